@@ -1,0 +1,38 @@
+#pragma once
+// Lock-free LIFO of raw memory blocks. A block on the list keeps the link to
+// the next one in its first 8 bytes, so blocks must be at least 8 bytes long
+// and 8-byte aligned.
+//
+// The head is a {top, tag} pair swapped as one 16-byte unit (cmpxchg16b).
+// Every change bumps the tag, so a pop that read a stale top (popped and
+// pushed again meanwhile: the ABA case) fails its swap and retries. A pop may
+// read the link of a block that another thread has just taken; that read
+// must not fault, so blocks pushed here must stay mapped for as long as the
+// list is in use. The value read is then discarded because the tag has
+// moved on.
+#include <cstdint>
+
+namespace ziq {
+
+class CPlatLifo {
+public:
+    constexpr CPlatLifo() noexcept = default;
+    CPlatLifo(CPlatLifo const&) = delete;
+    CPlatLifo& operator=(CPlatLifo const&) = delete;
+
+    void push(void* block) noexcept;
+    void* pop() noexcept;           // null when empty
+
+    bool isEmpty() const noexcept;
+
+    // Empties the list without touching the blocks; not safe against
+    // concurrent push or pop.
+    void reset() noexcept { head = 0; }
+
+private:
+    alignas(16) unsigned __int128 head = 0;   // low word top, high word tag
+};
+
+static_assert(sizeof(CPlatLifo) == 16 && alignof(CPlatLifo) == 16);
+
+} // namespace ziq

@@ -1,0 +1,109 @@
+#include "Platform/CPlatLifo.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+using ziq::CPlatLifo;
+
+namespace {
+
+constinit CPlatLifo StaticLifo;   // must need no dynamic initialisation
+
+struct alignas(16) Node {
+    uint64_t first;               // the list's link while queued, a stamp while held
+    std::atomic<int> holders{0};
+    uint64_t stamp = 0;
+};
+
+} // namespace
+
+TEST(CPlatLifo, LastInFirstOutWithLinkInFirstWord)
+{
+    Node a, b, c;
+    EXPECT_TRUE(StaticLifo.isEmpty());
+    EXPECT_EQ(StaticLifo.pop(), nullptr);
+    StaticLifo.push(&a);
+    StaticLifo.push(&b);
+    EXPECT_EQ(a.first, 0u);
+    EXPECT_EQ(b.first, reinterpret_cast<uintptr_t>(&a));
+    StaticLifo.push(&c);
+    EXPECT_FALSE(StaticLifo.isEmpty());
+    EXPECT_EQ(StaticLifo.pop(), &c);
+    EXPECT_EQ(StaticLifo.pop(), &b);
+    StaticLifo.push(&c);
+    EXPECT_EQ(StaticLifo.pop(), &c);
+    EXPECT_EQ(StaticLifo.pop(), &a);
+    EXPECT_EQ(StaticLifo.pop(), nullptr);
+    EXPECT_TRUE(StaticLifo.isEmpty());
+}
+
+// Few nodes shared by many threads make the same node return to the top
+// over and over, the pattern that breaks an untagged list. Holders scribble
+// over the link word, so a pop that swaps in a stale link yields a pointer
+// outside the node array.
+TEST(CPlatLifo, ConcurrentPushPopNeverHandsOutANodeTwice)
+{
+    constexpr int NodeCount = 8, Threads = 8, Rounds = 100000;
+    static Node nodes[NodeCount];
+    CPlatLifo lifo;
+    for (auto& n : nodes)
+        lifo.push(&n);
+
+    std::atomic<long> doubleHandOuts{0}, strayPointers{0}, corrupted{0};
+    auto isNode = [&](void* p) {
+        for (auto& n : nodes)
+            if (p == &n)
+                return true;
+        return false;
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([&, t] {
+            Node* held[2];
+            for (int i = 0; i < Rounds; ++i) {
+                int count = 0;
+                for (int k = 0; k < 2; ++k) {
+                    void* p = lifo.pop();
+                    if (!p)
+                        break;
+                    if (!isNode(p)) {
+                        ++strayPointers;
+                        return;
+                    }
+                    Node* n = static_cast<Node*>(p);
+                    if (n->holders.fetch_add(1) != 0)
+                        ++doubleHandOuts;
+                    uint64_t stamp = (uint64_t(t) << 32) | uint32_t(i * 2 + k) | 1;
+                    n->first = stamp;
+                    n->stamp = stamp;
+                    held[count++] = n;
+                }
+                for (int k = count - 1; k >= 0; --k) {
+                    if (held[k]->first != held[k]->stamp)
+                        ++corrupted;
+                    held[k]->holders.fetch_sub(1);
+                    lifo.push(held[k]);
+                }
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(strayPointers.load(), 0);
+    EXPECT_EQ(doubleHandOuts.load(), 0);
+    EXPECT_EQ(corrupted.load(), 0);
+
+    // Every node is back exactly once.
+    int seen[NodeCount] = {};
+    int total = 0;
+    while (void* p = lifo.pop()) {
+        ASSERT_TRUE(isNode(p));
+        ++seen[static_cast<Node*>(p) - nodes];
+        ASSERT_LE(++total, NodeCount);
+    }
+    for (int i = 0; i < NodeCount; ++i)
+        EXPECT_EQ(seen[i], 1) << "node " << i;
+}
