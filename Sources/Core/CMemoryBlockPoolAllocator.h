@@ -1,6 +1,11 @@
 #pragma once
 // Process-wide block-pool allocator: 255 size classes of 16..4080 bytes with
 // lock-free free lists; larger requests go to the system heap with a header.
+//
+// Pooled block p: the byte at p-1 is its class (0..254). Large block p: the
+// byte at p-1 is 255, p-9..p-2 hold the request size, and p-10 holds its own
+// distance (0..15) from the start of the system block. Pooled memory goes
+// back to the system only at unload.
 #include <cstddef>
 #include <cstdint>
 
@@ -9,17 +14,33 @@
 
 namespace ziq {
 
+// One size class. Constant-initialised, so the table is usable before any
+// static constructor of the module runs.
 class CMemoryBlockPool {
 public:
-    CPlatSpinLock refillLock;
-    int32_t maxBlocksPerChunk = 0;
-    int32_t stride = 0;
-    uint8_t classNumber = 0;
-    CPlatLifo freeList;
-    int32_t blocksInNextChunk = 0;
-    void* chunkList = nullptr;
+    explicit constexpr CMemoryBlockPool(uint8_t cls) noexcept
+        : maxBlocksPerChunk((cls + 2) * 16 < 2048 ? 128 : 64)
+        , stride((cls + 2) * 16)
+        , classNumber(cls)
+    {
+    }
+    CMemoryBlockPool(CMemoryBlockPool const&) = delete;
+    CMemoryBlockPool& operator=(CMemoryBlockPool const&) = delete;
 
+    CPlatSpinLock refillLock;
+    int32_t maxBlocksPerChunk;
+    int32_t stride;                 // user size + 16 bytes of header room
+    uint8_t classNumber;
+    CPlatLifo freeList;             // link in a free block's first 8 bytes
+    int32_t blocksInNextChunk = 1;  // 1, 2, 4 ... up to maxBlocksPerChunk
+    void* chunkList = nullptr;      // newest chunk; each links to the one before
+
+    // Takes a new chunk, queues all its blocks but the first, returns that
+    // one. Callers that lose the refill lock take a block from the list.
     void* allocateBlocks();
+
+    // Gives every chunk back to the system and empties the record.
+    void releaseChunks();
 };
 
 class CMemoryBlockPoolAllocator {
@@ -27,10 +48,14 @@ public:
     static constexpr int NumClasses = 255;
     static constexpr unsigned long MaxPooledSize = 4080;
     static constexpr uint8_t LargeBlockMark = 255;
+    static constexpr unsigned long LargeBlockOverhead = 25;
 
     static CMemoryBlockPool Pools[NumClasses];
 
+    // Never null; size 0 gives a 16-byte block. A failed system allocation
+    // ends the process (see allocationFailed).
     static void* allocmem(unsigned long size);
+    // Always a new block; copies min(old capacity, size) bytes and frees p.
     static void* reallocmem(void* p, unsigned long size);
 
     static inline void freemem_inner(void* p)
@@ -47,14 +72,28 @@ public:
             freemem_inner(p);
     }
 
+    // Size class of a request, or -1 for a large one.
+    static constexpr int sizeClass(unsigned long size)
+    {
+        return size > MaxPooledSize ? -1 : size == 0 ? 0 : int((size + 15) >> 4) - 1;
+    }
+
     // Usable bytes of a block: the class's full size, or the stored request size.
     static unsigned long blockCapacity(void const* p);
 
-    // Fills the table and registers the release of all chunks at unload.
-    static void initPools();
+    // Writes a large-block header into a system block of size + 25 bytes at
+    // `raw` and returns the user address; largeBlockStart inverts it.
+    static void* formatLargeBlock(void* raw, unsigned long size);
+    static void* largeBlockStart(void const* p);
+
+    // Releases the chunks of every class; runs at unload after all other
+    // static destructors of the module.
     static void releasePools();
 
+    [[noreturn]] static void allocationFailed(unsigned long bytes);
+
 private:
+    static void* allocLarge(unsigned long size);
     static void freeLarge(void* p);
 };
 

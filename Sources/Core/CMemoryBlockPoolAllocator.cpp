@@ -1,0 +1,182 @@
+#include "Core/CMemoryBlockPoolAllocator.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace ziq {
+
+#define ZIQ_POOL1(c) CMemoryBlockPool(c)
+#define ZIQ_POOL4(c) ZIQ_POOL1(c), ZIQ_POOL1(c + 1), ZIQ_POOL1(c + 2), ZIQ_POOL1(c + 3)
+#define ZIQ_POOL16(c) ZIQ_POOL4(c), ZIQ_POOL4(c + 4), ZIQ_POOL4(c + 8), ZIQ_POOL4(c + 12)
+#define ZIQ_POOL64(c) ZIQ_POOL16(c), ZIQ_POOL16(c + 16), ZIQ_POOL16(c + 32), ZIQ_POOL16(c + 48)
+
+// Constant initialisation: ready before any static constructor allocates.
+// The compiler rejects a list that is one record short or long.
+constinit CMemoryBlockPool CMemoryBlockPoolAllocator::Pools[NumClasses] = {
+    ZIQ_POOL64(0), ZIQ_POOL64(64), ZIQ_POOL64(128),
+    ZIQ_POOL16(192), ZIQ_POOL16(208), ZIQ_POOL16(224),
+    ZIQ_POOL4(240), ZIQ_POOL4(244), ZIQ_POOL4(248),
+    ZIQ_POOL1(252), ZIQ_POOL1(253), ZIQ_POOL1(254),
+};
+
+#undef ZIQ_POOL1
+#undef ZIQ_POOL4
+#undef ZIQ_POOL16
+#undef ZIQ_POOL64
+
+namespace {
+
+constexpr size_t ChunkHeader = 24;   // chunk link + room to align block 0
+
+inline uint8_t* alignedPast10(void* raw)
+{
+    uintptr_t a = (reinterpret_cast<uintptr_t>(raw) + 10 + 15) & ~uintptr_t(15);
+    return reinterpret_cast<uint8_t*>(a);
+}
+
+void releaseAtUnload()
+{
+    CMemoryBlockPoolAllocator::releasePools();
+}
+
+// Registered before any static object of the module is constructed, so it
+// runs after every one of their destructors (exit-time routines run in
+// reverse order of registration; in a shared object at its unload).
+__attribute__((constructor(101))) void registerPoolRelease()
+{
+    atexit(releaseAtUnload);
+}
+
+} // namespace
+
+// The system heap could not supply memory. Nothing in the framework can go on
+// without it and no caller tests for null, so say what failed and stop.
+void CMemoryBlockPoolAllocator::allocationFailed(unsigned long bytes)
+{
+    fprintf(stderr, "ziq: out of memory: cannot allocate %lu bytes\n", bytes);
+    std::abort();
+}
+
+void* CMemoryBlockPool::allocateBlocks()
+{
+    // Whoever holds the lock is refilling; a block freed meanwhile or queued
+    // by that refill serves as well as one of our own chunk.
+    while (!refillLock.tryLock()) {
+        if (void* block = freeList.pop())
+            return block;
+        CPlatSpinLock::pause();
+    }
+
+    int32_t count = blocksInNextChunk;
+    size_t bytes = size_t(count) * size_t(stride) + ChunkHeader;
+    void* chunk = malloc(bytes);
+    if (!chunk)
+        CMemoryBlockPoolAllocator::allocationFailed(bytes);
+    *static_cast<void**>(chunk) = chunkList;
+    chunkList = chunk;
+
+    uint8_t* first = alignedPast10(chunk);
+    first[-1] = classNumber;
+    // Queued in increasing order, so the highest block is handed out next.
+    for (int32_t i = 1; i < count; ++i) {
+        uint8_t* block = first + size_t(i) * size_t(stride);
+        block[-1] = classNumber;
+        freeList.push(block);
+    }
+    if (count < maxBlocksPerChunk)
+        blocksInNextChunk = count * 2;
+
+    refillLock.unlock();
+    return first;
+}
+
+void CMemoryBlockPool::releaseChunks()
+{
+    while (void* chunk = chunkList) {
+        chunkList = *static_cast<void**>(chunk);
+        free(chunk);
+    }
+    // A straggler that allocates after this gets a fresh chunk rather than
+    // a block of freed memory.
+    freeList.reset();
+    blocksInNextChunk = 1;
+}
+
+void CMemoryBlockPoolAllocator::releasePools()
+{
+    for (int c = NumClasses - 1; c >= 0; --c)
+        Pools[c].releaseChunks();
+}
+
+void* CMemoryBlockPoolAllocator::formatLargeBlock(void* raw, unsigned long size)
+{
+    uint8_t* bytes = static_cast<uint8_t*>(raw);
+    for (int i = 0; i < 16; ++i)
+        bytes[i] = uint8_t(i);
+    uint8_t* p = alignedPast10(raw);
+    uint64_t stored = size;
+    memcpy(p - 9, &stored, sizeof(stored));
+    p[-1] = LargeBlockMark;
+    return p;
+}
+
+void* CMemoryBlockPoolAllocator::largeBlockStart(void const* p)
+{
+    uint8_t const* b = static_cast<uint8_t const*>(p);
+    return const_cast<uint8_t*>(b - 10 - b[-10]);
+}
+
+void* CMemoryBlockPoolAllocator::allocLarge(unsigned long size)
+{
+    if (size > ~0ul - LargeBlockOverhead)
+        allocationFailed(size);
+    void* raw = malloc(size + LargeBlockOverhead);
+    if (!raw)
+        allocationFailed(size + LargeBlockOverhead);
+    return formatLargeBlock(raw, size);
+}
+
+void CMemoryBlockPoolAllocator::freeLarge(void* p)
+{
+    free(largeBlockStart(p));
+}
+
+void* CMemoryBlockPoolAllocator::allocmem(unsigned long size)
+{
+#ifdef ZIQ_POOLS_USE_SYSTEM_HEAP
+    // Every block on its own system allocation, so the sanitizers see it.
+    return allocLarge(size);
+#else
+    int cls = sizeClass(size);
+    if (cls < 0)
+        return allocLarge(size);
+    CMemoryBlockPool& pool = Pools[cls];
+    if (void* block = pool.freeList.pop())
+        return block;
+    return pool.allocateBlocks();
+#endif
+}
+
+unsigned long CMemoryBlockPoolAllocator::blockCapacity(void const* p)
+{
+    uint8_t const* b = static_cast<uint8_t const*>(p);
+    if (b[-1] != LargeBlockMark)
+        return (unsigned long)(b[-1] + 1) * 16;
+    uint64_t stored;
+    memcpy(&stored, b - 9, sizeof(stored));
+    return stored;
+}
+
+void* CMemoryBlockPoolAllocator::reallocmem(void* p, unsigned long size)
+{
+    if (!p)
+        return allocmem(size);
+    void* block = allocmem(size);
+    unsigned long old = blockCapacity(p);
+    memcpy(block, p, old < size ? old : size);
+    freemem_inner(p);
+    return block;
+}
+
+} // namespace ziq
