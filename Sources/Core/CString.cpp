@@ -1,0 +1,574 @@
+#include "Core/CString.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace ziq {
+
+namespace {
+
+[[noreturn]] void stringTooLong()
+{
+    std::fputs("ziq::CString: length beyond the 32-bit size range\n", stderr);
+    std::abort();
+}
+
+inline bool isTrimSpace(uint32_t c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+} // namespace
+
+#define ZIQ_STRING_TEMPLATE template <class Alloc, int InlineSize, class Derived>
+#define ZIQ_STRING CStringBase<Alloc, InlineSize, Derived>
+
+// ---------------------------------------------------------------- storage
+
+ZIQ_STRING_TEMPLATE
+int ZIQ_STRING::bytesFor(int n, bool w)
+{
+    long long b = w ? 4LL * (n + 1LL) : n + 1LL;
+    // The reserve is added on top, so keep clear of the 32-bit limit.
+    if (b > 0x7FFFFF00LL)
+        stringTooLong();
+    return int(b);
+}
+
+ZIQ_STRING_TEMPLATE
+bool ZIQ_STRING::pointsInto(void const* p) const
+{
+    auto const a = reinterpret_cast<uintptr_t>(p);
+    auto const b = reinterpret_cast<uintptr_t>(data);
+    return a >= b && a < b + uintptr_t(getCapacity());
+}
+
+ZIQ_STRING_TEMPLATE
+void ZIQ_STRING::growKeep(int n)
+{
+    int const b = bytesFor(n, wide);
+    if (isInline()) {
+        if (b > InlineSize) {
+            int const cap = b + reserve();
+            auto* p = static_cast<unsigned char*>(Alloc::allocmem(cap));
+            std::memcpy(p, data, bytesFor(length, wide));
+            data = p;
+            capacity = cap;
+        }
+    } else if (b > capacity) {
+        int const cap = b + reserve();
+        data = static_cast<unsigned char*>(Alloc::reallocmem(data, cap));
+        capacity = cap;
+    }
+}
+
+ZIQ_STRING_TEMPLATE
+void ZIQ_STRING::growDiscard(int n)
+{
+    int const b = bytesFor(n, wide);
+    if (isInline()) {
+        if (b > InlineSize) {
+            capacity = b + reserve();
+            data = static_cast<unsigned char*>(Alloc::allocmem(capacity));
+        }
+    } else if (b > capacity) {
+        Alloc::freemem(data);
+        capacity = b + reserve();
+        data = static_cast<unsigned char*>(Alloc::allocmem(capacity));
+    }
+}
+
+ZIQ_STRING_TEMPLATE
+void ZIQ_STRING::makeEmpty(bool toWide)
+{
+    // Every store has room for a 32-bit terminator: 30 inline, 39 or more on the heap.
+    length = 0;
+    wide = toWide ? 1 : 0;
+    putTerminator(0);
+}
+
+ZIQ_STRING_TEMPLATE
+void ZIQ_STRING::putSpan(int pos, Span const& s)
+{
+    if (s.count <= 0)
+        return;
+    if (wide) {
+        WideUnit* d = getData32() + pos;
+        if (s.wide) {
+            std::memmove(d, s.units, size_t(s.count) * sizeof(WideUnit));
+        } else {
+            auto const* b = static_cast<unsigned char const*>(s.units);
+            for (int i = 0; i < s.count; ++i)
+                d[i] = b[i];
+        }
+    } else {
+        // Narrow storage only ever receives 8-bit units.
+        std::memmove(data + pos, s.units, size_t(s.count));
+    }
+}
+
+ZIQ_STRING_TEMPLATE
+ZIQ_STRING::CStringBase(char const* text) : CStringBase()
+{
+    Span const s = Span::of(text);
+    growDiscard(s.count);
+    putSpan(0, s);
+    length = s.count;
+    putTerminator(length);
+}
+
+ZIQ_STRING_TEMPLATE
+ZIQ_STRING::CStringBase(CStringBase const& other) : CStringBase()
+{
+    wide = other.wide;
+    growDiscard(other.length);
+    std::memcpy(data, other.data, bytesFor(other.length, wide));
+    length = other.length;
+}
+
+ZIQ_STRING_TEMPLATE
+ZIQ_STRING::CStringBase(CStringBase&& other) noexcept : CStringBase()
+{
+    if (other.isInline()) {
+        std::memcpy(inlineStore, other.inlineStore, InlineSize);
+    } else {
+        data = other.data;
+        capacity = other.capacity;
+        other.data = other.inlineStore;
+        other.capacity = 0;
+    }
+    length = other.length;
+    wide = other.wide;
+    other.makeEmpty(false);
+}
+
+ZIQ_STRING_TEMPLATE
+char* ZIQ_STRING::setLengthInitASCII(int n)
+{
+    if (n < 0)
+        n = 0;
+    wide = 0;
+    growDiscard(n);
+    length = n;
+    return reinterpret_cast<char*>(data);
+}
+
+ZIQ_STRING_TEMPLATE
+void ZIQ_STRING::setLength(int n, bool keep)
+{
+    if (n < 0)
+        n = 0;
+    if (keep)
+        growKeep(n);
+    else
+        growDiscard(n);
+    length = n;
+    putTerminator(n);
+}
+
+ZIQ_STRING_TEMPLATE
+void ZIQ_STRING::findZeroAndShrink()
+{
+    if (wide) {
+        WideUnit const* w = getData32();
+        for (int i = 0; i < length; ++i)
+            if (w[i] == 0) {
+                length = i;
+                return;
+            }
+    } else {
+        void const* z = std::memchr(data, 0, size_t(length));
+        if (z)
+            length = int(static_cast<unsigned char const*>(z) - data);
+    }
+}
+
+ZIQ_STRING_TEMPLATE
+void ZIQ_STRING::forceWideCharNoCheck()
+{
+    int const need = bytesFor(length, true);
+    if (isInline()) {
+        if (need > InlineSize) {
+            auto* p = static_cast<unsigned char*>(Alloc::allocmem(need));
+            std::memcpy(p, data, size_t(length) + 1);
+            data = p;
+            capacity = need;
+        }
+    } else if (capacity < need) {
+        data = static_cast<unsigned char*>(Alloc::reallocmem(data, need));
+        capacity = need;
+    }
+    // Last unit first: unit i moves to 4i, which is never below an unread byte.
+    WideUnit* w = getData32();
+    for (int i = length; i >= 0; --i)
+        w[i] = data[i];
+    wide = 1;
+}
+
+// ---------------------------------------------------------------- assignment
+
+ZIQ_STRING_TEMPLATE
+void ZIQ_STRING::assign(char const* text, int n)
+{
+    if (n < 0 || !text)
+        n = 0;
+    if (n > 0 && pointsInto(text)) {
+        Derived copy;
+        copy.assign(text, n);
+        *this = static_cast<CStringBase&&>(copy);
+        return;
+    }
+    if (wide)
+        makeEmpty(false);
+    growDiscard(n);
+    std::memcpy(data, text ? text : "", size_t(n));
+    length = n;
+    data[n] = 0;
+}
+
+ZIQ_STRING_TEMPLATE
+ZIQ_STRING& ZIQ_STRING::operator=(CStringBase const& other)
+{
+    if (this == &other)
+        return *this;
+    if (wide != other.wide)
+        makeEmpty(other.wide != 0);
+    growDiscard(other.length);
+    std::memcpy(data, other.data, bytesFor(other.length, wide));
+    length = other.length;
+    return *this;
+}
+
+ZIQ_STRING_TEMPLATE
+ZIQ_STRING& ZIQ_STRING::operator=(CStringBase&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    if (other.isInline()) {
+        // Fits our store whatever it is: inline data is at most InlineSize bytes.
+        std::memcpy(data, other.data, bytesFor(other.length, other.wide));
+    } else {
+        if (!isInline())
+            Alloc::freemem(data);
+        data = other.data;
+        capacity = other.capacity;
+        other.data = other.inlineStore;
+        other.capacity = 0;
+    }
+    length = other.length;
+    wide = other.wide;
+    other.makeEmpty(false);
+    return *this;
+}
+
+ZIQ_STRING_TEMPLATE
+ZIQ_STRING& ZIQ_STRING::operator=(char const* text)
+{
+    assign(text, text ? int(std::strlen(text)) : 0);
+    return *this;
+}
+
+ZIQ_STRING_TEMPLATE
+void ZIQ_STRING::clear()
+{
+    length = 0;
+    putTerminator(0);
+}
+
+// ---------------------------------------------------------------- appending
+
+ZIQ_STRING_TEMPLATE
+void ZIQ_STRING::append(CStringBase const& other)
+{
+    if (this == &other) {
+        Derived copy(other);
+        append(copy);
+        return;
+    }
+    if (other.wide && !wide)
+        forceWideCharNoCheck();
+    int const old = length;
+    growKeep(old + other.length);
+    putSpan(old, other.span());
+    length = old + other.length;
+    putTerminator(length);
+}
+
+ZIQ_STRING_TEMPLATE
+void ZIQ_STRING::append(char const* text)
+{
+    Span const s = Span::of(text);
+    if (s.count == 0)
+        return;
+    if (pointsInto(text)) {
+        Derived copy(text);
+        append(copy);
+        return;
+    }
+    int const old = length;
+    growKeep(old + s.count);
+    putSpan(old, s);
+    length = old + s.count;
+    putTerminator(length);
+}
+
+ZIQ_STRING_TEMPLATE
+ZIQ_STRING& ZIQ_STRING::operator+=(char c)
+{
+    growKeep(length + 1);
+    if (wide)
+        getData32()[length] = static_cast<unsigned char>(c);
+    else
+        data[length] = static_cast<unsigned char>(c);
+    ++length;
+    putTerminator(length);
+    return *this;
+}
+
+ZIQ_STRING_TEMPLATE
+ZIQ_STRING& ZIQ_STRING::operator+=(int code)
+{
+    if (!wide && code >= 256)
+        forceWideCharNoCheck();
+    growKeep(length + 1);
+    if (wide)
+        getData32()[length] = static_cast<WideUnit>(code);
+    else
+        data[length] = static_cast<unsigned char>(code);
+    ++length;
+    putTerminator(length);
+    return *this;
+}
+
+ZIQ_STRING_TEMPLATE
+Derived ZIQ_STRING::concat(Span const& a, Span const& b)
+{
+    Derived r;
+    r.wide = (a.wide || b.wide) ? 1 : 0;
+    long long const n = (long long)a.count + b.count;
+    if (n > 0x7FFFFFFFLL)
+        stringTooLong();
+    r.growDiscard(int(n));
+    r.putSpan(0, a);
+    r.putSpan(a.count, b);
+    r.length = int(n);
+    r.putTerminator(r.length);
+    return r;
+}
+
+ZIQ_STRING_TEMPLATE
+Derived ZIQ_STRING::operator+(CStringBase const& other) const
+{
+    return concat(span(), other.span());
+}
+
+ZIQ_STRING_TEMPLATE
+Derived ZIQ_STRING::operator+(char const* text) const
+{
+    return concat(span(), Span::of(text));
+}
+
+// ---------------------------------------------------------------- comparison
+
+namespace {
+
+template <class A, class B>
+int compareUnits(A const* a, B const* b)
+{
+    for (;; ++a, ++b) {
+        uint32_t const ca = *a;
+        uint32_t const cb = *b;
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        if (ca == 0)
+            return 0;
+    }
+}
+
+} // namespace
+
+ZIQ_STRING_TEMPLATE
+int ZIQ_STRING::istrcmp(WideUnit const* w, unsigned char const* a)
+{
+    return compareUnits(w, a);
+}
+
+ZIQ_STRING_TEMPLATE
+int ZIQ_STRING::compare(CStringBase const& other) const
+{
+    if (wide) {
+        if (other.wide)
+            return compareUnits(getData32(), other.getData32());
+        return compareUnits(getData32(), other.data);
+    }
+    if (other.wide)
+        return compareUnits(data, other.getData32());
+    return compareUnits(data, other.data);
+}
+
+ZIQ_STRING_TEMPLATE
+int ZIQ_STRING::compare(char const* text) const
+{
+    auto const* t = reinterpret_cast<unsigned char const*>(text ? text : "");
+    return wide ? compareUnits(getData32(), t) : compareUnits(data, t);
+}
+
+// ---------------------------------------------------------------- search
+
+ZIQ_STRING_TEMPLATE
+int ZIQ_STRING::findChar(char c, int from) const
+{
+    if (from < 0)
+        from = 0;
+    if (from >= length)
+        return -1;
+    WideUnit const code = static_cast<unsigned char>(c);
+    if (!wide) {
+        void const* p = std::memchr(data + from, int(code), size_t(length - from));
+        return p ? int(static_cast<unsigned char const*>(p) - data) : -1;
+    }
+    WideUnit const* w = getData32();
+    for (int i = from; i < length; ++i)
+        if (w[i] == code)
+            return i;
+    return -1;
+}
+
+ZIQ_STRING_TEMPLATE
+int ZIQ_STRING::rfindChar(char c, int from) const
+{
+    if (length == 0)
+        return -1;
+    if (from == -1 || from >= length)
+        from = length - 1;
+    else if (from < 0)
+        return -1;
+    WideUnit const code = static_cast<unsigned char>(c);
+    for (int i = from; i >= 0; --i)
+        if ((*this)[i] == code)
+            return i;
+    return -1;
+}
+
+ZIQ_STRING_TEMPLATE
+bool ZIQ_STRING::matchesAt(int pos, Span const& text) const
+{
+    for (int k = 0; k < text.count; ++k)
+        if ((*this)[pos + k] != text.at(k))
+            return false;
+    return true;
+}
+
+ZIQ_STRING_TEMPLATE
+int ZIQ_STRING::find(char const* text, int from) const
+{
+    Span const t = Span::of(text);
+    if (t.count == 0)
+        return -1;
+    if (from < 0)
+        from = 0;
+    if (!wide) {
+        if (from >= length)
+            return -1;
+        // The text holds no 0 byte, so a match never runs past our terminator.
+        char const* p = std::strstr(reinterpret_cast<char const*>(data) + from, text);
+        return p ? int(reinterpret_cast<unsigned char const*>(p) - data) : -1;
+    }
+    for (int i = from; i + t.count <= length; ++i)
+        if (matchesAt(i, t))
+            return i;
+    return -1;
+}
+
+ZIQ_STRING_TEMPLATE
+int ZIQ_STRING::find(CStringBase const& text, int from) const
+{
+    if (text.length == 0)
+        return -1;
+    if (from < 0)
+        from = 0;
+    Span const t = text.span();
+    for (int i = from; i + t.count <= length; ++i)
+        if (matchesAt(i, t))
+            return i;
+    return -1;
+}
+
+ZIQ_STRING_TEMPLATE
+int ZIQ_STRING::rfind(CStringBase const& text, int from) const
+{
+    int const n = text.length;
+    if (n == 0)
+        return -1;
+    int start = from;
+    if (from == -1 || (long long)from + n > length)
+        start = length - n;
+    if (start < 0)
+        return -1;
+    Span const t = text.span();
+    for (int i = start; i >= 0; --i)
+        if (matchesAt(i, t))
+            return i;
+    return -1;
+}
+
+// ---------------------------------------------------------------- substrings
+
+ZIQ_STRING_TEMPLATE
+Derived ZIQ_STRING::substr(int start, int count) const
+{
+    if (start < 0)
+        start = 0;
+    if (count == -1 || (long long)start + count > length)
+        count = length - start;
+    if (count < 1)
+        return EmptyString;
+    Derived r;
+    r.wide = wide;
+    r.growDiscard(count);
+    r.putSpan(0, Span{wide ? static_cast<void const*>(getData32() + start) : data + start, count, wide != 0});
+    r.length = count;
+    r.putTerminator(count);
+    return r;
+}
+
+ZIQ_STRING_TEMPLATE
+Derived ZIQ_STRING::trim() const
+{
+    int first = 0;
+    while (first < length && isTrimSpace((*this)[first]))
+        ++first;
+    if (first == length)
+        return EmptyString;
+    int last = length - 1;
+    while (isTrimSpace((*this)[last]))
+        --last;
+    return substr(first, last - first + 1);
+}
+
+ZIQ_STRING_TEMPLATE
+Derived ZIQ_STRING::tolower() const
+{
+    Derived r(static_cast<Derived const&>(*this));
+    if (r.wide) {
+        WideUnit* w = r.getData32();
+        for (int i = 0; i < r.length; ++i)
+            if (w[i] >= 'A' && w[i] <= 'Z')
+                w[i] += 'a' - 'A';
+    } else {
+        for (int i = 0; i < r.length; ++i)
+            if (r.data[i] >= 'A' && r.data[i] <= 'Z')
+                r.data[i] += 'a' - 'A';
+    }
+    return r;
+}
+
+#undef ZIQ_STRING_TEMPLATE
+#undef ZIQ_STRING
+
+template <>
+constinit CString const CStringBase<CZiqMemAllocator, 30, CString>::EmptyString{CString::StaticInit{}};
+
+template class CStringBase<CZiqMemAllocator, 30, CString>;
+
+} // namespace ziq
