@@ -1,0 +1,100 @@
+#pragma once
+// Item stores whose items never move: CPyramidalBuffer carves items from
+// blocks of doubling size; CFreeItemList recycles them through a free chain.
+#include <cstdint>
+#include <new>
+#include <type_traits>
+
+#include "Core/CMemoryBlockPoolAllocator.h"
+
+namespace ziq {
+
+// Block b holds 2^b items, so b blocks hold 2^b - 1. Items are numbered from 1;
+// item n lives in block (significant bits of n) - 1. Items are plain records:
+// no destructor runs, blocks are freed only when the store goes.
+template <class T, class Alloc = CZiqMemAllocator>
+class CPyramidalBuffer {
+    static_assert(std::is_trivially_destructible_v<T>, "items are never destroyed one by one");
+
+public:
+    static constexpr int MaxBlocks = 24;
+
+    int32_t itemTotal = 0;   // always 2^blockCount - 1
+    int32_t blockCount = 0;
+    T* blocks[MaxBlocks] = {};
+
+    CPyramidalBuffer() = default;
+    CPyramidalBuffer(const CPyramidalBuffer&) = delete;
+    CPyramidalBuffer& operator=(const CPyramidalBuffer&) = delete;
+
+    ~CPyramidalBuffer()
+    {
+        while (blockCount > 0) {
+            --blockCount;
+            Alloc::freemem(blocks[blockCount]);
+        }
+    }
+
+    int getItemTotal() const { return itemTotal; }
+
+    // Item n, counting from 1; null outside 1 .. itemTotal.
+    T* getItem(int n) const
+    {
+        if (n < 1 || n > itemTotal)
+            return nullptr;
+        int b = 31 - __builtin_clz(static_cast<unsigned>(n));
+        return blocks[b] + (n - (1 << b));
+    }
+
+    // Adds the next block and returns its items (count set to 2^k), or null
+    // once all blocks exist.
+    T* grow(int& count)
+    {
+        if (blockCount >= MaxBlocks) {
+            count = 0;
+            return nullptr;
+        }
+        int k = blockCount;
+        count = 1 << k;
+        T* block = static_cast<T*>(Alloc::allocmem(sizeof(T) << k));
+        for (int i = 0; i < count; ++i)
+            ::new (static_cast<void*>(block + i)) T;
+        blocks[k] = block;
+        blockCount = k + 1;
+        itemTotal = (1 << (k + 1)) - 1;
+        return block;
+    }
+};
+
+// Free chain over a store, threaded through a link field of T (by default its
+// `next`). The owner holds its own lock while taking or giving back.
+template <class T, class Store = CPyramidalBuffer<T>, T* T::*Link = &T::next>
+class CFreeItemList : public Store {
+public:
+    T* freeHead = nullptr;
+
+    // Pops the free chain; an empty chain first gets the store's next block,
+    // pushed in ascending order so that its highest item comes out first.
+    // Null only when the store is exhausted.
+    T* take()
+    {
+        if (!freeHead) {
+            int count = 0;
+            T* items = this->grow(count);
+            for (int i = 0; i < count; ++i)
+                giveBack(items + i);
+        }
+        T* item = freeHead;
+        if (item)
+            freeHead = item->*Link;
+        return item;
+    }
+
+    void giveBack(T* item)
+    {
+        item->*Link = freeHead;
+        freeHead = item;
+    }
+};
+
+} // namespace ziq
