@@ -132,8 +132,10 @@ private:
     template <class U>
     static int compareText(const U& a, const Str& b)
     {
-        if constexpr (!std::is_base_of_v<Str, U>) {
+        if constexpr (std::is_convertible_v<const U&, const char*> && !std::is_base_of_v<Str, U>) {
             const char* text = a;  // an 8-bit C string, compared directly
+            if (!text)
+                text = "";
             if (!b.isWide())
                 return sign(std::strcmp(text, reinterpret_cast<const char*>(b.getData8())));
             const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
@@ -146,12 +148,11 @@ private:
                     return 0;
             }
         } else {
-            const Str& s = a;
-            if (!s.isWide() && !b.isWide())
-                return sign(std::strcmp(reinterpret_cast<const char*>(s.getData8()),
+            if (!a.isWide() && !b.isWide())
+                return sign(std::strcmp(reinterpret_cast<const char*>(a.getData8()),
                                         reinterpret_cast<const char*>(b.getData8())));
             for (int i = 0;; ++i) {
-                uint32_t x = unitAt(s, i), y = unitAt(b, i);
+                uint32_t x = unitAt(a, i), y = unitAt(b, i);
                 if (x != y)
                     return x < y ? -1 : 1;
                 if (x == 0)

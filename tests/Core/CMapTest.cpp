@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Core/CArray.h"
+#include "Core/CString.h"
 #include "Core/CountingAllocator.h"
 
 using namespace ziq;
@@ -408,4 +409,108 @@ TEST_F(CMapTest, NestedContainersAreReleasedWithTheirNodes)
     auto* held = new CMap<int, int>;  // pool-backed when newed by an owner
     (*held)[1] = 1;
     delete held;
+}
+
+namespace {
+
+CString wideOf(const char* text)
+{
+    CString s(text);
+    s.forceWideCharNoCheck();
+    return s;
+}
+
+std::u32string codesOf(const CString& s)
+{
+    std::u32string u;
+    for (int i = 0; i < s.getLength(); ++i)
+        u.push_back(s[i]);
+    return u;
+}
+
+} // namespace
+
+TEST(CMapTextKeyTest, WidthDoesNotMatterForTheKey)
+{
+    CMap<CString, int> m;
+    m[wideOf("alpha")] = 1;
+    m[CString("beta")] = 2;
+    EXPECT_EQ(m.getItemCount(), 2);
+    ASSERT_NE(m.findNode(CString("alpha")), nullptr);  // 8-bit finds wide
+    EXPECT_EQ(m.findNode(CString("alpha"))->value, 1);
+    EXPECT_EQ(m.findNode("alpha")->value, 1);  // C string finds wide
+    EXPECT_EQ(m.findNode(wideOf("beta"))->value, 2);  // wide finds 8-bit
+    m[wideOf("beta")] = 3;  // the same key
+    EXPECT_EQ(m.getItemCount(), 2);
+    EXPECT_EQ(m["beta"], 3);
+    EXPECT_EQ(m.findNode("gamma"), nullptr);
+    EXPECT_EQ(m.findNode(static_cast<const char*>(nullptr)), nullptr);
+}
+
+TEST(CMapTextKeyTest, CStringKeyInsertsAnEightBitKey)
+{
+    CMap<CString, CString> m;
+    m["bridge"] = CString("x");
+    auto* n = m.findNode(CString("bridge"));
+    ASSERT_NE(n, nullptr);
+    EXPECT_FALSE(n->key.isWide());
+    EXPECT_EQ(n->key, CString("bridge"));
+    EXPECT_EQ(m.insertNode("bridge"), n);
+}
+
+TEST(CMapTextKeyTest, OrderByCharacterCode)
+{
+    CMap<CString, int> m;
+    CString accented("\xE9");
+    CString wideHigh = wideOf("a");
+    wideHigh += 0x263A;  // a, then a code above 255
+    for (const CString& k : {CString("ab"), CString("a"), CString("Z"), CString(""), accented, CString("~~"),
+                             wideOf("b"), wideHigh})
+        m[k] = 0;
+    std::vector<std::u32string> order;
+    for (auto it = m.begin(); it != m.end(); ++it)
+        order.push_back(codesOf(it->key));
+    std::vector<std::u32string> want = {U"", U"Z", U"a", U"ab", U"a\u263A", U"b", U"~~", U"\u00E9"};
+    EXPECT_EQ(order, want);
+}
+
+TEST(CMapTextKeyTest, RandomTextsAgainstStdMapInCompareOrder)
+{
+    std::mt19937 rng(5);
+    const char32_t alphabet[] = {U'a', U'b', U'c', 0xE9, 0x263A, 0x1F600};
+    CMap<CString, int> m;
+    std::map<std::u32string, int> ref;
+    for (int step = 0; step < 1500; ++step) {
+        std::u32string codes;
+        CString key;
+        int len = static_cast<int>(rng() % 4);
+        for (int i = 0; i < len; ++i) {
+            char32_t c = alphabet[rng() % (rng() % 2 ? 3 : 6)];
+            codes.push_back(c);
+            key += static_cast<int>(c);
+        }
+        if (!key.isWide() && rng() % 2)
+            key.forceWideCharNoCheck();
+        if (rng() % 3) {
+            m[key] = step;
+            ref[codes] = step;
+        } else {
+            m.erase(key);
+            ref.erase(codes);
+        }
+        ASSERT_EQ(m.getItemCount(), static_cast<int>(ref.size()));
+    }
+    auto it = m.begin();
+    const CString* previous = nullptr;
+    for (auto& [codes, v] : ref) {
+        ASSERT_NE(it, m.end());
+        EXPECT_EQ(codesOf(it->key), codes);
+        EXPECT_EQ(it->value, v);
+        if (previous) {
+            EXPECT_LT(previous->compare(it->key), 0);  // the same order as compare
+        }
+        previous = &it->key;
+        ++it;
+    }
+    EXPECT_EQ(it, m.end());
 }
