@@ -7,6 +7,8 @@
 //   CInitArray    items constructed in place, moved bytewise when the store
 //                 grows (only for types that tolerate that: pointers, keepers,
 //                 small records).
+// Allocation failure is the allocator's business (it logs and aborts), so no
+// allocation result is tested here.
 #include <cstdint>
 #include <cstring>
 #include <new>

@@ -1,6 +1,8 @@
 #pragma once
 // Item stores whose items never move: CPyramidalBuffer carves items from
 // blocks of doubling size; CFreeItemList recycles them through a free chain.
+// A null item means the store is exhausted; a failed allocation never returns
+// (the allocator logs and aborts).
 #include <cstdint>
 #include <new>
 #include <type_traits>

@@ -1,6 +1,7 @@
 #pragma once
 // Elements in up to N chunks of 2^S; a chunk is taken from the pools when the
-// element count first reaches it. Elements never move.
+// element count first reaches it. Elements never move. A failed allocation
+// never returns (the allocator logs and aborts).
 #include <cstdint>
 #include <new>
 #include <type_traits>
