@@ -278,34 +278,15 @@ void ZIQ_STRING::clear()
 // ---------------------------------------------------------------- appending
 
 ZIQ_STRING_TEMPLATE
-void ZIQ_STRING::append(CStringBase const& other)
+void ZIQ_STRING::appendSpan(Span const& s)
 {
-    if (this == &other) {
-        Derived copy(other);
-        append(copy);
+    if (s.count <= 0)
         return;
-    }
-    if (other.wide && !wide)
+    if (s.wide && !wide)
         forceWideCharNoCheck();
     int const old = length;
-    growKeep(old + other.length);
-    putSpan(old, other.span());
-    length = old + other.length;
-    putTerminator(length);
-}
-
-ZIQ_STRING_TEMPLATE
-void ZIQ_STRING::append(char const* text)
-{
-    Span const s = Span::of(text);
-    if (s.count == 0)
-        return;
-    if (pointsInto(text)) {
-        Derived copy(text);
-        append(copy);
-        return;
-    }
-    int const old = length;
+    if ((long long)old + s.count > 0x7FFFFFFFLL)
+        stringTooLong();
     growKeep(old + s.count);
     putSpan(old, s);
     length = old + s.count;
@@ -313,30 +294,57 @@ void ZIQ_STRING::append(char const* text)
 }
 
 ZIQ_STRING_TEMPLATE
-ZIQ_STRING& ZIQ_STRING::operator+=(char c)
+void ZIQ_STRING::appendCode(WideUnit code)
 {
+    if (!wide && code > 255)
+        forceWideCharNoCheck();
     growKeep(length + 1);
     if (wide)
-        getData32()[length] = static_cast<unsigned char>(c);
+        getData32()[length] = code;
     else
-        data[length] = static_cast<unsigned char>(c);
+        data[length] = static_cast<unsigned char>(code);
     ++length;
     putTerminator(length);
+}
+
+ZIQ_STRING_TEMPLATE
+void ZIQ_STRING::append(CStringBase const& other)
+{
+    if (this == &other) {
+        Derived copy(other);
+        appendSpan(copy.span());
+        return;
+    }
+    appendSpan(other.span());
+}
+
+ZIQ_STRING_TEMPLATE
+void ZIQ_STRING::append(char const* text)
+{
+    Span const s = Span::of(text);
+    if (s.count > 0 && pointsInto(text)) {
+        Derived copy(text);
+        appendSpan(copy.span());
+        return;
+    }
+    appendSpan(s);
+}
+
+ZIQ_STRING_TEMPLATE
+ZIQ_STRING& ZIQ_STRING::operator+=(char c)
+{
+    appendCode(static_cast<unsigned char>(c));
     return *this;
 }
 
 ZIQ_STRING_TEMPLATE
 ZIQ_STRING& ZIQ_STRING::operator+=(int code)
 {
-    if (!wide && code >= 256)
-        forceWideCharNoCheck();
-    growKeep(length + 1);
-    if (wide)
-        getData32()[length] = static_cast<WideUnit>(code);
+    // An 8-bit string keeps the low byte of a negative code.
+    if (!wide && code < 256)
+        appendCode(static_cast<unsigned char>(code));
     else
-        data[length] = static_cast<unsigned char>(code);
-    ++length;
-    putTerminator(length);
+        appendCode(static_cast<WideUnit>(code));
     return *this;
 }
 
@@ -418,12 +426,19 @@ int ZIQ_STRING::compare(char const* text) const
 ZIQ_STRING_TEMPLATE
 int ZIQ_STRING::findChar(char c, int from) const
 {
+    return findCode(static_cast<unsigned char>(c), from);
+}
+
+ZIQ_STRING_TEMPLATE
+int ZIQ_STRING::findCode(WideUnit code, int from) const
+{
     if (from < 0)
         from = 0;
     if (from >= length)
         return -1;
-    WideUnit const code = static_cast<unsigned char>(c);
     if (!wide) {
+        if (code > 255)
+            return -1;
         void const* p = std::memchr(data + from, int(code), size_t(length - from));
         return p ? int(static_cast<unsigned char const*>(p) - data) : -1;
     }
@@ -526,7 +541,7 @@ Derived ZIQ_STRING::substr(int start, int count) const
     Derived r;
     r.wide = wide;
     r.growDiscard(count);
-    r.putSpan(0, Span{wide ? static_cast<void const*>(getData32() + start) : data + start, count, wide != 0});
+    r.putSpan(0, slice(start, count));
     r.length = count;
     r.putTerminator(count);
     return r;

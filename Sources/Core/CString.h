@@ -4,14 +4,13 @@
 // store inside the object; longer ones in a pool block.
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
+#include "Core/CArray.h"
+#include "Core/CBuffer.h"
 #include "Core/CMemoryBlockPoolAllocator.h"
 
 namespace ziq {
-
-template <class T, int N> class CStructArray;
-template <class T, int N> class CArray;
-template <class T, int N, class A> class CBuffer;
 
 template <class Alloc, int InlineSize, class Derived>
 class CStringBase {
@@ -130,6 +129,70 @@ public:
     // the result does not depend on the process locale.
     Derived tolower() const;
 
+    // --- number parsing: the whole text must spell the number ---
+    // Optional '-', then "0x"/"0X", '#' or '$' for hexadecimal, else decimal;
+    // the value wraps in 32 bits.
+    int getInt(int defaultValue = 0, bool* ok = nullptr) const;
+    static int stoiInner(char const* text, bool* ok);
+    // Optional sign, digits with '.' or ',' as the decimal separator, an
+    // optional exponent; the last part read must end with a digit.
+    double getDouble(double defaultValue = 0.0, bool* ok = nullptr) const;
+    // The value read so far, also when the text is not a complete number.
+    static double stofInner(char const* text, bool* ok);
+    static double stofInner(WideUnit const* text, bool* ok);
+    // "1"/"true" and "0"/"false", case-sensitive.
+    bool getBool(bool defaultValue = false, bool* ok = nullptr) const;
+
+    // --- number formatting (8-bit results) ---
+    // 10^0 .. 10^20, indexed by a count of decimals.
+    static constexpr double powtable[21] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9, 1e10,
+                                            1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
+    // Digits of value in radix 2..36 ('0'-'9', then 'A'-'Z'), zero-padded on
+    // the left to minDigits characters (at most 64), a '-' counted among them.
+    template <class T>
+    static Derived itos(T value, int minDigits = 0, int radix = 10)
+    {
+        static_assert(std::is_integral_v<T>, "itos takes integers");
+        bool const negative = value < 0;
+        uint64_t const magnitude = negative ? uint64_t(0) - uint64_t(value) : uint64_t(value);
+        return itosInner(magnitude, negative, minDigits, radix);
+    }
+    static Derived itosInner(uint64_t magnitude, bool negative, int minDigits, int radix);
+    // Fixed-point text with `decimals` digits after '.', rounded half away
+    // from zero; 0 decimals gives a whole number without '.'.
+    static Derived ftos(double value, int decimals);
+    // Sets this string to value / 10^decimals with exactly `decimals` digits
+    // after '.' (no '.' for 0 decimals).
+    void convertIntToStringDec(long long value, int decimals);
+
+    // --- encodings ---
+    using UTF8Buffer = CBuffer<unsigned char, 48, Alloc>;
+    // Decodes the first n bytes of UTF-8; stops at a code 0 or at a sequence
+    // cut by the end of the n bytes. Stays 8-bit unless a code above 255 occurs.
+    void assignUTF8(unsigned char const* text, int n);
+    // The same up to the terminating 0 byte, which is never read past: a
+    // sequence cut by it ends the text and is dropped.
+    void assignUTF8(unsigned char const* text);
+    // UTF-8 bytes and one 0 byte; the buffer's size counts that 0 byte.
+    // Surrogates and codes above 0x10FFFF are left out.
+    UTF8Buffer convertToUTF8() const;
+    // As convertToUTF8, with every backslash turned into '/'.
+    UTF8Buffer convertToUTF8Path() const;
+    // 8-bit copy; wide units keep their low 8 bits.
+    Derived convertToASCII() const;
+
+    // --- replacing and matching ---
+    // Replaces every occurrence of `from`, left to right; inserted text is
+    // not searched again.
+    void replace(CStringBase const& from, CStringBase const& to);
+    void replace(char const* from, char const* to);
+    // Replaces `count` characters at `pos` (-1: up to the end) by text.
+    void replace(int pos, int count, CStringBase const& text);
+    void replace(int pos, int count, char const* text);
+    // Wildcard match from the given positions: '?' is any one character,
+    // '*' any run, none included. Case-sensitive.
+    bool doPatternMatch(CStringBase const& pattern, int textPos = 0, int patternPos = 0) const;
+
 protected:
     static constexpr int Reserve8 = 8;
     static constexpr int Reserve32 = 32;
@@ -155,6 +218,17 @@ protected:
     void putSpan(int pos, Span const& s);
     bool matchesAt(int pos, Span const& text) const;
     Span span() const { return Span{data, length, wide != 0}; }
+    Span slice(int start, int count) const
+    {
+        return Span{wide ? static_cast<void const*>(getData32() + start) : data + start, count, wide != 0};
+    }
+    int findCode(WideUnit code, int from) const;
+    void appendSpan(Span const& s);
+    void appendCode(WideUnit code);
+    void replaceAll(Span const& from, Span const& to);
+    void replaceRange(int pos, int count, Span const& text);
+    void assignUTF8Inner(unsigned char const* text, int n, bool terminated);
+    UTF8Buffer encodeUTF8(bool path) const;
 
     unsigned char inlineStore[InlineSize];
     unsigned char* data;
@@ -181,6 +255,16 @@ public:
         return *this;
     }
     ~CString() = default;
+
+    // Clears `out`, then adds the pieces between separator codes; without
+    // dropEmpty, empty pieces (also after a final separator) are kept.
+    void split(CStructArray<CString, 32>& out, int separator, bool dropEmpty) const;
+    // Sets this string (keeping its width) to the items with one separator
+    // code between neighbours.
+    void join(CStructArray<CString, 32> const& items, int separator);
+    // This string as a template: "%1".."%9" become the arguments (nothing
+    // when there are fewer), "%%" a '%', '%' with anything else nothing.
+    CString substArgs(CArray<CString const*, 32> const& args) const;
 };
 
 template <>

@@ -1,0 +1,675 @@
+#include "Core/CString.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <string>
+#include <vector>
+
+using ziq::CString;
+
+namespace {
+
+CString wideOf(char const* text)
+{
+    CString s(text);
+    s.forceWideCharNoCheck();
+    return s;
+}
+
+std::vector<uint32_t> codes(CString const& s)
+{
+    std::vector<uint32_t> out;
+    for (int i = 0; i < s.getLength(); ++i)
+        out.push_back(s[i]);
+    return out;
+}
+
+std::string narrow(CString const& s)
+{
+    std::string out;
+    for (int i = 0; i < s.getLength(); ++i)
+        out += char(s[i]);
+    return out;
+}
+
+std::vector<unsigned char> bytesOf(CString::UTF8Buffer const& b)
+{
+    return std::vector<unsigned char>(b.data, b.data + b.size);
+}
+
+// Input bytes in a heap block of exactly their size, so that ASan sees any
+// read past them.
+struct ExactBytes {
+    std::vector<unsigned char> bytes;
+    explicit ExactBytes(std::vector<unsigned char> b) : bytes(std::move(b)) {}
+    unsigned char const* get() const { return bytes.data(); }
+    int size() const { return int(bytes.size()); }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- integers
+
+TEST(CStringParse, IntegerGrammar)
+{
+    struct Case {
+        char const* text;
+        bool valid;
+        int value;
+    };
+    Case const cases[] = {
+        {"0", true, 0},          {"-0", true, 0},        {"7", true, 7},         {"012", true, 12},
+        {"-123", true, -123},    {"2147483647", true, 2147483647},
+        {"4294967297", true, 1}, {"4294967295", true, -1},  // 32-bit wrap-around
+        {"$ff", true, 255},      {"#FF", true, 255},     {"0xFf", true, 255},    {"0X10", true, 16},
+        {"-0x10", true, -16},    {"-#a", true, -10},     {"0x0", true, 0},
+        {"", false, 0},          {"-", false, 0},        {"0x", false, 0},       {"#", false, 0},
+        {"$", false, 0},         {"+5", false, 0},       {" 5", false, 0},       {"5 ", false, 0},
+        {"1.5", false, 0},       {"12a", false, 0},      {"0x1g", false, 0},     {"--1", false, 0},
+        {"0b1", false, 0},       {"1-", false, 0},       {"\xE9", false, 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (bool wide : {false, true}) {
+            CString s = wide ? wideOf(c.text) : CString(c.text);
+            bool ok = !c.valid;
+            EXPECT_EQ(s.getInt(-77, &ok), c.valid ? c.value : -77);
+            EXPECT_EQ(ok, c.valid);
+        }
+        bool ok = !c.valid;
+        EXPECT_EQ(CString::stoiInner(c.text, &ok), c.valid ? c.value : 0);
+        EXPECT_EQ(ok, c.valid);
+    }
+    EXPECT_EQ(CString("42").getInt(), 42);  // ok may be null
+    EXPECT_EQ(CString::stoiInner("x", nullptr), 0);
+}
+
+TEST(CStringParse, WideDigitLookalikesAreNotDigits)
+{
+    CString s("1");
+    s += 0x100 + '2';  // low byte is '2', but the code is not a digit
+    bool ok = true;
+    EXPECT_EQ(s.getInt(-1, &ok), -1);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(s.getDouble(-1.0, &ok), -1.0);
+    EXPECT_FALSE(ok);
+}
+
+// ---------------------------------------------------------------- reals
+
+TEST(CStringParse, RealGrammar)
+{
+    struct Case {
+        char const* text;
+        bool valid;
+        double value;  // also the value stofInner reports for invalid texts
+    };
+    Case const cases[] = {
+        {"1.5", true, 1.5},      {"1,5", true, 1.5},       {".5", true, 0.5},      {",25", true, 0.25},
+        {"-2e-3", true, -0.002}, {"+4E+2", true, 400.0},   {"7", true, 7.0},       {"3,25", true, 3.25},
+        {"1e3", true, 1000.0},   {"-.5", true, -0.5},      {"0", true, 0.0},       {"1.5e1", true, 15.0},
+        {"0e999", true, 0.0},    {"12.375", true, 12.375}, {"1e-2", true, 0.01},
+        {"", false, 0.0},        {"-", false, 0.0},        {"5.", false, 5.0},     {"1e", false, 1.0},
+        {"1.e5", false, 1.0},    {"1.2.3", false, 1.2},    {"e5", false, 0.0},     {"1 ", false, 1.0},
+        {" 1", false, 0.0},      {"+-1", false, 0.0},      {"1e5e5", false, 1e5},  {"1e+5-", false, 1e5},
+        {"1e5.", false, 1e5},    {"1x", false, 1.0},       {".", false, 0.0},      {"1e-", false, 1.0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (bool wide : {false, true}) {
+            CString s = wide ? wideOf(c.text) : CString(c.text);
+            bool ok = !c.valid;
+            double const v = s.getDouble(-9.5, &ok);
+            EXPECT_EQ(ok, c.valid);
+            if (c.valid)
+                EXPECT_DOUBLE_EQ(v, c.value);
+            else
+                EXPECT_EQ(v, -9.5);
+            ok = !c.valid;
+            double const inner =
+                wide ? CString::stofInner(s.getData32(), &ok) : CString::stofInner(s.c_str(), &ok);
+            EXPECT_EQ(ok, c.valid);
+            EXPECT_DOUBLE_EQ(inner, c.value);
+        }
+    }
+}
+
+TEST(CStringParse, RealExtremesStayFinite)
+{
+    std::string longFraction = "0." + std::string(400, '3');
+    bool ok = false;
+    EXPECT_NEAR(CString(longFraction.c_str()).getDouble(0, &ok), 1.0 / 3.0, 1e-15);
+    EXPECT_TRUE(ok);
+    std::string tiny = "0." + std::string(30, '0') + "1";
+    EXPECT_DOUBLE_EQ(CString(tiny.c_str()).getDouble(), 1e-31);
+    EXPECT_TRUE(std::isinf(CString("1e99999999999").getDouble()));
+    EXPECT_EQ(CString("5e-99999999999").getDouble(-1), 0.0);
+}
+
+TEST(CStringParse, BoolIsExactAndCaseSensitive)
+{
+    struct Case {
+        char const* text;
+        bool valid;
+        bool value;
+    };
+    Case const cases[] = {
+        {"1", true, true},      {"true", true, true},     {"0", true, false}, {"false", true, false},
+        {"TRUE", false, false}, {"yes", false, false},    {"", false, false}, {" 1", false, false},
+        {"01", false, false},   {"trueish", false, false},
+    };
+    for (Case const& c : cases)
+        for (bool def : {false, true}) {
+            SCOPED_TRACE(c.text);
+            bool ok = !c.valid;
+            EXPECT_EQ(wideOf(c.text).getBool(def, &ok), c.valid ? c.value : def);
+            EXPECT_EQ(ok, c.valid);
+            EXPECT_EQ(CString(c.text).getBool(def), c.valid ? c.value : def);
+        }
+}
+
+// ---------------------------------------------------------------- formatting
+
+TEST(CStringFormat, Itos)
+{
+    struct Case {
+        long long value;
+        int minDigits;
+        int radix;
+        char const* expected;
+    };
+    Case const cases[] = {
+        {255, 4, 16, "00FF"},
+        {-5, 3, 10, "-05"},
+        {0, 0, 10, "0"},
+        {-2147483648LL, 0, 10, "-2147483648"},
+        {123, 0, 10, "123"},
+        {123, 2, 10, "123"},
+        {-1, 0, 10, "-1"},
+        {-1, 1, 10, "-1"},
+        {-1, 2, 10, "-1"},
+        {35, 0, 36, "Z"},
+        {5, 0, 2, "101"},
+        {0, 3, 10, "000"},
+        {7, 100, 10, nullptr},  // padded to 64
+        {-9223372036854775807LL - 1, 0, 10, "-9223372036854775808"},
+        {9223372036854775807LL, 0, 16, "7FFFFFFFFFFFFFFF"},
+        {42, 0, 1, "42"},       // radix out of range: decimal
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.value) + " " + std::to_string(c.minDigits) + " " + std::to_string(c.radix));
+        CString const r = CString::itos(c.value, c.minDigits, c.radix);
+        EXPECT_FALSE(r.isWide());
+        if (c.expected)
+            EXPECT_STREQ(r.c_str(), c.expected);
+        else
+            EXPECT_EQ(std::string(r.c_str()), std::string(63, '0') + "7");
+    }
+    EXPECT_STREQ(CString::itos(int(-2147483647 - 1)).c_str(), "-2147483648");
+    std::string padded(64, '0');
+    padded[0] = '-';
+    padded[63] = '7';
+    EXPECT_EQ(std::string(CString::itos(-7, 100).c_str()), padded);
+    EXPECT_STREQ(CString::itos(4294967295u, 0, 16).c_str(), "FFFFFFFF");
+}
+
+TEST(CStringFormat, FtosRoundsHalvesAwayFromZero)
+{
+    struct Case {
+        double value;
+        int decimals;
+        char const* expected;
+    };
+    Case const cases[] = {
+        {2.5, 0, "3"},          {-2.5, 0, "-3"},        {-0.4, 0, "0"},          {0.5, 0, "1"},
+        {3.14159, 3, "3.142"},  {0.05, 1, "0.1"},       {-0.004, 2, "0.00"},     {-0.005, 2, "-0.01"},
+        {1.0, 2, "1.00"},       {-1.25, 1, "-1.3"},     {123.456, 0, "123"},     {0.0, 3, "0.000"},
+        {-0.0, 0, "0"},         {1e-9, 20, "0.00000000100000000000"},
+        {12345.678, 2, "12345.68"},
+        {1e18, 1, "1000000000000000000.0"},   // beyond 64 bits once scaled
+        {1e300, 0, nullptr},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.value) + " / " + std::to_string(c.decimals));
+        CString const r = CString::ftos(c.value, c.decimals);
+        if (c.expected)
+            EXPECT_STREQ(r.c_str(), c.expected);
+        else
+            EXPECT_EQ(r.getLength(), 301);
+    }
+    EXPECT_STREQ(CString::ftos(NAN, 2).c_str(), "nan");
+    EXPECT_STREQ(CString::ftos(-INFINITY, 2).c_str(), "-inf");
+}
+
+TEST(CStringFormat, FtosIgnoresTheHostNumericLocale)
+{
+    char const* locales[] = {"de_DE.UTF-8", "de_DE.ISO-8859-1", "fr_FR.UTF-8", "de_DE", "C.UTF-8"};
+    std::string saved = std::setlocale(LC_ALL, nullptr);
+    for (char const* name : locales) {
+        if (!std::setlocale(LC_ALL, name))
+            continue;
+        SCOPED_TRACE(name);
+        EXPECT_STREQ(CString::ftos(1e19, 1).c_str(), "10000000000000000000.0");
+        EXPECT_STREQ(CString::ftos(1.5, 25).c_str(), "1.5000000000000000000000000");
+        EXPECT_EQ(CString("1,5").getDouble(), 1.5);
+    }
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(CStringFormat, ConvertIntToStringDec)
+{
+    struct Case {
+        long long value;
+        int decimals;
+        char const* expected;
+    };
+    Case const cases[] = {
+        {12345, 2, "123.45"}, {5, 3, "0.005"},   {-5, 1, "-0.5"},  {0, 2, "0.00"},
+        {5, 2, "0.05"},       {-12345, 5, "-0.12345"}, {100, 2, "1.00"}, {-7, 0, "-7"},
+        {42, 0, "42"},        {-9223372036854775807LL - 1, 3, "-9223372036854775.808"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.value) + " / " + std::to_string(c.decimals));
+        CString s = wideOf("previous wide content");
+        s.convertIntToStringDec(c.value, c.decimals);
+        EXPECT_FALSE(s.isWide());
+        EXPECT_STREQ(s.c_str(), c.expected);
+    }
+}
+
+// ---------------------------------------------------------------- UTF-8
+
+TEST(CStringUTF8, DecodeCountedForm)
+{
+    struct Case {
+        std::vector<unsigned char> bytes;
+        bool wide;
+        std::vector<uint32_t> expected;
+    };
+    Case const cases[] = {
+        {{0x41, 0xE2, 0x98, 0xBA}, true, {65, 0x263A}},
+        {{0x41, 0xC3, 0xA9}, false, {'A', 0xE9}},
+        {{0x41, 0xE2, 0x98}, false, {'A'}},                 // cut 3-byte form ends the text
+        {{0x80, 0x41}, false, {'A'}},                       // stray continuation skipped
+        {{0xF8, 0xFF, 0x42}, false, {'B'}},                 // invalid leads skipped
+        {{0xC1, 0x81}, false, {'A'}},                       // overlong form taken as decoded
+        {{0x41, 0xC0, 0x80, 0x42}, false, {'A'}},           // overlong 0 ends the text
+        {{0x41, 0x00, 0x42}, false, {'A'}},
+        {{0xF0, 0x9F, 0x98, 0x80, 0x61}, true, {0x1F600, 'a'}},
+        {{0xED, 0xA0, 0x80}, true, {0xD800}},               // surrogate taken as decoded
+        {{0xC3}, false, {}},
+        {{0xF0, 0x9F, 0x98}, false, {}},
+        {{}, false, {}},
+    };
+    for (Case const& c : cases) {
+        ExactBytes in(c.bytes);
+        CString s = wideOf("old content that is longer than thirty characters");
+        s.assignUTF8(in.get(), in.size());
+        EXPECT_EQ(s.isWide(), c.wide);
+        EXPECT_EQ(codes(s), c.expected);
+        // Same result from a copy with a terminator (no 0 byte inside these cases
+        // except where it ends the text anyway).
+        std::vector<unsigned char> z(c.bytes);
+        z.push_back(0);
+        ExactBytes zin(z);
+        CString t("x");
+        t.assignUTF8(zin.get());
+        EXPECT_EQ(codes(t), c.expected);
+    }
+}
+
+TEST(CStringUTF8, TerminatedFormNeverReadsPastTheTerminator)
+{
+    // Lead bytes whose continuation bytes would lie past the 0 byte.
+    std::vector<std::vector<unsigned char>> inputs = {
+        {0x41, 0xC3, 0x00}, {0x41, 0xE2, 0x98, 0x00}, {0x41, 0xF0, 0x00}, {0xF4, 0x8F, 0xBF, 0x00}, {0xE2, 0x00},
+    };
+    for (auto const& bytes : inputs) {
+        ExactBytes in(bytes);
+        CString s;
+        s.assignUTF8(in.get());
+        EXPECT_EQ(narrow(s), bytes[0] == 0x41 ? "A" : "");
+    }
+    CString none("keep");
+    none.assignUTF8(nullptr);
+    EXPECT_EQ(none.getLength(), 0);
+    none.assignUTF8(nullptr, 5);
+    EXPECT_EQ(none.getLength(), 0);
+    ExactBytes in({0x41, 0x42});
+    none.assignUTF8(in.get(), -3);
+    EXPECT_EQ(none.getLength(), 0);
+}
+
+TEST(CStringUTF8, DecodeLongTextWidensOnce)
+{
+    std::string text(100, 'a');
+    text += "\xE2\x98\xBA";
+    text += std::string(100, 'b');
+    CString s;
+    s.assignUTF8(reinterpret_cast<unsigned char const*>(text.c_str()));
+    ASSERT_EQ(s.getLength(), 201);
+    EXPECT_TRUE(s.isWide());
+    EXPECT_EQ(s[0], 'a');
+    EXPECT_EQ(s[99], 'a');
+    EXPECT_EQ(s[100], 0x263Au);
+    EXPECT_EQ(s[200], 'b');
+    EXPECT_EQ(s.getData32()[201], 0u);
+
+    // Decoding out of the string's own storage.
+    CString self("abc\xC3\xA9");
+    self.assignUTF8(self.getData8() + 1, 4);
+    EXPECT_EQ(codes(self), (std::vector<uint32_t>{'b', 'c', 0xE9}));
+}
+
+TEST(CStringUTF8, Encode)
+{
+    struct Case {
+        CString text;
+        std::vector<unsigned char> expected;
+    };
+    CString wideMix = wideOf("a");
+    wideMix += 0x7FF;
+    wideMix += 0x800;
+    wideMix += 0xFFFF;
+    wideMix += 0x10000;
+    wideMix += 0x10FFFF;
+    CString dropped = wideOf("x");
+    dropped += 0xD800;
+    dropped += 0xDFFF;
+    dropped += 0x110000;
+    dropped += int(0xFFFFFFFFu);
+    dropped += 'y';
+    CString onlySurrogate = wideOf("");
+    onlySurrogate += 0xD800;
+    Case const cases[] = {
+        {CString("\xE9"), {0xC3, 0xA9, 0x00}},
+        {CString(""), {0x00}},
+        {CString("abc"), {'a', 'b', 'c', 0x00}},
+        {onlySurrogate, {0x00}},
+        {wideMix, {'a', 0xDF, 0xBF, 0xE0, 0xA0, 0x80, 0xEF, 0xBF, 0xBF, 0xF0, 0x90, 0x80, 0x80, 0xF4, 0x8F, 0xBF, 0xBF, 0}},
+        {dropped, {'x', 'y', 0x00}},
+    };
+    for (Case const& c : cases) {
+        CString::UTF8Buffer const b = c.text.convertToUTF8();
+        EXPECT_EQ(bytesOf(b), c.expected);
+        // Round trip back through the decoder.
+        CString back;
+        back.assignUTF8(b.data, b.size);
+        CString again = back;
+        EXPECT_EQ(bytesOf(again.convertToUTF8()), c.expected);
+    }
+}
+
+TEST(CStringUTF8, EncodeGrowsPastTheInlineStoreAndMapsBackslashesForPaths)
+{
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += "\xE9";
+    CString::UTF8Buffer const b = CString(text.c_str()).convertToUTF8();
+    ASSERT_EQ(b.size, 121);
+    EXPECT_TRUE(b.isPoolBlock());
+    EXPECT_EQ(b.data[0], 0xC3);
+    EXPECT_EQ(b.data[119], 0xA9);
+    EXPECT_EQ(b.data[120], 0);
+
+    CString::UTF8Buffer const p = CString("C:\\dir\\f").convertToUTF8Path();
+    EXPECT_STREQ(reinterpret_cast<char const*>(p.data), "C:/dir/f");
+    EXPECT_EQ(p.size, 9);
+    CString::UTF8Buffer const q = CString("C:\\dir\\f").convertToUTF8();
+    EXPECT_STREQ(reinterpret_cast<char const*>(q.data), "C:\\dir\\f");
+}
+
+TEST(CStringUTF8, ConvertToASCIIKeepsLowBytes)
+{
+    CString w = wideOf("ab");
+    w += 0x263A;
+    w += 0xE9;
+    CString const a = w.convertToASCII();
+    EXPECT_FALSE(a.isWide());
+    EXPECT_EQ(codes(a), (std::vector<uint32_t>{'a', 'b', 0x3A, 0xE9}));
+    EXPECT_STREQ(CString("plain").convertToASCII().c_str(), "plain");
+}
+
+// ---------------------------------------------------------------- pieces
+
+TEST(CStringPieces, Split)
+{
+    struct Case {
+        char const* text;
+        bool dropEmpty;
+        std::vector<std::string> expected;
+    };
+    Case const cases[] = {
+        {"a,,b,", false, {"a", "", "b", ""}},
+        {"a,,b,", true, {"a", "b"}},
+        {",a", false, {"", "a"}},
+        {",a", true, {"a"}},
+        {"", false, {}},
+        {"", true, {}},
+        {",", false, {"", ""}},
+        {",,,", true, {}},
+        {"abc", false, {"abc"}},
+        {"a,b", true, {"a", "b"}},
+    };
+    for (Case const& c : cases)
+        for (bool wide : {false, true}) {
+            SCOPED_TRACE(std::string(c.text) + (c.dropEmpty ? " drop" : " keep") + (wide ? " wide" : ""));
+            ziq::CStructArray<CString, 32> out;
+            out.add() = CString("stale");
+            (wide ? wideOf(c.text) : CString(c.text)).split(out, ',', c.dropEmpty);
+            std::vector<std::string> got;
+            for (int i = 0; i < out.getItemCount(); ++i) {
+                got.push_back(narrow(out[i]));
+                if (!out[i].isEmpty()) {
+                    EXPECT_EQ(out[i].isWide(), wide);
+                }
+            }
+            EXPECT_EQ(got, c.expected);
+        }
+
+    CString w = wideOf("x");
+    w += 0x263A;
+    w += 'y';
+    ziq::CStructArray<CString, 32> out;
+    w.split(out, 0x263A, false);
+    ASSERT_EQ(out.getItemCount(), 2);
+    EXPECT_EQ(narrow(out[0]), "x");
+    EXPECT_EQ(narrow(out[1]), "y");
+    CString("a\xE9" "b").split(out, char(0xE9), false);
+    ASSERT_EQ(out.getItemCount(), 2);
+    EXPECT_EQ(narrow(out[1]), "b");
+}
+
+TEST(CStringPieces, JoinKeepsWidthAndWidensForWideItems)
+{
+    ziq::CStructArray<CString, 32> items;
+    CString s("old");
+    s.join(items, ',');
+    EXPECT_TRUE(s.isEmpty());
+    items.add() = CString("a");
+    items.add() = CString("");
+    items.add() = CString("b");
+    s.join(items, ',');
+    EXPECT_STREQ(s.c_str(), "a,,b");
+    EXPECT_FALSE(s.isWide());
+
+    CString w = wideOf("zz");
+    w.join(items, ';');
+    EXPECT_TRUE(w.isWide());
+    EXPECT_EQ(narrow(w), "a;;b");
+
+    CString n;
+    n.join(items, 0x2022);
+    EXPECT_EQ(codes(n), (std::vector<uint32_t>{'a', 0x2022, 0x2022, 'b'}));
+}
+
+TEST(CStringPieces, ReplaceEveryOccurrence)
+{
+    struct Case {
+        char const* text;
+        char const* from;
+        char const* to;
+        char const* expected;
+    };
+    Case const cases[] = {
+        {"aXbXc", "X", "--", "a--b--c"},
+        {"aaa", "a", "aa", "aaaaaa"},      // inserted text is not searched again
+        {"aaaa", "aa", "b", "bb"},
+        {"abc", "", "x", "abc"},
+        {"", "a", "x", ""},
+        {"abc", "abc", "", ""},
+        {"abcabc", "bc", "", "aa"},
+        {"hello", "xyz", "q", "hello"},
+        {"path\\to\\file", "\\", "/", "path/to/file"},
+        {"abab", "aba", "X", "Xb"},
+    };
+    for (Case const& c : cases)
+        for (bool wide : {false, true}) {
+            SCOPED_TRACE(std::string(c.text) + " " + c.from + "->" + c.to + (wide ? " wide" : ""));
+            CString s = wide ? wideOf(c.text) : CString(c.text);
+            s.replace(c.from, c.to);
+            EXPECT_EQ(narrow(s), c.expected);
+            EXPECT_EQ(s.isWide(), wide);
+            CString t = wide ? wideOf(c.text) : CString(c.text);
+            t.replace(wideOf(c.from), CString(c.to));
+            EXPECT_EQ(narrow(t), c.expected);
+        }
+
+    CString s("a-b");
+    CString smile = wideOf("");
+    smile += 0x263A;
+    s.replace(CString("-"), smile);
+    EXPECT_EQ(codes(s), (std::vector<uint32_t>{'a', 0x263A, 'b'}));
+    CString unchanged("abc");
+    unchanged.replace(CString("x"), smile);
+    EXPECT_FALSE(unchanged.isWide());
+    CString self("abab");
+    self.replace(self, CString("x"));
+    EXPECT_STREQ(self.c_str(), "x");
+}
+
+TEST(CStringPieces, ReplaceRange)
+{
+    struct Case {
+        char const* text;
+        int pos;
+        int count;
+        char const* with;
+        char const* expected;
+    };
+    Case const cases[] = {
+        {"hello", 1, 3, "ipp", "hippo"},
+        {"hello", 0, 0, ">", ">hello"},
+        {"hello", 5, 0, "!", "hello!"},
+        {"hello", 9, 2, "!", "hello!"},   // past the end: appended
+        {"hello", 2, -1, "y", "hey"},     // -1: up to the end
+        {"hello", 2, 100, "", "he"},
+        {"hello", -4, 1, "J", "Jello"},
+        {"hello", 1, -5, "_", "h_ello"},
+    };
+    for (Case const& c : cases)
+        for (bool wide : {false, true}) {
+            SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.pos) + "," + std::to_string(c.count));
+            CString s = wide ? wideOf(c.text) : CString(c.text);
+            s.replace(c.pos, c.count, c.with);
+            EXPECT_EQ(narrow(s), c.expected);
+            CString t = wide ? wideOf(c.text) : CString(c.text);
+            t.replace(c.pos, c.count, CString(c.with));
+            EXPECT_EQ(narrow(t), c.expected);
+        }
+    CString s("abcdef");
+    s.replace(1, 2, s);
+    EXPECT_STREQ(s.c_str(), "aabcdefdef");
+    CString t("abcdef");
+    t.replace(0, 1, t.c_str() + 4);
+    EXPECT_STREQ(t.c_str(), "efbcdef");
+}
+
+// ---------------------------------------------------------------- arguments
+
+TEST(CStringPieces, SubstArgs)
+{
+    CString const file("x.bin");
+    CString const err("5");
+    ziq::CArray<CString const*, 32> args;
+    args.add(&file);
+    args.add(&err);
+    struct Case {
+        char const* templ;
+        char const* expected;
+    };
+    Case const cases[] = {
+        {"Unable to open file '%1' for reading (error %2).", "Unable to open file 'x.bin' for reading (error 5)."},
+        {"%3 gone", " gone"},
+        {"100%%", "100%"},
+        {"%a", ""},
+        {"ends with %", "ends with "},
+        {"%2%1", "5x.bin"},
+        {"%10", "x.bin0"},
+        {"%0", ""},
+        {"%%1", "%1"},
+        {"", ""},
+        {"no placeholders", "no placeholders"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.templ);
+        EXPECT_STREQ(CString(c.templ).substArgs(args).c_str(), c.expected);
+        CString const r = wideOf(c.templ).substArgs(args);
+        EXPECT_EQ(narrow(r), c.expected);
+        EXPECT_FALSE(r.isWide());
+    }
+
+    // Argument text is inserted as it is, not scanned again; wide arguments widen.
+    CString const pct("%1%2");
+    CString smile = wideOf("");
+    smile += 0x263A;
+    ziq::CArray<CString const*, 32> more;
+    more.add(&pct);
+    more.add(&smile);
+    more.add(nullptr);
+    CString const r = CString("[%1|%2|%3]").substArgs(more);
+    EXPECT_EQ(codes(r), (std::vector<uint32_t>{'[', '%', '1', '%', '2', '|', 0x263A, '|', ']'}));
+
+    ziq::CArray<CString const*, 32> none;
+    EXPECT_STREQ(CString("a%1b").substArgs(none).c_str(), "ab");
+}
+
+// ---------------------------------------------------------------- patterns
+
+TEST(CStringPattern, WildcardMatch)
+{
+    struct Case {
+        char const* text;
+        char const* pattern;
+        bool match;
+    };
+    Case const cases[] = {
+        {"abc", "*", true},    {"abc", "a?c", true},   {"abc", "a*", true},     {"abc", "*c", true},
+        {"abc", "A*", false},  {"abc", "ab", false},   {"", "*", true},         {"", "", true},
+        {"", "?", false},      {"a", "", false},       {"abc", "***", true},    {"abc", "a**c", true},
+        {"abc", "*b*", true},  {"abc", "*d*", false},  {"abc", "abc?", false},  {"abc", "?*", true},
+        {"a%", "*%", true},    {"%a", "*%", false},    {"aXbXc", "a*X*c", true},
+        {"mississippi", "m*iss*ppi", true},            {"mississippi", "m*iss*ppx", false},
+        {"IMG=12", "IMG=*", true},                     {"img=12", "IMG=*", false},
+        {"file.txt", "*.txt", true},                   {"file.txt.bak", "*.txt", false},
+    };
+    for (Case const& c : cases)
+        for (bool wide : {false, true}) {
+            SCOPED_TRACE(std::string(c.text) + " ~ " + c.pattern + (wide ? " wide" : ""));
+            CString const t = wide ? wideOf(c.text) : CString(c.text);
+            EXPECT_EQ(t.doPatternMatch(CString(c.pattern), 0, 0), c.match);
+            EXPECT_EQ(CString(c.text).doPatternMatch(wideOf(c.pattern)), c.match);
+        }
+    EXPECT_TRUE(CString("xxabc").doPatternMatch(CString("--a*"), 2, 2));
+    EXPECT_FALSE(CString("xxabc").doPatternMatch(CString("a*"), 1, 0));
+
+    // Many stars against a long near-miss finish promptly.
+    std::string text(2000, 'a');
+    std::string pattern;
+    for (int i = 0; i < 30; ++i)
+        pattern += "*a";
+    pattern += "*b";
+    EXPECT_FALSE(CString(text.c_str()).doPatternMatch(CString(pattern.c_str())));
+}
