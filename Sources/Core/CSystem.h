@@ -1,7 +1,9 @@
 #pragma once
 // Static operating-system services, the module's identity and the reports of
 // error codes.
+#include "Core/CArray.h"
 #include "Core/CBuffer.h"
+#include "Core/CCheckedObject.h"
 #include "Core/CString.h"
 
 namespace ziq {
@@ -54,6 +56,47 @@ public:
     static void printErrorCodeInfo(long& code);
     static void echoErrorCodeInfo(long& code);
     static void showErrorMessage(CString const& title, CString const& message, CString const& details);
+
+    // --- file system ---
+    // Paths are UTF-8 for the system; "\" is taken as "/" throughout.
+
+    // One listed file or folder.
+    class CFolderElement : public CCheckedObject {
+    public:
+        CString fullName;  // the folder text the listing used, then the name
+        CString name;
+        bool isFolder = false;
+    };
+
+    // Absolute path with "." and ".." segments folded; empty for an empty name.
+    static CString getFullFileName(CString const& name);
+    // The working folder, ending with "/".
+    static CString getCurrentFolder();
+    // True when either file is missing, or the first one's modification
+    // second is earlier.
+    static bool isFile1OlderThanFile2(CString const& file1, CString const& file2);
+    // An empty path exists nowhere.
+    static bool isFileNameExists(CString const& path);
+    static bool isFolderExists(CString const& path);
+    // Creates every missing folder of the path (0755); true when the whole
+    // path is a folder afterwards.
+    static bool createFolder(CString const& path);
+    // Removes an empty folder (never a file).
+    static bool deleteFolder(CString const& path);
+    // Removes a file (never a folder).
+    static bool deleteFile(CString const& path);
+    static bool renameFile(CString const& oldPath, CString const& newPath);
+    // Appends the folder's files matching the masks (and, when recursive and
+    // asked for, its sub-folders and their contents, depth first). Names
+    // starting with "." are skipped; symbolic links are listed as files and
+    // never followed.
+    static long collectFiles(CString const& folder, bool recursive, bool listFolders,
+                             CStructArray<CFolderElement, 32>& items, CStructArray<CString, 32> const& includeMasks,
+                             CStructArray<CString, 32> const& excludeMasks);
+    // False when an exclude mask matches; else true when no include mask is
+    // given or one matches. "*" any run, "?" one character, case-sensitive.
+    static bool isFileNameMatching(CString const& name, CStructArray<CString, 32> const& includeMasks,
+                                   CStructArray<CString, 32> const& excludeMasks);
 };
 
 } // namespace ziq
