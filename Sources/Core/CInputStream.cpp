@@ -1,0 +1,235 @@
+#include "Core/CInputStream.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "Core/CErrorCodeInfo.h"
+#include "Core/CInputZipStream.h"
+#include "Core/CMemoryReader.h"
+#include "Core/CString.h"
+
+namespace ziq {
+
+namespace {
+
+using CByteBuffer = CBuffer<unsigned char, 48, CZiqMemAllocator>;
+
+long passOn(long code, int line)
+{
+    return createErrorCode(code, ZIQ_SOURCE_PATH, line, getFullName());
+}
+
+long fail(int line, char const* message, CString const& arg1 = CString::EmptyString,
+          CString const& arg2 = CString::EmptyString)
+{
+    return createErrorCode(0, ZIQ_SOURCE_PATH, line, getFullName(), CString(message), arg1, arg2);
+}
+
+CString decimal(long long value)
+{
+    return CString::itos(value, 0, 10);
+}
+
+} // namespace
+
+unsigned char const* CInputStream::getDataPtr() const
+{
+    return nullptr;
+}
+
+long CInputStream::skip(int count)
+{
+    if (count < 1)
+        return 0;
+    CByteBuffer scratch;
+    scratch.reset(std::min(count, SkipChunkSize));
+    while (count > 0) {
+        int portion = std::min(count, scratch.getSize());
+        if (long code = read(scratch.getData(), portion))
+            return passOn(code, __LINE__);
+        count -= portion;
+    }
+    return 0;
+}
+
+long CInputStream::readStreamed(void* buffer, int& count)
+{
+    return read(buffer, count);
+}
+
+long CInputStream::readInt32(int& value)
+{
+    return read(&value, 4);
+}
+
+long CInputStream::readDouble(double& value)
+{
+    if (long code = read(&value, 8))
+        return passOn(code, __LINE__);
+    return 0;
+}
+
+long CInputStream::readInt16(int& value)
+{
+    unsigned char bytes[2];
+    if (long code = read(bytes, 2))
+        return passOn(code, __LINE__);
+    value = static_cast<signed char>(bytes[1]) * 256 + bytes[0];
+    return 0;
+}
+
+long CInputStream::readWord16LE(int& value)
+{
+    unsigned char bytes[2];
+    if (long code = read(bytes, 2))
+        return passOn(code, __LINE__);
+    value = bytes[1] * 256 + bytes[0];
+    return 0;
+}
+
+long CInputStream::readDWord32LE(long long& value)
+{
+    unsigned char bytes[4];
+    if (long code = read(bytes, 4))
+        return passOn(code, __LINE__);
+    value = static_cast<long long>(bytes[0]) | static_cast<long long>(bytes[1]) << 8
+          | static_cast<long long>(bytes[2]) << 16 | static_cast<long long>(bytes[3]) << 24;
+    return 0;
+}
+
+long CInputStream::skipData()
+{
+    int count = 0;
+    if (long code = readInt32(count))
+        return passOn(code, __LINE__);
+    // A blob count is unsigned; one of 2 GB or more is damage, not a length.
+    if (count < 0)
+        return fail(__LINE__, "@ziqstr_CInputStream_skipData_BadCount Invalid data length %1 in skipData().",
+                    decimal(static_cast<unsigned>(count)));
+    return skip(count);
+}
+
+long CInputStream::readString(CString& text)
+{
+    text.setLength(0, false);
+    int count = 0;
+    if (long code = readInt32(count))
+        return passOn(code, __LINE__);
+    // The count is unsigned: 2 GB or more is as wrong as anything above the limit.
+    if (static_cast<unsigned>(count) > static_cast<unsigned>(MaxStreamStringBytes))
+        return fail(__LINE__, "@ziqstr_CInputStream_readString_StringDataTooLong String length %1 too long in readString().",
+                    decimal(static_cast<unsigned>(count)));
+    if (count == 0)
+        return 0;
+
+    CByteBuffer bytes;
+    bytes.reset(count);
+    if (long code = read(bytes.getData(), count))
+        return passOn(code, __LINE__);
+
+    unsigned char const* p = bytes.getData();
+    unsigned char const* end = p + count;
+    while (p < end) {
+        unsigned b0 = *p;
+        int need;
+        unsigned code;
+        if (b0 < 0x80) {
+            need = 1;
+            code = b0;
+        } else if ((b0 & 0xE0) == 0xC0) {
+            need = 2;
+            code = b0 & 0x1F;
+        } else if ((b0 & 0xF0) == 0xE0) {
+            need = 3;
+            code = b0 & 0x0F;
+        } else if ((b0 & 0xF8) == 0xF0) {
+            need = 4;
+            code = b0 & 0x07;
+        } else {
+            ++p; // stray continuation byte or 0xF8..0xFF
+            continue;
+        }
+        if (end - p < need)
+            break;
+        for (int i = 1; i < need; ++i)
+            code = code << 6 | (p[i] & 0x3F);
+        p += need;
+        if (code == 0)
+            break;
+        text += static_cast<int>(code);
+    }
+    return 0;
+}
+
+long CInputStream::readStringField(int width, CString& text)
+{
+    text.assign("", 0);
+    if (width < 0)
+        return fail(__LINE__, "@ziqstr_CInputStream_readStringField_BadWidth Invalid field width %1 in readStringField().",
+                    decimal(width));
+    if (width == 0)
+        return 0;
+    text.setLength(width, false);
+    if (long code = read(text.getData8(), width)) {
+        text.setLength(0, false);
+        return passOn(code, __LINE__);
+    }
+    text.findZeroAndShrink();
+    return 0;
+}
+
+long CInputStream::readCompressedData(CBuffer<unsigned char, 48, CZiqMemAllocator>& data, int id)
+{
+    unsigned char idBytes[4];
+    if (long code = read(idBytes, 4))
+        return passOn(code, __LINE__);
+    int readId = 0;
+    std::memcpy(&readId, idBytes, 4);
+    if (readId != id)
+        return fail(__LINE__,
+                    "@ziqstr_CInputStream_readCompressedData_InvalidData Invalid ID encountered when reading "
+                    "compressed data (expected %1, read %2).",
+                    decimal(id), decimal(readId));
+
+    unsigned char sizeBytes[4];
+    unsigned char checkBytes[4];
+    if (long code = read(sizeBytes, 4))
+        return passOn(code, __LINE__);
+    if (long code = read(checkBytes, 4))
+        return passOn(code, __LINE__);
+
+    int stored = 0;
+    std::memcpy(&stored, checkBytes, 4);
+    int computed = static_cast<int>(adler32(adler32(0, nullptr, 0), sizeBytes, 4));
+    if (stored != computed)
+        return fail(__LINE__,
+                    "@ziqstr_CInputStream_readCompressedData_HeadCRC Invalid CRC encountered when reading "
+                    "compressed data (expected %1, read %2).",
+                    decimal(stored), decimal(computed));
+
+    int size = 0;
+    CMemoryReader sizeReader(sizeBytes, 4);
+    if (long code = sizeReader.readInt32(size))
+        return passOn(code, __LINE__);
+    if (size < 0 || size > MaxCompressedBlockSize)
+        return fail(__LINE__,
+                    "@ziqstr_CInputStream_readCompressedData_BadSize Invalid size %1 encountered when reading "
+                    "compressed data (limit %2).",
+                    decimal(static_cast<unsigned>(size)), decimal(MaxCompressedBlockSize));
+
+    data.reset(size);
+    CInputZipStream zip;
+    if (long code = zip.open(this))
+        return passOn(code, __LINE__);
+    if (long code = zip.read(data.getData(), size))
+        return passOn(code, __LINE__);
+    if (long code = zip.checkEnd())
+        return passOn(code, __LINE__);
+    if (long code = zip.close())
+        return passOn(code, __LINE__);
+    return 0;
+}
+
+} // namespace ziq

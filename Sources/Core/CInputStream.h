@@ -1,0 +1,53 @@
+#pragma once
+// Source of bytes, with the little-endian primitives every stored record is
+// read with. Readers trust nothing they read: counts and sizes are checked
+// before they are used.
+#include "Core/CBuffer.h"
+#include "Core/CCheckedObject.h"
+#include "Core/CCompressedBlock.h"
+#include "Core/CMemoryBlockPoolAllocator.h"
+
+namespace ziq {
+
+class CString;
+
+class CInputStream : public CCheckedObject {
+public:
+    // Longest stream string (in UTF-8 bytes) a reader accepts.
+    static constexpr int MaxStreamStringBytes = 0xF000;
+    // Largest portion the default skip reads at a time.
+    static constexpr int SkipChunkSize = 32768;
+
+    virtual ~CInputStream() = default;
+
+    // The next unread byte when the stream's bytes stay valid in memory after
+    // the stream is gone, so a reader may keep a pointer; null otherwise.
+    virtual unsigned char const* getDataPtr() const;
+    // Moves past `count` bytes; a count below 1 does nothing.
+    virtual long skip(int count);
+    // Delivers exactly `count` bytes or fails; never a short read.
+    virtual long read(void* buffer, int count) = 0;
+    // Delivers up to `count` bytes and sets `count` to the number delivered
+    // (0 at the end). The default is a full read.
+    virtual long readStreamed(void* buffer, int& count);
+
+    long readInt32(int& value);
+    long readDouble(double& value);
+    long readInt16(int& value);
+    long readWord16LE(int& value);
+    long readDWord32LE(long long& value);
+    // Skips a blob: a 32-bit count, then that many bytes.
+    long skipData();
+    // A 32-bit byte count followed by that many bytes of UTF-8.
+    long readString(CString& text);
+    // `width` bytes of 8-bit characters, cut at the first 0 byte.
+    long readStringField(int width, CString& text);
+
+    // Reads one compressed block whose identifier must be `id` and replaces
+    // `data` with its raw bytes. The zlib stream must end exactly after the
+    // stated size. The inflater reads ahead, so a block is the last thing read
+    // from its stream. Up to the header checks `data` is left as it was.
+    long readCompressedData(CBuffer<unsigned char, 48, CZiqMemAllocator>& data, int id);
+};
+
+} // namespace ziq

@@ -1,0 +1,36 @@
+#include "Core/CPosStream.h"
+
+#include <climits>
+
+#include "Core/CErrorCodeInfo.h"
+#include "Core/CString.h"
+
+namespace ziq {
+
+long CPosStream::getPositionInt32(int& position)
+{
+    long long value = 0;
+    if (long code = getPosition(value))
+        return createErrorCode(code, ZIQ_SOURCE_PATH, __LINE__, getFullName());
+    if (value < 0 || value > INT_MAX)
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               CString("@ziqstr_CPosStream_getPositionInt32_Greater2GB The size of the stream is "
+                                       "above allowed 2 GB."));
+    position = static_cast<int>(value);
+    return 0;
+}
+
+long CPosStream::getSizeInt32(int& size)
+{
+    long long value = 0;
+    if (long code = getSize(value))
+        return createErrorCode(code, ZIQ_SOURCE_PATH, __LINE__, getFullName());
+    if (value < 0 || value > INT_MAX)
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               CString("@ziqstr_CPosStream_getSizeInt_Greater2GB The size of the stream is above "
+                                       "allowed 2 GB."));
+    size = static_cast<int>(value);
+    return 0;
+}
+
+} // namespace ziq
