@@ -12,7 +12,9 @@ public:
     CFPUState& operator=(CFPUState const&) = delete;
 
 private:
-    int savedMode;
+    // The caller's rounding fields, one per unit: they may differ.
+    unsigned savedSse;        // MXCSR bits 13-14
+    unsigned short savedX87;  // control word bits 10-11
     bool changed;
 };
 
