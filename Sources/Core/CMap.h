@@ -100,7 +100,12 @@ struct CMapKeyOrder {
             bool xNaN = x != x, yNaN = y != y;
             return xNaN == yNaN ? 0 : (xNaN ? 1 : -1);
         } else if constexpr (std::is_pointer_v<K> || isCptr<K>::value) {
-            uintptr_t x = addressOf(a), y = addressOf(b);
+            // Converted first: a derived object's address can differ from
+            // that of the base the key stores.
+            using P = typename keyPointer<K>::type;
+            P const pa = a;
+            P const pb = b;
+            uintptr_t x = reinterpret_cast<uintptr_t>(pa), y = reinterpret_cast<uintptr_t>(pb);
             return x < y ? -1 : (y < x ? 1 : 0);
         } else if constexpr (std::is_integral_v<K> || std::is_enum_v<K>) {
             K x = static_cast<K>(a);
@@ -116,11 +121,15 @@ private:
     template <class T>
     struct isCptr<cptr<T>> : std::true_type {};
 
-    template <class P>
-    static uintptr_t addressOf(P* p) { return reinterpret_cast<uintptr_t>(p); }
-    template <class P>
-    static uintptr_t addressOf(const cptr<P>& p) { return p.address(); }
-    static uintptr_t addressOf(std::nullptr_t) { return 0; }
+    // The plain pointer type a pointer or cptr key stores.
+    template <class T>
+    struct keyPointer {
+        using type = T;
+    };
+    template <class T>
+    struct keyPointer<cptr<T>> {
+        using type = T;
+    };
 
     template <class S>
     static uint32_t unitAt(const S& s, int i)

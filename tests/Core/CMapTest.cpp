@@ -379,6 +379,50 @@ TEST_F(CMapTest, NumberAndPointerKeyOrders)
 }
 
 namespace {
+struct BaseA {
+    virtual ~BaseA() = default;
+    int a = 0;
+};
+struct BaseB {
+    virtual ~BaseB() = default;
+    int b = 0;
+};
+struct Derived : BaseA, BaseB {};
+} // namespace
+
+// A derived object given for a base-pointer key is the same key as its
+// base pointer, although the addresses differ for a second base.
+TEST_F(CMapTest, DerivedPointerFindsItsSecondBaseKey)
+{
+    Derived objects[3];
+    ASSERT_NE(static_cast<void*>(static_cast<BaseB*>(&objects[0])), static_cast<void*>(&objects[0]));
+
+    CMap<BaseB*, int> plain;
+    CMap<cptr<BaseB*>, int> counted;
+    for (int i = 0; i < 3; ++i) {
+        plain[static_cast<BaseB*>(&objects[i])] = i + 1;
+        counted[cptr<BaseB*>(&objects[i])] = i + 1;
+        plain[&objects[i]] += 10;
+        counted[&objects[i]] += 10;
+    }
+    EXPECT_EQ(plain.getItemCount(), 3);
+    EXPECT_EQ(counted.getItemCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(plain.findNode(&objects[i]), nullptr);
+        EXPECT_EQ(plain.findNode(&objects[i])->value, i + 11);
+        ASSERT_NE(counted.findNode(&objects[i]), nullptr);
+        EXPECT_EQ(counted.findNode(&objects[i])->value, i + 11);
+        EXPECT_EQ(counted.findNode(cptr<Derived*>(&objects[i]))->value, i + 11);
+        EXPECT_EQ(plain.findFloor(&objects[i])->value, i + 11);
+    }
+    counted.erase(&objects[1]);
+    plain.erase(&objects[1]);
+    EXPECT_EQ(counted.getItemCount(), 2);
+    EXPECT_EQ(plain.getItemCount(), 2);
+}
+
+namespace {
 struct Counted {
     static inline int live = 0;
     Counted() { ++live; }
