@@ -244,9 +244,11 @@ ZIQ_STRING& ZIQ_STRING::operator=(CStringBase&& other) noexcept
 {
     if (this == &other)
         return *this;
-    if (other.isInline()) {
-        // Fits our store whatever it is: inline data is at most InlineSize bytes.
-        std::memcpy(data, other.data, bytesFor(other.length, other.wide));
+    int const need = bytesFor(other.length, other.wide);
+    if (other.isInline() || (!isInline() && capacity >= need)) {
+        // Our store holds it: inline data is at most InlineSize bytes, and
+        // every heap block is larger than that.
+        std::memcpy(data, other.data, size_t(need));
     } else {
         if (!isInline())
             Alloc::freemem(data);

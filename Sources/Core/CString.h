@@ -77,6 +77,8 @@ public:
     // --- assignment ---
     void assign(char const* text, int n);
     CStringBase& operator=(CStringBase const& other);
+    // Takes the source's heap block only when this store is too small for
+    // the content (storage never shrinks); the source is left empty and 8-bit.
     CStringBase& operator=(CStringBase&& other) noexcept;
     CStringBase& operator=(char const* text);
     // Empties the string and keeps its width.

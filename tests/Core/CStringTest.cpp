@@ -160,11 +160,18 @@ TEST(CStringStorage, HeapStorageNeverShrinksAndIsReusedWhenLargeEnough)
     EXPECT_EQ(s.getCapacity(), 59);
     EXPECT_STREQ(s.c_str(), "short");
 
-    // A block too small for the new content is replaced by bytes needed + reserve.
+    // A block too small for the new content is replaced by bytes needed +
+    // reserve, whatever the size of the source's block.
     std::string longer(70, 'w');
-    s = CString(longer.c_str());
+    CString source(longer.c_str());
+    source.setLength(200, true);
+    source.setLength(70, true);
+    ASSERT_EQ(source.getCapacity(), 209);
+    s = source;
     EXPECT_EQ(s.getCapacity(), 71 + 8);
     EXPECT_EQ(std::string(s.c_str()), longer);
+    EXPECT_EQ(source.getCapacity(), 209);
+    EXPECT_EQ(std::string(source.c_str()), longer);
 }
 
 TEST(CStringStorage, CopiesTakeBytesNeededPlusReserve)
@@ -246,15 +253,62 @@ TEST(CStringStorage, MoveHandsOverTheHeapBlockAndLeavesAnEmptySource)
     EXPECT_TRUE(moved.isWide());
     EXPECT_EQ(narrow(moved), "abc");
 
-    CString target(std::string(60, 't').c_str());
-    target = std::move(dst);
+    CString target(std::string(20, 't').c_str());
+    target = std::move(dst);  // an inline target takes the source's block
     EXPECT_EQ(target.getData8(), block);
+    EXPECT_EQ(std::string(target.c_str()), text);
+    EXPECT_TRUE(dst.isInline());
+    EXPECT_EQ(dst.getLength(), 0);
     target = CString("tiny");  // inline source copied into the kept block
     EXPECT_EQ(target.getData8(), block);
     EXPECT_STREQ(target.c_str(), "tiny");
     CString& self = target;
     target = std::move(self);
     EXPECT_STREQ(target.c_str(), "tiny");
+}
+
+TEST(CStringStorage, MoveAssignmentNeverShrinksTheTarget)
+{
+    struct Case {
+        int targetChars;
+        int sourceChars;
+        bool sourceWide;
+        bool takesSourceBlock;
+        int capacity;
+    };
+    Case const cases[] = {
+        {60, 45, false, false, 69},   // large enough: copied into the target's block
+        {60, 60, false, false, 69},
+        {60, 10, true, false, 69},    // 44 wide bytes fit 69
+        {30, 60, false, true, 69},    // too small: the source's larger block is taken
+        {40, 20, true, true, 4 * 21},  // widened: a block of exactly the bytes needed
+        {60, 5, false, false, 69},    // inline source
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.targetChars) + " <- " + std::to_string(c.sourceChars) +
+                     (c.sourceWide ? " wide" : ""));
+        CString target(std::string(c.targetChars, 't').c_str());
+        unsigned char* const targetBlock = target.getData8();
+        std::string const text(c.sourceChars, 's');
+        CString source = c.sourceWide ? wideOf(text.c_str()) : CString(text.c_str());
+        unsigned char* const sourceBlock = source.getData8();
+        bool const sourceOnHeap = !source.isInline();
+
+        target = std::move(source);
+        EXPECT_EQ(target.getCapacity(), c.capacity);
+        EXPECT_EQ(target.getData8(), c.takesSourceBlock ? sourceBlock : targetBlock);
+        EXPECT_EQ(target.isWide(), c.sourceWide);
+        EXPECT_EQ(narrow(target), text);
+        EXPECT_EQ(source.getLength(), 0);
+        EXPECT_FALSE(source.isWide());
+        if (sourceOnHeap && !c.takesSourceBlock) {
+            EXPECT_EQ(source.getData8(), sourceBlock);  // kept, like any other string's block
+        } else {
+            EXPECT_TRUE(source.isInline());
+        }
+        source = CString("again");  // the emptied source is still usable
+        EXPECT_EQ(narrow(source), "again");
+    }
 }
 
 TEST(CStringStorage, AppendAndAssignFromOwnStorage)
