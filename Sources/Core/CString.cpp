@@ -426,26 +426,40 @@ int ZIQ_STRING::compare(char const* text) const
 // ---------------------------------------------------------------- search
 
 ZIQ_STRING_TEMPLATE
-int ZIQ_STRING::findChar(char c, int from) const
+int ZIQ_STRING::textEnd() const
 {
-    return findCode(static_cast<unsigned char>(c), from);
+    if (!wide) {
+        void const* z = std::memchr(data, 0, size_t(length));
+        return z ? int(static_cast<unsigned char const*>(z) - data) : length;
+    }
+    WideUnit const* w = getData32();
+    for (int i = 0; i < length; ++i)
+        if (w[i] == 0)
+            return i;
+    return length;
 }
 
 ZIQ_STRING_TEMPLATE
-int ZIQ_STRING::findCode(WideUnit code, int from) const
+int ZIQ_STRING::findChar(char c, int from) const
+{
+    return findCode(static_cast<unsigned char>(c), from, textEnd());
+}
+
+ZIQ_STRING_TEMPLATE
+int ZIQ_STRING::findCode(WideUnit code, int from, int end) const
 {
     if (from < 0)
         from = 0;
-    if (from >= length)
+    if (from >= end)
         return -1;
     if (!wide) {
         if (code > 255)
             return -1;
-        void const* p = std::memchr(data + from, int(code), size_t(length - from));
+        void const* p = std::memchr(data + from, int(code), size_t(end - from));
         return p ? int(static_cast<unsigned char const*>(p) - data) : -1;
     }
     WideUnit const* w = getData32();
-    for (int i = from; i < length; ++i)
+    for (int i = from; i < end; ++i)
         if (w[i] == code)
             return i;
     return -1;
@@ -454,10 +468,11 @@ int ZIQ_STRING::findCode(WideUnit code, int from) const
 ZIQ_STRING_TEMPLATE
 int ZIQ_STRING::rfindChar(char c, int from) const
 {
-    if (length == 0)
+    int const end = textEnd();
+    if (end == 0)
         return -1;
-    if (from == -1 || from >= length)
-        from = length - 1;
+    if (from == -1 || from >= end)
+        from = end - 1;
     else if (from < 0)
         return -1;
     WideUnit const code = static_cast<unsigned char>(c);
@@ -484,14 +499,15 @@ int ZIQ_STRING::find(char const* text, int from) const
         return -1;
     if (from < 0)
         from = 0;
+    int const end = textEnd();
+    if (from >= end)
+        return -1;
     if (!wide) {
-        if (from >= length)
-            return -1;
-        // The text holds no 0 byte, so a match never runs past our terminator.
+        // strstr stops at our first 0 byte, which is end.
         char const* p = std::strstr(reinterpret_cast<char const*>(data) + from, text);
         return p ? int(reinterpret_cast<unsigned char const*>(p) - data) : -1;
     }
-    for (int i = from; i + t.count <= length; ++i)
+    for (int i = from; i <= end - t.count; ++i)
         if (matchesAt(i, t))
             return i;
     return -1;
@@ -500,12 +516,15 @@ int ZIQ_STRING::find(char const* text, int from) const
 ZIQ_STRING_TEMPLATE
 int ZIQ_STRING::find(CStringBase const& text, int from) const
 {
-    if (text.length == 0)
+    Span const t = text.textSpan();
+    if (t.count == 0)
         return -1;
     if (from < 0)
         from = 0;
-    Span const t = text.span();
-    for (int i = from; i + t.count <= length; ++i)
+    int const end = textEnd();
+    if (from >= end)
+        return -1;
+    for (int i = from; i <= end - t.count; ++i)
         if (matchesAt(i, t))
             return i;
     return -1;
@@ -514,15 +533,16 @@ int ZIQ_STRING::find(CStringBase const& text, int from) const
 ZIQ_STRING_TEMPLATE
 int ZIQ_STRING::rfind(CStringBase const& text, int from) const
 {
-    int const n = text.length;
+    Span const t = text.textSpan();
+    int const n = t.count;
     if (n == 0)
         return -1;
+    int const end = textEnd();
     int start = from;
-    if (from == -1 || (long long)from + n > length)
-        start = length - n;
+    if (from == -1 || (long long)from + n > end)
+        start = end - n;
     if (start < 0)
         return -1;
-    Span const t = text.span();
     for (int i = start; i >= 0; --i)
         if (matchesAt(i, t))
             return i;

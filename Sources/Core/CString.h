@@ -220,11 +220,15 @@ protected:
     void putSpan(int pos, Span const& s);
     bool matchesAt(int pos, Span const& text) const;
     Span span() const { return Span{data, length, wide != 0}; }
+    // Searches see the text up to its first 0 unit, whatever the length says.
+    int textEnd() const;
+    Span textSpan() const { return Span{data, textEnd(), wide != 0}; }
     Span slice(int start, int count) const
     {
         return Span{wide ? static_cast<void const*>(getData32() + start) : data + start, count, wide != 0};
     }
-    int findCode(WideUnit code, int from) const;
+    // First `code` in [from, end); end is at most the length.
+    int findCode(WideUnit code, int from, int end) const;
     void appendSpan(Span const& s);
     void appendCode(WideUnit code);
     void replaceAll(Span const& from, Span const& to);

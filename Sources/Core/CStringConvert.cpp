@@ -466,10 +466,11 @@ Derived ZIQ_STRING::convertToASCII() const
 ZIQ_STRING_TEMPLATE
 void ZIQ_STRING::replaceAll(Span const& from, Span const& to)
 {
-    if (from.count == 0 || length == 0)
+    int const end = textEnd();
+    if (from.count == 0 || end == 0)
         return;
     auto next = [&](int start) {
-        for (int i = start; (long long)i + from.count <= length; ++i)
+        for (int i = start; i <= end - from.count; ++i)
             if (matchesAt(i, from))
                 return i;
         return -1;
@@ -494,7 +495,7 @@ void ZIQ_STRING::replaceAll(Span const& from, Span const& to)
 ZIQ_STRING_TEMPLATE
 void ZIQ_STRING::replace(CStringBase const& from, CStringBase const& to)
 {
-    replaceAll(from.span(), to.span());
+    replaceAll(from.textSpan(), to.span());
 }
 
 ZIQ_STRING_TEMPLATE
@@ -598,16 +599,17 @@ void CString::split(CStructArray<CString, 32>& out, int separator, bool dropEmpt
 {
     out.clear();
     uint32_t const code = separatorCode(separator);
+    int const end = textEnd();
     int p = 0;
     for (;;) {
-        if (p >= length) {
+        if (p >= end) {
             if (!dropEmpty && p >= 1)
                 out.add();  // the text ended with a separator
             return;
         }
-        int const q = findCode(code, p);
+        int const q = findCode(code, p, end);
         if (q < 0) {
-            out.add() = substr(p);
+            out.add() = substr(p, end - p);
             return;
         }
         if (q > p)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
 #include <string>
 #include <vector>
@@ -468,6 +469,72 @@ TEST(CStringSearch, FindAndRFind)
                 EXPECT_EQ(s.find(what, from), c.find);
                 EXPECT_EQ(s.rfind(what, c.from), c.rfind);
             }
+}
+
+TEST(CStringSearch, FindFromAtOrPastTheEndGivesMinusOne)
+{
+    int const froms[] = {3, 4, 1000, INT_MAX - 1, INT_MAX};
+    for (bool wide : {false, true})
+        for (bool wideWhat : {false, true})
+            for (int from : froms) {
+                SCOPED_TRACE(std::to_string(from) + (wide ? " wide" : "") + (wideWhat ? " wide-what" : ""));
+                CString const s = make("abc", wide);
+                EXPECT_EQ(s.find("b", from), -1);
+                EXPECT_EQ(s.find("c", from), -1);
+                EXPECT_EQ(s.find(make("b", wideWhat), from), -1);
+                EXPECT_EQ(s.find(make("c", wideWhat), from), -1);
+                EXPECT_EQ(s.findChar('c', from), -1);
+            }
+    EXPECT_EQ(make("abc", true).find("c", 2), 2);
+    EXPECT_EQ(make("abc", true).find(CString("c"), 2), 2);
+}
+
+// Text after an embedded 0 unit is not part of what a search sees.
+TEST(CStringSearch, SearchesStopAtTheFirstZeroUnit)
+{
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "wide" : "narrow");
+        CString s;
+        s.assign("a\0b,c", 5);
+        if (wide)
+            s.forceWideCharNoCheck();
+        ASSERT_EQ(s.getLength(), 5);
+
+        EXPECT_EQ(s.findChar('a'), 0);
+        EXPECT_EQ(s.findChar(','), -1);
+        EXPECT_EQ(s.findChar('b', 2), -1);
+        EXPECT_EQ(s.findChar('\0'), -1);
+        EXPECT_EQ(s.rfindChar(','), -1);
+        EXPECT_EQ(s.rfindChar('c', 4), -1);
+        EXPECT_EQ(s.rfindChar('a'), 0);
+        EXPECT_EQ(s.find(","), -1);
+        EXPECT_EQ(s.find("b", 2), -1);
+        EXPECT_EQ(s.find(CString(",")), -1);
+        EXPECT_EQ(s.find(CString("b"), 2), -1);
+        EXPECT_EQ(s.find(CString("a")), 0);
+        EXPECT_EQ(s.rfind(CString(",")), -1);
+        EXPECT_EQ(s.rfind(CString("c"), 4), -1);
+        EXPECT_EQ(s.rfind(CString("a")), 0);
+
+        // What is found in the text is the text before the 0 unit.
+        CString needle;
+        needle.assign("b\0x", 3);
+        EXPECT_EQ(make("abc", wide).find(needle), 1);
+        EXPECT_EQ(make("abcb", wide).rfind(needle), 3);
+
+        ziq::CStructArray<CString, 32> pieces;
+        s.split(pieces, ',', false);
+        ASSERT_EQ(pieces.getItemCount(), 1);
+        EXPECT_EQ(narrow(pieces[0]), "a");
+
+        CString r(s);
+        r.replace(",", ";");
+        EXPECT_EQ(codes(r), (std::vector<uint32_t>{'a', 0, 'b', ',', 'c'}));
+        r.replace(CString(","), CString(";"));
+        EXPECT_EQ(codes(r), (std::vector<uint32_t>{'a', 0, 'b', ',', 'c'}));
+        r.replace(CString("a"), CString("x"));
+        EXPECT_EQ(codes(r), (std::vector<uint32_t>{'x', 0, 'b', ',', 'c'}));
+    }
 }
 
 // ---------------------------------------------------------------- substrings
