@@ -623,10 +623,11 @@ void CString::split(CStructArray<CString, 32>& out, int separator, bool dropEmpt
 void CString::join(CStructArray<CString, 32> const& items, int separator)
 {
     clear();
-    uint32_t const code = separatorCode(separator);
+    // Stored as += (int) stores a code: an 8-bit string keeps the low byte.
+    int const code = int(separatorCode(separator));
     for (int i = 0; i < items.getItemCount(); ++i) {
         if (i > 0)
-            appendCode(code);
+            *this += code;
         append(items[i]);
     }
 }

@@ -505,6 +505,41 @@ TEST(CStringPieces, JoinKeepsWidthAndWidensForWideItems)
     EXPECT_EQ(codes(n), (std::vector<uint32_t>{'a', 0x2022, 0x2022, 'b'}));
 }
 
+// The separator goes in as += (int) puts a code; a char's byte stays a byte.
+TEST(CStringPieces, JoinAppendsTheSeparatorAsACode)
+{
+    ziq::CStructArray<CString, 32> items;
+    items.add() = CString("a");
+    items.add() = CString("b");
+    struct Case {
+        int separator;
+        bool wide;
+        uint32_t expected;
+        bool wideResult;
+    };
+    Case const cases[] = {
+        {-200, false, 0x38, false},        // an 8-bit string keeps the low byte
+        {-200, true, 0xFFFFFF38u, true},   // a wide one the code itself
+        {-1, false, 0xFF, false},
+        {char(0xE9), false, 0xE9, false},
+        {char(0xE9), true, 0xE9, true},
+        {255, false, 0xFF, false},
+        {256, false, 256, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.separator) + (c.wide ? " wide" : ""));
+        CString s = c.wide ? wideOf("") : CString();
+        s.join(items, c.separator);
+        EXPECT_EQ(s.isWide(), c.wideResult);
+        EXPECT_EQ(codes(s), (std::vector<uint32_t>{'a', c.expected, 'b'}));
+
+        CString added = c.wide ? wideOf("a") : CString("a");
+        added += (c.separator >= -128 && c.separator < 0) ? (c.separator & 0xFF) : c.separator;
+        added += 'b';
+        EXPECT_EQ(codes(added), codes(s));
+    }
+}
+
 TEST(CStringPieces, ReplaceEveryOccurrence)
 {
     struct Case {
