@@ -1,0 +1,59 @@
+#pragma once
+// Unbuffered files over POSIX descriptors: the shared part of the reader and
+// the writer (name, position, size, whole-file lock, truncation, hand-over).
+#include "Core/CPosStream.h"
+#include "Core/CString.h"
+
+namespace ziq {
+
+class CFileBase : public virtual CPosStream {
+public:
+    CFileBase() = default;
+    CFileBase(const CFileBase&) = delete;
+    CFileBase& operator=(const CFileBase&) = delete;
+    ~CFileBase() override;
+
+    // Releases the lock if held and closes the descriptor. The standard
+    // streams are only let go, never closed: they belong to the host.
+    long close();
+
+    long getPosition(long long& position) override;
+    long setPosition(long long position) override;
+    long getSize(long long& size) override;
+
+    // Whole-file advisory lock (per process). timeoutMs 0: one attempt, no
+    // error when not taken; negative: wait without end; positive: fail with a
+    // timeout error once that much time has passed. pauseMs < 1 only yields.
+    long lock(bool& taken, int timeoutMs, int pauseMs);
+    long lockInner(bool& taken);
+
+    // Cuts the file at the current position.
+    long truncate();
+
+    // Takes over the other object's open descriptor, name and lock; this
+    // object must be closed.
+    long inherit(CFileBase& other);
+
+    int getDescriptor() const { return descriptor; }
+    const CString& getName() const { return name; }
+    bool isOpen() const { return descriptor != -1; }
+    bool isWritable() const { return writable; }
+    bool isLocked() const { return locked; }
+
+protected:
+    // Steps shared by both open operations: close, store the name with
+    // slashes, set the flags.
+    long prepareOpen(const CString& fileName, bool isWritable, const CString& sourcePath, int line);
+    // Lends a standard stream to this object under the given name.
+    void borrowStandardStream(int fd, const char* streamName);
+    // The name as UTF-8 bytes for the system.
+    static int openSystemFile(const CString& fileName, int flags);
+
+    int descriptor = -1;
+    CString name;
+    bool writable = false;
+    bool locked = false;
+    bool borrowed = false;
+};
+
+} // namespace ziq

@@ -1,0 +1,83 @@
+#include "Core/CFileReader.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "Core/CErrorCodeInfo.h"
+
+namespace ziq {
+
+namespace {
+
+CString num(long long value)
+{
+    return CString::itos(value, 0, 10);
+}
+
+long fail(int line, const char* message, const CString& a1, const CString& a2,
+          const CString& a3 = CString::EmptyString)
+{
+    return createErrorCode(0, ZIQ_SOURCE_PATH, line, CString::EmptyString, message, a1, a2, a3);
+}
+
+} // namespace
+
+CFileReader::~CFileReader() = default;
+
+long CFileReader::open(const CString& fileName, bool readWrite)
+{
+    long code = prepareOpen(fileName, readWrite, ZIQ_SOURCE_PATH, __LINE__);
+    if (code)
+        return code;
+    if (name == "-") {
+        borrowStandardStream(0, "stdin");
+        return 0;
+    }
+    descriptor = openSystemFile(name, readWrite ? O_RDWR | O_CREAT : O_RDONLY);
+    if (descriptor == -1)
+        return fail(__LINE__, "@ziqstr_CFileReader_open_OpenError Unable to open file '%1' for reading (error %2).",
+                    name, num(errno));
+    return 0;
+}
+
+long CFileReader::skip(int count)
+{
+    if (lseek(descriptor, count, SEEK_CUR) == -1)
+        return fail(__LINE__,
+                    "@ziqstr_CFileReader_skip_PosError Unable to increment file's '%1' position by %2 (error %3).",
+                    name, num(count), num(errno));
+    return 0;
+}
+
+long CFileReader::read(void* buffer, int count)
+{
+    if (count < 1)
+        return 0;
+    ssize_t got = ::read(descriptor, buffer, static_cast<size_t>(count));
+    if (got == -1)
+        return fail(__LINE__,
+                    "@ziqstr_CFileReader_read_ReadError Error reading from file '%1', required %2 bytes (error %3).",
+                    name, num(count), num(errno));
+    if (got != count)
+        return fail(__LINE__,
+                    "@ziqstr_CFileReader_read_ReadBeyondEnd Unable to read from file '%1' (required %2 bytes, read "
+                    "%3 bytes).",
+                    name, num(count), num(got));
+    return 0;
+}
+
+long CFileReader::readStreamed(void* buffer, int& count)
+{
+    if (count < 1)
+        return 0;
+    ssize_t got = ::read(descriptor, buffer, static_cast<size_t>(count));
+    if (got == -1)
+        return fail(__LINE__,
+                    "@ziqstr_CFileReader_read_ReadError Error reading from file '%1', required %2 bytes (error %3).",
+                    name, num(count), num(errno));
+    count = static_cast<int>(got);
+    return 0;
+}
+
+} // namespace ziq

@@ -1,0 +1,35 @@
+#pragma once
+// Unbuffered positioned output to a file; "-" writes standard output and
+// "-e" standard error.
+#include "Core/CFileBase.h"
+#include "Core/CPosStream.h"
+
+namespace ziq {
+
+class CFileWriter : public CPosOutputStream, public CFileBase {
+public:
+    CFileWriter() = default;
+    // Drops an uncommitted replacement, then closes.
+    ~CFileWriter() override;
+
+    // Writes into the named file itself: appended to, or emptied first.
+    long open(const CString& fileName, bool append);
+
+    // Safe replacement of stored data: writes go to a new temporary file
+    // beside the target; commit() puts it in the target's place, discard()
+    // (or destruction without commit) removes it and leaves the old file.
+    long openReplace(const CString& fileName);
+    long commit();
+    void discard();
+    bool isReplacing() const { return tempName.getLength() > 0; }
+
+    long write(const void* buffer, int count) override;
+
+    // Forces the written data to the storage device.
+    long flush();
+
+private:
+    CString tempName;
+};
+
+} // namespace ziq

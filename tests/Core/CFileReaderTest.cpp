@@ -1,0 +1,189 @@
+#include "Core/CFileReader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "Core/FileTestSupport.h"
+
+using namespace ziq;
+using namespace ziqtest;
+
+namespace {
+
+class FileReaderTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string data = dir.path("data.bin");
+    void SetUp() override { writeFile(data, "0123456789ABCD"); }
+};
+
+TEST_F(FileReaderTest, ShortEndFailsReadButNotReadStreamed)
+{
+    CFileReader reader;
+    ASSERT_EQ(reader.open(data.c_str(), false), 0);
+    char buffer[16] = {};
+    ASSERT_EQ(reader.read(buffer, 10), 0);
+    EXPECT_EQ(std::string(buffer, 10), "0123456789");
+
+    std::memset(buffer, 0, sizeof buffer);
+    auto lines = errorLines(reader.read(buffer, 10));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Unable to read from file '" + data + "' (required 10 bytes, read 4 bytes).");
+    EXPECT_EQ(lines[1].rfind("Sources/Core/CFileReader", 0), 0u);
+    EXPECT_EQ(std::string(buffer, 4), "ABCD");
+
+    ASSERT_EQ(reader.setPosition(10), 0);
+    int count = 10;
+    ASSERT_EQ(reader.readStreamed(buffer, count), 0);
+    EXPECT_EQ(count, 4);
+    count = 10;
+    ASSERT_EQ(reader.readStreamed(buffer, count), 0);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(FileReaderTest, CountsBelowOneMakeNoSystemCall)
+{
+    // The reader is not open: any system call would fail with EBADF.
+    CFileReader reader;
+    EXPECT_EQ(reader.read(nullptr, 0), 0);
+    EXPECT_EQ(reader.read(nullptr, -1), 0);
+    int count = 0;
+    EXPECT_EQ(reader.readStreamed(nullptr, count), 0);
+    count = -3;
+    EXPECT_EQ(reader.readStreamed(nullptr, count), 0);
+    EXPECT_EQ(count, -3);
+}
+
+TEST_F(FileReaderTest, ReadErrorNamesCountAndSystemError)
+{
+    // A folder opens read-only but cannot be read.
+    CFileReader reader;
+    ASSERT_EQ(reader.open(dir.root().c_str(), false), 0);
+    char buffer[4];
+    EXPECT_EQ(errorMessage(reader.read(buffer, 4)), "Error reading from file '" + dir.root() +
+                                                         "', required 4 bytes (error " + std::to_string(EISDIR) +
+                                                         ").");
+    int count = 4;
+    EXPECT_EQ(errorMessage(reader.readStreamed(buffer, count)).rfind("Error reading from file", 0), 0u);
+    EXPECT_EQ(count, 4);
+}
+
+TEST_F(FileReaderTest, OpenFailureKeepsNameAndSaysReadingInBothModes)
+{
+    std::string missing = dir.path("no/such.bin");
+    for (bool readWrite : {false, true}) {
+        CFileReader reader;
+        auto lines = errorLines(reader.open(missing.c_str(), readWrite));
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], "Unable to open file '" + missing + "' for reading (error " + std::to_string(ENOENT) + ").");
+        EXPECT_FALSE(reader.isOpen());
+        EXPECT_EQ(toStd(reader.getName()), missing);
+    }
+}
+
+TEST_F(FileReaderTest, ReadWriteModeCreatesMissingFileWithMode644)
+{
+    mode_t old = umask(022);
+    std::string fresh = dir.path("fresh.bin");
+    {
+        CFileReader reader;
+        ASSERT_EQ(reader.open(fresh.c_str(), true), 0);
+        EXPECT_TRUE(reader.isWritable());
+    }
+    umask(old);
+    struct stat st;
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(FileReaderTest, BackslashesBecomeSlashes)
+{
+    std::string backslashed = dir.root() + "\\data.bin";
+    CFileReader reader;
+    ASSERT_EQ(reader.open(backslashed.c_str(), false), 0);
+    EXPECT_EQ(toStd(reader.getName()), data);
+    char c;
+    ASSERT_EQ(reader.read(&c, 1), 0);
+    EXPECT_EQ(c, '0');
+}
+
+TEST_F(FileReaderTest, SkipMovesBothWaysAndReportsFailure)
+{
+    CFileReader reader;
+    ASSERT_EQ(reader.open(data.c_str(), false), 0);
+    long long position = -1;
+    ASSERT_EQ(reader.skip(5), 0);
+    ASSERT_EQ(reader.skip(-2), 0);
+    ASSERT_EQ(reader.getPosition(position), 0);
+    EXPECT_EQ(position, 3);
+    EXPECT_EQ(errorMessage(reader.skip(-100)), "Unable to increment file's '" + data + "' position by -100 (error " +
+                                                   std::to_string(EINVAL) + ").");
+}
+
+TEST_F(FileReaderTest, PositionAndSize)
+{
+    CFileReader reader;
+    ASSERT_EQ(reader.open(data.c_str(), false), 0);
+    ASSERT_EQ(reader.setPosition(6), 0);
+    long long size = 0, position = 0;
+    ASSERT_EQ(reader.getSize(size), 0);
+    EXPECT_EQ(size, 14);
+    ASSERT_EQ(reader.getPosition(position), 0);
+    EXPECT_EQ(position, 6);
+
+    EXPECT_EQ(errorMessage(reader.setPosition(-5)),
+              "Unable to set file's '" + data + "' position to -5 (error " + std::to_string(EINVAL) + ").");
+
+    ASSERT_EQ(reader.close(), 0);
+    EXPECT_EQ(errorMessage(reader.getPosition(position)),
+              "Unable to get file's '' position (error " + std::to_string(EBADF) + ").");
+    EXPECT_EQ(position, -1);
+    size = 77;
+    EXPECT_EQ(errorMessage(reader.getSize(size)), "Unable to get file's '' size (error " + std::to_string(EBADF) + ").");
+    EXPECT_EQ(size, 77);
+}
+
+TEST_F(FileReaderTest, CloseAndReopen)
+{
+    CFileReader reader;
+    EXPECT_EQ(reader.close(), 0); // closed already
+    EXPECT_EQ(toStd(reader.getName()), "");
+
+    ASSERT_EQ(reader.open(data.c_str(), false), 0);
+    writeFile(dir.path("other.bin"), "xyz");
+    ASSERT_EQ(reader.open(dir.path("other.bin").c_str(), false), 0); // closes the first
+    char c;
+    ASSERT_EQ(reader.read(&c, 1), 0);
+    EXPECT_EQ(c, 'x');
+    ASSERT_EQ(reader.close(), 0);
+    EXPECT_FALSE(reader.isOpen());
+    EXPECT_EQ(toStd(reader.getName()), "");
+}
+
+TEST_F(FileReaderTest, DashIsStandardInputAndIsNeverClosed)
+{
+    {
+        CFileReader reader;
+        ASSERT_EQ(reader.open("-", false), 0);
+        EXPECT_EQ(reader.getDescriptor(), 0);
+        EXPECT_EQ(toStd(reader.getName()), "stdin");
+        ASSERT_EQ(reader.close(), 0);
+        EXPECT_EQ(toStd(reader.getName()), "");
+        ASSERT_EQ(reader.open("-", false), 0);
+    } // destruction lets it go as well
+    EXPECT_NE(fcntl(0, F_GETFD), -1);
+
+    // "-e" means nothing special to a reader.
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.root().c_str()), 0);
+    CFileReader reader;
+    std::string message = errorMessage(reader.open("-e", false));
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_EQ(message, "Unable to open file '-e' for reading (error " + std::to_string(ENOENT) + ").");
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+// Runs the built ziqdata tool on good and damaged input.
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Result {
+    bool exited = false; // false: killed by a signal
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void spit(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class ZiqDataTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/ziqdata-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+
+    Result run(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), ZIQDATA_BIN);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, path("stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, path("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        Result result;
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawn(&pid, ZIQDATA_BIN, &actions, nullptr, argv.data(), environ) == 0 &&
+            waitpid(pid, &status, 0) == pid) {
+            result.exited = WIFEXITED(status);
+            result.status = result.exited ? WEXITSTATUS(status) : -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        result.out = slurp(path("stdout.txt"));
+        result.err = slurp(path("stderr.txt"));
+        return result;
+    }
+
+    // Packs the given bytes and returns the block.
+    std::string pack(const std::string& raw, const std::string& tag = "adat")
+    {
+        spit(path("raw.bin"), raw);
+        Result r = run({"pack", tag, path("raw.bin"), path("block.bin")});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return slurp(path("block.bin"));
+    }
+
+    std::string dir;
+};
+
+TEST_F(ZiqDataTest, PackThenUnpackRestoresTheBytes)
+{
+    std::string raw;
+    for (int i = 0; i < 100000; ++i)
+        raw += static_cast<char>(i * 31 % 251);
+    for (const std::string& input : {std::string(), std::string("x"), raw}) {
+        std::string block = pack(input, "aprs");
+        ASSERT_GE(block.size(), 12u);
+        EXPECT_EQ(block.substr(0, 4), "aprs");
+        Result r = run({"unpack", path("block.bin"), path("back.bin")});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "aprs " + std::to_string(input.size()) + " bytes\n");
+        EXPECT_EQ(slurp(path("back.bin")), input);
+    }
+}
+
+TEST_F(ZiqDataTest, EmptyBlockHasTheKnownBytes)
+{
+    const unsigned char expected[] = {0x61, 0x64, 0x61, 0x74, 0, 0, 0, 0, 1, 0, 4, 0,
+                                      0x78, 0x9C, 3, 0, 0, 0, 0, 1};
+    EXPECT_EQ(pack(""), std::string(reinterpret_cast<const char*>(expected), sizeof expected));
+}
+
+TEST_F(ZiqDataTest, DamagedBlocksAreRefusedWithAMessage)
+{
+    std::string raw(5000, 'q');
+    for (int i = 0; i < 5000; i += 7)
+        raw[i] = static_cast<char>(i);
+    const std::string good = pack(raw);
+
+    std::string flippedSize = good;
+    flippedSize[5] ^= 0x40;
+    std::string corrupt = good;
+    for (size_t i = 14; i < corrupt.size(); ++i)
+        corrupt[i] = static_cast<char>(corrupt[i] * 13 + 5);
+    // A sound header that claims 2 GB - 1 bytes.
+    std::string hostile = good.substr(0, 4) + std::string("\xFF\xFF\xFF\x7F", 4);
+    // Adler-32 of the four size bytes.
+    unsigned s1 = 1, s2 = 0;
+    for (unsigned char c : std::string("\xFF\xFF\xFF\x7F", 4)) {
+        s1 = (s1 + c) % 65521;
+        s2 = (s2 + s1) % 65521;
+    }
+    unsigned check = s2 << 16 | s1;
+    for (int i = 0; i < 4; ++i)
+        hostile += static_cast<char>(check >> (8 * i));
+    hostile += good.substr(12);
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* expectedText;
+    } cases[] = {
+        {"empty", "", "fewer than its header"},
+        {"header only", good.substr(0, 12), "cannot hold"},
+        {"truncated", good.substr(0, good.size() / 2), "Premature end of file."},
+        {"size changed", flippedSize, "Invalid CRC encountered when reading compressed data"},
+        {"corrupt data", corrupt, "zlib inflate error"},
+        {"hostile size", hostile, "cannot hold"},
+    };
+    for (const auto& c : cases) {
+        spit(path("bad.bin"), c.bytes);
+        Result r = run({"unpack", path("bad.bin"), path("out.bin")});
+        EXPECT_TRUE(r.exited) << c.name;
+        EXPECT_NE(r.status, 0) << c.name;
+        EXPECT_NE(r.err.find(c.expectedText), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_FALSE(std::filesystem::exists(path("out.bin"))) << c.name;
+    }
+}
+
+TEST_F(ZiqDataTest, BadCommandLinesAndMissingFiles)
+{
+    Result r = run({});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("usage"), std::string::npos);
+    EXPECT_EQ(run({"frobnicate"}).status, 2);
+    EXPECT_EQ(run({"pack", "adat", "only-one"}).status, 2);
+
+    spit(path("raw.bin"), "abc");
+    r = run({"pack", "toolong", path("raw.bin"), path("out.bin")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("four characters"), std::string::npos);
+
+    r = run({"unpack", path("missing.bin"), path("out.bin")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Unable to open file '" + path("missing.bin") + "' for reading"), std::string::npos);
+
+    EXPECT_EQ(run({"help"}).status, 0);
+}
+
+} // namespace

@@ -1,0 +1,55 @@
+// ziqdata: inspects and builds the framework's stored data.
+//
+//   ziqdata COMMAND ARGUMENTS...
+//
+// Every command lives in tools/ziqdata/ and is listed in Commands below.
+// Damaged input is reported with a message and a non-zero exit status.
+#include <cstdio>
+#include <cstring>
+
+#include "ziqdata/ZiqDataTool.h"
+
+namespace ziqdata {
+extern const Command PackCommand;
+extern const Command UnpackCommand;
+} // namespace ziqdata
+
+namespace {
+
+const ziqdata::Command* const Commands[] = {
+    &ziqdata::PackCommand,
+    &ziqdata::UnpackCommand,
+};
+
+void printUsage(FILE* out)
+{
+    std::fprintf(out, "usage: ziqdata COMMAND ARGUMENTS...\n\ncommands:\n");
+    for (const auto* command : Commands)
+        std::fprintf(out, "  %s %s\n      %s\n", command->name, command->arguments, command->summary);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        printUsage(stderr);
+        return 2;
+    }
+    if (!std::strcmp(argv[1], "help") || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+        printUsage(stdout);
+        return 0;
+    }
+    for (const auto* command : Commands) {
+        if (std::strcmp(argv[1], command->name))
+            continue;
+        if (argc - 2 != command->argumentCount) {
+            std::fprintf(stderr, "usage: ziqdata %s %s\n", command->name, command->arguments);
+            return 2;
+        }
+        return command->run(argv + 2);
+    }
+    std::fprintf(stderr, "ziqdata: unknown command '%s'\n", argv[1]);
+    printUsage(stderr);
+    return 2;
+}
