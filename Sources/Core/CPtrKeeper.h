@@ -126,15 +126,20 @@ private:
         if (p)
             ++p->refCount;
     }
+// g++ 12 flags the count test after inlining several releases of one object
+// in a row as a read after the delete of a later release; it is not.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
     static void release(T* p)
     {
-        if (!p)
-            return;
-        if (p->refCount <= 1)
+        if (p && --p->refCount == 0)
             delete p;
-        else
-            --p->refCount;
     }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
 
     T* ptr = nullptr;
 };
