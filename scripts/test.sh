@@ -12,7 +12,7 @@ run_config() {
   echo "== tests in $dir"
   (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 300) || status=1
 }
-run_config build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_config build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIQ_WERROR=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_config build-san -DCMAKE_BUILD_TYPE=Debug -DZIQ_SANITIZE=ON
+  run_config build-san -DCMAKE_BUILD_TYPE=Debug -DZIQ_SANITIZE=ON -DZIQ_WERROR=ON
 exit $status
