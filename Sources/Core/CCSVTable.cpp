@@ -1,0 +1,196 @@
+#include "Core/CCSVTable.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Core/CErrorCodeInfo.h"
+#include "Core/CTextReaderLine.h"
+
+namespace ziq {
+
+namespace {
+
+constexpr int ReadBufferSize = 16384;
+
+// -1, 0 or 1 in ascending order; every key that is not a number orders after
+// every number and equals every other such key.
+int compareKeys(double a, double b)
+{
+    bool const aNaN = std::isnan(a);
+    bool const bNaN = std::isnan(b);
+    if (aNaN || bNaN)
+        return aNaN == bNaN ? 0 : (aNaN ? 1 : -1);
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+bool needsQuotes(CString const& cell)
+{
+    for (int i = 0; i < cell.getLength(); ++i) {
+        uint32_t const c = cell[i];
+        if (c == ',' || c == ';' || c == '"' || c == '#')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int csvsortfunc(void const* a, void const* b)
+{
+    return compareKeys(static_cast<CCSVItem const*>(a)->key, static_cast<CCSVItem const*>(b)->key);
+}
+
+int csvsortfunc_desc(void const* a, void const* b)
+{
+    double const ka = static_cast<CCSVItem const*>(a)->key;
+    double const kb = static_cast<CCSVItem const*>(b)->key;
+    if (std::isnan(ka) || std::isnan(kb))
+        return compareKeys(ka, kb);
+    return -compareKeys(ka, kb);
+}
+
+bool CCSVTable::loadFromFile(CString const& path)
+{
+    CTextReaderLine reader;
+    if (isError(reader.openFile(path, CTextReaderLine::EncodingUTF8, ReadBufferSize)))
+        return false;
+    CString text;
+    for (;;) {
+        int terminator = 0;
+        if (isError(reader.readLine(text, terminator)))
+            return false;
+        // The last line counts too when the file does not end with a line
+        // feed; after a final line feed it is empty and adds nothing.
+        parseLine(text);
+        if (terminator == 0)
+            return true;
+    }
+}
+
+void CCSVTable::parseLine(CString const& text)
+{
+    CString const line = text.trim();
+    if (line.isEmpty() || line[0] == '#')
+        return;
+    Row& row = rows.add();
+    CString cell;
+    bool quoting = false;
+    bool justClosed = false;
+    for (int i = 0; i < line.getLength(); ++i) {
+        int const c = static_cast<int>(line[i]);
+        if (c == '"') {
+            if (quoting) {
+                quoting = false;
+                justClosed = true;
+            } else {
+                quoting = true;
+                if (justClosed)
+                    cell += '"';
+                justClosed = false;
+            }
+            continue;
+        }
+        justClosed = false;
+        if (quoting) {
+            cell += c;
+        } else if (c == ';' || c == ',') {
+            row.add(cell.trim());
+            cell.clear();
+        } else if (c == '#') {
+            break;
+        } else {
+            cell += c;
+        }
+    }
+    row.add(cell.trim());
+}
+
+CString CCSVTable::getAsString() const
+{
+    CString out;
+    for (int r = 0; r < rows.getItemCount(); ++r) {
+        Row const& row = rows[r];
+        for (int k = 0; k < row.getItemCount(); ++k) {
+            if (k > 0)
+                out += ',';
+            CString const& cell = row[k];
+            if (!needsQuotes(cell)) {
+                out += cell;
+                continue;
+            }
+            out += '"';
+            for (int i = 0; i < cell.getLength(); ++i) {
+                int const c = static_cast<int>(cell[i]);
+                if (c == '"')
+                    out += '"';
+                out += c;
+            }
+            out += '"';
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+void CCSVTable::sortBy(int column, bool ascending)
+{
+    if (column < 0)
+        return;
+    int const count = rows.getItemCount();
+    if (count < 2)
+        return;
+    CArray<CCSVItem, 32> items;
+    for (int r = 0; r < count; ++r) {
+        Row const& row = rows[r];
+        double key = 0.0;
+        if (column < row.getItemCount())
+            key = row[column].getDouble(0.0, nullptr);
+        items.add(CCSVItem{r, key});
+    }
+    // A total order and a stable sort: no comparator surprises, and rows
+    // with equal keys keep their order.
+    CCSVItem* first = &items[0];
+    if (ascending)
+        std::stable_sort(first, first + count,
+                         [](CCSVItem const& a, CCSVItem const& b) { return csvsortfunc(&a, &b) < 0; });
+    else
+        std::stable_sort(first, first + count,
+                         [](CCSVItem const& a, CCSVItem const& b) { return csvsortfunc_desc(&a, &b) < 0; });
+    CStructArray<Row, 32> sorted;
+    for (int i = 0; i < count; ++i)
+        sorted.add(rows[items[i].row]);
+    rows = sorted;
+}
+
+CString CCSVTable::getValue(int row, int column) const
+{
+    if (row < 0 || row >= rows.getItemCount() || column < 0 || column >= rows[row].getItemCount())
+        return CString::EmptyString;
+    return rows[row][column];
+}
+
+int CCSVTable::getColumnCount(int row) const
+{
+    if (row < 0 || row >= rows.getItemCount())
+        return 0;
+    return rows[row].getItemCount();
+}
+
+int CCSVTable::addRow()
+{
+    int const index = rows.getItemCount();
+    rows.add();
+    return index;
+}
+
+void CCSVTable::addValue(int row, int column, CString const& text)
+{
+    if (row < 0 || row >= rows.getItemCount() || column < 0)
+        return;
+    Row& cells = rows[row];
+    if (cells.getItemCount() <= column)
+        cells.setItemCount(column + 1);
+    cells[column] = text;
+}
+
+} // namespace ziq

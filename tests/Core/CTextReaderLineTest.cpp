@@ -1,0 +1,185 @@
+#include "Core/CTextReaderLine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TextTestSupport.h"
+
+using namespace ziq;
+using namespace ziqtext;
+
+namespace {
+
+using Line = std::pair<std::u32string, int>;
+
+class TextReaderLineTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string name = dir.path("lines.txt");
+
+    // Every line up to the one that ends with the end of the data.
+    std::vector<Line> readLines(std::string const& bytes, int encoding, int bufferSize = 16384)
+    {
+        writeFile(name, bytes);
+        CTextReaderLine reader;
+        EXPECT_EQ(reader.openFile(CString(name.c_str()), encoding, bufferSize), 0);
+        return drain(reader);
+    }
+
+    static std::vector<Line> drain(CTextReaderLine& reader)
+    {
+        std::vector<Line> out;
+        for (int guard = 0; guard < 100000; ++guard) {
+            CString line;
+            int terminator = -1;
+            EXPECT_EQ(reader.readLine(line, terminator), 0);
+            out.emplace_back(codes(line), terminator);
+            if (terminator != 10)
+                break;
+        }
+        return out;
+    }
+};
+
+TEST_F(TextReaderLineTest, LineEnds)
+{
+    struct Case {
+        std::string bytes;
+        std::vector<Line> lines;
+    } const cases[] = {
+        {"a\r\nb", {{U"a", 10}, {U"b", 0}}},
+        {"a\rb\n", {{U"ab", 10}, {U"", 0}}},
+        {"a\n", {{U"a", 10}, {U"", 0}}},
+        {"", {{U"", 0}}},
+        {"\n\n", {{U"", 10}, {U"", 10}, {U"", 0}}},
+    };
+    for (auto const& k : cases) {
+        SCOPED_TRACE(k.bytes);
+        for (int bufferSize : {4, 5, 16384})
+            EXPECT_EQ(readLines(k.bytes, 0, bufferSize), k.lines) << bufferSize;
+    }
+}
+
+TEST_F(TextReaderLineTest, EndStaysTheEnd)
+{
+    writeFile(name, "x");
+    CTextReaderLine reader;
+    ASSERT_EQ(reader.openFile(CString(name.c_str()), 0, 64), 0);
+    CString line;
+    int terminator = -1;
+    ASSERT_EQ(reader.readLine(line, terminator), 0);
+    EXPECT_EQ(narrow(line), "x");
+    EXPECT_EQ(terminator, 0);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(reader.readLine(line, terminator), 0);
+        EXPECT_TRUE(line.isEmpty());
+        EXPECT_EQ(terminator, 0);
+    }
+}
+
+TEST_F(TextReaderLineTest, EncodingsAndWidth)
+{
+    struct Case {
+        std::string bytes;
+        int encoding;
+        std::u32string line;
+        bool wide;
+    } const cases[] = {
+        {"\xEF\xBB\xBF" "ab", 0, U"\uFEFF" U"ab", true},          // a byte-order mark is a character
+        {"a\xC3\xA9", 0, U"a\u00e9", false},                      // 128..255 stay 8-bit
+        {"a\x80\xBF\xF8" "b\xC3", 0, U"ab", false},               // undecodable bytes vanish
+        {"a\xF0\x9F\x98\x80", 0, U"a\U0001F600", true},
+        {"a\xE9", 1, U"a\u00e9", false},
+        {std::string("\xFF\xFE" "a\0", 4), 2, U"\uFEFF" U"a", true},
+        {std::string("\xFE\xFF\0a", 4), 2, U"\uFFFE\u6100", true}, // big-endian reads swapped
+        {std::string("\x00\x80" "b\0\x01", 5), 2, U"\u8000" U"b", true}, // odd byte dropped
+        {std::string("a\0\0\0\x00\xF6\x01\0\xAA", 9), 3, U"a\U0001F600", true},
+        {std::string("a\0\0\0\0\0\x11\0", 8), 7, U"a\uFFFD", true}, // beyond Unicode
+        {std::string("a\0b", 3), 0, U"ab", false},                // NUL characters are dropped
+        {std::string("a\0\0\0b\0", 6), 2, U"ab", false},
+    };
+    for (auto const& k : cases) {
+        SCOPED_TRACE(k.encoding);
+        writeFile(name, k.bytes);
+        CTextReaderLine reader;
+        ASSERT_EQ(reader.openFile(CString(name.c_str()), k.encoding, 16), 0);
+        CString line;
+        int terminator = -1;
+        ASSERT_EQ(reader.readLine(line, terminator), 0);
+        EXPECT_EQ(codes(line), k.line);
+        EXPECT_EQ(line.isWide(), k.wide);
+        EXPECT_EQ(terminator, 0);
+    }
+}
+
+TEST_F(TextReaderLineTest, SequencesSplitByRefillsAreDecodedWhole)
+{
+    std::string text;
+    std::u32string expected;
+    for (int i = 0; i < 50; ++i) {
+        text += "x\xC3\xA9\xE2\x98\xBA\xF0\x9F\x98\x80\x80";
+        expected += U"x\u00e9\u263a\U0001F600";
+    }
+    for (int bufferSize : {1, 4, 5, 6, 7, 13}) {
+        auto lines = readLines(text + "\n" + text, 0, bufferSize);
+        ASSERT_EQ(lines.size(), 2u) << bufferSize;
+        EXPECT_EQ(lines[0].first, expected) << bufferSize;
+        EXPECT_EQ(lines[1].first, expected) << bufferSize;
+    }
+    std::string units;
+    std::u32string expected16;
+    for (int i = 0; i < 40; ++i) {
+        units += std::string("A\0\x3A\x26", 4);
+        expected16 += U"A\u263a";
+    }
+    EXPECT_EQ(readLines(units, 2, 5), (std::vector<Line>{{expected16, 0}}));
+}
+
+TEST_F(TextReaderLineTest, LongLinesAreReadWhole)
+{
+    std::string const a(200, 'a');
+    std::string const b(100000, 'b');
+    auto lines = readLines(a + "\n" + b + "\xE2\x98\xBA", 0, 64);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].first, std::u32string(200, U'a'));
+    EXPECT_EQ(lines[1].first, std::u32string(100000, U'b') + U"\u263a");
+}
+
+TEST_F(TextReaderLineTest, ReopenWithAnotherEncodingAndBuffer)
+{
+    std::string const second = dir.path("second.txt");
+    writeFile(name, "one\ntwo");
+    writeFile(second, std::string("x\0y\0", 4));
+    CTextReaderLine reader;
+    ASSERT_EQ(reader.openFile(CString(name.c_str()), 0, 4), 0);
+    CString line;
+    int terminator;
+    ASSERT_EQ(reader.readLine(line, terminator), 0);
+    EXPECT_EQ(narrow(line), "one");
+    auto const* utf8Reader = reader.getLineReader();
+    // Same encoding: the reader stays and forgets the rest of the first file.
+    ASSERT_EQ(reader.openFile(CString(name.c_str()), 0, 4), 0);
+    EXPECT_EQ(reader.getLineReader(), utf8Reader);
+    EXPECT_EQ(drain(reader), (std::vector<Line>{{U"one", 10}, {U"two", 0}}));
+    // Another encoding replaces it.
+    ASSERT_EQ(reader.openFile(CString(second.c_str()), 2, 64), 0);
+    EXPECT_EQ(drain(reader), (std::vector<Line>{{U"xy", 0}}));
+}
+
+TEST_F(TextReaderLineTest, OpenFailuresAreReported)
+{
+    CTextReaderLine reader;
+    CString line;
+    int terminator = -1;
+    EXPECT_FALSE(errorLines(reader.readLine(line, terminator)).empty()); // nothing opened yet
+    std::string const missing = dir.path("missing.txt");
+    auto lines = errorLines(reader.openFile(CString(missing.c_str()), 0, 16384));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("Unable to open file '" + missing + "' for reading", 0), 0u) << lines[0];
+    EXPECT_FALSE(errorLines(reader.readLine(line, terminator)).empty());
+}
+
+} // namespace
