@@ -10,7 +10,8 @@ namespace ziq {
 constexpr int CompressedBlockHeaderSize = 12;
 
 // Largest raw size a reader accepts. The size field is only guarded by a
-// check anyone can compute, so it is bounded before anything is allocated.
+// check anyone can compute, so it is bounded, and a reader takes memory only
+// as inflated bytes arrive.
 constexpr int MaxCompressedBlockSize = 256 * 1024 * 1024;
 
 // The identifier of a block as a number: its first character is the lowest byte.

@@ -16,6 +16,9 @@ namespace {
 
 using CByteBuffer = CBuffer<unsigned char, 48, CZiqMemAllocator>;
 
+// Output room of a compressed block before any data has arrived.
+constexpr int FirstInflateRoom = 64 * 1024;
+
 long passOn(long code, int line)
 {
     return createErrorCode(code, ZIQ_SOURCE_PATH, line, getFullName());
@@ -219,16 +222,27 @@ long CInputStream::readCompressedData(CBuffer<unsigned char, 48, CZiqMemAllocato
                     "compressed data (limit %2).",
                     decimal(static_cast<unsigned>(size)), decimal(MaxCompressedBlockSize));
 
-    data.reset(size);
+    // The size is only a claim: the room grows as inflated bytes arrive, so
+    // a forged header costs no more memory than the data behind it.
+    CByteBuffer raw;
+    raw.reset(std::min(size, FirstInflateRoom));
     CInputZipStream zip;
     if (long code = zip.open(this))
         return passOn(code, __LINE__);
-    if (long code = zip.read(data.getData(), size))
-        return passOn(code, __LINE__);
+    int filled = 0;
+    for (;;) {
+        if (long code = zip.read(raw.getData() + filled, raw.getSize() - filled))
+            return passOn(code, __LINE__);
+        filled = raw.getSize();
+        if (filled == size)
+            break;
+        raw.increaseCapacity(filled > size / 2 ? size : filled * 2);
+    }
     if (long code = zip.checkEnd())
         return passOn(code, __LINE__);
     if (long code = zip.close())
         return passOn(code, __LINE__);
+    data.takeOver(raw);
     return 0;
 }
 

@@ -46,7 +46,7 @@ public:
     // Reads one compressed block whose identifier must be `id` and replaces
     // `data` with its raw bytes. The zlib stream must end exactly after the
     // stated size. The inflater reads ahead, so a block is the last thing read
-    // from its stream. Up to the header checks `data` is left as it was.
+    // from its stream. On any failure `data` is left as it was.
     long readCompressedData(CBuffer<unsigned char, 48, CZiqMemAllocator>& data, int id);
 };
 

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -13,6 +19,12 @@
 #include "Core/CMemoryReader.h"
 #include "Core/COutputStream.h"
 #include "StreamTestSupport.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocation hooks; g++ ships no header for them.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onAlloc)(void const volatile*, size_t),
+                                                         void (*onFree)(void const volatile*));
+#endif
 
 using namespace ziq;
 using namespace ziq::test;
@@ -103,11 +115,102 @@ Bytes readDataFile(char const* name)
     return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+std::atomic<size_t> largestRequest{0};
+
+void noteRequest(void const volatile*, size_t size)
+{
+    size_t seen = largestRequest.load();
+    while (size > seen && !largestRequest.compare_exchange_weak(seen, size)) {
+    }
+}
+
+void noteRelease(void const volatile*) {}
+#endif
+
+// Runs `body` where no single allocation of `limit` bytes or more may happen;
+// returns what body returned, or a description of the breach. With the
+// sanitizer every request is seen by a hook; without it a child process runs
+// body under an address-space limit, where such a request ends the process.
+std::string withoutLargeAllocations(size_t limit, std::string (*body)())
+{
+#if defined(__SANITIZE_ADDRESS__)
+    static bool installed = __sanitizer_install_malloc_and_free_hooks(noteRequest, noteRelease) != 0;
+    EXPECT_TRUE(installed);
+    largestRequest = 0;
+    std::string result = body();
+    if (largestRequest >= limit)
+        return "allocated " + std::to_string(largestRequest.load()) + " bytes";
+    return result;
+#else
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    if (pages <= 0)
+        return "no /proc/self/statm";
+    int channel[2];
+    if (pipe(channel) != 0)
+        return "no pipe";
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        rlim_t room = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + limit;
+        struct rlimit rl = {room, room};
+        setrlimit(RLIMIT_AS, &rl);
+        std::string result = body();
+        ssize_t written = write(channel[1], result.data(), result.size());
+        _exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
+    }
+    close(channel[1]);
+    std::string result;
+    char buffer[256];
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, n);
+    close(channel[0]);
+    int status = 0;
+    if (child == -1 || waitpid(child, &status, 0) != child)
+        return "no child";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "child ended by signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    return result;
+#endif
+}
+
 } // namespace
+
+TEST(CompressedBlock, AForgedSizeAllocatesNothingUntilDataArrives)
+{
+    // 20 bytes: a header claiming 200 MiB and the start of a real stream.
+    std::string message = withoutLargeAllocations(64 << 20, [] {
+        Bytes stream = zlibCompress(Bytes(1000, 0), 9);
+        Bytes forged = header(Aprs, 200 << 20) + Bytes(stream.begin(), stream.begin() + 8);
+        ByteBuffer data;
+        return readBlock(forged, data);
+    });
+    EXPECT_EQ(message, "Premature end of file.");
+
+    // Memory follows the data that really arrives: 3 MiB of zeros, read in
+    // steps, come out whole and exact.
+    message = withoutLargeAllocations(64 << 20, [] {
+        Bytes raw(3 << 20, 0);
+        raw[(3 << 20) - 1] = 7;
+        Bytes block = header(Aprs, 3 << 20) + zlibCompress(raw, 9);
+        ByteBuffer data;
+        std::string result = readBlock(block, data);
+        if (result.empty() && (data.getSize() != (3 << 20) || fromBuffer(data) != raw))
+            result = "wrong bytes";
+        return result;
+    });
+    EXPECT_EQ(message, "");
+}
 
 TEST(CompressedBlock, RoundTripsAtTheBoundarySizes)
 {
-    for (int size : {0, 1, 48, 49, 32768, 100000}) {
+    for (int size : {0, 1, 48, 49, 32768, 65536, 65537, 100000, 262147}) {
         Bytes raw = sample(size, static_cast<unsigned>(size));
         Bytes block = writeBlock(raw, Aprs);
         EXPECT_EQ(Bytes(block.begin(), block.begin() + 12), header(Aprs, size)) << size;
@@ -245,10 +348,13 @@ TEST(CompressedBlock, TheZlibStreamMustEndExactlyAtTheStatedSize)
         {"corrupt deflate data", corrupt, "zlib inflate error -3 (invalid block type)."},
         {"wrong zlib header", badHeader, "zlib inflate error -3 (incorrect header check)."},
     };
+    Bytes before = sample(20, 2);
     for (auto const& c : cases) {
         for (int portion : {1 << 30, 1}) {
-            ByteBuffer data;
+            ByteBuffer data = toBuffer(before);
             EXPECT_EQ(readBlock(c.bytes, data, Aprs, portion), c.message) << c.name << " " << portion;
+            // A refused block leaves the destination as it was.
+            EXPECT_EQ(fromBuffer(data), c.message.empty() ? raw : before) << c.name << " " << portion;
         }
     }
 }
