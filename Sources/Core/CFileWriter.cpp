@@ -94,16 +94,21 @@ long CFileWriter::openReplace(const CString& fileName)
     return 0;
 }
 
+long CFileWriter::close()
+{
+    return isReplacing() ? commit() : CFileBase::close();
+}
+
 long CFileWriter::commit()
 {
     if (!isReplacing()) {
-        long code = close();
+        long code = CFileBase::close();
         return code ? pass(code, __LINE__) : 0;
     }
     CString target = name;
     long code = flush();
     if (!code)
-        code = close();
+        code = CFileBase::close();
     if (code) {
         discard();
         return pass(code, __LINE__);
@@ -124,7 +129,7 @@ void CFileWriter::discard()
 {
     if (!isReplacing())
         return;
-    isError(close());
+    isError(CFileBase::close());
     auto temp = tempName.convertToUTF8();
     unlink(reinterpret_cast<const char*>(temp.data));
     tempName = CString::EmptyString;

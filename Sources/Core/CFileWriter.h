@@ -16,12 +16,16 @@ public:
     long open(const CString& fileName, bool append);
 
     // Safe replacement of stored data: writes go to a new temporary file
-    // beside the target; commit() puts it in the target's place, discard()
-    // (or destruction without commit) removes it and leaves the old file.
+    // beside the target; commit() (or close()) puts it in the target's
+    // place, discard() (or destruction without commit) removes it and leaves
+    // the old file.
     long openReplace(const CString& fileName);
     long commit();
     void discard();
     bool isReplacing() const { return tempName.getLength() > 0; }
+
+    // Finishes the file; while replacing, the same as commit().
+    long close();
 
     long write(const void* buffer, int count) override;
 

@@ -199,6 +199,30 @@ TEST_F(FileWriterTest, ReplaceKeepsPermissions)
     EXPECT_EQ(readFile(target), "");
 }
 
+TEST_F(FileWriterTest, CloseFinishesAReplacement)
+{
+    writeFile(target, "old");
+    {
+        CFileWriter writer;
+        ASSERT_EQ(writer.openReplace(target.c_str()), 0);
+        ASSERT_EQ(writer.write("new", 3), 0);
+        ASSERT_EQ(writer.close(), 0);
+        EXPECT_FALSE(writer.isOpen());
+        EXPECT_FALSE(writer.isReplacing());
+    }
+    EXPECT_EQ(readFile(target), "new");
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"target.bin"});
+
+    // A replacement that cannot be put in place is reported by close too.
+    std::string folder = dir.path("folder");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    CFileWriter writer;
+    ASSERT_EQ(writer.openReplace(folder.c_str()), 0);
+    EXPECT_EQ(errorMessage(writer.close()),
+              "Unable to replace file '" + folder + "' (error " + std::to_string(EISDIR) + ").");
+    EXPECT_EQ(dir.list().size(), 2u);
+}
+
 TEST_F(FileWriterTest, FailedCommitRemovesTheTemporaryFile)
 {
     // A folder cannot be replaced by a file.
