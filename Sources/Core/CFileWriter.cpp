@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +30,9 @@ long pass(long code, int line)
 {
     return createErrorCode(code, ZIQ_SOURCE_PATH, line, CString::EmptyString);
 }
+
+// Links followed before a name counts as a loop, as the system counts them.
+constexpr int MaxLinkDepth = 40;
 
 const char* const OpenError = "@ziqstr_CFileWriter_open_OpenError Unable to open file '%1' for %2 (error %3).";
 
@@ -58,6 +63,60 @@ long CFileWriter::open(const CString& fileName, bool append)
     return 0;
 }
 
+namespace {
+
+CString systemName(const std::string& path)
+{
+    CString text;
+    text.assignUTF8(reinterpret_cast<const unsigned char*>(path.c_str()));
+    return text;
+}
+
+// The file a name leads to: symbolic links followed one by one, so that a
+// link whose file does not exist yet leads to where that file will be.
+// Fails with the system's error for a loop or an unreadable link.
+int followLinks(const CString& fileName, std::string& path)
+{
+    auto bytes = fileName.convertToUTF8();
+    path = reinterpret_cast<const char*>(bytes.data);
+    for (int depth = 0;; ++depth) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return 0;
+        if (depth == MaxLinkDepth)
+            return ELOOP;
+        std::string link(PATH_MAX, '\0');
+        ssize_t length = readlink(path.c_str(), link.data(), link.size());
+        if (length < 0)
+            return errno;
+        if (length == static_cast<ssize_t>(link.size()))
+            return ENAMETOOLONG;
+        link.resize(static_cast<size_t>(length));
+        size_t slash = path.rfind('/');
+        if (link[0] == '/' || slash == std::string::npos)
+            path = link;
+        else
+            path = path.substr(0, slash + 1) + link;
+    }
+}
+
+// Whether an existing file may be rewritten by us: the check open() makes,
+// without touching the file. The superuser passes that check regardless of
+// the permissions, so for it a file without the owner's write permission
+// counts as write-protected too.
+int checkWritable(const std::string& path, const struct stat& st)
+{
+    if (geteuid() == 0 && (st.st_mode & S_IWUSR) == 0)
+        return EACCES;
+    int probe = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (probe == -1)
+        return errno;
+    ::close(probe);
+    return 0;
+}
+
+} // namespace
+
 long CFileWriter::openReplace(const CString& fileName)
 {
     discard();
@@ -67,29 +126,38 @@ long CFileWriter::openReplace(const CString& fileName)
     if (name == "-" || name == "-e")
         return open(fileName, false);
 
-    // A name of our own beside the target, so that the final rename stays
-    // within one file system; O_EXCL keeps us off anybody else's file.
+    std::string target;
+    int error = followLinks(name, target);
+    struct stat old;
+    bool exists = !error && stat(target.c_str(), &old) == 0;
+    if (exists && S_ISREG(old.st_mode))
+        error = checkWritable(target, old);
+    if (error)
+        return fail(__LINE__, OpenError, name, "rewriting", num(error));
+
+    // A short name of our own in the target's folder, so that the final
+    // rename stays within one file system and even the longest target name
+    // leaves room for it; O_EXCL keeps us off anybody else's file.
+    size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     static std::atomic<int> counter{0};
-    int error = EEXIST;
+    error = EEXIST;
     for (int attempt = 0; attempt < 100 && descriptor == -1 && error == EEXIST; ++attempt) {
-        CString candidate = name;
-        candidate.append(".tmp");
-        candidate.append(num(getpid()));
-        candidate += '-';
-        candidate.append(num(counter.fetch_add(1, std::memory_order_relaxed)));
-        descriptor = openSystemFile(candidate, O_WRONLY | O_CREAT | O_EXCL);
+        std::string candidate = folder + ".ziq" + std::to_string(getpid()) + '-' +
+                                std::to_string(counter.fetch_add(1, std::memory_order_relaxed)) + ".tmp";
+        CString candidateName = systemName(candidate);
+        descriptor = openSystemFile(candidateName, O_WRONLY | O_CREAT | O_EXCL);
         if (descriptor == -1)
             error = errno;
         else
-            tempName = candidate;
+            tempName = candidateName;
     }
     if (descriptor == -1)
         return fail(__LINE__, OpenError, name, "rewriting", num(error));
+    replacedName = systemName(target);
 
     // The replacement keeps the permissions of the file it replaces.
-    struct stat old;
-    auto target = name.convertToUTF8();
-    if (stat(reinterpret_cast<const char*>(target.data), &old) == 0 && S_ISREG(old.st_mode))
+    if (exists && S_ISREG(old.st_mode))
         fchmod(descriptor, old.st_mode & 07777);
     return 0;
 }
@@ -114,7 +182,7 @@ long CFileWriter::commit()
         return pass(code, __LINE__);
     }
     auto from = tempName.convertToUTF8();
-    auto to = target.convertToUTF8();
+    auto to = replacedName.convertToUTF8();
     if (rename(reinterpret_cast<const char*>(from.data), reinterpret_cast<const char*>(to.data)) != 0) {
         int error = errno;
         discard();
@@ -122,6 +190,7 @@ long CFileWriter::commit()
                     target, num(error));
     }
     tempName = CString::EmptyString;
+    replacedName = CString::EmptyString;
     return 0;
 }
 
@@ -133,6 +202,7 @@ void CFileWriter::discard()
     auto temp = tempName.convertToUTF8();
     unlink(reinterpret_cast<const char*>(temp.data));
     tempName = CString::EmptyString;
+    replacedName = CString::EmptyString;
 }
 
 long CFileWriter::write(const void* buffer, int count)

@@ -18,7 +18,9 @@ public:
     // Safe replacement of stored data: writes go to a new temporary file
     // beside the target; commit() (or close()) puts it in the target's
     // place, discard() (or destruction without commit) removes it and leaves
-    // the old file.
+    // the old file. A target we may not write is refused as open() refuses
+    // it (and one without its owner's write permission even for the
+    // superuser); a symbolic link stays and the file it leads to is replaced.
     long openReplace(const CString& fileName);
     long commit();
     void discard();
@@ -34,6 +36,8 @@ public:
 
 private:
     CString tempName;
+    // The file that commit() replaces: the target with its links followed.
+    CString replacedName;
 };
 
 } // namespace ziq

@@ -223,6 +223,114 @@ TEST_F(FileWriterTest, CloseFinishesAReplacement)
     EXPECT_EQ(dir.list().size(), 2u);
 }
 
+// Runs body as an ordinary user in a child process; its result is the exit code.
+template <class Body> int asOrdinaryUser(Body body)
+{
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(99);
+        _exit(body());
+    }
+    int status = 0;
+    if (child == -1 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(FileWriterTest, ReplaceRefusesAWriteProtectedTarget)
+{
+    writeFile(target, "protected");
+    ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    std::string expected = "Unable to open file '" + target + "' for rewriting (error " + std::to_string(EACCES) + ").";
+
+    CFileWriter writer;
+    auto lines = errorLines(writer.openReplace(target.c_str()));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], expected);
+    EXPECT_FALSE(writer.isOpen());
+    EXPECT_EQ(readFile(target), "protected");
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"target.bin"});
+
+    // The plain writer says the same where permissions bind.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chmod(dir.root().c_str(), 0777), 0);
+        int result = asOrdinaryUser([&] {
+            CFileWriter plain;
+            CFileWriter replacing;
+            bool same = errorMessage(plain.open(target.c_str(), false)) == expected &&
+                        errorMessage(replacing.openReplace(target.c_str())) == expected;
+            return same ? 0 : 1;
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(readFile(target), "protected");
+    }
+
+    // A writable target is replaced as before.
+    ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+    ASSERT_EQ(writer.openReplace(target.c_str()), 0);
+    ASSERT_EQ(writer.commit(), 0);
+    EXPECT_EQ(readFile(target), "");
+}
+
+TEST_F(FileWriterTest, ReplaceWorksForTheLongestNames)
+{
+    for (size_t length : {240u, 255u}) {
+        std::string longName = dir.path(std::string(length - 4, 'n') + ".bin");
+        writeFile(longName, "old");
+        CFileWriter writer;
+        ASSERT_EQ(writer.openReplace(longName.c_str()), 0) << length;
+        ASSERT_EQ(writer.write("new", 3), 0);
+        ASSERT_EQ(writer.commit(), 0) << length;
+        EXPECT_EQ(readFile(longName), "new") << length;
+        ASSERT_EQ(unlink(longName.c_str()), 0);
+    }
+    EXPECT_TRUE(dir.list().empty());
+}
+
+TEST_F(FileWriterTest, ReplaceThroughASymbolicLinkKeepsTheLink)
+{
+    ASSERT_EQ(mkdir(dir.path("store").c_str(), 0755), 0);
+    std::string real = dir.path("store/real.bin");
+    writeFile(real, "old");
+    ASSERT_EQ(symlink("store/real.bin", target.c_str()), 0);
+    // A link to a link, and one whose file does not exist yet.
+    std::string second = dir.path("second.lnk");
+    ASSERT_EQ(symlink("target.bin", second.c_str()), 0);
+    std::string dangling = dir.path("dangling.lnk");
+    ASSERT_EQ(symlink("store/later.bin", dangling.c_str()), 0);
+
+    struct Case {
+        std::string link;
+        std::string file;
+    };
+    for (auto const& c : {Case{target, real}, Case{second, real}, Case{dangling, dir.path("store/later.bin")}}) {
+        CFileWriter writer;
+        ASSERT_EQ(writer.openReplace(c.link.c_str()), 0) << c.link;
+        EXPECT_EQ(toStd(writer.getName()), c.link);
+        ASSERT_EQ(writer.write("new", 3), 0);
+        ASSERT_EQ(writer.commit(), 0) << c.link;
+        struct stat st;
+        ASSERT_EQ(lstat(c.link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.link;
+        EXPECT_EQ(readFile(c.file), "new") << c.link;
+        writeFile(c.file, "old");
+    }
+
+    // A loop of links is refused before anything is written.
+    std::string loop = dir.path("loop.lnk");
+    ASSERT_EQ(symlink("loop.lnk", loop.c_str()), 0);
+    CFileWriter writer;
+    EXPECT_EQ(errorMessage(writer.openReplace(loop.c_str())),
+              "Unable to open file '" + loop + "' for rewriting (error " + std::to_string(ELOOP) + ").");
+
+    auto names = dir.list();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"dangling.lnk", "loop.lnk", "second.lnk", "store", "target.bin"}));
+    std::filesystem::directory_iterator store(dir.path("store")), end;
+    EXPECT_EQ(std::distance(store, end), 2);
+}
+
 TEST_F(FileWriterTest, FailedCommitRemovesTheTemporaryFile)
 {
     // A folder cannot be replaced by a file.
