@@ -190,7 +190,8 @@ template <class Decoder>
 long CTextReaderLine::CLineReader<Decoder>::readLine(CString& line, int& terminator)
 {
     // An empty 8-bit string with room for a typical line; the room grows by
-    // half whenever it fills.
+    // half whenever it fills, up to the longest line allowed.
+    int const limit = this->maxLineLength;
     line = CString::EmptyString;
     int room = InitialLineRoom;
     line.setLength(room, false);
@@ -208,8 +209,14 @@ long CTextReaderLine::CLineReader<Decoder>::readLine(CString& line, int& termina
         }
         if (c == 13)
             continue;
+        if (n >= limit) {
+            line = CString::EmptyString;
+            return ZIQ_FAIL("@ziqstr_CTextReaderLine_readLine_TooLong Line too long (more than %1 characters).",
+                            CString::itos(limit, 0, 10));
+        }
         if (n == room) {
-            room = room * 3 / 2;
+            int64_t const grown = static_cast<int64_t>(room) + room / 2 + 1;
+            room = static_cast<int>(grown < limit ? grown : limit);
             line.setLength(room, true);
         }
         if (c > 255 && !line.isWide()) {
@@ -265,6 +272,7 @@ long CTextReaderLine::openFile(CString const& path, int enc, int bufferSize)
     // Bound before the open, so that the reader never holds a stale pointer
     // into a buffer that has grown, even when the open fails.
     lineReader->setStream(&file, &buffer);
+    lineReader->setMaxLineLength(maxLineLength);
     if (long err = file.open(path, false))
         return ZIQ_PASS(err);
     return 0;
@@ -277,6 +285,13 @@ long CTextReaderLine::readLine(CString& line, int& terminator)
     if (long err = lineReader->readLine(line, terminator))
         return ZIQ_PASS(err);
     return 0;
+}
+
+void CTextReaderLine::setMaxLineLength(int characters)
+{
+    maxLineLength = characters < 0 ? 0 : characters;
+    if (lineReader)
+        lineReader->setMaxLineLength(maxLineLength);
 }
 
 } // namespace ziq

@@ -24,6 +24,9 @@ public:
     static constexpr int Encoding32 = 3; // any value other than 0, 1 and 2
     // Smallest read buffer: room for the longest unit or UTF-8 sequence.
     static constexpr int MinBufferSize = 4;
+    // Longest line, in characters, that readLine hands out; a longer one is
+    // an error, so that one huge line cannot exhaust memory.
+    static constexpr int MaxLineLength = 16 * 1024 * 1024;
 
     class CLineReaderBase : public CCheckedObject {
     public:
@@ -31,8 +34,15 @@ public:
         // Keeps both pointers and forgets any undecoded bytes.
         virtual void setStream(CInputStream* stream, ByteBuffer* buffer) = 0;
         // The next line without its line end; terminator 10 after a line
-        // feed, 0 at the end of the data.
+        // feed, 0 at the end of the data. A line longer than the limit is an
+        // error (and an empty line).
         virtual long readLine(CString& line, int& terminator) = 0;
+
+        void setMaxLineLength(int characters) { maxLineLength = characters < 0 ? 0 : characters; }
+        int getMaxLineLength() const { return maxLineLength; }
+
+    protected:
+        int32_t maxLineLength = MaxLineLength;
     };
 
     // Decoder state shared by the four encodings.
@@ -97,8 +107,12 @@ public:
     // readLine of the installed line reader; fails when no file was opened.
     long readLine(CString& line, int& terminator);
 
+    // The longest line readLine accepts, for this and every later file.
+    void setMaxLineLength(int characters);
+
 private:
     int encoding = -1;
+    int32_t maxLineLength = MaxLineLength;
     ByteBuffer buffer;
     CFileReader file;
     CLineReaderBase* lineReader = nullptr;

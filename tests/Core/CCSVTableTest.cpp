@@ -1,4 +1,5 @@
 #include "Core/CCSVTable.h"
+#include "Core/CTextReaderLine.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,17 @@ TEST_F(CSVTableTest, LoadAppendsAndAMissingFileChangesNothing)
     EXPECT_EQ(rowsOf(t), (Rows{{U"a"}, {U"b"}, {U"c"}}));
     EXPECT_FALSE(t.loadFromFile(CString(dir.path("missing.csv").c_str())));
     EXPECT_EQ(rowsOf(t), (Rows{{U"a"}, {U"b"}, {U"c"}}));
+}
+
+TEST_F(CSVTableTest, ALineOverTheLimitFailsTheLoad)
+{
+    std::string bytes = "a\n";
+    bytes.append(static_cast<size_t>(CTextReaderLine::MaxLineLength) + 1, 'x');
+    bytes += "\nb\n";
+    writeFile(name, bytes);
+    CCSVTable t;
+    EXPECT_FALSE(t.loadFromFile(CString(name.c_str())));
+    EXPECT_EQ(rowsOf(t), (Rows{{U"a"}})); // rows before the failure stay
 }
 
 TEST_F(CSVTableTest, WritingQuotesWhatNeedsIt)

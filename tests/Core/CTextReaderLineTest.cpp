@@ -148,6 +148,72 @@ TEST_F(TextReaderLineTest, LongLinesAreReadWhole)
     EXPECT_EQ(lines[1].first, std::u32string(100000, U'b') + U"\u263a");
 }
 
+// The text in the encoding's bytes (UTF-8 for 0, 8-bit for 1, 16-bit and
+// 32-bit little-endian units for 2 and 3).
+std::string encode(std::u32string const& text, int encoding)
+{
+    std::string out;
+    for (char32_t c : text) {
+        if (encoding == 1) {
+            out += static_cast<char>(c);
+        } else if (encoding == 2 || encoding == 3) {
+            for (int k = 0; k < (encoding == 2 ? 2 : 4); ++k)
+                out += static_cast<char>(c >> (8 * k) & 0xFF);
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+TEST_F(TextReaderLineTest, LinesOverTheLimitAreRefused)
+{
+    struct Case {
+        int limit;
+        char32_t fill;
+        int encoding;
+    } const cases[] = {
+        {10, U'a', 0}, {10, U'\u263a', 0}, {10, U'\u00e9', 1}, {10, U'\u263a', 2}, {10, U'\u263a', 3},
+        {200, U'b', 0}, // past the first room, which grows up to the limit and no further
+        {200, U'\u263a', 0},
+        {0, U'c', 1},
+    };
+    for (auto const& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.limit << " " << k.encoding << " " << static_cast<int>(k.fill));
+        std::u32string const full(static_cast<size_t>(k.limit), k.fill);
+        // Carriage returns are not part of a line and do not count.
+        writeFile(name, encode(U"\r" + full + U"\r\n" + full + k.fill + U"\nnext", k.encoding));
+        CTextReaderLine reader;
+        reader.setMaxLineLength(k.limit);
+        ASSERT_EQ(reader.openFile(CString(name.c_str()), k.encoding, 7), 0);
+        CString line;
+        int terminator = -1;
+        ASSERT_EQ(reader.readLine(line, terminator), 0);
+        EXPECT_EQ(codes(line), full);
+        EXPECT_EQ(terminator, 10);
+        EXPECT_EQ(errorMessage(reader.readLine(line, terminator)),
+                  "Line too long (more than " + std::to_string(k.limit) + " characters).");
+        EXPECT_TRUE(line.isEmpty());
+    }
+    // The limit stays with the reader when another encoding replaces its line reader.
+    CTextReaderLine reader;
+    reader.setMaxLineLength(3);
+    writeFile(name, "abcd");
+    ASSERT_EQ(reader.openFile(CString(name.c_str()), 0, 64), 0);
+    ASSERT_EQ(reader.openFile(CString(name.c_str()), 1, 64), 0);
+    EXPECT_EQ(reader.getLineReader()->getMaxLineLength(), 3);
+    CString line;
+    int terminator = -1;
+    EXPECT_FALSE(errorMessage(reader.readLine(line, terminator)).empty());
+}
+
 TEST_F(TextReaderLineTest, ReopenWithAnotherEncodingAndBuffer)
 {
     std::string const second = dir.path("second.txt");
