@@ -61,17 +61,19 @@ bool CCSVTable::loadFromFile(CString const& path)
             return false;
         // The last line counts too when the file does not end with a line
         // feed; after a final line feed it is empty and adds nothing.
-        parseLine(text);
+        if (!parseLine(text))
+            return false;
         if (terminator == 0)
             return true;
     }
 }
 
-void CCSVTable::parseLine(CString const& text)
+bool CCSVTable::parseLine(CString const& text)
 {
     CString const line = text.trim();
     if (line.isEmpty() || line[0] == '#')
-        return;
+        return true;
+    int const index = rows.getItemCount();
     Row& row = rows.add();
     CString cell;
     bool quoting = false;
@@ -94,6 +96,10 @@ void CCSVTable::parseLine(CString const& text)
         if (quoting) {
             cell += c;
         } else if (c == ';' || c == ',') {
+            if (row.getItemCount() == MaxColumns - 1) {
+                rows.setItemCount(index);  // one more cell follows this one
+                return false;
+            }
             row.add(cell.trim());
             cell.clear();
         } else if (c == '#') {
@@ -103,6 +109,7 @@ void CCSVTable::parseLine(CString const& text)
         }
     }
     row.add(cell.trim());
+    return true;
 }
 
 CString CCSVTable::getAsString() const
@@ -185,7 +192,9 @@ int CCSVTable::addRow()
 
 void CCSVTable::addValue(int row, int column, CString const& text)
 {
-    if (row < 0 || row >= rows.getItemCount() || column < 0)
+    // The limit keeps column + 1 far from overflow and a wild column from
+    // allocating without bound.
+    if (row < 0 || row >= rows.getItemCount() || column < 0 || column >= MaxColumns)
         return;
     Row& cells = rows[row];
     if (cells.getItemCount() <= column)

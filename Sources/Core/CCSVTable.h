@@ -23,9 +23,12 @@ class CCSVTable {
 public:
     using Row = CStructArray<CString, 32>;
 
+    // Cells a row may hold; a column past it is refused.
+    static constexpr int MaxColumns = 65536;
+
     // Appends the file's rows (a last line without a line feed included).
-    // False when the file does not open or a read fails; rows appended
-    // before a read failure stay.
+    // False when the file does not open, a read fails or a line holds more
+    // than MaxColumns cells; rows appended before the failure stay.
     bool loadFromFile(CString const& path);
     // Every row as one line of comma-separated cells ended by "\r\n".
     CString getAsString() const;
@@ -37,7 +40,7 @@ public:
     // Appends an empty row and returns its index.
     int addRow();
     // Sets the cell, appending empty cells up to it; a row outside the table
-    // or a negative column changes nothing.
+    // or a column outside 0 .. MaxColumns - 1 changes nothing.
     void addValue(int row, int column, CString const& text);
 
     int getRowCount() const { return rows.getItemCount(); }
@@ -45,7 +48,8 @@ public:
     int getColumnCount(int row) const;
 
 private:
-    void parseLine(CString const& text);
+    // False, adding nothing, for a line of more than MaxColumns cells.
+    bool parseLine(CString const& text);
 
     CStructArray<Row, 32> rows;
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -87,7 +88,7 @@ TEST_F(CSVTableTest, LoadAppendsAndAMissingFileChangesNothing)
     EXPECT_EQ(rowsOf(t), (Rows{{U"a"}, {U"b"}, {U"c"}}));
 }
 
-TEST_F(CSVTableTest, ALineOverTheLimitFailsTheLoad)
+TEST_F(CSVTableTest, LinesOverTheLimitsFailTheLoad)
 {
     std::string bytes = "a\n";
     bytes.append(static_cast<size_t>(CTextReaderLine::MaxLineLength) + 1, 'x');
@@ -96,6 +97,14 @@ TEST_F(CSVTableTest, ALineOverTheLimitFailsTheLoad)
     CCSVTable t;
     EXPECT_FALSE(t.loadFromFile(CString(name.c_str())));
     EXPECT_EQ(rowsOf(t), (Rows{{U"a"}})); // rows before the failure stay
+
+    // So does a line of more cells than a row may hold.
+    std::string const most(static_cast<size_t>(CCSVTable::MaxColumns) - 1, ',');
+    writeFile(name, "a\n" + most + "\n" + most + ",\nb\n");
+    CCSVTable u;
+    EXPECT_FALSE(u.loadFromFile(CString(name.c_str())));
+    ASSERT_EQ(u.getRowCount(), 2);
+    EXPECT_EQ(u.getColumnCount(1), CCSVTable::MaxColumns);
 }
 
 TEST_F(CSVTableTest, WritingQuotesWhatNeedsIt)
@@ -139,6 +148,13 @@ TEST_F(CSVTableTest, CellAccessOutsideTheTable)
     EXPECT_EQ(rowsOf(t), (Rows{{U"v", U"", U"", U"d"}}));
     t.addValue(0, 1, CString("b"));
     EXPECT_EQ(rowsOf(t), (Rows{{U"v", U"b", U"", U"d"}}));
+    // Columns at or past the limit are refused and change nothing.
+    for (int col : {CCSVTable::MaxColumns, CCSVTable::MaxColumns + 1, INT_MAX})
+        t.addValue(0, col, CString("far"));
+    EXPECT_EQ(rowsOf(t), (Rows{{U"v", U"b", U"", U"d"}}));
+    t.addValue(0, CCSVTable::MaxColumns - 1, CString("last"));
+    EXPECT_EQ(t.getColumnCount(0), CCSVTable::MaxColumns);
+    EXPECT_EQ(narrow(t.getValue(0, CCSVTable::MaxColumns - 1)), "last");
 }
 
 TEST_F(CSVTableTest, SortByNumericKey)
