@@ -86,6 +86,11 @@ long CProfilerList::load(int timeout)
             field += c;
         }
     }
+    // A NUL character ends the text before the end of the file; a store
+    // would drop the entries behind it.
+    if (reader.getUnreadSize() > 0)
+        return ZIQ_FAIL("@ziqstr_CProfilerList_load_Unreadable List file '%1' holds data that cannot be read.",
+                        ListFileName);
 
     if (timeout < 0) {
         long err = file.close();

@@ -27,6 +27,8 @@ public:
     // timeout in ms for the lock: 0 one attempt, positive until it runs out,
     // negative until taken. With a timeout of 0 or more the file stays open
     // and locked for store; with a negative one it is closed after reading.
+    // A file whose text a NUL character ends before its last byte fails (the
+    // entries before it stay), so that no store drops what follows.
     long load(int timeout);
     // Writes the whole list to the list file, in ascending id order.
     long store();

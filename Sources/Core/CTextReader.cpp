@@ -65,6 +65,7 @@ long CTextReader::readFile(CFileReader& file, bool noComments, int enc)
     }
     readPtr = fileData.getData();
     remaining = size;
+    unreadSize = 0;
     line = 1;
     position = 0;
     blankSkipping = true;
@@ -162,9 +163,11 @@ int CTextReader::decodeChar()
         break;
     }
     }
-    // A NUL character ends the text for good.
-    if (c == 0)
+    // A NUL character ends the text for good; what it cut off is counted.
+    if (c == 0) {
+        unreadSize = remaining;
         remaining = 0;
+    }
     return c;
 }
 

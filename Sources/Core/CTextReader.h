@@ -70,6 +70,9 @@ public:
     bool isFirstOnLine() const { return firstOnLine; }
     bool isEscaped() const { return escaped; }
     bool isInSpecialBlock() const { return inSpecialBlock; }
+    // Bytes of the data behind a NUL character that ended the text early;
+    // 0 when the text ran (or is still running) to the end of the data.
+    int32_t getUnreadSize() const { return unreadSize; }
     CString const& getFileName() const { return fileName; }
     CTextAnchor getAnchor() const { return CTextAnchor{line, position, &fileName}; }
 
@@ -92,6 +95,7 @@ protected:
     CBuffer<unsigned char, 48, CZiqMemAllocator> fileData;
     unsigned char const* readPtr = nullptr;
     int32_t remaining = 0;
+    int32_t unreadSize = 0;
     int32_t line = 1;
     int32_t position = 0;
     bool lineFeedPending = false;

@@ -182,6 +182,29 @@ TEST_F(ProfilerListTest, OpenFailureIsPassedOnAndLoadEmptiesFirst)
     EXPECT_EQ(list.getId(CString("a")), 0);
 }
 
+TEST_F(ProfilerListTest, DataBehindANulCharacterFailsTheLoad)
+{
+    std::string const bytes("3;alpha\r\n7;beta\n\0x\n9;gamma\n", 27);
+    for (int timeout : {0, -1}) {
+        SCOPED_TRACE(timeout);
+        writeFile(name, bytes);
+        {
+            CProfilerList list;
+            auto lines = errorLines(list.load(timeout));
+            ASSERT_GE(lines.size(), 2u);
+            EXPECT_EQ(lines[0], "List file '" + name + "' holds data that cannot be read.");
+            EXPECT_NE(lines.back().find("CProfilerList"), std::string::npos) << lines.back();
+            EXPECT_EQ(list.getMaxId(), 7); // what was read before stays
+        }
+        EXPECT_EQ(readFile(name), bytes);
+    }
+    // A NUL character as the very last byte hides nothing.
+    writeFile(name, std::string("3;alpha\n\0", 9));
+    CProfilerList list;
+    ASSERT_EQ(list.load(0), 0);
+    EXPECT_EQ(list.getMaxId(), 3);
+}
+
 // A second process that holds the whole-file lock until told to let go.
 class LockHolder {
 public:

@@ -258,6 +258,7 @@ TEST_F(TextReaderTest, Encodings)
         std::string bytes;
         int encoding;
         std::u32string chars;
+        int unread = 0; // bytes behind a NUL that ended the text
     } const cases[] = {
         {"a\xC3\xA9\xE2\x98\xBA\xF0\x9F\x98\x80", 0, U"a\u00e9\u263a\U0001F600"},
         {"a\x80\xFF" "b", 0, U"ab"},                       // bytes that start nothing are skipped
@@ -266,7 +267,8 @@ TEST_F(TextReaderTest, Encodings)
         {"a\xE9", 3, U"a\u00e9"},                          // 8-bit units
         {std::string("a\0\xE9\0\x3A\x26\xFF", 7), 1, U"a\u00e9\u263a"}, // 16-bit, odd byte dropped
         {std::string("a\0\0\0\x00\xF6\x01\0\0\0\x11\0", 12), 2, U"a\U0001F600\uFFFD"},
-        {std::string("a\0b", 3), 0, U"a"},                 // a NUL ends the text
+        {std::string("a\0b", 3), 0, U"a", 1},              // a NUL ends the text
+        {std::string("a\0\0\0b\0", 6), 1, U"a", 2},
     };
     for (auto const& k : cases) {
         SCOPED_TRACE(k.encoding);
@@ -280,6 +282,7 @@ TEST_F(TextReaderTest, Encodings)
             got += static_cast<char32_t>(c);
         EXPECT_EQ(got, k.chars);
         EXPECT_EQ(r.readNextChar(), 0);
+        EXPECT_EQ(r.getUnreadSize(), k.unread);
     }
 }
 
