@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Core/CErrorCodeInfo.h"
@@ -16,9 +17,9 @@ CString num(long long value)
 }
 
 long fail(int line, const char* message, const CString& a1, const CString& a2,
-          const CString& a3 = CString::EmptyString)
+          const CString& a3 = CString::EmptyString, const CString& a4 = CString::EmptyString)
 {
-    return createErrorCode(0, ZIQ_SOURCE_PATH, line, CString::EmptyString, message, a1, a2, a3);
+    return createErrorCode(0, ZIQ_SOURCE_PATH, line, CString::EmptyString, message, a1, a2, a3, a4);
 }
 
 } // namespace
@@ -43,10 +44,21 @@ long CFileReader::open(const CString& fileName, bool readWrite)
 
 long CFileReader::skip(int count)
 {
-    if (lseek(descriptor, count, SEEK_CUR) == -1)
+    const char* const PosError =
+        "@ziqstr_CFileReader_skip_PosError Unable to increment file's '%1' position by %2 (error %3).";
+    long long position = lseek(descriptor, 0, SEEK_CUR);
+    if (position == -1)
+        return fail(__LINE__, PosError, name, num(count), num(errno));
+    // The system lets a position pass the end; skipped bytes must exist, as
+    // they must in memory.
+    struct stat st;
+    if (count > 0 && fstat(descriptor, &st) == 0 && S_ISREG(st.st_mode) && position + count > st.st_size)
         return fail(__LINE__,
-                    "@ziqstr_CFileReader_skip_PosError Unable to increment file's '%1' position by %2 (error %3).",
-                    name, num(count), num(errno));
+                    "@ziqstr_CFileReader_skip_EOF Premature end of file '%1' while skipping (pos %2, count %3, "
+                    "size %4).",
+                    name, num(position), num(count), num(st.st_size));
+    if (lseek(descriptor, position + count, SEEK_SET) == -1)
+        return fail(__LINE__, PosError, name, num(count), num(errno));
     return 0;
 }
 

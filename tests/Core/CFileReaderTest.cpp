@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "Core/CMemoryReader.h"
 #include "Core/FileTestSupport.h"
 
 using namespace ziq;
@@ -121,6 +122,35 @@ TEST_F(FileReaderTest, SkipMovesBothWaysAndReportsFailure)
     EXPECT_EQ(position, 3);
     EXPECT_EQ(errorMessage(reader.skip(-100)), "Unable to increment file's '" + data + "' position by -100 (error " +
                                                    std::to_string(EINVAL) + ").");
+}
+
+TEST_F(FileReaderTest, SkipStopsAtTheEndLikeTheMemoryReader)
+{
+    CFileReader reader;
+    ASSERT_EQ(reader.open(data.c_str(), false), 0);
+    ASSERT_EQ(reader.skip(10), 0);
+    auto lines = errorLines(reader.skip(5));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Premature end of file '" + data + "' while skipping (pos 10, count 5, size 14).");
+    EXPECT_EQ(lines[1].rfind("Sources/Core/CFileReader", 0), 0u);
+    long long position = -1;
+    ASSERT_EQ(reader.getPosition(position), 0);
+    EXPECT_EQ(position, 10); // a refused skip does not move
+    EXPECT_EQ(errorMessage(reader.skip(0x7FFFFFFF)),
+              "Premature end of file '" + data + "' while skipping (pos 10, count 2147483647, size 14).");
+    ASSERT_EQ(reader.skip(4), 0); // up to the end exactly
+    ASSERT_EQ(reader.getPosition(position), 0);
+    EXPECT_EQ(position, 14);
+
+    // A blob cut short fails the same way from a file and from memory.
+    const unsigned char blob[] = {20, 0, 0, 0, 'a', 'b', 'c'};
+    writeFile(data, std::string(reinterpret_cast<const char*>(blob), sizeof blob));
+    ASSERT_EQ(reader.open(data.c_str(), false), 0);
+    EXPECT_EQ(errorMessage(reader.skipData()),
+              "Premature end of file '" + data + "' while skipping (pos 4, count 20, size 7).");
+    CMemoryReader memory(blob, sizeof blob);
+    EXPECT_EQ(errorMessage(memory.skipData()),
+              "Premature end of memory resource while skipping (pos 4, count 20, size 7).");
 }
 
 TEST_F(FileReaderTest, PositionAndSize)
