@@ -150,6 +150,21 @@ TEST_F(ZiqDataTest, DamagedBlocksAreRefusedWithAMessage)
     }
 }
 
+TEST_F(ZiqDataTest, PackRefusesInputsNoReaderAccepts)
+{
+    // Sparse, so it costs no disk space; one byte above what a block may hold.
+    const long long tooLarge = 256ll * 1024 * 1024 + 1;
+    int fd = open(path("huge.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_NE(fd, -1);
+    ASSERT_EQ(ftruncate(fd, tooLarge), 0);
+    close(fd);
+    Result r = run({"pack", "adat", path("huge.bin"), path("out.bin")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ziqdata: '" + path("huge.bin") +
+                         "' holds 268435457 bytes, more than a compressed block may hold (268435456)\n");
+    EXPECT_FALSE(std::filesystem::exists(path("out.bin")));
+}
+
 TEST_F(ZiqDataTest, BadCommandLinesAndMissingFiles)
 {
     Result r = run({});

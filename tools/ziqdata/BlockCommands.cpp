@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <zlib.h>
 
+#include "Core/CCompressedBlock.h"
+#include "Core/CFileReader.h"
 #include "Core/CFileWriter.h"
 #include "Core/CMemoryReader.h"
 #include "ziqdata/ZiqDataTool.h"
@@ -20,10 +22,28 @@ int pack(char** args)
     int tag = 0;
     if (!parseTag(args[0], tag))
         return reportProblem("the tag must be four characters, not '%s'", args[0]);
+    // A block larger than any reader accepts would be written in vain, so
+    // the size is checked before the bytes are read.
+    long long size = 0;
+    {
+        ziq::CFileReader input;
+        long code = input.open(args[1], false);
+        if (!code)
+            code = input.getSize(size);
+        if (code)
+            return reportError(code);
+    }
+    if (size > ziq::MaxCompressedBlockSize)
+        return reportProblem("'%s' holds %lld bytes, more than a compressed block may hold (%d)", args[1], size,
+                             ziq::MaxCompressedBlockSize);
+
     ByteBuffer raw;
     long code = readWholeFile(args[1], raw);
     if (code)
         return reportError(code);
+    if (raw.size > ziq::MaxCompressedBlockSize) // grown while we looked
+        return reportProblem("'%s' holds %d bytes, more than a compressed block may hold (%d)", args[1], raw.size,
+                             ziq::MaxCompressedBlockSize);
 
     ziq::CFileWriter writer;
     code = writer.openReplace(args[2]);
