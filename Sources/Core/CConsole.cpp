@@ -7,7 +7,7 @@
 
 namespace ziq {
 
-CConsole* CConsole::Console = nullptr;
+std::atomic<CConsole*> CConsole::Console{nullptr};
 char const* CConsole::LogFileName = "";
 bool CConsole::NeedsClearLog = true;
 // Made before ordinary statics so that logging from their constructors and
@@ -44,8 +44,8 @@ __attribute__((init_priority(110))) LogFile TheLogFile;
 
 void CConsole::writeToLog(char const* text)
 {
-    if (Console)
-        Console->echo(text);
+    if (CConsole* console = Console.load(std::memory_order_acquire))
+        console->echo(text);
     if (!LogFileName || !LogFileName[0])
         return;
 

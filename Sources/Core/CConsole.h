@@ -2,6 +2,8 @@
 // The framework's one log. Every line goes to the open console (if any) and,
 // when a log file name is configured, to the log file. The file is opened on
 // the first line after load (truncated) and kept open; later lines append.
+#include <atomic>
+
 #include "Core/CCheckedObject.h"
 #include "Core/CString.h"
 #include "Core/CSyncObject.h"
@@ -17,7 +19,8 @@ public:
     // Receives every log line (8-bit text without the line end).
     virtual void echo(char const* text) = 0;
 
-    static CConsole* Console;
+    // The open console; writers on any thread read it once per line.
+    static std::atomic<CConsole*> Console;
     // Empty: no log file.
     static char const* LogFileName;
     // The next file write starts a new file.

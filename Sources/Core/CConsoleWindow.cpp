@@ -9,9 +9,11 @@ CConsoleWindow::CConsoleWindow(int param)
 
 CConsoleWindow::~CConsoleWindow()
 {
+    // Unregistered first, so that no new line reaches a window whose thread
+    // is ending.
+    CConsole* self = this;
+    CConsole::Console.compare_exchange_strong(self, nullptr);
     finishThread();
-    if (CConsole::Console == this)
-        CConsole::Console = nullptr;
 }
 
 void CConsoleWindow::echo(char const* text)

@@ -14,8 +14,8 @@ public:
     static constexpr int MaxLines = 250;
 
     explicit CConsoleWindow(int param);
-    // Ends the thread before the lock and the lines go, since the body takes
-    // the lock; unregisters itself when it is the open console.
+    // Unregisters itself when it is the open console, then ends the thread
+    // before the lock and the lines go, since the body takes the lock.
     ~CConsoleWindow() override;
 
     // Keeps one more line, dropping the oldest beyond MaxLines.
