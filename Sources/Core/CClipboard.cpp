@@ -14,13 +14,25 @@ namespace {
 
 char const UTF8FlavorType[] = "text/plain;charset=utf-8";
 
+// One character per unit, written in place: appending one by one would copy
+// the text over and over.
 void decodeUTF16(std::vector<unsigned char> const& data, CString& text)
 {
-    size_t units = data.size() / 2;
-    for (size_t i = 0; i < units; ++i) {
+    int const units = static_cast<int>(data.size() / 2);
+    text = CString::EmptyString;
+    text.setLength(units, false);
+    for (int i = 0; i < units; ++i) {
         uint16_t unit;
-        std::memcpy(&unit, data.data() + 2 * i, sizeof unit);  // machine byte order
-        text += static_cast<int>(unit);
+        std::memcpy(&unit, data.data() + 2 * static_cast<size_t>(i), sizeof unit);  // machine byte order
+        if (unit > 255 && !text.isWide()) {
+            text.setLength(i, true);
+            text.forceWideCharNoCheck();
+            text.setLength(units, true);
+        }
+        if (text.isWide())
+            text.getData32()[i] = unit;
+        else
+            text.getData8()[i] = static_cast<unsigned char>(unit);
     }
 }
 
@@ -35,9 +47,9 @@ bool readItem(CPlatClipboard* clip, int item, CString& text)
     for (CPlatClipboard::Flavor const& flavor : flavors) {
         if (flavor.kind == CPlatClipboard::KindOther)
             continue;
-        if (!clip->copyFlavorData(item, flavor.type, data))
+        if (!clip->copyFlavorData(item, flavor.type, data) || data.size() > CClipboard::MaxTextBytes)
             continue;
-        int n = data.size() > INT32_MAX ? INT32_MAX : static_cast<int>(data.size());
+        int const n = static_cast<int>(data.size());
         switch (flavor.kind) {
         case CPlatClipboard::KindUTF16Text:
             decodeUTF16(data, text);

@@ -148,6 +148,40 @@ TEST_F(CClipboardTest, WritesUTF8WithoutTerminatorAndReadsItBack)
     }
 }
 
+TEST_F(CClipboardTest, TextOverTheSizeLimitIsPassedOver)
+{
+    size_t const limit = CClipboard::MaxTextBytes;
+    Bytes const atLimit(limit, 'a');
+    Bytes const over(limit + 1, 'b');
+    CString text;
+
+    offer({{{"utf8", Kind::KindUTF8Text, atLimit}}});
+    CClipboard::getText(text);
+    EXPECT_EQ(static_cast<size_t>(text.getLength()), limit);
+    // Decoded in one pass, not one growth per character.
+    Bytes wideAtLimit = atLimit;
+    wideAtLimit[limit - 1] = 0x26;  // the last unit is U+263A
+    wideAtLimit[limit - 2] = 0x3A;
+    offer({{{"utf16", Kind::KindUTF16Text, wideAtLimit}}});
+    CClipboard::getText(text);
+    ASSERT_EQ(static_cast<size_t>(text.getLength()), limit / 2);
+    EXPECT_EQ(text[0], 0x6161u);
+    EXPECT_EQ(text[text.getLength() - 1], 0x263Au);
+
+    for (Kind kind : {Kind::KindUTF8Text, Kind::KindUTF16Text, Kind::Kind8BitText}) {
+        SCOPED_TRACE(kind);
+        offer({{{"big", kind, over}}});
+        text = CString("left over");
+        CClipboard::getText(text);
+        EXPECT_TRUE(text.isEmpty());
+    }
+
+    // A smaller text flavour of the same item still serves.
+    offer({{{"utf16", Kind::KindUTF16Text, over}, {"latin1", Kind::Kind8BitText, {'q'}}}});
+    CClipboard::getText(text);
+    EXPECT_EQ(text, "q");
+}
+
 namespace {
 
 // A clipboard whose calls fail where a test says.
