@@ -89,7 +89,8 @@ public:
     // Appends the folder's files matching the masks (and, when recursive and
     // asked for, its sub-folders and their contents, depth first). Names
     // starting with "." are skipped; symbolic links are listed as files and
-    // never followed.
+    // never followed. Sub-folders more than 64 levels down, or whose path is
+    // too long for the system, are left out.
     static long collectFiles(CString const& folder, bool recursive, bool listFolders,
                              CStructArray<CFolderElement, 32>& items, CStructArray<CString, 32> const& includeMasks,
                              CStructArray<CString, 32> const& excludeMasks);

@@ -1,7 +1,9 @@
 #include "Core/CSystemFiles.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,38 +170,50 @@ bool CSystem::renameFile(CString const& oldPath, CString const& newPath)
     return rename(bytesOf(oldPath.convertToUTF8Path()), bytesOf(newPath.convertToUTF8Path())) == 0;
 }
 
-long CSystem::collectFiles(CString const& folder, bool recursive, bool listFolders,
-                           CStructArray<CFolderElement, 32>& items, CStructArray<CString, 32> const& includeMasks,
-                           CStructArray<CString, 32> const& excludeMasks)
-{
-    // Closes the folder however its listing ends.
-    class CDirKeeper {
-    public:
-        explicit CDirKeeper(DIR* d) : dir(d) {}
-        CDirKeeper(CDirKeeper const&) = delete;
-        CDirKeeper& operator=(CDirKeeper const&) = delete;
-        ~CDirKeeper()
-        {
-            if (dir != nullptr)
-                closedir(dir);
-        }
-        DIR* const dir;
-    };
+namespace {
 
-    CString folderText;
-    if (folder.isEmpty()) {
-        folderText = "./";
-    } else {
-        folderText = folder;
-        if (!isSeparator(folder[folder.getLength() - 1]))
-            folderText += '/';
+// One entry a folder listing keeps: a file that matched the masks, or a
+// sub-folder to list.
+struct CListedEntry {
+    CString name;     // decoded, for the records
+    CString rawName;  // the bytes the system gave, for the path to descend
+    bool isFolder = false;
+};
+
+// A folder read but not yet worked through.
+struct CListedFolder {
+    CString folderText;  // as the records and messages show it, ending with a separator
+    CString systemPath;  // the bytes handed to the system, ending with "/"
+    CStructArray<CListedEntry, 32> entries;
+    int next = 0;
+};
+
+// Closes the folder however its reading ends.
+class CDirKeeper {
+public:
+    explicit CDirKeeper(DIR* d) : dir(d) {}
+    CDirKeeper(CDirKeeper const&) = delete;
+    CDirKeeper& operator=(CDirKeeper const&) = delete;
+    ~CDirKeeper()
+    {
+        if (dir != nullptr)
+            closedir(dir);
     }
-    CPathBytes encodedFolder = folderText.convertToUTF8Path();
-    CDirKeeper keeper(opendir(bytesOf(encodedFolder)));
+    DIR* const dir;
+};
+
+// Reads the entries of one folder, which is closed again before the listing
+// goes on, so that only one folder is open at any time. Sub-folders past
+// the depth limit, or whose path the system would refuse as too long, are
+// skipped like any other entry the listing leaves out.
+long readListedFolder(CListedFolder& folder, CString const& shownName, int depth, bool recursive, int maxDepth,
+                      CStructArray<CString, 32> const& includeMasks, CStructArray<CString, 32> const& excludeMasks)
+{
+    CDirKeeper keeper(opendir(folder.systemPath.c_str()));
     if (keeper.dir == nullptr)
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString,
-                               "@ziqstr_CSystem_collectFiles_FolderError Folder '%1' cannot be opened", folder);
-
+                               "@ziqstr_CSystem_collectFiles_FolderError Folder '%1' cannot be opened", shownName);
+    bool const descend = recursive && depth < maxDepth;
     for (;;) {
         // One DIR per call, so readdir is safe on any thread; errno tells a
         // failed read from the end of the folder.
@@ -208,7 +222,8 @@ long CSystem::collectFiles(CString const& folder, bool recursive, bool listFolde
         if (entry == nullptr) {
             if (errno != 0)
                 return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString,
-                                       "@ziqstr_CSystem_collectFiles_ReadError Folder '%1' cannot be read", folder);
+                                       "@ziqstr_CSystem_collectFiles_ReadError Folder '%1' cannot be read",
+                                       shownName);
             return 0;
         }
         CString name;
@@ -218,33 +233,87 @@ long CSystem::collectFiles(CString const& folder, bool recursive, bool listFolde
 
         CFolderEntryKind kind;
         if (entry->d_type == DT_UNKNOWN) {
-            CString systemPath;  // the entry's bytes exactly as the system gave them
-            systemPath.assign(bytesOf(encodedFolder), encodedFolder.size - 1);
-            systemPath.append(entry->d_name);
-            kind = classifyFolderEntry(DT_UNKNOWN, systemPath.c_str());
+            CString const entryPath = folder.systemPath + entry->d_name;
+            kind = classifyFolderEntry(DT_UNKNOWN, entryPath.c_str());
         } else {
             kind = classifyFolderEntry(entry->d_type, nullptr);
         }
 
         if (kind == CFolderEntryKind::File) {
-            if (isFileNameMatching(name, includeMasks, excludeMasks)) {
-                CFolderElement& element = items.add();
-                element.fullName = folderText + name;
-                element.name = name;
-                element.isFolder = false;
+            if (CSystem::isFileNameMatching(name, includeMasks, excludeMasks)) {
+                CListedEntry& listed = folder.entries.add();
+                listed.name = name;
+                listed.isFolder = false;
             }
-        } else if (kind == CFolderEntryKind::Folder && recursive) {
-            if (listFolders) {
-                CFolderElement& element = items.add();
-                element.fullName = folderText + name;
-                element.name = name;
-                element.isFolder = true;
-            }
-            long error = collectFiles(folderText + name + "/", true, listFolders, items, includeMasks, excludeMasks);
-            if (error != 0)
-                return createErrorCode(error, ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString);
+        } else if (kind == CFolderEntryKind::Folder && descend) {
+            // Room for the name, the "/" and the terminator.
+            size_t const nameBytes = std::strlen(entry->d_name);
+            if (static_cast<size_t>(folder.systemPath.getLength()) + nameBytes + 2 > PATH_MAX)
+                continue;
+            CListedEntry& listed = folder.entries.add();
+            listed.name = name;
+            listed.rawName = entry->d_name;
+            listed.isFolder = true;
         }
     }
+}
+
+} // namespace
+
+long collectFolderTree(CString const& folder, bool recursive, bool listFolders,
+                       CStructArray<CSystem::CFolderElement, 32>& items, CStructArray<CString, 32> const& includeMasks,
+                       CStructArray<CString, 32> const& excludeMasks, int maxDepth)
+{
+    // Folders still being worked through, the listed folder first: the
+    // listing runs depth first without one call level per folder.
+    CStructArray<CListedFolder, 32> pending;
+    CListedFolder& top = pending.add();
+    if (folder.isEmpty()) {
+        top.folderText = "./";
+    } else {
+        top.folderText = folder;
+        if (!isSeparator(folder[folder.getLength() - 1]))
+            top.folderText += '/';
+    }
+    CPathBytes const encoded = top.folderText.convertToUTF8Path();
+    top.systemPath.assign(bytesOf(encoded), encoded.size - 1);
+    if (long error = readListedFolder(top, folder, 0, recursive, maxDepth, includeMasks, excludeMasks))
+        return error;
+
+    while (!pending.isEmpty()) {
+        int const level = pending.getItemCount() - 1;
+        CListedFolder& current = pending[level];
+        if (current.next == current.entries.getItemCount()) {
+            pending.setItemCount(level);
+            continue;
+        }
+        CListedEntry const& entry = current.entries[current.next++];
+        if (!entry.isFolder || listFolders) {
+            CSystem::CFolderElement& element = items.add();
+            element.fullName = current.folderText + entry.name;
+            element.name = entry.name;
+            element.isFolder = entry.isFolder;
+        }
+        if (!entry.isFolder)
+            continue;
+        CListedFolder& sub = pending.add();
+        sub.folderText = current.folderText + entry.name + "/";
+        sub.systemPath = current.systemPath + entry.rawName + "/";
+        if (long error = readListedFolder(sub, sub.folderText, level + 1, true, maxDepth, includeMasks, excludeMasks)) {
+            // One call-chain line for every enclosing folder.
+            for (int enclosing = level; enclosing >= 0; --enclosing)
+                error = createErrorCode(error, ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString);
+            return error;
+        }
+    }
+    return 0;
+}
+
+long CSystem::collectFiles(CString const& folder, bool recursive, bool listFolders,
+                           CStructArray<CFolderElement, 32>& items, CStructArray<CString, 32> const& includeMasks,
+                           CStructArray<CString, 32> const& excludeMasks)
+{
+    return collectFolderTree(folder, recursive, listFolders, items, includeMasks, excludeMasks, MaxListingDepth);
 }
 
 bool CSystem::isFileNameMatching(CString const& name, CStructArray<CString, 32> const& includeMasks,

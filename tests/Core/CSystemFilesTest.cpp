@@ -6,7 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -57,6 +57,29 @@ std::vector<std::string> listed(Items const& items)
 }
 
 std::set<std::string> asSet(std::vector<std::string> const& v) { return {v.begin(), v.end()}; }
+
+// Sets the file-system rights of root aside on this thread while it lives,
+// so that permissions apply to the test as to anyone else.
+struct WithoutFileRights {
+    static constexpr uid_t Nobody = 65534;
+    bool ok = true;
+    bool switched = false;
+    WithoutFileRights()
+    {
+        if (geteuid() != 0)
+            return;
+        setfsuid(Nobody);
+        switched = true;
+        ok = static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))) == Nobody;
+    }
+    ~WithoutFileRights()
+    {
+        if (switched)
+            setfsuid(0);
+    }
+    WithoutFileRights(WithoutFileRights const&) = delete;
+    WithoutFileRights& operator=(WithoutFileRights const&) = delete;
+};
 
 class CSystemFilesTest : public ::testing::Test {
 protected:
@@ -317,39 +340,127 @@ TEST_F(CSystemFilesTest, ListingErrors)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2);
     EXPECT_NE(lines.find("Sources/Core/CSystem"), std::string::npos);
 
-    // A sub-folder that cannot be opened (no descriptor left) fails the whole
-    // listing, each enclosing level adding its call-chain line.
+    // A sub-folder that cannot be opened fails the whole listing, each
+    // enclosing level adding its call-chain line.
     folder("c");
     folder("c/l1");
     folder("c/l1/l2");
     file("c/l1/l2/f");
-    rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    int highest = -1;
-    for (auto const& e : std::filesystem::directory_iterator("/proc/self/fd"))
-        highest = std::max(highest, std::stoi(e.path().filename().string()));
-    rlimit tight = saved;
-    tight.rlim_cur = static_cast<rlim_t>(highest) + 8;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-    std::vector<int> fillers;  // take every free descriptor, then give two back
-    for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;)
-        fillers.push_back(fd);
-    ASSERT_GE(fillers.size(), 2u);
-    for (int k = 0; k < 2; ++k) {
-        close(fillers.back());
-        fillers.pop_back();
-    }
+    for (std::string const& dir : {root, at("c"), at("c/l1")})
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(at("c/l1/l2").c_str(), 0), 0);
     Items partial;
-    code = CSystem::collectFiles(str(at("c")), true, true, partial, none, none);  // c and c/l1 open, l2 not
-    for (int fd : fillers)
-        close(fd);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    {
+        WithoutFileRights unprivileged;
+        ASSERT_TRUE(unprivileged.ok);
+        code = CSystem::collectFiles(str(at("c")), true, true, partial, none, none);
+    }
+    ASSERT_EQ(chmod(at("c/l1/l2").c_str(), 0755), 0);
     ASSERT_NE(code, 0);
     EXPECT_EQ(asSet(listed(partial)), (std::set<std::string>{at("c/l1|dir"), at("c/l1/l2|dir")}));
     ASSERT_TRUE(ziq::isError(code, text, true));
     lines = utf8(text);
     EXPECT_EQ(lines.substr(0, lines.find('\n')), "Folder '" + at("c/l1/l2/") + "' cannot be opened");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 4);  // message, failing level, two enclosing
+}
+
+TEST_F(CSystemFilesTest, ListingStopsAtTheDepthLimit)
+{
+    // chain/d1/d2/... with a file f in every folder.
+    std::string path = "chain";
+    folder(path);
+    file(path + "/f");
+    for (int level = 1; level <= ziq::MaxListingDepth + 2; ++level) {
+        path += "/d" + std::to_string(level);
+        folder(path);
+        file(path + "/f");
+    }
+    Masks none;
+    std::string const t = at("chain");
+    Items items;
+    ASSERT_EQ(ziq::collectFolderTree(str(t), true, true, items, none, none, 2), 0);
+    EXPECT_EQ(asSet(listed(items)),
+              (std::set<std::string>{t + "/f", t + "/d1|dir", t + "/d1/f", t + "/d1/d2|dir", t + "/d1/d2/f"}));
+    Items flat;
+    ASSERT_EQ(ziq::collectFolderTree(str(t), true, true, flat, none, none, 0), 0);
+    EXPECT_EQ(listed(flat), (std::vector<std::string>{t + "/f"}));
+
+    Items all;
+    ASSERT_EQ(CSystem::collectFiles(str(t), true, false, all, none, none), 0);
+    // The file of every level up to the limit, and no deeper.
+    EXPECT_EQ(all.getItemCount(), ziq::MaxListingDepth + 1);
+    std::string const last = "/d" + std::to_string(ziq::MaxListingDepth) + "/f";
+    std::vector<std::string> const files = listed(all);
+    EXPECT_EQ(std::count_if(files.begin(), files.end(),
+                            [&](std::string const& f) { return f.size() > last.size() && f.ends_with(last); }),
+              1);
+}
+
+TEST_F(CSystemFilesTest, FoldersTooLongToOpenAreLeftOut)
+{
+    // Levels of 200-byte names, made and removed relative to their parent,
+    // until the path is longer than the system takes.
+    std::string const name(200, 'n');
+    folder("long");
+    file("long/f");
+    int fd = open(at("long").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    int levels = 0;
+    for (size_t length = at("long").size(); length < PATH_MAX + 400; length += name.size() + 1) {
+        ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
+        int sub = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        ASSERT_GE(sub, 0);
+        fd = sub;
+        int f = openat(fd, "f", O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(f, 0);
+        close(f);
+        ++levels;
+    }
+    close(fd);
+
+    Items items;
+    Masks none;
+    long code = CSystem::collectFiles(str(at("long")), true, false, items, none, none);
+    EXPECT_EQ(code, 0) << utf8(CSystem::getErrorCodeInfo(code));
+    ASSERT_GT(items.getItemCount(), 1);
+    EXPECT_LT(items.getItemCount(), levels + 1);
+    for (int i = 0; i < items.getItemCount(); ++i)
+        EXPECT_LT(utf8(items[i].fullName).size(), size_t{PATH_MAX});
+
+    // Taken down from the bottom, relative to each parent.
+    for (int depth = levels; depth > 0; --depth) {
+        int dir = open(at("long").c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(dir, 0);
+        for (int k = 1; k < depth; ++k) {
+            int sub = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY);
+            close(dir);
+            ASSERT_GE(sub, 0);
+            dir = sub;
+        }
+        int inner = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(inner, 0);
+        EXPECT_EQ(unlinkat(inner, "f", 0), 0);
+        close(inner);
+        EXPECT_EQ(unlinkat(dir, name.c_str(), AT_REMOVEDIR), 0);
+        close(dir);
+    }
+}
+
+TEST_F(CSystemFilesTest, FoldersAreEnteredByTheirOwnBytes)
+{
+    // A name that is not UTF-8 and one holding a backslash.
+    folder("odd");
+    folder("odd/\xFF" "dir");
+    file("odd/\xFF" "dir/f");
+    folder("odd/a\\b");
+    file("odd/a\\b/g");
+    std::string const t = at("odd");
+    Items items;
+    Masks none;
+    ASSERT_EQ(CSystem::collectFiles(str(t), true, true, items, none, none), 0);
+    EXPECT_EQ(asSet(listed(items)),
+              (std::set<std::string>{t + "/dir|dir", t + "/dir/f", t + "/a\\b|dir", t + "/a\\b/g"}));
 }
 
 TEST_F(CSystemFilesTest, EntryOfUnknownTypeIsExamined)
