@@ -1,5 +1,6 @@
 #include "Core/CString.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -56,10 +57,21 @@ void ZIQ_STRING::growKeep(int n)
             capacity = cap;
         }
     } else if (b > capacity) {
-        int const cap = b + reserve();
+        int const cap = grownCapacity(b);
         data = static_cast<unsigned char*>(Alloc::reallocmem(data, cap));
         capacity = cap;
     }
+}
+
+ZIQ_STRING_TEMPLATE
+int ZIQ_STRING::grownCapacity(int b) const
+{
+    // Past the pooled sizes a fixed reserve would copy the whole text every
+    // few appends; half again keeps long runs of appends linear.
+    if (b <= int(CMemoryBlockPoolAllocator::MaxPooledSize))
+        return b + reserve();
+    long long const cap = b + std::max<long long>(reserve(), b / 2);
+    return int(std::min<long long>(cap, 0x7FFFFFFFLL));
 }
 
 ZIQ_STRING_TEMPLATE

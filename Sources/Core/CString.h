@@ -201,6 +201,7 @@ protected:
 
     static int bytesFor(int n, bool w);
     int reserve() const { return wide ? Reserve32 : Reserve8; }
+    int grownCapacity(int bytesNeeded) const;
     void putTerminator(int n)
     {
         if (wide)

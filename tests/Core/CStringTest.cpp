@@ -86,6 +86,32 @@ TEST(CStringStorage, SixWideCharsInlineSeventhMovesToHeapOf64)
     EXPECT_EQ(codes(s), (std::vector<uint32_t>{'a', 'b', 'c', 'd', 'e', 0x263A, 'g'}));
 }
 
+// Small texts keep the fixed reserve; long runs of appends must not copy the
+// whole text every few characters.
+TEST(CStringStorage, LongAppendRunsGrowGeometricallyPastThePooledSizes)
+{
+    for (bool wide : {false, true}) {
+        ziq::CString s;
+        if (wide)
+            s += 0x263A;
+        int grows = 0;
+        int last = s.getCapacity();
+        int lastSmallStep = 0;
+        for (int i = 0; i < 1000000; ++i) {
+            s += 'x';
+            if (s.getCapacity() != last) {
+                ++grows;
+                if (last > 64 && s.getCapacity() <= 4080)
+                    lastSmallStep = s.getCapacity() - last;
+                last = s.getCapacity();
+            }
+        }
+        EXPECT_EQ(s.getLength(), 1000000 + (wide ? 1 : 0));
+        EXPECT_EQ(lastSmallStep, wide ? 36 : 9) << "wide " << wide;
+        EXPECT_LT(grows, 1000) << "wide " << wide;
+    }
+}
+
 TEST(CStringStorage, CodeAbove255WidensAndKeepsEarlierCodes)
 {
     CString s("abc");
