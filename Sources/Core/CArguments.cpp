@@ -201,13 +201,13 @@ long CArguments::checkArgs()
         CReqArg& arg = *reqArgList[k];
         arg.value.clear();
         if (long error = parseArgValue(arg.value, words[arg.index], arg.type, *arg.name, arg.position))
-            return createErrorCode(error, ZIQ_SOURCE_PATH, __LINE__, getFullName());
+            return ZIQ_PASS_ERROR(error);
     }
     for (int k = 0; k < optArgList.getItemCount(); ++k) {
         COptArg& opt = optArgList[k];
         opt.value.clear();
         if (long error = parseArgValue(opt.value, opt.text, opt.type, *opt.givenName, opt.position))
-            return createErrorCode(error, ZIQ_SOURCE_PATH, __LINE__, getFullName());
+            return ZIQ_PASS_ERROR(error);
     }
     return 0;
 }

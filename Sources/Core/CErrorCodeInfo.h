@@ -65,3 +65,7 @@ constexpr char const* sourcePathOf(char const* file)
 
 // The source path of the file (or header) that expands it.
 #define ZIQ_SOURCE_PATH (::ziq::sourcePathOf(__FILE__))
+
+// Passes a failure up one level: adds this file's and line's call-chain line,
+// for code that acts for no object.
+#define ZIQ_PASS_ERROR(code) (::ziq::createErrorCode((code), ZIQ_SOURCE_PATH, __LINE__, ::ziq::getFullName()))

@@ -19,11 +19,6 @@ using CByteBuffer = CBuffer<unsigned char, 48, CZiqMemAllocator>;
 // Output room of a compressed block before any data has arrived.
 constexpr int FirstInflateRoom = 64 * 1024;
 
-long passOn(long code, int line)
-{
-    return createErrorCode(code, ZIQ_SOURCE_PATH, line, getFullName());
-}
-
 long fail(int line, char const* message, CString const& arg1 = CString::EmptyString,
           CString const& arg2 = CString::EmptyString)
 {
@@ -51,7 +46,7 @@ long CInputStream::skip(int count)
     while (count > 0) {
         int portion = std::min(count, scratch.getSize());
         if (long code = read(scratch.getData(), portion))
-            return passOn(code, __LINE__);
+            return ZIQ_PASS_ERROR(code);
         count -= portion;
     }
     return 0;
@@ -70,7 +65,7 @@ long CInputStream::readInt32(int& value)
 long CInputStream::readDouble(double& value)
 {
     if (long code = read(&value, 8))
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
     return 0;
 }
 
@@ -78,7 +73,7 @@ long CInputStream::readInt16(int& value)
 {
     unsigned char bytes[2];
     if (long code = read(bytes, 2))
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
     value = static_cast<signed char>(bytes[1]) * 256 + bytes[0];
     return 0;
 }
@@ -87,7 +82,7 @@ long CInputStream::readWord16LE(int& value)
 {
     unsigned char bytes[2];
     if (long code = read(bytes, 2))
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
     value = bytes[1] * 256 + bytes[0];
     return 0;
 }
@@ -96,7 +91,7 @@ long CInputStream::readDWord32LE(long long& value)
 {
     unsigned char bytes[4];
     if (long code = read(bytes, 4))
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
     value = static_cast<long long>(bytes[0]) | static_cast<long long>(bytes[1]) << 8
           | static_cast<long long>(bytes[2]) << 16 | static_cast<long long>(bytes[3]) << 24;
     return 0;
@@ -106,7 +101,7 @@ long CInputStream::skipData()
 {
     int count = 0;
     if (long code = readInt32(count))
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
     // A blob count is unsigned; one of 2 GB or more is damage, not a length.
     if (count < 0)
         return fail(__LINE__, "@ziqstr_CInputStream_skipData_BadCount Invalid data length %1 in skipData().",
@@ -119,7 +114,7 @@ long CInputStream::readString(CString& text)
     text.setLength(0, false);
     int count = 0;
     if (long code = readInt32(count))
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
     // The count is unsigned: 2 GB or more is as wrong as anything above the limit.
     if (static_cast<unsigned>(count) > static_cast<unsigned>(MaxStreamStringBytes))
         return fail(__LINE__, "@ziqstr_CInputStream_readString_StringDataTooLong String length %1 too long in readString().",
@@ -130,7 +125,7 @@ long CInputStream::readString(CString& text)
     CByteBuffer bytes;
     bytes.reset(count);
     if (long code = read(bytes.getData(), count))
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
 
     unsigned char const* p = bytes.getData();
     unsigned char const* end = p + count;
@@ -177,7 +172,7 @@ long CInputStream::readStringField(int width, CString& text)
     text.setLength(width, false);
     if (long code = read(text.getData8(), width)) {
         text.setLength(0, false);
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
     }
     text.findZeroAndShrink();
     return 0;
@@ -187,7 +182,7 @@ long CInputStream::readCompressedData(CBuffer<unsigned char, 48, CZiqMemAllocato
 {
     unsigned char idBytes[4];
     if (long code = read(idBytes, 4))
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
     int readId = 0;
     std::memcpy(&readId, idBytes, 4);
     if (readId != id)
@@ -199,9 +194,9 @@ long CInputStream::readCompressedData(CBuffer<unsigned char, 48, CZiqMemAllocato
     unsigned char sizeBytes[4];
     unsigned char checkBytes[4];
     if (long code = read(sizeBytes, 4))
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
     if (long code = read(checkBytes, 4))
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
 
     int stored = 0;
     std::memcpy(&stored, checkBytes, 4);
@@ -215,7 +210,7 @@ long CInputStream::readCompressedData(CBuffer<unsigned char, 48, CZiqMemAllocato
     int size = 0;
     CMemoryReader sizeReader(sizeBytes, 4);
     if (long code = sizeReader.readInt32(size))
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
     if (size < 0 || size > MaxCompressedBlockSize)
         return fail(__LINE__,
                     "@ziqstr_CInputStream_readCompressedData_BadSize Invalid size %1 encountered when reading "
@@ -228,20 +223,20 @@ long CInputStream::readCompressedData(CBuffer<unsigned char, 48, CZiqMemAllocato
     raw.reset(std::min(size, FirstInflateRoom));
     CInputZipStream zip;
     if (long code = zip.open(this))
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
     int filled = 0;
     for (;;) {
         if (long code = zip.read(raw.getData() + filled, raw.getSize() - filled))
-            return passOn(code, __LINE__);
+            return ZIQ_PASS_ERROR(code);
         filled = raw.getSize();
         if (filled == size)
             break;
         raw.increaseCapacity(filled > size / 2 ? size : filled * 2);
     }
     if (long code = zip.checkEnd())
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
     if (long code = zip.close())
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
     data.takeOver(raw);
     return 0;
 }

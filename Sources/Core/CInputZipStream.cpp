@@ -10,11 +10,6 @@ namespace ziq {
 
 namespace {
 
-long passOn(long code, int line)
-{
-    return createErrorCode(code, ZIQ_SOURCE_PATH, line, getFullName());
-}
-
 long zlibFailure(int line, char const* message, int result, z_stream const& zs)
 {
     return createErrorCode(0, ZIQ_SOURCE_PATH, line, getFullName(), CString(message), CString::itos(result, 0, 10),
@@ -62,7 +57,7 @@ long CInputZipStream::fillInput()
 {
     int count = StagingSize;
     if (long code = source->readStreamed(staging.getData(), count))
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
     if (count < 0 || count > StagingSize)
         count = 0; // a source that claims the impossible has nothing to give
     zs.next_in = staging.getData();
@@ -73,7 +68,7 @@ long CInputZipStream::fillInput()
 long CInputZipStream::open(CInputStream* from)
 {
     if (long code = close())
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
     if (!from)
         return fail(__LINE__, "@ziqstr_CInputZipStream_open_NoStream Input stream not specified.");
     std::memset(&zs, 0, sizeof zs);
@@ -83,7 +78,7 @@ long CInputZipStream::open(CInputStream* from)
     source = from;
     if (long code = fillInput()) {
         source = nullptr;
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
     }
     int result = inflateInit_(&zs, ZLIB_VERSION, static_cast<int>(sizeof(z_stream)));
     if (result != Z_OK) {
@@ -109,7 +104,7 @@ long CInputZipStream::read(void* buffer, int count)
     while (zs.avail_out > 0) {
         if (zs.avail_in == 0) {
             if (long code = fillInput())
-                return passOn(code, __LINE__);
+                return ZIQ_PASS_ERROR(code);
             if (zs.avail_in == 0)
                 return fail(__LINE__, EOFMessage);
         }
@@ -153,7 +148,7 @@ long CInputZipStream::checkEnd()
             continue;
         }
         if (long code = fillInput())
-            return passOn(code, __LINE__);
+            return ZIQ_PASS_ERROR(code);
         if (zs.avail_in == 0)
             return fail(__LINE__, "@ziqstr_CInputZipStream_checkEnd_EOF Premature end of file.");
     }

@@ -7,15 +7,6 @@
 
 namespace ziq {
 
-namespace {
-
-long passOn(long code, int line)
-{
-    return createErrorCode(code, ZIQ_SOURCE_PATH, line, getFullName());
-}
-
-} // namespace
-
 COutputBufStream::~COutputBufStream()
 {
     if (long code = flush()) {
@@ -60,7 +51,7 @@ long COutputBufStream::write(void const* data, int count)
     std::memcpy(store + fill, src, taken);
     fill = 0;
     if (long code = target->write(store, size))
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
     int rest = count - taken;
     src += taken;
     if (rest < size) {
@@ -69,7 +60,7 @@ long COutputBufStream::write(void const* data, int count)
         return 0;
     }
     if (long code = target->write(src, rest))
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
     return 0;
 }
 
@@ -80,7 +71,7 @@ long COutputBufStream::flush()
     int waiting = fill;
     fill = 0;
     if (long code = target->write(buffer.getData(), waiting))
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
     return 0;
 }
 

@@ -11,11 +11,6 @@ namespace ziq {
 
 namespace {
 
-long passOn(long code, int line)
-{
-    return createErrorCode(code, ZIQ_SOURCE_PATH, line, getFullName());
-}
-
 void putLE32(unsigned char* out, unsigned value)
 {
     out[0] = static_cast<unsigned char>(value);
@@ -65,7 +60,7 @@ long COutputStream::writeTextInner(T const* text, bool withNul)
         if (c < 0x80) {
             if (used == StageSize) {
                 if (long code = write(stage, used))
-                    return passOn(code, __LINE__);
+                    return ZIQ_PASS_ERROR(code);
                 used = 0;
             }
             stage[used++] = static_cast<unsigned char>(c);
@@ -73,7 +68,7 @@ long COutputStream::writeTextInner(T const* text, bool withNul)
         }
         if (used > StageSize - 4) {
             if (long code = write(stage, used))
-                return passOn(code, __LINE__);
+                return ZIQ_PASS_ERROR(code);
             used = 0;
         }
         if (c < 0x800) {
@@ -116,9 +111,9 @@ long COutputStream::writeString(CString const& text)
     // The count precedes the bytes, so the text is encoded before anything is written.
     CWriteSeqBuffer encoded(2048);
     if (long code = encoded.writeText(text, false))
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
     if (long code = writeInt32(encoded.getWriteCount()))
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
     return encoded.exportToStream(*this);
 }
 
@@ -131,7 +126,7 @@ long COutputStream::writeASCIIString(CString const& text)
                                text);
     int length = text.getLength();
     if (long code = writeInt32(length))
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
     return write(text.getData8(), length);
 }
 
@@ -142,15 +137,15 @@ long COutputStream::writeCompressedData(CBuffer<unsigned char, 48, CZiqMemAlloca
     putLE32(header + 4, static_cast<unsigned>(data.getSize()));
     putLE32(header + 8, static_cast<unsigned>(adler32(adler32(0, nullptr, 0), header + 4, 4)));
     if (long code = write(header, CompressedBlockHeaderSize))
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
 
     COutputZipStream zip;
     if (long code = zip.open(this, Z_DEFAULT_COMPRESSION))
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
     if (long code = zip.write(data.getData(), data.getSize()))
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
     if (long code = zip.close())
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
     return 0;
 }
 

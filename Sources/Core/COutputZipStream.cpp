@@ -10,11 +10,6 @@ namespace ziq {
 
 namespace {
 
-long passOn(long code, int line)
-{
-    return createErrorCode(code, ZIQ_SOURCE_PATH, line, getFullName());
-}
-
 long zlibFailure(int line, char const* message, int result, z_stream const& zs)
 {
     return createErrorCode(0, ZIQ_SOURCE_PATH, line, getFullName(), CString(message), CString::itos(result, 0, 10),
@@ -52,7 +47,7 @@ COutputZipStream::~COutputZipStream()
 long COutputZipStream::open(COutputStream* to, int level)
 {
     if (long code = close())
-        return passOn(code, __LINE__);
+        return ZIQ_PASS_ERROR(code);
     if (!to)
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                CString("@ziqstr_COutputZipStream_open_NoStream Output stream not specified."));
@@ -95,7 +90,7 @@ long COutputZipStream::write(void const* buffer, int count)
             zs.next_out = staging.getData();
             zs.avail_out = StagingSize;
             if (long code = target->write(staging.getData(), StagingSize))
-                return passOn(code, __LINE__);
+                return ZIQ_PASS_ERROR(code);
         } else if (zs.avail_in == inBefore && zs.avail_out == outBefore) {
             return zlibFailure(__LINE__, WriteDeflateMessage, Z_BUF_ERROR, zs);
         }
@@ -119,7 +114,7 @@ long COutputZipStream::close()
             int filled = StagingSize - static_cast<int>(zs.avail_out);
             if (filled > 0) {
                 if (long code = to->write(staging.getData(), filled))
-                    failure = passOn(code, __LINE__);
+                    failure = ZIQ_PASS_ERROR(code);
             }
             break;
         }
@@ -132,7 +127,7 @@ long COutputZipStream::close()
             zs.next_out = staging.getData();
             zs.avail_out = StagingSize;
             if (long code = to->write(staging.getData(), StagingSize)) {
-                failure = passOn(code, __LINE__);
+                failure = ZIQ_PASS_ERROR(code);
                 break;
             }
         }

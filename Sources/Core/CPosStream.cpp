@@ -11,7 +11,7 @@ long CPosStream::getPositionInt32(int& position)
 {
     long long value = 0;
     if (long code = getPosition(value))
-        return createErrorCode(code, ZIQ_SOURCE_PATH, __LINE__, getFullName());
+        return ZIQ_PASS_ERROR(code);
     if (value < 0 || value > INT_MAX)
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                CString("@ziqstr_CPosStream_getPositionInt32_Greater2GB The size of the stream is "
@@ -24,7 +24,7 @@ long CPosStream::getSizeInt32(int& size)
 {
     long long value = 0;
     if (long code = getSize(value))
-        return createErrorCode(code, ZIQ_SOURCE_PATH, __LINE__, getFullName());
+        return ZIQ_PASS_ERROR(code);
     if (value < 0 || value > INT_MAX)
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                CString("@ziqstr_CPosStream_getSizeInt_Greater2GB The size of the stream is above "

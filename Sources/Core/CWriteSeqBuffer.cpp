@@ -112,7 +112,7 @@ long CWriteSeqBuffer::exportToStream(COutputStream& stream) const
     for (int i = 0; i < items; ++i) {
         int count = i + 1 < items ? blocks[i].count : currentSize - free;
         if (long code = stream.write(blocks[i].block, count))
-            return createErrorCode(code, ZIQ_SOURCE_PATH, __LINE__, getFullName());
+            return ZIQ_PASS_ERROR(code);
     }
     return 0;
 }
