@@ -7,18 +7,12 @@
 
 #include "Core/CSystem.h"
 #include "LogCapture.h"
+#include "StringTestSupport.h"
 
 using namespace ziq;
+using ziqtest::narrow;
 
 namespace {
-
-std::string narrow(CString const& s)
-{
-    std::string out;
-    for (int i = 0; i < s.getLength(); ++i)
-        out += static_cast<char>(s[i]);
-    return out;
-}
 
 std::vector<std::string> linesOf(long code)
 {

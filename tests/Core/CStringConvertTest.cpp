@@ -9,33 +9,14 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "StringTestSupport.h"
 
 using ziq::CString;
+using ziqtest::wideOf;
+using ziqtest::codes;
+using ziqtest::narrow;
 
 namespace {
-
-CString wideOf(char const* text)
-{
-    CString s(text);
-    s.forceWideCharNoCheck();
-    return s;
-}
-
-std::vector<uint32_t> codes(CString const& s)
-{
-    std::vector<uint32_t> out;
-    for (int i = 0; i < s.getLength(); ++i)
-        out.push_back(s[i]);
-    return out;
-}
-
-std::string narrow(CString const& s)
-{
-    std::string out;
-    for (int i = 0; i < s.getLength(); ++i)
-        out += char(s[i]);
-    return out;
-}
 
 std::vector<unsigned char> bytesOf(CString::UTF8Buffer const& b)
 {

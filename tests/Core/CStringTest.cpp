@@ -6,37 +6,18 @@
 #include <clocale>
 #include <string>
 #include <vector>
+#include "StringTestSupport.h"
 
 using ziq::CString;
+using ziqtest::wideOf;
+using ziqtest::codes;
+using ziqtest::narrow;
 
 namespace {
-
-CString wideOf(char const* text)
-{
-    CString s(text);
-    s.forceWideCharNoCheck();
-    return s;
-}
 
 CString make(char const* text, bool wide)
 {
     return wide ? wideOf(text) : CString(text);
-}
-
-std::vector<uint32_t> codes(CString const& s)
-{
-    std::vector<uint32_t> out;
-    for (int i = 0; i < s.getLength(); ++i)
-        out.push_back(s[i]);
-    return out;
-}
-
-std::string narrow(CString const& s)
-{
-    std::string out;
-    for (int i = 0; i < s.getLength(); ++i)
-        out += char(s[i]);
-    return out;
 }
 
 int sign(int v)

@@ -7,18 +7,12 @@
 #include <string>
 
 #include "LogCapture.h"
+#include "StringTestSupport.h"
 
 using namespace ziq;
+using ziqtest::narrow;
 
 namespace {
-
-std::string narrow(CString const& s)
-{
-    std::string out;
-    for (int i = 0; i < s.getLength(); ++i)
-        out += static_cast<char>(s[i]);
-    return out;
-}
 
 // Keeps the module identity of the process as it was.
 class ModuleNameTest : public testing::Test {

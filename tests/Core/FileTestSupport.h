@@ -56,6 +56,8 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
     }
+    TempDir(TempDir const&) = delete;
+    TempDir& operator=(TempDir const&) = delete;
     std::string path(const std::string& name) const { return dir + "/" + name; }
     const std::string& root() const { return dir; }
     // Everything in the folder, names only.
