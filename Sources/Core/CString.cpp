@@ -504,9 +504,8 @@ bool ZIQ_STRING::matchesAt(int pos, Span const& text) const
 }
 
 ZIQ_STRING_TEMPLATE
-int ZIQ_STRING::find(char const* text, int from) const
+int ZIQ_STRING::findSpan(Span const& t, int from) const
 {
-    Span const t = Span::of(text);
     if (t.count == 0)
         return -1;
     if (from < 0)
@@ -514,9 +513,9 @@ int ZIQ_STRING::find(char const* text, int from) const
     int const end = textEnd();
     if (from >= end)
         return -1;
-    if (!wide) {
-        // strstr stops at our first 0 byte, which is end.
-        char const* p = std::strstr(reinterpret_cast<char const*>(data) + from, text);
+    if (!wide && !t.wide) {
+        // strstr stops at both first 0 bytes: ours is end, the text's is its count.
+        char const* p = std::strstr(reinterpret_cast<char const*>(data) + from, static_cast<char const*>(t.units));
         return p ? int(reinterpret_cast<unsigned char const*>(p) - data) : -1;
     }
     for (int i = from; i <= end - t.count; ++i)
@@ -526,20 +525,15 @@ int ZIQ_STRING::find(char const* text, int from) const
 }
 
 ZIQ_STRING_TEMPLATE
+int ZIQ_STRING::find(char const* text, int from) const
+{
+    return findSpan(Span::of(text), from);
+}
+
+ZIQ_STRING_TEMPLATE
 int ZIQ_STRING::find(CStringBase const& text, int from) const
 {
-    Span const t = text.textSpan();
-    if (t.count == 0)
-        return -1;
-    if (from < 0)
-        from = 0;
-    int const end = textEnd();
-    if (from >= end)
-        return -1;
-    for (int i = from; i <= end - t.count; ++i)
-        if (matchesAt(i, t))
-            return i;
-    return -1;
+    return findSpan(text.textSpan(), from);
 }
 
 ZIQ_STRING_TEMPLATE

@@ -220,6 +220,7 @@ protected:
     // Copies the units of s to position pos of this (this is at least as wide).
     void putSpan(int pos, Span const& s);
     bool matchesAt(int pos, Span const& text) const;
+    int findSpan(Span const& text, int from) const;
     Span span() const { return Span{data, length, wide != 0}; }
     // Searches see the text up to its first 0 unit, whatever the length says.
     int textEnd() const;
