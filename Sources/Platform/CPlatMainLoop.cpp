@@ -1,0 +1,194 @@
+#include "Platform/CPlatMainLoop.h"
+#include "Platform/CPlatClock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace ziq {
+
+CPlatMainLoop::CPlatMainLoop()
+    : mainThread(std::this_thread::get_id())
+{
+}
+
+CPlatMainLoop::~CPlatMainLoop() = default;
+
+CPlatMainLoop& CPlatMainLoop::instance()
+{
+    static CPlatMainLoop loop;
+    return loop;
+}
+
+void CPlatMainLoop::post(Callback callback)
+{
+    if (!callback)
+        return;
+    std::lock_guard<std::mutex> lock(mutex);
+    bool wasEmpty = queue.empty();
+    queue.push_back(std::move(callback));
+    if (wasEmpty && backend)
+        backend->wake();
+}
+
+CPlatMainLoop::TimerId CPlatMainLoop::addTimer(double interval, Callback callback)
+{
+    if (!callback || !std::isfinite(interval) || !(interval > 0.0))
+        return 0;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto timer = std::make_shared<Timer>();
+    timer->id = ++lastTimerId;
+    timer->interval = interval;
+    timer->due = nowLocked() + interval;
+    timer->callback = std::move(callback);
+    timers.emplace(timer->id, timer);
+    notifyTimersLocked();
+    return timer->id;
+}
+
+bool CPlatMainLoop::removeTimer(TimerId id)
+{
+    std::shared_ptr<Timer> timer;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = timers.find(id);
+        if (it == timers.end())
+            return false;
+        timer = std::move(it->second);
+        timer->removed = true;
+        timers.erase(it);
+        notifyTimersLocked();
+    }
+    // The callback is destroyed here, outside the lock, unless the timer is
+    // firing right now: then the pump's reference keeps it alive until the
+    // call has returned.
+    return true;
+}
+
+double CPlatMainLoop::nextDueTime() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return nextDueLocked();
+}
+
+double CPlatMainLoop::nextDueLocked() const
+{
+    double next = -1.0;
+    for (auto const& [id, timer] : timers)
+        if (next < 0.0 || timer->due < next)
+            next = timer->due;
+    return next;
+}
+
+int CPlatMainLoop::pump()
+{
+    std::deque<Callback> batch;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        batch.swap(queue);
+    }
+    int ran = 0;
+    for (Callback& callback : batch) {
+        callback();
+        callback = nullptr;   // its captures go before the next one runs
+        ++ran;
+    }
+
+    std::vector<std::shared_ptr<Timer>> due;
+    double time;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        time = nowLocked();
+        for (auto const& [id, timer] : timers)
+            if (timer->due <= time)
+                due.push_back(timer);
+    }
+    std::stable_sort(due.begin(), due.end(),
+                     [](auto const& a, auto const& b) { return a->due < b->due; });
+    for (auto const& timer : due) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (timer->removed)
+                continue;   // removed by an earlier callback of this pump
+            double next = timer->due + timer->interval;
+            if (next <= time)
+                next = timer->due + timer->interval * (std::floor((time - timer->due) / timer->interval) + 1.0);
+            if (next <= time)   // rounding at huge times: never due again at once
+                next = time + timer->interval;
+            timer->due = next;
+            notifyTimersLocked();
+        }
+        timer->callback();
+        ++ran;
+    }
+    return ran;
+}
+
+double CPlatMainLoop::now() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return nowLocked();
+}
+
+double CPlatMainLoop::nowLocked() const
+{
+    return manualClock ? manualTime : CPlatClock::seconds();
+}
+
+void CPlatMainLoop::useManualClock(double start)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    manualClock = true;
+    manualTime = start;
+    notifyTimersLocked();
+}
+
+bool CPlatMainLoop::setTime(double time)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!manualClock || !(time >= manualTime) || !std::isfinite(time))
+        return false;
+    manualTime = time;
+    return true;
+}
+
+bool CPlatMainLoop::advanceTime(double seconds)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    double time = manualTime + seconds;
+    if (!manualClock || !(seconds >= 0.0) || !std::isfinite(time))
+        return false;
+    manualTime = time;
+    return true;
+}
+
+void CPlatMainLoop::setMainThread()
+{
+    mainThread.store(std::this_thread::get_id());
+}
+
+bool CPlatMainLoop::isMainThread() const
+{
+    return mainThread.load() == std::this_thread::get_id();
+}
+
+void CPlatMainLoop::attachBackend(CPlatMainLoopBackend* newBackend)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    backend = newBackend;
+    if (backend) {
+        // Work queued before the backend came must not wait for the next post.
+        if (!queue.empty())
+            backend->wake();
+        backend->timersChanged(nextDueLocked());
+    }
+}
+
+void CPlatMainLoop::notifyTimersLocked()
+{
+    if (backend)
+        backend->timersChanged(nextDueLocked());
+}
+
+} // namespace ziq

@@ -1,0 +1,119 @@
+#pragma once
+// The main thread's loop: runs callbacks posted from any thread, and
+// repeating timers, on the main thread.
+//
+// Nothing runs by itself. Whoever owns the main thread calls pump(): tests
+// and tools directly (the headless use, usually with the manual clock), a
+// plug-in's backend from the host's run loop (an event handler woken by
+// wake(), timer handlers that follow timersChanged()).
+//
+// One pump runs, in this order:
+//  1. the callbacks that were queued when the pump started, in posting order
+//     (FIFO over all threads, so per posting thread too); callbacks they post
+//     wait for the next pump, so a callback that re-posts itself cannot
+//     starve the loop;
+//  2. the timers due at the clock's time read after step 1, earliest due
+//     first (ties in the order the timers were added), each at most once.
+//     An overdue timer fires once, not once per missed interval; its next
+//     due time stays in phase and is the first one after that time.
+// Callbacks and timers never run under the loop's lock: they may post, add
+// and remove timers freely.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace ziq {
+
+// What drives the loop from outside (a host's run loop). Both calls are made
+// under the loop's lock: they must return at once and must not call back into
+// the loop.
+class CPlatMainLoopBackend {
+public:
+    virtual ~CPlatMainLoopBackend() = default;
+    // The queue went from empty to not empty: arrange a pump() on the main
+    // thread soon. Called on the posting thread.
+    virtual void wake() = 0;
+    // The earliest timer due time on the loop's clock may have changed;
+    // negative when no timer is left.
+    virtual void timersChanged(double nextDue) = 0;
+};
+
+class CPlatMainLoop {
+public:
+    using Callback = std::function<void()>;
+    using TimerId = uint64_t;
+
+    // The thread that constructs the loop is its main thread.
+    CPlatMainLoop();
+    // Callbacks still queued are destroyed without running.
+    ~CPlatMainLoop();
+    CPlatMainLoop(CPlatMainLoop const&) = delete;
+    CPlatMainLoop& operator=(CPlatMainLoop const&) = delete;
+
+    // The process-wide loop; its main thread is the one that first asks for
+    // it, until setMainThread() says otherwise.
+    static CPlatMainLoop& instance();
+
+    // Any thread. An empty callback is ignored.
+    void post(Callback callback);
+
+    // Any thread. Fires first `interval` seconds from now, then every
+    // `interval` seconds. Returns 0 (nothing added) for an interval that is
+    // not above 0 or not finite, or an empty callback.
+    TimerId addTimer(double interval, Callback callback);
+    // Any thread, also from inside any callback, the timer's own included.
+    // Once it returns on the main thread the timer never fires again (on
+    // another thread, a tick already under way may still finish). False for
+    // an unknown or already removed id.
+    bool removeTimer(TimerId id);
+    // Due time of the earliest timer on the loop's clock; negative when none.
+    double nextDueTime() const;
+
+    // Main thread. Returns how many callbacks and timer ticks ran.
+    int pump();
+
+    // The loop's clock in seconds: the monotonic clock, or the manual one.
+    double now() const;
+    // Switches to a manual clock that stands at `start` until moved; timers
+    // already added keep their due times.
+    void useManualClock(double start = 0.0);
+    // Moves the manual clock; time never goes back: false (unchanged) for an
+    // earlier time or when the clock is not manual.
+    bool setTime(double time);
+    bool advanceTime(double seconds);
+
+    void setMainThread();   // the calling thread becomes the main thread
+    bool isMainThread() const;
+
+    // Null detaches. The caller keeps the backend alive while it is attached.
+    void attachBackend(CPlatMainLoopBackend* backend);
+
+private:
+    struct Timer {
+        TimerId id;
+        double interval;
+        double due;
+        Callback callback;
+        bool removed = false;
+    };
+
+    double nowLocked() const;
+    double nextDueLocked() const;
+    void notifyTimersLocked();
+
+    mutable std::mutex mutex;
+    std::deque<Callback> queue;
+    std::map<TimerId, std::shared_ptr<Timer>> timers;
+    TimerId lastTimerId = 0;
+    bool manualClock = false;
+    double manualTime = 0.0;
+    CPlatMainLoopBackend* backend = nullptr;
+    std::atomic<std::thread::id> mainThread;
+};
+
+} // namespace ziq
