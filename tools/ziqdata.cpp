@@ -12,6 +12,8 @@
 namespace ziqdata {
 extern const Command PackCommand;
 extern const Command UnpackCommand;
+extern const Command DocCompileCommand;
+extern const Command DocDumpCommand;
 } // namespace ziqdata
 
 namespace {
@@ -19,6 +21,8 @@ namespace {
 const ziqdata::Command* const Commands[] = {
     &ziqdata::PackCommand,
     &ziqdata::UnpackCommand,
+    &ziqdata::DocCompileCommand,
+    &ziqdata::DocDumpCommand,
 };
 
 void printUsage(FILE* out)

@@ -1,0 +1,46 @@
+# ziq_compiled_document(<out-var> XML)
+#
+# Adds the build step that compiles the definition document XML (a relative
+# path is taken from the calling directory) with the built ziqdata, and sets
+# <out-var> to the compiled file, for embedding along with other files.
+#
+# ziq_compile_document(<target> <table> NAME1 XML1 [NAME2 XML2 ...])
+#
+# Compiles each XML and embeds the result as the resource NAME in <target>
+# through ziq_embed_resources, in the one table <table> (registered at run
+# time with ziq::CResourceReader::registerResources(<table>)).
+function(ziq_compiled_document out_var xml)
+  get_filename_component(xml "${xml}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${xml}")
+  string(MAKE_C_IDENTIFIER "${rel}" stem)
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/documents/${stem}.bin")
+  # One rule per output and directory, however often the document is asked for.
+  get_property(done DIRECTORY PROPERTY ZIQ_COMPILED_DOCUMENTS)
+  if(NOT out IN_LIST done)
+    set_property(DIRECTORY APPEND PROPERTY ZIQ_COMPILED_DOCUMENTS "${out}")
+    add_custom_command(
+      OUTPUT "${out}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/documents"
+      COMMAND ziqdata doc-compile "${xml}" "${out}"
+      DEPENDS ziqdata "${xml}"
+      COMMENT "Compiling document ${rel}"
+      VERBATIM)
+  endif()
+  set(${out_var} "${out}" PARENT_SCOPE)
+endfunction()
+
+function(ziq_compile_document target table)
+  set(pairs ${ARGN})
+  list(LENGTH pairs count)
+  math(EXPR odd "${count} % 2")
+  if(odd OR count EQUAL 0)
+    message(FATAL_ERROR "ziq_compile_document: NAME and XML must come in pairs")
+  endif()
+  set(embed)
+  while(pairs)
+    list(POP_FRONT pairs name xml)
+    ziq_compiled_document(compiled "${xml}")
+    list(APPEND embed "${name}" "${compiled}")
+  endwhile()
+  ziq_embed_resources(${target} ${table} ${embed})
+endfunction()
