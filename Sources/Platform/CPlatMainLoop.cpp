@@ -109,8 +109,10 @@ int CPlatMainLoop::pump()
     for (auto const& timer : due) {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (timer->removed)
-                continue;   // removed by an earlier callback of this pump
+            // Removed by an earlier callback of this pump, or already fired
+            // by a pump nested in one.
+            if (timer->removed || timer->due > time)
+                continue;
             double next = timer->due + timer->interval;
             if (next <= time)
                 next = timer->due + timer->interval * (std::floor((time - timer->due) / timer->interval) + 1.0);

@@ -17,7 +17,8 @@
 //     An overdue timer fires once, not once per missed interval; its next
 //     due time stays in phase and is the first one after that time.
 // Callbacks and timers never run under the loop's lock: they may post, add
-// and remove timers freely.
+// and remove timers freely, and even pump (a modal loop) without any timer
+// firing twice for one due time.
 #include <atomic>
 #include <cstdint>
 #include <deque>

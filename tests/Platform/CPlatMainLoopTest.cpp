@@ -184,6 +184,19 @@ TEST_F(Loop, TimerAddedOrPostedFromACallbackWaits)
     EXPECT_EQ(log, (std::vector<std::string>{"tick", "posted by tick", "new timer"}));
 }
 
+TEST_F(Loop, PumpNestedInACallbackFiresNoTimerTwice)
+{
+    loop.addTimer(1.0, [&] {
+        log.push_back("outer");
+        if (log.size() == 1)
+            loop.pump();   // a modal loop inside a tick
+    });
+    loop.addTimer(1.0, note("second"));
+    loop.advanceTime(1.0);
+    EXPECT_EQ(loop.pump(), 1);   // the nested pump ran "second"
+    EXPECT_EQ(log, (std::vector<std::string>{"outer", "second"}));
+}
+
 TEST_F(Loop, ManualClockNeverGoesBack)
 {
     EXPECT_DOUBLE_EQ(loop.now(), 100.0);
