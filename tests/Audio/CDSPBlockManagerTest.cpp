@@ -65,7 +65,9 @@ TEST(CDSPBlockManager, ReleasedBlocksComeBackLastInFirstOut)
     EXPECT_EQ(c.getRefCount(), 1);
     // Other classes have lists of their own.
     c.release();
-    EXPECT_NE(m.allocateBlock(64), c);
+    dspblk other = m.allocateBlock(64);
+    EXPECT_NE(other, c);
+    other.release();
     EXPECT_EQ(listLength(m, 1), 1);
     a.release();
     b.release();
