@@ -1,0 +1,259 @@
+#pragma once
+// The node of every object tree: created by class tag, named uniquely under
+// its parent, holding attributes, finding other nodes by path and sending and
+// listening to named events through its tree's notify server.
+#include <pthread.h>
+
+#include <cstdint>
+#include <type_traits>
+
+#include "Core/CArray.h"
+#include "Core/CAttribute.h"
+#include "Core/CCheckedObject.h"
+#include "Core/CErrorCodeInfo.h"
+#include "Core/CMap.h"
+#include "Core/CObjectHandlers.h"
+#include "Core/CPtrKeeper.h"
+#include "Core/CString.h"
+#include "Core/cptr.h"
+
+namespace ziq {
+
+class CNotifyServer;
+
+// The queue of one owning thread. bridgeEvent keeps a copy of the map,
+// returns without waiting, and later hands the copy to the thread owner on
+// its own thread.
+class CObjectEventBridge : public CCheckedObject {
+public:
+    ~CObjectEventBridge() override;
+    virtual long bridgeEvent(CAttributeMap const& attributes) = 0;
+};
+
+// Holder of one object pointer, such as the root of the shared tree.
+template <class P>
+class CObjectKeeper;
+
+template <class T>
+class CObjectKeeper<T*> {
+public:
+    CObjectKeeper() = default;
+    CObjectKeeper(CObjectKeeper const&) = delete;
+    CObjectKeeper& operator=(CObjectKeeper const&) = delete;
+
+    T* get() const { return object; }
+    operator T*() const { return object; }
+    T* operator->() const { return object; }
+    CObjectKeeper& operator=(T* p)
+    {
+        object = p;
+        return *this;
+    }
+
+private:
+    T* object = nullptr;
+};
+
+class CObject : public CCheckedObject {
+public:
+    class CTemplateData;
+
+    using CreateFunction = CObject* (*)();
+    using RegisterFunction = void (*)(CObjectHandlers&);
+
+    // One registered class.
+    struct CObjectCreator {
+        CreateFunction create = nullptr;
+        CObjectHandlers* handlers = nullptr;  // not owned
+    };
+
+    // Initialisation progress; code elsewhere tests "at least".
+    enum State : int32_t {
+        StateConstructed = 0,
+        StateInitDone = 1,
+        StateAttrsDone = 2,
+        StateChildsDone = 3,
+        StateComplete = 4,
+    };
+
+    // Class tag to creator; filled at start-up, read-only afterwards.
+    static CMap<CString, CObjectCreator> Creators;
+    // The table of roots and of objects whose tag has no class.
+    static CObjectHandlers DefHandlers;
+    // Owns the handler table of every registered class.
+    static CStructArray<CObjectHandlers, 32> HandlerTables;
+    // Root of the shared tree ("shared::"); null until it is built.
+    static CObjectKeeper<CObject*> SharedObject;
+
+    CObject();
+    ~CObject() override;
+    CObject(CObject const&) = delete;
+    CObject& operator=(CObject const&) = delete;
+
+    // --- creation and registration ---
+    static CObject* create();
+    static void registerHandlers(CObjectHandlers& handlers);
+    // Registers one class: a new table, filled by registerFn, under the tag.
+    // A tag registered before fails and keeps its first class.
+    static long registerCreator(CString const& tag, CreateFunction create, RegisterFunction registerFn);
+
+    // Creates a child by class tag (a plain object for an unknown tag), names
+    // it uniquely and attaches it; runs no initialisation step. `child` is
+    // written once the object exists, also when a later step fails.
+    long addChild(CObject*& child, CString const& tag, CString const& name, bool isTemplate);
+    void setHandlers(CObjectHandlers const* handlers);
+    void setNotifyServer(CNotifyServer* server);
+    int getNotifyServerId() const;
+    void initRoot();
+    // The thread owner of this object (itself or the nearest ancestor that
+    // owns a thread) with its thread and bridge, or null.
+    CObject* locateEventBridge(pthread_t& thread, CObjectEventBridge*& bridge);
+
+    virtual long init();
+    virtual long initAttrs();
+    virtual long initChilds();
+    // A class's hook once a child has been added.
+    virtual long performAddChild(CObject* child);
+    long updateState();
+
+    // --- attributes (values stored as given, without substitution) ---
+    long setAttribute(CString const& name, CString const& value, bool callNow);
+    long setAttribute(CString const& name, char const* value, bool callNow)
+    {
+        return setAttribute(name, CString(value), callNow);
+    }
+    long setAttribute(CString const& name, CAttribute const& value, bool callNow);
+    long setAttribute(CString const& name, int value, bool callNow) { return setAttributePlain<int>(name, value, callNow); }
+    long setAttribute(CString const& name, double value, bool callNow)
+    {
+        return setAttributePlain<double>(name, value, callNow);
+    }
+    // T is int, double or void*.
+    template <class T>
+    long setAttributePlain(CString const& name, T value, bool callNow);
+    // Each entry in name order with handlers deferred, then, with callNow,
+    // the pending run.
+    long setAttributes(CAttributeMap const& values, bool callNow);
+    // Runs the attribute's handler now, or puts it on the pending list.
+    long callAttributeHandler(CString const& name, CAttribute& value, bool callNow);
+
+    int getIntAttribute(CString const& name) const;
+    bool getBoolAttribute(CString const& name) const;
+    double getDoubleAttribute(CString const& name) const;
+    CString const& getStringAttribute(CString const& name) const;
+    // The attribute itself, or null.
+    CAttribute const* findAttribute(CString const& name) const;
+
+    // --- paths ---
+    CObject* findObjectInternal(CString const& path) const;
+    CObject* findObject(CString const& path) { return findObjectInternal(path); }
+    CObject* getNamedChild(CString const& segment) const;
+    CString buildObjectName(CString const& path) const;
+    void expandObjectName(CString const& path, CString& out);
+    bool descendsFrom(CString const& name) const;
+    bool descendsFromOrEqual(CString const& name) const;
+
+    // --- events ---
+    long runEvent(CString const& eventName);
+    long runEvent(CString const& eventName, CAttributeMap& attributes);
+    long sendEvent(CString const& eventName, bool alwaysQueue);
+    long sendEvent(CString const& eventName, CAttributeMap& attributes, bool alwaysQueue);
+    void listenObject(CString const& objectName, CString const& eventName, CString const& handlerName);
+    void unlistenObject(CString const& objectName, CString const& eventName);
+    void unlistenAll();
+
+    // --- the node ---
+    CString const& getFullName() const { return fullName; }
+    CString const& getTag() const { return tag; }
+    CObject* getParent() const { return parent; }
+    CObject* getRoot() const { return root; }
+    int getId() const { return id; }
+    int getState() const { return state; }
+    void setState(int value) { state = value; }
+    bool isReadOnly() const { return readOnly; }
+    bool isShortcut() const { return shortcut; }
+    CNotifyServer* getNotifyServer() const { return notifyServer; }
+    int getChildCount() const { return children.getItemCount(); }
+    CObject* getChild(int index) const { return children[index]; }
+    CAttributeMap const& getAttributes() const { return attributes; }
+    // Where the parent filed this object among its named children; removal
+    // goes by this key, whatever "name" holds by then.
+    CString const& getFiledBaseName() const { return filedBaseName; }
+    int getFiledNumber() const { return filedNumber; }
+
+protected:
+    // Makes this object a thread owner; only the thread-owner class calls it,
+    // once, when it is created.
+    void setThreadOwner(pthread_t thread, CObjectEventBridge* bridge);
+
+    // The deferred handlers, most recent deferral first.
+    long runPendingHandlers();
+
+    CMap<CString, CAttributeHandler> const* attributeHandlers = nullptr;
+    CAttributeMap attributes;
+    CAttribute* pendingList = nullptr;  // through CAttribute::pendingLink
+    CInitArray<cptr<CObject*>, 32> children;  // creation order; not owned
+    CObjectEventBridge* eventBridge = nullptr;  // only at a thread owner; not owned
+    CMap<CString, CEventHandler> const* eventHandlers = nullptr;
+    CString fullName;
+    int32_t state = StateConstructed;
+    bool readOnly = false;
+    bool shortcut = false;  // lookups follow this object's "target"
+    CPtrKeeper<CTemplateData*> templateRecord;
+    CAttributeMap const* creationAttributes = nullptr;  // not owned
+    CObject* templateMadeFrom = nullptr;
+    CMap<CString, int> nameCounters;
+    CMap<CString, CMap<int, cptr<CObject*>>> namedChildren;
+    CString filedBaseName;
+    int32_t filedNumber = 0;
+    // Object name, then event name, to the handler registered for it.
+    CMap<CString, CMap<CString, CEventHandler>> listenedEvents;
+    CNotifyServer* notifyServer = nullptr;  // owned by a root
+    CObject* parent = nullptr;
+    CObject* root = nullptr;
+    int32_t id = -1;
+    CString tag;
+    CMap<CString, cptr<CObject*>> templateMap;
+    pthread_t owningThread{};
+    bool inheritsThread = true;
+    // Objects that follow this one's attributes, with their name pairs.
+    CMap<cptr<CObject*>, CMap<CString, CString>> schemedObjects;
+    // Objects whose attributes this one follows.
+    CMap<cptr<CObject*>, int> schemeObjects;
+
+private:
+    // Files child under its base name and a free number; returns its name.
+    CString fileNamedChild(CObject* child, CString const& requestedName);
+    // The frame shared by every setter: store, then the handler step.
+    template <class Store>
+    long setAttributeFrame(CString const& name, bool callNow, Store const& store);
+    // The start of a path walk and the index of its first character to scan.
+    CObject* pathStart(CString const& path, int& first) const;
+};
+
+// Passes a failure up one level with this file's call-chain line and the
+// object's full name; for members of CObject and its classes.
+#define ZIQ_PASS_OBJECT_ERROR(code) \
+    (::ziq::createErrorCode((code), ZIQ_SOURCE_PATH, __LINE__, this->getFullName()))
+
+template <class Store>
+long CObject::setAttributeFrame(CString const& name, bool callNow, Store const& store)
+{
+    if (readOnly || name.isEmpty())
+        return 0;
+    CAttribute& value = attributes.insertNode(name)->value;
+    store(value);
+    if (long err = callAttributeHandler(name, value, callNow))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+template <class T>
+long CObject::setAttributePlain(CString const& name, T value, bool callNow)
+{
+    static_assert(std::is_same_v<T, int> || std::is_same_v<T, double> || std::is_same_v<T, void*>,
+                  "plain attribute values are int, double or void*");
+    return setAttributeFrame(name, callNow, [value](CAttribute& a) { a = value; });
+}
+
+} // namespace ziq
