@@ -83,12 +83,13 @@ private:
     static long wrap(long err) { return err ? ZIQ_PASS_ERROR(err) : 0; }
 };
 
-// A thread owner for the calling thread, with the bridge it is given.
+// A thread owner with the bridge it is given, for the calling thread unless
+// told otherwise.
 class COwnerObject : public ziq::CObject {
 public:
     static constexpr char const* Tag = "test:owner";
     static ziq::CObject* create() { return new COwnerObject; }
-    void own(ziq::CObjectEventBridge* bridge) { setThreadOwner(pthread_self(), bridge); }
+    void own(ziq::CObjectEventBridge* bridge, pthread_t thread = pthread_self()) { setThreadOwner(thread, bridge); }
 };
 
 class TreeFixture : public ::testing::Test {
