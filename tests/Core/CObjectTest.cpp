@@ -130,6 +130,14 @@ TEST_F(CObjectTest, UnknownTagMakesPlainObjectAndLogsOnce)
     console.lines.clear();
     add(main, "x", "my:tag");
     EXPECT_EQ(console.lines, (Names{"Creating CObject 'x' (tag 'my:tag') // plugin.modMain"}));
+
+    // A long name is cut where the line buffer ends.
+    console.lines.clear();
+    std::string const longName(3000, 'n');
+    add(main, longName.c_str(), "my:tag");
+    ASSERT_EQ(console.lines.size(), 1u);
+    EXPECT_EQ(console.lines[0].size(), 1023u);
+    EXPECT_EQ(console.lines[0].rfind("Creating CObject 'nnn", 0), 0u);
 }
 
 TEST_F(CObjectTest, RegisteredTagUsesItsCreatorAndTable)
