@@ -1,0 +1,244 @@
+// The writing side of CWaveFile: a RIFF file written beside its target and
+// put in place by finalize, switched to RF64 when its sizes pass 32 bits.
+#include <cmath>
+
+#include "Other/CWaveFile.h"
+#include "Other/CWaveFileCodes.h"
+
+namespace ziq {
+
+using namespace wavefile;
+
+namespace {
+
+// Bytes the "ds64" chunk adds in front of the "fmt " chunk (header and the
+// RIFF size, data size, sample count and an empty size table).
+constexpr int DS64ChunkBytes = 8 + 28;
+constexpr int ShiftBlock = 1 << 20;
+
+const char* const NotOpenError = "@ziqstr_CWaveFile_writeData_NotOpen No WAVE file is open for writing.";
+
+} // namespace
+
+long long CWaveFile::riffSizeLimit = 0xFFFFFFFFLL;
+
+void CWaveFile::inheritFormat(const CWaveFile& other)
+{
+    isFloat = other.isFloat;
+    sampleRate = other.sampleRate;
+    channelCount = other.channelCount;
+    physicalBits = other.physicalBits;
+    realBits = other.realBits;
+    blockAlign = other.blockAlign;
+    channelMask = other.channelMask;
+}
+
+long CWaveFile::checkWriteFormat()
+{
+    if (channelCount < 1 || channelCount > MaxChannels)
+        return ZIQ_WAVE_FAIL("@ziqstr_CWaveFile_saveFile_ChannelCountError Unsupported channel count '%1'.",
+                             num(channelCount));
+    long code = checkFormat();
+    if (code)
+        return ZIQ_PASS_ERROR(code);
+    // A smaller block align would put the last channels past the frame.
+    if (blockAlign != channelCount * physicalBits / 8)
+        return ZIQ_WAVE_FAIL("@ziqstr_CWaveFile_saveFile_BlockAlignError Block align %1 does not fit %2 channels of "
+                             "%3 bits.",
+                             num(blockAlign), num(channelCount), num(physicalBits));
+    const double rate = std::round(sampleRate);
+    if (!(rate >= 1.0 && rate <= 4294967295.0))
+        return ZIQ_WAVE_FAIL("@ziqstr_CWaveFile_saveFile_SampleRateError Unsupported sample rate '%1'.",
+                             CString::ftos(sampleRate, 3));
+    return 0;
+}
+
+long CWaveFile::saveFile(const CString& fileName)
+{
+    discardOutFile();
+    long code = checkWriteFormat();
+    if (code)
+        return ZIQ_PASS_ERROR(code);
+    if ((code = outFile.openReplace(fileName)))
+        return ZIQ_PASS_ERROR(code);
+    chunkPos = 0;
+    isWave64 = false;
+    isRF64 = false;
+    if (!(code = writeU32Field(fourCC("RIFF"))) && !(code = writeU32Field(0)) &&
+        !(code = writeU32Field(fourCC("WAVE")))) {
+        chunkPos += 12;
+        code = writeWAVEFormat(false);
+    }
+    if (!code) {
+        dataOffset = chunkPos;
+        framePos = 0;
+        if (!(code = writeU32Field(fourCC("data"))))
+            code = writeU32Field(0);
+        chunkPos += 8;
+    }
+    if (code) {
+        discardOutFile();
+        return ZIQ_PASS_ERROR(code);
+    }
+    clipCount = 0;
+    clipPeak = 0.0;
+    if (frameBuffer.size < BufferFrames * blockAlign)
+        frameBuffer.increaseCapacity(BufferFrames * blockAlign);
+    bufferPos = 0;
+    if (!isFloat)
+        initDither();
+    return 0;
+}
+
+long CWaveFile::writeWAVEFormat(bool extensible)
+{
+    const bool isExtensible = extensible || channelMask != 0;
+    unsigned char bytes[48] = {};
+    const auto rate = static_cast<uint64_t>(std::round(sampleRate));
+    putU32(bytes, static_cast<uint64_t>(fourCC("fmt ")));
+    putU32(bytes + 4, isExtensible ? 40 : 16);
+    putU16(bytes + 8, isExtensible ? WAVEFormatTagEXTENSIBLE : isFloat ? WAVEFormatTagIEEE : WAVEFormatTagPCM);
+    putU16(bytes + 10, static_cast<uint32_t>(channelCount));
+    putU32(bytes + 12, rate);
+    putU32(bytes + 16, rate * static_cast<uint64_t>(blockAlign));
+    putU16(bytes + 20, static_cast<uint32_t>(blockAlign));
+    putU16(bytes + 22, static_cast<uint32_t>(realBits));
+    if (isExtensible) {
+        const CGUID& format = isFloat ? KSDATAFORMAT_SUBTYPE_IEEE_FLOAT : KSDATAFORMAT_SUBTYPE_PCM;
+        putU16(bytes + 24, 22);
+        putU16(bytes + 26, static_cast<uint32_t>(realBits));
+        putU32(bytes + 28, channelMask);
+        putU32(bytes + 32, format.data1);
+        putU16(bytes + 36, format.data2);
+        putU16(bytes + 38, format.data3);
+        for (int i = 0; i < 8; ++i)
+            bytes[40 + i] = format.data4[i];
+    }
+    const int length = isExtensible ? 48 : 24;
+    long code = outFile.write(bytes, length);
+    if (code)
+        return ZIQ_PASS_ERROR(code);
+    chunkPos += length;
+    return 0;
+}
+
+long CWaveFile::writeData(const double* const* channels, int count)
+{
+    if (!outFile.isOpen())
+        return ZIQ_WAVE_FAIL(NotOpenError);
+    int done = 0;
+    while (done < count) {
+        const int n = BufferFrames - bufferPos < count - done ? BufferFrames - bufferPos : count - done;
+        unsigned char* frames = frameBuffer.data + static_cast<long>(bufferPos) * blockAlign;
+        for (int c = 0; c < channelCount; ++c)
+            writeDataToBufInterleaved(c, channels[c] + done, frames, n);
+        bufferPos += n;
+        done += n;
+        if (bufferPos == BufferFrames) {
+            long code = outFile.write(frameBuffer.data, BufferFrames * blockAlign);
+            if (code) {
+                discardOutFile();
+                return ZIQ_PASS_ERROR(code);
+            }
+            framePos += BufferFrames;
+            bufferPos = 0;
+        }
+    }
+    return 0;
+}
+
+long CWaveFile::finalize()
+{
+    if (!outFile.isOpen())
+        return ZIQ_WAVE_FAIL(NotOpenError);
+    long code = 0;
+    if (bufferPos > 0) {
+        code = outFile.write(frameBuffer.data, bufferPos * blockAlign);
+        framePos += bufferPos;
+        bufferPos = 0;
+    }
+    const long long dataBytes = framePos * blockAlign;
+    if (!code && dataBytes % 2)
+        code = outFile.writeByte(0);
+    if (!code)
+        code = writeMetadata();
+    long long fileSize = 0;
+    if (!code)
+        code = outFile.getSize(fileSize);
+    if (!code) {
+        if (fileSize - 8 > riffSizeLimit) {
+            code = switchToRF64(fileSize);
+        } else if (!(code = outFile.setPosition(4)) && !(code = writeU32Field(fileSize - 8)) &&
+                   !(code = outFile.setPosition(dataOffset + 4))) {
+            code = writeU32Field(dataBytes);
+        }
+    }
+    if (!code)
+        code = outFile.close();
+    if (code) {
+        discardOutFile();
+        return ZIQ_PASS_ERROR(code);
+    }
+    return 0;
+}
+
+long CWaveFile::switchToRF64(long long fileSize)
+{
+    // The "ds64" chunk must come before "data": everything after the file
+    // header moves up, copied from the end so nothing is overwritten unread.
+    // The writer cannot read, so the file is read through a second descriptor.
+    CFileReader back;
+    long code = back.open(CString("/proc/self/fd/") + num(outFile.getDescriptor()), false);
+    CBuffer<unsigned char, 48, CZiqMemAllocator> block;
+    block.reset(ShiftBlock);
+    for (long long end = fileSize; !code && end > 12;) {
+        const long long start = end - ShiftBlock > 12 ? end - ShiftBlock : 12;
+        const int n = static_cast<int>(end - start);
+        if (!(code = back.setPosition(start)) && !(code = back.read(block.data, n)) &&
+            !(code = outFile.setPosition(start + DS64ChunkBytes)))
+            code = outFile.write(block.data, n);
+        end = start;
+    }
+    if (!code)
+        code = back.close();
+    const long long riffSize = fileSize + DS64ChunkBytes - 8;
+    const long long dataBytes = framePos * blockAlign;
+    unsigned char head[12 + DS64ChunkBytes];
+    putU32(head, static_cast<uint64_t>(fourCC("RF64")));
+    putU32(head + 4, 0xFFFFFFFFu);
+    putU32(head + 8, static_cast<uint64_t>(fourCC("WAVE")));
+    putU32(head + 12, static_cast<uint64_t>(fourCC("ds64")));
+    putU32(head + 16, 28);
+    putU32(head + 20, static_cast<uint64_t>(riffSize));
+    putU32(head + 24, static_cast<uint64_t>(riffSize) >> 32);
+    putU32(head + 28, static_cast<uint64_t>(dataBytes));
+    putU32(head + 32, static_cast<uint64_t>(dataBytes) >> 32);
+    putU32(head + 36, static_cast<uint64_t>(framePos));
+    putU32(head + 40, static_cast<uint64_t>(framePos) >> 32);
+    putU32(head + 44, 0);
+    if (!code && !(code = outFile.setPosition(0)) && !(code = outFile.write(head, sizeof(head))) &&
+        !(code = outFile.setPosition(dataOffset + DS64ChunkBytes + 4)))
+        code = writeU32Field(0xFFFFFFFFLL);
+    if (code)
+        return ZIQ_PASS_ERROR(code);
+    dataOffset += DS64ChunkBytes;
+    isRF64 = true;
+    return 0;
+}
+
+void CWaveFile::discardOutFile()
+{
+    if (outFile.isReplacing())
+        outFile.discard();
+    else if (outFile.isOpen())
+        isError(outFile.close());
+    bufferPos = 0;
+}
+
+long CWaveFile::writeU32Field(long long value)
+{
+    long code = outFile.writeDWord32LE(value);
+    return code ? ZIQ_PASS_ERROR(code) : 0;
+}
+
+} // namespace ziq
