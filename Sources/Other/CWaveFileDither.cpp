@@ -110,8 +110,10 @@ void CWaveFile::writeDataToBufInterleaved(int channel, const double* src, unsign
     CDitherGenerator* generator = channel < ditherGenerators.getItemCount() ? &ditherGenerators[channel] : nullptr;
     const double scale = static_cast<double>(ditherScale);
     const double step = std::ldexp(1.0, ditherShift);
-    const double maximum = std::ldexp(1.0, physicalBits - 1) - 1.0;
-    const double minimum = -maximum - 1.0;
+    // The limits of the real depth, placed in the container: for a real
+    // depth below the container the padding bits stay zero also when clipped.
+    const double maximum = (scale - 1.0) * step;
+    const double minimum = -scale * step;
     const int bytes = physicalBits / 8;
     for (int i = 0; i < count; ++i, p += blockAlign) {
         const double x = src[i];
