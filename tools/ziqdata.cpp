@@ -14,6 +14,7 @@ extern const Command PackCommand;
 extern const Command UnpackCommand;
 extern const Command DocCompileCommand;
 extern const Command DocDumpCommand;
+extern const Command WavInfoCommand;
 } // namespace ziqdata
 
 namespace {
@@ -23,6 +24,7 @@ const ziqdata::Command* const Commands[] = {
     &ziqdata::UnpackCommand,
     &ziqdata::DocCompileCommand,
     &ziqdata::DocDumpCommand,
+    &ziqdata::WavInfoCommand,
 };
 
 void printUsage(FILE* out)
