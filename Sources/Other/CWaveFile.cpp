@@ -386,15 +386,13 @@ long CWaveFile::readData(double* const* channels, int count, int& got)
             return 0;
         }
         const int k = count - delivered < bufferFill - bufferPos ? count - delivered : bufferFill - bufferPos;
-        long code = decodeBlock(channels, delivered, k);
-        if (code)
-            return ZIQ_PASS_ERROR(code);
+        decodeBlock(channels, delivered, k);
         bufferPos += k;
         delivered += k;
     }
 }
 
-long CWaveFile::decodeBlock(double* const* channels, int delivered, int count)
+void CWaveFile::decodeBlock(double* const* channels, int delivered, int count)
 {
     const int bytesPerSample = physicalBits / 8;
     for (int c = 0; c < channelCount; ++c) {
@@ -428,7 +426,6 @@ long CWaveFile::decodeBlock(double* const* channels, int delivered, int count)
                 out[i] = static_cast<int32_t>(getU32(p)) * (1.0 / 2147483648.0);
         }
     }
-    return 0;
 }
 
 long CWaveFile::skipData(int count, int& skipped)

@@ -206,7 +206,7 @@ private:
     long readU64(long long& value);
     long readBytes(void* dest, int count);
     long readText(long long size, CString& text);
-    long decodeBlock(double* const* channels, int delivered, int count);
+    void decodeBlock(double* const* channels, int delivered, int count);
     long writeMetadata();
     long checkWriteFormat();
     long switchToRF64(long long fileSize);
