@@ -213,6 +213,17 @@ TEST(WaveWriter, SizesBeyondTheRiffLimitSwitchToRF64)
     auto data = readAll(reader);
     ASSERT_EQ(data[1].size(), 5001u);
     EXPECT_NEAR(data[1][5000], testSignal(1, 5000), 1e-6);
+
+    // More than one block of the move: every frame still in its place.
+    CWaveFile large;
+    setFormat(large, true, 1, 64, 64);
+    ASSERT_EQ(errorMessage(writeSignal(large, path, 300000, 8192)), "");
+    ASSERT_EQ(errorMessage(reader.loadFile(path.c_str())), "");
+    EXPECT_TRUE(reader.isRF64);
+    auto frames = readAll(reader);
+    ASSERT_EQ(frames[0].size(), 300000u);
+    for (int i = 0; i < 300000; ++i)
+        ASSERT_EQ(frames[0][i], testSignal(0, i)) << i;
 }
 
 // ---------------------------------------------------------------- reader
