@@ -191,22 +191,14 @@ long CWaveFile::readWAVE(long long& left)
 long CWaveFile::readDataHeader(long long& left, long long& id, long long& size, long long& next)
 {
     long code = 0;
+    CGUID guid;
     if (!isWave64) {
         if ((code = checkDataLeft(left, 8)) || (code = readU32(id)) || (code = readU32(size)))
             return ZIQ_PASS_ERROR(code);
         chunkPos += 8;
         if (hasRF64Marker && seenDS64 && id == fourCC("data") && size == 0xFFFFFFFFLL)
             size = ds64DataSize;
-        next = chunkPos + size;
-        if ((code = checkDataLeft(left, size)))
-            return ZIQ_PASS_ERROR(code);
-        if (size & 1) {
-            if ((code = checkDataLeft(left, 1)))
-                return ZIQ_PASS_ERROR(code);
-            next += 1;
-        }
     } else {
-        CGUID guid;
         if ((code = checkDataLeft(left, 24)) || (code = readGUID(guid)) || (code = readU64(size)))
             return ZIQ_PASS_ERROR(code);
         chunkPos += 24;
@@ -214,20 +206,24 @@ long CWaveFile::readDataHeader(long long& left, long long& id, long long& size, 
         if (size < 24)
             return ZIQ_WAVE_FAIL(ChunkSizeError, unsignedNum(static_cast<uint64_t>(size)));
         size -= 24;
-        next = chunkPos + size;
-        if ((code = checkDataLeft(left, size)))
-            return ZIQ_PASS_ERROR(code);
-        if (long long rest = size % 8) {
-            if ((code = checkDataLeft(left, 8 - rest)))
-                return ZIQ_PASS_ERROR(code);
-            next += 8 - rest;
-        }
         id = guid == W64CHUNKID_FMT ? fourCC("fmt ") : guid == W64CHUNKID_DATA ? fourCC("data") : 0;
     }
+    if ((code = checkDataLeft(left, size)))
+        return ZIQ_PASS_ERROR(code);
     // Content that the file does not hold is refused here rather than met as
-    // a short read later (a missing last pad byte is tolerated).
-    if (chunkPos + size > inputSize)
-        return ZIQ_WAVE_FAIL(BeyondFileError, num(chunkPos + size), num(inputSize));
+    // a short read later (a missing last pad byte is tolerated). Checked
+    // before any sum, so that no 64-bit size can overflow one.
+    if (size > inputSize - chunkPos)
+        return ZIQ_WAVE_FAIL(BeyondFileError,
+                             unsignedNum(static_cast<uint64_t>(chunkPos) + static_cast<uint64_t>(size)),
+                             num(inputSize));
+    next = chunkPos + size;
+    const long long pad = isWave64 ? (8 - size % 8) % 8 : size & 1;
+    if (pad) {
+        if ((code = checkDataLeft(left, pad)))
+            return ZIQ_PASS_ERROR(code);
+        next += pad;
+    }
     return 0;
 }
 

@@ -299,6 +299,11 @@ TEST(WaveReader, RefusesDamagedFilesWithTheirMessages)
         {"ds64 size beyond 2^63",
          riffFile(chunk("ds64", WaveBytes().u32(0).u32(0x80000000u).u64(0).s) + fmt16 + data4, 0xFFFFFFFF, "RF64"),
          "Invalid RF64 size '9223372036854775808'."},
+        {"ds64 sizes near 2^63",
+         riffFile(chunk("ds64", WaveBytes().u64(0x7FFFFFFFFFFFFFFF).u64(0x7FFFFFFFFFFFFFC3).s) + fmt16 +
+                      WaveBytes().tag("data").u32(0xFFFFFFFF).s,
+                  0xFFFFFFFF, "RF64"),
+         "Chunk ending at 9223372036854775815 passes the end of the file (68 bytes)."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(loadMessage(c.bytes).substr(0, c.message.size()), c.message) << c.name;
