@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <locale.h>
 
 namespace ziq {
@@ -57,9 +58,91 @@ int parseInt(U const* p, bool& valid)
     return int(negative ? 0u - value : value);
 }
 
+// The "C" numeric locale, whatever the host has set; null only if the
+// system cannot make it.
+locale_t cNumericLocale()
+{
+    static locale_t const cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
+    return cLocale;
+}
+
+// The digits of a real number, normalised for the C library's reader: the
+// value is 0.<digits> x 10^(pointShift + exponent). Digits past those that
+// can decide the rounding of a double only leave a trace.
+class DecimalDigits {
+public:
+    void addIntegerDigit(int d)
+    {
+        if (count == 0 && d == 0)
+            return;  // leading zero
+        keep(d);
+        ++pointShift;
+    }
+
+    void addFractionDigit(int d)
+    {
+        if (count == 0 && d == 0) {
+            --pointShift;
+            return;
+        }
+        keep(d);
+    }
+
+    void addExponentDigit(int d)
+    {
+        // Far beyond any double; more digits change nothing.
+        if (exponent < ExponentCap)
+            exponent = exponent * 10 + d;
+    }
+
+    double value(bool negative, bool expNegative) const
+    {
+        double magnitude = 0.0;
+        if (count > 0) {
+            long long scale = pointShift + (expNegative ? -exponent : exponent);
+            scale = scale < -ScaleCap ? -ScaleCap : (scale > ScaleCap ? ScaleCap : scale);
+            char text[MaxDigits + 32];
+            int n = 0;
+            text[n++] = '0';
+            text[n++] = '.';
+            for (int i = 0; i < count; ++i)
+                text[n++] = digits[i];
+            if (dropped)
+                text[n++] = '1';
+            std::snprintf(text + n, sizeof text - n, "e%lld", scale);
+            locale_t const cLocale = cNumericLocale();
+            magnitude = cLocale ? strtod_l(text, nullptr, cLocale) : std::strtod(text, nullptr);
+        }
+        return negative ? -magnitude : magnitude;
+    }
+
+private:
+    // A double is decided by its first 767 significant digits and whether
+    // any non-zero one follows.
+    static constexpr int MaxDigits = 780;
+    static constexpr long long ExponentCap = 1000000000000LL;
+    // 0.d x 10^ScaleCap overflows and 0.d x 10^-ScaleCap underflows for any d.
+    static constexpr long long ScaleCap = 100000;
+
+    void keep(int d)
+    {
+        if (count < MaxDigits)
+            digits[count++] = char('0' + d);
+        else if (d != 0)
+            dropped = true;
+    }
+
+    char digits[MaxDigits];
+    int count = 0;
+    bool dropped = false;
+    long long pointShift = 0;
+    long long exponent = 0;
+};
+
 // State machine over the text: 0 start, 1 integer part, 2 fraction,
 // 3 exponent begun, 4 exponent sign read. `counter` counts the digits since
-// the last change of part; the text is complete when it ends above 0.
+// the last change of part; the text is complete when it ends above 0. The
+// value is that of the digits read so far, rounded once.
 template <class U>
 double parseReal(U const* p, bool& valid)
 {
@@ -68,10 +151,7 @@ double parseReal(U const* p, bool& valid)
     bool negative = false;
     bool expNegative = false;
     bool broken = false;
-    double intPart = 0.0;
-    double fraction = 0.0;
-    int fractionDigits = 0;
-    int exponent = 0;
+    DecimalDigits number;
     for (uint32_t c; (c = *p) != 0; ++p) {
         if (c == '+' || c == '-') {
             if (state == 0) {
@@ -99,16 +179,12 @@ double parseReal(U const* p, bool& valid)
         } else if (c >= '0' && c <= '9') {
             int const d = int(c - '0');
             if (state <= 1) {
-                intPart = intPart * 10.0 + d;
+                number.addIntegerDigit(d);
                 state = 1;
             } else if (state == 2) {
-                // Digits beyond a double's precision no longer change the value.
-                if (fraction < 1e18) {
-                    fraction = fraction * 10.0 + d;
-                    ++fractionDigits;
-                }
-            } else if (exponent < 100000) {
-                exponent = exponent * 10 + d;
+                number.addFractionDigit(d);
+            } else {
+                number.addExponentDigit(d);
             }
             ++counter;
         } else {
@@ -117,13 +193,7 @@ double parseReal(U const* p, bool& valid)
         }
     }
     valid = !broken && counter > 0;
-    double value = intPart;
-    if (fractionDigits > 0)
-        value += fraction / std::pow(10.0, fractionDigits);
-    // A zero mantissa stays zero whatever the exponent (no 0 * inf).
-    if (value != 0.0 && exponent != 0)
-        value *= std::pow(10.0, expNegative ? -exponent : exponent);
-    return negative ? -value : value;
+    return number.value(negative, expNegative);
 }
 
 // Digits of |r| into the end of `out` (at least one), count returned.
@@ -143,7 +213,7 @@ int decimalDigits(uint64_t magnitude, char (&out)[20])
 // printf in the "C" numeric locale, whatever the host has set.
 int formatInCLocale(char* buf, size_t size, int decimals, double value)
 {
-    static locale_t const cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
+    locale_t const cLocale = cNumericLocale();
     locale_t const previous = cLocale ? uselocale(cLocale) : locale_t(0);
     int const n = std::snprintf(buf, size, "%.*f", decimals, value);
     if (cLocale)

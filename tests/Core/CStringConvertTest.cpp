@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <locale.h>
+#include <random>
 #include <string>
 #include <vector>
 #include "StringTestSupport.h"
@@ -130,6 +132,85 @@ TEST(CStringParse, RealExtremesStayFinite)
     EXPECT_DOUBLE_EQ(CString(tiny.c_str()).getDouble(), 1e-31);
     EXPECT_TRUE(std::isinf(CString("1e99999999999").getDouble()));
     EXPECT_EQ(CString("5e-99999999999").getDouble(-1), 0.0);
+}
+
+// Long digit runs and exponents that only cancel out together: the value
+// is the true one, rounded once.
+TEST(CStringParse, RealLongNumbersComeOutClose)
+{
+    struct Case {
+        std::string text;
+        double value;
+    };
+    Case const cases[] = {
+        {std::string(400, '1') + "e-390", 1111111111.1111112},
+        {"0." + std::string(330, '0') + "1e330", 0.1},
+        {std::string(310, '9') + "e-300", 1e10},
+        {"-" + std::string(309, '9') + ",5e-309", -1.0},
+        {"1" + std::string(5000, '0') + "e-5000", 1.0},
+        {"0,1e+1", 1.0},
+        {"123456789012345678901234567890", 1.2345678901234568e29},
+        {"2.2250738585072014e-308", 2.2250738585072014e-308},
+        {"4.9406564584124654e-324", 4.9406564584124654e-324},
+        {"1.7976931348623157e308", 1.7976931348623157e308},
+        {"-0", -0.0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        for (bool wide : {false, true}) {
+            CString const s = wide ? wideOf(c.text.c_str()) : CString(c.text.c_str());
+            bool ok = false;
+            double const v = s.getDouble(-9.5, &ok);
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(v, c.value);
+            EXPECT_EQ(std::signbit(v), std::signbit(c.value));
+        }
+    }
+}
+
+// Random numbers of the grammar against the C library's reading of the same
+// digits; both must round to the same double.
+TEST(CStringParse, RealAgreesWithTheCLibrary)
+{
+    locale_t const cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
+    ASSERT_NE(cLocale, locale_t(0));
+    std::mt19937 random(1103);
+    auto digits = [&](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += char('0' + random() % 10);
+        return text;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        int const lengths[] = {0, 1, 3, 17, 25, 60, 400};
+        std::string integer = digits(lengths[random() % 7]);
+        std::string fraction = digits(lengths[random() % 7]);
+        if (integer.empty() && fraction.empty())
+            integer = "0";
+        std::string text = random() % 4 == 0 ? "-" : "";
+        text += integer;
+        std::string reference = text;
+        if (!fraction.empty() || random() % 2) {
+            if (fraction.empty())
+                fraction = digits(1);
+            text += random() % 2 ? "." : ",";
+            text += fraction;
+            reference += "." + fraction;
+        }
+        if (random() % 2) {
+            std::string exponent = random() % 3 ? "-" : "";
+            exponent += std::to_string(random() % 700);
+            text += "e" + exponent;
+            reference += "e" + exponent;
+        }
+        SCOPED_TRACE(text);
+        bool ok = false;
+        double const v = CString(text.c_str()).getDouble(-9.5, &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_FALSE(std::isnan(v));
+        ASSERT_EQ(v, strtod_l(reference.c_str(), nullptr, cLocale));
+    }
+    freelocale(cLocale);
 }
 
 TEST(CStringParse, BoolIsExactAndCaseSensitive)
