@@ -73,6 +73,7 @@ void CThread::finishThread()
     endRequested.store(true);
     wakeEvent.set();
     pthread_join(threadHandle, nullptr);
+    wakeEvent.reset();
     if (!name.isEmpty())
         CThreadList::unregisterThreadName(threadHandle);
 }

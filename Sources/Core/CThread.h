@@ -22,6 +22,7 @@ public:
     void wait() { event.wait(); }
     // False when the time ran out without a set; a negative time waits forever.
     bool wait(long timeoutMs) { return event.wait(timeoutMs); }
+    void reset() { event.reset(); }
 
 private:
     CPlatEvent event;
@@ -43,7 +44,9 @@ public:
     // Starts the thread (SCHED_RR at the highest priority when `realtime`);
     // 0 or an error code.
     long runThread(bool realtime);
-    // Asks a running thread to end, wakes it and waits for it.
+    // Asks a running thread to end, wakes it and waits for it. A wake-up
+    // left unconsumed (the body ended on its own) is dropped, so a restart
+    // begins with none pending.
     void finishThread();
 
     // For the body: sleeps until woken; false once the end was requested.

@@ -2,8 +2,10 @@
 
 namespace ziq {
 
-CMap<pthread_t, CString> CThreadList::ThreadNames;
-CSyncObject CThreadList::ThreadNamesSync;
+// Made before and destroyed after every ordinary static object, so that a
+// thread object with static storage still finds them when it ends at exit.
+__attribute__((init_priority(110))) CMap<pthread_t, CString> CThreadList::ThreadNames;
+__attribute__((init_priority(110))) CSyncObject CThreadList::ThreadNamesSync;
 
 void CThreadList::registerThreadName(pthread_t thread, CString const& name)
 {

@@ -13,6 +13,12 @@ void CPlatEvent::set()
     cond.notify_one();
 }
 
+void CPlatEvent::reset()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    signalled = false;
+}
+
 void CPlatEvent::wait()
 {
     std::unique_lock<std::mutex> lock(mutex);

@@ -16,6 +16,8 @@ public:
     void wait();
     // False when the time ran out without a set; a negative time waits forever.
     bool wait(long timeoutMs);
+    // Drops a set that nobody has waited for yet.
+    void reset();
 
 private:
     std::mutex mutex;

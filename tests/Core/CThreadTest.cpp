@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "Core/CConsole.h"
+#include "Core/CConsoleWindow.h"
 #include "Core/CErrorCodeInfo.h"
+#include "Core/CMemoryBlockPoolAllocator.h"
 #include "Core/CThreadList.h"
 #include "Core/ThreadTestSupport.h"
 
@@ -35,12 +39,15 @@ public:
             woke.set();
             if (holdAfterWake)
                 gate.wait(BoundMs);
+            if (returnAfterWake)
+                break;
         }
         return result;
     }
 
     std::atomic<int> wakes{0};
     bool holdAfterWake = false;
+    std::atomic<bool> returnAfterWake{false};
     long result = 0;
     pthread_t bodyThread{};
     int roundingMode = -1;
@@ -65,6 +72,46 @@ public:
 private:
     CPlatEvent* started;
 };
+
+// Objects with static storage that a product may keep: made before the
+// framework's own statics of the test executable, so destroyed after them.
+// Only the child process of the exit test starts them.
+class StaticWorker : public CThread {
+public:
+    StaticWorker() : CThread(CString("worker")) {}
+    ~StaticWorker() override { finishThread(); }
+    long execute() override
+    {
+        while (waitForUpdate()) {
+        }
+        return 0;
+    }
+};
+
+// Destroyed before the workers: hands every small block already freed to a
+// new owner that scribbles over it, so that a registry destroyed too early
+// cannot pass unnoticed.
+struct ExitScribbler {
+    ~ExitScribbler()
+    {
+        if (!armed)
+            return;
+        for (unsigned long size = 16; size <= 256; size += 8) {
+            void* blocks[32];
+            for (void*& block : blocks) {
+                block = CMemoryBlockPoolAllocator::allocmem(size);
+                std::memset(block, 0xFF, size);
+            }
+            for (void* block : blocks)
+                CMemoryBlockPoolAllocator::freemem(block);
+        }
+    }
+    bool armed = false;
+};
+
+StaticWorker TheStaticWorker;
+CConsoleWindow TheStaticConsoleWindow(0);
+ExitScribbler TheExitScribbler;
 
 std::string textOf(long code)
 {
@@ -235,6 +282,43 @@ TEST_F(CThreadTest, DestructorEndsRunningThreadAndReleasesName)
         EXPECT_EQ(CThreadList::getThreadName(handle), "idle");
     }
     EXPECT_TRUE(CThreadList::getThreadName(handle).isEmpty());
+}
+
+TEST_F(CThreadTest, RestartedThreadStartsWithoutAPendingWake)
+{
+    CountingThread t;
+    // The first body ends on its own, so the end request's wake-up is never consumed.
+    t.returnAfterWake = true;
+    ASSERT_EQ(t.runThread(false), 0);
+    ASSERT_TRUE(t.started.wait(BoundMs));
+    t.signalUpdate();
+    ASSERT_TRUE(t.woke.wait(BoundMs));
+    t.finishThread();
+    EXPECT_EQ(t.wakes.load(), 1);
+
+    t.returnAfterWake = false;
+    ASSERT_EQ(t.runThread(false), 0);
+    ASSERT_TRUE(t.started.wait(BoundMs));
+    EXPECT_FALSE(t.woke.wait(200)) << "woke without a signal";
+    t.signalUpdate();
+    ASSERT_TRUE(t.woke.wait(BoundMs));
+    t.finishThread();
+    EXPECT_EQ(t.wakes.load(), 2);
+}
+
+// The name registry must outlive every object with static storage: such a
+// thread still running at exit unregisters its name during exit.
+TEST(CThreadDeathTest, StaticThreadsStillRunningAtExitEndCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TheExitScribbler.armed = true;
+            if (TheStaticWorker.runThread(false) != 0 || TheStaticConsoleWindow.runThread(false) != 0)
+                std::_Exit(3);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(CThreadList, RegistryKeepsOneNamePerHandle)

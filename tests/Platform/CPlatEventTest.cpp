@@ -19,6 +19,12 @@ TEST(CPlatEvent, SetsMergeAndResetOnWake)
     ev.set();
     ev.wait();                  // an earlier set is not lost
     EXPECT_FALSE(ev.wait(0));
+    ev.set();
+    ev.reset();                 // a dropped set wakes nobody
+    EXPECT_FALSE(ev.wait(0));
+    ev.reset();
+    ev.set();
+    EXPECT_TRUE(ev.wait(0));
 }
 
 TEST(CPlatEvent, TimeoutWaitsAtLeastTheTime)
