@@ -29,7 +29,7 @@ public:
 
 private:
     // Kept for the creator; nothing here reads it.
-    int param;
+    [[maybe_unused]] int param;
     CSyncObject lock;
     CStructArray<CString, 32> lines;
     CString displayText;

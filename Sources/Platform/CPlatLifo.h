@@ -9,7 +9,10 @@
 // read the link of a block that another thread has just taken; that read
 // must not fault, so blocks pushed here must stay mapped for as long as the
 // list is in use. The value read is then discarded because the tag has
-// moved on.
+// moved on. The list reads and writes the link atomically (relaxed order);
+// an owner that writes the first word of a block it has just taken does the
+// same to stay free of data races. Pool users write their blocks plainly,
+// so the ThreadSanitizer build hands the pools to the system heap.
 #include <cstdint>
 
 namespace ziq {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -13,11 +14,16 @@ namespace {
 
 constinit CPlatLifo StaticLifo;   // must need no dynamic initialisation
 
+// The first word is the list's link while queued and a stamp while held. A
+// stale pop may still read it after the node was handed out, so the holder
+// writes it atomically too (relaxed: no order is needed, only no tearing).
 struct alignas(16) Node {
-    uint64_t first;               // the list's link while queued, a stamp while held
+    std::atomic<uint64_t> first{0};
     std::atomic<int> holders{0};
     uint64_t stamp = 0;
 };
+
+static_assert(offsetof(Node, first) == 0 && sizeof(std::atomic<uint64_t>) == 8);
 
 } // namespace
 
@@ -28,8 +34,8 @@ TEST(CPlatLifo, LastInFirstOutWithLinkInFirstWord)
     EXPECT_EQ(StaticLifo.pop(), nullptr);
     StaticLifo.push(&a);
     StaticLifo.push(&b);
-    EXPECT_EQ(a.first, 0u);
-    EXPECT_EQ(b.first, reinterpret_cast<uintptr_t>(&a));
+    EXPECT_EQ(a.first.load(), 0u);
+    EXPECT_EQ(b.first.load(), reinterpret_cast<uintptr_t>(&a));
     StaticLifo.push(&c);
     EXPECT_FALSE(StaticLifo.isEmpty());
     EXPECT_EQ(StaticLifo.pop(), &c);
@@ -78,12 +84,12 @@ TEST(CPlatLifo, ConcurrentPushPopNeverHandsOutANodeTwice)
                     if (n->holders.fetch_add(1) != 0)
                         ++doubleHandOuts;
                     uint64_t stamp = (uint64_t(t) << 32) | uint32_t(i * 2 + k) | 1;
-                    n->first = stamp;
+                    n->first.store(stamp, std::memory_order_relaxed);
                     n->stamp = stamp;
                     held[count++] = n;
                 }
                 for (int k = count - 1; k >= 0; --k) {
-                    if (held[k]->first != held[k]->stamp)
+                    if (held[k]->first.load(std::memory_order_relaxed) != held[k]->stamp)
                         ++corrupted;
                     held[k]->holders.fetch_sub(1);
                     lifo.push(held[k]);
