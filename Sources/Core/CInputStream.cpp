@@ -224,17 +224,21 @@ long CInputStream::readCompressedData(CBuffer<unsigned char, 48, CZiqMemAllocato
     CInputZipStream zip;
     if (long code = zip.open(this))
         return ZIQ_PASS_ERROR(code);
-    int filled = 0;
-    for (;;) {
-        if (long code = zip.read(raw.getData() + filled, raw.getSize() - filled))
+    // A header of size 0 with nothing behind it is an empty block too, as
+    // stored blocks may hold it; a zlib stream that follows is checked.
+    if (size > 0 || zip.hasPendingInput()) {
+        int filled = 0;
+        for (;;) {
+            if (long code = zip.read(raw.getData() + filled, raw.getSize() - filled))
+                return ZIQ_PASS_ERROR(code);
+            filled = raw.getSize();
+            if (filled == size)
+                break;
+            raw.increaseCapacity(filled > size / 2 ? size : filled * 2);
+        }
+        if (long code = zip.checkEnd())
             return ZIQ_PASS_ERROR(code);
-        filled = raw.getSize();
-        if (filled == size)
-            break;
-        raw.increaseCapacity(filled > size / 2 ? size : filled * 2);
     }
-    if (long code = zip.checkEnd())
-        return ZIQ_PASS_ERROR(code);
     if (long code = zip.close())
         return ZIQ_PASS_ERROR(code);
     data.takeOver(raw);

@@ -55,6 +55,8 @@ CInputZipStream::~CInputZipStream()
 
 long CInputZipStream::fillInput()
 {
+    if (!source)
+        return fail(__LINE__, "@ziqstr_CInputZipStream_fillInput_NoStream Input stream not specified.");
     int count = StagingSize;
     if (long code = source->readStreamed(staging.getData(), count))
         return ZIQ_PASS_ERROR(code);

@@ -29,6 +29,9 @@ public:
     long close();
     // Refills the staging buffer from the source.
     long fillInput();
+    // Whether compressed bytes wait that zlib has not taken yet; none right
+    // after open() means the source had nothing left.
+    bool hasPendingInput() const { return zs.avail_in > 0; }
 
     static void* zliballoc(void* opaque, unsigned int items, unsigned int size);
     static void zlibfree(void* opaque, void* p);

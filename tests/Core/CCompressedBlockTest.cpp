@@ -343,7 +343,6 @@ TEST(CompressedBlock, TheZlibStreamMustEndExactlyAtTheStatedSize)
         {"trailer cut off", header(Aprs, 1000) + Bytes(body.begin(), body.end() - 2), "Premature end of file."},
         {"stream cut short", header(Aprs, 1000) + Bytes(body.begin(), body.begin() + 20), "Premature end of file."},
         {"no stream at all", header(Aprs, 1000), "Premature end of file."},
-        {"empty raw, no stream", header(Aprs, 0), "Premature end of file."},
         {"wrong trailer", badTrailer, "zlib inflate error -3 (incorrect data check)."},
         {"corrupt deflate data", corrupt, "zlib inflate error -3 (invalid block type)."},
         {"wrong zlib header", badHeader, "zlib inflate error -3 (incorrect header check)."},
@@ -355,6 +354,27 @@ TEST(CompressedBlock, TheZlibStreamMustEndExactlyAtTheStatedSize)
             EXPECT_EQ(readBlock(c.bytes, data, Aprs, portion), c.message) << c.name << " " << portion;
             // A refused block leaves the destination as it was.
             EXPECT_EQ(fromBuffer(data), c.message.empty() ? raw : before) << c.name << " " << portion;
+        }
+    }
+
+    // Size 0 with nothing behind the header is an empty block; a zlib stream
+    // that does follow is checked as any other.
+    Bytes empty = zlibCompress(Bytes(), 6);
+    std::vector<Case> emptyCases = {
+        {"header only", header(Aprs, 0), ""},
+        {"header and an empty stream", header(Aprs, 0) + empty, ""},
+        {"header and an empty stream, bytes after it", header(Aprs, 0) + empty + Bytes(50, 0x55), ""},
+        {"header and a longer stream", header(Aprs, 0) + body, "Compressed data is longer than stated."},
+        {"header and a cut stream", header(Aprs, 0) + Bytes(empty.begin(), empty.begin() + 3),
+         "Premature end of file."},
+        {"header and no zlib stream", header(Aprs, 0) + Bytes(badHeader.begin() + 12, badHeader.end()),
+         "zlib inflate error -3 (incorrect header check)."},
+    };
+    for (auto const& c : emptyCases) {
+        for (int portion : {1 << 30, 1}) {
+            ByteBuffer data = toBuffer(before);
+            EXPECT_EQ(readBlock(c.bytes, data, Aprs, portion), c.message) << c.name << " " << portion;
+            EXPECT_EQ(fromBuffer(data), c.message.empty() ? Bytes() : before) << c.name << " " << portion;
         }
     }
 }

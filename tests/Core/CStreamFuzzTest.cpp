@@ -39,6 +39,32 @@ void setSizeField(Bytes& block, unsigned size)
         block[8 + i] = static_cast<unsigned char>(check >> (8 * i));
 }
 
+// What a block states, read by zlib alone: its size field, and the bytes its
+// zlib stream decodes to (none for a header with nothing behind it).
+Bytes statedBytes(Bytes const& block, int& statedSize)
+{
+    unsigned size = 0;
+    for (int i = 0; i < 4; ++i)
+        size |= static_cast<unsigned>(block[4 + i]) << (8 * i);
+    statedSize = static_cast<int>(size);
+    Bytes out;
+    if (block.size() == 12)
+        return out;
+    z_stream zs{};
+    EXPECT_EQ(inflateInit(&zs), Z_OK);
+    zs.next_in = const_cast<unsigned char*>(block.data()) + 12;
+    zs.avail_in = static_cast<unsigned>(block.size() - 12);
+    unsigned char portion[4096];
+    for (int result = Z_OK; result == Z_OK;) {
+        zs.next_out = portion;
+        zs.avail_out = sizeof portion;
+        result = inflate(&zs, Z_NO_FLUSH);
+        out.insert(out.end(), portion, portion + (sizeof portion - zs.avail_out));
+    }
+    inflateEnd(&zs);
+    return out;
+}
+
 } // namespace
 
 TEST(StreamFuzz, DamagedBlocksFailCleanly)
@@ -88,7 +114,10 @@ TEST(StreamFuzz, DamagedBlocksFailCleanly)
         if (code == 0) {
             ++succeeded;
             // Only a block whose zlib stream still decodes to the stated size passes.
-            EXPECT_GE(data.getSize(), 0);
+            int statedSize = -1;
+            Bytes const stated = statedBytes(block, statedSize);
+            EXPECT_EQ(data.getSize(), statedSize) << "round " << round;
+            EXPECT_EQ(fromBuffer(data), stated) << "round " << round;
         } else {
             ++failed;
             EXPECT_NE(takeMessage(code), "");

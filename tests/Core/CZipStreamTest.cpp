@@ -86,6 +86,7 @@ TEST(CInputZipStream, OpenReadCloseAndUseAfterClose)
     unsigned char out[3000];
     EXPECT_EQ(takeMessage(zip.read(out, 1)), "Input stream not specified.");
     EXPECT_EQ(takeMessage(zip.checkEnd()), "Input stream not specified.");
+    EXPECT_EQ(takeMessage(zip.fillInput()), "Input stream not specified.");
     EXPECT_EQ(takeMessage(zip.open(nullptr)), "Input stream not specified.");
     ASSERT_EQ(zip.open(&source), 0);
     EXPECT_EQ(zip.read(out, 0), 0);
@@ -97,6 +98,7 @@ TEST(CInputZipStream, OpenReadCloseAndUseAfterClose)
     EXPECT_EQ(zip.close(), 0);
     EXPECT_EQ(zip.close(), 0);
     EXPECT_EQ(takeMessage(zip.read(out, 1)), "Input stream not specified.");
+    EXPECT_EQ(takeMessage(zip.fillInput()), "Input stream not specified.");
 
     // The default skip works through the filter.
     VectorInput again(compressed.bytes);
