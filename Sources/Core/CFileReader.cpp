@@ -36,9 +36,22 @@ long CFileReader::open(const CString& fileName, bool readWrite)
         return 0;
     }
     descriptor = openSystemFile(name, readWrite ? O_RDWR | O_CREAT : O_RDONLY);
-    if (descriptor == -1)
+    int error = descriptor == -1 ? errno : 0;
+    // A folder opens read-only here, then reports a size no file has and
+    // fails every read: refuse it by name.
+    struct stat st;
+    if (error == EISDIR || (!error && fstat(descriptor, &st) == 0 && S_ISDIR(st.st_mode))) {
+        if (descriptor != -1)
+            ::close(descriptor);
+        descriptor = -1;
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString,
+                               "@ziqstr_CFileReader_open_FolderError Unable to open file '%1' for reading - it is a "
+                               "folder.",
+                               name);
+    }
+    if (error)
         return fail(__LINE__, "@ziqstr_CFileReader_open_OpenError Unable to open file '%1' for reading (error %2).",
-                    name, num(errno));
+                    name, num(error));
     return 0;
 }
 

@@ -130,7 +130,11 @@ long CFileWriter::openReplace(const CString& fileName)
     int error = followLinks(name, target);
     struct stat old;
     bool exists = !error && stat(target.c_str(), &old) == 0;
-    if (exists && S_ISREG(old.st_mode))
+    // Only a regular file is replaced: a FIFO, a device or a socket is the
+    // place the data must go, and a folder is refused by the open.
+    if (exists && !S_ISREG(old.st_mode))
+        return open(fileName, false);
+    if (exists)
         error = checkWritable(target, old);
     if (error)
         return fail(__LINE__, OpenError, name, "rewriting", num(error));
@@ -157,7 +161,7 @@ long CFileWriter::openReplace(const CString& fileName)
     replacedName = systemName(target);
 
     // The replacement keeps the permissions of the file it replaces.
-    if (exists && S_ISREG(old.st_mode))
+    if (exists)
         fchmod(descriptor, old.st_mode & 07777);
     return 0;
 }

@@ -21,6 +21,8 @@ public:
     // the old file. A target we may not write is refused as open() refuses
     // it (and one without its owner's write permission even for the
     // superuser); a symbolic link stays and the file it leads to is replaced.
+    // A target that exists and is no regular file (a FIFO, a device) is
+    // opened as open() opens it and written in place; a folder is refused.
     long openReplace(const CString& fileName);
     long commit();
     void discard();

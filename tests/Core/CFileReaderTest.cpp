@@ -60,16 +60,34 @@ TEST_F(FileReaderTest, CountsBelowOneMakeNoSystemCall)
 
 TEST_F(FileReaderTest, ReadErrorNamesCountAndSystemError)
 {
-    // A folder opens read-only but cannot be read.
+    // The reader's descriptor swapped for one opened for writing only.
+    std::string data = dir.path("data.bin");
+    writeFile(data, "abcdef");
     CFileReader reader;
-    ASSERT_EQ(reader.open(dir.root().c_str(), false), 0);
+    ASSERT_EQ(reader.open(data.c_str(), false), 0);
+    int writeOnly = ::open(dir.path("other.bin").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_NE(writeOnly, -1);
+    ASSERT_EQ(dup2(writeOnly, reader.getDescriptor()), reader.getDescriptor());
+    ::close(writeOnly);
     char buffer[4];
-    EXPECT_EQ(errorMessage(reader.read(buffer, 4)), "Error reading from file '" + dir.root() +
-                                                         "', required 4 bytes (error " + std::to_string(EISDIR) +
+    EXPECT_EQ(errorMessage(reader.read(buffer, 4)), "Error reading from file '" + data +
+                                                         "', required 4 bytes (error " + std::to_string(EBADF) +
                                                          ").");
     int count = 4;
     EXPECT_EQ(errorMessage(reader.readStreamed(buffer, count)).rfind("Error reading from file", 0), 0u);
     EXPECT_EQ(count, 4);
+}
+
+// A folder opens on this system but holds no bytes to read: it is refused by
+// name, in both modes, and nothing stays open.
+TEST_F(FileReaderTest, FolderIsRefusedAsAFolder)
+{
+    for (bool readWrite : {false, true}) {
+        CFileReader reader;
+        EXPECT_EQ(errorMessage(reader.open(dir.root().c_str(), readWrite)),
+                  "Unable to open file '" + dir.root() + "' for reading - it is a folder.");
+        EXPECT_FALSE(reader.isOpen());
+    }
 }
 
 TEST_F(FileReaderTest, OpenFailureKeepsNameAndSaysReadingInBothModes)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -213,11 +214,12 @@ TEST_F(FileWriterTest, CloseFinishesAReplacement)
     EXPECT_EQ(readFile(target), "new");
     EXPECT_EQ(dir.list(), std::vector<std::string>{"target.bin"});
 
-    // A replacement that cannot be put in place is reported by close too.
+    // A replacement that cannot be put in place (a folder made meanwhile
+    // under the name) is reported by close too.
     std::string folder = dir.path("folder");
-    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     CFileWriter writer;
     ASSERT_EQ(writer.openReplace(folder.c_str()), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     EXPECT_EQ(errorMessage(writer.close()),
               "Unable to replace file '" + folder + "' (error " + std::to_string(EISDIR) + ").");
     EXPECT_EQ(dir.list().size(), 2u);
@@ -331,14 +333,66 @@ TEST_F(FileWriterTest, ReplaceThroughASymbolicLinkKeepsTheLink)
     EXPECT_EQ(std::distance(store, end), 2);
 }
 
-TEST_F(FileWriterTest, FailedCommitRemovesTheTemporaryFile)
+// Only regular files are replaced: a FIFO or a device (or a link to one) is
+// written in place and stays what it is; a folder is refused at once.
+TEST_F(FileWriterTest, ReplaceWritesOtherKindsOfFilesInPlace)
 {
-    // A folder cannot be replaced by a file.
+    std::string fifo = dir.path("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string link = dir.path("pipe.lnk");
+    ASSERT_EQ(symlink("pipe", link.c_str()), 0);
+    for (std::string const& name : {fifo, link}) {
+        SCOPED_TRACE(name);
+        int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_NE(reader, -1);
+        CFileWriter writer;
+        ASSERT_EQ(writer.openReplace(name.c_str()), 0);
+        EXPECT_FALSE(writer.isReplacing());
+        ASSERT_EQ(writer.write("abc", 3), 0);
+        ASSERT_EQ(writer.commit(), 0);
+        char got[8] = {};
+        EXPECT_EQ(::read(reader, got, sizeof got), 3);
+        EXPECT_STREQ(got, "abc");
+        ::close(reader);
+        struct stat st;
+        ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        ASSERT_EQ(lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+    }
+
+    // A null device of our own where the system lets us make one.
+    std::string device = dir.path("null");
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        CFileWriter writer;
+        ASSERT_EQ(writer.openReplace(device.c_str()), 0);
+        ASSERT_EQ(writer.write("abc", 3), 0);
+        ASSERT_EQ(writer.close(), 0);
+        struct stat st;
+        ASSERT_EQ(lstat(device.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+        unlink(device.c_str());
+    }
+
     std::string folder = dir.path("folder");
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     CFileWriter writer;
+    EXPECT_EQ(errorMessage(writer.openReplace(folder.c_str())),
+              "Unable to open file '" + folder + "' for rewriting (error " + std::to_string(EISDIR) + ").");
+
+    auto names = dir.list();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"folder", "pipe", "pipe.lnk"}));
+}
+
+TEST_F(FileWriterTest, FailedCommitRemovesTheTemporaryFile)
+{
+    // A folder made meanwhile under the new name cannot be replaced by a file.
+    std::string folder = dir.path("folder");
+    CFileWriter writer;
     ASSERT_EQ(writer.openReplace(folder.c_str()), 0);
     ASSERT_EQ(writer.write("x", 1), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     auto lines = errorLines(writer.commit());
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Unable to replace file '" + folder + "' (error " + std::to_string(EISDIR) + ").");

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "Tools/ToolRunSupport.h"
@@ -93,6 +95,43 @@ TEST_F(ZiqDataTest, DamagedBlocksAreRefusedWithAMessage)
         EXPECT_NE(r.err.find(c.expectedText), std::string::npos) << c.name << ": " << r.err;
         EXPECT_FALSE(std::filesystem::exists(path("out.bin"))) << c.name;
     }
+}
+
+TEST_F(ZiqDataTest, UnpackWritesIntoAFifoAndKeepsIt)
+{
+    pack("through the pipe");
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    int reader = open(path("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_NE(reader, -1);
+    Result r = run({"unpack", path("block.bin"), path("pipe")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    char got[64] = {};
+    EXPECT_EQ(read(reader, got, sizeof got - 1), 16);
+    EXPECT_STREQ(got, "through the pipe");
+    close(reader);
+    EXPECT_EQ(std::filesystem::status(path("pipe")).type(), std::filesystem::file_type::fifo);
+}
+
+TEST_F(ZiqDataTest, AFolderAsInputIsNamedAsOne)
+{
+    std::filesystem::create_directory(path("folder"));
+    for (auto args : {std::vector<std::string>{"unpack", path("folder"), path("out.bin")},
+                      std::vector<std::string>{"pack", "adat", path("folder"), path("out.bin")}}) {
+        Result r = run(args);
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_NE(r.err.find("'" + path("folder") + "' for reading - it is a folder."), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(path("out.bin")));
+    }
+}
+
+// The header alone, size 0 and no zlib data, is an empty block.
+TEST_F(ZiqDataTest, HeaderOnlyEmptyBlockUnpacksToNothing)
+{
+    spit(path("block.bin"), std::string("aprs\0\0\0\0\x01\0\x04\0", 12));
+    Result r = run({"unpack", path("block.bin"), path("out.bin")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "aprs 0 bytes\n");
+    EXPECT_EQ(slurp(path("out.bin")), "");
 }
 
 TEST_F(ZiqDataTest, PackRefusesInputsNoReaderAccepts)
