@@ -224,6 +224,11 @@ long CFileBase::inherit(CFileBase& other)
                     "@ziqstr_CFileBase_inherit_InheritNotWritableError Unable to inherit file '%1' - file is not "
                     "writable.",
                     other.name);
+    if (other.isReplacing() && !takeReplacement(other))
+        return fail(__LINE__,
+                    "@ziqstr_CFileBase_inherit_InheritReplacingError Unable to inherit file '%1' - only a file writer "
+                    "can finish its replacement.",
+                    other.name);
     descriptor = other.descriptor;
     other.descriptor = -1;
     borrowed = other.borrowed;

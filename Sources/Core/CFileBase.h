@@ -31,8 +31,12 @@ public:
     long truncate();
 
     // Takes over the other object's open descriptor, name and lock; this
-    // object must be closed.
+    // object must be closed. A replacing writer's replacement goes along,
+    // and only a writer can take it (it finishes it on commit or close).
     long inherit(CFileBase& other);
+
+    // Whether closing puts a temporary file in the target's place.
+    virtual bool isReplacing() const { return false; }
 
     int getDescriptor() const { return descriptor; }
     const CString& getName() const { return name; }
@@ -48,6 +52,13 @@ protected:
     void borrowStandardStream(int fd, const char* streamName);
     // The name as UTF-8 bytes for the system.
     static int openSystemFile(const CString& fileName, int flags);
+    // Moves the giver's replacement to this object; false when this kind of
+    // file cannot finish one.
+    virtual bool takeReplacement(CFileBase& giver)
+    {
+        (void)giver;
+        return false;
+    }
 
     int descriptor = -1;
     CString name;

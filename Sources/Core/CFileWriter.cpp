@@ -209,6 +209,19 @@ void CFileWriter::discard()
     replacedName = CString::EmptyString;
 }
 
+bool CFileWriter::takeReplacement(CFileBase& giver)
+{
+    auto* writer = dynamic_cast<CFileWriter*>(&giver);
+    if (!writer || writer == this)
+        return false;
+    discard();
+    tempName = writer->tempName;
+    replacedName = writer->replacedName;
+    writer->tempName = CString::EmptyString;
+    writer->replacedName = CString::EmptyString;
+    return true;
+}
+
 long CFileWriter::write(const void* buffer, int count)
 {
     if (count < 1)

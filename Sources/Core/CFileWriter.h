@@ -26,7 +26,7 @@ public:
     long openReplace(const CString& fileName);
     long commit();
     void discard();
-    bool isReplacing() const { return tempName.getLength() > 0; }
+    bool isReplacing() const override { return tempName.getLength() > 0; }
 
     // Finishes the file; while replacing, the same as commit().
     long close();
@@ -35,6 +35,9 @@ public:
 
     // Forces the written data to the storage device.
     long flush();
+
+protected:
+    bool takeReplacement(CFileBase& giver) override;
 
 private:
     CString tempName;

@@ -22,6 +22,8 @@ public:
     // Opens `name` for writing, created or emptied.
     long createFile(CString const& name);
     // Takes over the open descriptor of `file` and writes from position 0.
+    // A replacing writer's replacement comes along: closeFile puts it in
+    // place; destroyed without closeFile, the old file stays.
     long inheritFile(CFileBase& file);
     // The text as UTF-8, then the line end.
     long writeLine(CString const& text);

@@ -191,6 +191,29 @@ TEST_F(FileBaseTest, InheritRefusesClosedAndReadOnlyFiles)
     EXPECT_FALSE(writer.isOpen());
 }
 
+// Only a writer can finish a replacement, so only a writer may take one over.
+TEST_F(FileBaseTest, InheritOfAReplacementNeedsAWriter)
+{
+    CFileWriter giver;
+    ASSERT_EQ(giver.openReplace(data.c_str()), 0);
+    CFileReader reader;
+    EXPECT_EQ(errorMessage(reader.inherit(giver)),
+              "Unable to inherit file '" + data + "' - only a file writer can finish its replacement.");
+    EXPECT_TRUE(giver.isOpen());
+    EXPECT_TRUE(giver.isReplacing());
+    EXPECT_FALSE(reader.isOpen());
+
+    CFileWriter taker;
+    ASSERT_EQ(taker.inherit(giver), 0);
+    EXPECT_FALSE(giver.isReplacing());
+    EXPECT_TRUE(taker.isReplacing());
+    ASSERT_EQ(taker.write("b", 1), 0);
+    EXPECT_EQ(readFile(data), std::string(300, 'a'));
+    ASSERT_EQ(taker.commit(), 0);
+    EXPECT_EQ(readFile(data), "b");
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"data.bin"});
+}
+
 // The read-modify-write cycle: read and lock, hand over, rewrite, cut.
 TEST_F(FileBaseTest, InheritedDescriptorRewritesLockedFile)
 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Core/CFileReader.h"
 #include "TextTestSupport.h"
@@ -72,6 +73,37 @@ TEST_F(TextWriterTest, InheritedFileIsWrittenFromTheStartAndCutWhenAsked)
         std::string const expected = truncateHere ? "012345678\n" : "012345678\n" + old.substr(10);
         EXPECT_EQ(readFile(name), expected);
     }
+}
+
+// A replacing writer hands its replacement over with the descriptor:
+// closeFile puts it in the target's place, the giver has nothing left to do.
+TEST_F(TextWriterTest, InheritedReplacementIsPutInPlaceByCloseFile)
+{
+    writeFile(name, "old");
+    {
+        CFileWriter giver;
+        ASSERT_EQ(giver.openReplace(cname), 0);
+        CTextWriter w;
+        ASSERT_EQ(w.inheritFile(giver), 0);
+        EXPECT_FALSE(giver.isOpen());
+        EXPECT_FALSE(giver.isReplacing());
+        ASSERT_EQ(w.writeLine(CString("new")), 0);
+        ASSERT_EQ(w.closeFile(true), 0);
+        EXPECT_EQ(giver.commit(), 0);
+    }
+    EXPECT_EQ(readFile(name), "new\n");
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"out.txt"});
+
+    // Without closeFile the old file stays and no temporary file is left.
+    {
+        CFileWriter giver;
+        ASSERT_EQ(giver.openReplace(cname), 0);
+        CTextWriter w;
+        ASSERT_EQ(w.inheritFile(giver), 0);
+        ASSERT_EQ(w.writeLine(CString("abandoned")), 0);
+    }
+    EXPECT_EQ(readFile(name), "new\n");
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"out.txt"});
 }
 
 TEST_F(TextWriterTest, InheritFromAFileNotOpenFails)
