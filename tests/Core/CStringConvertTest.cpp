@@ -845,3 +845,57 @@ TEST(CStringPattern, WildcardMatch)
     pattern += "*b";
     EXPECT_FALSE(CString(text.c_str()).doPatternMatch(CString(pattern.c_str())));
 }
+
+namespace {
+
+// The matcher's definition as plain recursion: the reference for the loop.
+bool matchByRecursion(std::string const& text, size_t t, std::string const& pattern, size_t p)
+{
+    if (p == pattern.size())
+        return t == text.size();
+    while (pattern[p] != '*') {
+        if (t == text.size())
+            return false;
+        if (pattern[p] != '?' && pattern[p] != text[t])
+            return false;
+        ++p;
+        ++t;
+        if (p == pattern.size())
+            return t == text.size();
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    if (p == pattern.size())
+        return true;
+    char const c = pattern[p];
+    if (t == text.size())
+        return false;
+    for (size_t from = t; from < text.size(); ++from)
+        if ((text[from] == c || c == '?') && matchByRecursion(text, from, pattern, p))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(CStringPattern, WildcardLoopAgreesWithTheRecursiveDefinition)
+{
+    std::mt19937 random(4711);
+    char const alphabet[] = {'a', 'b', '*', '?'};
+    auto word = [&](size_t maxLength) {
+        std::string w(random() % (maxLength + 1), 'a');
+        for (char& c : w)
+            c = alphabet[random() % 4];
+        return w;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        std::string const text = word(9);
+        std::string const pattern = word(7);
+        size_t const t = random() % (text.size() + 1);
+        size_t const p = random() % (pattern.size() + 1);
+        bool const expected = matchByRecursion(text, t, pattern, p);
+        SCOPED_TRACE("'" + text + "' from " + std::to_string(t) + " ~ '" + pattern + "' from " + std::to_string(p));
+        ASSERT_EQ(CString(text.c_str()).doPatternMatch(CString(pattern.c_str()), int(t), int(p)), expected);
+        ASSERT_EQ(wideOf(text.c_str()).doPatternMatch(CString(pattern.c_str()), int(t), int(p)), expected);
+    }
+}
