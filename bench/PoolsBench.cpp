@@ -69,3 +69,51 @@ static void StringAppend(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(StringAppend)->Arg(16)->Arg(4096);
+
+// Size classes on several threads at once: each thread allocates and frees in
+// a class of its own. Neighbouring classes (ours) against classes four apart
+// (base) shows whether neighbouring descriptors share cache lines.
+namespace {
+
+void churnClass(benchmark::State& state, int cls)
+{
+    unsigned long const size = static_cast<unsigned long>(cls + 1) * 16;
+    void* blocks[8];
+    for (auto _ : state) {
+        for (auto& b : blocks)
+            b = CMemoryBlockPoolAllocator::allocmem(size);
+        benchmark::DoNotOptimize(blocks[0]);
+        for (auto* b : blocks)
+            CMemoryBlockPoolAllocator::freemem(b);
+    }
+    state.SetItemsProcessed(state.iterations() * 8);
+}
+
+void PoolClasses_ours(benchmark::State& state)
+{
+    churnClass(state, 40 + state.thread_index());
+}
+
+void PoolClasses_base(benchmark::State& state)
+{
+    churnClass(state, 40 + 4 * state.thread_index());
+}
+
+// Every thread on one shared class (ours) against a class of its own (base):
+// the cost of the shared free list under contention.
+void PoolSharedClass_ours(benchmark::State& state)
+{
+    churnClass(state, 100);
+}
+
+void PoolSharedClass_base(benchmark::State& state)
+{
+    churnClass(state, 120 + 4 * state.thread_index());
+}
+
+} // namespace
+
+BENCHMARK(PoolClasses_ours)->Threads(2)->Threads(8)->UseRealTime();
+BENCHMARK(PoolClasses_base)->Threads(2)->Threads(8)->UseRealTime();
+BENCHMARK(PoolSharedClass_ours)->Threads(1)->Threads(2)->Threads(8)->UseRealTime();
+BENCHMARK(PoolSharedClass_base)->Threads(1)->Threads(2)->Threads(8)->UseRealTime();
