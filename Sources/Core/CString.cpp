@@ -96,6 +96,7 @@ void ZIQ_STRING::makeEmpty(bool toWide)
     // Every store has room for a 32-bit terminator: 30 inline, 39 or more on the heap.
     length = 0;
     wide = toWide ? 1 : 0;
+    mayHoldZero = 0;
     putTerminator(0);
 }
 
@@ -105,7 +106,7 @@ void ZIQ_STRING::putSpan(int pos, Span const& s)
     if (s.count <= 0)
         return;
     if (wide) {
-        WideUnit* d = getData32() + pos;
+        WideUnit* d = units32() + pos;
         if (s.wide) {
             std::memmove(d, s.units, size_t(s.count) * sizeof(WideUnit));
         } else {
@@ -136,6 +137,7 @@ ZIQ_STRING::CStringBase(CStringBase const& other) : CStringBase()
     growDiscard(other.length);
     std::memcpy(data, other.data, bytesFor(other.length, wide));
     length = other.length;
+    mayHoldZero = other.mayHoldZero;
 }
 
 ZIQ_STRING_TEMPLATE
@@ -151,6 +153,7 @@ ZIQ_STRING::CStringBase(CStringBase&& other) noexcept : CStringBase()
     }
     length = other.length;
     wide = other.wide;
+    mayHoldZero = other.mayHoldZero;
     other.makeEmpty(false);
 }
 
@@ -162,6 +165,7 @@ char* ZIQ_STRING::setLengthInitASCII(int n)
     wide = 0;
     growDiscard(n);
     length = n;
+    mayHoldZero = n > 0 ? 1 : 0;
     return reinterpret_cast<char*>(data);
 }
 
@@ -170,6 +174,11 @@ void ZIQ_STRING::setLength(int n, bool keep)
 {
     if (n < 0)
         n = 0;
+    // New units are whatever the memory held; kept ones stay as they were.
+    if (!keep || n > length)
+        mayHoldZero = n > 0 ? 1 : 0;
+    else if (n == 0)
+        mayHoldZero = 0;
     if (keep)
         growKeep(n);
     else
@@ -181,18 +190,8 @@ void ZIQ_STRING::setLength(int n, bool keep)
 ZIQ_STRING_TEMPLATE
 void ZIQ_STRING::findZeroAndShrink()
 {
-    if (wide) {
-        WideUnit const* w = getData32();
-        for (int i = 0; i < length; ++i)
-            if (w[i] == 0) {
-                length = i;
-                return;
-            }
-    } else {
-        void const* z = std::memchr(data, 0, size_t(length));
-        if (z)
-            length = int(static_cast<unsigned char const*>(z) - data);
-    }
+    length = textEnd();
+    mayHoldZero = 0;
 }
 
 ZIQ_STRING_TEMPLATE
@@ -211,7 +210,7 @@ void ZIQ_STRING::forceWideCharNoCheck()
         capacity = need;
     }
     // Last unit first: unit i moves to 4i, which is never below an unread byte.
-    WideUnit* w = getData32();
+    WideUnit* w = units32();
     for (int i = length; i >= 0; --i)
         w[i] = data[i];
     wide = 1;
@@ -236,6 +235,7 @@ void ZIQ_STRING::assign(char const* text, int n)
     std::memcpy(data, text ? text : "", size_t(n));
     length = n;
     data[n] = 0;
+    mayHoldZero = n > 0 && std::memchr(data, 0, size_t(n)) ? 1 : 0;
 }
 
 ZIQ_STRING_TEMPLATE
@@ -248,6 +248,7 @@ ZIQ_STRING& ZIQ_STRING::operator=(CStringBase const& other)
     growDiscard(other.length);
     std::memcpy(data, other.data, bytesFor(other.length, wide));
     length = other.length;
+    mayHoldZero = other.mayHoldZero;
     return *this;
 }
 
@@ -271,6 +272,7 @@ ZIQ_STRING& ZIQ_STRING::operator=(CStringBase&& other) noexcept
     }
     length = other.length;
     wide = other.wide;
+    mayHoldZero = other.mayHoldZero;
     other.makeEmpty(false);
     return *this;
 }
@@ -286,6 +288,7 @@ ZIQ_STRING_TEMPLATE
 void ZIQ_STRING::clear()
 {
     length = 0;
+    mayHoldZero = 0;
     putTerminator(0);
 }
 
@@ -305,6 +308,8 @@ void ZIQ_STRING::appendSpan(Span const& s)
     putSpan(old, s);
     length = old + s.count;
     putTerminator(length);
+    if (!mayHoldZero && holdsZero(s))
+        mayHoldZero = 1;
 }
 
 ZIQ_STRING_TEMPLATE
@@ -314,10 +319,12 @@ void ZIQ_STRING::appendCode(WideUnit code)
         forceWideCharNoCheck();
     growKeep(length + 1);
     if (wide)
-        getData32()[length] = code;
+        units32()[length] = code;
     else
         data[length] = static_cast<unsigned char>(code);
     ++length;
+    if (code == 0)
+        mayHoldZero = 1;
     putTerminator(length);
 }
 
@@ -375,6 +382,7 @@ Derived ZIQ_STRING::concat(Span const& a, Span const& b)
     r.putSpan(a.count, b);
     r.length = int(n);
     r.putTerminator(r.length);
+    r.mayHoldZero = holdsZero(a) || holdsZero(b) ? 1 : 0;
     return r;
 }
 
@@ -437,6 +445,98 @@ int ZIQ_STRING::compare(char const* text) const
 
 // ---------------------------------------------------------------- search
 
+namespace {
+
+// Whether the m units of n stand at h, the first one already compared.
+template <class H, class N>
+bool restMatches(H const* h, N const* n, int m)
+{
+    for (int k = 1; k < m; ++k)
+        if (uint32_t(h[k]) != uint32_t(n[k]))
+            return false;
+    return true;
+}
+
+// First i in [from, last] where the m units of n stand at h + i.
+template <class H, class N>
+int searchForward(H const* h, int from, int last, N const* n, int m)
+{
+    for (int i = from; i <= last; ++i)
+        if (uint32_t(h[i]) == uint32_t(n[0]) && restMatches(h + i, n, m))
+            return i;
+    return -1;
+}
+
+int searchForward(unsigned char const* h, int from, int last, unsigned char const* n, int m)
+{
+    // The first unit by memchr, the rest by memcmp.
+    int i = from;
+    while (i <= last) {
+        void const* p = std::memchr(h + i, n[0], size_t(last - i + 1));
+        if (!p)
+            return -1;
+        i = int(static_cast<unsigned char const*>(p) - h);
+        if (std::memcmp(h + i + 1, n + 1, size_t(m - 1)) == 0)
+            return i;
+        ++i;
+    }
+    return -1;
+}
+
+// Last i in [0, start] where the m units of n stand at h + i.
+template <class H, class N>
+int searchBackward(H const* h, int start, N const* n, int m)
+{
+    for (int i = start; i >= 0; --i)
+        if (uint32_t(h[i]) == uint32_t(n[0]) && restMatches(h + i, n, m))
+            return i;
+    return -1;
+}
+
+int searchBackward(unsigned char const* h, int start, unsigned char const* n, int m)
+{
+    int i = start;
+    while (i >= 0) {
+        void const* p = memrchr(h, n[0], size_t(i) + 1);
+        if (!p)
+            return -1;
+        i = int(static_cast<unsigned char const*>(p) - h);
+        if (std::memcmp(h + i + 1, n + 1, size_t(m - 1)) == 0)
+            return i;
+        --i;
+    }
+    return -1;
+}
+
+// Runs f with the typed units of both spans.
+template <class F>
+int withUnits(void const* a, bool aWide, void const* b, bool bWide, F f)
+{
+    auto const* a8 = static_cast<unsigned char const*>(a);
+    auto const* a32 = static_cast<uint32_t const*>(a);
+    auto const* b8 = static_cast<unsigned char const*>(b);
+    auto const* b32 = static_cast<uint32_t const*>(b);
+    if (aWide)
+        return bWide ? f(a32, b32) : f(a32, b8);
+    return bWide ? f(a8, b32) : f(a8, b8);
+}
+
+} // namespace
+
+ZIQ_STRING_TEMPLATE
+bool ZIQ_STRING::holdsZero(Span const& s)
+{
+    if (!s.mayHoldZero || s.count <= 0)
+        return false;
+    if (!s.wide)
+        return std::memchr(s.units, 0, size_t(s.count)) != nullptr;
+    auto const* w = static_cast<WideUnit const*>(s.units);
+    for (int i = 0; i < s.count; ++i)
+        if (w[i] == 0)
+            return true;
+    return false;
+}
+
 ZIQ_STRING_TEMPLATE
 int ZIQ_STRING::textEnd() const
 {
@@ -454,7 +554,10 @@ int ZIQ_STRING::textEnd() const
 ZIQ_STRING_TEMPLATE
 int ZIQ_STRING::findChar(char c, int from) const
 {
-    return findCode(static_cast<unsigned char>(c), from, textEnd());
+    // The text ends at its first 0 unit, so 0 itself is never found.
+    if (c == 0)
+        return -1;
+    return findCode(static_cast<unsigned char>(c), from, searchEnd());
 }
 
 ZIQ_STRING_TEMPLATE
@@ -480,16 +583,23 @@ int ZIQ_STRING::findCode(WideUnit code, int from, int end) const
 ZIQ_STRING_TEMPLATE
 int ZIQ_STRING::rfindChar(char c, int from) const
 {
-    int const end = textEnd();
+    if (c == 0)
+        return -1;
+    int const end = searchEnd();
     if (end == 0)
         return -1;
     if (from == -1 || from >= end)
         from = end - 1;
     else if (from < 0)
         return -1;
-    WideUnit const code = static_cast<unsigned char>(c);
+    unsigned char const code = static_cast<unsigned char>(c);
+    if (!wide) {
+        void const* p = memrchr(data, code, size_t(from) + 1);
+        return p ? int(static_cast<unsigned char const*>(p) - data) : -1;
+    }
+    WideUnit const* w = getData32();
     for (int i = from; i >= 0; --i)
-        if ((*this)[i] == code)
+        if (w[i] == code)
             return i;
     return -1;
 }
@@ -504,24 +614,27 @@ bool ZIQ_STRING::matchesAt(int pos, Span const& text) const
 }
 
 ZIQ_STRING_TEMPLATE
+int ZIQ_STRING::findSpanIn(Span const& t, int from, int end) const
+{
+    int const last = end - t.count;
+    if (from > last)
+        return -1;
+    return withUnits(data, wide != 0, t.units, t.wide, [&](auto const* h, auto const* n) {
+        return searchForward(h, from, last, n, t.count);
+    });
+}
+
+ZIQ_STRING_TEMPLATE
 int ZIQ_STRING::findSpan(Span const& t, int from) const
 {
     if (t.count == 0)
         return -1;
     if (from < 0)
         from = 0;
-    int const end = textEnd();
+    int const end = searchEnd();
     if (from >= end)
         return -1;
-    if (!wide && !t.wide) {
-        // strstr stops at both first 0 bytes: ours is end, the text's is its count.
-        char const* p = std::strstr(reinterpret_cast<char const*>(data) + from, static_cast<char const*>(t.units));
-        return p ? int(reinterpret_cast<unsigned char const*>(p) - data) : -1;
-    }
-    for (int i = from; i <= end - t.count; ++i)
-        if (matchesAt(i, t))
-            return i;
-    return -1;
+    return findSpanIn(t, from, end);
 }
 
 ZIQ_STRING_TEMPLATE
@@ -543,16 +656,14 @@ int ZIQ_STRING::rfind(CStringBase const& text, int from) const
     int const n = t.count;
     if (n == 0)
         return -1;
-    int const end = textEnd();
+    int const end = searchEnd();
     int start = from;
     if (from == -1 || (long long)from + n > end)
         start = end - n;
     if (start < 0)
         return -1;
-    for (int i = start; i >= 0; --i)
-        if (matchesAt(i, t))
-            return i;
-    return -1;
+    return withUnits(data, wide != 0, t.units, t.wide,
+                     [&](auto const* h, auto const* u) { return searchBackward(h, start, u, n); });
 }
 
 // ---------------------------------------------------------------- substrings
@@ -569,9 +680,11 @@ Derived ZIQ_STRING::substr(int start, int count) const
     Derived r;
     r.wide = wide;
     r.growDiscard(count);
-    r.putSpan(0, slice(start, count));
+    Span const part = slice(start, count);
+    r.putSpan(0, part);
     r.length = count;
     r.putTerminator(count);
+    r.mayHoldZero = holdsZero(part) ? 1 : 0;
     return r;
 }
 
@@ -594,7 +707,7 @@ Derived ZIQ_STRING::tolower() const
 {
     Derived r(static_cast<Derived const&>(*this));
     if (r.wide) {
-        WideUnit* w = r.getData32();
+        WideUnit* w = r.units32();
         for (int i = 0; i < r.length; ++i)
             if (w[i] >= 'A' && w[i] <= 'Z')
                 w[i] += 'a' - 'A';

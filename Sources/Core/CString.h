@@ -29,19 +29,24 @@ public:
         void const* units;
         int count;
         bool wide;
+        // False only when no unit of the run is 0.
+        bool mayHoldZero = true;
         WideUnit at(int i) const
         {
             return wide ? static_cast<WideUnit const*>(units)[i] : static_cast<unsigned char const*>(units)[i];
         }
-        static Span of(char const* text) { return Span{text ? text : "", text ? int(std::strlen(text)) : 0, false}; }
+        static Span of(char const* text)
+        {
+            return Span{text ? text : "", text ? int(std::strlen(text)) : 0, false, false};
+        }
         static Span of(CStringBase const& s) { return s.span(); }
     };
     // A new string holding a then b; wide when either is.
     static Derived concat(Span const& a, Span const& b);
 
-    CStringBase() noexcept : data(inlineStore), capacity(0), length(0), wide(0) { inlineStore[0] = 0; }
+    CStringBase() noexcept : data(inlineStore), capacity(0), length(0), wide(0), mayHoldZero(0) { inlineStore[0] = 0; }
     constexpr explicit CStringBase(StaticInit) noexcept
-        : inlineStore{}, data(inlineStore), capacity(0), length(0), wide(0) {}
+        : inlineStore{}, data(inlineStore), capacity(0), length(0), wide(0), mayHoldZero(0) {}
     CStringBase(char const* text);
     CStringBase(CStringBase const& other);
     // A heap block changes owner; the source is left empty, 8-bit and inline.
@@ -61,9 +66,19 @@ public:
     int getCapacity() const { return isInline() ? InlineSize : capacity; }
 
     // Raw character areas; only the one matching isWide() is meaningful.
-    unsigned char* getData8() { return data; }
+    // Whatever the caller writes there may hold 0 units: the searches look
+    // for the end of the text again until the content is replaced.
+    unsigned char* getData8()
+    {
+        mayHoldZero = 1;
+        return data;
+    }
     unsigned char const* getData8() const { return data; }
-    WideUnit* getData32() { return reinterpret_cast<WideUnit*>(data); }
+    WideUnit* getData32()
+    {
+        mayHoldZero = 1;
+        return units32();
+    }
     WideUnit const* getData32() const { return reinterpret_cast<WideUnit const*>(data); }
     // The 8-bit text; a wide string has no 8-bit form to lend and gives ""
     // (convert it with convertToUTF8 or convertToASCII first).
@@ -200,12 +215,14 @@ protected:
     static constexpr int Reserve32 = 32;
 
     static int bytesFor(int n, bool w);
+    // The wide area for the class's own writes, which keep mayHoldZero right.
+    WideUnit* units32() { return reinterpret_cast<WideUnit*>(data); }
     int reserve() const { return wide ? Reserve32 : Reserve8; }
     int grownCapacity(int bytesNeeded) const;
     void putTerminator(int n)
     {
         if (wide)
-            getData32()[n] = 0;
+            units32()[n] = 0;
         else
             data[n] = 0;
     }
@@ -221,14 +238,22 @@ protected:
     void putSpan(int pos, Span const& s);
     bool matchesAt(int pos, Span const& text) const;
     int findSpan(Span const& text, int from) const;
-    Span span() const { return Span{data, length, wide != 0}; }
+    // First occurrence of t starting in [from, end - t.count]; t is not empty
+    // and end is at most the text end.
+    int findSpanIn(Span const& t, int from, int end) const;
+    Span span() const { return Span{data, length, wide != 0, mayHoldZero != 0}; }
     // Searches see the text up to its first 0 unit, whatever the length says.
     int textEnd() const;
-    Span textSpan() const { return Span{data, textEnd(), wide != 0}; }
+    // The same without a scan when no 0 unit can stand before the length.
+    int searchEnd() const { return mayHoldZero ? textEnd() : length; }
+    Span textSpan() const { return Span{data, searchEnd(), wide != 0, false}; }
     Span slice(int start, int count) const
     {
-        return Span{wide ? static_cast<void const*>(getData32() + start) : data + start, count, wide != 0};
+        return Span{wide ? static_cast<void const*>(getData32() + start) : data + start, count, wide != 0,
+                    mayHoldZero != 0};
     }
+    // Whether a unit of s is 0 (false without a look when s says so).
+    static bool holdsZero(Span const& s);
     // First `code` in [from, end); end is at most the length.
     int findCode(WideUnit code, int from, int end) const;
     void appendSpan(Span const& s);
@@ -243,6 +268,10 @@ protected:
     int32_t capacity;
     int32_t length;
     uint8_t wide;
+    // 1 when a 0 unit may stand before the length (the caller wrote the
+    // units, or 0 was stored); 0 when none does, so that a search takes the
+    // length as the text end instead of scanning the whole text for it.
+    uint8_t mayHoldZero;
 };
 
 class CString : public CStringBase<CZiqMemAllocator, 30, CString> {

@@ -536,21 +536,17 @@ Derived ZIQ_STRING::convertToASCII() const
 ZIQ_STRING_TEMPLATE
 void ZIQ_STRING::replaceAll(Span const& from, Span const& to)
 {
-    int const end = textEnd();
+    int const end = searchEnd();
     if (from.count == 0 || end == 0)
         return;
-    auto next = [&](int start) {
-        for (int i = start; i <= end - from.count; ++i)
-            if (matchesAt(i, from))
-                return i;
-        return -1;
-    };
+    auto next = [&](int start) { return findSpanIn(from, start, end); };
     int found = next(0);
     if (found < 0)
         return;
     // One pass over the original: what was inserted is never searched.
     Derived result;
     result.makeEmpty(wide != 0);
+    result.growKeep(length);
     int copied = 0;
     while (found >= 0) {
         result.appendSpan(slice(copied, found - copied));
