@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "Core/CBuffer.h"
 
@@ -20,6 +21,8 @@ namespace ziq {
 template <class T>
 struct CArrayAllocator {
     using StorageType = T;
+    // A copy of the slots is a copy of the items.
+    static constexpr bool CopiesBytewise = std::is_trivially_copyable_v<T>;
 
     static T& item(StorageType& s) { return s; }
     static const T& item(const StorageType& s) { return s; }
@@ -34,6 +37,7 @@ struct CArrayAllocator {
 template <class T>
 struct CStructArrayAllocator {
     using StorageType = T*;
+    static constexpr bool CopiesBytewise = false;
 
     static T& item(StorageType& s) { return *s; }
     static const T& item(const StorageType& s) { return *s; }
@@ -61,6 +65,7 @@ struct CInitArrayAllocator {
     struct StorageType {
         alignas(T) unsigned char raw[sizeof(T)];
     };
+    static constexpr bool CopiesBytewise = std::is_trivially_copyable_v<T>;
 
     static T& item(StorageType& s) { return *std::launder(reinterpret_cast<T*>(s.raw)); }
     static const T& item(const StorageType& s) { return *std::launder(reinterpret_cast<const T*>(s.raw)); }
@@ -184,6 +189,21 @@ public:
     // Destroys every item, last first; the store and capacity stay.
     void clear() { destroyDownTo(0); }
 
+    // Puts the items in a new order: the item at order[i] becomes item i.
+    // order names every index 0 .. itemCount - 1 exactly once. Slots move
+    // bytewise, so struct items keep their address.
+    void reorder(const int* order)
+    {
+        if (itemCount < 2)
+            return;
+        size_t const bytes = sizeof(Slot) * static_cast<size_t>(itemCount);
+        auto* old = static_cast<Slot*>(Alloc::allocmem(bytes));
+        std::memcpy(static_cast<void*>(old), store.data, bytes);
+        for (int i = 0; i < itemCount; ++i)
+            std::memcpy(static_cast<void*>(store.data + i), old + order[i], sizeof(Slot));
+        Alloc::freemem(old);
+    }
+
     // Lowest index whose item equals value, or -1.
     template <class U>
     int find(const U& value) const
@@ -220,6 +240,13 @@ private:
 
     void copyItemsFrom(const CArrayBase& other)
     {
+        if constexpr (ItemAlloc::CopiesBytewise) {
+            if (other.itemCount > 0)
+                std::memcpy(static_cast<void*>(store.data), other.store.data,
+                            sizeof(Slot) * static_cast<size_t>(other.itemCount));
+            itemCount = other.itemCount;
+            return;
+        }
         for (int i = 0; i < other.itemCount; ++i) {
             ItemAlloc::template createCopy<Alloc>(store.data[i], other[i]);
             itemCount = i + 1;

@@ -215,6 +215,58 @@ TEST_F(CArrayTest, CopyReservesExactlyTheCount)
     EXPECT_NE(&deep[0], &items[0]);
 }
 
+// Plain values copy as one block; the copy is the same items, count and capacity.
+TEST_F(CArrayTest, CopiesOfPlainItemsMatchTheSource)
+{
+    for (int n : {0, 1, 7, 8, 9, 1000}) {
+        SCOPED_TRACE(n);
+        PlainArr<int> a;
+        InitArr<Rec> r;
+        for (int i = 0; i < n; ++i) {
+            a.add(i * 3 - 5);
+            r.add(Rec{i, i * 0.5, &a});
+        }
+        PlainArr<int> copy(a);
+        PlainArr<int> assigned;
+        assigned.add(42);
+        assigned = a;
+        InitArr<Rec> recs(r);
+        ASSERT_EQ(copy.getItemCount(), n);
+        ASSERT_EQ(assigned.getItemCount(), n);
+        ASSERT_EQ(recs.getItemCount(), n);
+        EXPECT_EQ(copy.getCapacity(), n);
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(copy[i], a[i]);
+            EXPECT_EQ(assigned[i], a[i]);
+            EXPECT_EQ(recs[i].a, i);
+            EXPECT_EQ(recs[i].b, i * 0.5);
+        }
+    }
+}
+
+TEST_F(CArrayTest, ReorderMovesSlotsWithoutCopies)
+{
+    StructArr<Tracked> items;
+    for (int i = 0; i < 4; ++i)
+        items.add(Tracked(i));
+    const Tracked* addresses[4] = {&items[0], &items[1], &items[2], &items[3]};
+    Tracked::journal.clear();
+    int const order[4] = {2, 0, 3, 1};
+    items.reorder(order);
+    EXPECT_EQ(ids(items), (std::vector<int>{2, 0, 3, 1}));
+    EXPECT_TRUE(Tracked::journal.empty());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(&items[i], addresses[order[i]]);
+
+    PlainArr<int> values;
+    for (int i = 0; i < 3; ++i)
+        values.add(10 + i);
+    int const back[3] = {2, 1, 0};
+    values.reorder(back);
+    EXPECT_EQ(values[0], 12);
+    EXPECT_EQ(values[2], 10);
+}
+
 TEST_F(CArrayTest, AssignmentDestroysOwnItemsLastFirstThenCopiesInOrder)
 {
     StructArr<Tracked> a, b;
