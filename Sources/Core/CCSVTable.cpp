@@ -68,47 +68,150 @@ bool CCSVTable::loadFromFile(CString const& path)
     }
 }
 
+namespace {
+
+bool isBlank(uint32_t c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Builds the cells of one line. Runs of ordinary characters are taken
+// whole: an unquoted cell of an 8-bit line is copied straight from the line,
+// anything else is built character by character as before.
+class CellSplitter {
+public:
+    CellSplitter(CString const& line, CCSVTable::Row& row) : line(line), row(row) {}
+
+    // Appends the characters [from, to) of the line to the current cell.
+    void take(int from, int to)
+    {
+        if (from >= to)
+            return;
+        if (!built && runStart < 0) {
+            runStart = from;
+            runEnd = to;
+            return;
+        }
+        spill();
+        for (int i = from; i < to; ++i)
+            cell += static_cast<int>(line[i]);
+    }
+
+    // A quote met: the cell is now built character by character.
+    void addQuote()
+    {
+        spill();
+        cell += '"';
+    }
+
+    void startBuilding()
+    {
+        spill();
+        built = true;
+    }
+
+    // Ends the current cell: trimmed, appended to the row.
+    void finish()
+    {
+        if (!built && !line.isWide()) {
+            int a = runStart < 0 ? 0 : runStart;
+            int b = runStart < 0 ? 0 : runEnd;
+            while (a < b && isBlank(line[a]))
+                ++a;
+            while (b > a && isBlank(line[b - 1]))
+                --b;
+            row.add().assign(reinterpret_cast<char const*>(line.getData8()) + a, b - a);
+        } else {
+            spill();
+            row.add(cell.trim());
+            cell.clear();
+        }
+        runStart = -1;
+        built = false;
+    }
+
+private:
+    // Moves a pending run into the built cell.
+    void spill()
+    {
+        if (runStart < 0)
+            return;
+        int const from = runStart;
+        runStart = -1;
+        built = true;
+        for (int i = from; i < runEnd; ++i)
+            cell += static_cast<int>(line[i]);
+    }
+
+    CString const& line;
+    CCSVTable::Row& row;
+    CString cell;
+    bool built = false;
+    int runStart = -1;
+    int runEnd = 0;
+};
+
+} // namespace
+
 bool CCSVTable::parseLine(CString const& text)
 {
-    CString const line = text.trim();
-    if (line.isEmpty() || line[0] == '#')
+    int first = 0;
+    int end = text.getLength();
+    while (first < end && isBlank(text[first]))
+        ++first;
+    while (end > first && isBlank(text[end - 1]))
+        --end;
+    if (first == end || text[first] == '#')
         return true;
     int const index = rows.getItemCount();
     Row& row = rows.add();
-    CString cell;
+    CellSplitter cells(text, row);
+    // A wide line keeps the character-by-character build of every cell, so
+    // cells take the width they always had.
+    if (text.isWide())
+        cells.startBuilding();
     bool quoting = false;
     bool justClosed = false;
-    for (int i = 0; i < line.getLength(); ++i) {
-        int const c = static_cast<int>(line[i]);
-        if (c == '"') {
-            if (quoting) {
+    int run = first;  // start of the characters not yet handed to the cell
+    for (int i = first; i < end; ++i) {
+        uint32_t const c = text[i];
+        if (quoting) {
+            if (c == '"') {
+                cells.take(run, i);
+                run = i + 1;
                 quoting = false;
                 justClosed = true;
-            } else {
-                quoting = true;
-                if (justClosed)
-                    cell += '"';
-                justClosed = false;
             }
             continue;
         }
+        if (c == '"') {
+            cells.take(run, i);
+            run = i + 1;
+            cells.startBuilding();
+            quoting = true;
+            if (justClosed)
+                cells.addQuote();
+            justClosed = false;
+            continue;
+        }
         justClosed = false;
-        if (quoting) {
-            cell += c;
-        } else if (c == ';' || c == ',') {
+        if (c == ';' || c == ',') {
             if (row.getItemCount() == MaxColumns - 1) {
                 rows.setItemCount(index);  // one more cell follows this one
                 return false;
             }
-            row.add(cell.trim());
-            cell.clear();
+            cells.take(run, i);
+            run = i + 1;
+            cells.finish();
+            if (text.isWide())
+                cells.startBuilding();
         } else if (c == '#') {
+            end = i;
             break;
-        } else {
-            cell += c;
         }
     }
-    row.add(cell.trim());
+    cells.take(run, end);
+    cells.finish();
     return true;
 }
 
@@ -163,10 +266,12 @@ void CCSVTable::sortBy(int column, bool ascending)
     else
         std::stable_sort(first, first + count,
                          [](CCSVItem const& a, CCSVItem const& b) { return csvsortfunc_desc(&a, &b) < 0; });
-    CStructArray<Row, 32> sorted;
+    // The rows change places; none is copied.
+    CArray<int, 32> order;
+    order.setItemCount(count);
     for (int i = 0; i < count; ++i)
-        sorted.add(rows[items[i].row]);
-    rows = sorted;
+        order[i] = items[i].row;
+    rows.reorder(&order[0]);
 }
 
 CString CCSVTable::getValue(int row, int column) const

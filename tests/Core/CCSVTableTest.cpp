@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -224,3 +225,149 @@ TEST(CSVSortFunc, TotalOrder)
 }
 
 } // namespace
+
+namespace {
+
+// A cell as the step-by-step reading builds it: its codes and its width.
+struct ModelCell {
+    std::u32string text;
+    bool wide;
+    bool operator==(ModelCell const& o) const { return text == o.text && wide == o.wide; }
+};
+
+void PrintTo(ModelCell const& c, std::ostream* os)
+{
+    *os << (c.wide ? "w\"" : "\"");
+    for (char32_t u : c.text)
+        if (u >= 32 && u < 127)
+            *os << char(u);
+        else
+            *os << "<" << uint32_t(u) << ">";
+    *os << "\"";
+}
+
+bool blank(char32_t c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+std::u32string trimmed(std::u32string const& s)
+{
+    size_t a = 0;
+    size_t b = s.size();
+    while (a < b && blank(s[a]))
+        ++a;
+    while (b > a && blank(s[b - 1]))
+        --b;
+    return s.substr(a, b - a);
+}
+
+// One line, character by character: the cell keeps its width after a wide
+// code entered it, also across the cells that follow on the line.
+void modelLine(std::u32string const& text, std::vector<std::vector<ModelCell>>& rows)
+{
+    std::u32string const line = trimmed(text);
+    if (line.empty() || line[0] == '#')
+        return;
+    auto& row = rows.emplace_back();
+    std::u32string cell;
+    bool wide = false;
+    bool quoting = false;
+    bool justClosed = false;
+    auto add = [&](char32_t c) {
+        cell += c;
+        wide = wide || c > 255;
+    };
+    auto finish = [&] {
+        std::u32string const t = trimmed(cell);
+        row.push_back(ModelCell{t, wide && !t.empty()});
+        cell.clear();
+    };
+    for (char32_t c : line) {
+        if (c == '"') {
+            if (quoting) {
+                quoting = false;
+                justClosed = true;
+            } else {
+                quoting = true;
+                if (justClosed)
+                    add('"');
+                justClosed = false;
+            }
+            continue;
+        }
+        justClosed = false;
+        if (quoting)
+            add(c);
+        else if (c == ';' || c == ',')
+            finish();
+        else if (c == '#')
+            break;
+        else
+            add(c);
+    }
+    finish();
+}
+
+std::string utf8(std::u32string const& s)
+{
+    std::string out;
+    for (char32_t c : s) {
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// Random lines of separators, quotes, comments, blanks and characters of
+// both widths read the same as the character-by-character model.
+TEST_F(CSVTableTest, RandomLinesAgreeWithTheStepByStepModel)
+{
+    char32_t const alphabet[] = {'a', 'b', '1', '.', ' ', ' ', '\t', '\r', ',', ';', '"', '"', '#', 0xE9, 0x263A};
+    std::mt19937 rng(12345);
+    auto next = [&rng](uint32_t n) { return uint32_t(rng() % n); };
+    for (int round = 0; round < 40; ++round) {
+        std::string bytes;
+        std::vector<std::vector<ModelCell>> expected;
+        for (int l = 0; l < 30; ++l) {
+            std::u32string line;
+            int const n = int(next(24));
+            for (int i = 0; i < n; ++i)
+                line += alphabet[next(sizeof alphabet / sizeof alphabet[0])];
+            // Some lines without any quote or wide code: the direct path.
+            if (l % 3 == 0)
+                for (char32_t& c : line)
+                    if (c == '"' || c == 0x263A)
+                        c = 'q';
+            bytes += utf8(line) + "\n";
+            // The line reader drops every carriage return.
+            std::u32string read;
+            for (char32_t c : line)
+                if (c != '\r')
+                    read += c;
+            modelLine(read, expected);
+        }
+        writeFile(name, bytes);
+        CCSVTable t;
+        ASSERT_TRUE(t.loadFromFile(CString(name.c_str())));
+        std::vector<std::vector<ModelCell>> got;
+        for (int r = 0; r < t.getRowCount(); ++r) {
+            auto& row = got.emplace_back();
+            for (int c = 0; c < t.getColumnCount(r); ++c) {
+                CString const v = t.getValue(r, c);
+                row.push_back(ModelCell{codes(v), v.isWide()});
+            }
+        }
+        EXPECT_EQ(got, expected) << "round " << round;
+    }
+}
