@@ -1,5 +1,6 @@
 #include "Core/CTextReaderLine.h"
 
+#include <bit>
 #include <cstring>
 
 #include "Core/CErrorCodeInfo.h"
@@ -57,6 +58,35 @@ long CTextReaderLine::CCharReader::ensure(int unit, bool& available)
     }
     available = true;
     return 0;
+}
+
+int CTextReaderLine::CCharReader::plainRun(bool highBytes) const
+{
+    unsigned char const* const p = next;
+    int const n = undecoded;
+    int i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight bytes at a time: a byte that is 0, 10 or 13 (or has its top
+        // bit set) flags its top bit; the lowest flag is exact.
+        constexpr uint64_t ones = 0x0101010101010101ull;
+        constexpr uint64_t tops = 0x8080808080808080ull;
+        auto zeroBytes = [](uint64_t v) { return (v - ones) & ~v & tops; };
+        for (; i + 8 <= n; i += 8) {
+            uint64_t x;
+            std::memcpy(&x, p + i, sizeof x);
+            uint64_t stop = zeroBytes(x) | zeroBytes(x ^ (ones * 10)) | zeroBytes(x ^ (ones * 13));
+            if (!highBytes)
+                stop |= x & tops;
+            if (stop)
+                return i + std::countr_zero(stop) / 8;
+        }
+    }
+    for (; i < n; ++i) {
+        unsigned const b = p[i];
+        if (b == 0 || b == 10 || b == 13 || (!highBytes && b >= 0x80))
+            break;
+    }
+    return i;
 }
 
 long CTextReaderLine::CCharReaderUTF8::decodeNextChar(int& ch)
@@ -196,7 +226,33 @@ long CTextReaderLine::CLineReader<Decoder>::readLine(CString& line, int& termina
     int room = InitialLineRoom;
     line.setLength(room, false);
     int n = 0;
+    auto grow = [&] {
+        int64_t const grown = static_cast<int64_t>(room) + room / 2 + 1;
+        room = static_cast<int>(grown < limit ? grown : limit);
+        line.setLength(room, true);
+    };
     for (;;) {
+        // Plain characters are copied as they stand, up to the limit; the
+        // character past it takes the path below and is refused there.
+        int run = this->plainBytes();
+        if (run > limit - n)
+            run = limit - n;
+        if (run > 0) {
+            while (n + run > room)
+                grow();
+            unsigned char const* from = this->next;
+            if (line.isWide()) {
+                uint32_t* to = line.getData32() + n;
+                for (int i = 0; i < run; ++i)
+                    to[i] = from[i];
+            } else {
+                std::memcpy(line.getData8() + n, from, static_cast<size_t>(run));
+            }
+            this->next += run;
+            this->undecoded -= run;
+            n += run;
+            continue;
+        }
         int c = 0;
         if (long err = this->decodeNextChar(c)) {
             line.setLength(n, true);
@@ -205,6 +261,8 @@ long CTextReaderLine::CLineReader<Decoder>::readLine(CString& line, int& termina
         if (c == 10 || c == 0) {
             terminator = c;
             line.setLength(n, true);
+            // No line holds a NUL character; this tells the string so.
+            line.findZeroAndShrink();
             return 0;
         }
         if (c == 13)
@@ -214,11 +272,8 @@ long CTextReaderLine::CLineReader<Decoder>::readLine(CString& line, int& termina
             return ZIQ_FAIL("@ziqstr_CTextReaderLine_readLine_TooLong Line too long (more than %1 characters).",
                             CString::itos(limit, 0, 10));
         }
-        if (n == room) {
-            int64_t const grown = static_cast<int64_t>(room) + room / 2 + 1;
-            room = static_cast<int>(grown < limit ? grown : limit);
-            line.setLength(room, true);
-        }
+        if (n == room)
+            grow();
         if (c > 255 && !line.isWide()) {
             line.setLength(n, true);
             line.forceWideCharNoCheck();

@@ -55,6 +55,10 @@ public:
         // Ensures `unit` undecoded bytes, refilling as needed; false at the
         // end of the data (a trailing partial unit is dropped).
         long ensure(int unit, bool& available);
+        // Leading undecoded bytes that each stand for one character other
+        // than NUL, carriage return and line feed: bytes below 0x80, or any
+        // byte when highBytes is set.
+        int plainRun(bool highBytes) const;
 
         CInputStream* stream = nullptr;
         ByteBuffer* buffer = nullptr;
@@ -64,21 +68,27 @@ public:
 
     // Characters that are not valid code points read as U+FFFD; NUL
     // characters are dropped, so that 0 always means the end of the data.
+    // plainBytes: how many undecoded bytes a line reader may copy as they
+    // stand, one character each.
     class CCharReaderUTF8 : public CCharReader {
     public:
         long decodeNextChar(int& ch);
+        int plainBytes() const { return plainRun(false); }
     };
     class CCharReaderASCII : public CCharReader {
     public:
         long decodeNextChar(int& ch);
+        int plainBytes() const { return plainRun(true); }
     };
     class CCharReader16 : public CCharReader {
     public:
         long decodeNextChar(int& ch);
+        int plainBytes() const { return 0; }
     };
     class CCharReader32 : public CCharReader {
     public:
         long decodeNextChar(int& ch);
+        int plainBytes() const { return 0; }
     };
 
     template <class Decoder>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -249,3 +250,120 @@ TEST_F(TextReaderLineTest, OpenFailuresAreReported)
 }
 
 } // namespace
+
+namespace {
+
+// The reader's rules one byte at a time over the whole data: UTF-8 (or one
+// byte per character), NUL dropped, carriage returns skipped, a line feed
+// ends the line, a character past the limit fails the line.
+std::vector<Line> modelLines(std::string const& bytes, int encoding, int limit)
+{
+    std::vector<Line> out;
+    std::u32string line;
+    size_t i = 0;
+    auto const* p = reinterpret_cast<unsigned char const*>(bytes.data());
+    for (;;) {
+        char32_t c = 0;
+        bool atEnd = false;
+        for (;;) {
+            if (i >= bytes.size()) {
+                atEnd = true;
+                break;
+            }
+            unsigned const b0 = p[i];
+            size_t need = 1;
+            if (encoding == 0) {
+                if (b0 >= 0x80)
+                    need = (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 0;
+                if (need == 0) {
+                    ++i;
+                    continue;
+                }
+                if (i + need > bytes.size()) {
+                    atEnd = true;
+                    break;
+                }
+            }
+            uint32_t v = b0;
+            if (need == 2)
+                v = (b0 & 0x1F) << 6 | (p[i + 1] & 0x3F);
+            else if (need == 3)
+                v = (b0 & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
+            else if (need == 4)
+                v = (b0 & 0x07) << 18 | (p[i + 1] & 0x3F) << 12 | (p[i + 2] & 0x3F) << 6 | (p[i + 3] & 0x3F);
+            i += need;
+            if (v == 0)
+                continue;
+            c = v > 0x10FFFF ? 0xFFFD : v;
+            break;
+        }
+        if (atEnd || c == 10) {
+            out.emplace_back(line, atEnd ? 0 : 10);
+            if (atEnd)
+                return out;
+            line.clear();
+            continue;
+        }
+        if (c == 13)
+            continue;
+        if (int(line.size()) >= limit) {
+            // The failed read ends there; the rest of the line reads as a new one.
+            out.emplace_back(U"<error>", -1);
+            line.clear();
+            continue;
+        }
+        line += c;
+    }
+}
+
+} // namespace
+
+// Random data of plain runs, multi-byte and broken sequences, NULs, carriage
+// returns and line feeds reads the same, through any buffer size and limit,
+// as the byte-by-byte model.
+TEST_F(TextReaderLineTest, RandomDataAgreesWithTheByteByByteModel)
+{
+    char const* const pieces[] = {"abc",         "hello world ", "x",  "\n", "\n", "\r", "" /* a NUL */,
+                                  "\xC3\xA9",    "\xE2\x98\xBA", "\xF0\x9F\x98\x80", "\x80", "\xFF", "\xE2\x98",
+                                  "0123456789abcdefghij"};
+    std::mt19937 rng(99);
+    auto next = [&rng](uint32_t n) { return uint32_t(rng() % n); };
+    for (int round = 0; round < 60; ++round) {
+        std::string bytes;
+        int const count = int(next(60));
+        for (int k = 0; k < count; ++k) {
+            size_t const which = next(sizeof pieces / sizeof pieces[0]);
+            bytes += which == 6 ? std::string(1, '\0') : std::string(pieces[which]);
+        }
+        int const encoding = int(next(2));
+        int const limits[] = {CTextReaderLine::MaxLineLength, 5, 12};
+        int const limit = limits[next(3)];
+        int const buffers[] = {4, 5, 7, 16, 64, 16384};
+        int const bufferSize = buffers[next(6)];
+        SCOPED_TRACE(testing::Message() << "round " << round << " encoding " << encoding << " limit " << limit
+                                        << " buffer " << bufferSize);
+        writeFile(name, bytes);
+        CTextReaderLine reader;
+        reader.setMaxLineLength(limit);
+        ASSERT_EQ(reader.openFile(CString(name.c_str()), encoding, bufferSize), 0);
+        std::vector<Line> got;
+        for (int guard = 0; guard < 10000; ++guard) {
+            CString line;
+            int terminator = -1;
+            long const err = reader.readLine(line, terminator);
+            if (err) {
+                errorMessage(err);
+                got.emplace_back(U"<error>", -1);
+                continue;
+            }
+            got.emplace_back(codes(line), terminator);
+            bool wide = false;
+            for (char32_t c : got.back().first)
+                wide = wide || c > 255;
+            EXPECT_EQ(line.isWide(), wide);
+            if (terminator == 0)
+                break;
+        }
+        EXPECT_EQ(got, modelLines(bytes, encoding, limit));
+    }
+}
