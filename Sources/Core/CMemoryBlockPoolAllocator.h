@@ -15,8 +15,9 @@
 namespace ziq {
 
 // One size class. Constant-initialised, so the table is usable before any
-// static constructor of the module runs.
-class CMemoryBlockPool {
+// static constructor of the module runs. Each record has a cache line of its
+// own: threads busy in neighbouring classes do not fight over one line.
+class alignas(64) CMemoryBlockPool {
 public:
     explicit constexpr CMemoryBlockPool(uint8_t cls) noexcept
         : maxBlocksPerChunk((cls + 2) * 16 < 2048 ? 128 : 64)
@@ -42,6 +43,8 @@ public:
     // Gives every chunk back to the system and empties the record.
     void releaseChunks();
 };
+
+static_assert(sizeof(CMemoryBlockPool) == 64);
 
 class CMemoryBlockPoolAllocator {
 public:

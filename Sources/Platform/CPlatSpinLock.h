@@ -4,6 +4,7 @@
 // dynamic initialisation.
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 namespace ziq {
 
@@ -20,13 +21,27 @@ public:
             && state.exchange(1, std::memory_order_acquire) == 0;
     }
 
+    // Spins with the pause hint for a bounded time, then yields the
+    // processor between tries, so that a waiter does not burn its time slice
+    // while the holder is descheduled.
     void lock() noexcept
     {
+        int spins = 0;
         while (!tryLock()) {
-            while (state.load(std::memory_order_relaxed) != 0)
-                pause();
+            while (state.load(std::memory_order_relaxed) != 0) {
+                if (spins < MaxSpins) {
+                    ++spins;
+                    pause();
+                } else {
+                    std::this_thread::yield();
+                }
+            }
         }
     }
+
+    // Pause hints before a waiter starts yielding: some microseconds, well
+    // beyond the short sections this lock guards.
+    static constexpr int MaxSpins = 1000;
 
     void unlock() noexcept { state.store(0, std::memory_order_release); }
 

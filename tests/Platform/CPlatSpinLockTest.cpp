@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -45,4 +47,37 @@ TEST(CPlatSpinLock, SerialisesThreads)
         th.join();
     EXPECT_FALSE(overlap);
     EXPECT_EQ(counter, long(Threads) * Rounds);
+}
+
+// Waiters that outlast the spinning phase (the holder sleeps with the lock
+// held) still get the lock, one at a time, once it is free.
+TEST(CPlatSpinLock, WaitersPastTheSpinPhaseGetTheLockInTurn)
+{
+    CPlatSpinLock lock;
+    lock.lock();
+    std::atomic<int> waiting{0};
+    int inside = 0;
+    bool overlap = false;
+    int acquired = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 12; ++t)
+        threads.emplace_back([&] {
+            ++waiting;
+            lock.lock();
+            if (inside++ != 0)
+                overlap = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++acquired;
+            --inside;
+            lock.unlock();
+        });
+    while (waiting.load() < 12)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(acquired, 0);
+    lock.unlock();
+    for (auto& th : threads)
+        th.join();
+    EXPECT_FALSE(overlap);
+    EXPECT_EQ(acquired, 12);
 }
