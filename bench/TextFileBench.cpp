@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -304,49 +303,42 @@ void fillRows(int rows, CCSVTable* ours, StdTable* base)
     }
 }
 
+// Each pass sorts by the first column, then by the fourth, so that every
+// sort starts from an order unrelated to its key.
 void SortCSV_ours(benchmark::State& state)
 {
-    CCSVTable original;
-    fillRows(int(state.range(0)), &original, nullptr);
+    CCSVTable table;
+    fillRows(int(state.range(0)), &table, nullptr);
     for (auto _ : state) {
-        state.PauseTiming();
-        auto table = std::make_unique<CCSVTable>(original);
-        state.ResumeTiming();
-        table->sortBy(0, true);
-        benchmark::DoNotOptimize(table->getRowCount());
-        state.PauseTiming();
-        table.reset();
-        state.ResumeTiming();
+        table.sortBy(0, true);
+        table.sortBy(3, true);
+        benchmark::DoNotOptimize(table.getRowCount());
     }
 }
 
 // Keys read once, a stable sort of (key, row) records, rows moved into place.
+void sortStdTable(StdTable& table, size_t column)
+{
+    std::vector<std::pair<double, int>> items;
+    items.reserve(table.size());
+    for (size_t r = 0; r < table.size(); ++r)
+        items.emplace_back(column < table[r].size() ? std::strtod(table[r][column].c_str(), nullptr) : 0.0, int(r));
+    std::stable_sort(items.begin(), items.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
+    StdTable sorted;
+    sorted.reserve(table.size());
+    for (auto const& item : items)
+        sorted.push_back(std::move(table[size_t(item.second)]));
+    table.swap(sorted);
+}
+
 void SortCSV_base(benchmark::State& state)
 {
-    StdTable original;
-    fillRows(int(state.range(0)), nullptr, &original);
+    StdTable table;
+    fillRows(int(state.range(0)), nullptr, &table);
     for (auto _ : state) {
-        state.PauseTiming();
-        StdTable table(original);
-        state.ResumeTiming();
-        std::vector<std::pair<double, int>> items;
-        items.reserve(table.size());
-        for (size_t r = 0; r < table.size(); ++r)
-            items.emplace_back(table[r].empty() ? 0.0 : std::strtod(table[r][0].c_str(), nullptr), int(r));
-        std::stable_sort(items.begin(), items.end(),
-                         [](auto const& a, auto const& b) { return a.first < b.first; });
-        StdTable sorted;
-        sorted.reserve(table.size());
-        for (auto const& item : items)
-            sorted.push_back(std::move(table[size_t(item.second)]));
-        table.swap(sorted);
+        sortStdTable(table, 0);
+        sortStdTable(table, 3);
         benchmark::DoNotOptimize(table.size());
-        state.PauseTiming();
-        {
-            StdTable gone(std::move(table));
-            StdTable gone2(std::move(sorted));
-        }
-        state.ResumeTiming();
     }
 }
 

@@ -23,6 +23,15 @@ int compareKeys(double a, double b)
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
+// Numbers in descending order, still followed by every key that is not a
+// number.
+int descendingKeys(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return compareKeys(a, b);
+    return -compareKeys(a, b);
+}
+
 bool needsQuotes(CString const& cell)
 {
     for (int i = 0; i < cell.getLength(); ++i) {
@@ -42,11 +51,7 @@ int csvsortfunc(void const* a, void const* b)
 
 int csvsortfunc_desc(void const* a, void const* b)
 {
-    double const ka = static_cast<CCSVItem const*>(a)->key;
-    double const kb = static_cast<CCSVItem const*>(b)->key;
-    if (std::isnan(ka) || std::isnan(kb))
-        return compareKeys(ka, kb);
-    return -compareKeys(ka, kb);
+    return descendingKeys(static_cast<CCSVItem const*>(a)->key, static_cast<CCSVItem const*>(b)->key);
 }
 
 bool CCSVTable::loadFromFile(CString const& path)
@@ -251,6 +256,15 @@ void CCSVTable::sortBy(int column, bool ascending)
         return;
     CArray<CCSVItem, 32> items;
     for (int r = 0; r < count; ++r) {
+        // Rows and cells are blocks of their own: ask for them a few rows
+        // ahead, so that reading the keys does not wait on each in turn.
+        if (r + 16 < count)
+            __builtin_prefetch(&rows[r + 16]);
+        if (r + 8 < count) {
+            Row const& ahead = rows[r + 8];
+            if (column < ahead.getItemCount())
+                __builtin_prefetch(&ahead[column]);
+        }
         Row const& row = rows[r];
         double key = 0.0;
         if (column < row.getItemCount())
@@ -260,12 +274,15 @@ void CCSVTable::sortBy(int column, bool ascending)
     // A total order and a stable sort: no comparator surprises, and rows
     // with equal keys keep their order.
     CCSVItem* first = &items[0];
+    // The orders of csvsortfunc and csvsortfunc_desc, written out so that
+    // the sort can inline them.
     if (ascending)
         std::stable_sort(first, first + count,
-                         [](CCSVItem const& a, CCSVItem const& b) { return csvsortfunc(&a, &b) < 0; });
+                         [](CCSVItem const& a, CCSVItem const& b) { return compareKeys(a.key, b.key) < 0; });
     else
-        std::stable_sort(first, first + count,
-                         [](CCSVItem const& a, CCSVItem const& b) { return csvsortfunc_desc(&a, &b) < 0; });
+        std::stable_sort(first, first + count, [](CCSVItem const& a, CCSVItem const& b) {
+            return descendingKeys(a.key, b.key) < 0;
+        });
     // The rows change places; none is copied.
     CArray<int, 32> order;
     order.setItemCount(count);

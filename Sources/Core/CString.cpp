@@ -557,7 +557,17 @@ int ZIQ_STRING::findChar(char c, int from) const
     // The text ends at its first 0 unit, so 0 itself is never found.
     if (c == 0)
         return -1;
-    return findCode(static_cast<unsigned char>(c), from, searchEnd());
+    int const end = searchEnd();
+    if (!wide) {
+        // The common case without the detour through findCode.
+        if (from < 0)
+            from = 0;
+        if (from >= end)
+            return -1;
+        void const* p = std::memchr(data + from, static_cast<unsigned char>(c), size_t(end - from));
+        return p ? int(static_cast<unsigned char const*>(p) - data) : -1;
+    }
+    return findCode(static_cast<unsigned char>(c), from, end);
 }
 
 ZIQ_STRING_TEMPLATE
