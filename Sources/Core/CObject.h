@@ -114,10 +114,21 @@ public:
     virtual long initChilds();
     // A class's hook once a child has been added.
     virtual long performAddChild(CObject* child);
+    // Takes a value pushed from an attribute this object follows.
+    virtual long onSchemeAttributeChange(CObject* scheme, CString const& name, CAttribute const& value);
     long updateState();
 
-    // --- attributes (values stored as given, without substitution) ---
+    // --- attributes ---
+    // The text and typed (String) setters resolve brace substitutions in the
+    // text first; past MaxSubstPasses passes, or MaxSubstGrowth characters of
+    // growth, they store nothing and fail.
+    static constexpr int MaxSubstPasses = 1000;
+    static constexpr int MaxSubstGrowth = 1 << 20;
     long setAttribute(CString const& name, CString const& value, bool callNow);
+    // Stores text as given, without substitution. Every text from outside
+    // (typed or pasted by the user, read from a file, a preset, a bank, host
+    // state or an instance name) goes through here, never through setAttribute.
+    long setAttributeLiteral(CString const& name, CString const& text, bool callNow);
     long setAttribute(CString const& name, char const* value, bool callNow)
     {
         return setAttribute(name, CString(value), callNow);
@@ -143,6 +154,20 @@ public:
     CString const& getStringAttribute(CString const& name) const;
     // The attribute itself, or null.
     CAttribute const* findAttribute(CString const& name) const;
+    // One substitution: a name sought from this object upward (or here only),
+    // or "/path attribute" sought from the object found; defaultText if none.
+    CString const& getSubstAttr(CString const& expression, CString const& setAttrName, CString const& defaultText,
+                                bool ownOnly);
+
+    // --- scheme links: attributes that follow another object's ---
+    // Links attribute attrName to "<scheme object> <its attribute>" and
+    // returns that attribute's present text; no link when it cannot be made.
+    CString const& attachScheme(CString const& attrName, CString const& linkText);
+    // Links the whole object, or "a" / "a=b" pairs, and copies the values.
+    long processSchemeAttribute(CString const& linkText, bool callNow);
+    // Hands a stored value to the objects that follow it; a push that comes
+    // back round to an attribute still being pushed fails.
+    long updateSchemedObjects(CString const& name, CAttribute const& value);
 
     // --- paths ---
     CObject* findObjectInternal(CString const& path) const;
@@ -229,6 +254,17 @@ private:
     long setAttributeFrame(CString const& name, bool callNow, Store const& store);
     // The start of a path walk and the index of its first character to scan.
     CObject* pathStart(CString const& path, int& first) const;
+    // Resolves the brace pairs of text in place for attribute name.
+    long substituteText(CString const& name, CString& text);
+    CObject* findSchemeObject(CString const& part);
+    bool isPushing(CString const& name) const;
+
+    // The attribute pushes running on this object, innermost first.
+    struct CSchemePush {
+        CString const* name;
+        CSchemePush const* next;
+    };
+    CSchemePush const* schemePushes = nullptr;
 };
 
 // Passes a failure up one level with this file's call-chain line and the
@@ -245,6 +281,10 @@ long CObject::setAttributeFrame(CString const& name, bool callNow, Store const& 
     store(value);
     if (long err = callAttributeHandler(name, value, callNow))
         return ZIQ_PASS_OBJECT_ERROR(err);
+    if (!schemedObjects.isEmpty()) {
+        if (long err = updateSchemedObjects(name, value))
+            return ZIQ_PASS_OBJECT_ERROR(err);
+    }
     return 0;
 }
 

@@ -2,14 +2,107 @@
 
 namespace ziq {
 
+namespace {
+
+// The pair a substitution pass works on: the last "{" and the first "}"
+// after it; false when there is none.
+bool findSubstPair(CString const& text, int& open, int& close)
+{
+    open = text.rfindChar('{');
+    if (open < 0)
+        return false;
+    close = text.findChar('}', open + 1);
+    return close >= 0;
+}
+
+} // namespace
+
 long CObject::setAttribute(CString const& name, CString const& value, bool callNow)
 {
-    return setAttributeFrame(name, callNow, [&value](CAttribute& a) { a.assignOptimal(value); });
+    int open = 0;
+    int close = 0;
+    if (readOnly || name.isEmpty() || !findSubstPair(value, open, close))
+        return setAttributeLiteral(name, value, callNow);
+    CString text(value);
+    if (long err = substituteText(name, text))
+        return err;
+    return setAttributeLiteral(name, text, callNow);
+}
+
+long CObject::setAttributeLiteral(CString const& name, CString const& text, bool callNow)
+{
+    return setAttributeFrame(name, callNow, [&text](CAttribute& a) { a.assignOptimal(text); });
 }
 
 long CObject::setAttribute(CString const& name, CAttribute const& value, bool callNow)
 {
+    int open = 0;
+    int close = 0;
+    if (value.getType() == CAttribute::String && !readOnly && !name.isEmpty()
+        && findSubstPair(value.getString(), open, close)) {
+        CString text;
+        value.getStringConst(text, CString::EmptyString);
+        if (long err = substituteText(name, text))
+            return err;
+        return setAttributeLiteral(name, text, callNow);
+    }
     return setAttributeFrame(name, callNow, [&value](CAttribute& a) { a.assignValues(value); });
+}
+
+long CObject::substituteText(CString const& name, CString& text)
+{
+    int64_t const maxLength = int64_t(text.getLength()) + MaxSubstGrowth;
+    int open = 0;
+    int close = 0;
+    for (int passes = 0; findSubstPair(text, open, close); ++passes) {
+        // A value that brings its own braces back would never end.
+        if (passes == MaxSubstPasses || text.getLength() > maxLength)
+            return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, fullName,
+                                   "@ziqstr_CObject_setAttribute_SubstLimit Substitutions for '%1' did not end "
+                                   "after %2 passes.",
+                                   name, CString::itos(passes, 0, 10));
+        int const question = text.findChar('?', open + 1);
+        bool const hasDefault = question >= 0 && question < close;
+        int const end = hasDefault ? question : close;
+        CString const expression = text.substr(open + 1, end - open - 1);
+        CString const defaultText = hasDefault ? text.substr(question + 1, close - question - 1) : CString();
+        CString const* replacement;
+        if (expression.isEmpty())
+            replacement = &getSubstAttr(name, name, defaultText, false);
+        else if (expression[0] == '@')
+            replacement = &getSubstAttr(expression.substr(1, -1), name, defaultText, true);
+        else if (expression[0] == '*')
+            replacement = &attachScheme(name, expression.substr(1, -1));
+        else
+            replacement = &getSubstAttr(expression, name, defaultText, false);
+        text.replace(open, close - open + 1, *replacement);
+    }
+    return 0;
+}
+
+CString const& CObject::getSubstAttr(CString const& expression, CString const& setAttrName,
+                                     CString const& defaultText, bool ownOnly)
+{
+    CString const& key = expression.isEmpty() ? setAttrName : expression;
+    CObject* start = this;
+    CString const* attrName = &key;
+    CString afterBlank;
+    if (!key.isEmpty() && key[0] == '/') {
+        int const blank = key.findChar(' ', 1);
+        if (blank < 0) {
+            start = findObjectInternal(key.substr(1, -1));
+            attrName = &setAttrName;
+        } else {
+            start = findObjectInternal(key.substr(1, blank - 1));
+            afterBlank = key.substr(blank + 1, -1);
+            attrName = &afterBlank;
+        }
+    }
+    for (CObject const* o = start; o; o = ownOnly ? nullptr : o->parent) {
+        if (CAttribute const* found = o->findAttribute(*attrName))
+            return found->getString();
+    }
+    return defaultText;
 }
 
 long CObject::setAttributes(CAttributeMap const& values, bool callNow)
