@@ -30,7 +30,8 @@ public:
     virtual long bridgeEvent(CAttributeMap const& attributes) = 0;
 };
 
-// Holder of one object pointer, such as the root of the shared tree.
+// Holder of one object pointer, such as the root of the shared tree: the
+// object it holds is released when the holder goes or takes another one.
 template <class P>
 class CObjectKeeper;
 
@@ -40,14 +41,30 @@ public:
     CObjectKeeper() = default;
     CObjectKeeper(CObjectKeeper const&) = delete;
     CObjectKeeper& operator=(CObjectKeeper const&) = delete;
+    ~CObjectKeeper() { reset(nullptr); }
 
     T* get() const { return object; }
     operator T*() const { return object; }
     T* operator->() const { return object; }
     CObjectKeeper& operator=(T* p)
     {
-        object = p;
+        reset(p);
         return *this;
+    }
+    // Holds p; the object held before is released after the change.
+    void reset(T* p)
+    {
+        T* old = object;
+        object = p;
+        if (old && old != p)
+            old->release();
+    }
+    // Gives the object up without releasing it.
+    T* detach()
+    {
+        T* held = object;
+        object = nullptr;
+        return held;
     }
 
 private:
@@ -114,8 +131,14 @@ public:
     virtual long initChilds();
     // A class's hook once a child has been added.
     virtual long performAddChild(CObject* child);
+    // --- release (members below) and scheme pushes; overrides call the base ---
+    virtual void removeChild(CObject* child);
+    virtual void performRemoveChild(CObject* child);
+    virtual void releaseBridges();
+    virtual void performRelease();
     // Takes a value pushed from an attribute this object follows.
     virtual long onSchemeAttributeChange(CObject* scheme, CString const& name, CAttribute const& value);
+    virtual long onReleaseChildBridged(CAttributeMap& attributes);
     long updateState();
 
     // --- attributes ---
@@ -168,6 +191,11 @@ public:
     // Hands a stored value to the objects that follow it; a push that comes
     // back round to an attribute still being pushed fails.
     long updateSchemedObjects(CString const& name, CAttribute const& value);
+
+    // --- release: links, children last first, the parent, then delete ---
+    void release();
+    // Drops the entry the child was filed under, whatever its name is now.
+    void removeNamedChild(CObject* child);
 
     // --- paths ---
     CObject* findObjectInternal(CString const& path) const;

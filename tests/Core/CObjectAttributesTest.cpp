@@ -111,7 +111,7 @@ TEST_F(CObjectAttributesTest, ReadOnlyObjectOrEmptyNameStoresNothing)
 {
     ASSERT_EQ(object->setAttribute("", CString("v"), true), 0);
     EXPECT_EQ(object->findAttribute(""), nullptr);
-    CObject::SharedObject = nullptr;
+    CObject::SharedObject.detach();
     ASSERT_EQ(object->initChilds(), 0);
     CObject::SharedObject = shared;
     ASSERT_TRUE(object->isReadOnly());

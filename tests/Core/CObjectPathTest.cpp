@@ -142,7 +142,7 @@ TEST_F(CObjectPathTest, TenShortcutHopsAreFollowedTheEleventhIsNot)
 
 TEST_F(CObjectPathTest, NoSharedTreeMeansNoSharedPaths)
 {
-    CObject::SharedObject = nullptr;
+    CObject::SharedObject.detach();
     EXPECT_EQ(find("p", "shared::is.button"), None);
     EXPECT_EQ(narrow(root->buildObjectName("shared::is.button")), "");
     CObject::SharedObject = shared;

@@ -226,7 +226,7 @@ TEST_F(CObjectSchemeTest, FailedCopyLeavesTheLinkOnBothSides)
 {
     set(a, "a", "1");
     set(b, "fail", "true");
-    EXPECT_NE(b->processSchemeAttribute("/a a", true), 0);
+    EXPECT_NE(takeLines(b->processSchemeAttribute("/a a", true)).size(), 0u);
     EXPECT_TRUE(a->isFollowedBy(b));
     EXPECT_TRUE(b->follows(a));
 }

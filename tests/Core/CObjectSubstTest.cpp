@@ -204,7 +204,7 @@ TEST_F(CObjectSubstTest, PendingMarksSurviveAFailedRun)
     ASSERT_EQ(object->setAttribute("a", CString("1"), false), 0);
     ASSERT_EQ(object->setAttribute("b", CString("bad"), false), 0);
     ASSERT_EQ(object->setAttribute("c", CString("3"), false), 0);
-    EXPECT_NE(object->initAttrs(), 0);  // stops at b; a stays queued
+    EXPECT_NE(takeLines(object->initAttrs()).size(), 0u);  // stops at b; a stays queued
     calls().clear();
     // Deferring a again keeps it queued once; its handler runs at the next run.
     ASSERT_EQ(object->setAttribute("a", CString("2"), false), 0);

@@ -158,7 +158,7 @@ TEST_F(CObjectTest, ReadOnlyParentRefusesChildren)
 {
     CObject* parent = add(makeRoot(), "frozen");
     // Initialised while there is no shared tree: the object turns read-only.
-    CObject::SharedObject = nullptr;
+    CObject::SharedObject.detach();
     ASSERT_EQ(parent->initChilds(), 0);
     CObject::SharedObject = shared;
     EXPECT_TRUE(parent->isReadOnly());

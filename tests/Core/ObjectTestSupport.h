@@ -111,7 +111,7 @@ protected:
         for (auto it = roots.rbegin(); it != roots.rend(); ++it)
             destroyTree(*it);
         roots.clear();
-        ziq::CObject::SharedObject = nullptr;
+        ziq::CObject::SharedObject.detach();
         destroyTree(shared);
     }
 

@@ -37,8 +37,7 @@ inline CProbe* probe(ziq::CObject* o)
 
 inline void makeReadOnly(ziq::CObject* o)
 {
-    ziq::CObject* shared = ziq::CObject::SharedObject.get();
-    ziq::CObject::SharedObject = nullptr;
+    ziq::CObject* shared = ziq::CObject::SharedObject.detach();
     EXPECT_EQ(o->initChilds(), 0);
     ziq::CObject::SharedObject = shared;
     EXPECT_TRUE(o->isReadOnly());
