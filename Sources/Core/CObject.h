@@ -131,7 +131,7 @@ public:
     virtual long initChilds();
     // A class's hook once a child has been added.
     virtual long performAddChild(CObject* child);
-    // --- release (members below) and scheme pushes; overrides call the base ---
+    // The steps of release() and the scheme push; overrides call the base.
     virtual void removeChild(CObject* child);
     virtual void performRemoveChild(CObject* child);
     virtual void releaseBridges();
