@@ -62,7 +62,7 @@ struct CTree {
     ~CTree()
     {
         destroyTree(root);
-        CObject::SharedObject = nullptr;
+        CObject::SharedObject.detach();
         destroyTree(shared);
     }
 };
