@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -218,8 +219,8 @@ TEST_F(CModQXReverbDelayTest, ClearEmptiesTheLineAndTheFilterAndEndsTheFade)
     EXPECT_EQ(op.highPassState, 0.0);
     std::vector<double> zero(300, 0.0);
     op.process(zero.data(), out.data(), 300);
-    for (double v : std::vector<double>(out.begin(), out.begin() + 300))
-        ASSERT_EQ(v, 0.0);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(out[i], 0.0) << i;
 
     // Without a queue the fade ends at its new coefficients.
     op.setDamping(20, 7000, 44100);
