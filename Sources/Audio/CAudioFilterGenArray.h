@@ -1,0 +1,44 @@
+#pragma once
+// Band type -> filter generator. Each item claims the slot of its index; the
+// array holds the items (it does not own them, nor their generators).
+#include <cstdint>
+
+#include "Audio/CAudioFilterGen.h"
+#include "Core/CArray.h"
+
+namespace ziq {
+
+class CAudioFilterGenArrayItem : public CCheckedObject {
+public:
+    const CAudioFilterGen* fltgen = nullptr;  // not owned
+    int32_t index = 0;
+
+    ~CAudioFilterGenArrayItem() override;
+    static CAudioFilterGenArrayItem* create() { return new CAudioFilterGenArrayItem(); }
+};
+
+class CAudioFilterGenArray : public CCheckedObject {
+public:
+    // Indices above this are refused: a slot table is never sized from an
+    // unchecked number.
+    static constexpr int MaxIndex = 65535;
+
+    ~CAudioFilterGenArray() override;
+    static CAudioFilterGenArray* create() { return new CAudioFilterGenArray(); }
+
+    // Puts an item into the slot of its index, lengthening the array as
+    // needed (new slots stay empty). An index below 0 or above MaxIndex is
+    // ignored; a later item of the same index replaces an earlier one. Items
+    // are placed in the order they were created.
+    void placeItem(const CAudioFilterGenArrayItem* item);
+
+    // Null for an index outside the array or a slot no item claimed.
+    const CAudioFilterGen* getFilterGenerator(int index) const;
+
+    int getLength() const { return items.getItemCount(); }
+
+private:
+    CArray<const CAudioFilterGenArrayItem*, 32> items;
+};
+
+} // namespace ziq
