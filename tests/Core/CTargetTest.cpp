@@ -59,6 +59,26 @@ public:
     int face() const override { return 7; }
 };
 
+// A thread owner that can take a child out of the tree and delete it, the
+// way a release ends.
+class CDetachingOwner : public COwnerObject {
+public:
+    static constexpr char const* Tag = "test:detaching-owner";
+    static CObject* create() { return new CDetachingOwner; }
+
+    void removeChild(CObject* child)
+    {
+        namedChildren[child->getFiledBaseName()].erase(child->getFiledNumber());
+        for (int i = 0; i < children.getItemCount(); ++i) {
+            if (children[i] == child) {
+                children.erase(i);
+                break;
+            }
+        }
+        delete child;
+    }
+};
+
 // The holder: its change handler may read the reference under test again.
 class CHolder : public CRecorder {
 public:
@@ -92,8 +112,10 @@ protected:
         ensureClass(CViewStandIn::Tag, &CViewStandIn::create, &CViewStandIn::registerHandlers);
         ensureClass(CFaced::Tag, &CFaced::create, &CRecorder::registerHandlers);
         ensureClass(CHolder::Tag, &CHolder::create, &CHolder::registerHandlers);
+        ensureClass(CDetachingOwner::Tag, &CDetachingOwner::create, &CObject::registerHandlers);
         root = makeRoot();
-        ui = addThreadOwner(root, "ui", &bridge);
+        ui = static_cast<CDetachingOwner*>(add(root, "ui", CDetachingOwner::Tag));
+        ui->own(&bridge);
         holder = static_cast<CHolder*>(build(ui, "holder", CHolder::Tag));
         knob = static_cast<CRecorder*>(build(ui, "knob"));
         calls().clear();
@@ -107,6 +129,16 @@ protected:
         return out;
     }
 
+    // Removes the object and makes a new one of the same class and name,
+    // which the pools normally place in the block just freed.
+    template <class T>
+    T* replace(T* old, char const* tag)
+    {
+        CString const name = old->getStringAttribute("name");
+        ui->removeChild(old);
+        return static_cast<T*>(build(ui, name.c_str(), tag));
+    }
+
     Lines takeLog()
     {
         Lines out;
@@ -116,7 +148,7 @@ protected:
 
     CIdleBridge bridge;
     CObject* root = nullptr;
-    CObject* ui = nullptr;
+    CDetachingOwner* ui = nullptr;
     CHolder* holder = nullptr;
     CRecorder* knob = nullptr;
 };
@@ -376,6 +408,60 @@ TEST_F(CTargetTest, ViewAreaUpdatesAreRequestedFromEachNewlyResolvedView)
     EXPECT_EQ(second.get(), late);
     EXPECT_TRUE(takeCalls().empty());
     EXPECT_FALSE(late->announcesArea);
+}
+
+TEST_F(CTargetTest, ReplacementInTheOldBlockIsAnnounced)
+{
+    CTarget<CRecorder*> target;
+    target.bind(holder, "ui.knob", "changed", nullptr, "");
+    target.listen("ping", "ping");
+    ASSERT_EQ(target.get(), knob);
+    int const oldId = knob->getId();
+    CRecorder* const oldAddress = knob;
+    takeCalls();
+
+    auto* fresh = replace(knob, CRecorder::Tag);
+    knob = nullptr;
+    if (fresh != oldAddress)
+        GTEST_SKIP() << "the allocator placed the new object elsewhere (system heap build?)";
+    ASSERT_NE(fresh->getId(), oldId);
+    EXPECT_EQ(target.get(), fresh);
+    EXPECT_EQ(takeCalls(), (Lines{"ui.holder:changed"}));
+    EXPECT_EQ(target.get(), fresh);
+    EXPECT_TRUE(takeCalls().empty());
+    // Listening goes by name: the new object is heard without a new bind.
+    EXPECT_EQ(fresh->sendEvent("ping", false), 0);
+    EXPECT_EQ(takeCalls(), (Lines{"ui.holder:ping"}));
+}
+
+TEST_F(CTargetTest, ViewsGoneAndMadeAgainAreAskedAgain)
+{
+    auto* view = static_cast<CViewStandIn*>(build(ui, "view", CViewStandIn::Tag));
+    CTarget<CViewStandIn*> target;
+    target.bind(holder, "ui.view", "changed", nullptr, "");
+    target.listen("view-area-update", "view-moved");
+    ASSERT_EQ(target.get(), view);
+    takeCalls();
+
+    // Gone, then back: each passage is announced once.
+    ui->removeChild(view);
+    EXPECT_EQ(target.get(), nullptr);
+    EXPECT_EQ(takeCalls(), (Lines{"ui.holder:changed"}));
+    EXPECT_EQ(target.get(), nullptr);
+    EXPECT_TRUE(takeCalls().empty());
+    auto* fresh = static_cast<CViewStandIn*>(build(ui, "view", CViewStandIn::Tag));
+    EXPECT_EQ(target.get(), fresh);
+    EXPECT_EQ(takeCalls(), (Lines{"ui.holder:changed", "ui.view:request"}));
+    EXPECT_EQ(fresh->areaChanged(), 0);
+    EXPECT_EQ(takeCalls(), (Lines{"ui.holder:view-moved"}));
+
+    // Replaced without a look in between.
+    CViewStandIn* const oldAddress = fresh;
+    auto* third = replace(fresh, CViewStandIn::Tag);
+    if (third != oldAddress)
+        GTEST_SKIP() << "the allocator placed the new object elsewhere (system heap build?)";
+    EXPECT_EQ(target.get(), third);
+    EXPECT_EQ(takeCalls(), (Lines{"ui.holder:changed", "ui.view:request"}));
 }
 
 TEST_F(CTargetTest, OtherThreadsReadTheLastResolutionOnly)
