@@ -12,12 +12,13 @@
 // - A target may be missing at any access. `operator->` logs a missing target
 //   and returns null; it does not stop the call. Code that can meet a missing
 //   target uses get() and tests the result.
-// - Resolve on the thread that owns the holder (the editor's main thread for
-//   objects under its thread owner). The reference has no lock: a get() made
-//   on any other thread does not look anything up and runs no event; it
-//   returns the object of the last resolution made on the owning thread
-//   (null if none), which stays valid only while the owning thread keeps that
-//   object alive, as a render pass prepared on the main thread does.
+// - Bind, listen, reset, destroy and resolve on the thread that owns the
+//   holder (the editor's main thread for objects under its thread owner).
+//   The reference has no lock: a get() made on any other thread (a render
+//   worker) looks nothing up and runs no event; it returns the object of the
+//   last resolution made on the owning thread (null if none), which stays
+//   valid only while the owning thread keeps that object alive, as it does
+//   during a render pass it prepared.
 // - A replacement is recognised even when the new object occupies the old
 //   one's memory block: the object's id and its tree's server id are kept
 //   beside the pointer.
@@ -56,8 +57,6 @@ public:
     CString getObjectName() const;
     // The absolute name used for the latest registration; empty when unbound.
     CString const& getTargetFullName() const { return targetFullName; }
-    CObject* getOwner() const { return owner; }
-    bool isRequired() const { return required; }
 
     // Runs the change event and, when asked for, the view-area request.
     // bind and every resolution that sees another object run it.

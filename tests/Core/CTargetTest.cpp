@@ -279,6 +279,15 @@ TEST_F(CTargetTest, AttributeNamesFollowAtOnceRegistrationsAtTheNextBind)
     EXPECT_EQ(other->sendEvent("ping", false), 0);
     EXPECT_EQ(takeCalls(), (Lines{"ui.holder:changed", "ui.holder:ping"}));
     EXPECT_EQ(target.getTargetFullName(), "ui.other");
+
+    // Listening again under a new name moves the registration at once.
+    holder->setAttribute("target", "ui.knob", true);
+    target.listen("ping", "ping");
+    EXPECT_EQ(target.getTargetFullName(), "ui.knob");
+    EXPECT_EQ(other->sendEvent("ping", false), 0);
+    EXPECT_TRUE(takeCalls().empty());
+    EXPECT_EQ(knob->sendEvent("ping", false), 0);
+    EXPECT_EQ(takeCalls(), (Lines{"ui.holder:ping"}));
 }
 
 TEST_F(CTargetTest, RebindLeavesTheNameItRegisteredUnder)
