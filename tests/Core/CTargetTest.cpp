@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +80,23 @@ public:
     }
 };
 
+// Every object of this class lives in the same block, whatever the
+// allocator does with freed memory; one at a time.
+class CSameBlock : public CRecorder {
+public:
+    static constexpr char const* Tag = "test:same-block";
+    static CObject* create() { return new CSameBlock; }
+    static void* operator new(std::size_t size)
+    {
+        EXPECT_LE(size, sizeof block);
+        return block;
+    }
+    static void operator delete(void*) {}
+
+private:
+    alignas(std::max_align_t) static inline unsigned char block[2048];
+};
+
 // The holder: its change handler may read the reference under test again.
 class CHolder : public CRecorder {
 public:
@@ -112,6 +130,7 @@ protected:
         ensureClass(CViewStandIn::Tag, &CViewStandIn::create, &CViewStandIn::registerHandlers);
         ensureClass(CFaced::Tag, &CFaced::create, &CRecorder::registerHandlers);
         ensureClass(CHolder::Tag, &CHolder::create, &CHolder::registerHandlers);
+        ensureClass(CSameBlock::Tag, &CSameBlock::create, &CRecorder::registerHandlers);
         ensureClass(CDetachingOwner::Tag, &CDetachingOwner::create, &CObject::registerHandlers);
         root = makeRoot();
         ui = static_cast<CDetachingOwner*>(add(root, "ui", CDetachingOwner::Tag));
@@ -441,6 +460,19 @@ TEST_F(CTargetTest, ReplacementInTheOldBlockIsAnnounced)
     // Listening goes by name: the new object is heard without a new bind.
     EXPECT_EQ(fresh->sendEvent("ping", false), 0);
     EXPECT_EQ(takeCalls(), (Lines{"ui.holder:ping"}));
+}
+
+TEST_F(CTargetTest, ReplacementIsToldApartByIdAlone)
+{
+    auto* first = static_cast<CRecorder*>(build(ui, "slot", CSameBlock::Tag));
+    CTarget<CRecorder*> target;
+    target.bind(holder, "ui.slot", "changed", nullptr, "");
+    ASSERT_EQ(target.get(), first);
+    takeCalls();
+    auto* second = replace(first, CSameBlock::Tag);
+    ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(first));
+    EXPECT_EQ(target.get(), second);
+    EXPECT_EQ(takeCalls(), (Lines{"ui.holder:changed"}));
 }
 
 TEST_F(CTargetTest, ViewsGoneAndMadeAgainAreAskedAgain)
