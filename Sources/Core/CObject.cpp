@@ -46,12 +46,15 @@ long CObject::registerCreator(CString const& tagName, CreateFunction createFn, R
     return 0;
 }
 
-long CObject::addChild(CObject*& child, CString const& tagName, CString const& name, bool)
+long CObject::addChild(CObject*& child, CString const& askedTag, CString const& name, bool isTemplate)
 {
     if (readOnly)
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, fullName,
                                "@ziqstr_CObject_addChild_ReadOnly Error adding child to read-only object.");
 
+    // An instance of a template is made for the template's content tag.
+    CObject* const madeFrom = isTemplate ? findTemplate(askedTag) : nullptr;
+    CString const& tagName = madeFrom ? madeFrom->templateRecord->contentTag : askedTag;
     CObject* made;
     if (auto* creator = Creators.findNode(tagName)) {
         made = creator->value.create();
@@ -72,7 +75,7 @@ long CObject::addChild(CObject*& child, CString const& tagName, CString const& n
     made->root = root;
     made->tag = tagName;
     made->shortcut = tag == "core:shortcut";
-    made->templateMadeFrom = nullptr;
+    made->templateMadeFrom = madeFrom;
     made->creationAttributes = nullptr;
     child = made;
 
@@ -166,6 +169,8 @@ void CObject::setThreadOwner(pthread_t thread, CObjectEventBridge* bridge)
 
 long CObject::init()
 {
+    if (long err = applyTemplateBody(false))
+        return err;
     if (creationAttributes && !readOnly) {
         for (auto it = creationAttributes->begin(); it != creationAttributes->end(); ++it) {
             if (long err = setAttribute(it->key, it->value, false)) {
@@ -185,6 +190,8 @@ long CObject::initAttrs()
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
     state = StateAttrsDone;
+    if (long err = applyTemplateBody(true))
+        return err;
     return 0;
 }
 

@@ -20,6 +20,7 @@
 namespace ziq {
 
 class CNotifyServer;
+class CPosInputStream;
 
 // The queue of one owning thread. bridgeEvent keeps a copy of the map,
 // returns without waiting, and later hands the copy to the thread owner on
@@ -215,6 +216,49 @@ public:
     void unlistenObject(CString const& objectName, CString const& eventName);
     void unlistenAll();
 
+    // --- definition documents ---
+    struct CXMLCursor;
+    class CStringMap;
+    // Node records nest at most this deep in one document or template body.
+    static constexpr int MaxDocumentDepth = 256;
+    // Loads the embedded document of that name into this object. Only
+    // registered resources are read: a name that is none is refused, never
+    // opened as a file.
+    long loadXMLData(CString const& name, bool doInit);
+    // Loads a document file, for tools and tests.
+    long loadXMLDataFile(CString const& path, bool doInit);
+    // Loads from a stream, in place when its bytes stay in memory.
+    long loadXMLDataFrom(CPosInputStream& stream, bool doInit);
+    // Builds the node record at the cursor onto this object.
+    long loadXMLDataInner(CXMLCursor& cursor, CStringMap* strings, bool inPlace, bool doInit, bool skipTag,
+                          bool skipAttributes, bool skipChildren);
+
+    // --- run-time templates ---
+    // This object's template map and its ancestors', then the shared root's.
+    CObject* findTemplate(CString const& name) const;
+    bool isTemplateAvailable(CString const& name) const { return findTemplate(name) != nullptr; }
+    CTemplateData* getTemplateRecord() const { return templateRecord.get(); }
+    CObject* getTemplateMadeFrom() const { return templateMadeFrom; }
+    CMap<CString, cptr<CObject*>> const& getTemplateMap() const { return templateMap; }
+
+    // --- typed lookup and creation (CObjectCreate.h) ---
+    // T is a pointer type; out is null after a failed class check.
+    template <class T>
+    long findObjectByAttr(cptr<T>& out, CString const& attributeName, bool required) const;
+    template <class T>
+    long findObjectChecked(cptr<T>& out, CString const& path) const;
+    // Creates and initialises a child of class T, from the run-time template
+    // of that name when there is one.
+    template <class T>
+    long createChild(T*& out, CString const& tagName, CString const& name, bool templateRequired,
+                     CAttributeMap const* creationAttributeMap, CAttributeMap const* attributeMap);
+    template <class T>
+    long createChild(cptr<T*>& out, CString const& tagName, CString const& name, bool templateRequired,
+                     CAttributeMap const* creationAttributeMap, CAttributeMap const* attributeMap)
+    {
+        return createChild<T>(out.ref(), tagName, name, templateRequired, creationAttributeMap, attributeMap);
+    }
+
     // --- the node ---
     CString const& getFullName() const { return fullName; }
     CString const& getTag() const { return tag; }
@@ -275,6 +319,20 @@ protected:
     CMap<cptr<CObject*>, int> schemeObjects;
 
 private:
+    // Walks the template body this object was made from: its attributes, or
+    // its children.
+    long applyTemplateBody(bool children);
+    // A template record read at the cursor, held by this object.
+    long loadTemplateRecord(CXMLCursor& cursor, CStringMap* strings, bool inPlace);
+    // The steps of the typed members that need no type.
+    long lookUpByAttr(CString const& attributeName, bool required, CObject*& found) const;
+    long lookUpChecked(CString const& path, CObject*& found) const;
+    long incompatibleByAttr(CString const& attributeName) const;
+    long incompatibleChecked(CString const& path) const;
+    long requireTemplate(CString const& tagName, bool templateRequired) const;
+    long refuseChild(CObject* child, CString const& tagName, CString const& name);
+    long finishChild(CObject* child, CAttributeMap const* creationAttributeMap, CAttributeMap const* attributeMap);
+
     // Files child under its base name and a free number; returns its name.
     CString fileNamedChild(CObject* child, CString const& requestedName);
     // The frame shared by every setter: store, then the handler step.
@@ -325,3 +383,5 @@ long CObject::setAttributePlain(CString const& name, T value, bool callNow)
 }
 
 } // namespace ziq
+
+#include "Core/CObjectCreate.h"

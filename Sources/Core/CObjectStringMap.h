@@ -1,0 +1,80 @@
+#pragma once
+// The decoded string pool of one compiled definition document, and the
+// bounded read position in its node data. Documents are untrusted: every
+// count, offset and index is checked against the bytes that are there.
+#include <cstdint>
+
+#include "Core/CArray.h"
+#include "Core/CBuffer.h"
+#include "Core/CObject.h"
+
+namespace ziq {
+
+class CInputStream;
+
+// A new error record for a malformed document; `what` says what is wrong.
+long createDocumentError(CString const& sourcePath, int line, CString const& context, CString const& what);
+
+// A read position that never passes `end`. The readers fail, and leave the
+// position alone, when the bytes asked for are not all there.
+struct CObject::CXMLCursor {
+    unsigned char const* pos = nullptr;
+    unsigned char const* end = nullptr;
+    int depth = 0;  // of the record being read, below the first one
+
+    CXMLCursor() = default;
+    CXMLCursor(unsigned char const* data, int size) : pos(data), end(data + (size > 0 ? size : 0)) {}
+
+    long remaining() const { return end - pos; }
+    bool skip(long count)
+    {
+        if (count < 0 || count > remaining())
+            return false;
+        pos += count;
+        return true;
+    }
+    bool readU8(uint32_t& value) { return readLE(value, 1); }
+    bool readU16(uint32_t& value) { return readLE(value, 2); }
+    bool readU32(uint32_t& value) { return readLE(value, 4); }
+
+private:
+    bool readLE(uint32_t& value, int bytes)
+    {
+        if (remaining() < bytes)
+            return false;
+        value = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            value = value << 8 | pos[i];
+        pos += bytes;
+        return true;
+    }
+};
+
+// Shared by the load and by every template record made from the document,
+// through CPtrKeeperRef; the count must stay the first member.
+class CObject::CStringMap : public CCheckedObject {
+public:
+    uint32_t refCount = 1;
+    uint32_t count = 0;                   // strings decoded
+    unsigned char const* pool = nullptr;  // the document's pool, or ownedPool's bytes
+    bool inPlace = true;                  // pool is not owned
+    CStructArray<CString, 32> strings;
+
+    // Reads the string count, the pool size and the pool from the stream
+    // (the pool is copied) and decodes the strings.
+    long readData(CInputStream& stream);
+    // Decodes the pool at the head of `document` in place: on success the
+    // cursor stands past the pool.
+    long readInPlace(CXMLCursor& document);
+    // Reads a u16 string index at the cursor: `text` points at that string
+    // of this map. A cut index or one not below the count fails.
+    long assignString(CString const*& text, CXMLCursor& cursor) const;
+
+private:
+    // Checks the pool of `size` bytes and decodes `stringCount` strings.
+    long decode(uint32_t stringCount, uint32_t size);
+
+    CBuffer<unsigned char, 48, CZiqMemAllocator> ownedPool;
+};
+
+} // namespace ziq
