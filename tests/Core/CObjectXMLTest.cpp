@@ -273,7 +273,7 @@ TEST_F(DocumentTest, OnlyEmbeddedDocumentsAreLoadedByName)
     static unsigned char const empty[4] = {0, 0, 0, 0};
     static CResourceReader::CResourceRow const rows[] = {{empty, "Empty.xml"}, {nullptr, nullptr}};
     CResourceReader::registerResources(rows);
-    EXPECT_NE(bareRoot()->loadXMLData("Empty.xml", true), 0);
+    EXPECT_TRUE(isError(bareRoot()->loadXMLData("Empty.xml", true)));
 }
 
 // A small valid document, and where its fields lie.
@@ -336,7 +336,7 @@ TEST_F(DocumentTest, DamagedDocumentsAreRefused)
     for (size_t cut = 0; cut < good.size(); ++cut) {
         for (bool inPlace : {true, false}) {
             std::vector<uint8_t> const bytes(good.begin(), good.begin() + long(cut));
-            EXPECT_NE(load(bareRoot(), bytes, true, inPlace), 0) << cut;
+            EXPECT_TRUE(isError(load(bareRoot(), bytes, true, inPlace))) << cut;
         }
     }
 }
