@@ -1,5 +1,6 @@
 #include "Core/CObject.h"
 
+#include <atomic>
 #include <climits>
 
 #include "Core/CConsole.h"
@@ -15,7 +16,11 @@ CObjectKeeper<CObject*> CObject::SharedObject;
 
 CObjectEventBridge::~CObjectEventBridge() = default;
 
-CObject::CObject() = default;
+namespace {
+std::atomic<uint64_t> LastSerial{0};
+}
+
+CObject::CObject() : serial(LastSerial.fetch_add(1, std::memory_order_relaxed) + 1) {}
 
 CObject::~CObject()
 {

@@ -265,6 +265,9 @@ public:
     CObject* getParent() const { return parent; }
     CObject* getRoot() const { return root; }
     int getId() const { return id; }
+    // Process-wide creation number, never reused: tells a new object from a
+    // released one that had the same address, also where ids are all -1.
+    uint64_t getSerial() const { return serial; }
     int getState() const { return state; }
     void setState(int value) { state = value; }
     bool isReadOnly() const { return readOnly; }
@@ -309,6 +312,7 @@ protected:
     CObject* parent = nullptr;
     CObject* root = nullptr;
     int32_t id = -1;
+    uint64_t serial;
     CString tag;
     CMap<CString, cptr<CObject*>> templateMap;
     pthread_t owningThread{};

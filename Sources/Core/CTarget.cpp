@@ -28,8 +28,7 @@ CTargetBase::CTargetBase(CTargetBase const& other)
       required(other.required),
       objectPtr(other.objectPtr.load(std::memory_order_relaxed)),
       resolvedObject(other.resolvedObject),
-      resolvedId(other.resolvedId),
-      resolvedServerId(other.resolvedServerId),
+      resolvedSerial(other.resolvedSerial),
       listenEvents(other.listenEvents),
       viewAreaUpdates(other.viewAreaUpdates),
       objectName(other.objectName),
@@ -64,8 +63,7 @@ void CTargetBase::bind(CObject* newOwner, CString const& newObjectName, CString 
     required = false;
     objectPtr.store(nullptr, std::memory_order_relaxed);
     resolvedObject = nullptr;
-    resolvedId = -1;
-    resolvedServerId = -1;
+    resolvedSerial = 0;
     objectName = name;
     owner = newOwner;
 
@@ -119,8 +117,7 @@ void CTargetBase::reset()
     required = false;
     objectPtr.store(nullptr, std::memory_order_relaxed);
     resolvedObject = nullptr;
-    resolvedId = -1;
-    resolvedServerId = -1;
+    resolvedSerial = 0;
     listenEvents.clear();
     viewAreaUpdates = false;
     objectName.clear();
@@ -165,14 +162,13 @@ void* CTargetBase::resolve(CastFunction cast)
     if (!typed)
         found = nullptr;
     // Pools hand a freed block out again first, so a replacement often has
-    // the old address: the id tells it apart.
+    // the old address: the creation number tells it apart.
     bool const changed = typed != objectPtr.load(std::memory_order_relaxed)
-                         || (found && (found->getId() != resolvedId || found->getNotifyServerId() != resolvedServerId));
+                         || (found && found->getSerial() != resolvedSerial);
     if (changed) {
         objectPtr.store(typed, std::memory_order_relaxed);
         resolvedObject = found;
-        resolvedId = found ? found->getId() : -1;
-        resolvedServerId = found ? found->getNotifyServerId() : -1;
+        resolvedSerial = found ? found->getSerial() : 0;
         handleObjectPtrChange();
     }
     void* const result = objectPtr.load(std::memory_order_relaxed);

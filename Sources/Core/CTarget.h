@@ -97,8 +97,7 @@ private:
     // atomic), the object and what tells a replacement at the same address.
     std::atomic<void*> objectPtr{nullptr};
     CObject* resolvedObject = nullptr;  // not owned
-    int32_t resolvedId = -1;
-    int32_t resolvedServerId = -1;
+    uint64_t resolvedSerial = 0;
     CMap<CString, CListenEntry> listenEvents;  // by event name
     bool viewAreaUpdates = false;
     CString objectName;

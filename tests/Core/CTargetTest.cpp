@@ -475,6 +475,33 @@ TEST_F(CTargetTest, ReplacementIsToldApartByIdAlone)
     EXPECT_EQ(takeCalls(), (Lines{"ui.holder:changed"}));
 }
 
+// A tree without a notify server (the shared tree) gives every object id -1,
+// so only the creation number tells the replacement apart.
+TEST_F(CTargetTest, ReplacementInATreeWithoutIdsIsAnnounced)
+{
+    auto* shared = new CObject;
+    shared->initRoot();
+    shared->setNotifyServer(nullptr);
+    CObject* owner = nullptr;
+    CObject* first = nullptr;
+    ASSERT_EQ(shared->addChild(owner, CHolder::Tag, "holder", false), 0);
+    ASSERT_EQ(shared->addChild(first, CSameBlock::Tag, "slot", false), 0);
+    CTarget<CRecorder*> target;
+    target.bind(owner, "slot", "changed", nullptr, "");
+    ASSERT_EQ(target.get(), first);
+    takeCalls();
+
+    first->release();
+    CObject* second = nullptr;
+    ASSERT_EQ(shared->addChild(second, CSameBlock::Tag, "slot", false), 0);
+    ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(first));
+    ASSERT_EQ(second->getId(), -1);
+    EXPECT_EQ(target.get(), second);
+    EXPECT_EQ(takeCalls(), (Lines{"holder:changed"}));
+    target.reset();
+    shared->release();
+}
+
 TEST_F(CTargetTest, ViewsGoneAndMadeAgainAreAskedAgain)
 {
     auto* view = static_cast<CViewStandIn*>(build(ui, "view", CViewStandIn::Tag));
