@@ -33,8 +33,9 @@ CObject* CObject::create()
     return new CObject;
 }
 
-void CObject::registerHandlers(CObjectHandlers&)
+void CObject::registerHandlers(CObjectHandlers& handlers)
 {
+    handlers.regEvent("release-child-bridged", &_onReleaseChildBridged);
 }
 
 long CObject::registerCreator(CString const& tagName, CreateFunction createFn, RegisterFunction registerFn)

@@ -139,7 +139,9 @@ public:
     virtual void performRelease();
     // Takes a value pushed from an attribute this object follows.
     virtual long onSchemeAttributeChange(CObject* scheme, CString const& name, CAttribute const& value);
+    // Releases the child named by "sender" when it still has "sender-id".
     virtual long onReleaseChildBridged(CAttributeMap& attributes);
+    static long _onReleaseChildBridged(CObject* object, CAttributeMap& attributes);
     long updateState();
 
     // --- attributes ---
@@ -215,6 +217,13 @@ public:
     void listenObject(CString const& objectName, CString const& eventName, CString const& handlerName);
     void unlistenObject(CString const& objectName, CString const& eventName);
     void unlistenAll();
+    // Any thread: queues the event for this object's thread owner, which runs
+    // it later on its own thread; nothing happens without an owner. The map
+    // gains "sender", "listener", "listener-id" and "listener-proc".
+    void runEventBridged(CString const& senderName, CString const& eventName, CAttributeMap& attributes);
+    // Any thread: asks the parent to release this object later, on the
+    // parent's thread.
+    void releaseBridged();
 
     // --- definition documents ---
     struct CXMLCursor;

@@ -67,9 +67,4 @@ void CObject::removeNamedChild(CObject* child)
         namedChildren.eraseNode(entry);
 }
 
-long CObject::onReleaseChildBridged(CAttributeMap&)
-{
-    return 0;
-}
-
 } // namespace ziq

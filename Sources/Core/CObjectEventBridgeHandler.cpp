@@ -1,0 +1,19 @@
+#include "Core/CObjectEventBridgeHandler.h"
+
+namespace ziq {
+
+long CObjectEventBridgeHandler::processBridgeEvent(CAttributeMap& attributes)
+{
+    CObject* target = findObjectInternal(attributes["listener"].getString());
+    if (!target)
+        return 0;
+    if (attributes["listener-id"].getInt(0) != target->getId())
+        return 0;
+    // A copy: the map itself may be changed by the handler.
+    CString const eventName = attributes["listener-proc"].getString();
+    if (long err = target->runEvent(eventName, attributes))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+} // namespace ziq
