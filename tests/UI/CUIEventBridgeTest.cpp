@@ -2,6 +2,7 @@
 // queued on any thread run later on the main thread through the main loop.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -282,18 +283,20 @@ TEST_F(CUIEventBridgeTest, EventsFromASecondThreadArriveInPostingOrder)
     knob->listenObject("outside", "count", "count");
     CObject* bridged = knob;
     CObject* sender = outside;
-    std::thread worker([bridged, sender] {
+    std::atomic<bool> done{false};
+    std::thread worker([bridged, sender, &done] {
         for (int i = 0; i < Count; ++i) {
             CAttributeMap map;
             map["n"] = i;
             if (i % 2)
                 bridged->runEventBridged("worker", "count", map);
             else
-                ASSERT_EQ(sender->sendEvent("count", map, false), 0);
+                EXPECT_EQ(sender->sendEvent("count", map, false), 0);
         }
+        done = true;
     });
     // Deliveries run while the worker is still raising events.
-    while (calls().size() < size_t(Count))
+    while (!done)
         pump();
     worker.join();
     drain();
