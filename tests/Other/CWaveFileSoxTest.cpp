@@ -3,13 +3,8 @@
 // raw doubles. Skipped when sox is not installed.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
+#include "Support/ProcessSupport.h"
 #include "WaveTestSupport.h"
-
-extern char** environ;
 
 using namespace ziq;
 using namespace ziqtest;
@@ -20,21 +15,8 @@ namespace {
 bool runSox(std::vector<std::string> args, const std::string& errorFile)
 {
     args.insert(args.begin(), "sox");
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    int status = -1;
-    bool started = posix_spawnp(&pid, "sox", &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    if (!started || waitpid(pid, &status, 0) != pid)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    auto const exit = runProgram(std::move(args), "/dev/null", errorFile, true);
+    return exit.exited && exit.status == 0;
 }
 
 bool haveSox()

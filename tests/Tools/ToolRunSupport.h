@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "Support/ProcessSupport.h"
+
 extern char** environ;
 
 namespace ziq::test {
@@ -49,23 +51,10 @@ protected:
     Result run(std::vector<std::string> args)
     {
         args.insert(args.begin(), ZIQDATA_BIN);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, path("stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, path("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        auto const exit = ziqtest::runProgram(std::move(args), path("stdout.txt"), path("stderr.txt"), false);
         Result result;
-        pid_t pid = 0;
-        int status = 0;
-        if (posix_spawn(&pid, ZIQDATA_BIN, &actions, nullptr, argv.data(), environ) == 0 &&
-            waitpid(pid, &status, 0) == pid) {
-            result.exited = WIFEXITED(status);
-            result.status = result.exited ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
+        result.exited = exit.exited;
+        result.status = exit.status;
         result.out = slurp(path("stdout.txt"));
         result.err = slurp(path("stderr.txt"));
         return result;

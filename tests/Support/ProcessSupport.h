@@ -1,0 +1,46 @@
+#pragma once
+// Runs a program without a shell and waits for it.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace ziqtest {
+
+struct ProgramExit {
+    bool exited = false;  // false: not started, or killed by a signal
+    int status = -1;
+};
+
+// args[0] is the program, looked up in PATH when searchPath is set. Standard
+// output and error go to the given files (created or truncated).
+inline ProgramExit runProgram(std::vector<std::string> args, const std::string& outFile,
+                              const std::string& errFile, bool searchPath)
+{
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    int status = 0;
+    ProgramExit result;
+    int const started = searchPath ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
+                                   : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started == 0 && waitpid(pid, &status, 0) == pid) {
+        result.exited = WIFEXITED(status);
+        result.status = result.exited ? WEXITSTATUS(status) : -1;
+    }
+    return result;
+}
+
+} // namespace ziqtest
