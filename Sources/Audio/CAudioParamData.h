@@ -1,0 +1,100 @@
+#pragma once
+// Typed items (strings, raw bytes) that string and raw parameter values point
+// at by 1-based id. Ids are local to one list; moving a value to another
+// holder copies its item there under a new id.
+#include "Core/CBuffer.h"
+#include "Core/CCheckedObject.h"
+#include "Core/CMap.h"
+#include "Core/CPtrKeeper.h"
+#include "Core/CString.h"
+
+namespace ziq {
+
+class CInputStream;
+class COutputStream;
+
+using CAudioRawData = CBuffer<unsigned char, 48, CZiqMemAllocator>;
+
+class CAudioParamDataItem : public CCheckedObject {
+public:
+    static constexpr int TypeString = 1;
+    static constexpr int TypeRaw = 2;
+
+    ~CAudioParamDataItem() override = default;
+    virtual CAudioParamDataItem* copy() const = 0;
+    virtual long store(COutputStream& out) const = 0;
+    virtual long load(CInputStream& in) = 0;
+    virtual int getDataType() const = 0;
+};
+
+class CAudioParamDataItemString : public CAudioParamDataItem {
+public:
+    CString text;
+
+    CAudioParamDataItem* copy() const override;
+    long store(COutputStream& out) const override;
+    long load(CInputStream& in) override;
+    int getDataType() const override { return TypeString; }
+};
+
+class CAudioParamDataItemRaw : public CAudioParamDataItem {
+public:
+    // Largest raw item a record may carry; a larger count is a damaged record.
+    static constexpr int MaxRawBytes = 64 << 20;
+
+    CAudioRawData data;
+
+    CAudioParamDataItem* copy() const override;
+    long store(COutputStream& out) const override;
+    long load(CInputStream& in) override;
+    int getDataType() const override { return TypeRaw; }
+};
+
+class CAudioParamData {
+public:
+    static CAudioRawData const EmptyRawData;
+
+    CAudioParamData() = default;
+    // Copies keep the ids (as assign does).
+    CAudioParamData(CAudioParamData const& other) { assign(other); }
+    CAudioParamData& operator=(CAudioParamData const& other)
+    {
+        assign(other);
+        return *this;
+    }
+
+    int addString(CString const& text);
+    int addRawData(CAudioRawData const& bytes);
+    int addEmptyRawData();
+    // Copies the source's item `id` under this list's next id; 0 (and no
+    // change) when the source has no such item.
+    int copyItem(int id, CAudioParamData const* source);
+    void removeItem(int id);
+
+    CString const& getString(int id) const;
+    CAudioRawData const& getRawData(int id) const;
+    CAudioParamDataItem const* getItem(int id) const;
+
+    // Drops every item and takes the source's items under the same ids.
+    void assign(CAudioParamData const& source);
+    // Empties the list; the next id is 1 again.
+    void clear();
+
+    long store(COutputStream& out) const;
+    long load(CInputStream& in);
+
+    int getLastId() const { return lastId; }
+    int getItemCount() const { return items.getItemCount(); }
+
+    // The id an element value stands for: rounded half away from zero. Values
+    // beyond the id range give 0, which names no item.
+    static int idOfValue(double value);
+
+private:
+    int putItem(CAudioParamDataItem* item);
+
+    int lastId = 0;
+    CMap<int, CPtrKeeper<CAudioParamDataItem*>> items;
+};
+
+} // namespace ziq
