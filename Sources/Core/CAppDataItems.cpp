@@ -1,0 +1,177 @@
+// Reading and writing the items of an application data store.
+#include <cstring>
+
+#include "Core/CAppData.h"
+#include "Core/CConsole.h"
+#include "Core/CErrorCodeInfo.h"
+#include "Core/CFileReader.h"
+#include "Core/CFileWriter.h"
+#include "Core/CMemoryReader.h"
+#include "Core/CResourceReader.h"
+#include "Core/CSystem.h"
+
+namespace ziq {
+
+namespace {
+
+// One compressed block tagged `id` from the start of `in` into `out`; the
+// raw size is checked against the store's limit before anything inflates.
+long readItemBlock(CPosInputStream& in, CAppData::CByteBuffer& out, int id)
+{
+    unsigned char head[CompressedBlockHeaderSize];
+    // A short file fails again below, with the block reader's own message.
+    if (!isError(in.read(head, CompressedBlockHeaderSize))) {
+        unsigned size = head[4] | head[5] << 8 | head[6] << 16 | static_cast<unsigned>(head[7]) << 24;
+        if (size > static_cast<unsigned>(CAppData::MaxItemSize))
+            return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString,
+                                   "@ziqstr_CAppData_ItemTooLarge The item claims %1 bytes (limit %2).",
+                                   CString::itos(size), CString::itos(CAppData::MaxItemSize));
+    }
+    if (long code = in.setPosition(0))
+        return ZIQ_PASS_ERROR(code);
+    if (long code = in.readCompressedData(out, id))
+        return ZIQ_PASS_ERROR(code);
+    return 0;
+}
+
+} // namespace
+
+void CAppData::logItem(CString const& item, CString const& what, long code)
+{
+    CString line = "Application data item '" + item + "' " + what;
+    CString reason;
+    if (isError(code, reason, false)) {
+        while (!reason.isEmpty() && reason[reason.getLength() - 1] == '\n')
+            reason = reason.substr(0, reason.getLength() - 1);
+        line += ": ";
+        line += reason;
+    }
+    auto text = line.convertToUTF8();
+    CConsole::logLine(CString::EmptyString, "%s", reinterpret_cast<char const*>(text.getData()));
+}
+
+CAppData::CSourceResult CAppData::readFile(CString const& item, CString const& path, CByteBuffer& out, int id)
+{
+    CFileReader file;
+    if (isError(file.open(path, false)))
+        return CSourceResult::Missing;
+    long code = readItemBlock(file, out, id);
+    if (long closeCode = file.close())
+        logItem(item, "was read, but closing '" + path + "' failed", closeCode);
+    if (!code)
+        return CSourceResult::Read;
+    logItem(item, "in '" + path + "' is damaged and was skipped", code);
+    return CSourceResult::Damaged;
+}
+
+// Only registered resources: a file of the resource's name in the host's
+// working folder is no default of ours.
+CAppData::CSourceResult CAppData::readEmbedded(CString const& item, CByteBuffer& out, int id)
+{
+    CString name = resourcePrefix + item;
+    auto* node = CResourceReader::MemoryResList.findNode(name);
+    if (!node)
+        return CSourceResult::Missing;
+    CMemoryReader reader(node->value.data, node->value.size);
+    if (long code = readItemBlock(reader, out, id)) {
+        logItem(item, "has a damaged embedded default '" + name + "', which was skipped", code);
+        return CSourceResult::Damaged;
+    }
+    return CSourceResult::Read;
+}
+
+void CAppData::getData(CString const& item, CByteBuffer& out, int id, bool reload)
+{
+    CSyncKeeper keep(sync);
+    ensureFolders();
+    long filter = getFilterNoSync(item);
+    if (!isValidItemName(item)) {
+        logItem(item, "refused: the name is no plain file name", 0);
+        out.clear();
+        return;
+    }
+
+    auto* cached = cache.findNode(filter);
+    if (cached && !reload) {
+        if (cached->value.id == id)
+            out.copy(cached->value.data);
+        else
+            out.clear();
+        return;
+    }
+
+    // The first source that reads wins; a damaged one is reported and the
+    // next one tried. The user's folder may be missing altogether: the
+    // read-only sources still serve.
+    CByteBuffer found;
+    bool read = false;
+    CString const* folders[] = {&userFolder, &localFolder, &extraFolder};
+    for (int i = 0; i < 3 && !read; ++i) {
+        CString const& folder = *folders[i];
+        if (folder.isEmpty() || (i == 2 && folder == userFolder))
+            continue;
+        read = readFile(item, folder + item, found, id) == CSourceResult::Read;
+    }
+    if (!read && !CSystem::AppModulePath.isEmpty())
+        read = readFile(item, CSystem::AppModulePath + moduleSubPath + item, found, id) == CSourceResult::Read;
+    if (!read)
+        read = readEmbedded(item, found, id) == CSourceResult::Read;
+
+    if (read) {
+        CItemData& entry = cache[filter];
+        entry.id = id;
+        entry.data.copy(found);
+        out.takeOver(found);
+    } else if (reload && cached && cached->value.id == id) {
+        out.copy(cached->value.data);
+    } else {
+        out.clear();
+    }
+}
+
+bool CAppData::setData(CString const& item, CByteBuffer const& data, void* sender, int id)
+{
+    if (!isValidItemName(item)) {
+        logItem(item, "not stored: the name is no plain file name", 0);
+        return false;
+    }
+    if (data.getSize() > MaxItemSize) {
+        logItem(item, "not stored: " + CString::itos(data.getSize()) + " bytes are more than an item may hold", 0);
+        return false;
+    }
+    long filter;
+    {
+        CSyncKeeper keep(sync);
+        ensureFolders();
+        if (!ensureUserFolderUsable()) {
+            logItem(item, "not stored: no usable application data folder", 0);
+            return false;
+        }
+        filter = getFilterNoSync(item);
+
+        // A new file beside the old one takes its place only once it is
+        // complete and on the disk; the old file and the cache stay as they
+        // were when anything fails.
+        CString path = userFolder + item;
+        CFileWriter file;
+        long code = file.openReplace(path);
+        if (!code)
+            code = file.writeCompressedData(data, id);
+        if (!code)
+            code = file.commit();
+        if (code) {
+            file.discard();
+            logItem(item, "not stored in '" + path + "'", code);
+            return false;
+        }
+        CItemData& entry = cache[filter];
+        entry.id = id;
+        entry.data.copy(data);
+    }
+    // Followers may read the store again; the store lock is released first.
+    CBridgeEventData event{sender, filter};
+    sendBridgeEvent(&event);
+    return true;
+}
+
+} // namespace ziq

@@ -1,0 +1,19 @@
+#pragma once
+// Where settings live on this system: the user's configuration folder and
+// the computer-wide one of the XDG base-directory rules.
+#include <string>
+
+namespace ziq {
+
+class CPlatPreferences {
+public:
+    // The computer-wide configuration folder, read-only for us.
+    static constexpr char const* LocalFolder = "/etc/xdg";
+
+    // $XDG_CONFIG_HOME when it holds an absolute path, else $HOME/.config,
+    // read at the time of the call; without a trailing "/". False, with
+    // `path` emptied, when neither variable gives a folder.
+    static bool userFolder(std::string& path);
+};
+
+} // namespace ziq
