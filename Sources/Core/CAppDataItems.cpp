@@ -1,7 +1,6 @@
 // Reading and writing the items of an application data store.
-#include <cstring>
-
 #include "Core/CAppData.h"
+#include "Core/CCompressedBlock.h"
 #include "Core/CConsole.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CFileReader.h"
