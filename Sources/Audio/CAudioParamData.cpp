@@ -186,6 +186,9 @@ long CAudioParamData::load(CInputStream& in)
     int count = 0;
     if (long err = in.readInt32(count))
         return ZIQ_PASS_ERROR(err);
+    if (count < 0)
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               "@ziqstr_CAudioParamData_load_CountError Invalid item count %1.", CString::itos(count));
     for (int i = 0; i < count; ++i) {
         int id = 0, type = 0;
         long err = in.readInt32(id);

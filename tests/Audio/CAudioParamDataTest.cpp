@@ -147,6 +147,11 @@ TEST(CAudioParamData, DamagedRecordsAreRefused)
     put32(truncated, 1);
     VectorInput tin(truncated);
     EXPECT_NE(list.load(tin), 0);
+
+    Bytes negative;
+    put32(negative, -1);
+    VectorInput nin(negative);
+    EXPECT_EQ(errorText(list.load(nin)), CString("Invalid item count -1.\n"));
 }
 
 TEST(CAudioParamData, IdOfValueRoundsHalfAwayFromZero)
