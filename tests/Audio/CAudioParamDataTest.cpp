@@ -138,7 +138,7 @@ TEST(CAudioParamData, DamagedRecordsAreRefused)
         raw.push_back(1);
         VectorInput rin(raw);
         CAudioParamData l;
-        EXPECT_NE(l.load(rin), 0) << c.what;
+        EXPECT_TRUE(isError(l.load(rin))) << c.what;
         EXPECT_EQ(l.getRawData(1).getSize(), 0) << c.what;
     }
 
@@ -146,7 +146,7 @@ TEST(CAudioParamData, DamagedRecordsAreRefused)
     put32(truncated, 1);
     put32(truncated, 1);
     VectorInput tin(truncated);
-    EXPECT_NE(list.load(tin), 0);
+    EXPECT_TRUE(isError(list.load(tin)));
 
     Bytes negative;
     put32(negative, -1);
