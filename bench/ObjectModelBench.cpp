@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include "Core/CApplication.h"
 #include "Core/CNotifyServer.h"
 #include "Core/CObject.h"
 
@@ -43,7 +44,7 @@ struct CTree {
     CTree()
     {
         if (!CObject::Creators.findNode("bench:owner"))
-            CObject::registerCreator("bench:owner", &COwner::create, &COwner::registerHandlers);
+            CApplication::registerClass({"bench:owner", &COwner::create, &COwner::registerHandlers});
         shared->initRoot();
         CObject::SharedObject = shared;
         root->initRoot();

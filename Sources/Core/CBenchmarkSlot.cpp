@@ -1,10 +1,11 @@
 #include "Core/CBenchmarkSlot.h"
 
 #include "Core/CConsole.h"
+#include "Core/CStaticInit.h"
 
 namespace ziq {
 
-CBenchmarkSlot BenchmarkSlots[BenchmarkSlotCount];
+ZIQ_STATIC_ROW(3) CBenchmarkSlot BenchmarkSlots[BenchmarkSlotCount];
 
 CBenchmarkSlot::~CBenchmarkSlot()
 {

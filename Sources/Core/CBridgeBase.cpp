@@ -4,13 +4,17 @@
 #include <new>
 #include <thread>
 
+#include "Core/CStaticInit.h"
+
 namespace ziq {
+
+namespace {
+ZIQ_STATIC_ROW(15) CBridgeBase::CRegistry Registry;
+}
 
 CBridgeBase::CRegistry& CBridgeBase::getRegistry()
 {
-    alignas(CRegistry) static unsigned char storage[sizeof(CRegistry)];
-    static CRegistry* const registry = ::new (storage) CRegistry();
-    return *registry;
+    return Registry;
 }
 
 int CBridgeBase::getRegSlot(void const* address)

@@ -31,9 +31,10 @@ public:
     static constexpr int RegLive = 0;
     static constexpr int RegDying = 1;
 
+    // The mutexes are made first and go last.
     struct CRegistry {
-        CMap<CBridgeBase*, int> BridgeBaseReg[RegSlots];
         CSyncObject BridgeBaseRegSync[RegSlots];
+        CMap<CBridgeBase*, int> BridgeBaseReg[RegSlots];
     };
 
     CBridgeBase();
@@ -58,8 +59,9 @@ public:
     // How many bridges are attached under the filter.
     int getBridgeCount(long filter);
 
-    // Made on first use and never destroyed: bases and bridges with static
-    // storage may be made before it is needed and die after any other static.
+    // Made before and destroyed after every static object that is not
+    // placed before it (Core/CStaticInit.h), so bases and bridges with
+    // static storage find it throughout their lives.
     static CRegistry& getRegistry();
     static int getRegSlot(void const* address);
     // Whether the base is constructed and not yet being destroyed.

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Core/CStaticInit.h"
+
 namespace ziq {
 
 std::atomic<CConsole*> CConsole::Console{nullptr};
@@ -12,7 +14,7 @@ char const* CConsole::LogFileName = "";
 bool CConsole::NeedsClearLog = true;
 // Made before ordinary statics so that logging from their constructors and
 // destructors (the benchmark slots at unload) finds it.
-__attribute__((init_priority(110))) CSyncObject CConsole::StateSync;
+ZIQ_STATIC_ROW(2) CSyncObject CConsole::StateSync;
 
 namespace {
 
@@ -38,7 +40,7 @@ struct LogFile {
     ~LogFile() { close(); }
 };
 
-__attribute__((init_priority(110))) LogFile TheLogFile;
+ZIQ_STATIC_ROW(2) LogFile TheLogFile;
 
 } // namespace
 

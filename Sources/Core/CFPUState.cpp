@@ -1,5 +1,7 @@
 #include "Core/CFPUState.h"
 
+#include "Core/CStaticInit.h"
+
 #include <xmmintrin.h>
 
 #if !defined(__x86_64__)
@@ -36,6 +38,8 @@ void setSseRounding(unsigned field)
 }
 
 } // namespace
+
+ZIQ_STATIC_ROW(1) CFPUState FPUState;
 
 CFPUState::CFPUState()
     : savedSse(_mm_getcsr() & SseRounding)

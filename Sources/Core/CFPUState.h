@@ -18,4 +18,8 @@ private:
     bool changed;
 };
 
+// The module's own guard: made first at load, so the loading thread rounds
+// to nearest from then on, and gone last at unload, giving the mode back.
+extern CFPUState FPUState;
+
 } // namespace ziq

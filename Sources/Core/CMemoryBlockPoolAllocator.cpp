@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Core/CStaticInit.h"
+
 namespace ziq {
 
 #define ZIQ_POOL1(c) CMemoryBlockPool(c)
@@ -40,10 +42,10 @@ void releaseAtUnload()
     CMemoryBlockPoolAllocator::releasePools();
 }
 
-// Registered before any static object of the module is constructed, so it
+// Registered before any static object that allocates is constructed, so it
 // runs after every one of their destructors (exit-time routines run in
 // reverse order of registration; in a shared object at its unload).
-__attribute__((constructor(101))) void registerPoolRelease()
+__attribute__((constructor(ZIQ_STATIC_ORDER(4)))) void registerPoolRelease()
 {
     atexit(releaseAtUnload);
 }

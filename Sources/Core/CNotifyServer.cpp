@@ -4,12 +4,13 @@
 
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CObject.h"
+#include "Core/CStaticInit.h"
 
 namespace ziq {
 
-CMap<int, CNotifyServer*> CNotifyServer::NotifyServers;
+ZIQ_STATIC_ROW(23) CMap<int, CNotifyServer*> CNotifyServer::NotifyServers;
 int32_t CNotifyServer::LastId = 0;
-CSyncObject CNotifyServer::IdSync;
+ZIQ_STATIC_ROW(24) CSyncObject CNotifyServer::IdSync;
 
 CNotifyServer::CNotifyServer()
 {

@@ -6,13 +6,13 @@
 #include "Core/CConsole.h"
 #include "Core/CNotifyServer.h"
 #include "Core/CObjectTemplate.h"
+#include "Core/CStaticInit.h"
 
 namespace ziq {
 
-CMap<CString, CObject::CObjectCreator> CObject::Creators;
-CObjectHandlers CObject::DefHandlers;
-CStructArray<CObjectHandlers, 32> CObject::HandlerTables;
-CObjectKeeper<CObject*> CObject::SharedObject;
+ZIQ_STATIC_ROW(20) CObjectKeeper<CObject*> CObject::SharedObject;
+ZIQ_STATIC_ROW(21) CObjectHandlers CObject::DefHandlers;
+ZIQ_STATIC_ROW(22) CMap<CString, CObject::CObjectCreator> CObject::Creators;
 
 CObjectEventBridge::~CObjectEventBridge() = default;
 
@@ -38,17 +38,15 @@ void CObject::registerHandlers(CObjectHandlers& handlers)
     handlers.regEvent("release-child-bridged", &_onReleaseChildBridged);
 }
 
-long CObject::registerCreator(CString const& tagName, CreateFunction createFn, RegisterFunction registerFn)
+long CObject::registerCreator(CString const& tagName, CreateFunction createFn, CObjectHandlers* handlers)
 {
-    CObjectHandlers& table = HandlerTables.add();
-    registerFn(table);
     if (Creators.findNode(tagName))
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, ziq::getFullName(),
                                "@ziqstr_CObject_registerCreator Creator for '%1' has already been registered.",
                                tagName);
     CObjectCreator& creator = Creators[tagName];
     creator.create = createFn;
-    creator.handlers = &table;
+    creator.handlers = handlers;
     return 0;
 }
 

@@ -98,8 +98,6 @@ public:
     static CMap<CString, CObjectCreator> Creators;
     // The table of roots and of objects whose tag has no class.
     static CObjectHandlers DefHandlers;
-    // Owns the handler table of every registered class.
-    static CStructArray<CObjectHandlers, 32> HandlerTables;
     // Root of the shared tree ("shared::"); null until it is built.
     static CObjectKeeper<CObject*> SharedObject;
 
@@ -111,9 +109,10 @@ public:
     // --- creation and registration ---
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
-    // Registers one class: a new table, filled by registerFn, under the tag.
-    // A tag registered before fails and keeps its first class.
-    static long registerCreator(CString const& tag, CreateFunction create, RegisterFunction registerFn);
+    // Registers one class with its handler table (owned by the caller, see
+    // CApplication::registerClass). A tag registered before fails and keeps
+    // its first class.
+    static long registerCreator(CString const& tag, CreateFunction create, CObjectHandlers* handlers);
 
     // Creates a child by class tag (a plain object for an unknown tag), names
     // it uniquely and attaches it; runs no initialisation step. `child` is

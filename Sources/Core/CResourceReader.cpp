@@ -3,10 +3,11 @@
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CFileReader.h"
 #include "Core/CMemoryReader.h"
+#include "Core/CStaticInit.h"
 
 namespace ziq {
 
-CMap<CString, CResourceReader::CResourceInfo> CResourceReader::MemoryResList;
+ZIQ_STATIC_ROW(17) CMap<CString, CResourceReader::CResourceInfo> CResourceReader::MemoryResList;
 
 namespace {
 

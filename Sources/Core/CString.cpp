@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Core/CStaticInit.h"
+
 namespace ziq {
 
 namespace {
@@ -733,7 +735,8 @@ Derived ZIQ_STRING::tolower() const
 #undef ZIQ_STRING
 
 template <>
-constinit CString const CStringBase<CZiqMemAllocator, 30, CString>::EmptyString{CString::StaticInit{}};
+ZIQ_STATIC_ROW(6) constinit CString const CStringBase<CZiqMemAllocator, 30, CString>::EmptyString{
+    CString::StaticInit{}};
 
 template class CStringBase<CZiqMemAllocator, 30, CString>;
 

@@ -3,16 +3,17 @@
 #include <string>
 
 #include "Core/CConsole.h"
+#include "Core/CStaticInit.h"
 #include "Platform/CPlatSystem.h"
 
 namespace ziq {
 
-CString CSystem::AppVendor("Quarmel");
-CString CSystem::AppGroup("Audio Plug-Ins");
-CString CSystem::AppName("Quendralux");
-CString CSystem::AppFormat("VST3");
-CString CSystem::AppModuleName;
-CString CSystem::AppModulePath;
+ZIQ_STATIC_ROW(8) CString CSystem::AppModuleName;
+ZIQ_STATIC_ROW(9) CString CSystem::AppModulePath;
+ZIQ_STATIC_ROW(10) CString CSystem::AppVendor("Quarmel");
+ZIQ_STATIC_ROW(11) CString CSystem::AppGroup("Audio Plug-Ins");
+ZIQ_STATIC_ROW(12) CString CSystem::AppFormat("VST3");
+ZIQ_STATIC_ROW(13) CString CSystem::AppName("Quendralux");
 bool CSystem::IsErrorWindowEnabled = true;
 // The platform clock counts nanoseconds.
 double CSystem::PerfCounter[2] = {1.0, 1.0};

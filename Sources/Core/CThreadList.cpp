@@ -1,11 +1,14 @@
 #include "Core/CThreadList.h"
 
+#include "Core/CStaticInit.h"
+
 namespace ziq {
 
 // Made before and destroyed after every ordinary static object, so that a
 // thread object with static storage still finds them when it ends at exit.
-__attribute__((init_priority(110))) CMap<pthread_t, CString> CThreadList::ThreadNames;
-__attribute__((init_priority(110))) CSyncObject CThreadList::ThreadNamesSync;
+// The mutex first: it outlives the map at unload.
+ZIQ_STATIC_ROW(14) CSyncObject CThreadList::ThreadNamesSync;
+ZIQ_STATIC_ROW(14) CMap<pthread_t, CString> CThreadList::ThreadNames;
 
 void CThreadList::registerThreadName(pthread_t thread, CString const& name)
 {

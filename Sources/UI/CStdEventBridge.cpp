@@ -1,5 +1,7 @@
 #include "UI/CStdEventBridge.h"
 
+#include "Core/CApplication.h"
+
 namespace ziq {
 
 CStdEventBridge::~CStdEventBridge()
@@ -18,7 +20,7 @@ CObject* CStdEventBridge::create()
 
 long CStdEventBridge::registerClass()
 {
-    return registerCreator(Tag, &create, &CObject::registerHandlers);
+    return CApplication::registerClass({Tag, &create, &CObject::registerHandlers});
 }
 
 } // namespace ziq

@@ -234,12 +234,15 @@ TEST_F(CObjectTest, FailedPerformAddChildKeepsTheChild)
 TEST_F(CObjectTest, RegistrationRefusesADuplicateTagAndKeepsTheFirst)
 {
     CObject::Creators.erase("test:dup");
-    ASSERT_EQ(CObject::registerCreator("test:dup", &CRecorder::create, &CObject::registerHandlers), 0);
-    int const tables = CObject::HandlerTables.getItemCount();
-    auto lines = takeLines(CObject::registerCreator("test:dup", &CObject::create, &CObject::registerHandlers));
-    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(CApplication::registerClass({"test:dup", &CRecorder::create, &CObject::registerHandlers}), 0);
+    int const tables = CApplication::ObjectHandlers.getItemCount();
+    auto lines = takeLines(CApplication::registerClass({"test:dup", &CObject::create, &CObject::registerHandlers}));
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "Creator for 'test:dup' has already been registered.");
-    EXPECT_EQ(CObject::HandlerTables.getItemCount(), tables + 1);
+    EXPECT_EQ(lines[1].rfind("Sources/Core/CObject.cpp(", 0), 0u);
+    EXPECT_EQ(lines[2].rfind("Sources/Core/CApplication.cpp(", 0), 0u);
+    // The refused row's table stays with the others.
+    EXPECT_EQ(CApplication::ObjectHandlers.getItemCount(), tables + 1);
     CObject* made = add(makeRoot(), "d", "test:dup");
     EXPECT_NE(dynamic_cast<CRecorder*>(made), nullptr);
     CObject::Creators.erase("test:dup");
@@ -249,9 +252,9 @@ TEST_F(CObjectTest, ClassTablesStartFromTheBaseRegistrations)
 {
     for (char const* tag : {"test:base", "test:base2", "test:derived"})
         CObject::Creators.erase(tag);
-    ASSERT_EQ(CObject::registerCreator("test:base", &CObject::create, &registerBase), 0);
-    ASSERT_EQ(CObject::registerCreator("test:base2", &CObject::create, &registerBase), 0);
-    ASSERT_EQ(CObject::registerCreator("test:derived", &CObject::create, &registerDerived), 0);
+    ASSERT_EQ(CApplication::registerClass({"test:base", &CObject::create, &registerBase}), 0);
+    ASSERT_EQ(CApplication::registerClass({"test:base2", &CObject::create, &registerBase}), 0);
+    ASSERT_EQ(CApplication::registerClass({"test:derived", &CObject::create, &registerDerived}), 0);
     CObjectHandlers* base = CObject::Creators.findNode("test:base")->value.handlers;
     CObjectHandlers* base2 = CObject::Creators.findNode("test:base2")->value.handlers;
     CObjectHandlers* derived = CObject::Creators.findNode("test:derived")->value.handlers;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CNotifyServer.h"
 #include "Core/CObject.h"
@@ -120,7 +121,7 @@ protected:
                             ziq::CObject::RegisterFunction registerFn)
     {
         if (!ziq::CObject::Creators.findNode(tag)) {
-            EXPECT_EQ(ziq::CObject::registerCreator(tag, create, registerFn), 0);
+            EXPECT_EQ(ziq::CApplication::registerClass({tag, create, registerFn}), 0);
         }
     }
 

@@ -25,7 +25,7 @@ private:
     static void ensureRegistered(char const* tag, ziq::CObject::CreateFunction fn)
     {
         if (!ziq::CObject::Creators.findNode(tag)) {
-            EXPECT_EQ(ziq::CObject::registerCreator(tag, fn, &CRecorder::registerHandlers), 0);
+            EXPECT_EQ(ziq::CApplication::registerClass({tag, fn, &CRecorder::registerHandlers}), 0);
         }
     }
 };
