@@ -202,6 +202,19 @@ TEST_F(ModuleStartUpTest, RoundingModeOfTheLoadingThreadIsGuardedUntilUnload)
     }
 }
 
+TEST_F(ModuleStartUpTest, DeinitAheadOfTheUnloadReleasesTheApplicationOnce)
+{
+    LoadedModule module(ZIQ_APP_TEST_MODULE, log);
+    ASSERT_TRUE(module.isLoaded()) << dlerror();
+    auto deinit = module.entry<void (*)()>("ziqAppDeinit");
+    ASSERT_NE(deinit, nullptr);
+    deinit();
+    EXPECT_EQ(module.hasApplication(), 0);
+    deinit();
+    ASSERT_TRUE(module.unload());
+    EXPECT_EQ(readLines(log), (std::vector<std::string>{"Initializing application...", "Finalizing application..."}));
+}
+
 TEST_F(ModuleStartUpTest, ATagTwiceFailsTheStartUpAndReleasesTheApplication)
 {
     LoadedModule module(ZIQ_APP_FAIL_MODULE, log);

@@ -129,4 +129,9 @@ ZIQ_TEST_ENTRY int ziqAppOpenConsole()
     return result;
 }
 
+ZIQ_TEST_ENTRY void ziqAppDeinit()
+{
+    ziq::AppDeinit();
+}
+
 } // extern "C"

@@ -26,4 +26,6 @@ char const* ziqAppText(char const* what);
 // when there is none.
 int ziqAppResource(char const* name, unsigned char const** data);
 int ziqAppOpenConsole();
+// ziq::AppDeinit, ahead of the unload.
+void ziqAppDeinit();
 }
