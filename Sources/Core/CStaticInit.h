@@ -27,7 +27,8 @@
 //  25  ziq::CApplication::ObjectHandlers
 //  36  ziq::FileDialog
 //
-// The free numbers are kept for objects of other areas. Construction runs
+// The free numbers are kept for objects still to come (18 and 19: the two
+// application data stores, after the resources). Construction runs
 // in ascending order across all source files of a module; objects without
 // a place are built after all of these, the marker among them.
 

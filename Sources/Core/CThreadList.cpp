@@ -6,7 +6,9 @@ namespace ziq {
 
 // Made before and destroyed after every ordinary static object, so that a
 // thread object with static storage still finds them when it ends at exit.
-// The mutex first: it outlives the map at unload.
+// Made before and destroyed after every ordinary static object, so that a
+// thread object with static storage still finds them when it ends at exit;
+// the mutex first, so that it outlives the map.
 ZIQ_STATIC_ROW(14) CSyncObject CThreadList::ThreadNamesSync;
 ZIQ_STATIC_ROW(14) CMap<pthread_t, CString> CThreadList::ThreadNames;
 
