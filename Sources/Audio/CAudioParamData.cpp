@@ -6,10 +6,11 @@
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CInputStream.h"
 #include "Core/COutputStream.h"
+#include "Core/CStaticInit.h"
 
 namespace ziq {
 
-CAudioRawData const CAudioParamData::EmptyRawData{};
+ZIQ_STATIC_ROW(28) CAudioRawData const CAudioParamData::EmptyRawData{};
 
 CAudioParamDataItem* CAudioParamDataItemString::copy() const
 {

@@ -1,4 +1,5 @@
 #include "Core/CAppData.h"
+#include "Core/CStaticInit.h"
 
 #include <string>
 
@@ -13,8 +14,8 @@
 namespace ziq {
 
 // Process-wide stores; they move into the module's start-up order later.
-CAppDataGlobal AppDataGlobal("Quarmel", "Audio Plug-Ins");
-CAppDataLocal AppDataLocal("Quarmel", "Audio Plug-Ins", "Quendralux");
+ZIQ_STATIC_ROW(18) CAppDataGlobal AppDataGlobal("Quarmel", "Audio Plug-Ins");
+ZIQ_STATIC_ROW(19) CAppDataLocal AppDataLocal("Quarmel", "Audio Plug-Ins", "Quendralux");
 
 namespace {
 

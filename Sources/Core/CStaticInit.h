@@ -19,16 +19,18 @@
 //  14  ziq::CThreadList::ThreadNamesSync, ThreadNames
 //  15  ziq::CBridgeBase registry: the slot mutexes and the sets of live bases
 //  17  ziq::CResourceReader::MemoryResList
+//  18  ziq::AppDataGlobal
+//  19  ziq::AppDataLocal
 //  20  ziq::CObject::SharedObject
 //  21  ziq::CObject::DefHandlers
 //  22  ziq::CObject::Creators
 //  23  ziq::CNotifyServer::NotifyServers
 //  24  ziq::CNotifyServer::IdSync
 //  25  ziq::CApplication::ObjectHandlers
+//  28  ziq::CAudioParamData::EmptyRawData
 //  36  ziq::FileDialog
 //
-// The free numbers are kept for objects still to come (18 and 19: the two
-// application data stores, after the resources). Construction runs
+// The free numbers are kept for objects still to come. Construction runs
 // in ascending order across all source files of a module; objects without
 // a place are built after all of these, the marker among them.
 

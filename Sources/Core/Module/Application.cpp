@@ -3,6 +3,7 @@
 // marker starts the framework when the module's image is loaded.
 #include "Core/CApplication.h"
 #include "Core/CFPUState.h"
+#include "Core/CLocalSettings.h"
 #include "Core/CObject.h"
 #include "Core/CStaticInit.h"
 #include "Core/CSystem.h"
@@ -14,8 +15,10 @@ namespace {
 
 // The local settings (the editor's scale) are read here, once, before the
 // application exists.
-// TODO(merge): call ziq::LocalSettings.init() here once CLocalSettings lands.
-void readLocalSettings() {}
+void readLocalSettings()
+{
+    LocalSettings.init();
+}
 
 } // namespace
 
