@@ -1,0 +1,52 @@
+#include "Core/CAttrDoubler.h"
+
+namespace ziq {
+
+CObject* CAttrDoubler::create()
+{
+    return new CAttrDoubler;
+}
+
+void CAttrDoubler::registerHandlers(CObjectHandlers& handlers)
+{
+    CObject::registerHandlers(handlers);
+    handlers.regAttribute("value", &_attrValue);
+}
+
+long CAttrDoubler::init()
+{
+    if (long err = CObject::init())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    CStructArray<CString, 32> paths;
+    getStringAttribute("target").split(paths, ' ', true);
+    if (paths.isEmpty())
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               "@ziqstr_CAttrDoubler_init_NoTargets No target objects specified.");
+    for (int i = 0; i < paths.getItemCount(); ++i) {
+        CObject* target = findObjectInternal(paths[i]);
+        if (!target)
+            return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                                   "@ziqstr_CAttrDoubler_init_TargetNotFound Target object '%1' not found.",
+                                   paths[i]);
+        targets.add(target);
+    }
+    targetAttr = getStringAttribute("attr");
+    return 0;
+}
+
+long CAttrDoubler::attrValue(CAttribute&)
+{
+    if (targets.isEmpty())
+        return 0;
+    // A copy: a target's handler may set this object's "value" again.
+    CString const text = getStringAttribute("value");
+    for (int i = 0; i < targets.getItemCount(); ++i) {
+        // The value was resolved when it was set here; copying it must not
+        // resolve braces in it a second time.
+        if (long err = targets[i]->setAttributeLiteral(targetAttr, text, true))
+            return ZIQ_PASS_OBJECT_ERROR(err);
+    }
+    return 0;
+}
+
+} // namespace ziq

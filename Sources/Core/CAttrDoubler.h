@@ -1,0 +1,38 @@
+#pragma once
+// "core:attr-doubler": each set of its "value" copies the value's text to
+// the attribute named by "attr" on every object named in "target" (paths
+// separated by blanks, looked up once in init). With a live link as "value"
+// it mirrors one attribute onto several objects.
+#include "Core/CArray.h"
+#include "Core/CObject.h"
+
+namespace ziq {
+
+class CAttrDoubler : public CObject {
+public:
+    static constexpr char const* Tag = "core:attr-doubler";
+
+    static CObject* create();
+    static void registerHandlers(CObjectHandlers& handlers);
+
+    long init() override;
+    // Reads "value" from this object; the argument is not used.
+    virtual long attrValue(CAttribute& value);
+
+    static long _attrValue(CObject* object, CAttribute& value)
+    {
+        if (long err = static_cast<CAttrDoubler*>(object)->attrValue(value))
+            return ZIQ_PASS_ERROR(err);
+        return 0;
+    }
+
+    int getTargetCount() const { return targets.getItemCount(); }
+    CObject* getTarget(int index) const { return targets[index]; }
+
+private:
+    // Not owned: they must outlive the doubler (in documents, its ancestors).
+    CArray<CObject*, 4 * sizeof(CObject*)> targets;
+    CString targetAttr;
+};
+
+} // namespace ziq

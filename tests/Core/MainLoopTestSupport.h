@@ -1,0 +1,82 @@
+#pragma once
+// The process main loop on a manual clock for object tests: time moves only
+// when a test says so, timers fire at their exact due times, and a thread
+// owner whose bridge hands events over through the loop (as the editor's
+// does) lets tests see what is asynchronous.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "Core/CObjectEventBridgeHandler.h"
+#include "Platform/CPlatMainLoop.h"
+
+namespace ziqtest {
+
+inline ziq::CPlatMainLoop& mainLoop()
+{
+    return ziq::CPlatMainLoop::instance();
+}
+
+// Manual from now on, never going back within one test program.
+inline void useManualLoopClock()
+{
+    mainLoop().useManualClock(mainLoop().now());
+}
+
+// Runs the posted work until none is left.
+inline void drainLoop()
+{
+    while (mainLoop().pump() > 0) {
+    }
+}
+
+// Moves the clock `seconds` on, stopping at every timer due time on the way
+// and pumping there; ends with a pump at the final time.
+inline void runLoopFor(double seconds)
+{
+    double const end = mainLoop().now() + seconds;
+    for (double due = mainLoop().nextDueTime(); due >= 0.0 && due <= end; due = mainLoop().nextDueTime()) {
+        mainLoop().setTime(due);
+        mainLoop().pump();
+    }
+    mainLoop().setTime(end);
+    mainLoop().pump();
+}
+
+// A thread owner for the calling thread whose bridge delivers each event
+// later through the main loop; deliveries posted before it goes find nothing.
+class CLoopOwner : public ziq::CObjectEventBridgeHandler {
+public:
+    static constexpr char const* Tag = "test:loop-owner";
+
+    static ziq::CObject* create()
+    {
+        auto* made = new CLoopOwner;
+        made->setThreadOwner(pthread_self(), &made->bridge);
+        return made;
+    }
+
+    ~CLoopOwner() override { *bridge.owner = nullptr; }
+
+private:
+    struct CBridge : ziq::CObjectEventBridge {
+        std::shared_ptr<CLoopOwner*> owner;
+        long bridgeEvent(ziq::CAttributeMap const& attributes) override
+        {
+            auto copy = std::make_shared<ziq::CAttributeMap>(attributes);
+            mainLoop().post([held = owner, copy] {
+                if (*held) {
+                    EXPECT_EQ((*held)->processBridgeEvent(*copy), 0);
+                }
+            });
+            return 0;
+        }
+    };
+
+    CLoopOwner() { bridge.owner = std::make_shared<CLoopOwner*>(this); }
+
+    CBridge bridge;
+};
+
+} // namespace ziqtest
