@@ -17,7 +17,8 @@ TEST(ProductTables, EveryTaggedClassIsRegisteredWithItsOwnTable)
     std::vector<std::string> tags;
     for (auto const* row = CApplication::Creators; row->create; ++row)
         tags.emplace_back(row->tag);
-    EXPECT_EQ(tags, (std::vector<std::string>{"core:object", "ui:ui-event-bridge"}));
+    EXPECT_EQ(tags, (std::vector<std::string>{"core:attr-doubler", "core:object", "core:shared-attribute", "core:timer",
+                                             "ui:ui-event-bridge"}));
     EXPECT_EQ(CApplication::Resources[0].data, nullptr);
 
     for (auto const& tag : tags)
@@ -32,9 +33,9 @@ TEST(ProductTables, EveryTaggedClassIsRegisteredWithItsOwnTable)
     EXPECT_EQ(console.lines[1], "Definition document 'SharedData.xml' is not an embedded resource.");
     CObject::SharedObject.reset(nullptr);
 
-    EXPECT_EQ(CApplication::ObjectHandlers.getItemCount(), tables + 2);
+    EXPECT_EQ(CApplication::ObjectHandlers.getItemCount(), tables + 5);
     auto const& bridge = CObject::Creators.findNode(CStdEventBridge::Tag)->value;
-    EXPECT_EQ(bridge.handlers, &CApplication::ObjectHandlers[tables + 1]);
+    EXPECT_EQ(bridge.handlers, &CApplication::ObjectHandlers[tables + 4]);
     EXPECT_NE(bridge.handlers->eventHandlers.findNode("release-child-bridged"), nullptr);
     CObject* made = bridge.create();
     EXPECT_NE(dynamic_cast<CStdEventBridge*>(made), nullptr);
