@@ -45,6 +45,16 @@ public:
     static double bringIntoRange(CAudioParamInfo const& info, int component, double value);
 
 protected:
+    // The component's limits; 0 for a component the description lacks.
+    static double minOf(CAudioParamInfo const& info, int component);
+    static double maxOf(CAudioParamInfo const& info, int component);
+    // x rounded half away from zero, saturated to 32 bits (NaN gives 0).
+    static int nearestInt(double x);
+    // scaled rounded half away from zero, written as that number / 10^decimals
+    // with exactly `decimals` digits after '.'; a zero never gets a '-'.
+    // Magnitudes beyond 64 bits and non-finite values still get a text.
+    static CString roundedText(double scaled, int decimals);
+
     CString label;
     bool discrete = false;
 };
