@@ -28,7 +28,7 @@ CString CAudioParamConverterText::convertRealToString(CAudioParamInfo const&, in
 {
     if (!data)
         return CString();
-    return data->getString(nearestInt(real));
+    return data->getString(CAudioParamData::idOfValue(real));
 }
 
 } // namespace ziq

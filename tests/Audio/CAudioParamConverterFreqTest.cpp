@@ -1,5 +1,7 @@
 // Frequency texts in every form, typed frequencies with the "k" suffix, and
 // the kilohertz texts of frequencies past 32-bit numbers.
+#include <random>
+
 #include "ConverterTestSupport.h"
 
 using namespace ziq;
@@ -54,6 +56,45 @@ TEST_F(FreqTest, HugeFrequenciesKeepTheKilohertzForm)
     EXPECT_EQ(text(freq, band, 3e9, 3), "3000000000.00");
     EXPECT_EQ(text(freq, band, 1e300, 3).substr(0, 4), "1000");
     EXPECT_EQ(text(freq, band, std::numeric_limits<double>::infinity(), 0), "inf");
+}
+
+// The text rules as written, with their 32-bit comparisons, for the sizes
+// where those comparisons hold.
+std::string plainFrequencyText(double f, int form)
+{
+    if (form == 3)
+        return decD(roundR(100 * f), 2);
+    if (form == 1) {
+        double const t = 10 * f;
+        int const n = int(t >= 0 ? t + 0.5 : t - 0.5);
+        if (n < 10000)
+            return wholeI(roundR(f));
+        if (n < 100000)
+            return decD(roundR(0.01 * f), 1) + "k";
+        return wholeI(roundR(0.001 * f)) + "k";
+    }
+    if (int(roundR(10 * f)) < 1000)
+        return decD(roundR(10 * f), 1);
+    if (int(roundR(f)) < 1000)
+        return wholeI(roundR(f));
+    if (int(roundR(0.1 * f)) >= 1000)
+        return decD(roundR(0.01 * f), 1) + "k";
+    return decD(roundR(0.1 * f), 2) + "k";
+}
+
+TEST_F(FreqTest, TextsAgreeWithThePlainRules)
+{
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> exponent(-3, 7);
+    for (int i = 0; i < 20000; ++i) {
+        double f = std::pow(10.0, exponent(random));
+        if (i % 3 == 0)
+            f = std::round(f * 100) / 100;  // near the rounding edges
+        if (i % 7 == 0)
+            f = -f;
+        for (int form : {0, 1, 2, 3})
+            ASSERT_EQ(text(freq, band, f, form), plainFrequencyText(f, form)) << f << " form " << form;
+    }
 }
 
 TEST_F(FreqTest, ReadingTypedFrequencies)

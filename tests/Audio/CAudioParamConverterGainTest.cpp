@@ -2,6 +2,7 @@
 // decimals, typed decibels, the "decimals" attribute, the decibel display,
 // and the texts of factors that have no decibel value.
 #include <limits>
+#include <random>
 
 #include "ConverterTestSupport.h"
 
@@ -74,6 +75,35 @@ TEST_F(GainTest, FactorsWithoutDecibelsReadMinusInfinity)
     setLimits(fromZero, {{0, 1}});
     EXPECT_EQ(c->convertAutomationToDisplay(fromZero, 0, 0), -std::numeric_limits<double>::infinity());
     EXPECT_NEAR(c->convertAutomationToDisplay(fromZero, 0, 0.5), -6.0206, 1e-4);
+}
+
+std::string plainGainText(double factor, int form, int decimals)
+{
+    double const db = std::log(factor) * 8.685889638065037;
+    if (form == 3)
+        return decD(roundR(std::log(factor) * 868.5889638065037), 2);
+    if (form == 1) {
+        int const n = int(std::fabs(db) * 10 + 0.5);
+        return n >= 100 ? wholeI(roundR(db)) : decD(roundR(db * 10), 1);
+    }
+    return decimals == 0 ? wholeI(roundR(db)) : decD(roundR(db * std::pow(10.0, decimals)), decimals);
+}
+
+TEST_F(GainTest, TextsAgreeWithThePlainRules)
+{
+    CAudioParamConverterGain* converters[] = {gain("0"), gain("1"), gain("3")};
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> decibels(-120, 60);
+    for (int i = 0; i < 20000; ++i) {
+        double db = decibels(random);
+        if (i % 3 == 0)
+            db = std::round(db * 100) / 100;  // near the rounding edges
+        double const factor = dbToFactor(db);
+        for (auto* c : converters)
+            for (int form : {0, 1, 3})
+                ASSERT_EQ(text(c, range, factor, form), plainGainText(factor, form, c->getDecimals()))
+                    << db << " dB form " << form;
+    }
 }
 
 TEST_F(GainTest, ReadingTypedDecibels)

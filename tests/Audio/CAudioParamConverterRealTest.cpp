@@ -35,6 +35,8 @@ TEST_F(SmallConvertersTest, RealTexts)
         {two, 2.25, 1, "2.3"},   {two, 9.94, 1, "9.9"},   {two, 12, 1, "12"},     {two, 99.5, 1, "100"},
         {two, 9.96, 1, "10"},    {two, -9.94, 1, "-9.9"}, {two, -0.04, 1, "0.0"}, {none, 2.5, 0, "3"},
         {none, -2.5, 0, "-3"},   {zero, 2.5, 0, "3"},     {zero, -0.4, 0, "0"},
+        // past 64-bit numbers the digits are still written out
+        {two, 1e20, 0, "100000000000000000000.00"}, {two, -1e19, 1, "-10000000000000000000"},
     };
     for (auto const& k : cases)
         EXPECT_EQ(text(k.c, info, k.value, k.form), k.text) << k.value << " form " << k.form;

@@ -1,6 +1,8 @@
 // Time texts in milliseconds with their size-dependent decimals and the
 // compact thousandfold form, the square-law, linear and exponential travels,
 // typed times and the "scale" attribute.
+#include <random>
+
 #include "ConverterTestSupport.h"
 
 using namespace ziq;
@@ -101,6 +103,49 @@ TEST_F(TimeTest, Texts)
     // Sizes far beyond 32-bit numbers still get their texts.
     EXPECT_EQ(text(plain, shortTimes, 3e9, 0), "3000000000000");
     EXPECT_EQ(text(plain, shortTimes, 3e9, 1), "3000000000.0*");
+}
+
+std::string plainTimeText(double real, int form, double scale, bool exact, int precise)
+{
+    double const d = real / scale;
+    int const n = int(std::fabs(d) + 0.5);
+    if (form == 1) {
+        if (n < 10)
+            return decD(roundR(10 * d), 1);
+        if (n < 100)
+            return wholeI(roundR(d));
+        return decD(roundR(((real * 0.001) / scale) * 10), 1) + "*";
+    }
+    int const k = precise + (exact || n < 10 ? 2 : (n < 100 ? 1 : 0));
+    double const powers[] = {1, 10, 100, 1000};
+    return k == 0 ? wholeI(roundR(d)) : decD(roundR(d * powers[k]), k);
+}
+
+TEST_F(TimeTest, TextsAgreeWithThePlainRules)
+{
+    struct Setting {
+        CAudioParamConverterTime* c;
+        bool exact;
+        int precise;
+    } const settings[] = {
+        {time(), false, 0},
+        {time({{"is-exact", "true"}}), true, 0},
+        {time({{"is-precise", "true"}}), false, 1},
+        {time({{"is-exact", "true"}, {"is-precise", "true"}}), true, 1},
+    };
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> exponent(-6, 2);
+    for (int i = 0; i < 20000; ++i) {
+        double real = std::pow(10.0, exponent(random));
+        if (i % 3 == 0)
+            real = std::round(real * 1e5) / 1e5;  // near the rounding edges
+        if (i % 7 == 0)
+            real = -real;
+        for (auto const& s : settings)
+            for (int form : {0, 1, 3})
+                ASSERT_EQ(text(s.c, shortTimes, real, form), plainTimeText(real, form, 0.001, s.exact, s.precise))
+                    << real << " form " << form;
+    }
 }
 
 TEST_F(TimeTest, ReadingTypedTimes)

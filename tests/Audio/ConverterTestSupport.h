@@ -144,4 +144,24 @@ inline void expectReads(ziq::CAudioParamConverter const* c, ziq::CAudioParamInfo
     }
 }
 
+// The plain steps of the text rules, for comparisons with the converters:
+// R rounds half away from zero to 64 bits, D writes n / 10^d with d
+// decimals, I writes a whole number.
+inline long long roundR(double x)
+{
+    return std::llround(x);
+}
+
+inline std::string decD(long long n, int d)
+{
+    ziq::CString s;
+    s.convertIntToStringDec(n, d);
+    return narrow(s);
+}
+
+inline std::string wholeI(long long n)
+{
+    return std::to_string(n);
+}
+
 } // namespace ziqtest
