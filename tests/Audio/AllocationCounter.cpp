@@ -7,6 +7,7 @@
 namespace ziqtest {
 std::atomic<bool> AllocationCounter::counting{false};
 std::atomic<int> AllocationCounter::count{0};
+std::atomic<unsigned long> AllocationCounter::largest{0};
 } // namespace ziqtest
 
 using ziqtest::AllocationCounter;
@@ -15,28 +16,28 @@ extern "C" {
 void* __real_malloc(std::size_t size);
 void* __wrap_malloc(std::size_t size)
 {
-    AllocationCounter::note();
+    AllocationCounter::note(size);
     return __real_malloc(size);
 }
 
 void* __real__Znwm(std::size_t size);
 void* __wrap__Znwm(std::size_t size)
 {
-    AllocationCounter::note();
+    AllocationCounter::note(size);
     return __real__Znwm(size);
 }
 
 void* __real__ZN3ziq25CMemoryBlockPoolAllocator8allocmemEm(unsigned long size);
 void* __wrap__ZN3ziq25CMemoryBlockPoolAllocator8allocmemEm(unsigned long size)
 {
-    AllocationCounter::note();
+    AllocationCounter::note(size);
     return __real__ZN3ziq25CMemoryBlockPoolAllocator8allocmemEm(size);
 }
 
 void* __real__ZN3ziq25CMemoryBlockPoolAllocator10reallocmemEPvm(void* p, unsigned long size);
 void* __wrap__ZN3ziq25CMemoryBlockPoolAllocator10reallocmemEPvm(void* p, unsigned long size)
 {
-    AllocationCounter::note();
+    AllocationCounter::note(size);
     return __real__ZN3ziq25CMemoryBlockPoolAllocator10reallocmemEPvm(p, size);
 }
 }

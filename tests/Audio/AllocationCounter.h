@@ -9,21 +9,28 @@ class AllocationCounter {
 public:
     static std::atomic<bool> counting;
     static std::atomic<int> count;
+    static std::atomic<unsigned long> largest;  // bytes of the largest request
 
-    static void note()
+    static void note(unsigned long bytes = 0)
     {
-        if (counting.load(std::memory_order_relaxed))
-            count.fetch_add(1, std::memory_order_relaxed);
+        if (!counting.load(std::memory_order_relaxed))
+            return;
+        count.fetch_add(1, std::memory_order_relaxed);
+        unsigned long seen = largest.load(std::memory_order_relaxed);
+        while (bytes > seen && !largest.compare_exchange_weak(seen, bytes, std::memory_order_relaxed)) {
+        }
     }
 
     // Opens a scope; allocations() tells how many happened since.
     AllocationCounter()
     {
         count = 0;
+        largest = 0;
         counting = true;
     }
     ~AllocationCounter() { counting = false; }
     int allocations() const { return count.load(); }
+    unsigned long largestRequest() const { return largest.load(); }
 };
 
 } // namespace ziqtest

@@ -1,0 +1,61 @@
+#pragma once
+// A preset: a named snapshot of the stored values of a set of parameters,
+// keyed by parameter name, with its binary record (also the raw data of the
+// "aprs" block of preset files, resources and the host state).
+#include "Core/CBuffer.h"
+#include "Core/CCheckedObject.h"
+#include "Core/CMap.h"
+#include "Core/CMemoryBlockPoolAllocator.h"
+#include "Core/CString.h"
+
+namespace ziq {
+
+class CInputStream;
+class COutputStream;
+
+// The stored bytes of one parameter: its definition's name as a stream
+// string, then one storage record. Opaque to presets and banks.
+class CAudioPresetItem : public CCheckedObject {
+public:
+    CBuffer<unsigned char, 48, CZiqMemAllocator> bytes;
+};
+
+class CAudioPreset : public CCheckedObject {
+public:
+    // Bytes read at a time for an item, so a damaged byte count fails at the
+    // end of the stream instead of taking memory that never gets filled.
+    static constexpr int ItemReadChunk = 1 << 16;
+
+    CString name;  // registry id, ":", display name
+    CMap<CString, CAudioPresetItem> items;
+
+    CAudioPreset() = default;
+    CAudioPreset(const CAudioPreset& other);
+    CAudioPreset& operator=(const CAudioPreset& other);
+    ~CAudioPreset() override = default;  // items, then the name
+
+    // Drops every item; the name stays.
+    void clear();
+
+    // Name, item count, then the items in ascending key order.
+    long exportData(COutputStream& out) const;
+    // Replaces the preset by the record read; on failure the preset is
+    // unchanged.
+    long importData(CInputStream& in);
+    // Reads the "aprs" block of an embedded resource or file of that name.
+    long load(const CString& resourceName);
+
+private:
+    friend class CAudioPresetBank;
+
+    // Reads a record into this preset, which must be empty.
+    long readRecord(CInputStream& in);
+    // Takes the other's name and items; the other is left without items.
+    void takeContents(CAudioPreset& other);
+    // Reads the compressed block `blockId` of the embedded resource or file
+    // `resourceName` and hands its raw data to `target.importData`.
+    template <class T>
+    static long loadBlock(T& target, const CString& resourceName, int blockId);
+};
+
+} // namespace ziq
