@@ -15,6 +15,9 @@ extern const Command UnpackCommand;
 extern const Command DocCompileCommand;
 extern const Command DocDumpCommand;
 extern const Command WavInfoCommand;
+extern const Command PresetDumpCommand;
+extern const Command BankDumpCommand;
+extern const Command BankBuildCommand;
 } // namespace ziqdata
 
 namespace {
@@ -25,6 +28,9 @@ const ziqdata::Command* const Commands[] = {
     &ziqdata::DocCompileCommand,
     &ziqdata::DocDumpCommand,
     &ziqdata::WavInfoCommand,
+    &ziqdata::PresetDumpCommand,
+    &ziqdata::BankDumpCommand,
+    &ziqdata::BankBuildCommand,
 };
 
 void printUsage(FILE* out)
