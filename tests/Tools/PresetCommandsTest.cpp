@@ -72,8 +72,7 @@ preset 0 "25r3:Default", 3 items
   item "instance-name", 80 bytes
     path "audio.modMain.instance-name"
     storage version 1, element size 1, data type 1 (string), 1 group
-    item list, 1 item: #1 "My \"Verb\""
-    group 0, 1 element: #1
+    group 0, 1 element: "My \"Verb\""
   item "modQuendralux.damphi", 66 bytes
     path "audio.modMain.modQuendralux.damphi"
     storage version 1, element size 1, data type 0 (real), 1 group
@@ -87,8 +86,7 @@ preset 1 "25r3:Warm Hall", 1 item
   item "blob", 79 bytes
     path "audio.x.blob"
     storage version 1, element size 1, data type 2 (raw), 2 groups
-    item list, 2 items: #1 raw 3 bytes [00 FF 10], #2 raw 0 bytes
-    group 0, 2 elements: #1, #2
+    group 0, 2 elements: raw 3 bytes [00 FF 10], raw 0 bytes
     group 1, 0 elements
 )";
 
@@ -138,8 +136,7 @@ TEST_F(PresetCommandsTest, PresetFileDumps)
                      "  item \"mode\", 55 bytes\n"
                      "    path \"a.mode\"\n"
                      "    storage version 1, element size 1, data type 1 (string), 1 group\n"
-                     "    item list, 1 item: #1 \"Plate\"\n"
-                     "    group 0, 1 element: #1\n");
+                     "    group 0, 1 element: \"Plate\"\n");
     // A bank file is no preset file, and the other way round.
     r = run({"preset-dump", path("bank.cbf")});
     EXPECT_EQ(r.status, 1);
@@ -169,15 +166,21 @@ TEST_F(PresetCommandsTest, DamagedFilesAreRefusedWithAMessage)
          "Premature end of memory resource"},
         {"negative list count", i32(-1), "alst", "the list claims 4294967295 banks"},
         {"item version", str("B") + i32(1) + str("p") + i32(1) + str("k") + str(badItem), "abnk",
-         "preset \"p\", item \"k\": storage record version 2 is not supported"},
+         "preset \"p\", item \"k\": Unsupported data set version 2."},
         {"item cut short", str("B") + i32(1) + str("p") + i32(1) + str("k") + str(good.substr(good.size() - 20)),
          "abnk", "preset \"p\", item \"k\": "},
         {"item values beyond it", str("B") + i32(1) + str("p") + i32(1) + str("k") +
                                       str(str("a") + i32(1) + i32(1) + i32(0) + i32(1) + i32(1000)),
-         "abnk", "group 0 claims 1000 elements, more than the record holds"},
+         "abnk", "item \"k\": Premature end of memory resource"},
+        {"item with too many groups", str("B") + i32(1) + str("p") + i32(1) + str("k") +
+                                          str(str("a") + i32(1) + i32(1) + i32(0) + i32(40)),
+         "abnk", "item \"k\": Invalid group count 40 (at most 32)."},
+        {"item with trailing bytes", str("B") + i32(1) + str("p") + i32(1) + str("k") +
+                                         str(str("a") + i32(1) + i32(1) + i32(0) + i32(0) + "zz"),
+         "abnk", "item \"k\": 2 bytes follow the storage record"},
         {"item with unknown id", str("B") + i32(1) + str("p") + i32(1) + str("k") +
                                      str(str("a") + i32(1) + i32(1) + i32(1) + i32(1) + i32(0) + i32(1) + i32(3)),
-         "abnk", "group 0 refers to item 3, which the item list does not hold"},
+         "abnk", "item \"k\": Unknown item id 3 in group 0."},
     };
     for (const auto& c : cases) {
         const std::string file = packed(c.raw, c.tag, "bad.cbf");
@@ -194,8 +197,11 @@ TEST_F(PresetCommandsTest, DamagedFilesAreRefusedWithAMessage)
 
 TEST_F(PresetCommandsTest, BadTablesNameTheLineAndWriteNothing)
 {
+    std::string thirtyThreeGroups;
+    for (int i = 0; i < 32; ++i)
+        thirtyThreeGroups += " ;";
     struct Case {
-        const char* table;
+        std::string table;
         const char* expectedText;
     } cases[] = {
         {"", "table.txt: the table names no bank"},
@@ -205,7 +211,9 @@ TEST_F(PresetCommandsTest, BadTablesNameTheLineAndWriteNothing)
         {"bank B\nbank C\n", ":2: a second bank needs 'list' as the first line"},
         {"bank B\nlist\n", ":2: 'list' must come first"},
         {"bank B\npreset p\nitem k a real 1 x\n", ":3: 'x' is no number"},
-        {"bank B\npreset p\nitem k a real 0 1\n", "'real' needs an element size of at least 1"},
+        {"bank B\npreset p\nitem k a real 0 1\n", "'real' needs an element size from 1 to 256"},
+        {"bank B\npreset p\nitem k a real 257 1\n", "'real' needs an element size from 1 to 256"},
+        {"bank B\npreset p\nitem k a real 1" + thirtyThreeGroups + "\n", "group 32 is beyond what a parameter storage holds"},
         {"bank B\npreset p\nitem k a real 2 1 2 3\n", "group 0 holds 3 numbers, not a multiple of the element size"},
         {"bank B\npreset p\nitem k a raw 0g\n", "'0g' is no even run of hex digits"},
         {"bank B\npreset p\nitem k a raw abc\n", "'abc' is no even run of hex digits"},
@@ -237,9 +245,8 @@ TEST_F(PresetCommandsTest, QuotedFieldsAndStringGroupsRoundTripThroughTheDump)
     EXPECT_NE(r.out.find("bank \"My Bank\", 1 preset\npreset 0 \"a \\\\ b\", 1 item\n  item \"key with blanks\""),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("item list, 4 items: #1 \"\", #2 \";\", #3 \"t\\tab\\x01\", #4 \"two\"\n"
-                         "    group 0, 3 elements: #1, #2, #3\n"
-                         "    group 1, 1 element: #4\n"),
+    EXPECT_NE(r.out.find("    group 0, 3 elements: \"\", \";\", \"t\\tab\\x01\"\n"
+                         "    group 1, 1 element: \"two\"\n"),
               std::string::npos)
         << r.out;
 }

@@ -1,18 +1,16 @@
 // preset-dump / bank-dump / bank-build: presets and banks as readable text.
 //
 // A preset item's bytes are a stream string (the name of the parameter's
-// definition) followed by one storage record: i32 version 1, element size,
-// data type (0 real, 1 string, 2 raw), group count; real data then holds per
-// group an element count and its doubles; string and raw data hold the item
-// list first, then per group an element count and the item ids.
+// definition) followed by one storage record; both directions go through
+// the parameter storage, so the tool accepts exactly what the plug-in does.
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "Audio/CAudioParamData.h"
+#include "Audio/CAudioParamChangeData.h"
+#include "Audio/CAudioParamStorage.h"
 #include "Audio/CAudioPresetBank.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CFileWriter.h"
@@ -26,10 +24,6 @@ namespace {
 
 using ziq::CString;
 
-constexpr int DataTypeReal = 0;
-constexpr int DataTypeString = 1;
-constexpr int DataTypeRaw = 2;
-constexpr int StorageVersion = 1;
 // Raw bytes shown in full up to this count; longer ones are cut.
 constexpr int RawBytesShown = 32;
 
@@ -82,187 +76,83 @@ std::string errorText(long code)
 
 // ---- reading the records ------------------------------------------------
 
-// Reads a storage record from an item's bytes and describes it line by line;
-// returns "" or what is wrong with the bytes.
-class StorageReader {
-public:
-    StorageReader(const ByteBuffer& bytes, std::vector<std::string>& lines)
-        : in(bytes), size(bytes.getSize()), lines(lines)
-    {
+std::string describeRaw(const ziq::CAudioRawData& bytes)
+{
+    std::string text = "raw " + std::to_string(bytes.getSize()) + " bytes";
+    for (int i = 0; i < bytes.getSize() && i < RawBytesShown; ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02X", bytes[i]);
+        text += (i ? " " : " [") + std::string(hex);
     }
+    if (bytes.getSize() > RawBytesShown)
+        text += " ...";
+    return text + (bytes.getSize() ? "]" : "");
+}
 
-    std::string describe()
-    {
-        CString path;
-        if (long err = in.readString(path))
-            return "no definition name: " + errorText(err);
-        lines.push_back("path " + quoted(path));
-        int version = 0, elementSize = 0, dataType = 0, groupCount = 0;
-        if (std::string problem = readInts({&version, &elementSize, &dataType, &groupCount}); !problem.empty())
-            return problem;
-        if (version != StorageVersion)
-            return "storage record version " + std::to_string(version) + " is not supported";
-        if (dataType < DataTypeReal || dataType > DataTypeRaw)
-            return "unknown data type " + std::to_string(dataType);
-        if (elementSize < 1 || (dataType != DataTypeReal && elementSize != 1))
-            return "element size " + std::to_string(elementSize) + " does not suit data type " +
-                   std::to_string(dataType);
-        // Every group takes at least its element count.
-        if (groupCount < 0 || groupCount > remaining() / 4)
-            return "group count " + std::to_string(groupCount) + " does not fit the record";
-        static const char* const typeNames[] = {"real", "string", "raw"};
-        lines.push_back("storage version 1, element size " + std::to_string(elementSize) + ", data type " +
-                        std::to_string(dataType) + " (" + typeNames[dataType] + "), " +
-                        std::to_string(groupCount) + (groupCount == 1 ? " group" : " groups"));
-        std::string problem = dataType == DataTypeReal ? readRealGroups(groupCount, elementSize)
-                                                       : readItemGroups(groupCount);
-        if (!problem.empty())
-            return problem;
-        if (remaining() > 0)
-            return std::to_string(remaining()) + (remaining() == 1 ? " byte follows" : " bytes follow") +
-                   " the storage record";
-        return "";
-    }
+// One element: its numbers, or the string or raw item it refers to.
+std::string describeElement(const ziq::CAudioParamStorage& storage, const double* numbers)
+{
+    const auto& info = storage.info;
+    if (info.dataType == ziq::CAudioParamStorageInfo::DataString)
+        return quoted(storage.data.getString(ziq::CAudioParamData::idOfValue(numbers[0])));
+    if (info.dataType == ziq::CAudioParamStorageInfo::DataRaw)
+        return describeRaw(storage.data.getRawData(ziq::CAudioParamData::idOfValue(numbers[0])));
+    std::string text;
+    for (int k = 0; k < info.elementSize; ++k)
+        text += (k ? " " : "") + number(numbers[k]);
+    return text;
+}
 
-private:
-    int remaining()
-    {
-        long long position = 0;
-        in.getPosition(position);
-        return size - static_cast<int>(position);
-    }
+// Reads an item's bytes into a storage of the record's own layout and
+// describes them line by line; returns "" or what is wrong with the bytes.
+std::string describeItem(const ByteBuffer& bytes, std::vector<std::string>& lines)
+{
+    ziq::CMemoryReader in(bytes);
+    CString path;
+    if (long err = in.readString(path))
+        return "no definition name: " + errorText(err);
+    lines.push_back("path " + quoted(path));
 
-    std::string readInts(std::initializer_list<int*> values)
-    {
-        for (int* value : values)
-            if (long err = in.readInt32(*value))
-                return "storage record cut short: " + errorText(err);
-        return "";
-    }
+    // The layout is taken from the record itself, then the record is read
+    // from its start with the storage's own checks.
+    long long start = 0;
+    in.getPosition(start);
+    int version = 0;
+    ziq::CAudioParamStorageInfo layout;
+    long err = in.readInt32(version);
+    if (!err)
+        err = in.readInt32(layout.elementSize);
+    if (!err)
+        err = in.readInt32(layout.dataType);
+    if (!err)
+        err = in.setPosition(start);
+    ziq::CAudioParamStorage storage;
+    storage.setInfo(layout);
+    if (!err)
+        err = storage.load(in);
+    if (err)
+        return errorText(err);
 
-    // An element count that the rest of the record can hold, `bytesEach` per element.
-    std::string readCount(int group, int bytesEach, int& count)
-    {
-        if (std::string problem = readInts({&count}); !problem.empty())
-            return problem;
-        if (count < 0 || count > remaining() / bytesEach)
-            return "group " + std::to_string(group) + " claims " + std::to_string(count) +
-                   " elements, more than the record holds";
-        return "";
-    }
-
-    static std::string groupHead(int group, int count)
-    {
-        return "group " + std::to_string(group) + ", " + std::to_string(count) +
-               (count == 1 ? " element" : " elements") + (count ? ":" : "");
-    }
-
-    std::string readRealGroups(int groupCount, int elementSize)
-    {
-        for (int g = 0; g < groupCount; ++g) {
-            int count = 0;
-            if (std::string problem = readCount(g, 8 * elementSize, count); !problem.empty())
-                return problem;
-            std::string line = groupHead(g, count);
-            for (int e = 0; e < count; ++e) {
-                line += e ? ", " : " ";
-                for (int k = 0; k < elementSize; ++k) {
-                    double value = 0;
-                    if (long err = in.readDouble(value))
-                        return "storage record cut short: " + errorText(err);
-                    line += (k ? " " : "") + number(value);
-                }
-            }
-            lines.push_back(line);
-        }
-        return "";
-    }
-
-    // The item list: i32 count, then per item i32 id, i32 type and a stream
-    // string (type 1) or i32 byte count and the bytes (type 2).
-    std::string readItemList(std::map<int, std::string>& items)
-    {
-        int count = 0;
-        if (std::string problem = readInts({&count}); !problem.empty())
-            return problem;
-        if (count < 0 || count > remaining() / 12)
-            return "item list claims " + std::to_string(count) + " items, more than the record holds";
-        std::string line = "item list, " + std::to_string(count) + (count == 1 ? " item" : " items") +
-                           (count ? ":" : "");
-        for (int i = 0; i < count; ++i) {
-            int id = 0, type = 0;
-            if (std::string problem = readInts({&id, &type}); !problem.empty())
-                return problem;
-            std::string text;
-            if (type == ziq::CAudioParamDataItem::TypeString) {
-                CString value;
-                if (long err = in.readString(value))
-                    return "damaged item list: " + errorText(err);
-                text = quoted(value);
-            } else if (type == ziq::CAudioParamDataItem::TypeRaw) {
-                int size = 0;
-                if (std::string problem = readInts({&size}); !problem.empty())
-                    return problem;
-                if (size < 0 || size > remaining())
-                    return "item " + std::to_string(id) + " claims " + std::to_string(size) +
-                           " raw bytes, more than the record holds";
-                ByteBuffer bytes;
-                bytes.reset(size);
-                if (long err = in.read(bytes.getData(), size))
-                    return "damaged item list: " + errorText(err);
-                text = describeRaw(bytes);
-            } else {
-                return "item " + std::to_string(id) + " has the unknown type " + std::to_string(type);
-            }
-            if (!items.emplace(id, text).second)
-                return "item id " + std::to_string(id) + " occurs twice in the item list";
-            line += (i ? ", #" : " #") + std::to_string(id) + " " + text;
-        }
+    static const char* const typeNames[] = {"real", "string", "raw"};
+    const int groups = storage.groupCount;
+    lines.push_back("storage version " + std::to_string(version) + ", element size " +
+                    std::to_string(layout.elementSize) + ", data type " + std::to_string(layout.dataType) + " (" +
+                    typeNames[layout.dataType] + "), " + std::to_string(groups) + (groups == 1 ? " group" : " groups"));
+    for (int g = 0; g < groups; ++g) {
+        const int count = storage.getElementCount(g);
+        std::string line = "group " + std::to_string(g) + ", " + std::to_string(count) +
+                           (count == 1 ? " element" : " elements") + (count ? ":" : "");
+        for (int e = 0; e < count; ++e)
+            line += (e ? ", " : " ") + describeElement(storage, storage.getGroupValues(g) + e * layout.elementSize);
         lines.push_back(line);
-        return "";
     }
-
-    std::string readItemGroups(int groupCount)
-    {
-        std::map<int, std::string> items;
-        if (std::string problem = readItemList(items); !problem.empty())
-            return problem;
-        for (int g = 0; g < groupCount; ++g) {
-            int count = 0;
-            if (std::string problem = readCount(g, 4, count); !problem.empty())
-                return problem;
-            std::string line = groupHead(g, count);
-            for (int e = 0; e < count; ++e) {
-                int id = 0;
-                if (std::string problem = readInts({&id}); !problem.empty())
-                    return problem;
-                if (!items.count(id))
-                    return "group " + std::to_string(g) + " refers to item " + std::to_string(id) +
-                           ", which the item list does not hold";
-                line += (e ? ", #" : " #") + std::to_string(id);
-            }
-            lines.push_back(line);
-        }
-        return "";
-    }
-
-    static std::string describeRaw(const ByteBuffer& bytes)
-    {
-        std::string text = "raw " + std::to_string(bytes.getSize()) + " bytes";
-        for (int i = 0; i < bytes.getSize() && i < RawBytesShown; ++i) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%02X", bytes[i]);
-            text += (i ? " " : " [") + std::string(hex);
-        }
-        if (bytes.getSize() > RawBytesShown)
-            text += " ...";
-        return text + (bytes.getSize() ? "]" : "");
-    }
-
-    ziq::CMemoryReader in;
-    int size;
-    std::vector<std::string>& lines;
-};
+    long long end = 0;
+    in.getPosition(end);
+    const long long rest = bytes.getSize() - end;
+    if (rest)
+        return std::to_string(rest) + (rest == 1 ? " byte follows" : " bytes follow") + " the storage record";
+    return "";
+}
 
 // Prints a preset; item problems go to standard error and make `damaged` true.
 void printPreset(const char* file, const ziq::CAudioPreset& preset, const std::string& head, bool& damaged)
@@ -272,7 +162,7 @@ void printPreset(const char* file, const ziq::CAudioPreset& preset, const std::s
     for (auto it = preset.items.begin(); it != preset.items.end(); ++it) {
         std::printf("  item %s, %d bytes\n", quoted(it->key).c_str(), it->value.bytes.getSize());
         std::vector<std::string> lines;
-        std::string problem = StorageReader(it->value.bytes, lines).describe();
+        std::string problem = describeItem(it->value.bytes, lines);
         for (const auto& line : lines)
             std::printf("    %s\n", line.c_str());
         if (!problem.empty()) {
@@ -539,18 +429,19 @@ private:
         if (preset->items.findNode(key))
             return fail("the key '" + tokens[1].text + "' is given twice in this preset");
         const std::string& type = tokens[3].text;
-        int dataType;
+        ziq::CAudioParamStorageInfo layout;
+        layout.elementSize = 1;
         size_t first = 4;
-        int elementSize = 1;
         if (type == "real") {
-            dataType = DataTypeReal;
-            if (tokens.size() < 5 || !parseInt(tokens[4].text, elementSize) || elementSize < 1)
-                return fail("'real' needs an element size of at least 1");
+            layout.dataType = ziq::CAudioParamStorageInfo::DataReal;
+            if (tokens.size() < 5 || !parseInt(tokens[4].text, layout.elementSize) || !layout.isValid())
+                return fail("'real' needs an element size from 1 to " +
+                            std::to_string(ziq::CAudioParamStorage::MaxElementSize));
             first = 5;
         } else if (type == "string") {
-            dataType = DataTypeString;
+            layout.dataType = ziq::CAudioParamStorageInfo::DataString;
         } else if (type == "raw") {
-            dataType = DataTypeRaw;
+            layout.dataType = ziq::CAudioParamStorageInfo::DataRaw;
         } else {
             return fail("unknown item type '" + type + "' (real, string or raw)");
         }
@@ -564,51 +455,61 @@ private:
                 groups.back().push_back(&tokens[i]);
         }
 
+        // Each group goes into a storage of the layout as one change.
+        ziq::CAudioParamStorage storage;
+        storage.setInfo(layout);
+        for (size_t g = 0; g < groups.size(); ++g) {
+            ziq::CAudioParamData items;
+            std::vector<double> numbers;
+            if (!parseGroup(layout, groups[g], items, numbers))
+                return false;
+            if (numbers.size() % layout.elementSize)
+                return fail("group " + std::to_string(g) + " holds " + std::to_string(numbers.size()) +
+                            " numbers, not a multiple of the element size");
+            ziq::CAudioParamChangeData change;
+            change.group = static_cast<int>(g);
+            change.elementCount = static_cast<int>(numbers.size()) / layout.elementSize;
+            change.isSetCount = true;
+            change.info = layout;
+            change.values = numbers.data();
+            change.data = &items;
+            if (!change.isWithinLimits())
+                return fail("group " + std::to_string(g) + " is beyond what a parameter storage holds");
+            storage.setElements(change);
+        }
+
         ziq::CWriteSeqBuffer out(256);
         long err = out.writeString(fromUTF8(tokens[2].text));
-        for (int v : {StorageVersion, elementSize, dataType, static_cast<int>(groups.size())})
-            if (!err)
-                err = out.writeInt32(v);
-        if (!err && dataType == DataTypeReal) {
-            for (size_t g = 0; g < groups.size() && !err; ++g) {
-                if (groups[g].size() % elementSize)
-                    return fail("group " + std::to_string(g) + " holds " + std::to_string(groups[g].size()) +
-                                " numbers, not a multiple of the element size");
-                err = out.writeInt32(static_cast<int>(groups[g].size()) / elementSize);
-                for (const Token* t : groups[g]) {
-                    double value = 0;
-                    if (!parseDouble(t->text, value))
-                        return fail("'" + t->text + "' is no number");
-                    if (!err)
-                        err = out.writeDouble(value);
-                }
-            }
-        } else if (!err) {
-            ziq::CAudioParamData items;
-            for (const auto& group : groups)
-                for (const Token* t : group) {
-                    if (dataType == DataTypeString) {
-                        items.addString(fromUTF8(t->text));
-                        continue;
-                    }
-                    ziq::CAudioRawData bytes;
-                    if (!parseHex(t->text, bytes))
-                        return fail("'" + t->text + "' is no even run of hex digits");
-                    items.addRawData(bytes);
-                }
-            err = items.store(out);
-            int id = 0;
-            for (size_t g = 0; g < groups.size() && !err; ++g) {
-                err = out.writeInt32(static_cast<int>(groups[g].size()));
-                for (size_t e = 0; e < groups[g].size() && !err; ++e)
-                    err = out.writeInt32(++id);
-            }
-        }
+        if (!err)
+            err = storage.store(out, -1);
         if (err) {
             reportError(err);
             return false;
         }
         out.moveToBuffer(preset->items[key].bytes);
+        return true;
+    }
+
+    // The numbers of one group; string and raw elements become items of
+    // `items` and their ids.
+    bool parseGroup(const ziq::CAudioParamStorageInfo& layout, const std::vector<const Token*>& group,
+                    ziq::CAudioParamData& items, std::vector<double>& numbers)
+    {
+        for (const Token* t : group) {
+            if (layout.dataType == ziq::CAudioParamStorageInfo::DataReal) {
+                double value = 0;
+                if (!parseDouble(t->text, value))
+                    return fail("'" + t->text + "' is no number");
+                numbers.push_back(value);
+            } else if (layout.dataType == ziq::CAudioParamStorageInfo::DataString) {
+                numbers.push_back(items.addString(fromUTF8(t->text)));
+            } else {
+                ziq::CAudioRawData bytes;
+                if (!parseHex(t->text, bytes))
+                    return fail("'" + t->text + "' is no even run of hex digits");
+                numbers.push_back(items.addRawData(bytes));
+            }
+        }
         return true;
     }
 
