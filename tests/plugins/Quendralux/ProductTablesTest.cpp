@@ -1,0 +1,54 @@
+// The product's class and resource tables, generated from
+// Sources/plugins/Quendralux/ModuleTables.list into this program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Audio/CAudioParamConverterGain.h"
+#include "Core/CApplication.h"
+#include "Core/CObjectCreate.h"
+#include "Core/CResourceReader.h"
+#include "Core/LogCapture.h"
+#include "Core/ObjectTestSupport.h"
+#include "UI/CStdEventBridge.h"
+
+using namespace ziq;
+
+TEST(ProductTables, EveryTaggedClassIsRegisteredAndTheSharedTreeIsBuilt)
+{
+    std::vector<std::string> tags;
+    for (auto const* row = CApplication::Creators; row->create; ++row)
+        tags.emplace_back(row->tag);
+    ASSERT_FALSE(tags.empty());
+    for (size_t i = 1; i < tags.size(); ++i)
+        EXPECT_LT(tags[i - 1], tags[i]);
+    for (char const* tag : {"audio:audio-env", "audio:cvt-gain", "audio:cvt-enum", "core:object", "core:timer",
+                            "core:shared-attribute", "core:attr-doubler", "ui:ui-event-bridge"})
+        EXPECT_NE(std::find(tags.begin(), tags.end(), tag), tags.end()) << tag;
+
+    for (auto const& tag : tags)
+        CObject::Creators.erase(CString(tag.c_str()));
+    CObject::SharedObject.reset(nullptr);
+    int const tables = CApplication::ObjectHandlers.getItemCount();
+    test::RecordingConsole console;
+    CApplication app;
+    ASSERT_EQ(app.init(CApplication::Creators, CApplication::Resources), 0);
+    ASSERT_FALSE(console.lines.empty());
+    EXPECT_EQ(console.lines[0], "Initializing application...");
+    EXPECT_EQ(console.lines.size(), 1u) << console.lines.back();
+    EXPECT_EQ(CApplication::ObjectHandlers.getItemCount(), tables + static_cast<int>(tags.size()));
+    EXPECT_NE(CResourceReader::MemoryResList.findNode(CString("SharedData.xml")), nullptr);
+
+    auto const& bridge = CObject::Creators.findNode(CStdEventBridge::Tag)->value;
+    EXPECT_NE(bridge.handlers->eventHandlers.findNode("release-child-bridged"), nullptr);
+
+    CObject* shared = CObject::SharedObject;
+    ASSERT_NE(shared, nullptr);
+    cptr<CAudioParamConverterGain*> gain;
+    EXPECT_EQ(shared->findObjectChecked(gain, "shared::audio.paramcvt.gain"), 0);
+    cptr<CObject*> project;
+    ASSERT_EQ(shared->findObjectChecked(project, "shared::project"), 0);
+    CObject::SharedObject.reset(nullptr);
+}
