@@ -25,6 +25,9 @@ public:
     static constexpr int DataRaw = 2;
     // Limits of every component of string and raw data (item ids).
     static constexpr double ItemIdMax = 8388608.0;
+    // Most components an element may have; descriptions and records with
+    // more are refused.
+    static constexpr int MaxElementSize = 64;
 
     bool isDefined = false;
     int elementSize = 0;
