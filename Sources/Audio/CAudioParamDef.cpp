@@ -1,5 +1,7 @@
 #include "Audio/CAudioParamDef.h"
 
+#include "Core/CAppData.h"
+#include "Core/CCompressedBlock.h"
 #include "Core/CMemoryReader.h"
 
 namespace ziq {
@@ -188,11 +190,8 @@ long CAudioParamDef::parseStateNamesFromBank(CString const& text, CAudioRawData 
 
 void CAudioParamDef::readAppDataList(CString const& item, bool global, CAudioRawData& out)
 {
-    // The application data stores are not part of this build yet: every item
-    // reads as missing.
-    (void)item;
-    (void)global;
-    out.clear();
+    CAppData& store = global ? static_cast<CAppData&>(AppDataGlobal) : static_cast<CAppData&>(AppDataLocal);
+    store.getData(item, out, BlockIdList, false);
 }
 
 } // namespace ziq

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/AppDataTestSupport.h"
 #include "Core/CResourceReader.h"
 #include "Core/StreamTestSupport.h"
 #include "ParamTestSupport.h"
@@ -29,6 +30,14 @@ protected:
         EXPECT_NE(def, nullptr) << path;
         static CAudioParamInfo const none{};
         return def ? def->getParamInfo() : none;
+    }
+
+    // Points both application data stores at a scratch tree, so that no
+    // item of the machine's own Preferences is read.
+    static void attachStores(AppDataTree const& tree)
+    {
+        tree.attach(AppDataLocal);
+        tree.attach(AppDataGlobal);
     }
 
     // A definition made in code, not initialised, for its state names.
@@ -121,6 +130,8 @@ TEST_F(ParamDefTest, CompiledDocumentDefinesItsParameters)
 TEST_F(ParamDefTest, FailuresEndTheLoad)
 {
     addConverters();
+    AppDataTree tree;
+    attachStores(tree);
     Pairs const base{{"element-size", "1"}, {"data-type", ""}, {"converter", "shared::audio.paramcvt.num"},
                      {"converter2", "shared::audio.paramcvt.num"}, {"min-values", "0 0"}, {"max-values", "1 1"},
                      {"def-values", "0"}, {"state-names", ""}};
@@ -282,6 +293,45 @@ TEST_F(ParamDefTest, DamagedListsAreRefused)
         }
         def->release();
     }
+}
+
+// State names read through the application data stores: "@item" from the
+// local store (here its embedded default), "@/item" from the global one.
+TEST_F(ParamDefTest, StateNamesFromTheApplicationData)
+{
+    addConverters();
+    AppDataTree tree;
+    attachStores(tree);
+    ListBytes modes;
+    modes.i32(1).str("").i32(2).preset("m:Default").preset("m:Plus");
+    tree.embed("AppDataLocal_mode-presets", blockOf(textOf(modes.raw()), BlockIdList));
+    ListBytes banks;
+    banks.i32(1).str("").i32(1).preset("g:Shared|Sh");
+    tree.put(tree.user("Quarmel/Audio Plug-Ins/shared-banks"), blockOf(textOf(banks.raw()), BlockIdList));
+    tree.put(tree.user("Quarmel/Audio Plug-Ins/Quendralux/no-banks"), blockOf(textOf(ListBytes().i32(0).raw()), BlockIdList));
+    // A string item is no list.
+    tree.put(tree.user("Quarmel/Audio Plug-Ins/Quendralux/a-string"), blockOf(textOf(ListBytes().str("x").raw()), BlockIdString));
+
+    struct Case {
+        char const* text;
+        std::string error;
+        std::vector<std::string> names;
+    };
+    std::vector<Case> const cases{
+        {"@mode-presets", "", {"Default", "Plus"}},
+        {"@/shared-banks", "", {"Shared|Sh"}},
+        {"@no-banks", "", {}},
+        {"@shared-banks", "No state names data available in '@shared-banks'.", {}},  // not in the local store
+        {"@a-string", "No state names data available in '@a-string'.", {}},
+        {"@/../x", "No state names data available in '@/../x'.", {}},
+    };
+    for (auto const& c : cases) {
+        CAudioParamDef* def = bareDef();
+        EXPECT_EQ(firstLine(def->parseStateNames(c.text)), c.error) << c.text;
+        EXPECT_EQ(texts(def->getParamInfo().stateNames), c.names) << c.text;
+        def->release();
+    }
+    attachStores(tree);  // forgets the cached items
 }
 
 } // namespace
