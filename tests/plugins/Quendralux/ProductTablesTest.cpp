@@ -24,7 +24,7 @@ TEST(ProductTables, EveryTaggedClassIsRegisteredAndTheSharedTreeIsBuilt)
     ASSERT_FALSE(tags.empty());
     for (size_t i = 1; i < tags.size(); ++i)
         EXPECT_LT(tags[i - 1], tags[i]);
-    for (char const* tag : {"audio:audio-env", "audio:cvt-gain", "audio:cvt-enum", "core:object", "core:timer",
+    for (char const* tag : {"audio:audio-env", "audio:cvt-gain", "audio:cvt-enum", "audio:param", "core:object", "core:timer",
                             "core:shared-attribute", "core:attr-doubler", "ui:ui-event-bridge"})
         EXPECT_NE(std::find(tags.begin(), tags.end(), tag), tags.end()) << tag;
 
