@@ -1,0 +1,169 @@
+#include "Audio/CAudioParamCollector.h"
+
+#include "Audio/CAudioEnv.h"
+#include "Core/CErrorCodeInfo.h"
+
+namespace ziq {
+
+CObject* CAudioParamCollector::create()
+{
+    return new CAudioParamCollector;
+}
+
+void CAudioParamCollector::registerHandlers(CObjectHandlers& handlers)
+{
+    CObject::registerHandlers(handlers);
+}
+
+long CAudioParamCollector::init()
+{
+    if (long err = CObject::init())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (long err = findObjectByAttr(env, "env", true))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    distributionRound = 0;
+    isRegistriesEnabled = false;
+    touchedCount = 0;
+    return 0;
+}
+
+void CAudioParamCollector::offerParam(CString const& name, CAudioParam* param)
+{
+    for (int i = 0; i < registries.getItemCount(); ++i) {
+        CAudioParamRegistryLink* registry = registries[i];
+        if (registry->isEnumeratedRegistry() && registry->addParam(name, param))
+            return;
+    }
+    for (int i = 0; i < registries.getItemCount(); ++i) {
+        CAudioParamRegistryLink* registry = registries[i];
+        if (!registry->isEnumeratedRegistry())
+            registry->addParam(name, param);
+    }
+}
+
+void CAudioParamCollector::attachParam(CAudioParam& param, CString const* name)
+{
+    param.name = name;
+    param.collector = this;
+    if (isRegistriesEnabled)
+        offerParam(*name, &param);
+}
+
+CAudioParam* CAudioParamCollector::getParam(CString const& name)
+{
+    CSyncKeeper hold(paramSync);
+    auto* node = params.insertNode(name);
+    if (!node->value.collector)
+        attachParam(node->value, &node->key);
+    return &node->value;
+}
+
+CAudioParam* CAudioParamCollector::getParamRemapped(CString const& name)
+{
+    CString current = name;
+    {
+        CSyncKeeper hold(remapSync);
+        // A chain ends at a name without an entry or at a self-map; a cycle
+        // ends after as many steps as there are entries.
+        int steps = paramNameRemaps.getItemCount();
+        while (steps-- > 0) {
+            auto* node = paramNameRemaps.findNode(current);
+            if (!node || node->value.newName == current)
+                break;
+            current = node->value.newName;
+        }
+    }
+    return getParam(current);
+}
+
+bool CAudioParamCollector::isParamRemapped(CString const& name)
+{
+    CSyncKeeper hold(remapSync);
+    auto* node = paramNameRemaps.findNode(name);
+    return node && node->value.newName != name;
+}
+
+void CAudioParamCollector::addParamNameRemap(CString const& oldName, CString const& newName)
+{
+    CSyncKeeper hold(remapSync);
+    auto& entry = paramNameRemaps.insertNode(oldName)->value;
+    entry.newName = newName;
+    ++entry.refCount;
+}
+
+void CAudioParamCollector::removeParamNameRemap(CString const& name)
+{
+    CSyncKeeper hold(remapSync);
+    auto* node = paramNameRemaps.findNode(name);
+    if (!node)
+        return;
+    if (node->value.refCount <= 1)
+        paramNameRemaps.eraseNode(node);
+    else
+        --node->value.refCount;
+}
+
+void CAudioParamCollector::initParam(CAudioParam& param, CString const& name)
+{
+    if (param.collector)
+        return;
+    CSyncKeeper hold(paramSync);
+    attachParam(param, &name);
+}
+
+CAudioParamRegistryLink* CAudioParamCollector::getRegistry(CString const& fullName)
+{
+    CSyncKeeper hold(paramSync);
+    for (int i = 0; i < registries.getItemCount(); ++i) {
+        if (registries[i]->getRegistryName() == fullName)
+            return registries[i];
+    }
+    return nullptr;
+}
+
+void CAudioParamCollector::registerRegistry(CAudioParamRegistryLink* registry)
+{
+    if (!registry)
+        return;
+    CSyncKeeper hold(paramSync);
+    registryMap[registry->getHierarchyPrefix().getLength()].add(cptr<CAudioParamRegistryLink*>(registry));
+    updateRegLists();
+}
+
+void CAudioParamCollector::unregisterRegistry(CAudioParamRegistryLink* registry)
+{
+    if (!registry)
+        return;
+    CSyncKeeper hold(paramSync);
+    auto* node = registryMap.findNode(registry->getHierarchyPrefix().getLength());
+    if (!node)
+        return;
+    int index = node->value.find(registry);
+    if (index < 0)
+        return;
+    node->value.erase(index);
+    updateRegLists();
+}
+
+void CAudioParamCollector::updateRegLists()
+{
+    registries.clear();
+    for (auto it = registryMap.begin(); it != registryMap.end(); ++it) {
+        for (int i = 0; i < it->value.getItemCount(); ++i)
+            registries.add(it->value[i]);
+    }
+}
+
+void CAudioParamCollector::enableRegistries()
+{
+    CSyncKeeper hold(paramSync);
+    if (isRegistriesEnabled)
+        return;
+    isRegistriesEnabled = true;
+    for (auto it = params.begin(); it != params.end(); ++it)
+        offerParam(it->key, &it->value);
+    for (int i = 0; i < registries.getItemCount(); ++i)
+        registries[i]->enable();
+}
+
+} // namespace ziq

@@ -1,0 +1,121 @@
+#pragma once
+// The parameter collector ("audio:param-collector"): owns every audio
+// parameter of one plug-in instance by full name, offers new parameters to
+// the registries, resolves remapped names, publishes every change through
+// its bridge base and hands queued changes to the audio thread at the start
+// of each block.
+#include <cstdint>
+
+#include "Audio/CAudioEvent.h"
+#include "Audio/CAudioParam.h"
+#include "Core/CArray.h"
+#include "Core/CBridgeBase.h"
+#include "Core/CBuffer.h"
+#include "Core/CFreeItemList.h"
+#include "Core/CMap.h"
+#include "Core/CObject.h"
+#include "Core/CPtrKeeper.h"
+#include "Core/CString.h"
+#include "Core/CSyncObject.h"
+#include "Core/cptr.h"
+
+namespace ziq {
+
+class CAudioEnv;
+
+// What the collector asks of a parameter registry.
+class CAudioParamRegistryLink {
+public:
+    virtual ~CAudioParamRegistryLink() = default;
+    // An enumerated registry takes the parameters it accepts exclusively.
+    virtual bool isEnumeratedRegistry() const = 0;
+    // The registry's "hierarchy" with "." appended.
+    virtual CString const& getHierarchyPrefix() const = 0;
+    // The registry's full object name.
+    virtual CString const& getRegistryName() const = 0;
+    virtual bool addParam(CString const& name, CAudioParam* param) = 0;
+    virtual void enable() = 0;
+};
+
+class CAudioParamCollector : public CObject, public CBridgeBase {
+public:
+    static constexpr char const* Tag = "audio:param-collector";
+
+    using CRegistryList = CInitArray<cptr<CAudioParamRegistryLink*>, 32>;
+
+    struct CParamNameRemap {
+        CString newName;
+        int32_t refCount = 0;
+    };
+
+    int32_t distributionRound = 0;
+    bool isRegistriesEnabled = false;
+    cptr<CAudioEnv*> env;
+    CPtrKeeper<CAudioEventList*> pendingEvents;  // under env's spin lock
+    CSyncObject paramSync;
+    CMap<CString, CAudioParam> params;
+    CMap<int, CRegistryList> registryMap;  // by hierarchy prefix length
+    CRegistryList registries;  // shorter prefixes first
+    CSyncObject subscriberSync;
+    CFreeItemList<CAudioParamSubscriber, CPyramidalBuffer<CAudioParamSubscriber>> subscriberPool;
+    // Processes made on the audio thread look names up while others are
+    // added or dropped elsewhere.
+    CSyncObject remapSync;
+    CMap<CString, CParamNameRemap> paramNameRemaps;
+    CBuffer<CAudioParam*, 48, CZiqMemAllocator> touchedParams;  // audio thread
+    int32_t touchedCount = 0;
+
+    // Both bases are framework objects; new and delete go to the pools once.
+    using CObject::operator new;
+    using CObject::operator delete;
+
+    CAudioParamCollector() = default;
+    ~CAudioParamCollector() override = default;
+
+    static CObject* create();
+    static void registerHandlers(CObjectHandlers& handlers);
+
+    long init() override;
+
+    // --- parameters by name ---
+    // The parameter of a full name, made and offered on first request.
+    CAudioParam* getParam(CString const& name);
+    // The parameter a name is remapped to (chains followed), else that of the name.
+    CAudioParam* getParamRemapped(CString const& name);
+    bool isParamRemapped(CString const& name);
+    // Maps an old name to a new one, or raises the count of its entry.
+    void addParamNameRemap(CString const& oldName, CString const& newName);
+    void removeParamNameRemap(CString const& name);
+    // Attaches a parameter the collector does not hold; `name` must outlive it.
+    void initParam(CAudioParam& param, CString const& name);
+
+    // --- registries ---
+    CAudioParamRegistryLink* getRegistry(CString const& fullName);
+    void registerRegistry(CAudioParamRegistryLink* registry);
+    void unregisterRegistry(CAudioParamRegistryLink* registry);
+    void enableRegistries();
+    void updateRegLists();
+
+    // --- hand-over to the audio thread ---
+    // Queues a change for the next hand-over (merged into a pending event of
+    // the parameter while the audio core is not processing), or, with
+    // `immediate`, hands it to the parameter's subscribers at once.
+    void addEvent(CAudioParam* param, CAudioParamChangeData const& change, bool immediate);
+    // Queues a whole batch for one hand-over: it becomes the pending list
+    // when nothing is pending (the keeper is emptied), else its events are
+    // merged or shared into the pending list and the caller keeps its list.
+    void attachEventList(CPtrKeeper<CAudioEventList*>& list);
+    // Links an event for every subscriber of the parameter it concerns; the
+    // caller holds the environment's spin lock.
+    void addParamEvent(CAudioParam& param, CAudioEvent* event);
+    // Audio thread, at each sub-block start: brings the mirrors up to date
+    // with what was handed out last time, then hands the pending events out.
+    void distributeEvents();
+
+private:
+    void offerParam(CString const& name, CAudioParam* param);
+    void attachParam(CAudioParam& param, CString const* name);
+    CPlatSpinLock* getSpinLock() const;
+};
+
+} // namespace ziq
