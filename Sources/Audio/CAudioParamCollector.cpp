@@ -1,4 +1,5 @@
 #include "Audio/CAudioParamCollector.h"
+#include "Audio/CAudioParamRemapDef.h"
 
 #include "Audio/CAudioEnv.h"
 #include "Core/CErrorCodeInfo.h"
@@ -83,12 +84,26 @@ bool CAudioParamCollector::isParamRemapped(CString const& name)
     return node && node->value.newName != name;
 }
 
-void CAudioParamCollector::addParamNameRemap(CString const& oldName, CString const& newName)
+long CAudioParamCollector::addParamNameRemap(CString const& oldName, CString const& newName)
 {
     CSyncKeeper hold(remapSync);
+    // A name mapped to itself reads as not remapped; a chain back to the old
+    // name through other names would send every lookup round the loop.
+    if (newName != oldName) {
+        auto next = [this](CString const& name) -> CString const* {
+            auto* node = paramNameRemaps.findNode(name);
+            return node ? &node->value.newName : nullptr;
+        };
+        if (CAudioParamRemapDef::isRemapCycle(oldName, newName, next))
+            return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                                   "@ziqstr_CAudioParamCollector_addParamNameRemap_RemapCycle Remapping '%1' to '%2' "
+                                   "leads back to '%1'.",
+                                   oldName, newName);
+    }
     auto& entry = paramNameRemaps.insertNode(oldName)->value;
     entry.newName = newName;
     ++entry.refCount;
+    return 0;
 }
 
 void CAudioParamCollector::removeParamNameRemap(CString const& name)

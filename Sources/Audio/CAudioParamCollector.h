@@ -84,7 +84,9 @@ public:
     CAudioParam* getParamRemapped(CString const& name);
     bool isParamRemapped(CString const& name);
     // Maps an old name to a new one, or raises the count of its entry.
-    void addParamNameRemap(CString const& oldName, CString const& newName);
+    // Refuses (and leaves the map as it was) a mapping that would close a
+    // chain of remaps into a loop.
+    long addParamNameRemap(CString const& oldName, CString const& newName);
     void removeParamNameRemap(CString const& name);
     // Attaches a parameter the collector does not hold; `name` must outlive it.
     void initParam(CAudioParam& param, CString const& name);

@@ -187,9 +187,9 @@ TEST_F(CollectorTest, RegistriesAreListedByPrefixLength)
 TEST_F(CollectorTest, RemapsFollowChainsAndEndOnSelfMapsAndCycles)
 {
     CAudioParamCollector* c = makeCollector();
-    c->addParamNameRemap("a", "b");
-    c->addParamNameRemap("b", "c");
-    c->addParamNameRemap("self", "self");
+    EXPECT_EQ(c->addParamNameRemap("a", "b"), 0);
+    EXPECT_EQ(c->addParamNameRemap("b", "c"), 0);
+    EXPECT_EQ(c->addParamNameRemap("self", "self"), 0);
     EXPECT_EQ(c->getParamRemapped("a"), c->getParam("c"));
     EXPECT_EQ(c->getParamRemapped("b"), c->getParam("c"));
     EXPECT_TRUE(c->isParamRemapped("a"));
@@ -197,14 +197,26 @@ TEST_F(CollectorTest, RemapsFollowChainsAndEndOnSelfMapsAndCycles)
     EXPECT_FALSE(c->isParamRemapped("self"));
     EXPECT_EQ(c->getParamRemapped("self"), c->getParam("self"));
 
-    // A cycle ends after as many steps as there are entries.
-    c->addParamNameRemap("x", "y");
-    c->addParamNameRemap("y", "x");
+    // A mapping that closes a loop is refused and changes nothing.
+    for (auto [from, to] : {std::pair{"c", "a"}, std::pair{"c", "b"}}) {
+        long err = c->addParamNameRemap(from, to);
+        ASSERT_NE(err, 0) << from << " -> " << to;
+        CString text;
+        isError(err, text, false);
+        EXPECT_EQ(text, CString("Remapping '") + from + "' to '" + to + "' leads back to '" + from + "'.\n");
+    }
+    EXPECT_EQ(c->paramNameRemaps.findNode("c"), nullptr);
+
+    // A loop that got into the map all the same ends after as many steps as
+    // there are entries.
+    EXPECT_EQ(c->addParamNameRemap("x", "y"), 0);
+    c->paramNameRemaps.insertNode("y")->value.newName = "x";
+    c->paramNameRemaps.findNode("y")->value.refCount = 1;
     CAudioParam* end = c->getParamRemapped("x");
     EXPECT_TRUE(end == c->getParam("x") || end == c->getParam("y"));
 
     // Entries count their additions.
-    c->addParamNameRemap("a", "b");
+    EXPECT_EQ(c->addParamNameRemap("a", "b"), 0);
     c->removeParamNameRemap("a");
     EXPECT_EQ(c->getParamRemapped("a"), c->getParam("c"));
     c->removeParamNameRemap("a");
