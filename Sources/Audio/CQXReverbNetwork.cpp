@@ -7,22 +7,6 @@
 
 namespace ziq {
 
-namespace {
-
-void runKernel(void (*kernel)(const CQDLAXSchedule&), int n, double c, double* out, const double* in1,
-               const double* in2 = nullptr)
-{
-    CQDLAXSchedule s;
-    s.count = n;
-    s.scalar = c;
-    s.out = out;
-    s.in1 = const_cast<double*>(in1);
-    s.in2 = const_cast<double*>(in2);
-    kernel(s);
-}
-
-} // namespace
-
 CQXReverbParams CQXReverbParams::productDefaults()
 {
     CQXReverbParams p;
@@ -156,7 +140,7 @@ void CQXReverbNetwork::process(dspblk left, dspblk right, int n, dspblk& outLeft
     if (count == 0) {
         for (dspblk* o : out) {
             *o = blockManager->allocateBlock(n);
-            runKernel(QDLAX_fill0, n, 0.0, o->getData(), nullptr);
+            QDLAX_run(QDLAX_fill0, n, 0.0, o->getData(), nullptr);
         }
         return;
     }
@@ -169,13 +153,13 @@ void CQXReverbNetwork::process(dspblk left, dspblk right, int n, dspblk& outLeft
         const double* other = in[FlipFlop[c]].getData();
         double* m = mix[c].getData();
         if (own && other)
-            runKernel(QDLAX_add2mul1c, n, crossGain, m, other, own);
+            QDLAX_run(QDLAX_add2mul1c, n, crossGain, m, other, own);
         else if (own)
-            runKernel(QDLAX_copy, n, 0.0, m, own);
+            QDLAX_run(QDLAX_copy, n, 0.0, m, own);
         else if (other)
-            runKernel(QDLAX_mulc, n, crossGain, m, other);
+            QDLAX_run(QDLAX_mulc, n, crossGain, m, other);
         else
-            runKernel(QDLAX_fill0, n, 0.0, m, nullptr);
+            QDLAX_run(QDLAX_fill0, n, 0.0, m, nullptr);
     }
 
     dspblk scratch = blockManager->allocateBlock(n);
@@ -185,9 +169,9 @@ void CQXReverbNetwork::process(dspblk left, dspblk right, int n, dspblk& outLeft
         operators[i].process(mix[c].getData(), s, n);
         if (i < 2) {
             *out[c] = blockManager->allocateBlock(n);
-            runKernel(QDLAX_mulc, n, gains[i], out[c]->getData(), s);
+            QDLAX_run(QDLAX_mulc, n, gains[i], out[c]->getData(), s);
         } else {
-            runKernel(QDLAX_add2mul1ci, n, gains[i], out[c]->getData(), s);
+            QDLAX_run(QDLAX_add2mul1ci, n, gains[i], out[c]->getData(), s);
         }
     }
     scratch.release();

@@ -442,4 +442,18 @@ ZIQ_QDLAX_RECORD(clip, 2)
 
 #undef ZIQ_QDLAX_RECORD
 
+void QDLAX_run(void (*kernel)(const CQDLAXSchedule&), int count, double scalar, double* out, const double* in1,
+               const double* in2, const double* in3, const double* in4)
+{
+    CQDLAXSchedule s;
+    s.count = count;
+    s.scalar = scalar;
+    s.out = out;
+    s.in1 = const_cast<double*>(in1);
+    s.in2 = const_cast<double*>(in2);
+    s.in3 = const_cast<double*>(in3);
+    s.in4 = const_cast<double*>(in4);
+    kernel(s);
+}
+
 } // namespace ziq

@@ -47,6 +47,11 @@ void QDLAX_fillc(const CQDLAXSchedule& s);       // c
 void QDLAX_filld(const CQDLAXSchedule& s);       // in1[0]
 void QDLAX_clip(const CQDLAXSchedule& s);        // c if in1 > c, -c if -c > in1, else in1
 
+// Runs a kernel at once on plain sample pointers, outside any context.
+void QDLAX_run(void (*kernel)(const CQDLAXSchedule&), int count, double scalar, double* out,
+               const double* in1 = nullptr, const double* in2 = nullptr, const double* in3 = nullptr,
+               const double* in4 = nullptr);
+
 // Kernel records, for running a kernel through a context.
 extern const CQDLAXFunction QDLAXFunc_copy;
 extern const CQDLAXFunction QDLAXFunc_addc;
