@@ -105,6 +105,9 @@ void CAudioProcessBase::updatePortDataObjsList()
             portDataObjs[k++] = &p.dataObjs[j];
     }
     portDataObjs[k] = nullptr;
+    // Until the next pull rebuilds them, no list may name lines of a data
+    // object that went.
+    updateDelayerList();
 }
 
 void CAudioProcessBase::updateInputRouteDataObjs()
@@ -144,8 +147,6 @@ void CAudioProcessBase::destroyDataObj(CInputPort& port, int index)
     port.dataObjs.erase(index);
     ++inputChangeCount;
     updatePortDataObjsList();
-    // Until the next pull rebuilds them, no list may name the lost lines.
-    updateDelayerList();
 }
 
 void CAudioProcessBase::addInputRoute(int port, CAudioProcessBase* process, int processPort)

@@ -112,6 +112,8 @@ public:
     long attachChildOutput(CAudioProcessBase* child);
     void detachChildOutput(CAudioProcessBase* child);
 
+    // Also drops the delay lines of data objects that are gone from the
+    // flat delayer list.
     void updatePortDataObjsList();
     void updateInputRouteDataObjs();
     // Rebuilds the merged input configuration; true when it changed.

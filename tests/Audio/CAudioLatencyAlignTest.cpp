@@ -239,6 +239,15 @@ TEST_F(LatencyAlign, RemovingADataObjectDropsItsLinesFromTheList)
     EXPECT_EQ(delayerCount(sink), 0);
     sink.clear();  // touches no freed line
     late.disconnect();
+
+    // So does a container that edits a port itself and lists it again.
+    TwoFeeds f(&manager, 0, 30);
+    f.pull(0, 10);
+    ASSERT_EQ(delayerCount(f.sink), 1);
+    f.sink.mainInput->dataObjs.erase(0);
+    f.sink.updatePortDataObjsList();
+    EXPECT_EQ(delayerCount(f.sink), 0);
+    f.sink.clear();
 }
 
 } // namespace
