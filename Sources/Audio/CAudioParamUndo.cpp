@@ -1,0 +1,101 @@
+#include "Audio/CAudioParamUndo.h"
+
+namespace ziq {
+
+CAudioParamUndoState::CAudioParamUndoState(CAudioParamUndoState const& other)
+    : CCheckedObject(), position(other.position)
+{
+    for (int i = 0; i < other.steps.getItemCount(); ++i)
+        steps.add().reset(new CAudioParamUndoData(*other.getStep(i)));
+}
+
+void CAudioParamUndoState::clampPosition()
+{
+    if (position < 0)
+        position = 0;
+    if (position > getStepCount())
+        position = getStepCount();
+}
+
+CAudioParamUndo::~CAudioParamUndo()
+{
+    history.reset();
+}
+
+long CAudioParamUndo::init()
+{
+    if (long err = CObject::init())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    int const count = getIntAttribute("undo-count-max");
+    undoCountMax = count < MinUndoCount ? MinUndoCount : count;
+    return 0;
+}
+
+void CAudioParamUndo::addUndoData(CAudioParamUndoData* step, CSyncKeeper* keeper)
+{
+    CPtrKeeper<CAudioParamUndoData*> taken(step);
+    CSyncKeeper lock(keeper ? nullptr : &undoSync);
+    if (!step || step->getItemCount() == 0)
+        return;
+    if (!history)
+        history.reset(new CAudioParamUndoState);
+    CAudioParamUndoState& h = *history;
+
+    // Redo steps no longer follow from the state a new step starts from, so
+    // they go first, also before a merge into the last applied step.
+    h.clampPosition();
+    bool const droppedRedo = h.position < h.getStepCount();
+    h.steps.setItemCount(h.position);
+
+    if (h.position > 0 && step->isCombinable) {
+        CAudioParamUndoData* last = h.getStep(h.position - 1);
+        if (last->isCombinable && last->kind == step->kind && last->performCombining(step)) {
+            if (droppedRedo)
+                reportUndoChange();
+            return;
+        }
+    }
+
+    while (h.getStepCount() > 0 && h.getStepCount() >= undoCountMax)
+        h.steps.erase(0);
+    h.steps.add().takeOver(taken);
+    h.position = h.getStepCount();
+    reportUndoChange();
+}
+
+void CAudioParamUndo::getUndoHistory(CStructArray<CString, 32>& names, int& position)
+{
+    names.clear();
+    names.add(CString("Undo history start"));
+    CSyncKeeper lock(undoSync);
+    if (!history) {
+        position = 0;
+        return;
+    }
+    for (int i = 0; i < history->getStepCount(); ++i)
+        names.add(history->getStep(i)->name);
+    position = history->position;
+}
+
+void CAudioParamUndo::setUndoHistoryPos(int target, bool report)
+{
+    CSyncKeeper lock(undoSync);
+    if (!history || !undoTarget)
+        return;
+    CAudioParamUndoState& h = *history;
+    h.clampPosition();
+    if (target < 0 || target > h.getStepCount() || target == h.position)
+        return;
+    while (h.position < target) {
+        h.getStep(h.position)->loadNewState(*undoTarget);
+        ++h.position;
+    }
+    while (h.position > target) {
+        --h.position;
+        h.getStep(h.position)->loadOriginalState(*undoTarget);
+    }
+    if (report)
+        reportUndoChange();
+}
+
+} // namespace ziq
