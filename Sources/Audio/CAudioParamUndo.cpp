@@ -1,6 +1,33 @@
 #include "Audio/CAudioParamUndo.h"
 
+#include "Audio/CAudioEvent.h"
+#include "Audio/CAudioParam.h"
+#include "Audio/CAudioParamCollector.h"
+
 namespace ziq {
+
+CAudioParamCollectorUndoTarget::CAudioParamCollectorUndoTarget() = default;
+CAudioParamCollectorUndoTarget::~CAudioParamCollectorUndoTarget() = default;
+
+void CAudioParamCollectorUndoTarget::beginUndoBatch()
+{
+    batch.reset(new CAudioEventList);
+}
+
+void CAudioParamCollectorUndoTarget::applyUndoChange(CString const& paramName, CAudioParamChangeData const& change)
+{
+    if (!collector || !batch)
+        return;
+    if (CAudioParam* param = collector->getParam(paramName))
+        param->addChange(change, batch.get(), false);
+}
+
+void CAudioParamCollectorUndoTarget::endUndoBatch()
+{
+    if (collector && batch)
+        collector->attachEventList(batch);
+    batch.reset();
+}
 
 CAudioParamUndoState::CAudioParamUndoState(CAudioParamUndoState const& other)
     : CCheckedObject(), position(other.position)

@@ -15,6 +15,25 @@
 
 namespace ziq {
 
+class CAudioEventList;
+class CAudioParamCollector;
+
+// Writes applied steps into the collector's parameters (made when missing)
+// and hands each step's changes to the audio thread as one batch.
+class CAudioParamCollectorUndoTarget : public CAudioParamUndoTarget {
+public:
+    CAudioParamCollector* collector = nullptr;
+
+    CAudioParamCollectorUndoTarget();
+    ~CAudioParamCollectorUndoTarget() override;
+    void beginUndoBatch() override;
+    void applyUndoChange(CString const& paramName, CAudioParamChangeData const& change) override;
+    void endUndoBatch() override;
+
+private:
+    CPtrKeeper<CAudioEventList*> batch;
+};
+
 // A whole history; registries park, copy and re-install histories.
 class CAudioParamUndoState : public CCheckedObject {
 public:
@@ -44,9 +63,17 @@ public:
     CAudioParamUndoTarget* undoTarget = nullptr;
     int32_t undoCountMax = MinUndoCount;
     CPtrKeeper<CAudioParamUndoState*> history;  // null until the first step
+    CAudioParamCollectorUndoTarget collectorTarget;
 
     CAudioParamUndo() = default;
     ~CAudioParamUndo() override;
+
+    // Applies steps to the collector's parameters (null: nowhere).
+    void setParamCollector(CAudioParamCollector* collector)
+    {
+        collectorTarget.collector = collector;
+        undoTarget = collector ? &collectorTarget : nullptr;
+    }
 
     // Reads "undo-count-max" (never below 4).
     long init() override;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HandOverTestSupport.h"
 #include "UndoTestSupport.h"
 
 namespace ziq::test {
@@ -302,6 +303,36 @@ TEST_F(CAudioParamUndoTest, ACopiedHistoryIsIndependent)
     undo.setUndoHistoryPos(0, false);
     EXPECT_EQ(textsOf(params.at("t"), 0), (std::vector<std::string>{"x"}));
     EXPECT_EQ(p(), 0.0);
+}
+
+} // namespace
+} // namespace ziq::test
+
+namespace ziq::test {
+namespace {
+
+// Through the collector: parameters are found (or made) by name and each
+// step reaches the audio side as one pending batch.
+TEST(CAudioParamUndoCollector, StepsAreWrittenIntoTheCollectorsParameters)
+{
+    HandOverRig rig;
+    CAudioParam* gain = rig.defineReal("plugin.gain", {1.0});
+    CAudioParamUndo undo;
+    undo.setParamCollector(&rig.collector);
+    auto* step = new CAudioParamUndoData("Gain", false, -1);
+    step->storeOriginalData("plugin.gain", 0, gain->storage, false);
+    gain->addChange(changeOf(RealLayout, 0, 0, {0.5}), nullptr, false);
+    step->storeNewData("plugin.gain", 0, gain->storage, false);
+    undo.addUndoData(step, nullptr);
+    rig.collector.distributeEvents();
+
+    undo.setUndoHistoryPos(0, true);
+    EXPECT_EQ(valuesOf(gain->storage, 0), (std::vector<double>{1.0}));
+    EXPECT_EQ(rig.pendingCount(), 1);
+    undo.setUndoHistoryPos(1, true);
+    EXPECT_EQ(valuesOf(gain->storage, 0), (std::vector<double>{0.5}));
+    undo.setParamCollector(nullptr);
+    EXPECT_EQ(undo.undoTarget, nullptr);
 }
 
 } // namespace
