@@ -37,7 +37,15 @@ TEST(ProductTables, EveryTaggedClassIsRegisteredAndTheSharedTreeIsBuilt)
     ASSERT_EQ(app.init(CApplication::Creators, CApplication::Resources), 0);
     ASSERT_FALSE(console.lines.empty());
     EXPECT_EQ(console.lines[0], "Initializing application...");
-    EXPECT_EQ(console.lines.size(), 1u) << console.lines.back();
+    // Processing nodes whose classes are not built yet load as plain objects
+    // with a notice; nothing else may be reported.
+    for (size_t i = 1; i < console.lines.size(); ++i) {
+        std::string const& line = console.lines[i];
+        auto const at = line.find("(tag '");
+        ASSERT_TRUE(line.rfind("Creating CObject '", 0) == 0 && at != std::string::npos) << line;
+        std::string const tag = line.substr(at + 6, line.find('\'', at + 6) - at - 6);
+        EXPECT_EQ(std::find(tags.begin(), tags.end(), tag), tags.end()) << line;
+    }
     EXPECT_EQ(CApplication::ObjectHandlers.getItemCount(), tables + static_cast<int>(tags.size()));
     EXPECT_NE(CResourceReader::MemoryResList.findNode(CString("SharedData.xml")), nullptr);
 
