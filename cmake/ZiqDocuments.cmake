@@ -10,20 +10,27 @@
 # through ziq_embed_resources, in the one table <table> (registered at run
 # time with ziq::CResourceReader::registerResources(<table>)).
 function(ziq_compiled_document out_var xml)
-  get_filename_component(xml "${xml}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-  file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${xml}")
+  _ziq_tool_output(out "${xml}" documents doc-compile "Compiling document")
+  set(${out_var} "${out}" PARENT_SCOPE)
+endfunction()
+
+# The build step that runs "ziqdata <command> INPUT OUT" once per output and
+# directory, OUT being <subdir>/<input path as an identifier>.bin in the
+# calling directory's build folder; <out-var> is set to OUT.
+function(_ziq_tool_output out_var input subdir command comment)
+  get_filename_component(input "${input}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${input}")
   string(MAKE_C_IDENTIFIER "${rel}" stem)
-  set(out "${CMAKE_CURRENT_BINARY_DIR}/documents/${stem}.bin")
-  # One rule per output and directory, however often the document is asked for.
-  get_property(done DIRECTORY PROPERTY ZIQ_COMPILED_DOCUMENTS)
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/${subdir}/${stem}.bin")
+  get_property(done DIRECTORY PROPERTY ZIQ_TOOL_OUTPUTS)
   if(NOT out IN_LIST done)
-    set_property(DIRECTORY APPEND PROPERTY ZIQ_COMPILED_DOCUMENTS "${out}")
+    set_property(DIRECTORY APPEND PROPERTY ZIQ_TOOL_OUTPUTS "${out}")
     add_custom_command(
       OUTPUT "${out}"
-      COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/documents"
-      COMMAND ziqdata doc-compile "${xml}" "${out}"
-      DEPENDS ziqdata "${xml}"
-      COMMENT "Compiling document ${rel}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/${subdir}"
+      COMMAND ziqdata ${command} "${input}" "${out}"
+      DEPENDS ziqdata "${input}"
+      COMMENT "${comment} ${rel}"
       VERBATIM)
   endif()
   set(${out_var} "${out}" PARENT_SCOPE)
