@@ -187,7 +187,9 @@ bool CAudioEventList::combineEvent(CAudioParam* param, CAudioParamChangeData con
         else if (event->change.group == change.group)
             candidate = event;
     }
-    return candidate && candidate->combine(change);
+    // An event another list also holds (a caller's batch) is not changed
+    // under that holder.
+    return candidate && candidate->refCount.load(std::memory_order_acquire) == 1 && candidate->combine(change);
 }
 
 void CAudioEventList::clear()

@@ -93,8 +93,6 @@ void CAudioParamCollector::distributeEvents()
 
         for (CAudioEventListItem* item = taken->getFirst(); item; item = item->next) {
             CAudioEvent* event = item->event;
-            if (!event->param)
-                continue;
             event->param->events.linkEvent(event);
             addParamEvent(*event->param, event);
         }

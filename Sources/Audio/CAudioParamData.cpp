@@ -67,8 +67,7 @@ long CAudioParamDataItemRaw::load(CInputStream& in)
     int done = 0;
     while (done < count) {
         int part = count - done < Chunk ? count - done : Chunk;
-        if (data.getSize() < done + part)
-            data.increaseCapacity(done + part);
+        data.updateCapacity(done + part);
         if (long err = in.read(data.getData() + done, part)) {
             data.reset(0);
             return ZIQ_PASS_ERROR(err);

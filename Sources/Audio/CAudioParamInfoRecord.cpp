@@ -4,7 +4,6 @@
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CInputStream.h"
 #include "Core/COutputStream.h"
-#include "Core/CSystem.h"
 #include "Core/CWriteSeqBuffer.h"
 
 namespace ziq {
@@ -110,7 +109,7 @@ long CAudioParamInfo::store(COutputStream& out) const
             }
         }
         if (bufferErr)
-            CSystem::echoErrorCodeInfo(bufferErr);
+            return ZIQ_PASS_ERROR(bufferErr);
         err = items.store(out);
         if (!err)
             err = ids.exportToStream(out);
@@ -214,7 +213,8 @@ long CAudioParamInfo::load(CInputStream& in)
         CAudioParamGroupValues& values = defValues.add();
         for (int done = 0; done < count;) {
             int const part = count - done < ReadChunk ? count - done : ReadChunk;
-            values.increaseCapacity(done + part);
+            // Room grows by half with the numbers read, never ahead of them.
+            values.updateCapacity(done + part);
             for (int end = done + part; done < end; ++done) {
                 if (dataType == DataReal) {
                     err = in.readDouble(values[done]);
@@ -233,6 +233,7 @@ long CAudioParamInfo::load(CInputStream& in)
                     return ZIQ_PASS_ERROR(err);
             }
         }
+        values.increaseCapacity(count);
     }
 
     stateNames.clear();

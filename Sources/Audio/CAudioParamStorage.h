@@ -7,12 +7,12 @@
 #include <cstdint>
 
 #include "Audio/CAudioParamData.h"
+#include "Audio/CAudioParamInfo.h"
 #include "Core/CBuffer.h"
 
 namespace ziq {
 
 class CAudioParamChangeData;
-class CAudioParamInfo;
 class CInputStream;
 class COutputStream;
 
@@ -49,7 +49,9 @@ public:
     // Bounds on what a record or a change may ask for. Channel groups are
     // few (a handful per bus), so a larger group number is a damaged record.
     static constexpr int MaxGroupCount = 32;
-    static constexpr int MaxElementSize = 256;
+    // A storage takes its layout from a description, so it takes no larger
+    // element than a description may have.
+    static constexpr int MaxElementSize = CAudioParamInfo::MaxElementSize;
     // Numbers one group (or the default elements) may hold: 8 MB of doubles.
     static constexpr int MaxGroupNumbers = 1 << 20;
 

@@ -78,6 +78,9 @@ long CApplication::initSharedObject(CString const& name)
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                "@ziqstr_CApplication_initSharedObject Shared object already exists.");
 
+    // The bundle is the module that holds this code, found by its address,
+    // so its folder is known whatever becomes of the document.
+    CSystem::locateModule();
     auto* root = new CObject;
     CObject::SharedObject = root;
     root->initRoot();
@@ -88,11 +91,6 @@ long CApplication::initSharedObject(CString const& name)
     cptr<CObject*> project;
     if (long err = root->findObjectChecked(project, "shared::project"))
         return ZIQ_PASS_ERROR(err);
-    // The bundle is the module that holds this code, found by its address;
-    // the identifier is read for documents that name it, not to find it.
-    CString const bundleId = project->getStringAttribute("bundle-id");
-    (void)bundleId;
-    CSystem::locateModule();
     return 0;
 }
 
