@@ -9,19 +9,7 @@ namespace {
 
 using Values = std::vector<double>;
 
-class ParamWriteTest : public ::testing::Test {
-protected:
-    HandOverRig rig;
-    CAudioParamCollector& collector = rig.collector;
-
-    // Defined as the process factory does: no context, delivered at once.
-    CAudioParam* define(char const* name, CAudioParamInfo const& info)
-    {
-        CAudioParam* p = collector.getParam(CString(name));
-        p->assignParamInfo(info, nullptr, CAudioParamDist{nullptr, nullptr, true});
-        return p;
-    }
-};
+using ParamWriteTest = ParamWriteFixture;
 
 TEST_F(ParamWriteTest, AssignedDescriptionWritesItsDefaultsAtOnce)
 {
