@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Audio/CAudioParamFilter.h"
+#include "Core/CApplication.h"
 #include "Audio/CAudioParamUndoData.h"
 #include "ParamWriteTestSupport.h"
 
@@ -286,6 +287,37 @@ TEST_F(ParamWriteTest, EditsMarkThePresetNamesAsUser)
     gain->touchPresetNameParams(0, &again);
     EXPECT_EQ(bridge.seen.size(), 1u);
     EXPECT_EQ(again.getItemCount(), 0);
+}
+
+TEST_F(ParamWriteTest, DescriptionNamesTheRegistryItsWritesSelect)
+{
+    static char const* const Tag = "test:stub-registry";
+    if (!CObject::Creators.findNode(CString(Tag))) {
+        auto create = [] { return static_cast<CObject*>(new StubRegistry); };
+        ASSERT_EQ(CApplication::registerClass({Tag, create, &CObject::registerHandlers}), 0);
+    }
+    collector.initRoot();
+    CObject* made = nullptr;
+    ASSERT_EQ(collector.addChild(made, CString(Tag), CString("presets"), false), 0);
+    auto* registry = dynamic_cast<StubRegistry*>(made);
+    ASSERT_NE(registry, nullptr);
+
+    CAudioParamInfo info = describe("audio.program", {{0}});
+    info.registryName = "presets";
+    CAudioParam* program = define("plugin.program", info);
+    EXPECT_EQ(program->registry, static_cast<CAudioParamRegistryLink*>(registry));
+    writeChange(program, changeOf(RealLayout, 0, 0, {3}));
+    EXPECT_EQ(registry->enumChanges.back(), (std::pair<int, double>{0, 3}));
+
+    // Only a real parameter of element size 1 selects presets.
+    CAudioParamInfo text = describeText("audio.label", "x");
+    text.registryName = "presets";
+    EXPECT_EQ(define("plugin.label", text)->registry, nullptr);
+    info.name = "audio.other";
+    info.registryName = "nowhere";
+    EXPECT_EQ(define("plugin.program", info)->registry, nullptr);
+    collector.removeChild(made);
+    delete made;
 }
 
 } // namespace
