@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../Core/LogCapture.h"
 #include "Audio/CAudioParamFilter.h"
 #include "Core/CApplication.h"
 #include "Audio/CAudioParamUndoData.h"
@@ -318,6 +319,32 @@ TEST_F(ParamWriteTest, DescriptionNamesTheRegistryItsWritesSelect)
     EXPECT_EQ(define("plugin.program", info)->registry, nullptr);
     collector.removeChild(made);
     delete made;
+}
+
+TEST_F(ParamWriteTest, AChangeNoListHasRoomForIsReported)
+{
+    RecordingConsole console;
+    CAudioParam* p = define("plugin.gain", describe("audio.gain", {{0}}));
+    // A list whose node store is used up: every block taken.
+    auto exhaust = [](CAudioEventList& list, bool on) {
+        list.items.blockCount = on ? CPyramidalBuffer<CAudioEventListItem>::MaxBlocks : 0;
+    };
+    CAudioEventList full;
+    exhaust(full, true);
+    writeChange(p, changeOf(RealLayout, 0, 0, {1}), &full);
+    exhaust(full, false);
+    EXPECT_EQ(valuesOf(p->storage, 0), (Values{1}));
+    ASSERT_EQ(console.lines.size(), 1u);
+    EXPECT_EQ(console.lines[0],
+              "Change of group 0 (elements 0..0) lost: no room left in an event list. // plugin.gain");
+
+    collector.pendingEvents.reset(new CAudioEventList);
+    exhaust(*collector.pendingEvents, true);
+    writeChange(p, changeOf(RealLayout, 0, 1, {2}));
+    exhaust(*collector.pendingEvents, false);
+    ASSERT_EQ(console.lines.size(), 2u);
+    EXPECT_EQ(console.lines[1],
+              "Change of group 0 (elements 1..1) lost: no room left in an event list. // plugin.gain");
 }
 
 } // namespace
