@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <memory>
-#include <tuple>
 #include <vector>
 
 #include "AllocationCounter.h"
@@ -15,7 +14,7 @@
 #include "Audio/CAudioParamCollector.h"
 #include "Core/CResourceReader.h"
 #include "Core/LogCapture.h"
-#include "ParamStorageTestSupport.h"
+#include "HandOverTestSupport.h"
 #include "ParamTestSupport.h"
 #include "ProcessTestSupport.h"
 #include "TerminalTestSupport.h"
@@ -69,24 +68,11 @@ protected:
         EXPECT_NE(def, nullptr) << defName;
         if (!def)
             return nullptr;
-        defineParams();
         EXPECT_EQ(firstLine(def->createProcess(keeper, &name, &penv, groupIndex, 0, &manager, false, false)), "");
         t = dynamic_cast<ScaleTerminal*>(keeper.get());
         feeds.push_back(std::make_unique<Feed>(*t, &manager));
         addSink();
         return t;
-    }
-
-    // The parameters as their descriptions define them: "gain" per group,
-    // default 1; "offset" single-group, default 0.
-    void defineParams()
-    {
-        for (auto [param, singleGroup, value] : {std::tuple{"gain", false, 1.0}, std::tuple{"offset", true, 0.0}}) {
-            CAudioParam* p = collector.getParam(name + "." + param);
-            p->addChange(test::changeOf(test::layoutOf(1, CAudioParamStorageInfo::DataReal, singleGroup),
-                                        CAudioParamStorage::DefaultsGroup, 0, {value}, true),
-                         nullptr, true);
-        }
     }
 
     // A fresh terminal under a new name, so that it gets parameters of its own.
@@ -161,7 +147,7 @@ protected:
     void setParam(char const* param, int group, double value)
     {
         CAudioParam* p = collector.getParam(name + "." + param);
-        p->addChange(test::changeOf(p->storage.info, group, 0, {value}), nullptr, false);
+        test::writeChange(p, test::changeOf(p->storage.info, group, 0, {value}));
         collector.distributeEvents();
     }
 
