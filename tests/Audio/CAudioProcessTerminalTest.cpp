@@ -75,6 +75,16 @@ protected:
         return t;
     }
 
+    // A smooth terminal at 48 kHz after its first pull.
+    ScaleTerminal* makeSmooth(std::vector<int> const& groups = {0}, int length = 64)
+    {
+        if (!make("smooth"))
+            return nullptr;
+        configure(groups, 48000.0);
+        pull(int(groups.size()), length);
+        return t;
+    }
+
     // A fresh terminal under a new name, so that it gets parameters of its own.
     ScaleTerminal* remake(char const* defName, int groupIndex = 0)
     {
@@ -265,9 +275,7 @@ TEST_F(TerminalTest, ChangedGroupsPickTheModulesToUpdate)
 
 TEST_F(TerminalTest, SmoothChangeCrossFadesOver720SamplesAt48k)
 {
-    ASSERT_TRUE(make("smooth"));
-    configure({0}, 48000.0);
-    pull(1, 64);
+    ASSERT_TRUE(makeSmooth());
     EXPECT_EQ(t->xfadeSamples, 720);
     ScaleModule* before = t->moduleAt(0);
 
@@ -315,9 +323,7 @@ TEST_F(TerminalTest, FadeLengthFollowsTheRateAndHasAFloor)
 
 TEST_F(TerminalTest, ChangesDuringAFadeWaitForItAndGiveOneMoreFade)
 {
-    ASSERT_TRUE(make("smooth"));
-    configure({0}, 48000.0);
-    pull(1, 48);
+    ASSERT_TRUE(makeSmooth({0}, 48));
     setParam("gain", 0, 2.0);
     Values out = run(5, 48);  // 240 samples, 5 ms
     setParam("gain", 0, 3.0);
@@ -345,9 +351,7 @@ TEST_F(TerminalTest, ChangesDuringAFadeWaitForItAndGiveOneMoreFade)
 
 TEST_F(TerminalTest, ConfigurationChangeCutsTheFades)
 {
-    ASSERT_TRUE(make("smooth"));
-    configure({0, 0}, 48000.0);
-    pull(2, 64);
+    ASSERT_TRUE(makeSmooth({0, 0}));
     setParam("gain", 0, 3.0);
     pull(2, 64);
     ASSERT_EQ(t->fadingModules.getItemCount(), 2);
@@ -368,9 +372,7 @@ TEST_F(TerminalTest, ConfigurationChangeCutsTheFades)
 
 TEST_F(TerminalTest, ModuleWithOtherOutputsTakesOverAtOnce)
 {
-    ASSERT_TRUE(make("smooth"));
-    configure({0}, 48000.0);
-    pull(1, 64);
+    ASSERT_TRUE(makeSmooth());
     ScaleModule::groupShift = 1;
     setParam("gain", 0, 3.0);
     auto got = pull(1, 64);
@@ -384,9 +386,7 @@ TEST_F(TerminalTest, ModuleWithOtherOutputsTakesOverAtOnce)
 
 TEST_F(TerminalTest, LatencyOfTheNewModuleDelaysTheFade)
 {
-    ASSERT_TRUE(make("smooth"));
-    configure({0}, 48000.0);
-    pull(1, 64);
+    ASSERT_TRUE(makeSmooth());
     ScaleModule::extraLatency = 10;
     setParam("gain", 0, 3.0);
     Values out = run(14, 64);
@@ -441,9 +441,7 @@ TEST_F(TerminalTest, TwoDownlinksShareEachBlock)
 
 TEST_F(TerminalTest, FadesAllocateNothingOnceWarm)
 {
-    ASSERT_TRUE(make("smooth"));
-    configure({0, 0}, 48000.0);
-    pull(2, 64);
+    ASSERT_TRUE(makeSmooth({0, 0}));
     int allocations = 0;
     const int made = ScaleModule::made;
     const std::vector<Values> input(2, Values(64, 1.0));
@@ -466,9 +464,7 @@ TEST_F(TerminalTest, FadesAllocateNothingOnceWarm)
 
 TEST_F(TerminalTest, ClearEndsFadesAndAppliesAWaitingChange)
 {
-    ASSERT_TRUE(make("smooth"));
-    configure({0}, 48000.0);
-    pull(1, 64);
+    ASSERT_TRUE(makeSmooth());
     setParam("gain", 0, 2.0);
     pull(1, 64);
     setParam("gain", 0, 5.0);
