@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -310,4 +311,41 @@ TEST_F(CModQXReverbTest, ClearDropsTheTailAndKeepsTheSettings)
     Stereo got = render(g, {impulse(length), impulse(length, 7)}, 500);
     EXPECT_EQ(got.left, want.left);
     EXPECT_EQ(got.right, want.right);
+}
+
+// A pull with pending changes runs update(): every value reaches the
+// network, the damping only fades when its own slots (or the op count)
+// changed.
+TEST_F(CModQXReverbTest, ChangedSlotsReachTheNetworkInThePull)
+{
+    Graph g(manager);
+    g.slots.setAll(P::productDefaults());
+    g.feed->configure(2);
+    render(g, {impulse(1000), impulse(1000)}, 500);
+    CModQXReverbDelay& op = g.reverb.network.getOperator(0);
+    const double a = op.a;
+
+    auto pullWith = [&](P::Index index, double value) {
+        g.slots.storage[index].groupValues[0][0] = value;
+        g.reverb.params[index].changed = 1;
+        g.reverb.hasEvents = true;
+        render(g, {std::vector<double>(500, 0.0), std::vector<double>(500, 0.0)}, 500);  // past a tap fade
+        g.reverb.params[index].changed = 0;
+    };
+    pullWith(P::Time, 6.0);
+    EXPECT_NEAR(op.getFeedbackTap().gain, std::pow(0.001, 0.07 / 9.0), 1e-12);
+    EXPECT_EQ(op.coefficientFadeSamplesLeft, 0);
+
+    // The value alone, without its changed word, still reaches the network:
+    // every update applies all values. The damping waits for its word.
+    g.slots.storage[P::DampHi].groupValues[0][0] = 3000;
+    pullWith(P::Space, 0.09);
+    EXPECT_EQ(op.getFeedbackTap().delay, 3969);
+    EXPECT_EQ(op.coefficientFadeSamplesLeft, 0);
+    EXPECT_EQ(op.a, a);
+
+    pullWith(P::DampHi, 3000);
+    EXPECT_EQ(op.coefficientFadeSamplesLeft, 662 - 500);
+    EXPECT_NEAR(op.newA, CModQXReverbDelay::onePoleCoefficient(3000, 44100), 1e-15);
+    EXPECT_EQ(g.reverb.network.getPairCount(), 24);
 }
