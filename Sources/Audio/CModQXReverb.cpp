@@ -6,6 +6,8 @@ namespace ziq {
 
 void CModQXReverb::regParam0()
 {
+    for (int i = 0; i < CQXReverbParams::Count; ++i)
+        allocateParam(i, params[i].storage, &params[i].changed);
 }
 
 double CModQXReverb::readParam(int index) const

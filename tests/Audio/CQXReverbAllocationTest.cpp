@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "AllocationCounter.h"
-#include "Audio/CAudioParamChangeData.h"
 #include "Audio/CAudioParamStorageP.h"
 #include "Audio/CModQXReverb.h"
 #include "Audio/CQDLAXContext.h"
 #include "Audio/CQXReverbNetwork.h"
 #include "Core/CMemoryBlockPoolAllocator.h"
+#include "ParamStorageTestSupport.h"
 #include "ProcessTestSupport.h"
 
 using namespace ziq;
@@ -126,14 +126,8 @@ TEST(QXReverbAllocations, NoneInTheProcessPullsAfterTheFirstUpdate)
     CAudioParamStorageP storages[P::Count];
     const CQXReverbParams p = P::productDefaults();
     for (int i = 0; i < P::Count; ++i) {
-        storages[i].setInfo(CAudioParamStorageInfo{1, CAudioParamStorageInfo::DataReal, true, true});
-        double v = p[i];
-        CAudioParamChangeData change;
-        change.elementCount = 1;
-        change.isSetCount = true;
-        change.info = storages[i].info;
-        change.values = &v;
-        storages[i].setElements(change);
+        storages[i].setInfo(ziq::test::layoutOf(1, CAudioParamStorageInfo::DataReal, true, true));
+        ziq::test::apply(storages[i], 0, 0, {p[i]}, true);
     }
     ziqtest::SinkProcess sink(manager);
     CModQXReverb reverb;
