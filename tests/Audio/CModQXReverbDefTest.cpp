@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Audio/CAudioParamAllocDef.h"
 #include "Audio/CModQXReverb.h"
 #include "Audio/CQDLAXContext.h"
 #include "Core/CPtrKeeper.h"
 #include "DefinitionTestSupport.h"
+#include "ProcessDefTestSupport.h"
 #include "ProcessTestSupport.h"
 
 using namespace ziq;
@@ -100,4 +103,98 @@ TEST_F(CModQXReverbDefTest, TheFactoryBindsTheSlotsByIndex)
     ASSERT_NE(sink.mainInput->dataObjs[0].getBlockById(1), nullptr);
     EXPECT_TRUE(sink.mainInput->dataObjs[0].getBlockById(1)->data);
     reverb->disconnect();
+}
+
+namespace {
+
+// The reverb as an instance runs it: parameters in a collector, changes
+// written, handed over and applied in the pull.
+class CModQXReverbLiveTest : public ProcessDefFixture {
+protected:
+    void SetUp() override
+    {
+        ProcessDefFixture::SetUp();
+        ensureClass(CModQXReverbDef::Tag, &CModQXReverb_create, &CModQXReverb_registerHandlers);
+    }
+
+    // "time" and "damp-hi" global, "space" remapped to the instance's
+    // "room"; the other slots are constants without definitions and read
+    // their built-in values.
+    CModQXReverb* makeReverb()
+    {
+        defineParam("plugin.modMain.room", {0.02});
+        static const char* const names[P::Count] = {"op-count", "vol-ramp", "delay-ramp", "len-ramp", "damp-lo",
+                                                    "damp-hi",  "pre-delay", "space",     "time",     "width",
+                                                    "cross-gain", "ramp-type", "makeup-gain"};
+        std::vector<Node> children = {
+            paramNode("time", "2.5", {{"is-global", "true"}}),
+            paramNode("damp-hi", "7000", {{"is-global", "true"}, {"max-values", "21000"}}),
+            remapNode("space", "^room"),
+        };
+        for (int i = 0; i < P::Count; ++i)
+            children.push_back(allocNode(i, names[i]));
+        CObject* made = nullptr;
+        EXPECT_EQ(firstLine(buildNode(defs, Node{CModQXReverbDef::Tag, "modQXReverb", {}, children}, &made)), "");
+        auto* def = dynamic_cast<CModQXReverbDef*>(made);
+        EXPECT_NE(def, nullptr);
+        if (!def)
+            return nullptr;
+        long err = def->createProcess(keeper, &name, &env, 0, 0, &blocks, false, false);
+        EXPECT_EQ(firstLine(err), "");
+        return dynamic_cast<CModQXReverb*>(keeper.get());
+    }
+
+    void TearDown() override
+    {
+        keeper.reset(nullptr);
+        ProcessDefFixture::TearDown();
+    }
+
+    const CString name = "plugin.modMain.modQXReverb";
+    CPtrKeeper<CAudioProcessBase*> keeper;
+};
+
+} // namespace
+
+// Written values reach the network at the next pull; only a damping change
+// starts a coefficient fade.
+TEST_F(CModQXReverbLiveTest, WrittenValuesReachTheNetworkInTheNextPull)
+{
+    CModQXReverb* reverb = makeReverb();
+    ASSERT_NE(reverb, nullptr);
+    CAudioParam* time = collector.getParam("plugin.modMain.modQXReverb.time");
+    CAudioParam* dampHi = collector.getParam("plugin.modMain.modQXReverb.damp-hi");
+    CAudioParam* room = collector.getParam("plugin.modMain.room");
+    Feed feed(*reverb, &blocks);
+    feed.configure(2);
+    auto block = [&] {
+        collector.distributeEvents();
+        feed.publish({std::vector<double>(100, 0.0), std::vector<double>(100, 0.0)});
+        reverb->process();
+    };
+    block();
+    const CQXReverbNetwork& net = reverb->network;
+    CModQXReverbDelay& op = reverb->network.getOperator(0);
+    ASSERT_EQ(net.getPairCount(), 3);  // built in
+    EXPECT_EQ(op.getFeedbackTap().delay, 882);  // 0.02 s from "room"
+    EXPECT_NEAR(op.getFeedbackTap().gain, std::pow(0.001, 0.02 / 3.75), 1e-12);
+    EXPECT_NEAR(op.a, CModQXReverbDelay::onePoleCoefficient(7000, 44100), 1e-15);
+
+    write(time, 0, 0, 5.0);
+    block();
+    for (int i = 0; i < 5; ++i)
+        block();  // past the tap's fade
+    EXPECT_NEAR(op.getFeedbackTap().gain, std::pow(0.001, 0.02 / 7.5), 1e-12);
+    EXPECT_EQ(op.coefficientFadeSamplesLeft, 0);
+
+    write(room, 0, 0, 0.03);
+    write(dampHi, 0, 0, 3000);
+    block();
+    EXPECT_EQ(op.coefficientFadeSamplesLeft, 662 - 100);
+    EXPECT_NEAR(op.newA, CModQXReverbDelay::onePoleCoefficient(3000, 44100), 1e-15);
+    for (int i = 0; i < 5; ++i)
+        block();
+    EXPECT_EQ(op.getFeedbackTap().delay, 1323);
+    for (const auto& slot : reverb->params)
+        EXPECT_EQ(slot.changed, 0);
 }
