@@ -1,10 +1,14 @@
-// The reverb network alone with the product defaults at 48 kHz: the
+// The reverb with the product defaults at 48 kHz, the network alone and the
+// whole process as the graph pulls it (input port, slots, hand-over): the
 // "seconds/audio-second" counter is the processing time per second of
 // stereo audio (0.01 means 1 % of one core).
 #include <benchmark/benchmark.h>
 
 #include <random>
 
+#include "Audio/CAudioParamChangeData.h"
+#include "Audio/CAudioParamStorageP.h"
+#include "Audio/CModQXReverb.h"
 #include "Audio/CQDLAXContext.h"
 #include "Audio/CQXReverbNetwork.h"
 
@@ -50,6 +54,62 @@ void QXReverbProductDefaults48k(benchmark::State& state)
     right.release();
 }
 
+void QXReverbProcessProductDefaults48k(benchmark::State& state)
+{
+    constexpr double SampleRate = 48000;
+    const int block = static_cast<int>(state.range(0));
+    CQDLAXContext context;
+    CDSPBlockManager* manager = context.getBlockManager(0);
+    const CQXReverbParams p = CQXReverbParams::productDefaults();
+    CAudioParamStorageP storages[CQXReverbParams::Count];
+    CModQXReverb reverb;
+    reverb.blockManager = manager;
+    for (int i = 0; i < CQXReverbParams::Count; ++i) {
+        storages[i].setInfo(CAudioParamStorageInfo{1, CAudioParamStorageInfo::DataReal, true, true});
+        const double v = p[i];
+        CAudioParamChangeData change;
+        change.elementCount = 1;
+        change.isSetCount = true;
+        change.info = storages[i].info;
+        change.values = &v;
+        storages[i].setElements(change);
+        reverb.params[i].storage = &storages[i];
+    }
+    // The audio core's part: one data object with channels 0 and 1; no
+    // downlink, so the outputs go straight back.
+    CAudioProcessPortData& feed = reverb.getInputPort(0)->dataObjs.add();
+    feed.changeCounter = &reverb.inputChangeCount;
+    reverb.updatePortDataObjsList();
+    CAudioBlock config[2];
+    config[1].channel = 1;
+    feed.initConfig(SampleRate, config, 2);
+    dspblk input[2] = {manager->allocateBlock(block), manager->allocateBlock(block)};
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<double> noise(-0.5, 0.5);
+    for (dspblk b : input)
+        for (int i = 0; i < block; ++i)
+            b.getData()[i] = noise(rng);
+    auto pull = [&] {
+        feed.sampleCount = block;
+        for (int c = 0; c < 2; ++c) {
+            input[c].addRef();
+            CAudioProcessPortData::storeData(feed.blocks[c], input[c]);
+        }
+        reverb.process();
+    };
+    for (int done = 0; done < 2 * SampleRate; done += block)
+        pull();
+    for (auto _ : state)
+        pull();
+    const double audioSeconds = double(state.iterations()) * block / SampleRate;
+    state.counters["seconds/audio-second"] =
+        benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * block);
+    input[0].release();
+    input[1].release();
+}
+
 } // namespace
 
 BENCHMARK(QXReverbProductDefaults48k)->Arg(64)->Arg(512)->Arg(2048);
+BENCHMARK(QXReverbProcessProductDefaults48k)->Arg(64)->Arg(512)->Arg(2048);

@@ -3,13 +3,18 @@
 // move no ring boundary take nothing beyond the block managers' free lists.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "Audio/CAudioParamStorageP.h"
+#include "Audio/CModQXReverb.h"
 #include "Audio/CQDLAXContext.h"
 #include "Audio/CQXReverbNetwork.h"
 #include "Core/CMemoryBlockPoolAllocator.h"
+#include "ParamStorageTestSupport.h"
+#include "ProcessTestSupport.h"
 
 using namespace ziq;
 using P = CQXReverbParams;
@@ -109,4 +114,61 @@ TEST(QXReverbAllocations, NoneAfterTheFirstUpdateOnceTheRingsAreFilled)
     h.net.update(p, P::flag(P::OpCount), false, 44100, h.manager);
     h.run(20);
     EXPECT_GT(counter.allocations(), 0);
+}
+
+// The whole process as the graph pulls it: the input feed, the pull, the
+// network and the hand-over to a downlink; a parameter change runs update()
+// inside the pull.
+TEST(QXReverbAllocations, NoneInTheProcessPullsAfterTheFirstUpdate)
+{
+    CQDLAXContext context;
+    CDSPBlockManager* manager = context.getBlockManager(0);
+    CAudioParamStorageP storages[P::Count];
+    const CQXReverbParams p = P::productDefaults();
+    for (int i = 0; i < P::Count; ++i) {
+        storages[i].setInfo(ziq::test::layoutOf(1, CAudioParamStorageInfo::DataReal, true, true));
+        ziq::test::apply(storages[i], 0, 0, {p[i]}, true);
+    }
+    ziqtest::SinkProcess sink(manager);
+    CModQXReverb reverb;
+    reverb.blockManager = manager;
+    for (int i = 0; i < P::Count; ++i)
+        reverb.params[i].storage = &storages[i];
+    ziqtest::Feed feed(reverb, manager);
+    feed.configure(2, 0, 48000);
+    ASSERT_EQ(reverb.attachDownlink(&sink, 0, 0), 0);
+
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> signal(-0.5, 0.5);
+    // Made once: resizing within the capacity takes no memory.
+    std::vector<std::vector<double>> in(2, std::vector<double>(512));
+    auto pull = [&](int blocks) {
+        for (int b = 0; b < blocks; ++b) {
+            const int n = BlockSizes[b % 5];
+            for (auto& channel : in) {
+                channel.resize(size_t(n));
+                for (double& x : channel)
+                    x = signal(rng);
+            }
+            feed.publish(in);
+            reverb.process();
+            sink.mainInput->dataObjs[0].releaseData();
+        }
+    };
+    pull(60);
+
+    // The feed's blocks come from the same free lists, so the count covers
+    // them too.
+    AllocationCounter counter;
+    pull(400);
+    EXPECT_EQ(counter.allocations(), 0) << "processing";
+    storages[P::Time].groupValues[0][0] = 4.5;
+    reverb.params[P::Time].changed = 1;
+    reverb.hasEvents = true;
+    pull(1);
+    reverb.params[P::Time].changed = 0;
+    pull(20);
+    EXPECT_EQ(counter.allocations(), 0) << "a change of the decay";
+    EXPECT_NEAR(reverb.network.getOperator(0).getFeedbackTap().gain, std::pow(0.001, 0.07 / (1.5 * 4.5)), 1e-12);
+    reverb.disconnect();
 }

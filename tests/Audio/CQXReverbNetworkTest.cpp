@@ -12,6 +12,8 @@
 
 using namespace ziq;
 using P = CQXReverbParams;
+using ziqtest::firstNonZero;
+using ziqtest::impulse;
 
 namespace {
 
@@ -59,22 +61,7 @@ protected:
         }
         return out;
     }
-
-    static std::vector<double> impulse(int length, double value = 1.0)
-    {
-        std::vector<double> v(size_t(length), 0.0);
-        v[0] = value;
-        return v;
-    }
 };
-
-int firstNonZero(const std::vector<double>& v)
-{
-    for (size_t i = 0; i < v.size(); ++i)
-        if (v[i] != 0.0)
-            return int(i);
-    return -1;
-}
 
 } // namespace
 
@@ -416,7 +403,8 @@ double reverberationTime(const std::vector<double>& left, const std::vector<doub
 // stages pass nearly all (under 0.05 dB per pass with the product's 20 Hz
 // and 7 kHz, that is 1.5 % of the decay rate at 1 s, 4 % at 3 s), so there
 // the figure must come within 7 % of 1.5 T. Over the whole band the low-pass
-// takes the highs down faster: the broadband figure only keeps the bound.
+// takes the highs down faster, but the lows and mids carry the energy: the
+// broadband figure stays between "time" and 1.5 T (about 1.3 T here).
 TEST_F(CQXReverbNetworkTest, TailDecaysSixtyDecibelsInOneAndAHalfTimesTime)
 {
     struct Case {
@@ -440,7 +428,7 @@ TEST_F(CQXReverbNetworkTest, TailDecaysSixtyDecibelsInOneAndAHalfTimesTime)
         RecordProperty("t60_broad_" + std::to_string(int(c.time)) + "_" + std::to_string(int(c.hi)), std::to_string(broad));
         EXPECT_NEAR(band, expected * 0.98, expected * 0.05);
         EXPECT_LE(broad, expected * 1.03);
-        EXPECT_GT(broad, 0.0);
+        EXPECT_GE(broad, c.time);
     }
 }
 

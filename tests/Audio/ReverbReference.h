@@ -94,4 +94,21 @@ struct OperatorReference {
     }
 };
 
+// A unit impulse at sample `at`.
+inline std::vector<double> impulse(int length, int at = 0)
+{
+    std::vector<double> v(size_t(length), 0.0);
+    v[size_t(at)] = 1.0;
+    return v;
+}
+
+// Index of the first sample that is not zero, or -1.
+inline int firstNonZero(const std::vector<double>& v)
+{
+    for (size_t i = 0; i < v.size(); ++i)
+        if (v[i] != 0.0)
+            return int(i);
+    return -1;
+}
+
 } // namespace ziqtest

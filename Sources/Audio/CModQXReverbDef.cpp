@@ -1,0 +1,22 @@
+#include "Audio/CModQXReverbDef.h"
+
+#include "Audio/CModQXReverb.h"
+
+namespace ziq {
+
+CAudioProcessBase* CModQXReverbDef::createProcessObject() const
+{
+    return new CModQXReverb;
+}
+
+CObject* CModQXReverb_create()
+{
+    return new CModQXReverbDef;
+}
+
+void CModQXReverb_registerHandlers(CObjectHandlers& handlers)
+{
+    CObject::registerHandlers(handlers);
+}
+
+} // namespace ziq
