@@ -1,5 +1,6 @@
 #include "Audio/CAudioProcessBase.h"
 
+#include "Audio/CAudioParamFilter.h"
 #include "Audio/CAudioProcessPortDataDelayer.h"
 #include "Core/CErrorCodeInfo.h"
 
@@ -33,6 +34,7 @@ CAudioProcessBase::CAudioProcessBase()
 
 CAudioProcessBase::~CAudioProcessBase()
 {
+    releaseParamSlots();
     // The data objects take their delay lines with them; the flat lists only
     // point into them.
     inputPorts.clear();

@@ -1,0 +1,346 @@
+// The render tool's job: options, the block loop, the tail, formats, errors
+// and the demo signal, through small stand-in engines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "CDemoSignal.h"
+#include "CRenderJob.h"
+#include "Core/FileTestSupport.h"
+#include "Other/CWaveFile.h"
+
+namespace {
+
+using ziq::CRenderEngine;
+using ziq::CRenderJob;
+using ziq::CRenderOptions;
+
+// Stereo (or wider) out: each output channel takes its input channel (mono
+// feeds all) plus a feedback echo with the given gain.
+class EchoEngine : public CRenderEngine {
+public:
+    double feedback = 0.5;
+    int delay = 10;
+    int maxFrames = 0;
+    int program = -1;
+    std::vector<std::pair<std::string, std::string>> params;
+    std::string prepareProblem;
+
+    std::string selectProgram(int p) override
+    {
+        program = p;
+        return p > 3 ? "program " + std::to_string(p) + " does not exist" : "";
+    }
+    std::string setParam(const std::string& name, const std::string& value) override
+    {
+        if (name != "feedback")
+            return "unknown parameter '" + name + "'; valid: feedback";
+        params.emplace_back(name, value);
+        feedback = std::stod(value);
+        return {};
+    }
+    std::string prepare(double, int, int inputChannels) override
+    {
+        in = inputChannels;
+        out = std::max(2, inputChannels);
+        lines.assign(out, std::vector<double>(delay, 0.0));
+        return prepareProblem;
+    }
+    int getOutputChannels() const override { return out; }
+    std::vector<ParamInfo> listParams() const override { return {{"feedback", "Feedback", "0..1"}}; }
+    void process(const double* const* inputs, double* const* outputs, int frames) override
+    {
+        maxFrames = std::max(maxFrames, frames);
+        for (int c = 0; c < out; ++c) {
+            for (int i = 0; i < frames; ++i) {
+                double& slot = lines[c][pos[c]];
+                const double y = inputs[in == 1 ? 0 : c][i] + feedback * slot;
+                slot = y;
+                pos[c] = (pos[c] + 1) % delay;
+                outputs[c][i] = y;
+            }
+        }
+    }
+
+private:
+    int in = 0;
+    int out = 2;
+    std::vector<std::vector<double>> lines;
+    int pos[8] = {};
+};
+
+std::string writeWave(const std::string& path, double rate, int channels, int bits, bool isFloat,
+                      const std::vector<std::vector<double>>& data)
+{
+    ziq::CWaveFile wave;
+    wave.sampleRate = rate;
+    wave.channelCount = channels;
+    wave.physicalBits = bits;
+    wave.realBits = bits;
+    wave.isFloat = isFloat;
+    wave.blockAlign = channels * bits / 8;
+    std::vector<const double*> pointers;
+    for (auto& c : data)
+        pointers.push_back(c.data());
+    long code = wave.saveFile(ziq::CString(path.c_str()));
+    if (!code)
+        code = wave.writeData(pointers.data(), static_cast<int>(data[0].size()));
+    if (!code)
+        code = wave.finalize();
+    return ziqtest::errorMessage(code);
+}
+
+struct Wave {
+    double rate = 0;
+    int channels = 0;
+    int bits = 0;
+    bool isFloat = false;
+    std::vector<std::vector<double>> data;
+};
+
+Wave readWave(const std::string& path)
+{
+    ziq::CWaveFile file;
+    Wave wave;
+    EXPECT_EQ(ziqtest::errorMessage(file.loadFile(ziq::CString(path.c_str()))), "");
+    wave.rate = file.sampleRate;
+    wave.channels = file.channelCount;
+    wave.bits = file.physicalBits;
+    wave.isFloat = file.isFloat;
+    wave.data.assign(wave.channels, std::vector<double>(file.frameCount));
+    std::vector<double*> pointers;
+    for (auto& c : wave.data)
+        pointers.push_back(c.data());
+    int got = 0;
+    EXPECT_EQ(ziqtest::errorMessage(file.readData(pointers.data(), static_cast<int>(file.frameCount), got)), "");
+    EXPECT_EQ(got, file.frameCount);
+    return wave;
+}
+
+std::vector<std::vector<double>> impulse(int channels, int frames, double value = 0.5)
+{
+    std::vector<std::vector<double>> data(channels, std::vector<double>(frames, 0.0));
+    for (auto& c : data)
+        c[0] = value;
+    return data;
+}
+
+CRenderOptions options(const std::string& in, const std::string& out)
+{
+    CRenderOptions o;
+    o.inputPath = in;
+    o.outputPath = out;
+    return o;
+}
+
+TEST(RenderOptionsTest, ParsesAndRefusesTable)
+{
+    struct Case {
+        std::vector<const char*> args;
+        std::string problem; // "" when accepted
+    };
+    const Case cases[] = {
+        {{"in.wav", "out.wav"}, ""},
+        {{"in.wav", "out.wav", "--program", "3", "--param", "time=1500", "--param=width=50", "--tail=2.5",
+          "--block", "64"},
+         ""},
+        {{"in.wav"}, "an input and an output file are needed"},
+        {{"a", "b", "c"}, "too many file names"},
+        {{"a", "b", "--bogus"}, "unknown option '--bogus'"},
+        {{"a", "b", "--block"}, "option '--block' needs a value"},
+        {{"a", "b", "--block", "0"}, "--block takes a number of frames from 1 to 8192, not '0'"},
+        {{"a", "b", "--block", "8193"}, "--block takes a number of frames from 1 to 8192, not '8193'"},
+        {{"a", "b", "--block", "12x"}, "--block takes a number of frames from 1 to 8192, not '12x'"},
+        {{"a", "b", "--program", "-1"}, "--program takes a program number from 0, not '-1'"},
+        {{"a", "b", "--tail", "nan"}, "--tail takes seconds from 0 to 3600, not 'nan'"},
+        {{"a", "b", "--tail", "-1"}, "--tail takes seconds from 0 to 3600, not '-1'"},
+        {{"a", "b", "--param", "time"}, "--param takes NAME=VALUE, not 'time'"},
+        {{"a", "b", "--param", "=5"}, "--param takes NAME=VALUE, not '=5'"},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv = {"quendralux-render"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        CRenderOptions o;
+        EXPECT_EQ(o.parse(static_cast<int>(argv.size()), argv.data()), c.problem) << c.args.size();
+    }
+    const char* argv[] = {"r", "in.wav", "out.wav", "--program", "3", "--param", "time=1500", "--param=w=a=b",
+                          "--tail=2.5", "--block", "64"};
+    CRenderOptions o;
+    ASSERT_EQ(o.parse(11, argv), "");
+    EXPECT_EQ(o.inputPath, "in.wav");
+    EXPECT_EQ(o.outputPath, "out.wav");
+    EXPECT_EQ(o.program, 3);
+    ASSERT_EQ(o.params.size(), 2u);
+    EXPECT_EQ(o.params[0], std::make_pair(std::string("time"), std::string("1500")));
+    EXPECT_EQ(o.params[1], std::make_pair(std::string("w"), std::string("a=b")));
+    EXPECT_TRUE(o.hasTail);
+    EXPECT_DOUBLE_EQ(o.tailSeconds, 2.5);
+    EXPECT_EQ(o.block, 64);
+
+    const char* help[] = {"r", "--help"};
+    CRenderOptions h;
+    EXPECT_EQ(h.parse(2, help), "");
+    EXPECT_TRUE(h.wantsHelp);
+}
+
+TEST(RenderJobTest, MonoFloatInputGivesStereoFloatWithTheTailUntilQuiet)
+{
+    ziqtest::TempDir dir;
+    const std::string in = dir.path("in.wav"), out = dir.path("out.wav");
+    ASSERT_EQ(writeWave(in, 1000.0, 1, 32, true, impulse(1, 50)), "");
+    EchoEngine engine;
+    auto o = options(in, out);
+    o.block = 7;
+    CRenderJob job;
+    ASSERT_EQ(job.run(o, engine, nullptr), "");
+    EXPECT_EQ(engine.maxFrames, 7);
+
+    Wave w = readWave(out);
+    EXPECT_TRUE(w.isFloat);
+    EXPECT_EQ(w.bits, 32);
+    EXPECT_EQ(w.channels, 2);
+    EXPECT_EQ(w.rate, 1000.0);
+    // Echoes of 0.5 · 0.5^k every 10 frames: the last one above -90 dBFS is
+    // k = 13 at frame 130, and the render ends after 100 quiet frames.
+    const long long frames = static_cast<long long>(w.data[0].size());
+    EXPECT_EQ(job.inputFrames, 50);
+    EXPECT_EQ(frames, job.inputFrames + job.tailFrames);
+    EXPECT_EQ(frames, 231);
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_FLOAT_EQ(w.data[c][0], 0.5f);
+        EXPECT_FLOAT_EQ(w.data[c][130], static_cast<float>(0.5 * std::pow(0.5, 13)));
+        EXPECT_GT(w.data[c][140], 0.0);
+        for (long long i = 131; i < frames; ++i)
+            EXPECT_LT(std::fabs(w.data[c][i]), CRenderJob::QuietLevel) << i;
+    }
+}
+
+TEST(RenderJobTest, PcmStaysPcmAndAFixedTailHasItsLength)
+{
+    ziqtest::TempDir dir;
+    const std::string in = dir.path("in.wav"), out = dir.path("out.wav");
+    ASSERT_EQ(writeWave(in, 8000.0, 2, 16, false, impulse(2, 100)), "");
+    for (double tail : {0.0, 0.25}) {
+        EchoEngine engine;
+        auto o = options(in, out);
+        o.hasTail = true;
+        o.tailSeconds = tail;
+        CRenderJob job;
+        ASSERT_EQ(job.run(o, engine, nullptr), "");
+        Wave w = readWave(out);
+        EXPECT_FALSE(w.isFloat);
+        EXPECT_EQ(w.bits, 16);
+        EXPECT_EQ(w.channels, 2);
+        EXPECT_EQ(w.data[0].size(), 100u + static_cast<size_t>(tail * 8000));
+        EXPECT_NEAR(w.data[1][10], 0.25, 1.0 / 16384);
+    }
+}
+
+TEST(RenderJobTest, AnEndlessTailStopsAtThirtySeconds)
+{
+    ziqtest::TempDir dir;
+    const std::string in = dir.path("in.wav"), out = dir.path("out.wav");
+    ASSERT_EQ(writeWave(in, 100.0, 1, 32, true, impulse(1, 5)), "");
+    EchoEngine engine;
+    engine.feedback = 1.0;
+    CRenderJob job;
+    ASSERT_EQ(job.run(options(in, out), engine, nullptr), "");
+    EXPECT_EQ(job.tailFrames, 3000);
+    EXPECT_EQ(readWave(out).data[0].size(), 3005u);
+}
+
+TEST(RenderJobTest, ProgressOnlyForLongInputs)
+{
+    ziqtest::TempDir dir;
+    for (int seconds : {4, 6}) {
+        const std::string in = dir.path("in.wav"), out = dir.path("out.wav");
+        ASSERT_EQ(writeWave(in, 1000.0, 1, 32, true, impulse(1, seconds * 1000)), "");
+        std::FILE* progress = std::tmpfile();
+        EchoEngine engine;
+        CRenderJob job;
+        ASSERT_EQ(job.run(options(in, out), engine, progress), "");
+        std::rewind(progress);
+        char text[512] = {};
+        const size_t n = std::fread(text, 1, sizeof(text) - 1, progress);
+        std::fclose(progress);
+        if (seconds == 4) {
+            EXPECT_EQ(n, 0u);
+        } else {
+            EXPECT_NE(std::string(text).find("rendering: 100%\n"), std::string::npos) << text;
+        }
+    }
+}
+
+TEST(RenderJobTest, FailuresLeaveNoOutputBehind)
+{
+    ziqtest::TempDir dir;
+    const std::string in = dir.path("in.wav"), out = dir.path("out.wav");
+    ASSERT_EQ(writeWave(in, 1000.0, 1, 32, true, impulse(1, 20)), "");
+    ziqtest::writeFile(dir.path("damaged.wav"), "RIFF\x10\0\0\0WAVEfmt \x40\0\0\0xx");
+    ziqtest::writeFile(out, "kept");
+
+    struct Case {
+        std::string input;
+        std::string output;
+        std::string program; // "" or a number
+        std::vector<std::pair<std::string, std::string>> params;
+        std::string prepareProblem;
+        std::string messageStart;
+    };
+    const Case cases[] = {
+        {dir.path("missing.wav"), out, "", {}, "", "cannot read '" + dir.path("missing.wav") + "': "},
+        {dir.path("damaged.wav"), out, "", {}, "", "cannot read '" + dir.path("damaged.wav") + "': "},
+        {in, dir.path("no/such/folder/out.wav"), "", {}, "", "cannot write '" + dir.path("no/such/folder/out.wav")},
+        {in, out, "9", {}, "", "program 9 does not exist"},
+        {in, out, "", {{"fedback", "1"}}, "", "unknown parameter 'fedback'; valid: feedback"},
+        {in, out, "", {}, "sample rate 1000 Hz is not supported", "sample rate 1000 Hz is not supported"},
+    };
+    for (const auto& c : cases) {
+        EchoEngine engine;
+        engine.prepareProblem = c.prepareProblem;
+        auto o = options(c.input, c.output);
+        o.program = c.program.empty() ? 0 : std::stoi(c.program);
+        o.params = c.params;
+        CRenderJob job;
+        const std::string problem = job.run(o, engine, nullptr);
+        EXPECT_EQ(problem.compare(0, c.messageStart.size(), c.messageStart), 0) << problem;
+        EXPECT_GT(problem.size(), c.messageStart.size() - 1) << problem;
+        // The old output is untouched, and no temporary file is left.
+        EXPECT_EQ(ziqtest::readFile(out), "kept") << problem;
+        EXPECT_EQ(dir.list().size(), 3u) << problem;
+    }
+}
+
+TEST(DemoSignalTest, StereoClicksAndABurstTheSameEveryRun)
+{
+    auto a = ziq::CDemoSignal::generate();
+    auto b = ziq::CDemoSignal::generate();
+    ASSERT_EQ(a.size(), 2u);
+    ASSERT_EQ(a[0].size(), 192000u);
+    EXPECT_EQ(a, b);
+    double peak = 0.0;
+    for (auto& c : a)
+        for (double s : c)
+            peak = std::max(peak, std::fabs(s));
+    EXPECT_GT(peak, 0.3);
+    EXPECT_LT(peak, 1.0);
+    // The first click is left only, the second right only.
+    EXPECT_NE(a[0][10], 0.0);
+    EXPECT_EQ(a[1][10], 0.0);
+    EXPECT_EQ(a[0][24010], 0.0);
+    EXPECT_NE(a[1][24010], 0.0);
+
+    ziqtest::TempDir dir;
+    ASSERT_EQ(ziq::CDemoSignal::write(dir.path("demo.wav")), "");
+    Wave w = readWave(dir.path("demo.wav"));
+    EXPECT_EQ(w.channels, 2);
+    EXPECT_EQ(w.bits, 24);
+    EXPECT_EQ(w.rate, 48000.0);
+    ASSERT_EQ(w.data[0].size(), 192000u);
+    EXPECT_NEAR(w.data[0][10], a[0][10], 1e-6);
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+#pragma once
+// What the render job needs of the thing it renders through. The product's
+// instance implements it; tests use small stand-ins.
+#include <string>
+#include <vector>
+
+namespace ziq {
+
+class CRenderEngine {
+public:
+    struct ParamInfo {
+        std::string name;  // the name --param takes
+        std::string label; // shown in the help text
+        std::string range; // limits and unit, as text
+    };
+
+    virtual ~CRenderEngine() = default;
+
+    // Each returns an empty text on success, else the message to show.
+    virtual std::string selectProgram(int program) = 0;
+    virtual std::string setParam(const std::string& name, const std::string& valueText) = 0;
+    // Called once before the first block.
+    virtual std::string prepare(double sampleRate, int maxBlockFrames, int inputChannels) = 0;
+
+    virtual int getOutputChannels() const = 0;
+    virtual std::vector<ParamInfo> listParams() const = 0;
+
+    // Frames never exceed the prepared block length.
+    virtual void process(const double* const* inputs, double* const* outputs, int frames) = 0;
+};
+
+} // namespace ziq

@@ -1,0 +1,155 @@
+#include "CRenderJob.h"
+
+#include <cmath>
+#include <vector>
+
+#include "Core/CErrorCodeInfo.h"
+#include "Other/CWaveFile.h"
+
+namespace ziq {
+namespace {
+
+std::string messageOf(long code)
+{
+    CString text;
+    if (!isError(code, text, false))
+        return {};
+    auto utf8 = text.convertToUTF8();
+    std::string message(reinterpret_cast<const char*>(utf8.data));
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+        message.pop_back();
+    return message;
+}
+
+// Channel buffers of one block, with the pointer arrays the engine takes.
+struct Buffers {
+    std::vector<std::vector<double>> data;
+    std::vector<double*> pointers;
+
+    Buffers(int channels, int frames) : data(channels, std::vector<double>(frames, 0.0)), pointers(channels)
+    {
+        for (int c = 0; c < channels; ++c)
+            pointers[c] = data[c].data();
+    }
+    void clear(int frames)
+    {
+        for (auto& channel : data)
+            std::fill(channel.begin(), channel.begin() + frames, 0.0);
+    }
+};
+
+class Progress {
+public:
+    Progress(std::FILE* out, long long total) : out(total > 0 ? out : nullptr), total(total) {}
+    void update(long long done)
+    {
+        if (!out)
+            return;
+        const int percent = static_cast<int>(done * 100 / total);
+        if (percent / 10 != shown / 10) {
+            shown = percent;
+            std::fprintf(out, "\rrendering: %3d%%", percent);
+            std::fflush(out);
+        }
+    }
+    void finish()
+    {
+        if (out && shown >= 0)
+            std::fputs("\n", out);
+    }
+
+private:
+    std::FILE* out;
+    long long total;
+    int shown = -1;
+};
+
+} // namespace
+
+std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine, std::FILE* progressOut)
+{
+    inputFrames = 0;
+    tailFrames = 0;
+    std::string problem = engine.selectProgram(options.program);
+    for (size_t i = 0; problem.empty() && i < options.params.size(); ++i)
+        problem = engine.setParam(options.params[i].first, options.params[i].second);
+    if (!problem.empty())
+        return problem;
+
+    CWaveFile input;
+    if (long code = input.loadFile(CString(options.inputPath.c_str())))
+        return "cannot read '" + options.inputPath + "': " + messageOf(code);
+    const double rate = input.sampleRate;
+    const int inChannels = input.channelCount;
+    const int block = options.block;
+    if (!(problem = engine.prepare(rate, block, inChannels)).empty())
+        return problem;
+    const int outChannels = engine.getOutputChannels();
+
+    CWaveFile output;
+    output.inheritFormat(input);
+    output.channelCount = outChannels;
+    output.blockAlign = outChannels * input.physicalBits / 8;
+    if (outChannels != inChannels)
+        output.channelMask = outChannels == 2 ? 0x3 : 0;
+    if (long code = output.saveFile(CString(options.outputPath.c_str())))
+        return "cannot write '" + options.outputPath + "': " + messageOf(code);
+
+    Buffers in(inChannels, block);
+    Buffers out(outChannels, block);
+    auto fail = [&](long code) {
+        output.discardOutFile();
+        return "cannot write '" + options.outputPath + "': " + messageOf(code);
+    };
+
+    Progress progress(rate * ProgressSeconds < static_cast<double>(input.frameCount) ? progressOut : nullptr,
+                      input.frameCount);
+    for (;;) {
+        int got = 0;
+        if (long code = input.readData(in.pointers.data(), block, got)) {
+            output.discardOutFile();
+            return "cannot read '" + options.inputPath + "': " + messageOf(code);
+        }
+        if (got <= 0)
+            break;
+        engine.process(in.pointers.data(), out.pointers.data(), got);
+        if (long code = output.writeData(out.pointers.data(), got))
+            return fail(code);
+        inputFrames += got;
+        progress.update(inputFrames);
+    }
+    progress.finish();
+
+    // The tail: silence in, until the fixed length or until the output has
+    // stayed quiet long enough.
+    in.clear(block);
+    const long long fixedTail = options.hasTail ? std::llround(options.tailSeconds * rate) : -1;
+    const long long maxTail = options.hasTail ? fixedTail : std::llround(MaxAutoTailSeconds * rate);
+    const long long quietNeeded = std::llround(QuietSeconds * rate);
+    long long quietRun = 0;
+    while (tailFrames < maxTail && (options.hasTail || quietRun < quietNeeded)) {
+        const int frames = static_cast<int>(std::min<long long>(block, maxTail - tailFrames));
+        engine.process(in.pointers.data(), out.pointers.data(), frames);
+        int used = frames;
+        if (!options.hasTail) {
+            for (int i = 0; i < frames; ++i) {
+                bool quiet = true;
+                for (int c = 0; c < outChannels && quiet; ++c)
+                    quiet = std::fabs(out.data[c][i]) < QuietLevel;
+                quietRun = quiet ? quietRun + 1 : 0;
+                if (quietRun >= quietNeeded) {
+                    used = i + 1;
+                    break;
+                }
+            }
+        }
+        if (long code = output.writeData(out.pointers.data(), used))
+            return fail(code);
+        tailFrames += used;
+    }
+    if (long code = output.finalize())
+        return fail(code);
+    return {};
+}
+
+} // namespace ziq

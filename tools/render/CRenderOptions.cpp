@@ -1,0 +1,106 @@
+#include "CRenderOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace ziq {
+namespace {
+
+bool parseInt(const std::string& text, long lo, long hi, int& out)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (errno || *end || value < lo || value > hi)
+        return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+bool parseSeconds(const std::string& text, double& out)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (*end || !std::isfinite(value) || value < 0.0 || value > CRenderOptions::MaxTailSeconds)
+        return false;
+    out = value;
+    return true;
+}
+
+} // namespace
+
+const char* CRenderOptions::usage()
+{
+    return "usage: quendralux-render IN.wav OUT.wav [--program N] [--param NAME=VALUE ...]\n"
+           "                         [--tail SECONDS] [--block N]\n"
+           "  --program N        factory program to start from (default 0)\n"
+           "  --param NAME=VALUE set a parameter from its text, in the parameter's unit\n"
+           "  --tail SECONDS     length of the tail after the input (default: until the\n"
+           "                     output stays below -90 dBFS for 100 ms, at most 30 s)\n"
+           "  --block N          frames per processing block, 1 to 8192 (default 512)\n"
+           "  --help             this text and the parameters\n";
+}
+
+std::string CRenderOptions::parse(int argc, const char* const* argv)
+{
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            wantsHelp = true;
+            continue;
+        }
+        if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+            positional.push_back(arg);
+            continue;
+        }
+        std::string key = arg;
+        std::string value;
+        const size_t eq = arg.find('=');
+        bool hasValue = false;
+        if (eq != std::string::npos) {
+            key = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            hasValue = true;
+        }
+        if (key != "--program" && key != "--param" && key != "--tail" && key != "--block")
+            return "unknown option '" + key + "'";
+        if (!hasValue) {
+            if (i + 1 >= argc)
+                return "option '" + key + "' needs a value";
+            value = argv[++i];
+        }
+        if (key == "--program") {
+            if (!parseInt(value, 0, 1000000, program))
+                return "--program takes a program number from 0, not '" + value + "'";
+        } else if (key == "--block") {
+            if (!parseInt(value, 1, MaxBlock, block))
+                return "--block takes a number of frames from 1 to " + std::to_string(MaxBlock) + ", not '" +
+                       value + "'";
+        } else if (key == "--tail") {
+            if (!parseSeconds(value, tailSeconds))
+                return "--tail takes seconds from 0 to 3600, not '" + value + "'";
+            hasTail = true;
+        } else {
+            const size_t sep = value.find('=');
+            if (sep == std::string::npos || sep == 0)
+                return "--param takes NAME=VALUE, not '" + value + "'";
+            params.emplace_back(value.substr(0, sep), value.substr(sep + 1));
+        }
+    }
+    if (wantsHelp)
+        return {};
+    if (positional.size() != 2)
+        return positional.size() < 2 ? "an input and an output file are needed" : "too many file names";
+    inputPath = positional[0];
+    outputPath = positional[1];
+    return {};
+}
+
+} // namespace ziq

@@ -1,0 +1,30 @@
+#pragma once
+// Command line of the render tool.
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ziq {
+
+struct CRenderOptions {
+    static constexpr int DefaultBlock = 512;
+    static constexpr int MaxBlock = 8192;
+    static constexpr double MaxTailSeconds = 3600.0;
+
+    std::string inputPath;
+    std::string outputPath;
+    int program = 0;
+    std::vector<std::pair<std::string, std::string>> params; // name, value text, in order given
+    bool hasTail = false;                                     // else: until the output is quiet
+    double tailSeconds = 0.0;
+    int block = DefaultBlock;
+    bool wantsHelp = false;
+
+    // Empty on success, else what was wrong. "--help" anywhere only sets
+    // wantsHelp; the paths are then not required.
+    std::string parse(int argc, const char* const* argv);
+
+    static const char* usage();
+};
+
+} // namespace ziq
