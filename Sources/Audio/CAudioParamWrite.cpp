@@ -50,9 +50,12 @@ void CAudioParam::setElements(CAudioParamChangeData const& change, CAudioParamSy
         return;
 
     // Elements missing below the first one written are filled with their
-    // defaults in the same write, so that everyone sees one whole run.
+    // defaults in the same write, so that everyone sees one whole run. The
+    // defaults are read in the change's layout, so another layout is left
+    // as it came (the storage will not take it anyway).
     int const have = storage.getElementCount(change.group);
-    if (!change.isDefaults() && change.isWithinLimits() && change.firstElement > have) {
+    bool const fits = !storage.isInfoSet || change.info == storage.info;
+    if (!change.isDefaults() && change.isWithinLimits() && fits && change.firstElement > have) {
         int const esize = change.info.elementSize;
         int const gap = change.firstElement - have;
         int const count = gap + change.elementCount;

@@ -181,6 +181,11 @@ TEST_F(ParamWriteTest, MissingElementsAreFilledWithTheirDefaultsInTheSameChange)
     EXPECT_EQ(valuesOf(p->storage, 2), (Values{7, 8, 9, 7, 6}));
     EXPECT_EQ(bridge.seen.back().first, 0);
     EXPECT_EQ(bridge.seen.back().count, 5);
+    // A change of another layout is passed on as it came; the values stay.
+    writeChange(p, changeOf(layoutOf(4, CAudioParamStorageInfo::DataReal), 0, 9, {1, 2, 3, 4}));
+    EXPECT_EQ(bridge.seen.back().first, 9);
+    EXPECT_EQ(bridge.seen.back().count, 1);
+    EXPECT_EQ(valuesOf(p->storage, 0), (Values{1, 8, 9, 5}));
     // The defaults are never gap-filled.
     writeChange(p, changeOf(RealLayout, CAudioParamStorage::DefaultsGroup, 0, {4}, true));
     EXPECT_EQ(bridge.seen.back().group, CAudioParamStorage::DefaultsGroup);
