@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "Audio/CAudioProcessLinkState.h"
 #include "Core/CRange.h"
 
 namespace ziq {
@@ -27,7 +26,12 @@ int32_t CAudioFilterBand::typeOfValue(double value)
 double CAudioFilterBand::readValue(const CAudioParamStorageP* storage, int group, int element,
                                    double fallback) const
 {
-    return storage ? readParamCopyValue(*storage, group, element, fallback) : fallback;
+    if (!storage || !storage->isInfoSet)
+        return fallback;
+    // The first number of the element, as every module reads its slots.
+    const int size = storage->info.elementSize > 0 ? storage->info.elementSize : 1;
+    return storage->getElementValue(storage->info.isSingleGroup ? 0 : group,
+                                    (storage->info.isSingleElement ? 0 : element) * size, fallback);
 }
 
 bool CAudioFilterBand::hasAllValues() const
