@@ -10,6 +10,11 @@
 #include "Audio/CAudioFilterKorrelGen.h"
 #include "Audio/CAudioFilterRBJGen.h"
 #include "Audio/CAudioParamAllocDef.h"
+#include "Audio/CModBypass.h"
+#include "Audio/CModDenormNoise.h"
+#include "Audio/CModGain.h"
+#include "Audio/CModNode.h"
+#include "Audio/CModOutput.h"
 #include "Core/CResourceReader.h"
 #include "DefinitionTestSupport.h"
 #include "FilterGenSupport.h"
@@ -37,6 +42,11 @@ protected:
             {CAudioFilterKorrelGen::Tag, &CAudioFilterKorrelGen::create, &CObject::registerHandlers},
             {CAudioFilterRBJGen::Tag, &CAudioFilterRBJGen::create, &CObject::registerHandlers},
             {CModFilterIIRDef::Tag, &CModFilterIIR_create, &CModFilterIIR_registerHandlers},
+            {CModGainDef::Tag, &CModGain_create, &CModGain_registerHandlers},
+            {CModBypassDef::Tag, &CModBypass_create, &CModBypass_registerHandlers},
+            {CModDenormNoiseDef::Tag, &CModDenormNoise_create, &CModDenormNoise_registerHandlers},
+            {CModNodeDef::Tag, &CModNode_create, &CModNode_registerHandlers},
+            {CModOutputDef::Tag, &CModOutput_create, &CModOutput_registerHandlers},
             {CAudioParamAllocDef::Tag, &CAudioParamAllocDef::create, &CAudioParamAllocDef::registerHandlers},
         });
     }
@@ -49,6 +59,15 @@ protected:
             if (CObject* found = findByTag(o->getChild(i), tag))
                 return found;
         return nullptr;
+    }
+
+    // Definitions of that tag whose class is a process definition.
+    static void countKind(CObject* o, const char* tag, int& count)
+    {
+        if (o->getTag() == tag && dynamic_cast<CAudioProcessDefBase*>(o))
+            ++count;
+        for (int i = 0; i < o->getChildCount(); ++i)
+            countKind(o->getChild(i), tag, count);
     }
 
     // A module of the definition's process, bound and initialised the way
@@ -90,6 +109,18 @@ TEST_F(FilterObjectTest, ProductDocumentBuildsTheGeneratorsAndTheirArray)
         EXPECT_FALSE(g->isQ || g->isType2 || g->isInverted);
     }
     EXPECT_EQ(array->getFilterGenerator(6), nullptr);
+
+    // Every kind's definition in the document is of its class.
+    const struct {
+        const char* tag;
+        int count;
+    } kinds[] = {{CModNodeDef::Tag, 2}, {CModDenormNoiseDef::Tag, 1}, {CModGainDef::Tag, 2},
+                 {CModBypassDef::Tag, 2}, {CModOutputDef::Tag, 1}, {CModFilterIIRDef::Tag, 1}};
+    for (const auto& k : kinds) {
+        int count = 0;
+        countKind(shared, k.tag, count);
+        EXPECT_EQ(count, k.count) << k.tag;
+    }
 
     // The equaliser's definition makes its kind, and a module binds the
     // array and the generator parameters by name.
