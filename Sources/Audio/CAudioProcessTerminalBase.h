@@ -125,6 +125,9 @@ private:
     // The module a position's update concerns for a slot.
     bool isConcerned(const ModuleParam& p, const CAudioModule& m) const;
     void setAllParamFlags(CAudioModule& m, bool value) const;
+    // Marks every parameter changed and the configuration new, runs the
+    // module's update() and clears the marks.
+    void updateAllParams(CAudioModule& m) const;
 };
 
 } // namespace ziq
