@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <memory>
-#include <tuple>
 #include <vector>
 
 #include "AllocationCounter.h"
@@ -15,7 +14,7 @@
 #include "Audio/CAudioParamCollector.h"
 #include "Core/CResourceReader.h"
 #include "Core/LogCapture.h"
-#include "ParamStorageTestSupport.h"
+#include "HandOverTestSupport.h"
 #include "ParamTestSupport.h"
 #include "ProcessTestSupport.h"
 #include "TerminalTestSupport.h"
@@ -69,7 +68,6 @@ protected:
         EXPECT_NE(def, nullptr) << defName;
         if (!def)
             return nullptr;
-        defineParams();
         EXPECT_EQ(firstLine(def->createProcess(keeper, &name, &penv, groupIndex, 0, &manager, false, false)), "");
         t = dynamic_cast<ScaleTerminal*>(keeper.get());
         feeds.push_back(std::make_unique<Feed>(*t, &manager));
@@ -77,16 +75,14 @@ protected:
         return t;
     }
 
-    // The parameters as their descriptions define them: "gain" per group,
-    // default 1; "offset" single-group, default 0.
-    void defineParams()
+    // A smooth terminal at 48 kHz after its first pull.
+    ScaleTerminal* makeSmooth(std::vector<int> const& groups = {0}, int length = 64)
     {
-        for (auto [param, singleGroup, value] : {std::tuple{"gain", false, 1.0}, std::tuple{"offset", true, 0.0}}) {
-            CAudioParam* p = collector.getParam(name + "." + param);
-            p->addChange(test::changeOf(test::layoutOf(1, CAudioParamStorageInfo::DataReal, singleGroup),
-                                        CAudioParamStorage::DefaultsGroup, 0, {value}, true),
-                         nullptr, true);
-        }
+        if (!make("smooth"))
+            return nullptr;
+        configure(groups, 48000.0);
+        pull(int(groups.size()), length);
+        return t;
     }
 
     // A fresh terminal under a new name, so that it gets parameters of its own.
@@ -161,7 +157,7 @@ protected:
     void setParam(char const* param, int group, double value)
     {
         CAudioParam* p = collector.getParam(name + "." + param);
-        p->addChange(test::changeOf(p->storage.info, group, 0, {value}), nullptr, false);
+        test::writeChange(p, test::changeOf(p->storage.info, group, 0, {value}));
         collector.distributeEvents();
     }
 
@@ -279,9 +275,7 @@ TEST_F(TerminalTest, ChangedGroupsPickTheModulesToUpdate)
 
 TEST_F(TerminalTest, SmoothChangeCrossFadesOver720SamplesAt48k)
 {
-    ASSERT_TRUE(make("smooth"));
-    configure({0}, 48000.0);
-    pull(1, 64);
+    ASSERT_TRUE(makeSmooth());
     EXPECT_EQ(t->xfadeSamples, 720);
     ScaleModule* before = t->moduleAt(0);
 
@@ -329,9 +323,7 @@ TEST_F(TerminalTest, FadeLengthFollowsTheRateAndHasAFloor)
 
 TEST_F(TerminalTest, ChangesDuringAFadeWaitForItAndGiveOneMoreFade)
 {
-    ASSERT_TRUE(make("smooth"));
-    configure({0}, 48000.0);
-    pull(1, 48);
+    ASSERT_TRUE(makeSmooth({0}, 48));
     setParam("gain", 0, 2.0);
     Values out = run(5, 48);  // 240 samples, 5 ms
     setParam("gain", 0, 3.0);
@@ -359,9 +351,7 @@ TEST_F(TerminalTest, ChangesDuringAFadeWaitForItAndGiveOneMoreFade)
 
 TEST_F(TerminalTest, ConfigurationChangeCutsTheFades)
 {
-    ASSERT_TRUE(make("smooth"));
-    configure({0, 0}, 48000.0);
-    pull(2, 64);
+    ASSERT_TRUE(makeSmooth({0, 0}));
     setParam("gain", 0, 3.0);
     pull(2, 64);
     ASSERT_EQ(t->fadingModules.getItemCount(), 2);
@@ -382,9 +372,7 @@ TEST_F(TerminalTest, ConfigurationChangeCutsTheFades)
 
 TEST_F(TerminalTest, ModuleWithOtherOutputsTakesOverAtOnce)
 {
-    ASSERT_TRUE(make("smooth"));
-    configure({0}, 48000.0);
-    pull(1, 64);
+    ASSERT_TRUE(makeSmooth());
     ScaleModule::groupShift = 1;
     setParam("gain", 0, 3.0);
     auto got = pull(1, 64);
@@ -398,9 +386,7 @@ TEST_F(TerminalTest, ModuleWithOtherOutputsTakesOverAtOnce)
 
 TEST_F(TerminalTest, LatencyOfTheNewModuleDelaysTheFade)
 {
-    ASSERT_TRUE(make("smooth"));
-    configure({0}, 48000.0);
-    pull(1, 64);
+    ASSERT_TRUE(makeSmooth());
     ScaleModule::extraLatency = 10;
     setParam("gain", 0, 3.0);
     Values out = run(14, 64);
@@ -455,9 +441,7 @@ TEST_F(TerminalTest, TwoDownlinksShareEachBlock)
 
 TEST_F(TerminalTest, FadesAllocateNothingOnceWarm)
 {
-    ASSERT_TRUE(make("smooth"));
-    configure({0, 0}, 48000.0);
-    pull(2, 64);
+    ASSERT_TRUE(makeSmooth({0, 0}));
     int allocations = 0;
     const int made = ScaleModule::made;
     const std::vector<Values> input(2, Values(64, 1.0));
@@ -480,9 +464,7 @@ TEST_F(TerminalTest, FadesAllocateNothingOnceWarm)
 
 TEST_F(TerminalTest, ClearEndsFadesAndAppliesAWaitingChange)
 {
-    ASSERT_TRUE(make("smooth"));
-    configure({0}, 48000.0);
-    pull(1, 64);
+    ASSERT_TRUE(makeSmooth());
     setParam("gain", 0, 2.0);
     pull(1, 64);
     setParam("gain", 0, 5.0);
