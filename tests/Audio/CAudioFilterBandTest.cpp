@@ -128,7 +128,14 @@ TEST_F(BandFixture, ProductDefaultsRunOneStagePerBandLikeADirectForm)
         const Coeffs k = ziqtest::coeffsOf(b.stack[0]);
         const std::vector<double> in = noise(300, unsigned(r.element));
         // Blocks of uneven length: the stage's memory carries across them.
-        expectNear(run(b, in, 37), reference(k, in));
+        const std::vector<double> out = run(b, in, 37);
+        expectNear(out, reference(k, in));
+        // The kernel run in place on one block gives the same samples.
+        ziqtest::KernelStage inPlace(*b.stages[0].run);
+        inPlace.load(k, 48000.0);
+        std::vector<double> buffer = in;
+        inPlace.process(buffer.data(), buffer.data(), int(buffer.size()));
+        expectNear(out, buffer, 0);
     }
     // At 0 dB the shelves are flat and the peaking band dips to 0.999.
     CAudioFilterBand peak;

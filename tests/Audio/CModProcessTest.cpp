@@ -268,4 +268,31 @@ TEST_F(ModProcessTest, ABandTypeChangeCrossFadesTheModules)
     EXPECT_TRUE(static_cast<ziq::CModFilterIIR*>(p)->fadingModules.isEmpty());
 }
 
+TEST_F(ModProcessTest, AMissingSlotIsLoggedAndTheBandPasses)
+{
+    CAudioProcessBase* p = makeKind(Node{ziq::CModFilterIIRDef::Tag, "modEQ2",
+                                         {{"gen-array", ""}},
+                                         {paramNode("freq", "10", {{"is-global", "true"}}), allocNode(1, "freq")}});
+    Feed feed(*p, &blocks);
+    feed.configure(1);
+    SinkProcess sink(&blocks);
+    ASSERT_EQ(p->attachDownlink(&sink, 0, 0), 0);
+    console.lines.clear();
+    feed.publish({{0.5}});
+    collector.distributeEvents();
+    const ziq::dspblk fed = feed.data->blocks[0].data;
+    fed.addRef();
+    p->process();
+    EXPECT_EQ(sink.mainInput->dataObjs[0].getBlockById(0)->data, fed);
+    sink.mainInput->dataObjs[0].releaseData();
+    fed.release();
+    bool slotLogged = false, arrayLogged = false;
+    for (auto const& line : console.lines) {
+        slotLogged |= line == "regModuleParam error 0 // plugin.modMain.modEQ2";
+        arrayLogged |= line == "The 'gen-array' '' not found. // plugin.modMain.modEQ2";
+    }
+    EXPECT_TRUE(slotLogged);
+    EXPECT_TRUE(arrayLogged);
+}
+
 } // namespace ziqtest
