@@ -2,18 +2,19 @@
 // Filter generators: shared, read-only designers that turn one band's
 // parameters (frequency, gain, bandwidth by name) and the sample rate into
 // stages appended to a filter stack. One generator serves every band and
-// instance that uses it; `generate` keeps no state.
+// instance that uses it; `generate` keeps no state. Generators are objects
+// of the shared tree, made by class tag and read only once loaded.
 #include <cstdint>
 
 #include "Audio/CAudioFilterStack.h"
 #include "Audio/CQDLAXContext.h"
-#include "Core/CCheckedObject.h"
 #include "Core/CMap.h"
+#include "Core/CObject.h"
 #include "Core/CString.h"
 
 namespace ziq {
 
-class CAudioFilterGen : public CCheckedObject {
+class CAudioFilterGen : public CObject {
 public:
     // One band's parameters: names map to positions in values.
     struct CParams {
@@ -49,8 +50,10 @@ protected:
 // The generator of a band that is off: no stage, the input passes.
 class CAudioFilterBypassGen : public CAudioFilterGen {
 public:
+    static constexpr char const* Tag = "audio:fltgen-bypass";
+
     ~CAudioFilterBypassGen() override;
-    static CAudioFilterBypassGen* create() { return new CAudioFilterBypassGen(); }
+    static CObject* create() { return new CAudioFilterBypassGen(); }
 
     void generate(CAudioFilterStack& stack, double sampleRate, const CParams& params,
                   CQDLAXContext* context) const override;

@@ -1,10 +1,38 @@
 #include "Audio/CAudioFilterGenArray.h"
 
+#include "Core/CObjectCreate.h"
+
 namespace ziq {
 
 CAudioFilterGenArrayItem::~CAudioFilterGenArrayItem() = default;
 
+long CAudioFilterGenArrayItem::init()
+{
+    if (long err = CObject::init())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (!dynamic_cast<CAudioFilterGenArray*>(getParent()))
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               "@ziqstr_CAudioFilterGenArrayItem_init_InvalidParent CAudioFilterGenArray class parent "
+                               "expected.");
+    cptr<CAudioFilterGen*> gen;
+    if (long err = findObjectByAttr(gen, "fltgen", true))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    fltgen = gen.get();
+    index = getIntAttribute("index");
+    return 0;
+}
+
 CAudioFilterGenArray::~CAudioFilterGenArray() = default;
+
+long CAudioFilterGenArray::initChilds()
+{
+    if (long err = CObject::initChilds())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    for (int i = 0; i < getChildCount(); ++i)
+        if (auto* item = dynamic_cast<CAudioFilterGenArrayItem*>(getChild(i)))
+            placeItem(item);
+    return 0;
+}
 
 void CAudioFilterGenArray::placeItem(const CAudioFilterGenArrayItem* item)
 {

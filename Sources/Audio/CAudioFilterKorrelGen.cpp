@@ -188,6 +188,13 @@ void CQDLAXBiquadKorrel::cookPeakingOrfanidis(double G0, double G, double GB, do
 
 CAudioFilterKorrelGen::~CAudioFilterKorrelGen() = default;
 
+long CAudioFilterKorrelGen::init()
+{
+    if (long err = CObject::init())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return applyAttributes(getStringAttribute("type"), getFullName());
+}
+
 long CAudioFilterKorrelGen::applyAttributes(const CString& typeText, const CString& context)
 {
     return readType(typeText, TypeCount, type,

@@ -35,12 +35,17 @@ public:
 
     int32_t type = PeakingNyquist;
 
+    static constexpr char const* Tag = "audio:fltgen-korrel";
+
     ~CAudioFilterKorrelGen() override;
-    static CAudioFilterKorrelGen* create() { return new CAudioFilterKorrelGen(); }
+    static CObject* create() { return new CAudioFilterKorrelGen(); }
+
+    // Reads "type".
+    long init() override;
 
     // Takes the "type" attribute's text (empty: 0); a text that is no
     // integer from 0 to 5 fails with InvalidType and changes nothing.
-    long applyAttributes(const CString& typeText, const CString& context = getFullName());
+    long applyAttributes(const CString& typeText, const CString& context = ziq::getFullName());
 
     // One stage, or none without "freq", "gain" or "bw" or above half the
     // sample rate.

@@ -35,6 +35,14 @@ const CAudioFilterRBJGen::Cooker CAudioFilterRBJGen::FltGenFuncs[TypeCount] = {
 
 CAudioFilterRBJGen::~CAudioFilterRBJGen() = default;
 
+long CAudioFilterRBJGen::init()
+{
+    if (long err = CObject::init())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return applyAttributes(getStringAttribute("type"), getBoolAttribute("is-q"), getBoolAttribute("is-type2"),
+                           getBoolAttribute("is-inverted"), getFullName());
+}
+
 long CAudioFilterRBJGen::applyAttributes(const CString& typeText, bool q, bool type2, bool inverted,
                                          const CString& context)
 {

@@ -47,14 +47,19 @@ public:
     using Cooker = void (*)(CQDLAXBiquadRBJ& d);
     static const Cooker FltGenFuncs[TypeCount];
 
+    static constexpr char const* Tag = "audio:fltgen-rbj";
+
     ~CAudioFilterRBJGen() override;
-    static CAudioFilterRBJGen* create() { return new CAudioFilterRBJGen(); }
+    static CObject* create() { return new CAudioFilterRBJGen(); }
+
+    // Reads "type", "is-q", "is-type2" and "is-inverted".
+    long init() override;
 
     // Takes the settings of the "type", "is-q", "is-type2" and "is-inverted"
     // attributes (an empty type text: low-pass). A type text that is no
     // integer from 0 to 10 fails with InvalidType and changes nothing.
     long applyAttributes(const CString& typeText, bool q, bool type2, bool inverted,
-                         const CString& context = getFullName());
+                         const CString& context = ziq::getFullName());
 
     // One stage, or none when the band has no "freq", "gain" or "bw", or
     // lies at or above half the sample rate.

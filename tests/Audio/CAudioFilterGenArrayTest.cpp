@@ -13,32 +13,7 @@
 using namespace ziq;
 using ziqtest::Band;
 
-namespace {
-
-// The product's generators and band-type array.
-struct ProductFilters {
-    ProductFilters()
-    {
-        EXPECT_EQ(lp.applyAttributes("0", false, false, false), 0);
-        EXPECT_EQ(hp.applyAttributes("1", false, false, false), 0);
-        EXPECT_EQ(ls.applyAttributes("7", false, false, false), 0);
-        EXPECT_EQ(hs.applyAttributes("8", false, false, false), 0);
-        EXPECT_EQ(peak.applyAttributes("1"), 0);
-        const CAudioFilterGen* gens[] = {&bypass, &peak, &ls, &hs, &lp, &hp};
-        for (int i = 0; i < 6; ++i) {
-            items[i].index = i;
-            items[i].fltgen = gens[i];
-            array.placeItem(&items[i]);
-        }
-    }
-    CAudioFilterBypassGen bypass;
-    CAudioFilterKorrelGen peak;
-    CAudioFilterRBJGen ls, hs, lp, hp;
-    CAudioFilterGenArrayItem items[6];
-    CAudioFilterGenArray array;
-};
-
-} // namespace
+using ziqtest::ProductFilters;
 
 TEST(CAudioFilterGenArray, ProductArrayMapsBandTypes)
 {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 
 #include "Audio/CQDLAXFilterWorkspace.h"
@@ -15,10 +17,11 @@ using ziqtest::magnitudeAt;
 
 namespace {
 
-CAudioFilterKorrelGen makeGen(int type)
+// Generators are tree objects, made on the heap.
+std::unique_ptr<CAudioFilterKorrelGen> makeGen(int type)
 {
-    CAudioFilterKorrelGen g;
-    EXPECT_EQ(g.applyAttributes(CString::itos(type)), 0);
+    auto g = std::make_unique<CAudioFilterKorrelGen>();
+    EXPECT_EQ(g->applyAttributes(CString::itos(type)), 0);
     return g;
 }
 
@@ -26,7 +29,7 @@ CAudioFilterKorrelGen makeGen(int type)
 Coeffs designOne(int type, double rate, const Band& band, int* count = nullptr)
 {
     CAudioFilterStack stack;
-    makeGen(type).generate(stack, rate, band.params(), nullptr);
+    makeGen(type)->generate(stack, rate, band.params(), nullptr);
     if (count)
         *count = stack.getItemCount();
     else
@@ -45,7 +48,7 @@ TEST(CAudioFilterKorrelGen, ProductMiddleBandGivesTheGoldenCoefficients)
 {
     CQDLAXContext context;
     CAudioFilterStack stack;
-    makeGen(1).generate(stack, 48000, Band(641, 2, 4.82).params(), &context);
+    makeGen(1)->generate(stack, 48000, Band(641, 2, 4.82).params(), &context);
     ASSERT_EQ(stack.getItemCount(), 1);
     cptr<CQDLAXFilterWorkspace*> ws;
     context.getWorkspace(ws);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "Audio/CAudioFilterGen.h"
+#include "Audio/CAudioFilterGenArray.h"
+#include "Audio/CAudioFilterKorrelGen.h"
+#include "Audio/CAudioFilterRBJGen.h"
 #include "Core/CErrorCodeInfo.h"
 
 namespace ziqtest {
@@ -28,6 +31,29 @@ public:
 
     ziq::CMap<ziq::CString, int> names;
     double values[3];
+};
+
+// The product's generators and band-type array.
+struct ProductFilters {
+    ProductFilters()
+    {
+        EXPECT_EQ(lp.applyAttributes("0", false, false, false), 0);
+        EXPECT_EQ(hp.applyAttributes("1", false, false, false), 0);
+        EXPECT_EQ(ls.applyAttributes("7", false, false, false), 0);
+        EXPECT_EQ(hs.applyAttributes("8", false, false, false), 0);
+        EXPECT_EQ(peak.applyAttributes("1"), 0);
+        const ziq::CAudioFilterGen* gens[] = {&bypass, &peak, &ls, &hs, &lp, &hp};
+        for (int i = 0; i < 6; ++i) {
+            items[i].index = i;
+            items[i].fltgen = gens[i];
+            array.placeItem(&items[i]);
+        }
+    }
+    ziq::CAudioFilterBypassGen bypass;
+    ziq::CAudioFilterKorrelGen peak;
+    ziq::CAudioFilterRBJGen ls, hs, lp, hp;
+    ziq::CAudioFilterGenArrayItem items[6];
+    ziq::CAudioFilterGenArray array;
 };
 
 // The InvalidType failure naming the type text and the generator.
