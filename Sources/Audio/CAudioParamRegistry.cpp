@@ -207,11 +207,6 @@ void CAudioParamRegistry::processParamMap()
     }
 }
 
-void CAudioParamRegistry::enable()
-{
-    // The first program reaches the parameters once presets can be applied.
-}
-
 CAudioParam* CAudioParamRegistry::findMember(CString const& key)
 {
     CSyncKeeper hold(paramMapSync);

@@ -26,6 +26,9 @@ namespace ziq {
 class CAudioParam;
 class CAudioParamDef;
 class CAudioParamRegistry;
+class CAudioRoutingInfoProvider;
+class CInputStream;
+struct CAudioParamDist;
 
 // Follows changes of the registry's preset-name parameter and renames the
 // current program after them.
@@ -88,6 +91,7 @@ public:
     int32_t pendingCapacity = 0;
     int32_t pendingCount = 0;
     CPtrKeeper<CAudioPresetBank*> enumBank;
+    CAudioRoutingInfoProvider* routingInfoProvider = nullptr;  // not owned
     // A rename of the current program that the name bridge could not make
     // at once; applied by whoever holds registrySync next (see below).
     CSyncObject renameSync;
@@ -134,6 +138,31 @@ public:
     // The registry's member of that relative name, or null.
     CAudioParam* findMember(CString const& key);
 
+    // --- applying preset data ---
+    // Applies the items to the members of the same relative names, as
+    // changes (members the preset lacks return to their defaults) or as
+    // reset values; all changes reach the audio thread as one batch. Every
+    // item is read before any is applied: a damaged item fails the whole
+    // activation and nothing changes.
+    long activatePresetData(CPresetItems const& items, bool asDefaults, bool withPersistent,
+                            CAudioParamDist const& dist, int group, int element, bool isSetCount);
+    // Every storable member back to its defaults; always 0.
+    long activatePresetDataReset(CAudioParamDist const& dist, int group, int element, bool isSetCount);
+    // A selector parameter changed: applies the enumerated preset it picks.
+    void updateEnumPresets(CAudioParamChangeData const& change, CAudioParamDist const& dist) override;
+    // Reads a preset record and applies it as one undo step named after the
+    // registry's presets (for one channel group, or all with -1), then names
+    // the current program after it. A record that does not read, carries
+    // another identifier or holds an item that does not fit is refused and
+    // changes nothing.
+    long activatePreset(CInputStream& in, bool withPersistent, int group);
+    // The caller holds registrySync.
+    long activatePreset(CAudioPreset const& preset, CAudioParamUndoData* undoData, bool withPersistent, int group);
+    // The live state into a preset: one item per defined storable or
+    // persistent member (of one group, or all with -1). The caller holds
+    // registrySync.
+    void acquirePreset(CAudioPreset& preset, bool copyName, int group);
+
     // --- what the collector asks ---
     bool isEnumeratedRegistry() const override { return isEnumerated; }
     CString const& getHierarchyPrefix() const override { return hierarchyPrefix; }
@@ -155,6 +184,14 @@ public:
     CString getCurrentProgramName();
     CString getProgramName(int index);
     void getPresetNames(bool fromFactory, CStructArray<CString, 32>& names, int& current);
+    // Stores the live state into the current program, switches the undo
+    // histories and applies the new program.
+    void setCurrentProgram(int program, void* source);
+    // Renames a program; `name` is a display name.
+    void setPresetName(int index, CString const& name, void* source);
+    // The caller holds registrySync.
+    void setCurrentProgramNameNoSync(CString const& fullName, bool withUndo, bool renameProgram, bool setNameParam,
+                                     void* source, CAudioParamUndoData* undoData, int group);
 
     // Sends the registry change event with the source of the change.
     void sendChangeEvent(void const* source);
@@ -168,7 +205,18 @@ public:
 private:
     friend class CAudioParamRegistryNameBridge;
 
+    // Writes an error's lines to the log and releases it.
+    static void logError(long code);
+    static bool takesPart(CAudioParamInfo const& info, bool withPersistent);
+    // The member of a preset key; made in the collector only when a shared
+    // definition gives the name a meaning. The caller holds paramMapSync.
+    CAudioParam* findOrMakeMember(CString const& key);
+    // Whether the item reads as a storage record of the parameter's layout
+    // (or of its definition's, for an undefined one that will take part).
+    long checkPresetItem(CAudioParam& param, CAudioPresetItem const& item, bool withPersistent);
     long parseNameRemaps(CString const& text);
+    // The channel group's name for undo step names, or its number from 1.
+    CString getGroupLabel(int group);
     long loadBanks();
     long loadEnumBank();
     // The shared definition an undefined parameter of that full name would

@@ -3,6 +3,8 @@
 // about them.
 #include "Audio/CAudioParamRegistry.h"
 
+#include "Audio/CAudioParam.h"
+
 namespace ziq {
 
 void CAudioParamRegistry::separateIdAndName(CString const& fullName, CString& id, CString& name)
@@ -119,14 +121,91 @@ void CAudioParamRegistry::applyPendingRename()
     }
 }
 
+void CAudioParamRegistry::setCurrentProgram(int program, void* source)
+{
+    if (!isMaster || !sessionBank)
+        return;
+    CRegistryLock hold(*this);
+    int const count = sessionBank->presets.getItemCount();
+    if (program < 0 || program == currentProgram || program >= count)
+        return;
+    acquirePreset(sessionBank->presets[currentProgram], false, -1);
+    if (paramUndo) {
+        CSyncKeeper undoHold(paramUndo->undoSync);
+        programUndoStates.setItemCount(count);
+        programUndoStates[currentProgram] = static_cast<CPtrKeeper<CAudioParamUndoState*>&&>(paramUndo->history);
+        paramUndo->history = static_cast<CPtrKeeper<CAudioParamUndoState*>&&>(programUndoStates[program]);
+        paramUndo->reportUndoChange();
+    }
+    currentProgram = program;
+    CAudioPreset const& incoming = sessionBank->presets[program];
+    CPresetItems const items = incoming.items;
+    logError(activatePresetData(items, false, false, CAudioParamDist{}, -1, -1, false));
+    if (presetNameParam) {
+        CString id, name;
+        separateIdAndName(incoming.name, id, name);
+        presetNameParam->setStringElement(0, 0, name, this, nullptr, nullptr);
+    }
+    sendChangeEvent(source);
+}
+
+void CAudioParamRegistry::setCurrentProgramNameNoSync(CString const& fullName, bool withUndo, bool renameProgram,
+                                                      bool setNameParam, void* source,
+                                                      CAudioParamUndoData* undoData, int group)
+{
+    if (isMaster && renameProgram && sessionBank && currentProgram < sessionBank->presets.getItemCount()) {
+        sessionBank->presets[currentProgram].name = fullName;
+        sendChangeEvent(source);
+    }
+    if (!setNameParam || !presetNameParam)
+        return;
+    CString id, name;
+    separateIdAndName(fullName, id, name);
+    if (!withUndo || undoData || !paramUndo) {
+        presetNameParam->setStringElement(group, 0, name, this, undoData, nullptr);
+        return;
+    }
+    auto* step = new CAudioParamUndoData(CString("Program name change"), false, -1);
+    presetNameParam->setStringElement(group, 0, name, this, step, nullptr);
+    paramUndo->addUndoData(step, nullptr);
+}
+
+void CAudioParamRegistry::setPresetName(int index, CString const& name, void* source)
+{
+    if (!isMaster || !sessionBank)
+        return;
+    CRegistryLock hold(*this);
+    CString const fullName = registryId + CString(":") + name;
+    if (index == currentProgram) {
+        setCurrentProgramNameNoSync(fullName, true, true, true, source, nullptr, 0);
+    } else if (index >= 0 && index < sessionBank->presets.getItemCount()) {
+        sessionBank->presets[index].name = fullName;
+        sendChangeEvent(source);
+    }
+}
+
 CAudioParamRegistryNameBridge::~CAudioParamRegistryNameBridge()
 {
     setBridgeBase(nullptr, nullptr);
 }
 
-void CAudioParamRegistryNameBridge::onEvent(CBridgeEventData const*)
+void CAudioParamRegistryNameBridge::onEvent(CBridgeEventData const* data)
 {
-    // Follows the preset-name parameter once parameter writes send their changes.
+    CAudioParamRegistry* registry = owner;
+    if (!registry || !data || data->sender == registry)
+        return;
+    auto const* event = static_cast<CAudioParamBridgeEventData const*>(data);
+    CAudioParam* param = registry->presetNameParam;
+    if (!param || !event->change || event->change->group != 0)
+        return;
+    CString fullName;
+    {
+        CSyncKeeper hold(param->sync);
+        if (!param->isDefined())
+            return;
+        fullName = registry->registryId + CString(":") + param->getStringElement(0, 0);
+    }
+    registry->renameCurrentProgramLater(fullName);
 }
 
 } // namespace ziq

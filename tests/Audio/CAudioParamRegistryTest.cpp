@@ -40,15 +40,6 @@ protected:
         ASSERT_TRUE(AppDataLocal.setData(CString(CAudioParamRegistry::DefPresetItemName), bytes, nullptr,
                                          BlockIdPreset));
     }
-
-    static std::string recordOf(CAudioPreset const& preset)
-    {
-        CWriteSeqBuffer out(2048);
-        EXPECT_EQ(preset.exportData(out), 0);
-        Bytes all;
-        out.moveToBuffer(all);
-        return textOf(all);
-    }
 };
 
 TEST_F(RegistryTest, ProductRegistriesFromTheInstanceDocument)
@@ -125,6 +116,7 @@ TEST_F(RegistryTest, MembershipByHierarchyPrefix)
     // Made before and after the registries are enabled alike.
     collector->getParam(CString("plugin.modMain.modQuendralux.space"));
     collector->getParam(CString("plugin.modMain"));
+    master->sessionBank->presets[0].clear();  // the first program makes no parameters
     collector->enableRegistries();
     for (char const* name : {"plugin.modMainX.y", "plugin.modMain.io-params.ms-pairs",
                              "plugin.modMain.modQuendralux.mode-params.op-count", "plugin.modMain.io-params",
