@@ -46,7 +46,7 @@ int CAudioParamRegistry::getCurrentProgram()
 {
     if (!isMaster)
         return 0;
-    CSyncKeeper hold(registrySync);
+    CRegistryLock hold(*this);
     return currentProgram;
 }
 
@@ -54,7 +54,7 @@ CString CAudioParamRegistry::getCurrentProgramName()
 {
     if (!isMaster)
         return CString();
-    CSyncKeeper hold(registrySync);
+    CRegistryLock hold(*this);
     return getProgramName(currentProgram);
 }
 
@@ -62,7 +62,7 @@ CString CAudioParamRegistry::getProgramName(int index)
 {
     if (!isMaster)
         return CString();
-    CSyncKeeper hold(registrySync);
+    CRegistryLock hold(*this);
     if (!sessionBank || index < 0 || index >= sessionBank->presets.getItemCount())
         return CString();
     return sessionBank->presets[index].name;
@@ -74,16 +74,19 @@ void CAudioParamRegistry::getPresetNames(bool fromFactory, CStructArray<CString,
     current = -1;
     if (!isMaster)
         return;
-    CSyncKeeper hold(fromFactory ? nullptr : &registrySync);
-    CAudioPresetBank const* bank = fromFactory ? factoryBank.get() : sessionBank.get();
-    if (!bank)
+    auto copyNames = [&names](CAudioPresetBank const* bank) {
+        int const count = bank ? bank->presets.getItemCount() : 0;
+        names.setItemCount(count);
+        for (int i = 0; i < count; ++i)
+            names[i] = bank->presets[i].name;
+    };
+    if (fromFactory) {
+        copyNames(factoryBank.get());  // never changes after init
         return;
-    if (!fromFactory)
-        current = currentProgram;
-    int const count = bank->presets.getItemCount();
-    names.setItemCount(count);
-    for (int i = 0; i < count; ++i)
-        names[i] = bank->presets[i].name;
+    }
+    CRegistryLock hold(*this);
+    current = currentProgram;
+    copyNames(sessionBank.get());
 }
 
 } // namespace ziq

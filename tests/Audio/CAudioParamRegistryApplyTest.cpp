@@ -260,3 +260,47 @@ TEST_F(RegistryApplyTest, KeysThatNameNoParameterCreateNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RegistryApplyTest, SelectorValuePicksAnEnumeratedPreset)
+{
+    // A list of three presets, each setting "time" as factory presets 0, 1, 2
+    // do; the selector's change is handed over as its write would.
+    CAudioPresetBank bank;
+    for (int i = 0; i < 3; ++i) {
+        bank.addItem(CString("E:") + CString::itos(i));
+        bank.presets[i].items[CString("time")] = factory(i).items.findNode(CString("modQuendralux.time"))->value;
+    }
+    storeList("enum-list", bank);
+    long err = 0;
+    CAudioParamRegistry* r = makeRegistry({{"hierarchy", "plugin.e"}, {"is-enumerated", "true"},
+                                           {"store-name", "enum-list"}, {"param-collector", "^param-collector"}},
+                                          err);
+    ASSERT_EQ(firstLine(err), "");
+    CAudioParam* time = collector->getParam(CString("plugin.e.time"));
+    time->assignParamInfo(param("modQuendralux.time")->info, nullptr, CAudioParamDist{});
+    ASSERT_NE(r->findMember(CString("time")), nullptr);
+
+    struct Case {
+        double selector;
+        double time;  // 3.0 is also the default
+    } const cases[] = {{1.5, 4.5}, {-0.4, 3.0}, {1.49, 1.2}, {-0.5, 3.0}, {3, 3.0}, {1e300, 3.0}};
+    for (auto const& c : cases) {
+        CSyncKeeper hold(time->sync);
+        double v = 9;
+        CAudioParamChangeData set;
+        set.group = 0;
+        set.elementCount = 1;
+        set.isSetCount = true;
+        set.info = time->storage.info;
+        set.values = &v;
+        time->storage.setElements(set);
+        CAudioParamChangeData change = set;
+        change.values = &c.selector;
+        r->updateEnumPresets(change, CAudioParamDist{});
+        EXPECT_DOUBLE_EQ(time->storage.getElementValue(0, 0, -1), c.time) << c.selector;
+    }
+}
+
+} // namespace

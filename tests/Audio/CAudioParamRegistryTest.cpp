@@ -240,12 +240,7 @@ TEST_F(RegistryTest, EnumeratedRegistryReadsTheFirstBankOfItsList)
     CAudioPresetBank bank;
     bank.addItem(CString("E:One"));
     bank.addItem(CString("E:Two"));
-    CWriteSeqBuffer out(2048);
-    ASSERT_EQ(out.writeInt32(1), 0);
-    ASSERT_EQ(bank.exportData(out), 0);
-    Bytes list;
-    out.moveToBuffer(list);
-    ASSERT_TRUE(AppDataLocal.setData(CString("enum-list"), list, nullptr, BlockIdList));
+    Bytes const list = storeList("enum-list", bank);
     Bytes none = bytesOf(std::string(4, '\0'));
     ASSERT_TRUE(AppDataGlobal.setData(CString("empty-list"), none, nullptr, BlockIdList));
     Bytes cut = bytesOf(textOf(list).substr(0, 10));

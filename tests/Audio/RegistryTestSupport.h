@@ -213,6 +213,18 @@ protected:
         return textOf(all);
     }
 
+    // Stores a list of one bank as the local item `name`; returns its bytes.
+    static Bytes storeList(char const* name, ziq::CAudioPresetBank const& bank)
+    {
+        ziq::CWriteSeqBuffer out(2048);
+        EXPECT_EQ(out.writeInt32(1), 0);
+        EXPECT_EQ(bank.exportData(out), 0);
+        Bytes list;
+        out.moveToBuffer(list);
+        EXPECT_TRUE(ziq::AppDataLocal.setData(ziq::CString(name), list, nullptr, ziq::BlockIdList));
+        return list;
+    }
+
     // The relative names of a registry's map, in key order.
     static std::vector<std::string> keysOf(ziq::CAudioParamRegistry& r)
     {
