@@ -28,6 +28,7 @@ class CAudioParamDef;
 class CAudioParamRegistry;
 class CAudioRoutingInfoProvider;
 class CInputStream;
+class COutputStream;
 struct CAudioParamDist;
 
 // Follows changes of the registry's preset-name parameter and renames the
@@ -158,6 +159,23 @@ public:
     long activatePreset(CInputStream& in, bool withPersistent, int group);
     // The caller holds registrySync.
     long activatePreset(CAudioPreset const& preset, CAudioParamUndoData* undoData, bool withPersistent, int group);
+    // Writes a record: a factory preset, a program (-1: the current one,
+    // refreshed from the live state first) or, on a registry without
+    // programs, the live state of one group (-1: all) under an empty name.
+    long acquirePreset(bool fromFactory, int index, int group, COutputStream& out);
+    // Writes the factory bank, or the session bank with the live state in
+    // the current program and the persistent values in every program.
+    long acquireBank(bool fromFactory, COutputStream& out);
+    // Replaces the session bank's programs by a bank record's (as many as
+    // both have) and applies the current one when it was replaced. Refused
+    // whole when a replacing preset has another identifier or the new
+    // current program does not apply.
+    long activateBank(CInputStream& in, bool withPersistent);
+    // Applies a factory preset as one undo step "ROM preset activate".
+    void activateFactoryPreset(int index);
+    // The live state into the current program, and its persistent values
+    // into every other program. The caller holds registrySync.
+    void acquirePresetForBank(CAudioPreset& preset, bool copyName);
     // The live state into a preset: one item per defined storable or
     // persistent member (of one group, or all with -1). The caller holds
     // registrySync.
@@ -214,7 +232,18 @@ private:
     // Whether the item reads as a storage record of the parameter's layout
     // (or of its definition's, for an undefined one that will take part).
     long checkPresetItem(CAudioParam& param, CAudioPresetItem const& item, bool withPersistent);
+    struct CApplyStep {
+        CAudioParam* param;
+        CAudioPresetItem const* item;
+    };
+    using CApplySteps = CArray<CApplyStep, 32>;
+    // The members the items go to, in key order, each item checked; the
+    // caller holds paramMapSync.
+    long planPresetData(CPresetItems const& items, bool withPersistent, CApplySteps& steps);
+    // Whether every item would apply; changes no value.
+    long checkPresetData(CPresetItems const& items, bool withPersistent);
     long parseNameRemaps(CString const& text);
+    long failPresetIndex(int index);
     // The channel group's name for undo step names, or its number from 1.
     CString getGroupLabel(int group);
     long loadBanks();

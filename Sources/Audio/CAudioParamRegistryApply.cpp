@@ -121,27 +121,41 @@ long CAudioParamRegistry::checkPresetItem(CAudioParam& param, CAudioPresetItem c
     return 0;
 }
 
-long CAudioParamRegistry::activatePresetData(CPresetItems const& items, bool asDefaults, bool withPersistent,
-                                             CAudioParamDist const& dist, int group, int element, bool isSetCount)
+long CAudioParamRegistry::planPresetData(CPresetItems const& items, bool withPersistent, CApplySteps& steps)
 {
-    CSyncKeeper mapHold(paramMapSync);
-    processParamMap();
-
     // Every item is read for its parameter before any is applied, so a
     // damaged preset is refused whole and changes nothing.
-    struct CStep {
-        CAudioParam* param;
-        CAudioPresetItem const* item;
-    };
-    CArray<CStep, 32> steps;
+    steps.clear();
     for (auto it = items.begin(); it != items.end(); ++it) {
         CAudioParam* param = findOrMakeMember(it->key);
         if (!param)
             continue;
         if (long err = checkPresetItem(*param, it->value, withPersistent))
             return ZIQ_PASS_OBJECT_ERROR(err);
-        steps.add(CStep{param, &it->value});
+        steps.add(CApplyStep{param, &it->value});
     }
+    return 0;
+}
+
+long CAudioParamRegistry::checkPresetData(CPresetItems const& items, bool withPersistent)
+{
+    CSyncKeeper mapHold(paramMapSync);
+    processParamMap();
+    CApplySteps steps;
+    if (long err = planPresetData(items, withPersistent, steps))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CAudioParamRegistry::activatePresetData(CPresetItems const& items, bool asDefaults, bool withPersistent,
+                                             CAudioParamDist const& dist, int group, int element, bool isSetCount)
+{
+    CSyncKeeper mapHold(paramMapSync);
+    processParamMap();
+
+    CApplySteps steps;
+    if (long err = planPresetData(items, withPersistent, steps))
+        return ZIQ_PASS_OBJECT_ERROR(err);
 
     CActivationBatch batch(dist);
     CMap<CAudioParam*, int> unnamed;
