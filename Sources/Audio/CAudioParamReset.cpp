@@ -17,22 +17,6 @@ using CValues = CBuffer<double, 64, CZiqMemAllocator>;
 
 double const Zeros[CAudioParamStorage::MaxElementSize] = {};
 
-CAudioParamChangeData makeChange(int group, int first, int count, bool setCount, void* sender,
-                                 CAudioParamStorageInfo const& layout, double const* values,
-                                 CAudioParamData const* items)
-{
-    CAudioParamChangeData change;
-    change.group = group;
-    change.firstElement = first;
-    change.elementCount = count;
-    change.isSetCount = setCount;
-    change.source = sender;
-    change.info = layout;
-    change.values = count > 0 ? values : nullptr;
-    change.data = items;
-    return change;
-}
-
 // Default elements followed by one more element, for a change that appends
 // a default element. Item ids of non-real data are made valid in `items`,
 // which starts as a copy of `extraItems` (whose ids `extra` uses).

@@ -14,9 +14,11 @@ namespace {
 // Values a gap-filling change keeps without allocating.
 using CGapValues = CBuffer<double, 48, CZiqMemAllocator>;
 
-CAudioParamChangeData makeChange(int group, int first, int count, bool setCount, void* sender,
-                                 CAudioParamStorageInfo const& layout, double const* values,
-                                 CAudioParamData const* items)
+} // namespace
+
+CAudioParamChangeData CAudioParam::makeChange(int group, int first, int count, bool setCount, void* sender,
+                                              CAudioParamStorageInfo const& layout, double const* values,
+                                              CAudioParamData const* items)
 {
     CAudioParamChangeData change;
     change.group = group;
@@ -29,8 +31,6 @@ CAudioParamChangeData makeChange(int group, int first, int count, bool setCount,
     change.data = items;
     return change;
 }
-
-} // namespace
 
 CAudioParamStorageInfo CAudioParam::getLayout() const
 {
@@ -50,9 +50,12 @@ void CAudioParam::setElements(CAudioParamChangeData const& change, CAudioParamSy
         return;
 
     // Elements missing below the first one written are filled with their
-    // defaults in the same write, so that everyone sees one whole run.
+    // defaults in the same write, so that everyone sees one whole run. The
+    // defaults are read in the change's layout, so another layout is left
+    // as it came (the storage will not take it anyway).
     int const have = storage.getElementCount(change.group);
-    if (!change.isDefaults() && change.isWithinLimits() && change.firstElement > have) {
+    bool const fits = !storage.isInfoSet || change.info == storage.info;
+    if (!change.isDefaults() && change.isWithinLimits() && fits && change.firstElement > have) {
         int const esize = change.info.elementSize;
         int const gap = change.firstElement - have;
         int const count = gap + change.elementCount;
@@ -231,9 +234,10 @@ void CAudioParam::attachParamFilter(CAudioParamFilter* filter, CAudioParamSync* 
         return;
     CAudioParamDist const replay{nullptr, nullptr, true};
     int const defaults = storage.getDefElementCount();
+    // The ids of the default elements name items of the storage's own list.
     filter->filterChange(this,
                          makeChange(CAudioParamStorage::DefaultsGroup, 0, defaults, true, this, storage.info,
-                                    storage.defElements.getData(), &info.defData),
+                                    storage.defElements.getData(), &storage.data),
                          replay, context);
     for (int g = 0; g < storage.groupCount; ++g) {
         int const count = storage.getElementCount(g);

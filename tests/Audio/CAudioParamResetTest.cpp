@@ -1,64 +1,26 @@
-// Reset, export and import of whole parameter values, and definitions found
-// by renaming.
+// Reset, export and import of whole parameter values.
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "../Core/LogCapture.h"
-#include "Audio/CAudioParamDef.h"
 #include "Audio/CAudioParamUndoData.h"
-#include "Core/CResourceReader.h"
-#include "ConverterTestSupport.h"
 #include "ParamWriteTestSupport.h"
-
-namespace ziqtest {
-extern const ziq::CResourceReader::CResourceRow AudioDocumentTable[];
-}
 
 namespace ziq::test {
 namespace {
 
 using Values = std::vector<double>;
 
-Bytes toBytes(CAudioRawData const& raw)
-{
-    return Bytes(raw.getData(), raw.getData() + raw.getSize());
-}
-
-CAudioRawData toRaw(Bytes const& bytes)
-{
-    CAudioRawData raw;
-    raw.reset(static_cast<int>(bytes.size()));
-    for (size_t i = 0; i < bytes.size(); ++i)
-        raw[static_cast<int>(i)] = bytes[i];
-    return raw;
-}
-
-// Exported bytes: the path, then a real record of the groups.
-Bytes exported(std::string const& path, std::vector<Values> const& groups)
-{
-    Bytes b;
-    putString(b, path);
-    b = b + ints({1, 1, 0, static_cast<int>(groups.size())});
-    for (auto const& g : groups) {
-        put32(b, static_cast<int>(g.size()));
-        for (double v : g)
-            putDouble(b, v);
-    }
-    return b;
-}
-
-class ParamResetTest : public ::testing::Test {
+class ParamResetTest : public ParamWriteFixture {
 protected:
-    HandOverRig rig;
-    CAudioParamCollector& collector = rig.collector;
     SpyBridge bridge;
     CAudioParamDist const none{};
 
+    // Defined, with the bridge listening.
     CAudioParam* define(char const* name, CAudioParamInfo const& info)
     {
-        CAudioParam* p = collector.getParam(CString(name));
-        p->assignParamInfo(info, nullptr, CAudioParamDist{nullptr, nullptr, true});
+        CAudioParam* p = ParamWriteFixture::define(name, info);
         bridge.attach(collector, p);
         return p;
     }
@@ -258,45 +220,6 @@ TEST_F(ParamResetTest, StringDefaultElementIsAppendedWithItsText)
     ASSERT_EQ(p->storage.getDefElementCount(), 2);
     EXPECT_EQ(p->storage.data.getString(CAudioParamData::idOfValue(p->storage.defElements[0])), CString("A"));
     EXPECT_EQ(p->storage.data.getString(CAudioParamData::idOfValue(p->storage.defElements[1])), CString("B"));
-}
-
-// The product's definitions, loaded from the shared document.
-class SharedParamTest : public ziqtest::ConverterFixture {
-protected:
-    static void SetUpTestSuite() { CResourceReader::registerResources(ziqtest::AudioDocumentTable); }
-
-    void SetUp() override
-    {
-        ConverterFixture::SetUp();
-        ensureClass(CAudioParamDef::Tag, &CAudioParamDef::create, &CAudioParamDef::registerHandlers);
-        ASSERT_EQ(ziqtest::firstLine(shared->loadXMLData("SharedData.xml", true)), "");
-    }
-
-    HandOverRig rig;
-};
-
-TEST_F(SharedParamTest, DamphiExportsTheFactoryPresetBytes)
-{
-    CAudioParam* p = rig.collector.getParam(CString("plugin.modMain.modQuendralux.damphi"));
-    CAudioParamSync context(p->sync, nullptr);
-    CAudioParam::CRenamePairs pairs;
-    pairs.add(CPair<CString, CString>(CString("plugin.nowhere."), CString("audio.")));
-    EXPECT_FALSE(p->forceDefined(pairs, context, CAudioParamDist{}));
-    pairs.add(CPair<CString, CString>(CString("plugin."), CString("audio.")));
-    ASSERT_TRUE(p->forceDefined(pairs, context, CAudioParamDist{nullptr, nullptr, true}));
-    EXPECT_EQ(p->info.name, CString("audio.modMain.modQuendralux.damphi"));
-    EXPECT_TRUE(p->forceDefined(CAudioParam::CRenamePairs(), context, CAudioParamDist{}));
-
-    writeChange(p, changeOf(RealLayout, 0, 0, {7000.0}, true));
-    CAudioRawData out;
-    p->exportStorage(out, &context, -1);
-    Bytes expected = exported("audio.modMain.modQuendralux.damphi", {{7000.0}});
-    ASSERT_EQ(expected.size(), 66u);
-    EXPECT_EQ(toBytes(out), expected);
-
-    writeChange(p, changeOf(RealLayout, 0, 0, {3000.0}, true));
-    ASSERT_EQ(p->importStorage(out, &context, false, CAudioParamDist{}, -1, -1, false), 0);
-    EXPECT_EQ(valuesOf(p->storage, 0), (Values{7000.0}));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "../Core/LogCapture.h"
 #include "Audio/CAudioParamFilter.h"
+#include "Core/CApplication.h"
 #include "Audio/CAudioParamUndoData.h"
 #include "ParamWriteTestSupport.h"
 
@@ -9,19 +11,7 @@ namespace {
 
 using Values = std::vector<double>;
 
-class ParamWriteTest : public ::testing::Test {
-protected:
-    HandOverRig rig;
-    CAudioParamCollector& collector = rig.collector;
-
-    // Defined as the process factory does: no context, delivered at once.
-    CAudioParam* define(char const* name, CAudioParamInfo const& info)
-    {
-        CAudioParam* p = collector.getParam(CString(name));
-        p->assignParamInfo(info, nullptr, CAudioParamDist{nullptr, nullptr, true});
-        return p;
-    }
-};
+using ParamWriteTest = ParamWriteFixture;
 
 TEST_F(ParamWriteTest, AssignedDescriptionWritesItsDefaultsAtOnce)
 {
@@ -191,6 +181,11 @@ TEST_F(ParamWriteTest, MissingElementsAreFilledWithTheirDefaultsInTheSameChange)
     EXPECT_EQ(valuesOf(p->storage, 2), (Values{7, 8, 9, 7, 6}));
     EXPECT_EQ(bridge.seen.back().first, 0);
     EXPECT_EQ(bridge.seen.back().count, 5);
+    // A change of another layout is passed on as it came; the values stay.
+    writeChange(p, changeOf(layoutOf(4, CAudioParamStorageInfo::DataReal), 0, 9, {1, 2, 3, 4}));
+    EXPECT_EQ(bridge.seen.back().first, 9);
+    EXPECT_EQ(bridge.seen.back().count, 1);
+    EXPECT_EQ(valuesOf(p->storage, 0), (Values{1, 8, 9, 5}));
     // The defaults are never gap-filled.
     writeChange(p, changeOf(RealLayout, CAudioParamStorage::DefaultsGroup, 0, {4}, true));
     EXPECT_EQ(bridge.seen.back().group, CAudioParamStorage::DefaultsGroup);
@@ -298,6 +293,63 @@ TEST_F(ParamWriteTest, EditsMarkThePresetNamesAsUser)
     gain->touchPresetNameParams(0, &again);
     EXPECT_EQ(bridge.seen.size(), 1u);
     EXPECT_EQ(again.getItemCount(), 0);
+}
+
+TEST_F(ParamWriteTest, DescriptionNamesTheRegistryItsWritesSelect)
+{
+    static char const* const Tag = "test:stub-registry";
+    if (!CObject::Creators.findNode(CString(Tag))) {
+        auto create = [] { return static_cast<CObject*>(new StubRegistry); };
+        ASSERT_EQ(CApplication::registerClass({Tag, create, &CObject::registerHandlers}), 0);
+    }
+    collector.initRoot();
+    CObject* made = nullptr;
+    ASSERT_EQ(collector.addChild(made, CString(Tag), CString("presets"), false), 0);
+    auto* registry = dynamic_cast<StubRegistry*>(made);
+    ASSERT_NE(registry, nullptr);
+
+    CAudioParamInfo info = describe("audio.program", {{0}});
+    info.registryName = "presets";
+    CAudioParam* program = define("plugin.program", info);
+    EXPECT_EQ(program->registry, static_cast<CAudioParamRegistryLink*>(registry));
+    writeChange(program, changeOf(RealLayout, 0, 0, {3}));
+    EXPECT_EQ(registry->enumChanges.back(), (std::pair<int, double>{0, 3}));
+
+    // Only a real parameter of element size 1 selects presets.
+    CAudioParamInfo text = describeText("audio.label", "x");
+    text.registryName = "presets";
+    EXPECT_EQ(define("plugin.label", text)->registry, nullptr);
+    info.name = "audio.other";
+    info.registryName = "nowhere";
+    EXPECT_EQ(define("plugin.program", info)->registry, nullptr);
+    collector.removeChild(made);
+    delete made;
+}
+
+TEST_F(ParamWriteTest, AChangeNoListHasRoomForIsReported)
+{
+    RecordingConsole console;
+    CAudioParam* p = define("plugin.gain", describe("audio.gain", {{0}}));
+    // A list whose node store is used up: every block taken.
+    auto exhaust = [](CAudioEventList& list, bool on) {
+        list.items.blockCount = on ? CPyramidalBuffer<CAudioEventListItem>::MaxBlocks : 0;
+    };
+    CAudioEventList full;
+    exhaust(full, true);
+    writeChange(p, changeOf(RealLayout, 0, 0, {1}), &full);
+    exhaust(full, false);
+    EXPECT_EQ(valuesOf(p->storage, 0), (Values{1}));
+    ASSERT_EQ(console.lines.size(), 1u);
+    EXPECT_EQ(console.lines[0],
+              "Change of group 0 (elements 0..0) lost: no room left in an event list. // plugin.gain");
+
+    collector.pendingEvents.reset(new CAudioEventList);
+    exhaust(*collector.pendingEvents, true);
+    writeChange(p, changeOf(RealLayout, 0, 1, {2}));
+    exhaust(*collector.pendingEvents, false);
+    ASSERT_EQ(console.lines.size(), 2u);
+    EXPECT_EQ(console.lines[1],
+              "Change of group 0 (elements 1..1) lost: no room left in an event list. // plugin.gain");
 }
 
 } // namespace
