@@ -171,6 +171,14 @@ public:
     // whole when a replacing preset has another identifier or the new
     // current program does not apply.
     long activateBank(CInputStream& in, bool withPersistent);
+    // A/B: copies the live state (values and undo history) into the shadow
+    // preset, or swaps the two.
+    void updateShadowPreset();
+    void exchangeShadowPreset();
+    // Installs a preset record's items as the reset values (failures are
+    // logged), or resets every storable member to them as one undo step.
+    void setDefaultPreset(CInputStream& in);
+    void activateDefaultPreset();
     // Applies a factory preset as one undo step "ROM preset activate".
     void activateFactoryPreset(int index);
     // The live state into the current program, and its persistent values
@@ -244,6 +252,8 @@ private:
     long checkPresetData(CPresetItems const& items, bool withPersistent);
     long parseNameRemaps(CString const& text);
     long failPresetIndex(int index);
+    // The live state and undo history into the shadow; the caller holds registrySync.
+    void storeShadowPreset();
     // The channel group's name for undo step names, or its number from 1.
     CString getGroupLabel(int group);
     long loadBanks();
