@@ -53,6 +53,9 @@ public:
         int32_t order = 0;
         // The process object's init failed: it stays connected but never runs.
         bool isInitFailed = false;
+        // A node on the path of the current node walk: links among nodes
+        // that run in a circle end there.
+        bool isInWalk = false;
 
         static void* operator new(std::size_t bytes) { return CZiqMemAllocator::allocmem(bytes); }
         static void operator delete(void* p) { CZiqMemAllocator::freemem(p); }
@@ -121,9 +124,6 @@ private:
     void computeRunOrder();
     // Drops the removed records from every list and deletes them.
     void purgeRemovedProcesses();
-    // depth: nodes walked so far; a longer walk than there are children
-    // runs in a circle and stops.
-    void createNodeLinks(CProcessDef* node, CProcessDef* dst, int dstPort, int depth);
     void createAutoLinks();
     void createExplicitLinks();
     int32_t nextOrder = 0;

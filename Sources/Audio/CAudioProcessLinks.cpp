@@ -59,15 +59,10 @@ void CAudioProcess::createLink(CProcessDef* src, int srcPort, CProcessDef* dst, 
 
 void CAudioProcess::createNodeLinks(CProcessDef* node, CProcessDef* dst, int dstPort)
 {
-    createNodeLinks(node, dst, dstPort, 0);
-}
-
-void CAudioProcess::createNodeLinks(CProcessDef* node, CProcessDef* dst, int dstPort, int depth)
-{
-    // A path through nodes that is longer than the number of children runs
-    // in a circle: what feeds the circle from outside was counted already.
-    if (depth > processList.getItemCount())
+    // What feeds a circle of nodes from outside is counted once per path.
+    if (node->isInWalk)
         return;
+    node->isInWalk = true;
     // By index: dst is never a node, so this list does not grow meanwhile.
     for (int i = 0; i < node->srcLinks.getItemCount(); ++i) {
         CSrcLink const link = node->srcLinks[i];
@@ -80,9 +75,10 @@ void CAudioProcess::createNodeLinks(CProcessDef* node, CProcessDef* dst, int dst
         } else if (!link.src->isNode) {
             createLink(link.src, 0, dst, dstPort);
         } else {
-            createNodeLinks(link.src, dst, dstPort, depth + 1);
+            createNodeLinks(link.src, dst, dstPort);
         }
     }
+    node->isInWalk = false;
 }
 
 void CAudioProcess::createLinks()
