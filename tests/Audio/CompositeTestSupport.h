@@ -178,7 +178,7 @@ protected:
     void set(char const* name, double value)
     {
         ziq::CAudioParam* p = rig.collector.getParam(ziq::CString(name));
-        p->addChange(ziq::test::changeOf(ziq::test::RealLayout, 0, 0, {value}, true), nullptr, false);
+        ziq::test::writeChange(p, ziq::test::changeOf(ziq::test::RealLayout, 0, 0, {value}, true));
         rig.collector.distributeEvents();
     }
 
