@@ -120,7 +120,9 @@ protected:
         ensureClass("test:link-state", &ziq::CAudioProcessLinkStateDef::create,
                     &ziq::CAudioProcessLinkStateDef::registerHandlers);
         ensureClass(TestProcDef::Tag, &TestProcDef::create, &ziq::CObject::registerHandlers);
-        ensureClass(ziq::CAudioProcess::NodeTag, &TestProcDef::create, &ziq::CObject::registerHandlers);
+        // Nodes are told by their tag alone; the stand-in goes again after
+        // the test, so that the node module's own tests find the tag free.
+        standIn(ziq::CAudioProcess::NodeTag);
         ASSERT_EQ(firstLine(shared->loadXMLData("Composites.xml", true)), "");
         penv.audioEnv = &rig.env;
         penv.paramCollector = &rig.collector;
@@ -133,6 +135,18 @@ protected:
             made.reset();
         }
         DocumentFixture::TearDown();
+        for (auto const& tag : standIns)
+            ziq::CObject::Creators.erase(ziq::CString(tag.c_str()));
+    }
+
+    // Registers the test process kind under a product tag that nothing has
+    // registered yet, for this test only.
+    void standIn(char const* tag)
+    {
+        if (ziq::CObject::Creators.findNode(tag))
+            return;
+        ensureClass(tag, &TestProcDef::create, &ziq::CObject::registerHandlers);
+        standIns.emplace_back(tag);
     }
 
     ziq::CAudioProcessDef const* defOf(char const* name)
@@ -238,6 +252,7 @@ protected:
     ziq::CString processName;
     ziq::CPtrKeeper<CAudioProcessBase*> made;
     std::unique_ptr<Feed> feed;
+    std::vector<std::string> standIns;
 };
 
 } // namespace ziqtest
