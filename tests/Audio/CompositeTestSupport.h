@@ -39,13 +39,15 @@ inline int& processesMade()
     return made;
 }
 
-// out = (port 0 + port 1) x "scale" + "offset", per channel of port 0.
-class TestProc : public CAudioProcessBase {
+// out = (port 0 + port 1) x "scale" + "offset", per channel of port 0;
+// the output configuration follows port 0.
+class TestProc : public IdentityProcess {
 public:
     double scale = 1.0;
     double offset = 0.0;
 
-    TestProc() { ++processesMade(); }
+    // The factory gives it its block manager.
+    TestProc() : IdentityProcess(nullptr) { ++processesMade(); }
 
     long init() override
     {
@@ -56,19 +58,6 @@ public:
         if (d->getBoolAttribute("fail-init"))
             return ziq::createErrorCode(0, "tests/Audio/TestProc", 1, getName(), "@ziqstr_Test_initFailed Init failed.");
         return 0;
-    }
-
-    void update() override
-    {
-        if (!isInputConfigChanged)
-            return;
-        CAudioBlock config[MaxChannels];
-        for (int k = 0; k < mainInput->channelCount; ++k) {
-            config[k].channel = mainInput->channels[k].channel;
-            config[k].channelGroup = mainInput->channels[k].channelGroup;
-            config[k].latency = inputLatency;
-        }
-        setOutputConfig(inputSampleRate, config, mainInput->channelCount);
     }
 
     void process() override
