@@ -33,6 +33,7 @@ CAudioProcessBase::CAudioProcessBase()
 
 CAudioProcessBase::~CAudioProcessBase()
 {
+    releaseParamSlots();
     // The data objects take their delay lines with them; the flat lists only
     // point into them.
     inputPorts.clear();

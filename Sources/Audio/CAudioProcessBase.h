@@ -7,18 +7,32 @@
 // Blocks travel by reference, never by copy. Wiring only raises change
 // counters; a process rebuilds its input configuration at its next pull.
 // No lock: one thread works on a graph at a time.
+//
+// Parameters reach a process only as events: each parameter slot is a copy
+// of a parameter's values, subscribed to it, brought up to date by the event
+// step of the pull, which marks the changed channel groups in the slot's
+// word for the update() that follows.
 #include <cstdint>
 
 #include "Audio/CAudioBlock.h"
+#include "Audio/CAudioEvent.h"
+#include "Audio/CAudioParamStorageP.h"
 #include "Audio/CAudioProcessPortData.h"
 #include "Core/CArray.h"
 #include "Core/CBuffer.h"
 #include "Core/CCheckedObject.h"
+#include "Core/CIncrementalBuffer.h"
+#include "Core/CLinkedListTail.h"
+#include "Core/CMap.h"
+#include "Core/CPtrKeeper.h"
 #include "Core/CString.h"
 
 namespace ziq {
 
+class CAudioParamAllocDef;
+class CAudioParamFilterDef;
 class CAudioProcessDefBase;
+struct CAudioParamSubscriber;
 class CAudioProcessPortDataDelayer;
 class CDSPBlockManager;
 class CQDLAXContext;
@@ -75,11 +89,38 @@ public:
         }
     };
 
+    // A further changed-groups word of a parameter bound to several slots.
+    struct CRegParamFlag {
+        int* flags = nullptr;
+        CPtrKeeper<CRegParamFlag*> next;
+
+        static void* operator new(std::size_t bytes) { return CZiqMemAllocator::allocmem(bytes); }
+        static void operator delete(void* p) { CZiqMemAllocator::freemem(p); }
+    };
+
+    // One bound parameter: the copy every slot bound to it shares, and the
+    // slots' changed-groups words.
+    struct CRegParam {
+        CAudioParamStorageP storage;
+        int* flags = nullptr;  // the first slot's word, owned by the process
+        CPtrKeeper<CRegParamFlag*> extraFlags;  // further slots, latest first
+    };
+
+    // A timer in audio time.
+    struct CInternalEvent {
+        double remaining = 0.0;  // seconds still to run
+        bool* flag = nullptr;  // set once the time has run out
+        CInternalEvent* next = nullptr;
+    };
+
+    using CInternalEventList = CLinkedListTail<CInternalEvent, CIncrementalBuffer<CInternalEvent, 5, 32>>;
+
     CAudioProcessBase();
     CAudioProcessBase(const CAudioProcessBase&) = delete;
     CAudioProcessBase& operator=(const CAudioProcessBase&) = delete;
-    // Destroys what the process owns; touches no other process, so the owner
-    // calls disconnect() first.
+    // Destroys what the process owns and ends its subscriptions and name
+    // remappings; touches no other process, so the owner calls disconnect()
+    // first.
     ~CAudioProcessBase() override;
 
     virtual long init();
@@ -91,6 +132,7 @@ public:
     virtual void process();
     // Removes every downlink, child output and route of this process.
     virtual void disconnect();
+    // Binds the parameter slots; called once by the factory, before init().
     virtual void regParam0();
 
     // The first port with that number, appended empty when there is none.
@@ -140,7 +182,32 @@ public:
     int getDownlinkRoom() const;
     const CString& getName() const;
 
-    // The event step: update() with the changed marks of the parameter slots.
+    // --- parameter slots, events and timers ---
+    // Binds the slot of the definition's slot binding with that index; does
+    // nothing (storage untouched) when the definition has none.
+    void allocateParam(int index, CAudioParamStorageP*& storage, int* flags);
+    // Binds a slot: storage receives the copy to read, flags is the slot's
+    // changed-groups word (owned by the caller, 0 outside update()). A
+    // remapped or global parameter is followed; any other slot is a constant
+    // copy of the definition's defaults.
+    void allocateParam(const CAudioParamAllocDef* alloc, CAudioParamStorageP*& storage, int* flags);
+    // Subscribes a storage the caller owns to the parameter of that full name
+    // (after remapping). Its changes stay queued in events for the process's
+    // own update(); the storage must live as long as the subscription.
+    void attachParamByName(const CString& name, CAudioParamStorageP& storage, bool useAllGroups,
+                           bool useAllElements);
+    // Creates, initialises and attaches one parameter filter, whose names
+    // are expanded against the process name followed by group; 0 or an error.
+    long createParamFilter(const CAudioParamFilterDef* def, const CString& group);
+    // Remaps one parameter name to another in the collector for as long as
+    // the process lives; an error (nothing added) when the collector refuses.
+    long addParamNameRemapping(const CString& from, const CString& to);
+    // A timer: *flag becomes true on the first pull after seconds of audio.
+    void addInternalEvent(double seconds, bool* flag);
+    // Drops every pending timer; no flag is set.
+    void clearInternalEvents();
+    // The event step of the pull: timers, queued changes applied to the
+    // slots with their changed-groups words set, update(), words cleared.
     void processEvents();
 
     bool hasOwnOutputs = true;  // false for containers
@@ -179,9 +246,17 @@ public:
     CBuffer<CInputRouteDataObj, 48, CZiqMemAllocator> routeDataObjs;  // null-terminated
     CBuffer<CAudioProcessPortDataDelayer*, 48, CZiqMemAllocator> delayers;  // null-terminated
 
-    // Parameter slot state the event step reads.
-    bool isParamChanged = false;
-    bool hasEvents = false;
+    CAudioEventList events;  // changes delivered to this process
+
+    // Parameter slot state.
+    CAudioParamSubscriber* subscriptions = nullptr;  // newest first, through ownerLink
+    CStructArray<CString, 32> remapNames;  // names this process remapped
+    CMap<void*, CRegParam> regParams;  // by parameter, or by a constant slot's key
+    bool isParamChanged = false;  // some slot word is set
+    bool hasEvents = false;  // the next pull runs processEvents()
+    CInternalEventList internalEvents;
+    CIncrementalBuffer<int, 4, 16> slotFlags;  // keys of constant slots
+    int32_t slotCount = 0;
 
 protected:
     // Marks every parameter slot as changed for the update() of a pull whose
@@ -189,6 +264,18 @@ protected:
     void markAllParamsChanged();
 
 private:
+    // The slot word pattern of a change to group g.
+    static int groupPattern(int group);
+    // Binds a slot to a parameter, sharing its copy with earlier slots.
+    void bindRealSlot(CAudioParam* param, CAudioParamStorageP*& storage, int* flags, int group, int element);
+    void runTimers();
+    void applyEvents();
+    // Sets every slot word, first and extra, of every bound parameter.
+    void setParamWords(int value);
+    void clearParamWords();
+    // Ends the subscriptions and gives the remapped names back.
+    void releaseParamSlots();
+
     // Destroys a data object of one of this process's ports and tells the
     // process its inputs changed.
     void destroyDataObj(CInputPort& port, int index);

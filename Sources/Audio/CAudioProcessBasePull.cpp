@@ -211,18 +211,4 @@ void CAudioProcessBase::releaseInputData()
         portDataObjs[i]->releaseData();
 }
 
-void CAudioProcessBase::processEvents()
-{
-    update();
-    if (isParamChanged)
-        isParamChanged = false;
-    isInputConfigChanged = false;
-    hasEvents = false;
-}
-
-void CAudioProcessBase::markAllParamsChanged()
-{
-    isParamChanged = true;
-}
-
 } // namespace ziq
