@@ -5,16 +5,6 @@
 
 namespace ziq {
 
-void CAudioParam::addChange(CAudioParamChangeData const& change, CAudioEventList* eventList, bool immediate)
-{
-    CSyncKeeper hold(sync);
-    storage.setElements(change);
-    if (eventList)
-        eventList->addEvent(this, change);
-    else if (collector)
-        collector->addEvent(this, change, immediate);
-}
-
 CAudioParamSubscriber* CAudioParam::registerSubscriber(CAudioEventList* eventList, CAudioParamStorage* storage,
                                                        bool* changedFlag, int group, int element)
 {

@@ -4,6 +4,7 @@
 // the registries, resolves remapped names, publishes every change through
 // its bridge base and hands queued changes to the audio thread at the start
 // of each block.
+#include <atomic>
 #include <cstdint>
 
 #include "Audio/CAudioEvent.h"
@@ -22,6 +23,7 @@
 namespace ziq {
 
 class CAudioEnv;
+struct CAudioParamDist;
 
 // What the collector asks of a parameter registry.
 class CAudioParamRegistryLink {
@@ -35,6 +37,13 @@ public:
     virtual CString const& getRegistryName() const = 0;
     virtual bool addParam(CString const& name, CAudioParam* param) = 0;
     virtual void enable() = 0;
+    // Every write of a parameter that selects this registry's presets; a
+    // registry with enumerated presets activates the one the values choose.
+    virtual void updateEnumPresets(CAudioParamChangeData const& change, CAudioParamDist const& options)
+    {
+        (void)change;
+        (void)options;
+    }
 };
 
 class CAudioParamCollector : public CObject, public CBridgeBase {
@@ -64,6 +73,9 @@ public:
     CMap<CString, CParamNameRemap> paramNameRemaps;
     CBuffer<CAudioParam*, 48, CZiqMemAllocator> touchedParams;  // audio thread
     int32_t touchedCount = 0;
+    // Events an event list had no room for on the audio thread, which logs
+    // nothing; the write path reports its own losses.
+    std::atomic<int32_t> lostEventCount{0};
 
     // Both bases are framework objects; new and delete go to the pools once.
     using CObject::operator new;
@@ -101,20 +113,26 @@ public:
     // --- hand-over to the audio thread ---
     // Queues a change for the next hand-over (merged into a pending event of
     // the parameter while the audio core is not processing), or, with
-    // `immediate`, hands it to the parameter's subscribers at once.
-    void addEvent(CAudioParam* param, CAudioParamChangeData const& change, bool immediate);
+    // `immediate`, hands it to the parameter's subscribers at once, after
+    // the changes of the parameter still pending. False when an event list
+    // had no room left and the change did not reach everyone.
+    bool addEvent(CAudioParam* param, CAudioParamChangeData const& change, bool immediate);
     // Queues a whole batch for one hand-over: it becomes the pending list
     // when nothing is pending (the keeper is emptied), else its events are
     // merged or shared into the pending list and the caller keeps its list.
     void attachEventList(CPtrKeeper<CAudioEventList*>& list);
     // Links an event for every subscriber of the parameter it concerns; the
-    // caller holds the environment's spin lock.
-    void addParamEvent(CAudioParam& param, CAudioEvent* event);
+    // caller holds the environment's spin lock. False when a list had no room.
+    bool addParamEvent(CAudioParam& param, CAudioEvent* event);
     // Audio thread, at each sub-block start: brings the mirrors up to date
     // with what was handed out last time, then hands the pending events out.
     void distributeEvents();
 
 private:
+    // The immediate path: hands out the parameter's pending events in order,
+    // then the new one, and brings its mirror up to date at once. The caller
+    // holds the spin lock.
+    bool handOverNow(CAudioParam& param, CAudioParamChangeData const& change);
     void offerParam(CString const& name, CAudioParam* param);
     void attachParam(CAudioParam& param, CString const* name);
     CPlatSpinLock* getSpinLock() const;

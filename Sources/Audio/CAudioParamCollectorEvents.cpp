@@ -18,24 +18,58 @@ CPlatSpinLock* CAudioParamCollector::getSpinLock() const
     return env ? &env->spinLock : nullptr;
 }
 
-void CAudioParamCollector::addEvent(CAudioParam* param, CAudioParamChangeData const& change, bool immediate)
+bool CAudioParamCollector::addEvent(CAudioParam* param, CAudioParamChangeData const& change, bool immediate)
 {
     if (!param)
-        return;
+        return true;
     CSyncKeeperSpin hold(getSpinLock());
-    if (immediate) {
-        if (CAudioEvent* event = param->events.addEvent(param, change))
-            addParamEvent(*param, event);
-        return;
-    }
+    if (immediate)
+        return handOverNow(*param, change);
     if (!pendingEvents)
         pendingEvents.reset(new CAudioEventList);
     // While the audio core processes, every change stays a change of its own
     // so that the processes see each value in order.
     bool const isProcessing = env && env->isProcessing;
     if (!isProcessing && pendingEvents->combineEvent(param, change))
-        return;
-    pendingEvents->addEvent(param, change);
+        return true;
+    return pendingEvents->addEvent(param, change) != nullptr;
+}
+
+bool CAudioParamCollector::handOverNow(CAudioParam& param, CAudioParamChangeData const& change)
+{
+    bool kept = true;
+    // An older queued change of the parameter must not arrive after this one.
+    if (pendingEvents) {
+        auto& items = pendingEvents->items;
+        CAudioEventListItem* prev = nullptr;
+        for (CAudioEventListItem* item = items.getHead(); item;) {
+            CAudioEventListItem* next = item->next;
+            if (item->event->param != &param) {
+                prev = item;
+                item = next;
+                continue;
+            }
+            CAudioEvent* event = item->event;
+            items.remove(prev, item);
+            if (param.events.linkEvent(event))
+                kept &= addParamEvent(param, event);
+            else
+                kept = false;
+            event->release();  // the pending list's reference
+            item = next;
+        }
+    }
+    CAudioEvent* event = param.events.addEvent(&param, change);
+    if (event)
+        kept &= addParamEvent(param, event);
+    else
+        kept = false;
+    // Everything handed out reaches the mirror now: nothing needs to wait
+    // for a later hand-over that finds changes pending.
+    for (CAudioEventListItem* item = param.events.getFirst(); item; item = item->next)
+        param.mirrorStorage.setElements(item->event->change);
+    param.events.clear();
+    return kept;
 }
 
 void CAudioParamCollector::attachEventList(CPtrKeeper<CAudioEventList*>& list)
@@ -56,17 +90,25 @@ void CAudioParamCollector::attachEventList(CPtrKeeper<CAudioEventList*>& list)
     }
 }
 
-void CAudioParamCollector::addParamEvent(CAudioParam& param, CAudioEvent* event)
+bool CAudioParamCollector::addParamEvent(CAudioParam& param, CAudioEvent* event)
 {
+    bool kept = true;
     if (param.touchRound != distributionRound) {
         touchedParams.updateCapacity(touchedCount + 1);
         touchedParams[touchedCount++] = &param;
         param.touchRound = distributionRound;
     }
     for (CAudioParamSubscriber* s = param.subscribers; s; s = s->next) {
-        if (event->concerns(s->group, s->element) && s->eventList->linkEvent(event) && s->changedFlag)
+        if (!event->concerns(s->group, s->element))
+            continue;
+        if (!s->eventList->linkEvent(event)) {
+            kept = false;
+            continue;
+        }
+        if (s->changedFlag)
             *s->changedFlag = true;
     }
+    return kept;
 }
 
 void CAudioParamCollector::distributeEvents()
@@ -93,8 +135,9 @@ void CAudioParamCollector::distributeEvents()
 
         for (CAudioEventListItem* item = taken->getFirst(); item; item = item->next) {
             CAudioEvent* event = item->event;
-            event->param->events.linkEvent(event);
-            addParamEvent(*event->param, event);
+            bool kept = event->param->events.linkEvent(event);
+            if (!addParamEvent(*event->param, event) || !kept)
+                lostEventCount.fetch_add(1, std::memory_order_relaxed);
         }
     }
     // Events no list holds any more go outside the lock.

@@ -19,7 +19,7 @@ void CAudioParamCollectorUndoTarget::applyUndoChange(CString const& paramName, C
     if (!collector || !batch)
         return;
     if (CAudioParam* param = collector->getParam(paramName))
-        param->addChange(change, batch.get(), false);
+        param->setElements(change, nullptr, CAudioParamDist{nullptr, batch.get(), false});
 }
 
 void CAudioParamCollectorUndoTarget::endUndoBatch()

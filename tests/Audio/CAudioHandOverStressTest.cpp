@@ -51,6 +51,7 @@ void runStress(bool alwaysProcessing)
     for (int p = 0; p < ParamCount; ++p) {
         params[p] = rig.defineReal(names[p], {0, 0, 0, 0});
         subs[p].subscribe(params[p]);
+        subs[p].apply();  // the priming is no written change
     }
 
     if (alwaysProcessing)
@@ -61,7 +62,7 @@ void runStress(bool alwaysProcessing)
         for (int i = 0; i < ChangeCount; ++i) {
             auto [p, g, e] = slotOf(i);
             Values v = {double(i + 1)};
-            params[p]->addChange(changeOf(RealLayout, g, e, v), nullptr, false);
+            writeChange(params[p], changeOf(RealLayout, g, e, v));
             if (i == ChangeCount / 2) {
                 late.subscribe(params[0]);
                 lateReady.store(true, std::memory_order_release);

@@ -18,7 +18,7 @@ protected:
 
     void change(CAudioParam* p, int group, int first, Values const& values, bool setCount = false)
     {
-        p->addChange(changeOf(p->storage.info, group, first, values, setCount), nullptr, false);
+        writeChange(p, changeOf(p->storage.info, group, first, values, setCount));
     }
 };
 
@@ -27,7 +27,7 @@ TEST_F(HandOverTest, QueuedChangesReachSubscribersAtTheNextHandOver)
     CAudioParam* p = rig.defineReal("plugin.gain", {0.5, 0.25});
     TestSubscriber s;
     s.subscribe(p);
-    // The definition was delivered at once: no mirror yet, but the event.
+    // The definition was delivered at once and is in the mirror already.
     EXPECT_TRUE(s.changed);
     EXPECT_EQ(s.apply(), 1);
     EXPECT_EQ(valuesOf(s.storage, 0), (Values{0.5, 0.25}));
@@ -43,7 +43,7 @@ TEST_F(HandOverTest, QueuedChangesReachSubscribersAtTheNextHandOver)
     EXPECT_TRUE(s.changed);
     EXPECT_EQ(s.apply(), 1);
     EXPECT_EQ(valuesOf(s.storage, 0), (Values{0.5, 0.75}));
-    // The definition reached the mirror with this hand-over, the change waits for the next.
+    // The handed-out change reaches the mirror with the next hand-over.
     EXPECT_EQ(valuesOf(p->mirrorStorage, 0), (Values{0.5, 0.25}));
     EXPECT_EQ(collector.distributionRound, 1);
 }
@@ -54,11 +54,13 @@ TEST_F(HandOverTest, ImmediateChangesAreDeliveredAtOnce)
     TestSubscriber s;
     s.subscribe(p);
     s.apply();
-    p->addChange(changeOf(RealLayout, 0, 0, {0.3}), nullptr, true);
+    writeChange(p, changeOf(RealLayout, 0, 0, {0.3}), nullptr, true);
     EXPECT_EQ(rig.pendingCount(), 0);
     ASSERT_EQ(s.events().size(), 1u);
-    EXPECT_EQ(s.events()[0]->refCount.load(), 2);  // the parameter's own list and the subscriber's
-    EXPECT_EQ(p->events.getCount(), 2);
+    // It reached the mirror at once: the parameter keeps no reference.
+    EXPECT_EQ(s.events()[0]->refCount.load(), 1);
+    EXPECT_TRUE(p->events.isEmpty());
+    EXPECT_EQ(valuesOf(p->mirrorStorage, 0), (Values{0.3}));
     EXPECT_EQ(collector.touchedCount, 1);
     EXPECT_EQ(p->touchRound, collector.distributionRound);
     s.apply();
@@ -112,7 +114,7 @@ TEST_F(HandOverTest, SubscribersReceiveWhatConcernsThem)
     change(p, 1, 3, {2});  // beyond element 2
     change(p, 0, 2, {3});  // another group
     change(p, 1, 0, {4}, true);  // cuts the group short after element 0
-    p->addChange(changeOf(RealLayout, CAudioParamStorage::DefaultsGroup, 0, {9}, true), nullptr, false);
+    writeChange(p, changeOf(RealLayout, CAudioParamStorage::DefaultsGroup, 0, {9}, true));
     collector.distributeEvents();
     EXPECT_EQ(all.apply(), 5);
     EXPECT_EQ(one.apply(), 3);
@@ -169,7 +171,7 @@ TEST_F(HandOverTest, AttachedBatchBecomesThePendingListWhenNothingIsPending)
 {
     CAudioParam* p = rig.defineReal("plugin.gain", {0.0});
     CPtrKeeper<CAudioEventList*> batch(new CAudioEventList);
-    p->addChange(changeOf(RealLayout, 0, 0, {1}), batch.get(), false);
+    writeChange(p, changeOf(RealLayout, 0, 0, {1}), batch.get(), false);
     EXPECT_EQ(rig.pendingCount(), 0);
     CAudioEventList* list = batch.get();
     collector.attachEventList(batch);
@@ -187,8 +189,8 @@ TEST_F(HandOverTest, AttachedBatchIsSharedWithAPendingList)
     change(p, 0, 0, {1});
 
     CPtrKeeper<CAudioEventList*> batch(new CAudioEventList);
-    p->addChange(changeOf(RealLayout, 0, 1, {2}), batch.get(), false);  // merges with the pending change
-    q->addChange(changeOf(RealLayout, 0, 0, {3}), batch.get(), false);  // shared
+    writeChange(p, changeOf(RealLayout, 0, 1, {2}), batch.get(), false);  // merges with the pending change
+    writeChange(q, changeOf(RealLayout, 0, 0, {3}), batch.get(), false);  // shared
     collector.attachEventList(batch);
     ASSERT_TRUE(batch);
     EXPECT_EQ(rig.pendingCount(), 2);
@@ -267,7 +269,7 @@ TEST_F(HandOverTest, RegistrationWaitsForAHandOverInProgress)
     rig.env.spinLock.lock();
     std::thread registering([&] {
         s.subscribe(p);
-        p->addChange(changeOf(RealLayout, 0, 0, {1}), nullptr, true);
+        writeChange(p, changeOf(RealLayout, 0, 0, {1}), nullptr, true);
         done = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -321,7 +321,7 @@ TEST(CAudioParamUndoCollector, StepsAreWrittenIntoTheCollectorsParameters)
     undo.setParamCollector(&rig.collector);
     auto* step = new CAudioParamUndoData("Gain", false, -1);
     step->storeOriginalData("plugin.gain", 0, gain->storage, false);
-    gain->addChange(changeOf(RealLayout, 0, 0, {0.5}), nullptr, false);
+    writeChange(gain, changeOf(RealLayout, 0, 0, {0.5}));
     step->storeNewData("plugin.gain", 0, gain->storage, false);
     undo.addUndoData(step, nullptr);
     rig.collector.distributeEvents();

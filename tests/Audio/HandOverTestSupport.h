@@ -10,6 +10,13 @@
 
 namespace ziq::test {
 
+// A write without undo: queued into `list` when given, else with the collector.
+inline void writeChange(CAudioParam* p, CAudioParamChangeData const& change, CAudioEventList* list = nullptr,
+                        bool immediate = false)
+{
+    p->setElements(change, nullptr, CAudioParamDist{nullptr, list, immediate});
+}
+
 struct HandOverRig {
     CAudioEnv env;
     CAudioParamCollector collector;
@@ -33,8 +40,8 @@ struct HandOverRig {
     CAudioParam* defineReal(char const* name, std::vector<double> const& defaults, int elementSize = 1)
     {
         CAudioParam* p = collector.getParam(CString(name));
-        p->addChange(changeOf(layoutOf(elementSize, 0), CAudioParamStorage::DefaultsGroup, 0, defaults, true), nullptr,
-                     true);
+        writeChange(p, changeOf(layoutOf(elementSize, 0), CAudioParamStorage::DefaultsGroup, 0, defaults, true),
+                    nullptr, true);
         return p;
     }
 };
