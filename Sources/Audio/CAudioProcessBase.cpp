@@ -1,5 +1,6 @@
 #include "Audio/CAudioProcessBase.h"
 
+#include "Audio/CAudioParamFilter.h"
 #include "Audio/CAudioProcessPortDataDelayer.h"
 #include "Core/CErrorCodeInfo.h"
 

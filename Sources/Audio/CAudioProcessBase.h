@@ -30,6 +30,7 @@
 namespace ziq {
 
 class CAudioParamAllocDef;
+class CAudioParamFilter;
 class CAudioParamFilterDef;
 class CAudioProcessDefBase;
 struct CAudioParamSubscriber;
@@ -251,6 +252,7 @@ public:
     // Parameter slot state.
     CAudioParamSubscriber* subscriptions = nullptr;  // newest first, through ownerLink
     CStructArray<CString, 32> remapNames;  // names this process remapped
+    CInitArray<CPtrKeeper<CAudioParamFilter*>, 32> paramFilters;  // owned
     CMap<void*, CRegParam> regParams;  // by parameter, or by a constant slot's key
     bool isParamChanged = false;  // some slot word is set
     bool hasEvents = false;  // the next pull runs processEvents()

@@ -4,6 +4,7 @@
 #include "Audio/CAudioParamAllocDef.h"
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamDef.h"
+#include "Audio/CAudioParamFilter.h"
 #include "Audio/CAudioParamStorage.h"
 #include "Audio/CAudioProcessBase.h"
 #include "Audio/CAudioProcessDefBase.h"
@@ -108,8 +109,26 @@ void CAudioProcessBase::attachParamByName(const CString& name, CAudioParamStorag
 
 long CAudioProcessBase::createParamFilter(const CAudioParamFilterDef* filterDef, const CString& group)
 {
-    (void)filterDef;
-    (void)group;
+    if (!filterDef)
+        return 0;
+    const CString base = group.isEmpty() ? getName() : getName() + group;
+    CStructArray<CString, 32> sources;
+    CStructArray<CString, 32> destinations;
+    for (int i = 0; i < filterDef->sourceNames.getItemCount(); ++i)
+        sources.add(CAudioProcessDefBase::expandParamName(filterDef->sourceNames[i], base));
+    for (int i = 0; i < filterDef->destinationNames.getItemCount(); ++i)
+        destinations.add(CAudioProcessDefBase::expandParamName(filterDef->destinationNames[i], base));
+
+    CPtrKeeper<CAudioParamFilter*> filter(filterDef->createParamFilter());
+    if (!filter)
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getName(),
+                               "@ziqstr_CAudioProcessBase_createParamFilter_NoFilter Parameter filter '%1' made no "
+                               "filter.",
+                               filterDef->getFullName());
+    if (long err = filter->init(filterDef, collectorOf(env), sources, destinations))
+        return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, getName());
+    filter->attach();
+    paramFilters.add().reset(filter.detach());
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "Audio/CAudioParamAllocDef.h"
 #include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamDef.h"
+#include "Audio/CAudioParamFilter.h"
 #include "Audio/CAudioParamRemapDef.h"
 #include "Audio/CAudioProcessBase.h"
 #include "Core/CErrorCodeInfo.h"
@@ -49,6 +50,10 @@ bool CAudioProcessDefBase::collectChild(CObject* child, CString const* group)
             paramRemaps.add(remap);
             return true;
         }
+    }
+    if (auto* filter = dynamic_cast<CAudioParamFilterDef*>(child)) {
+        paramFilters.add(CFilterEntry(filter, prefix));
+        return true;
     }
     if (auto* param = dynamic_cast<CAudioParamDef*>(child)) {
         params.add(CParamEntry(param, prefix + "." + child->getStringAttribute("name")));
@@ -118,7 +123,10 @@ void CAudioProcessDefBase::createParams(CString const& processName, CAudioParamC
         const CString fullName = processName + params[i].second;
         if (collector->isParamRemapped(fullName))
             continue;  // it lives under the target name
-        collector->getParam(fullName);
+        // Defaults reach the subscribers at once, so the slots bound next
+        // start from them.
+        CAudioParamDist const options{nullptr, nullptr, true};
+        collector->getParam(fullName)->assignParamInfo(paramDef->getParamInfo(), nullptr, options);
     }
 }
 

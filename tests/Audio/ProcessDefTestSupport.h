@@ -19,6 +19,7 @@
 #include "Audio/CAudioProcessDefBase.h"
 #include "Audio/CDSPBlockManager.h"
 #include "DefinitionTestSupport.h"
+#include "HandOverTestSupport.h"
 #include "ParamStorageTestSupport.h"
 #include "ParamTestSupport.h"
 
@@ -208,16 +209,16 @@ protected:
     ziq::CAudioParam* defineParam(char const* name, std::vector<double> const& defaults)
     {
         ziq::CAudioParam* p = collector.getParam(ziq::CString(name));
-        p->addChange(ziq::test::changeOf(ziq::test::RealLayout, ziq::CAudioParamStorage::DefaultsGroup, 0, defaults,
-                                         true),
-                     nullptr, true);
+        ziq::test::writeChange(
+            p, ziq::test::changeOf(ziq::test::RealLayout, ziq::CAudioParamStorage::DefaultsGroup, 0, defaults, true),
+            nullptr, true);
         return p;
     }
 
     // Writes one element of a real parameter, queued for the next hand-over.
     void write(ziq::CAudioParam* p, int group, int element, double value)
     {
-        p->addChange(ziq::test::changeOf(ziq::test::RealLayout, group, element, {value}), nullptr, false);
+        ziq::test::writeChange(p, ziq::test::changeOf(ziq::test::RealLayout, group, element, {value}));
     }
 
     // One block: the hand-over, then a pull of every process given.
