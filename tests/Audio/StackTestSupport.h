@@ -45,7 +45,7 @@ public:
 
 class CTestProcessDef : public ziq::CAudioProcessDefBase {
 public:
-    static constexpr char const* Tag = "test:process-def";
+    static constexpr char const* Tag = "test:stack-leaf-def";
     static ziq::CObject* create() { return new CTestProcessDef; }
     CAudioProcessBase* createProcessObject() const override { return new CTestLeaf; }
 };
@@ -78,7 +78,7 @@ public:
 
 class CTestChainDef : public ziq::CAudioProcessDefBase {
 public:
-    static constexpr char const* Tag = "test:chain-def";
+    static constexpr char const* Tag = "test:stack-chain-def";
     static ziq::CObject* create() { return new CTestChainDef; }
     CAudioProcessBase* createProcessObject() const override { return new CTestChain; }
 };
@@ -100,7 +100,7 @@ struct InstanceRig {
     void set(char const* name, int group, std::vector<double> const& values)
     {
         ziq::CAudioParam* p = hand.collector.getParam(ziq::CString(name));
-        p->addChange(ziq::test::changeOf(p->storage.info, group, 0, values, true), nullptr, false);
+        ziq::test::writeChange(p, ziq::test::changeOf(p->storage.info, group, 0, values, true));
     }
 };
 
