@@ -271,3 +271,29 @@ TEST_F(MBTest, InitErrors)
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
     }
 }
+
+TEST_F(MBTest, ProcessesWhoseInitFailsAreLoggedAndLeftOut)
+{
+    CTestLeaf::failGroup = 0;  // every band and filter process of group 0
+    CAudioProcessMB* mb = makeMB(true);
+    ASSERT_NE(mb, nullptr);
+    GroupFeed feed(*mb, &rig.blocks);
+    feed.configure({{0, 0}});
+    auto out = pullOnce(*mb, feed, sink);
+    ASSERT_EQ(mb->bands.getItemCount(), 3);
+    EXPECT_EQ(bandOf(*mb, 0), nullptr);
+    EXPECT_EQ(lp(*mb, 0), nullptr);
+    EXPECT_EQ(mb->processSeq[0], nullptr);
+    EXPECT_EQ(CTestLeaf::liveCount, 0);
+    EXPECT_EQ(out[0], sum(0, 1, 0));  // a container without child outputs passes its input on
+    int logged = 0;
+    for (const auto& line : console.lines)
+        logged += line.find("Test copy refuses group 0.") != std::string::npos;
+    EXPECT_GE(logged, 8);  // 3 bands, 2 low-passes, 2 pre, 2 high-passes
+
+    // Reshaping around the empty places works all the same.
+    setCount(*mb, feed, 1);
+    EXPECT_EQ(mb->bands.getItemCount(), 1);
+    setCount(*mb, feed, 3);
+    EXPECT_EQ(mb->bands.getItemCount(), 3);
+}
