@@ -18,6 +18,7 @@ protected:
     void SetUp() override
     {
         CompositeFixture::SetUp();
+        CTestLeaf::failGroup = -1;
         ensureClass(CTestProcessDef::Tag, &CTestProcessDef::create, &ziq::CObject::registerHandlers);
         ASSERT_EQ(firstLine(shared->loadXMLData("Stacks.xml", true)), "");
     }

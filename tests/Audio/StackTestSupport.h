@@ -205,6 +205,7 @@ protected:
 
     void TearDown() override
     {
+        CTestLeaf::failGroup = -1;
         for (auto& p : processes)
             if (p)
                 p->disconnect();
