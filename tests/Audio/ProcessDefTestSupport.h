@@ -14,6 +14,7 @@
 #include "Audio/CAudioParam.h"
 #include "Audio/CAudioParamAllocDef.h"
 #include "Audio/CAudioParamCollector.h"
+#include "Audio/CAudioParamFilter.h"
 #include "Audio/CAudioParamRemapDef.h"
 #include "Audio/CAudioProcessBase.h"
 #include "Audio/CAudioProcessDefBase.h"
@@ -112,6 +113,37 @@ public:
     void enable() override {}
 };
 
+// Logs the names it is given and is refused when its definition has
+// "fail" set; otherwise a plain filter with one source and one destination.
+class SpyFilter : public ziq::CAudioParamFilter {
+public:
+    ~SpyFilter() override { processLog().push_back("filter gone"); }
+    int getReqSrcParamCount() const override { return 1; }
+    int getReqDstParamCount() const override { return 1; }
+    long init(ziq::CAudioParamFilterDef const* def, ziq::CAudioParamCollector* owner,
+              ziq::CStructArray<ziq::CString, 32> const& sourceNames,
+              ziq::CStructArray<ziq::CString, 32> const& destinationNames) override
+    {
+        std::string line = "filter";
+        for (int i = 0; i < sourceNames.getItemCount(); ++i)
+            line += " " + narrow(sourceNames[i]);
+        line += " ->";
+        for (int i = 0; i < destinationNames.getItemCount(); ++i)
+            line += " " + narrow(destinationNames[i]);
+        processLog().push_back(line);
+        if (def->getBoolAttribute("fail"))
+            return ziq::createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, def->getFullName(), "Spy filter refused.");
+        return CAudioParamFilter::init(def, owner, sourceNames, destinationNames);
+    }
+};
+
+class SpyFilterDef : public ziq::CAudioParamFilterDef {
+public:
+    static constexpr char const* Tag = "test:filter-spy";
+    static ziq::CObject* create() { return new SpyFilterDef; }
+    ziq::CAudioParamFilter* createParamFilter() const override { return new SpyFilter; }
+};
+
 // One child of a definition: a tag, a name and attributes, and children of
 // its own (for a "core:object" group).
 struct Node {
@@ -148,6 +180,14 @@ inline Node remapNode(std::string const& from, std::string const& to)
     return Node{ziq::CAudioParamRemapDef::Tag, "remap", {{"orig", from}, {"new", to}}};
 }
 
+inline Node filterNode(std::string const& name, std::string const& src, std::string const& dst, Attrs extra = {})
+{
+    Attrs attrs = {{"src", src}, {"dst", dst}};
+    for (auto& a : extra)
+        attrs.push_back(a);
+    return Node{SpyFilterDef::Tag, name, attrs};
+}
+
 class ProcessDefFixture : public ParamFixture {
 protected:
     void SetUp() override
@@ -158,6 +198,7 @@ protected:
         ensureClass(SpyProcessDef::Tag, &SpyProcessDef::create, &ziq::CObject::registerHandlers);
         ensureClass(ziq::CAudioParamAllocDef::Tag, &ziq::CAudioParamAllocDef::create,
                     &ziq::CAudioParamAllocDef::registerHandlers);
+        ensureClass(SpyFilterDef::Tag, &SpyFilterDef::create, &ziq::CObject::registerHandlers);
         ensureClass(ziq::CAudioParamRemapDef::Tag, &ziq::CAudioParamRemapDef::create,
                     &ziq::CAudioParamRemapDef::registerHandlers);
         defs = add(shared->getNamedChild("audio"), "modMain");
