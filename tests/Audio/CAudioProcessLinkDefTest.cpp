@@ -60,12 +60,8 @@ TEST_F(CAudioProcessLinkDefTest, EndpointsStatesAndErrors)
         CAudioProcessLinkDef* def = nullptr;
         auto lines = takeLines(makeDef(def, CAudioProcessLinkDef::Tag, c.attrs));
         ASSERT_NE(def, nullptr);
-        if (c.error.empty()) {
-            EXPECT_TRUE(lines.empty());
-        } else {
-            ASSERT_EQ(lines.size(), 2u);
-            EXPECT_EQ(lines[0], c.error);
-            EXPECT_EQ(lines[1].rfind("Sources/Audio/CAudioProcessLinkDef.cpp(", 0), 0u) << lines[1];
+        expectInitLines(lines, c.error, "Sources/Audio/CAudioProcessLinkDef.cpp");
+        if (!c.error.empty() && lines.size() == 2) {
             EXPECT_NE(lines[1].find("defs.def"), std::string::npos) << lines[1];
         }
         EXPECT_EQ(narrow(def->srcName), c.src);

@@ -138,6 +138,39 @@ TEST_F(CAudioProcessTest, LinkStateChoosesItsGroupOfLinks)
     EXPECT_EQ(runNames(*c), (Names{"always"}));
 }
 
+TEST_F(CAudioProcessTest, BypassStatesTakeLinksAndChildrenOut)
+{
+    for (char const* p : {"plugin.linkBypass.mute-old", "plugin.linkBypass.mute", "plugin.linkBypass.solo"})
+        define(p, 0.0);
+    CAudioProcess* c = make("linkBypass");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(pull(1.0), 13.0);
+    EXPECT_EQ(linksOf(c->outputLinks), (Links{"a/0>0", "b/0>0"}));
+
+    // The earlier state of id 5 decides nothing.
+    set("plugin.linkBypass.mute-old", 1.0);
+    EXPECT_EQ(pull(1.0), 13.0);
+    set("plugin.linkBypass.mute", 1.0);
+    EXPECT_EQ(pull(1.0), 11.0);
+    EXPECT_EQ(linksOf(c->outputLinks), (Links{"b/0>0"}));
+    set("plugin.linkBypass.mute", 0.0);
+    EXPECT_EQ(pull(1.0), 13.0);
+
+    // A bypassed child loses its links and its object, and comes back.
+    set("plugin.linkBypass.solo", 1.0);
+    EXPECT_EQ(pull(1.0), 2.0);
+    EXPECT_EQ(linksInto(*c, "b"), Links{});
+    EXPECT_EQ(processOf(*c, "b"), nullptr);
+    EXPECT_EQ(c->findProcess(ziq::CString("b")), nullptr);
+    set("plugin.linkBypass.solo", 0.0);
+    EXPECT_EQ(pull(1.0), 13.0);
+    EXPECT_NE(processOf(*c, "b"), nullptr);
+
+    // Disconnected, the composite feeds the sink no more.
+    c->disconnect();
+    EXPECT_TRUE(sink.mainInput->dataObjs.isEmpty());
+}
+
 TEST_F(CAudioProcessTest, ChildrenThatFailAreLoggedAndNotRun)
 {
     CAudioProcess* c = make("failing");

@@ -39,13 +39,15 @@ inline int& processesMade()
     return made;
 }
 
-// out = (port 0 + port 1) x "scale" + "offset", per channel of port 0.
-class TestProc : public CAudioProcessBase {
+// out = (port 0 + port 1) x "scale" + "offset", per channel of port 0;
+// the output configuration follows port 0.
+class TestProc : public IdentityProcess {
 public:
     double scale = 1.0;
     double offset = 0.0;
 
-    TestProc() { ++processesMade(); }
+    // The factory gives it its block manager.
+    TestProc() : IdentityProcess(nullptr) { ++processesMade(); }
 
     long init() override
     {
@@ -56,19 +58,6 @@ public:
         if (d->getBoolAttribute("fail-init"))
             return ziq::createErrorCode(0, "tests/Audio/TestProc", 1, getName(), "@ziqstr_Test_initFailed Init failed.");
         return 0;
-    }
-
-    void update() override
-    {
-        if (!isInputConfigChanged)
-            return;
-        CAudioBlock config[MaxChannels];
-        for (int k = 0; k < mainInput->channelCount; ++k) {
-            config[k].channel = mainInput->channels[k].channel;
-            config[k].channelGroup = mainInput->channels[k].channelGroup;
-            config[k].latency = inputLatency;
-        }
-        setOutputConfig(inputSampleRate, config, mainInput->channelCount);
     }
 
     void process() override
@@ -120,7 +109,9 @@ protected:
         ensureClass("test:link-state", &ziq::CAudioProcessLinkStateDef::create,
                     &ziq::CAudioProcessLinkStateDef::registerHandlers);
         ensureClass(TestProcDef::Tag, &TestProcDef::create, &ziq::CObject::registerHandlers);
-        ensureClass(ziq::CAudioProcess::NodeTag, &TestProcDef::create, &ziq::CObject::registerHandlers);
+        // Nodes are told by their tag alone; the stand-in goes again after
+        // the test, so that the node module's own tests find the tag free.
+        standIn(ziq::CAudioProcess::NodeTag);
         ASSERT_EQ(firstLine(shared->loadXMLData("Composites.xml", true)), "");
         penv.audioEnv = &rig.env;
         penv.paramCollector = &rig.collector;
@@ -133,6 +124,18 @@ protected:
             made.reset();
         }
         DocumentFixture::TearDown();
+        for (auto const& tag : standIns)
+            ziq::CObject::Creators.erase(ziq::CString(tag.c_str()));
+    }
+
+    // Registers the test process kind under a product tag that nothing has
+    // registered yet, for this test only.
+    void standIn(char const* tag)
+    {
+        if (ziq::CObject::Creators.findNode(tag))
+            return;
+        ensureClass(tag, &TestProcDef::create, &ziq::CObject::registerHandlers);
+        standIns.emplace_back(tag);
     }
 
     ziq::CAudioProcessDef const* defOf(char const* name)
@@ -238,6 +241,7 @@ protected:
     ziq::CString processName;
     ziq::CPtrKeeper<CAudioProcessBase*> made;
     std::unique_ptr<Feed> feed;
+    std::vector<std::string> standIns;
 };
 
 } // namespace ziqtest
