@@ -291,3 +291,78 @@ TEST_F(StackTest, StackOfChainsWithStackedEqualiserBands)
     EXPECT_EQ(out[3], scaled(3, 10));
     EXPECT_EQ(CTestLeaf::liveCount, 4);
 }
+
+// Random channel layouts and stack sizes: after every pull the group stacks,
+// slots, levels, child outputs and live copies match the layout, and every
+// channel comes out through as many levels as its group asks for.
+TEST_F(StackTest, RandomReshapingKeepsTheShape)
+{
+    for (bool channelStack : {false, true}) {
+        SCOPED_TRACE(channelStack);
+        defineCount(channelStack ? "plugin.c.count" : "plugin.g.count", 1);
+        Attrs attrs = {{"stack-param", "^count"}, {"scale", "2"}, {"offset-by-level", "true"}};
+        if (channelStack)
+            attrs.push_back({"is-channel-stack", "true"});
+        CAudioProcessStack* s = makeStack(attrs, channelStack ? "plugin.c.eq" : "plugin.g.eq");
+        ASSERT_NE(s, nullptr);
+        GroupFeed feed(*s, &rig.blocks);
+        const char* param = channelStack ? "plugin.c.count" : "plugin.g.count";
+        unsigned seed = 12345;
+        auto next = [&seed](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 16) % unsigned(n));
+        };
+        int levels[4] = {1, 1, 1, 1};
+        for (int round = 0; round < 150; ++round) {
+            SCOPED_TRACE(round);
+            std::vector<std::pair<int, int>> layout;
+            for (int c = 0; c < 6; ++c)
+                if (next(3) > 0)
+                    layout.push_back({c, next(4)});
+            feed.configure(layout);
+            const int g = next(4);
+            levels[g] = next(4);
+            rig.set(param, g, {double(levels[g])});
+            rig.handOver();
+            auto out = pullOnce(*s, feed, sink);
+
+            int channelsOf[4] = {};
+            for (const auto& [c, group] : layout)
+                ++channelsOf[group];
+            int groups = 0, outputs = 0, copies = 0;
+            for (int group = 0; group < 4; ++group)
+                if (channelsOf[group] > 0) {
+                    ++groups;
+                    const int slots = channelStack ? channelsOf[group] : 1;
+                    outputs += levels[group] > 0 ? slots : 0;
+                    copies += levels[group] * slots;
+                }
+            ASSERT_EQ(s->groupStacks.getItemCount(), groups);
+            for (int i = 0; i < groups; ++i) {
+                auto& gs = s->groupStacks[i];
+                ASSERT_GT(channelsOf[gs.group], 0);
+                EXPECT_EQ(gs.levels.getItemCount(), levels[gs.group]);
+                EXPECT_EQ(gs.slotCount, channelStack ? channelsOf[gs.group] : 1);
+                if (channelStack && !gs.levels.isEmpty()) {
+                    for (int slot = 0; slot < gs.slotCount; ++slot)
+                        EXPECT_EQ(leaf(gs, 0, slot)->seenChannels, std::vector<int>{gs.channelOfSlot[slot]});
+                }
+            }
+            EXPECT_EQ(s->childOutputs.getItemCount(), outputs);
+            EXPECT_EQ(CTestLeaf::liveCount, copies);
+            EXPECT_EQ(runCount(*s), copies);
+            for (const auto& [c, group] : layout) {
+                // No copy anywhere: the container hands its input straight on.
+                const int through = outputs == 0 ? 0 : levels[group];
+                if (outputs > 0 && levels[group] == 0) {
+                    EXPECT_EQ(out.count(c), 0u) << c;
+                } else {
+                    EXPECT_EQ(out[c], expected(c, through)) << c;
+                }
+            }
+        }
+        s->disconnect();
+        processes.clear();
+        EXPECT_EQ(CTestLeaf::liveCount, 0);
+    }
+}
