@@ -297,3 +297,64 @@ TEST_F(MBTest, ProcessesWhoseInitFailsAreLoggedAndLeftOut)
     setCount(*mb, feed, 3);
     EXPECT_EQ(mb->bands.getItemCount(), 3);
 }
+
+// Random band counts with a second port whose feed comes and goes (the port
+// itself stays once made, kept by its routes): the processes alive and the
+// signal summed over the bands match the count every time.
+TEST_F(MBTest, RandomBandCountsKeepWiringAndSignal)
+{
+    for (bool withHp : {true, false}) {
+        SCOPED_TRACE(withHp);
+        CAudioProcessMB* mb = makeMB(withHp, true, 1);
+        ASSERT_NE(mb, nullptr);
+        GroupFeed feed(*mb, &rig.blocks);
+        feed.configure({{0, 0}});
+        std::unique_ptr<GroupFeed> side;
+        bool hasPort1 = false;
+        unsigned seed = 777;
+        auto next = [&seed](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 16) % unsigned(n));
+        };
+        for (int round = 0; round < 60; ++round) {
+            SCOPED_TRACE(round);
+            if (next(4) == 0) {
+                if (side) {
+                    auto* port1 = mb->findInputPort(1);
+                    ASSERT_NE(port1, nullptr);
+                    port1->dataObjs.erase(0);
+                    ++mb->inputChangeCount;
+                    mb->updatePortDataObjsList();
+                    side.reset();
+                } else {
+                    side = std::make_unique<GroupFeed>(*mb, &rig.blocks, 1);
+                    side->configure({{0, 0}});
+                    hasPort1 = true;
+                }
+            }
+            if (side)
+                side->publish();
+            const int n = 1 + next(4);
+            auto out = setCount(*mb, feed, n);
+            ASSERT_EQ(mb->bands.getItemCount(), n);
+            const int ports = hasPort1 ? 2 : 1;
+            const int filters = n == 1 ? 0 : (withHp ? 3 * (n - 1) : n);
+            EXPECT_EQ(CTestLeaf::liveCount, n + filters * ports);
+            double offsets = 0;
+            for (int k = 0; k < n; ++k) {
+                if (n == 1)
+                    offsets += 1;
+                else if (!withHp)
+                    offsets += 10 + k + 1;
+                else if (k < n - 1)
+                    offsets += 1010 + 100 * k + k + 1;
+                else
+                    offsets += 100 * k + k + 1;
+            }
+            EXPECT_EQ(out[0], sum(0, n, offsets));
+        }
+        mb->disconnect();
+        processes.clear();
+        EXPECT_EQ(CTestLeaf::liveCount, 0);
+    }
+}
