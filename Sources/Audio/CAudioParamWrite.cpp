@@ -14,9 +14,11 @@ namespace {
 // Values a gap-filling change keeps without allocating.
 using CGapValues = CBuffer<double, 48, CZiqMemAllocator>;
 
-CAudioParamChangeData makeChange(int group, int first, int count, bool setCount, void* sender,
-                                 CAudioParamStorageInfo const& layout, double const* values,
-                                 CAudioParamData const* items)
+} // namespace
+
+CAudioParamChangeData CAudioParam::makeChange(int group, int first, int count, bool setCount, void* sender,
+                                              CAudioParamStorageInfo const& layout, double const* values,
+                                              CAudioParamData const* items)
 {
     CAudioParamChangeData change;
     change.group = group;
@@ -29,8 +31,6 @@ CAudioParamChangeData makeChange(int group, int first, int count, bool setCount,
     change.data = items;
     return change;
 }
-
-} // namespace
 
 CAudioParamStorageInfo CAudioParam::getLayout() const
 {
@@ -231,9 +231,10 @@ void CAudioParam::attachParamFilter(CAudioParamFilter* filter, CAudioParamSync* 
         return;
     CAudioParamDist const replay{nullptr, nullptr, true};
     int const defaults = storage.getDefElementCount();
+    // The ids of the default elements name items of the storage's own list.
     filter->filterChange(this,
                          makeChange(CAudioParamStorage::DefaultsGroup, 0, defaults, true, this, storage.info,
-                                    storage.defElements.getData(), &info.defData),
+                                    storage.defElements.getData(), &storage.data),
                          replay, context);
     for (int g = 0; g < storage.groupCount; ++g) {
         int const count = storage.getElementCount(g);

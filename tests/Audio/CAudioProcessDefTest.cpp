@@ -3,6 +3,7 @@
 // choice of object, placement, creation order and failures.
 #include <gtest/gtest.h>
 
+#include "Audio/CAudioParamFilterBypassGroupSolo.h"
 #include "Audio/CAudioProcessMB.h"
 #include "Audio/CAudioProcessStack.h"
 #include "ProcessDefTestSupport.h"
@@ -277,6 +278,37 @@ TEST_F(ProcessDefTest, AFailedFilterOrRemappingDeletesTheHalfMadeProcessAndLeave
               "Remapping 'plugin.looping.b' to 'plugin.looping.a' leads back to 'plugin.looping.b'.");
     EXPECT_EQ(out.get(), earlier);
     EXPECT_EQ(collector.paramNameRemaps.getItemCount(), 0);
+}
+
+TEST_F(ProcessDefTest, AGroupSoloFilterOfTheProcessDrivesASlotOfIt)
+{
+    using ziq::CAudioParamFilterBypassGroupSoloDef;
+    ensureClass(CAudioParamFilterBypassGroupSoloDef::Tag, &CAudioParamFilterBypassGroupSoloDef::create,
+                &CAudioParamFilterBypassGroupSoloDef::registerHandlers);
+    Attrs const single = {{"is-global", "true"}, {"is-single-group", "true"}, {"is-single-element", "true"},
+                          {"min-values", "0"}, {"max-values", "1"}};
+    auto* def = makeDef(
+        "modMain", {},
+        {Node{"core:object", "io-params", {}, {paramNode("channel-group-solo", "0", {{"is-global", "true"}})}},
+         paramNode("group-solo-bypass", "0", single),
+         Node{CAudioParamFilterBypassGroupSoloDef::Tag,
+              "paramFilterBypassGroupSolo",
+              {{"src", "io-params.channel-group-solo"}, {"dst", "group-solo-bypass"}}},
+         allocNode(0, "group-solo-bypass", {{"use-all-groups", "true"}})});
+    SlotProcess* p = makeProcess(def, "plugin.modMain");
+    ASSERT_EQ(p->paramFilters.getItemCount(), 1);
+    ziq::CAudioParamFilter const& filter = *p->paramFilters[0];
+    ziq::CAudioParam* solo = collector.getParam("plugin.modMain.io-params.channel-group-solo");
+    ASSERT_EQ(filter.getSources().getItemCount(), 1);
+    EXPECT_EQ(filter.getSources()[0], solo);
+    EXPECT_EQ(filter.getDestinations()[0], collector.getParam("plugin.modMain.group-solo-bypass"));
+
+    pull({p});
+    EXPECT_EQ(p->value(0, 0), 1.0) << "no group soloed";
+    write(solo, 1, 0, 1.0);
+    pull({p});
+    EXPECT_EQ(p->value(0, 0), 0.0) << "group 1 soloed";
+    EXPECT_EQ(p->seenWords.back()[0], 1);
 }
 
 // A definition that only makes its own kind: the base's containers stand in

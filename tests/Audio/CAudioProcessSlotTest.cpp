@@ -82,8 +82,7 @@ TEST_F(ProcessSlotTest, ChangedGroupBitsAreSetByAQueuedChangeAndClearedAfterUpda
     for (auto const& c : cases) {
         SCOPED_TRACE(c.group);
         p->seenWords.clear();
-        ziq::CAudioParamChangeData change = ziq::test::changeOf(ziq::test::RealLayout, c.group, 0, {0.5});
-        ziq::test::writeChange(gain, change);
+        write(gain, c.group, 0, 0.5);
         pull({p});
         ASSERT_EQ(p->seenWords.size(), 1u);
         EXPECT_EQ(p->seenWords[0][0], c.bits);

@@ -1,6 +1,8 @@
 #pragma once
 // The write path in tests: descriptions built by hand, spy bridges on the
 // collector, a host bridge and a registry stand-in.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <thread>
@@ -118,5 +120,49 @@ public:
         enumChanges.push_back({change.group, change.elementCount > 0 ? change.values[0] : -1});
     }
 };
+
+// A collector with its environment, and parameters defined as the process
+// factory defines them: no context, delivered at once.
+class ParamWriteFixture : public ::testing::Test {
+protected:
+    HandOverRig rig;
+    CAudioParamCollector& collector = rig.collector;
+
+    CAudioParam* define(char const* name, CAudioParamInfo const& info)
+    {
+        CAudioParam* p = collector.getParam(CString(name));
+        p->assignParamInfo(info, nullptr, CAudioParamDist{nullptr, nullptr, true});
+        return p;
+    }
+};
+
+// Exported parameter bytes.
+inline Bytes toBytes(CAudioRawData const& raw)
+{
+    return Bytes(raw.getData(), raw.getData() + raw.getSize());
+}
+
+inline CAudioRawData toRaw(Bytes const& bytes)
+{
+    CAudioRawData raw;
+    raw.reset(static_cast<int>(bytes.size()));
+    for (size_t i = 0; i < bytes.size(); ++i)
+        raw[static_cast<int>(i)] = bytes[i];
+    return raw;
+}
+
+// Exported bytes: the path, then a real record of the groups.
+inline Bytes exported(std::string const& path, std::vector<std::vector<double>> const& groups)
+{
+    Bytes b;
+    putString(b, path);
+    b = b + ints({1, 1, 0, static_cast<int>(groups.size())});
+    for (auto const& g : groups) {
+        put32(b, static_cast<int>(g.size()));
+        for (double v : g)
+            putDouble(b, v);
+    }
+    return b;
+}
 
 } // namespace ziq::test
