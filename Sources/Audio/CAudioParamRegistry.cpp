@@ -107,8 +107,12 @@ long CAudioParamRegistry::loadBanks()
     programUndoStates.clear();
     programUndoStates.setItemCount(sessionBank->presets.getItemCount());
 
+    // The preset manager may keep the default in either store; the
+    // product's own store wins.
     CAppData::CByteBuffer bytes;
     AppDataLocal.getData(CString(DefPresetItemName), bytes, BlockIdPreset, false);
+    if (bytes.getSize() == 0)
+        AppDataGlobal.getData(CString(DefPresetItemName), bytes, BlockIdPreset, false);
     if (bytes.getSize() > 0) {
         CMemoryReader in(bytes);
         CAudioPreset stored;
