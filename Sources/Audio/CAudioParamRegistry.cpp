@@ -116,7 +116,9 @@ long CAudioParamRegistry::loadBanks()
     if (bytes.getSize() > 0) {
         CMemoryReader in(bytes);
         CAudioPreset stored;
-        if (!isError(stored.importData(in)))
+        // A preset of another plug-in would make every host state saved
+        // under its name unreadable.
+        if (!isError(stored.importData(in)) && isPresetCompatible(stored))
             sessionBank->presets[0] = stored;
     }
     return 0;

@@ -246,6 +246,11 @@ TEST_F(RegistryTest, DefaultPresetIsFoundInEitherStoreTheLocalOneFirst)
     local.name = CString("25r3:Local Default");
     storeDefaultPreset(recordOf(local));
     EXPECT_EQ(makeMaster("FactoryROM.cbf", "25r3")->getProgramName(0), CString("25r3:Local Default"));
+
+    // A default of another registry is not installed.
+    local.name = CString("QMIO:Routing");
+    storeDefaultPreset(recordOf(local));
+    EXPECT_EQ(makeMaster("FactoryROM.cbf", "25r3")->getProgramName(0), CString("25r3:Default"));
 }
 
 TEST_F(RegistryTest, EnumeratedRegistryReadsTheFirstBankOfItsList)
