@@ -21,7 +21,8 @@ long CAudioParamAllocDef::init()
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                "@ziqstr_CAudioParamAllocDef_init_InvalidParamName Invalid parameter name specified.");
     index = getIntAttribute("index");
-    if (index < 0)
+    // Terminal modules keep a flag per index up to the highest one.
+    if (index < 0 || index > MaxIndex)
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                "@ziqstr_CAudioParamAllocDef_init_InvalidIndex Invalid parameter's '%1' index '%2' specified.",
                                *paramName, CString::itos(index));

@@ -10,6 +10,7 @@ namespace ziq {
 
 class CAudioParamAllocDef : public CObject {
 public:
+    static constexpr int MaxIndex = 1023;
     static constexpr char const* Tag = "audio:param-alloc";
 
     // The text of "param-name" as the attribute holds it (the shared empty

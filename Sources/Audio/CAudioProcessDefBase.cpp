@@ -22,7 +22,8 @@ long CAudioProcessDefBase::init()
     multibandCountParam = &getStringAttribute("multiband-count-param");
     stackParam = &getStringAttribute("stack-param");
     stackIndexShift = getIntAttribute("stack-index-shift");
-    if (stackIndexShift < 0)
+    // The shifted index still has room for a stack's positions in 32 bits.
+    if (stackIndexShift < 0 || stackIndexShift > MaxStackIndexShift)
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                "@ziqstr_CAudioProcessDefBase_init_InvalidStackIndexShift Invalid stack index shift "
                                "value '%1' specified.",

@@ -27,6 +27,7 @@ struct CAudioProcessEnv;
 
 class CAudioProcessDefBase : public CObject {
 public:
+    static constexpr int MaxStackIndexShift = 65535;
     using CFilterEntry = CPair<CAudioParamFilterDef const*, CString>;  // filter, group prefix
     using CParamEntry = CPair<CAudioParamDef const*, CString>;  // definition, relative name
 

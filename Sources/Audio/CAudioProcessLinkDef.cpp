@@ -66,7 +66,9 @@ long CAudioProcessLinkDef::parseEndpoint(char const* attribute, CString& name, i
         if (!ok)
             port = -1;
     }
-    if (port < 0)
+    // Ports are numbered densely from 0; a huge number would make the
+    // processes grow their port lists to it.
+    if (port < 0 || port > MaxPortNumber)
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(), portMessage, text);
     name = slash >= 0 ? text.substr(0, slash) : text;
     if (name.isEmpty())

@@ -13,6 +13,7 @@ namespace ziq {
 
 class CAudioProcessLinkDef : public CObject {
 public:
+    static constexpr int MaxPortNumber = 255;
     static constexpr char const* Tag = "audio:process-link";
     // The composite's own input ("src") or output ("dst").
     static constexpr char const* OwnEndpoint = "*";

@@ -50,7 +50,8 @@ int CAudioProcessStack::getStackSize(const CGroupStack& gs) const
     if (!stackParam.param)
         return 1;
     const int n = CAudioProcessCount::getCount(stackParam, gs.group);
-    return n > 0 ? n : 0;
+    // Each level is a copy made in the pull: a wild value must not make millions.
+    return n > 0 ? (n < MaxStackSize ? n : MaxStackSize) : 0;
 }
 
 void CAudioProcessStack::update()

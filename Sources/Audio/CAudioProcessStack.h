@@ -18,6 +18,7 @@ namespace ziq {
 
 class CAudioProcessStack : public CAudioProcessBase {
 public:
+    static constexpr int MaxStackSize = 256;
     static constexpr int MaxGroups = 32;
 
     // One copy.

@@ -36,6 +36,9 @@ TEST_F(CAudioParamAllocDefTest, ReadsTheBindingOrRefusesIt)
          "", "width", 9, false, true, false},
         {{{"param-name", "gain"}, {"index", "-1"}}, "Invalid parameter's 'gain' index '-1' specified.", "gain", -1,
          false, false, false},
+        {{{"param-name", "gain"}, {"index", "1023"}}, "", "gain", 1023, false, false, false},
+        {{{"param-name", "gain"}, {"index", "1024"}}, "Invalid parameter's 'gain' index '1024' specified.", "gain",
+         1024, false, false, false},
         // The name is refused before the index is read.
         {{{"param-name", ""}, {"index", "5"}}, "Invalid parameter name specified.", "", 0, false, false, false},
         {{{"index", "-3"}, {"use-all-groups", "true"}}, "Invalid parameter name specified.", "", 0, false, false, false},

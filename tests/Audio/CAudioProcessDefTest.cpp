@@ -64,6 +64,8 @@ TEST_F(ProcessDefTest, ReadsTheCommonAttributes)
     ziq::CObject* bad = nullptr;
     long err = buildNode(defs, Node{SpyProcessDef::Tag, "bad", {{"stack-index-shift", "-1"}}}, &bad);
     EXPECT_EQ(firstLine(err), "Invalid stack index shift value '-1' specified.");
+    err = buildNode(defs, Node{SpyProcessDef::Tag, "huge", {{"stack-index-shift", "2147483647"}}}, &bad);
+    EXPECT_EQ(firstLine(err), "Invalid stack index shift value '2147483647' specified.");
 }
 
 TEST_F(ProcessDefTest, GathersBindingsRemappingsFiltersAndParametersFromItsChildren)

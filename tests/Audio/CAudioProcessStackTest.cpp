@@ -165,6 +165,11 @@ TEST_F(StackTest, StackParameterSetsTheLevelsOfEachGroup)
         else
             EXPECT_EQ(out.count(1), 0u);
     }
+    // A wild count is held to the most levels a stack makes.
+    rig.set("plugin.count", 1, {1e6});
+    rig.handOver();
+    pullOnce(*s, feed, sink);
+    EXPECT_EQ(s->groupStacks[1].levels.getItemCount(), CAudioProcessStack::MaxStackSize);
 }
 
 TEST_F(StackTest, StackParameterWithoutLayoutGivesOneLevel)
