@@ -1,17 +1,19 @@
 // The containers a stacked or multiband definition is made as. Kept apart
 // so that the definition base does not depend on the container classes.
 #include "Audio/CAudioProcessDefBase.h"
+#include "Audio/CAudioProcessMB.h"
+#include "Audio/CAudioProcessStack.h"
 
 namespace ziq {
 
 CAudioProcessBase* CAudioProcessDefBase::createStackProcessObject() const
 {
-    return nullptr;
+    return new CAudioProcessStack;
 }
 
 CAudioProcessBase* CAudioProcessDefBase::createMultibandProcessObject() const
 {
-    return nullptr;
+    return new CAudioProcessMB;
 }
 
 } // namespace ziq

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "Audio/CAudioParamFilterBypassGroupSolo.h"
+#include "Audio/CAudioProcessMB.h"
+#include "Audio/CAudioProcessStack.h"
 #include "ProcessDefTestSupport.h"
 
 namespace ziqtest {
@@ -309,14 +311,14 @@ TEST_F(ProcessDefTest, AGroupSoloFilterOfTheProcessDrivesASlotOfIt)
     EXPECT_EQ(p->seenWords.back()[0], 1);
 }
 
-// A definition that builds in no container answers a stacked request with
-// an error.
+// A definition that only makes its own kind: the base's containers stand in
+// for it where the definition is stacked or multiband.
 class PlainDef : public CAudioProcessDefBase {
 public:
     ziq::CAudioProcessBase* createProcessObject() const override { return new SlotProcess; }
 };
 
-TEST_F(ProcessDefTest, AContainerThatIsNotBuiltInIsAnError)
+TEST_F(ProcessDefTest, StackedAndMultibandDefinitionsAreMadeAsTheBuiltInContainers)
 {
     ensureClass("test:plain-process-def", [] { return static_cast<ziq::CObject*>(new PlainDef); },
                 &ziq::CObject::registerHandlers);
@@ -325,11 +327,20 @@ TEST_F(ProcessDefTest, AContainerThatIsNotBuiltInIsAnError)
     auto* def = static_cast<PlainDef*>(made);
     ziq::CPtrKeeper<ziq::CAudioProcessBase*> out;
     CString name("plugin.stacked");
-    EXPECT_EQ(firstLine(def->createProcess(out, &name, &env, 0, 0, &blocks, false, false)),
-              "Cannot create a process of this definition.");
-    EXPECT_EQ(out.get(), nullptr);
+    EXPECT_EQ(def->createProcess(out, &name, &env, 0, 0, &blocks, false, false), 0);
+    EXPECT_NE(dynamic_cast<ziq::CAudioProcessStack*>(out.get()), nullptr);
     EXPECT_EQ(def->createProcess(out, &name, &env, 0, 0, &blocks, true, false), 0);
-    EXPECT_NE(out.get(), nullptr);
+    EXPECT_NE(dynamic_cast<SlotProcess*>(out.get()), nullptr);
+
+    // Multiband wins over stacked; without its parameters its init fails and
+    // the process stays.
+    ASSERT_EQ(buildNode(defs, Node{"test:plain-process-def", "both", {{"is-stacked", "true"}, {"is-multiband", "true"}}},
+                        &made),
+              0);
+    def = static_cast<PlainDef*>(made);
+    EXPECT_EQ(firstLine(def->createProcess(out, &name, &env, 0, 0, &blocks, false, false)),
+              "No 'multiband-freq-param' attribute defined.");
+    EXPECT_NE(dynamic_cast<ziq::CAudioProcessMB*>(out.get()), nullptr);
 }
 
 } // namespace

@@ -77,13 +77,7 @@ TEST_F(CAudioProcessStateTest, BypassDefinitionReadsItsAttributesOrRefuses)
         CAudioProcessBypassStateDef* def = nullptr;
         auto lines = takeLines(makeDef(def, CAudioProcessBypassStateDef::Tag, c.attrs));
         ASSERT_NE(def, nullptr);
-        if (c.error.empty()) {
-            EXPECT_TRUE(lines.empty());
-        } else {
-            ASSERT_EQ(lines.size(), 2u);
-            EXPECT_EQ(lines[0], c.error);
-            EXPECT_EQ(lines[1].rfind("Sources/Audio/CAudioProcessBypassState.cpp(", 0), 0u) << lines[1];
-        }
+        expectInitLines(lines, c.error, "Sources/Audio/CAudioProcessBypassState.cpp");
         EXPECT_EQ(def->id, c.id);
         EXPECT_EQ(def->value, c.value);
         EXPECT_EQ(def->andValue, c.andValue);

@@ -57,6 +57,21 @@ protected:
         return lines.empty() ? std::string() : lines[0];
     }
 
+    // The lines of a definition's failed (or passed) init: none for an
+    // empty message, else the message and one call-chain line from the
+    // source file.
+    static void expectInitLines(std::vector<std::string> const& lines, std::string const& message,
+                                std::string const& sourceFile)
+    {
+        if (message.empty()) {
+            EXPECT_TRUE(lines.empty());
+            return;
+        }
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], message);
+        EXPECT_EQ(lines[1].rfind(sourceFile + "(", 0), 0u) << lines[1];
+    }
+
     ziq::CObject* parent = nullptr;
 };
 
