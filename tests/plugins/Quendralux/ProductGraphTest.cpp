@@ -87,3 +87,92 @@ TEST_F(ProductGraph, ModeRegistryTakesTheModePresetsOfTheApplicationData)
     EXPECT_EQ(text(name), "Deep");
     EXPECT_NE(value(ops), 24);
 }
+
+namespace {
+
+using Signal = ziqtest::ProductInstance::Signal;
+
+// One second of stereo with a unit impulse at the start of both channels.
+Signal impulse(double rate)
+{
+    Signal in(2, std::vector<double>(size_t(rate), 0.0));
+    in[0][0] = in[1][0] = 1.0;
+    return in;
+}
+
+double energy(std::vector<double> const& x, size_t from = 0)
+{
+    double sum = 0;
+    for (size_t i = from; i < x.size(); ++i)
+        sum += x[i] * x[i];
+    return sum;
+}
+
+double maxDifference(Signal const& a, Signal const& b)
+{
+    double worst = 0;
+    for (size_t c = 0; c < a.size() && c < b.size(); ++c)
+        for (size_t i = 0; i < a[c].size() && i < b[c].size(); ++i)
+            worst = std::max(worst, std::fabs(a[c][i] - b[c][i]));
+    return worst;
+}
+
+} // namespace
+
+TEST_F(ProductGraph, ImpulseGivesAFiniteStereoTailAtEitherRate)
+{
+    for (double rate : {44100.0, 48000.0}) {
+        SCOPED_TRACE(rate);
+        Signal const out = instance->render(impulse(rate), rate, 512);
+        ASSERT_EQ(out.size(), 2u);
+        for (auto const& channel : out) {
+            ASSERT_EQ(channel.size(), size_t(rate));
+            for (double x : channel)
+                ASSERT_TRUE(std::isfinite(x));
+            // The tail: energy well after the direct sound.
+            EXPECT_GT(energy(channel, size_t(rate / 10)), 1e-6);
+        }
+        EXPECT_GT(maxDifference({out[0]}, {out[1]}), 1e-6);  // the width decorrelates the channels
+    }
+}
+
+TEST_F(ProductGraph, RenderIsReproducibleApartFromTheSeededNoise)
+{
+    Signal const first = instance->render(impulse(48000), 48000, 512);
+    ziqtest::ProductInstance again;
+    ASSERT_EQ(again.build(), 0);
+    Signal const second = again.render(impulse(48000), 48000, 512);
+    EXPECT_LT(maxDifference(first, second), 1e-9);
+}
+
+TEST_F(ProductGraph, BypassGivesTheDrySignal)
+{
+    CAudioParam* bypass = instance->collector->getParam(CString("plugin.modMain.bypass-enable"));
+    double const on = 1;
+    CAudioParamChangeData change;
+    change.group = 0;
+    change.firstElement = 0;
+    change.elementCount = 1;
+    change.isSetCount = true;
+    change.info = bypass->storage.info;
+    change.values = &on;
+    bypass->setElements(change, nullptr, CAudioParamDist{});
+    Signal const in = impulse(44100);
+    Signal const out = instance->render(in, 44100, 512);
+    // Bypassed from the start: no cross-fade, the output is the input.
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_LT(maxDifference(out, in), 1e-9);
+}
+
+TEST_F(ProductGraph, FactoryPresetsGiveDifferentTails)
+{
+    CAudioParamRegistry* master = instance->registry("param-registry");
+    ASSERT_NE(master, nullptr);
+    master->activateFactoryPreset(1);
+    Signal const a = instance->render(impulse(48000), 48000, 512);
+    ziqtest::ProductInstance other;
+    ASSERT_EQ(other.build(), 0);
+    other.registry("param-registry")->activateFactoryPreset(5);
+    Signal const b = other.render(impulse(48000), 48000, 512);
+    EXPECT_GT(maxDifference(a, b), 1e-3);
+}
