@@ -164,15 +164,16 @@ TEST_F(ProductGraph, BypassGivesTheDrySignal)
     EXPECT_LT(maxDifference(out, in), 1e-9);
 }
 
-TEST_F(ProductGraph, FactoryPresetsGiveDifferentTails)
+TEST_F(ProductGraph, EachFactoryPresetGivesItsOwnTail)
 {
-    CAudioParamRegistry* master = instance->registry("param-registry");
-    ASSERT_NE(master, nullptr);
-    master->activateFactoryPreset(1);
-    Signal const a = instance->render(impulse(48000), 48000, 512);
-    ziqtest::ProductInstance other;
-    ASSERT_EQ(other.build(), 0);
-    other.registry("param-registry")->activateFactoryPreset(5);
-    Signal const b = other.render(impulse(48000), 48000, 512);
-    EXPECT_GT(maxDifference(a, b), 1e-3);
+    ASSERT_EQ(instance->registry("param-registry")->getProgramCount(), 19);
+    std::vector<Signal> tails;
+    for (int preset = 0; preset < 19; ++preset) {
+        ziqtest::ProductInstance one;
+        ASSERT_EQ(one.build(), 0);
+        one.registry("param-registry")->activateFactoryPreset(preset);
+        tails.push_back(one.render(impulse(48000), 48000, 512));
+        for (int earlier = 0; earlier < preset; ++earlier)
+            EXPECT_GT(maxDifference(tails[size_t(earlier)], tails.back()), 1e-3) << earlier << " and " << preset;
+    }
 }
