@@ -171,14 +171,20 @@ void CAudioParamCollector::updateRegLists()
 
 void CAudioParamCollector::enableRegistries()
 {
-    CSyncKeeper hold(paramSync);
-    if (isRegistriesEnabled)
-        return;
-    isRegistriesEnabled = true;
-    for (auto it = params.begin(); it != params.end(); ++it)
-        offerParam(it->key, &it->value);
-    for (int i = 0; i < registries.getItemCount(); ++i)
-        registries[i]->enable();
+    CRegistryList enabling;
+    {
+        CSyncKeeper hold(paramSync);
+        if (isRegistriesEnabled)
+            return;
+        isRegistriesEnabled = true;
+        for (auto it = params.begin(); it != params.end(); ++it)
+            offerParam(it->key, &it->value);
+        enabling = registries;
+    }
+    // A registry takes its own locks and then parameter locks, the order
+    // every preset activation uses; holding ours here would invert it.
+    for (int i = 0; i < enabling.getItemCount(); ++i)
+        enabling[i]->enable();
 }
 
 } // namespace ziq

@@ -199,6 +199,10 @@ void CAudioParamFilter::onChange(CAudioParamAcquirer* src, CAudioParamAcquirer* 
     }
     for (int k = 0; k < dstCount; ++k) {
         CAudioParam* p = dst[k].param;
+        // The rules give one number per element; a wider destination would
+        // read past them.
+        if (p->info.elementSize > 1)
+            continue;
         CAudioParamChangeData out;
         out.group = change.group;
         out.firstElement = first;

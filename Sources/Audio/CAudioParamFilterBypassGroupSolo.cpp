@@ -20,6 +20,9 @@ void CAudioParamFilterBypassGroupSolo::onChange(CAudioParamAcquirer* sources, CA
         }
     }
     CAudioParam* target = destinations[0].param;
+    // One number per element is all this rule gives.
+    if (target->info.elementSize > 1)
+        return;
     CAudioParamChangeData out;
     out.group = 0;
     out.firstElement = 0;

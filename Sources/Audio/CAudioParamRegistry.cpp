@@ -107,12 +107,18 @@ long CAudioParamRegistry::loadBanks()
     programUndoStates.clear();
     programUndoStates.setItemCount(sessionBank->presets.getItemCount());
 
+    // The preset manager may keep the default in either store; the
+    // product's own store wins.
     CAppData::CByteBuffer bytes;
     AppDataLocal.getData(CString(DefPresetItemName), bytes, BlockIdPreset, false);
+    if (bytes.getSize() == 0)
+        AppDataGlobal.getData(CString(DefPresetItemName), bytes, BlockIdPreset, false);
     if (bytes.getSize() > 0) {
         CMemoryReader in(bytes);
         CAudioPreset stored;
-        if (!isError(stored.importData(in)))
+        // A preset of another plug-in would make every host state saved
+        // under its name unreadable.
+        if (!isError(stored.importData(in)) && isPresetCompatible(stored))
             sessionBank->presets[0] = stored;
     }
     return 0;

@@ -107,9 +107,10 @@ long CAudioParamRegistry::activateBank(CInputStream& in, bool withPersistent)
                                    "@ziqstr_CAudioParamRegistry_activateBank_IncompatibleBank Incompatible bank.");
     }
     bool const replacesCurrent = newCount > currentProgram;
-    // The program that becomes live must apply whole, or nothing is replaced.
-    if (replacesCurrent) {
-        if (long err = checkPresetData(bank.presets[currentProgram].items, withPersistent))
+    // Every program taken over must apply whole, the live one now and the
+    // others when switched to, or nothing is replaced.
+    for (int i = 0; i < m; ++i) {
+        if (long err = checkPresetData(bank.presets[i].items, withPersistent))
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
     programUndoStates.setItemCount(count);

@@ -265,6 +265,23 @@ TEST_F(FilterTest, BaseRuleWritesEveryDestinationOverTheChangedElements)
     EXPECT_EQ(valuesOf(twice->storage, 0), (Values{8}));
 }
 
+TEST_F(FilterTest, ADestinationOfSeveralNumbersPerElementIsLeftAlone)
+{
+    CAudioParam* src = define("plugin.src", describe("audio.src", {{1}}));
+    CAudioParamInfo wideInfo = describe("audio.wide", {{3, 4}});
+    wideInfo.elementSize = 2;
+    wideInfo.minValues.add(0.0);
+    wideInfo.maxValues.add(1e6);
+    CAudioParam* wide = define("plugin.wide", wideInfo);
+    CAudioParam* twice = define("plugin.twice", describe("audio.twice", {{0}}));
+    DoubleFilter filter;
+    ASSERT_EQ(filter.init(nullptr, &collector, namesOf({"plugin.src"}), namesOf({"plugin.twice", "plugin.wide"})), 0);
+    filter.attach();
+    writeChange(src, changeOf(RealLayout, 0, 0, {5}));
+    EXPECT_EQ(valuesOf(wide->storage, 0), (Values{3, 4}));
+    EXPECT_EQ(valuesOf(twice->storage, 0), (Values{10}));
+}
+
 TEST_F(FilterTest, AFilterWritingItsOwnSourceDoesNotRunRoundAgain)
 {
     CAudioParam* p = define("plugin.loop", describe("audio.loop", {{1}}));

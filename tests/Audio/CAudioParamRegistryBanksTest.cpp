@@ -148,6 +148,14 @@ TEST_F(RegistryBanksTest, ActivatingBanks)
     EXPECT_EQ(master->getProgramName(0), CString("25r3:Default"));
     EXPECT_DOUBLE_EQ(value("modQuendralux.time"), 7);
 
+    // So does one in a program that would only be switched to later.
+    damaged = bank;
+    CAudioPresetItem& later = damaged.presets[2].items.findNode(CString("modQuendralux.width"))->value;
+    later.bytes.increaseCapacity(later.bytes.getSize() - 1);
+    EXPECT_NE(firstLine(activateBank(bankRecord(damaged))), "");
+    EXPECT_EQ(master->getProgramName(2), master->factoryBank->presets[2].name);
+    EXPECT_DOUBLE_EQ(value("modQuendralux.time"), 7);
+
     // Three programs replaced; the current one applied, the rest kept.
     ASSERT_EQ(firstLine(activateBank(bankRecord(bank))), "");
     EXPECT_EQ(master->getProgramName(0), CString("25r3:Warm Hall"));

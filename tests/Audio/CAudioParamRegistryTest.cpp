@@ -33,12 +33,11 @@ protected:
         return r;
     }
 
-    // Stores a preset record as the local item "default-preset".
-    void storeDefaultPreset(std::string const& payload)
+    // Stores a preset record as the item "default-preset" of one store.
+    void storeDefaultPreset(std::string const& payload, CAppData& store = AppDataLocal)
     {
         Bytes bytes = bytesOf(payload);
-        ASSERT_TRUE(AppDataLocal.setData(CString(CAudioParamRegistry::DefPresetItemName), bytes, nullptr,
-                                         BlockIdPreset));
+        ASSERT_TRUE(store.setData(CString(CAudioParamRegistry::DefPresetItemName), bytes, nullptr, BlockIdPreset));
     }
 };
 
@@ -232,6 +231,26 @@ TEST_F(RegistryTest, StoredDefaultPresetBecomesTheFirstProgram)
     CAudioParamRegistry* r = makeMaster("FactoryROM.cbf", "25r3");
     EXPECT_EQ(r->getProgramName(0), CString("25r3:Default"));
     EXPECT_EQ(recordOf(r->sessionBank->presets[0]), recordOf(r->factoryBank->presets[0]));
+}
+
+TEST_F(RegistryTest, DefaultPresetIsFoundInEitherStoreTheLocalOneFirst)
+{
+    loadInstance();
+    CAudioPreset global;
+    global.name = CString("25r3:Global Default");
+    global.items[CString("modQuendralux.time")].bytes.reset(3);
+    storeDefaultPreset(recordOf(global), AppDataGlobal);
+    EXPECT_EQ(makeMaster("FactoryROM.cbf", "25r3")->getProgramName(0), CString("25r3:Global Default"));
+
+    CAudioPreset local = global;
+    local.name = CString("25r3:Local Default");
+    storeDefaultPreset(recordOf(local));
+    EXPECT_EQ(makeMaster("FactoryROM.cbf", "25r3")->getProgramName(0), CString("25r3:Local Default"));
+
+    // A default of another registry is not installed.
+    local.name = CString("QMIO:Routing");
+    storeDefaultPreset(recordOf(local));
+    EXPECT_EQ(makeMaster("FactoryROM.cbf", "25r3")->getProgramName(0), CString("25r3:Default"));
 }
 
 TEST_F(RegistryTest, EnumeratedRegistryReadsTheFirstBankOfItsList)
