@@ -9,7 +9,6 @@
 #include "Audio/CModQXReverb.h"
 #include "Audio/CModQXReverbDef.h"
 #include "Audio/CQDLAXContext.h"
-#include "Core/CApplication.h"
 #include "Core/CPtrKeeper.h"
 #include "ProductStart.h"
 
@@ -28,29 +27,7 @@ CModQXReverbDef* findReverbDef(CObject* object)
     return nullptr;
 }
 
-class ProductReverb : public ziqtest::ProductStarted {
-protected:
-    // Until the product's class table lists the kind, the suite brings it
-    // and takes it away again.
-    static void SetUpTestSuite()
-    {
-        if (!CObject::Creators.findNode(CModQXReverbDef::Tag)) {
-            ASSERT_EQ(CApplication::registerClass({CModQXReverbDef::Tag, &CModQXReverb_create,
-                                                   &CModQXReverb_registerHandlers}),
-                      0);
-            added = true;
-        }
-        ProductStarted::SetUpTestSuite();
-    }
-    static void TearDownTestSuite()
-    {
-        ProductStarted::TearDownTestSuite();
-        if (added)
-            CObject::Creators.erase(CString(CModQXReverbDef::Tag));
-        added = false;
-    }
-    static inline bool added = false;
-};
+class ProductReverb : public ziqtest::ProductStarted {};
 
 } // namespace
 

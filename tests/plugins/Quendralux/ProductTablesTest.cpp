@@ -24,7 +24,8 @@ TEST(ProductTables, EveryTaggedClassIsRegisteredAndTheSharedTreeIsBuilt)
     ASSERT_FALSE(tags.empty());
     for (size_t i = 1; i < tags.size(); ++i)
         EXPECT_LT(tags[i - 1], tags[i]);
-    for (char const* tag : {"audio:audio-env", "audio:cvt-gain", "audio:cvt-enum", "audio:param", "core:object", "core:timer",
+    for (char const* tag : {"audio:audio-env", "audio:cvt-gain", "audio:cvt-enum", "audio:param", "audio:process-def", "audio:process-link", "audio:modQXReverb",
+                            "audio:param-registry", "core:object", "core:timer",
                             "core:shared-attribute", "core:attr-doubler", "ui:ui-event-bridge"})
         EXPECT_NE(std::find(tags.begin(), tags.end(), tag), tags.end()) << tag;
 
@@ -37,15 +38,9 @@ TEST(ProductTables, EveryTaggedClassIsRegisteredAndTheSharedTreeIsBuilt)
     ASSERT_EQ(app.init(CApplication::Creators, CApplication::Resources), 0);
     ASSERT_FALSE(console.lines.empty());
     EXPECT_EQ(console.lines[0], "Initializing application...");
-    // Processing nodes whose classes are not built yet load as plain objects
-    // with a notice; nothing else may be reported.
-    for (size_t i = 1; i < console.lines.size(); ++i) {
-        std::string const& line = console.lines[i];
-        auto const at = line.find("(tag '");
-        ASSERT_TRUE(line.rfind("Creating CObject '", 0) == 0 && at != std::string::npos) << line;
-        std::string const tag = line.substr(at + 6, line.find('\'', at + 6) - at - 6);
-        EXPECT_EQ(std::find(tags.begin(), tags.end(), tag), tags.end()) << line;
-    }
+    // Every node of the document has its class: nothing else is reported.
+    for (size_t i = 1; i < console.lines.size(); ++i)
+        ADD_FAILURE() << console.lines[i];
     EXPECT_EQ(CApplication::ObjectHandlers.getItemCount(), tables + static_cast<int>(tags.size()));
     EXPECT_NE(CResourceReader::MemoryResList.findNode(CString("SharedData.xml")), nullptr);
 
