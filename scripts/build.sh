@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fresh machine: install what is needed, configure, build into build/, then run
-# the main job: for now a round trip of a file through a compressed block with
-# the data tool (the plug-in module itself is not built yet).
+# the main job: the synthesised demo input (written by the build) rendered
+# through the product's reverb (the plug-in module itself is not built yet).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -9,7 +9,5 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
 echo "Built into build/bin:"; ls build/bin
 
-work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-build/bin/ziqdata pack adat README.md "$work/readme.adat"
-build/bin/ziqdata unpack "$work/readme.adat" "$work/readme.txt"
-cmp README.md "$work/readme.txt" && echo "ziqdata: README.md round-trips through an \"adat\" block"
+build/bin/quendralux-render build/demo-input.wav build/demo-reverb.wav
+echo "quendralux-render: build/demo-input.wav rendered into build/demo-reverb.wav"

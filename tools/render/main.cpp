@@ -1,0 +1,54 @@
+// quendralux-render: WAVE files through the product's reverb.
+#include <cstdio>
+#include <string>
+
+#include "CQuendraluxEngine.h"
+#include "CRenderJob.h"
+#include "CRenderOptions.h"
+#include "Core/CApplication.h"
+#include "Core/CObject.h"
+
+namespace {
+
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "quendralux-render: %s\n", message.c_str());
+    return 1;
+}
+
+void printHelp(const ziq::CRenderEngine& engine)
+{
+    std::fputs(ziq::CRenderOptions::usage(), stdout);
+    std::puts("\nparameters (--param NAME=VALUE):");
+    for (const auto& param : engine.listParams())
+        std::printf("  %-18s %s, %s\n", param.name.c_str(), param.label.c_str(), param.range.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ziq::CRenderOptions options;
+    const std::string problem = options.parse(argc, argv);
+    if (!problem.empty() && !options.wantsHelp)
+        return fail(problem + "\n" + ziq::CRenderOptions::usage());
+
+    ziq::CApplication app;
+    if (long err = app.init(ziq::CApplication::Creators, ziq::CApplication::Resources))
+        return fail("cannot start the product (code " + std::to_string(err) + ")");
+    int status = 0;
+    {
+        ziq::CQuendraluxEngine engine;
+        std::string message = engine.build();
+        if (message.empty() && options.wantsHelp) {
+            printHelp(engine);
+        } else if (message.empty()) {
+            ziq::CRenderJob job;
+            message = job.run(options, engine, stderr);
+        }
+        if (!message.empty())
+            status = fail(message);
+    }
+    ziq::CObject::SharedObject.reset(nullptr);
+    return status;
+}
