@@ -179,20 +179,26 @@ std::string CQuendraluxEngine::setParam(const std::string& name, const std::stri
     if (it == params.end())
         return "unknown parameter \"" + name + "\"; the parameters are " + validNames();
     CAudioParam& param = *it->second;
-    CSyncKeeper hold(param.sync);
     bool readable = !valueText.empty();
-    const double value = param.info.getConverter(0)->convertStringToReal(param.info, 0, CString(valueText.c_str()), &readable);
+    double value = 0.0;
+    int elements = 1;
+    CAudioParamChangeData change;
+    {
+        CSyncKeeper hold(param.sync);
+        value = param.info.getConverter(0)->convertStringToReal(param.info, 0, CString(valueText.c_str()), &readable);
+        // Every element gets the value (an EQ gain sets all its bands).
+        elements = std::max(1, param.storage.getElementCount(0));
+        change.info = param.storage.info;
+    }
     if (!readable || !std::isfinite(value))
         return "cannot read \"" + valueText + "\" as a value of " + name + "; the parameters are " + validNames();
-    // Every element gets the value (an EQ gain sets all its bands).
-    const int elements = std::max(1, param.storage.getElementCount(0));
     std::vector<double> values(size_t(elements), value);
-    CAudioParamChangeData change;
+    // setElements takes the parameter's lock itself, so that host values
+    // leave after it is released.
     change.group = 0;
     change.firstElement = 0;
     change.elementCount = elements;
     change.isSetCount = true;
-    change.info = param.storage.info;
     change.values = values.data();
     param.setElements(change, nullptr, CAudioParamDist{});
     return {};
