@@ -94,6 +94,14 @@ double CAudioExtParam::getElementDefault() const
     return param->storage.getDefElement(elementIndex)[0];
 }
 
+template <class R, class F>
+R CAudioExtParam::withConverter(R fallback, F&& use)
+{
+    CSyncKeeper hold(param ? &param->sync : nullptr);
+    CAudioParamConverter const* converter = getConverter();
+    return converter ? use(*converter) : fallback;
+}
+
 void CAudioExtParam::setAutomationValueFromHost(double value)
 {
     if (!param || std::isnan(value))
@@ -161,61 +169,42 @@ void CAudioExtParam::updateAutomationValue(CAudioParamSync& sync)
 
 double CAudioExtParam::getDefAutomationValue()
 {
-    if (!param)
-        return 0.5;
-    CSyncKeeper hold(param->sync);
-    CAudioParamConverter const* converter = getConverter();
-    if (!converter)
-        return 0.5;
-    return converter->convertRealToAutomation(param->info, 0, getElementDefault());
+    return withConverter(0.5, [&](CAudioParamConverter const& converter) {
+        return converter.convertRealToAutomation(param->info, 0, getElementDefault());
+    });
 }
 
 double CAudioExtParam::getAutomationValueFromString(CString const& text, bool* success)
 {
-    if (success)
-        *success = false;
-    if (!param)
-        return 0.5;
-    CSyncKeeper hold(param->sync);
-    CAudioParamConverter const* converter = getConverter();
-    if (!converter)
-        return 0.5;
     bool ok = false;
-    double real = converter->convertStringToReal(param->info, 0, text, &ok);
-    if (!ok)
-        real = getElementDefault();
+    double const automation = withConverter(0.5, [&](CAudioParamConverter const& converter) {
+        double real = converter.convertStringToReal(param->info, 0, text, &ok);
+        if (!ok)
+            real = getElementDefault();
+        return converter.convertRealToAutomation(param->info, 0, real);
+    });
     if (success)
         *success = ok;
-    return converter->convertRealToAutomation(param->info, 0, real);
+    return automation;
 }
 
 CString CAudioExtParam::getLabel()
 {
-    if (!param)
-        return CString();
-    CSyncKeeper hold(param->sync);
-    CAudioParamConverter const* converter = getConverter();
-    return converter ? converter->getLabel() : CString();
+    return withConverter(CString(), [](CAudioParamConverter const& converter) { return converter.getLabel(); });
 }
 
 CString CAudioExtParam::getParameterReadoutVal(double value)
 {
-    if (!param)
-        return CString();
-    CSyncKeeper hold(param->sync);
-    CAudioParamConverter const* converter = getConverter();
-    if (!converter)
-        return CString();
-    double const real = converter->convertAutomationToReal(param->info, 0, value);
-    return converter->convertRealToString(param->info, 0, real, &param->storage.data,
-                                          CAudioParamConverter::FormHost);
+    return withConverter(CString(), [&](CAudioParamConverter const& converter) {
+        double const real = converter.convertAutomationToReal(param->info, 0, value);
+        return converter.convertRealToString(param->info, 0, real, &param->storage.data,
+                                             CAudioParamConverter::FormHost);
+    });
 }
 
 CString CAudioExtParam::getParameterReadout()
 {
-    if (!param)
-        return CString();
-    CSyncKeeper hold(param->sync);
+    CSyncKeeper hold(param ? &param->sync : nullptr);
     return getParameterReadoutVal(lastAutomationValue);
 }
 

@@ -96,6 +96,10 @@ private:
     // conversions: component 0). The caller holds the lock.
     double getElementValue() const;
     double getElementDefault() const;
+    // `use` of the converter under the parameter's lock, or `fallback`
+    // while the parameter is not described.
+    template <class R, class F>
+    R withConverter(R fallback, F&& use);
 
     int32_t group = 0;
     int32_t elementIndex = 0;
