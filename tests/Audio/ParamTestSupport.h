@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "Audio/CAudioParam.h"
+#include "Audio/CAudioParamCollector.h"
 #include "Audio/CAudioParamConverter.h"
 #include "Audio/CAudioParamDef.h"
 #include "Audio/CAudioParamInfo.h"
@@ -87,6 +89,24 @@ inline std::vector<std::vector<double>> groups(ziq::CAudioParamInfo const& info)
         out.emplace_back(values.getData(), values.getData() + values.getSize());
     }
     return out;
+}
+
+// What the process factory does for an instance: every global definition
+// below `node` describes the collector's parameter of the same name, with
+// "audio" replaced by "plugin".
+inline void describeGlobalParamsBelow(ziq::CObject* node, ziq::CAudioParamCollector* collector)
+{
+    for (int i = 0; node && i < node->getChildCount(); ++i) {
+        ziq::CObject* child = node->getChild(i);
+        if (auto* def = dynamic_cast<ziq::CAudioParamDef*>(child)) {
+            ziq::CAudioParamInfo const& info = def->getParamInfo();
+            if (info.isGlobal) {
+                ziq::CString const name = ziq::CString("plugin") + info.name.substr(5);
+                collector->getParam(name)->assignParamInfo(info, nullptr, ziq::CAudioParamDist{});
+            }
+        }
+        describeGlobalParamsBelow(child, collector);
+    }
 }
 
 inline std::vector<std::string> texts(ziq::CStructArray<ziq::CString, 32> const& list)

@@ -91,21 +91,9 @@ protected:
     // What the process factory does for the instance: every global
     // definition below "shared::audio.modMain" becomes the defined parameter
     // of the same name under "plugin".
-    void createProductParams() { createParamsBelow(shared->findObject(ziq::CString("audio.modMain"))); }
-
-    void createParamsBelow(ziq::CObject* node)
+    void createProductParams()
     {
-        for (int i = 0; node && i < node->getChildCount(); ++i) {
-            ziq::CObject* child = node->getChild(i);
-            if (auto* def = dynamic_cast<ziq::CAudioParamDef*>(child)) {
-                ziq::CAudioParamInfo const& info = def->getParamInfo();
-                if (info.isGlobal) {
-                    ziq::CString const name = ziq::CString("plugin") + info.name.substr(5);
-                    collector->getParam(name)->assignParamInfo(info, nullptr, ziq::CAudioParamDist{});
-                }
-            }
-            createParamsBelow(child);
-        }
+        describeGlobalParamsBelow(shared->findObject(ziq::CString("audio.modMain")), collector);
     }
 
     // The instance with its product parameters, registries enabled, and

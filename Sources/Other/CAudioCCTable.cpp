@@ -1,0 +1,118 @@
+#include "Other/CAudioCCTable.h"
+
+#include "Audio/CAudioParam.h"
+#include "Audio/CAudioParamCollector.h"
+#include "Core/CAppData.h"
+#include "Core/CCompressedBlock.h"
+#include "Core/CConsole.h"
+#include "Core/CErrorCodeInfo.h"
+#include "Core/CMemoryReader.h"
+
+namespace ziq {
+
+char const* const CAudioCCTable::CCItemName = "ccmap";
+
+CAudioCCTable::CAudioCCTable() : CAppDataBridge<CObject>(this) {}
+
+CAudioCCTable::~CAudioCCTable()
+{
+    setBridgeBase(nullptr, nullptr);
+}
+
+CObject* CAudioCCTable::create()
+{
+    return new CAudioCCTable;
+}
+
+void CAudioCCTable::registerHandlers(CObjectHandlers& handlers)
+{
+    CObject::registerHandlers(handlers);
+}
+
+long CAudioCCTable::initChilds()
+{
+    if (long err = CObject::initChilds())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    CString const item(CCItemName);
+    setBridgeBase(&AppDataLocal, &item);
+    // A damaged item costs the entries after the damage, never the instance.
+    if (long err = loadTable()) {
+        CErrorCodeInfo::fromCode(err)->echoLines();
+        CErrorCodeInfo::release(err);
+    }
+    return 0;
+}
+
+void CAudioCCTable::releaseBridges()
+{
+    setBridgeBase(nullptr, nullptr);
+    CObject::releaseBridges();
+}
+
+CAudioParamCollector* CAudioCCTable::findCollector() const
+{
+    CString const& named = getStringAttribute("param-collector");
+    CObject* found = findObjectInternal(named.isEmpty() ? CString("^param-collector") : named);
+    return dynamic_cast<CAudioParamCollector*>(found);
+}
+
+CAudioParam* CAudioCCTable::resolveParam(CAudioParamCollector* collector, CString const& path) const
+{
+    if (!collector)
+        return nullptr;
+    CString const name = buildObjectName(path);
+    CSyncKeeper hold(collector->paramSync);
+    auto* node = collector->params.findNode(name);
+    return node ? &node->value : nullptr;
+}
+
+long CAudioCCTable::loadTable()
+{
+    CSyncKeeper hold(tableSync);
+    for (auto& slot : slots)
+        slot = nullptr;
+
+    CAppData::CByteBuffer bytes;
+    AppDataLocal.getData(CString(CCItemName), bytes, BlockIdData, false);
+    if (bytes.getSize() <= 0)
+        return 0;
+
+    CMemoryReader in(bytes);
+    int count = 0;
+    if (long err = in.readInt32(count))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    CAudioParamCollector* const collector = findCollector();
+    for (int i = 0; i < count; ++i) {
+        int controller = 0;
+        CString path;
+        if (long err = in.readInt32(controller))
+            return ZIQ_PASS_OBJECT_ERROR(err);
+        if (long err = in.readString(path))
+            return ZIQ_PASS_OBJECT_ERROR(err);
+        // The item is a user-writable file: a number without a slot is skipped.
+        if (controller < 0 || controller >= ControllerCount) {
+            CConsole::logLine(getFullName(), "Controller %i of '%s' has no slot; entry skipped.", controller,
+                              CCItemName);
+            continue;
+        }
+        slots[controller] = resolveParam(collector, path);
+    }
+    return 0;
+}
+
+long CAudioCCTable::storeTable()
+{
+    return 0;
+}
+
+void CAudioCCTable::onEvent(CBridgeEventData const*) {}
+
+CAudioParam* CAudioCCTable::getParam(int controller)
+{
+    if (controller < 0 || controller >= ControllerCount)
+        return nullptr;
+    CSyncKeeper hold(tableSync);
+    return slots[controller];
+}
+
+} // namespace ziq

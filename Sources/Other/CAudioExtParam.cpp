@@ -1,0 +1,229 @@
+#include "Other/CAudioExtParam.h"
+
+#include <cmath>
+
+#include "Audio/CAudioParam.h"
+#include "Audio/CAudioParamChangeData.h"
+#include "Audio/CAudioParamCollector.h"
+#include "Audio/CAudioParamConverter.h"
+#include "Core/CErrorCodeInfo.h"
+
+namespace ziq {
+
+CAudioExtParam::CAudioExtParam() = default;
+
+CAudioExtParam::~CAudioExtParam()
+{
+    // onEvent reads the members below: leave the collector before they go.
+    setBridgeBase(nullptr, nullptr);
+}
+
+CObject* CAudioExtParam::create()
+{
+    return new CAudioExtParam;
+}
+
+void CAudioExtParam::registerHandlers(CObjectHandlers& handlers)
+{
+    CObject::registerHandlers(handlers);
+}
+
+long CAudioExtParam::init()
+{
+    if (long err = CObject::init())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    hostBridge = nullptr;
+    lastAutomationValue = 0.0;
+
+    if (long err = findObjectByAttr(paramCollector, "param-collector", true))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+
+    extName = getStringAttribute("ext-name");
+    if (extName.getLength() < 1 || extName.getLength() > MaxExtNameLength)
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               "@ziqstr_CAudioExtParam_attrExtName_LongName Externalized parameter name '%1' is "
+                               "too long",
+                               extName);
+
+    elementIndex = getIntAttribute("element-index");
+    group = getIntAttribute("group");
+    // A host write fills the group up to the bound element, and group 9999
+    // would address the default values: keep both where a storage takes them.
+    if (elementIndex < 0 || elementIndex >= CAudioParamStorage::MaxGroupNumbers)
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               "@ziqstr_CAudioExtParam_init_ElementRange Element index %1 of externalized parameter "
+                               "'%2' is out of range (0 to %3).",
+                               CString::itos(elementIndex), extName,
+                               CString::itos(CAudioParamStorage::MaxGroupNumbers - 1));
+    if (group < 0 || group >= CAudioParamStorage::MaxGroupCount)
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               "@ziqstr_CAudioExtParam_init_GroupRange Group %1 of externalized parameter '%2' is "
+                               "out of range (0 to %3).",
+                               CString::itos(group), extName, CString::itos(CAudioParamStorage::MaxGroupCount - 1));
+
+    // A name no definition describes yet gets an undescribed parameter; the
+    // ext param stays passive until a description arrives.
+    param = paramCollector->getParam(getStringAttribute("param-name"));
+    setBridgeBase(paramCollector, param);
+
+    CAudioParamSync context(param->sync, nullptr);
+    updateAutomationValue(context);
+    return 0;
+}
+
+void CAudioExtParam::releaseBridges()
+{
+    setBridgeBase(nullptr, nullptr);
+    CObject::releaseBridges();
+}
+
+CAudioParamConverter const* CAudioExtParam::getConverter() const
+{
+    if (!param || !param->isDefined())
+        return nullptr;
+    return param->info.getConverter(0);
+}
+
+double CAudioExtParam::getElementValue() const
+{
+    return param->storage.getElementValue(group, elementIndex, 0.0);
+}
+
+double CAudioExtParam::getElementDefault() const
+{
+    return param->storage.getDefElement(elementIndex)[0];
+}
+
+template <class R, class F>
+R CAudioExtParam::withConverter(R fallback, F&& use)
+{
+    CSyncKeeper hold(param ? &param->sync : nullptr);
+    CAudioParamConverter const* converter = getConverter();
+    return converter ? use(*converter) : fallback;
+}
+
+void CAudioExtParam::setAutomationValueFromHost(double value)
+{
+    if (!param || std::isnan(value))
+        return;
+    // Hosts are not trusted to stay within the range.
+    value = value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value;
+
+    CAudioParamSync context(param->sync, nullptr);
+    if (value == lastAutomationValue)
+        return;
+    lastAutomationValue = value;
+    CAudioParamConverter const* converter = getConverter();
+    // One number is written: a wider element would be read past it.
+    if (!converter || param->info.elementSize != 1)
+        return;
+    double const real = converter->convertAutomationToReal(param->info, 0, value);
+
+    // An element beyond the group's end grows the group up to it: the write
+    // path fills the elements in between with their defaults in one change.
+    CAudioParamChangeData change;
+    change.group = group;
+    change.firstElement = elementIndex;
+    change.elementCount = 1;
+    change.isSetCount = false;
+    change.source = this;
+    change.info.elementSize = param->info.elementSize;
+    change.info.dataType = param->info.dataType;
+    change.info.isSingleGroup = param->info.isSingleGroup;
+    change.info.isSingleElement = param->info.isSingleElement;
+    change.values = &real;
+    change.data = &param->storage.data;
+    param->setElements(change, &context, CAudioParamDist{});
+    // Closing the context releases the lock, then tells the host of the
+    // other ext params of this element.
+}
+
+void CAudioExtParam::onEvent(CBridgeEventData const* data)
+{
+    auto const* event = static_cast<CAudioParamBridgeEventData const*>(data);
+    if (!event || !event->change || !event->context)
+        return;
+    CAudioParamChangeData const& change = *event->change;
+    // A change of the defaults moves every element, whoever made it.
+    if (!change.isDefaults()) {
+        if (change.source == this || change.group != group)
+            return;
+        if (elementIndex < change.firstElement || elementIndex > change.firstElement + change.elementCount - 1)
+            return;
+    }
+    updateAutomationValue(*event->context);
+}
+
+void CAudioExtParam::updateAutomationValue(CAudioParamSync& sync)
+{
+    CAudioParamConverter const* converter = getConverter();
+    if (!converter)
+        return;
+    double const automation = converter->convertRealToAutomation(param->info, 0, getElementValue());
+    if (automation == lastAutomationValue)
+        return;
+    lastAutomationValue = automation;
+    if (hostBridge)
+        sync.queueAutomationValue(hostBridge, hostIndex, automation);
+}
+
+double CAudioExtParam::getDefAutomationValue()
+{
+    return withConverter(0.5, [&](CAudioParamConverter const& converter) {
+        return converter.convertRealToAutomation(param->info, 0, getElementDefault());
+    });
+}
+
+double CAudioExtParam::getAutomationValueFromString(CString const& text, bool* success)
+{
+    bool ok = false;
+    double const automation = withConverter(0.5, [&](CAudioParamConverter const& converter) {
+        double real = converter.convertStringToReal(param->info, 0, text, &ok);
+        if (!ok)
+            real = getElementDefault();
+        return converter.convertRealToAutomation(param->info, 0, real);
+    });
+    if (success)
+        *success = ok;
+    return automation;
+}
+
+CString CAudioExtParam::getLabel()
+{
+    return withConverter(CString(), [](CAudioParamConverter const& converter) { return converter.getLabel(); });
+}
+
+CString CAudioExtParam::getParameterReadoutVal(double value)
+{
+    return withConverter(CString(), [&](CAudioParamConverter const& converter) {
+        double const real = converter.convertAutomationToReal(param->info, 0, value);
+        return converter.convertRealToString(param->info, 0, real, &param->storage.data,
+                                             CAudioParamConverter::FormHost);
+    });
+}
+
+CString CAudioExtParam::getParameterReadout()
+{
+    CSyncKeeper hold(param ? &param->sync : nullptr);
+    return getParameterReadoutVal(lastAutomationValue);
+}
+
+double CAudioExtParam::getAutomationValue()
+{
+    CSyncKeeper hold(param ? &param->sync : nullptr);
+    return lastAutomationValue;
+}
+
+void CAudioExtParam::setHostIndex(int index)
+{
+    CSyncKeeper hold(param ? &param->sync : nullptr);
+    hostIndex = index;
+}
+
+void CAudioExtParam::setHostBridge(CAudioExtParamHostBridge* bridge)
+{
+    CSyncKeeper hold(param ? &param->sync : nullptr);
+    hostBridge = bridge;
+}
+
+} // namespace ziq
