@@ -241,6 +241,20 @@ TEST_F(ConnectorTest, MessagesFromAnotherThreadWaitForTheEditorsThread)
     EXPECT_EQ(e.received()[0].bytes, Msg("note").i32(1).bytes());
 }
 
+TEST_F(ConnectorTest, ABatchRunInsideAHandlerLeavesThatHandlersMessageIntact)
+{
+    Editor& e = openEditor();
+    // The request is answered at once, on this thread, while "nested" runs.
+    e.client->duringNested = [&] { EXPECT_TRUE(e.send(Msg("listen-param").str("plugin.p").i32(1).bytes())); };
+    CParamMessageBuffer m;
+    fill(m, Msg("nested").i32(7).i32(8).bytes());
+    baseConnector->sendDataToClient(0, m);
+    ASSERT_EQ(e.received().size(), 2u);
+    EXPECT_EQ(e.received()[0].name, "update-param-info");
+    EXPECT_EQ(e.received()[1].name, "nested");
+    EXPECT_EQ(e.received()[1].values, std::vector<double>({7, 8}));
+}
+
 TEST_F(ConnectorTest, WithoutAClientObjectTheBatchIsDropped)
 {
     Editor& e = openQueuedEditor();

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -92,6 +93,8 @@ public:
     static ziq::CObject* create() { return new CRecordingClient; }
 
     std::vector<Received> received;
+    // Runs inside "nested", between its two fields.
+    std::function<void()> duringNested;
 
     static void registerHandlers(ziq::CObjectHandlers& h)
     {
@@ -102,6 +105,7 @@ public:
         h.regEvent("update-registry", [](ziq::CObject* o) { return as(o)->onOther("update-registry"); });
         h.regEvent("registry-data", [](ziq::CObject* o) { return as(o)->onOther("registry-data"); });
         h.regEvent("note", [](ziq::CObject* o) { return as(o)->onOther("note"); });
+        h.regEvent("nested", [](ziq::CObject* o) { return as(o)->onNested(); });
     }
 
     // The received messages of one name.
@@ -135,6 +139,23 @@ private:
         Received r;
         r.name = name;
         r.bytes = wholeMessage();
+        received.push_back(r);
+        return 0;
+    }
+
+    // Two i32 fields, read before and after whatever runs in between.
+    long onNested()
+    {
+        int a = 0, b = 0;
+        if (long err = messageReader.readInt32(a))
+            return err;
+        if (duringNested)
+            duringNested();
+        if (long err = messageReader.readInt32(b))
+            return err;
+        Received r;
+        r.name = "nested";
+        r.values = {double(a), double(b)};
         received.push_back(r);
         return 0;
     }
