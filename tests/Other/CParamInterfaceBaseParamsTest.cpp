@@ -128,6 +128,23 @@ TEST_F(ParamMessagesTest, AChangeReachesEveryListenerTheSenderIncluded)
     EXPECT_TRUE(interface->edits.empty());  // no undo step, no host edit
 }
 
+TEST_F(ParamMessagesTest, TextsTravelWithTheirItemLists)
+{
+    define("plugin.modMain.preset-name", describedText("preset-name", "Default"));
+    Editor& e = openEditor();
+    ASSERT_TRUE(e.send(listenParam("plugin.modMain.preset-name", 1)));
+    ASSERT_EQ(e.received().size(), 2u);
+    EXPECT_EQ(e.received()[0].texts, std::vector<std::string>({"Default"}));  // the defaults
+    EXPECT_EQ(e.received()[1].texts, std::vector<std::string>({"Default"}));  // group 0
+    e.received().clear();
+
+    CAudioParamData items;
+    int const id = items.addString(CString("Hall"));
+    ASSERT_TRUE(e.send(changeParam(1, 0, changeOf(ziq::test::StringLayout, 0, 0, {double(id)}, false, &items))));
+    ASSERT_EQ(e.received().size(), 1u);
+    EXPECT_EQ(e.received()[0].texts, std::vector<std::string>({"Hall"}));
+}
+
 TEST_F(ParamMessagesTest, ChangesOfAnotherShapeOrForNoListenerAreDropped)
 {
     Editor& e = openEditor();

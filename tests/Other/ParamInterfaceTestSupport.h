@@ -83,6 +83,7 @@ struct Received {
     int group = -1, first = -1, count = -1;
     bool setCount = false;
     std::vector<double> values;
+    std::vector<std::string> texts;  // string parameters: the text of each element
     Bytes bytes;  // the whole message
 };
 
@@ -190,6 +191,9 @@ private:
             r.count = change.elementCount;
             r.setCount = change.isSetCount;
             r.values.assign(change.values, change.values + change.elementCount * change.info.elementSize);
+            if (change.info.dataType == ziq::CAudioParamStorageInfo::DataString && change.data)
+                for (double v : r.values)
+                    r.texts.push_back(narrow(change.data->getString(ziq::CAudioParamData::idOfValue(v))));
         }
         received.push_back(r);
         return 0;
@@ -374,6 +378,14 @@ protected:
                                           bool storable = false)
     {
         ziq::CAudioParamInfo info = ziq::test::describe(name, groups, storable);
+        info.converterNames.add(ziq::CString("audio.paramcvt.num"));
+        EXPECT_EQ(info.parseConverterNames(), 0);
+        return info;
+    }
+
+    static ziq::CAudioParamInfo describedText(char const* name, char const* text)
+    {
+        ziq::CAudioParamInfo info = ziq::test::describeText(name, text);
         info.converterNames.add(ziq::CString("audio.paramcvt.num"));
         EXPECT_EQ(info.parseConverterNames(), 0);
         return info;
