@@ -10,6 +10,7 @@
 
 using namespace ziq;
 using namespace ziqtest;
+using namespace ziqtest::iface;
 
 namespace {
 
@@ -147,6 +148,34 @@ TEST_F(InterfaceUndoTest, EndingAStepEndsItsHostEdits)
         }
     }
     EXPECT_EQ(history(), std::vector<std::string>{"Undo history start"});
+}
+
+// The whole road of an edit: the editor opens a step, changes a value twice
+// under it and submits it; the host sees one edit, every editor the history.
+TEST_F(InterfaceUndoTest, AnEditorsEditIsBracketedForTheHostAndEntersTheHistory)
+{
+    int const listener = Client1 + 1;
+    int const step = Client1 + 1;
+    ASSERT_EQ(send("listen-param", {"plugin.modMain.modQuendralux.time", listener}), "");
+    drain();
+    double const before = value(Time);
+    ASSERT_EQ(send("create-undo-data", {step, "Reverb time", 1, 3}), "");
+    ASSERT_EQ(send("change-param", {listener, step}, changeRecord(Time, before + 1)), "");
+    ASSERT_EQ(send("change-param", {listener, step}, changeRecord(Time, before + 2)), "");
+    EXPECT_EQ(base->edits, std::vector<std::string>{"begin plugin.modMain.modQuendralux.time 0 0"});
+    EXPECT_EQ(clients[1]->takeNames(), (std::vector<std::string>{"update-param", "update-param"}));
+
+    ASSERT_EQ(send("submit-undo-data", {step, ""}), "");
+    EXPECT_EQ(base->edits, (std::vector<std::string>{"begin plugin.modMain.modQuendralux.time 0 0",
+                                                     "end plugin.modMain.modQuendralux.time 0 0"}));
+    EXPECT_EQ(lastHistory(0), historyOf(1, {"Reverb time"}));
+    EXPECT_EQ(lastHistory(1), historyOf(1, {"Reverb time"}));
+
+    // One undo returns to the value before the first change; the listening
+    // editor hears of the value, then of the history.
+    ASSERT_EQ(send("set-undo-history-pos", {0}), "");
+    EXPECT_DOUBLE_EQ(value(Time), before);
+    EXPECT_EQ(clients[1]->takeNames(), (std::vector<std::string>{"update-param", "update-undo-history"}));
 }
 
 TEST_F(InterfaceUndoTest, MovingThroughTheHistoryWritesStepsBackInOrder)

@@ -18,7 +18,8 @@
 #include "Other/CParamInterfaceClientConnector.h"
 #include "Other/CParamInterfaceMessage.h"
 
-namespace ziqtest {
+// Kept apart from the parameter message tests' helpers of the same names.
+namespace ziqtest::iface {
 
 // The interface object of the tests: records the host edit brackets as
 // "begin|end name group element".
@@ -263,6 +264,25 @@ protected:
         ASSERT_EQ(send("submit-undo-data", {id, std::string()}), "");
     }
 
+    // A change record of element 0 of group 0 of "plugin.modMain." + rel.
+    std::string changeRecord(std::string const& rel, double v)
+    {
+        ziq::CAudioParam* p = param(rel);
+        ziq::CAudioParamChangeData change;
+        change.elementCount = 1;
+        change.isSetCount = true;
+        {
+            ziq::CSyncKeeper hold(p->sync);
+            change.info = p->storage.info;
+        }
+        change.values = &v;
+        ziq::CWriteSeqBuffer out(256);
+        EXPECT_EQ(change.store(out), 0);
+        ziq::CParamMessageBuffer all;
+        out.moveToBuffer(all);
+        return std::string(reinterpret_cast<char const*>(all.getData()), size_t(all.getSize()));
+    }
+
     ziq::CAudioParamUndoData* openStep(int id)
     {
         ziq::CSyncKeeper hold(base->undoSync);
@@ -277,4 +297,4 @@ protected:
     RecordingClient* clients[2] = {nullptr, nullptr};
 };
 
-} // namespace ziqtest
+} // namespace ziqtest::iface
