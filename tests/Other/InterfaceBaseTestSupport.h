@@ -48,18 +48,18 @@ private:
 };
 
 // A message from the audio side, read field by field.
-class Received {
+class ReceivedMessage {
 public:
     std::string name;
 
-    explicit Received(ziq::CParamMessageBuffer const& buffer)
+    explicit ReceivedMessage(ziq::CParamMessageBuffer const& buffer)
         : bytes(buffer.getData(), buffer.getData() + buffer.getSize()), reader(bytes.data(), int(bytes.size()))
     {
         ziq::CString text;
         EXPECT_EQ(reader.readString(text), 0);
         name = narrow(text);
     }
-    Received(Received const& other) : name(other.name), bytes(other.bytes), reader(bytes.data(), int(bytes.size()))
+    ReceivedMessage(ReceivedMessage const& other) : name(other.name), bytes(other.bytes), reader(bytes.data(), int(bytes.size()))
     {
         long long at = 0;
         ziq::CMemoryReader(other.reader).getPosition(at);
@@ -129,9 +129,9 @@ public:
     bool sendDataToBase(ziq::CParamMessageBuffer&) override { return false; }
 
     // Everything received since the last call, in arrival order.
-    std::vector<Received> take()
+    std::vector<ReceivedMessage> take()
     {
-        std::vector<Received> out;
+        std::vector<ReceivedMessage> out;
         ziq::CPtrKeeper<CPendingList*> list(takePendingList());
         for (int i = 0; list && i < list->getItemCount(); ++i)
             out.emplace_back((*list)[i]);
@@ -148,7 +148,7 @@ public:
     }
 };
 
-inline UndoHistory readUndoHistory(Received m)
+inline UndoHistory readUndoHistory(ReceivedMessage m)
 {
     EXPECT_EQ(m.name, "update-undo-history");
     UndoHistory h;
@@ -158,7 +158,7 @@ inline UndoHistory readUndoHistory(Received m)
     return h;
 }
 
-inline RegistryNames readRegistryNames(Received m)
+inline RegistryNames readRegistryNames(ReceivedMessage m)
 {
     EXPECT_EQ(m.name, "update-registry");
     RegistryNames r;
@@ -239,7 +239,7 @@ protected:
     }
 
     // Everything both editors received since the last call, by client.
-    std::vector<Received> take(int client) { return clients[client]->take(); }
+    std::vector<ReceivedMessage> take(int client) { return clients[client]->take(); }
     void drain()
     {
         for (auto* c : clients)
