@@ -122,25 +122,26 @@ long CParamInterfaceBase::onListenRegistry()
     if (err)
         return ZIQ_PASS_OBJECT_ERROR(err);
 
-    CRegistryListener* listener = nullptr;
     {
         CSyncKeeper lock(undoSync);
         if (registryListeners.findNode(id))
             return 0;
-        listener = &registryListeners[id];
-        listener->owner = this;
-        listener->listenerId = id;
+        CRegistryListener& listener = registryListeners[id];
+        listener.owner = this;
+        listener.listenerId = id;
         if (paramCollector)
-            listener->registry = dynamic_cast<CAudioParamRegistry*>(paramCollector->getRegistry(name));
-        if (!listener->registry)
+            listener.registry = dynamic_cast<CAudioParamRegistry*>(paramCollector->getRegistry(name));
+        if (!listener.registry)
             return 0;
-        listener->setBridgeBase(listener->registry, nullptr);
+        listener.setBridgeBase(listener.registry, nullptr);
     }
     // Sent after the object lock is released: reading the names takes the
     // registry's lock, and registry operations take the object lock inside
-    // theirs. Editor messages run one at a time, so the record stays.
-    sendRegistryNames(*this, *listener, false);
-    sendRegistryNames(*this, *listener, true);
+    // theirs. Only editor messages, which run one at a time, change the
+    // map; the record is looked up again in case the editor's handling of
+    // the first answer ended the listener.
+    sendRegistryChange(id, false);
+    sendRegistryChange(id, true);
     return 0;
 }
 
