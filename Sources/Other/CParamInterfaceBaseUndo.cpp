@@ -1,45 +1,133 @@
-// The undo messages and the history reports.
+// The undo messages and the history reports. Editors open steps under ids
+// of their own, record parameter changes into them and submit them into
+// the history that every editor sees.
 #include "Other/CParamInterfaceBase.h"
 
 #include "Audio/CAudioParamUndoData.h"
+#include "Core/CErrorCodeInfo.h"
 #include "Other/CParamInterfaceMessage.h"
 
 namespace ziq {
 
-void CParamInterfaceBase::reportUndoChange() {}
+void CParamInterfaceBase::reportUndoChange()
+{
+    updateUndoHistory(-1);
+}
 
 void CParamInterfaceBase::updateUndoHistory(int clientId)
 {
-    (void)clientId;
+    CStructArray<CString, 32> names;
+    int position = 0;
+    getUndoHistory(names, position);
+    CParamInterfaceMessage message("update-undo-history");
+    message.writeInt(position);
+    message.writeInt(names.getItemCount());
+    for (int i = 0; i < names.getItemCount(); ++i)
+        message.writeString(names[i]);
+    sendToClient(clientId, message);
 }
 
 void CParamInterfaceBase::finishParamEdits(CAudioParamUndoData* step)
 {
-    (void)step;
+    if (!step)
+        return;
+    CArray<CAudioParamUndoData::CEditItems*, 32> lists;
+    step->getAllEditItems(lists);
+    // Keys hold the element above the group, so their order is by element,
+    // then by group.
+    for (int i = 0; i < lists.getItemCount(); ++i) {
+        for (auto it = lists[i]->begin(); it != lists[i]->end(); ++it) {
+            auto const key = static_cast<uint64_t>(it->key);
+            int const group = static_cast<int32_t>(static_cast<uint32_t>(key));
+            int const element = static_cast<int32_t>(static_cast<uint32_t>(key >> 32));
+            endParamEdit(it->value, group, element);
+        }
+    }
 }
 
 long CParamInterfaceBase::onCreateUndoData()
 {
+    int id = 0;
+    CString name;
+    int combinable = 0;
+    int kind = 0;
+    long err = messageReader.readInt32(id);
+    if (!err)
+        err = messageReader.readString(name);
+    if (!err)
+        err = messageReader.readInt32(combinable);
+    if (!err)
+        err = messageReader.readInt32(kind);
+    if (err)
+        return ZIQ_PASS_OBJECT_ERROR(err);
+
+    CSyncKeeper lock(undoSync);
+    CPtrKeeper<CAudioParamUndoData*>& entry = openUndoSteps[id];
+    // A step still open under this id ends its host edits before it goes:
+    // nothing could end them later, and the host would stay inside an edit.
+    if (entry)
+        finishParamEdits(entry.get());
+    entry.reset(new CAudioParamUndoData(name, combinable != 0, kind));
     return 0;
 }
 
 long CParamInterfaceBase::onRemoveUndoData()
 {
+    int id = 0;
+    if (long err = messageReader.readInt32(id))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+
+    CSyncKeeper lock(undoSync);
+    auto* node = openUndoSteps.findNode(id);
+    if (!node)
+        return 0;
+    finishParamEdits(node->value.get());
+    openUndoSteps.eraseNode(node);
     return 0;
 }
 
 long CParamInterfaceBase::onSubmitUndoData()
 {
+    int id = 0;
+    CString name;
+    long err = messageReader.readInt32(id);
+    if (!err)
+        err = messageReader.readString(name);
+    if (err)
+        return ZIQ_PASS_OBJECT_ERROR(err);
+
+    // Held across the host's edit ends, entering the history and the report.
+    CSyncKeeper lock(undoSync);
+    auto* node = openUndoSteps.findNode(id);
+    if (!node)
+        return 0;
+    CAudioParamUndoData* step = node->value.get();
+    finishParamEdits(step);
+    if (!name.isEmpty())
+        step->name = name;
+    step = node->value.detach();
+    // The entry goes before the report, which may run editor code that
+    // opens steps of its own.
+    openUndoSteps.eraseNode(node);
+    addUndoData(step, &lock);
     return 0;
 }
 
 long CParamInterfaceBase::onRequestUndoHistory()
 {
+    int clientId = 0;
+    if (long err = messageReader.readInt32(clientId))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    updateUndoHistory(clientId);
     return 0;
 }
 
 long CParamInterfaceBase::onSetUndoHistoryPos()
 {
+    int position = 0;
+    if (long err = messageReader.readInt32(position))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    setUndoHistoryPos(position, true);
     return 0;
 }
 
