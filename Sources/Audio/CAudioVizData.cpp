@@ -75,47 +75,38 @@ void CAudioVizData::copyHeader(CAudioVizData const& source)
 
 CAudioVizData* CAudioVizData::copy(CAudioVizData const& source)
 {
+    // The kind code decides, but only a record of that class is read as one.
     CAudioVizData* made = nullptr;
-    switch (source.kind) {
-    case KindMeter: {
-        auto const& from = static_cast<CAudioVizDataMeter const&>(source);
+    auto const* meter = dynamic_cast<CAudioVizDataMeter const*>(&source);
+    auto const* info = dynamic_cast<CAudioVizDataInfo const*>(&source);
+    auto const* spectrum = dynamic_cast<CAudioVizDataSpectrum const*>(&source);
+    auto const* rgb = dynamic_cast<CAudioVizDataRGB const*>(&source);
+    if (source.kind == KindMeter && meter) {
         auto* to = new CAudioVizDataMeter;
-        to->value1 = from.value1;
-        to->value2 = from.value2;
+        to->value1 = meter->value1;
+        to->value2 = meter->value2;
         made = to;
-        break;
-    }
-    case KindInfo: {
-        auto const& from = static_cast<CAudioVizDataInfo const&>(source);
+    } else if (source.kind == KindInfo && info) {
         auto* to = new CAudioVizDataInfo;
-        to->text = from.text;
-        to->value = from.value;
+        to->text = info->text;
+        to->value = info->value;
         made = to;
-        break;
-    }
-    case KindSpectrum: {
-        auto const& from = static_cast<CAudioVizDataSpectrum const&>(source);
+    } else if (source.kind == KindSpectrum && spectrum) {
         auto* to = new CAudioVizDataSpectrum;
-        to->bins.copy(from.bins);
-        to->real1 = from.real1;
-        to->int1 = from.int1;
-        to->int2 = from.int2;
-        to->real2 = from.real2;
+        to->bins.copy(spectrum->bins);
+        to->real1 = spectrum->real1;
+        to->int1 = spectrum->int1;
+        to->int2 = spectrum->int2;
+        to->real2 = spectrum->real2;
         made = to;
-        break;
-    }
-    case KindRGB: {
-        auto const& from = static_cast<CAudioVizDataRGB const&>(source);
+    } else if (source.kind == KindRGB && rgb) {
         auto* to = new CAudioVizDataRGB;
-        to->red = from.red;
-        to->green = from.green;
-        to->blue = from.blue;
+        to->red = rgb->red;
+        to->green = rgb->green;
+        to->blue = rgb->blue;
         made = to;
-        break;
-    }
-    default:
+    } else {
         made = new CAudioVizData;
-        break;
     }
     made->copyHeader(source);
     return made;

@@ -329,6 +329,9 @@ TEST(VizDataTest, CopiesAreIndependentAndLeaveTimeAndSlotToTheCaller)
     setHeader(odd, 1, 2, 3, 4.0, 5);
     Keeper c(CAudioVizData::copy(odd));
     EXPECT_EQ(c->kind, CAudioVizData::KindPlain);
+    odd.kind = CAudioVizData::KindSpectrum;  // a plain record is never read as a spectrum
+    Keeper notSpectrum(CAudioVizData::copy(odd));
+    EXPECT_EQ(notSpectrum->kind, CAudioVizData::KindPlain);
     EXPECT_EQ(c->channel, 1);
     EXPECT_EQ(c->group, 2);
     EXPECT_EQ(c->index, 3);
