@@ -28,6 +28,8 @@
 //  24  ziq::CNotifyServer::IdSync
 //  25  ziq::CApplication::ObjectHandlers
 //  28  ziq::CAudioParamData::EmptyRawData
+//  31  ziq::CAudioVizCollector::GlobalVizSlotManagerSync
+//  32  ziq::CAudioVizCollector::GlobalVizSlotManager
 //  36  ziq::FileDialog
 //
 // The free numbers are kept for objects still to come. Construction runs
