@@ -1,0 +1,34 @@
+#pragma once
+// The audio side's end of an editor connection: runs each message an editor
+// sends on the registered interface object and passes the interface's
+// replies on to the editors. Subclasses decide how bytes reach an editor.
+#include "Core/CObject.h"
+#include "Core/CSyncObject.h"
+#include "Other/CParamInterfaceMessage.h"
+
+namespace ziq {
+
+class CMemoryReader;
+class CParamInterfaceBase;
+
+class CParamInterfaceBaseConnector : public CObject {
+public:
+    CSyncObject connectorSync;  // held while one editor message runs
+    CParamInterfaceBase* baseObject = nullptr;  // null until the interface registers
+
+    CParamInterfaceBaseConnector() = default;
+    ~CParamInterfaceBaseConnector() override = default;
+
+    // Registers the interface that runs editor messages; null detaches.
+    void setBaseObject(CParamInterfaceBase* base);
+    CParamInterfaceBase* getBaseObject();
+
+    // Hands one message to a client (-1: every client). The buffer's
+    // contents may be taken over.
+    virtual void sendDataToClient(int clientId, CParamMessageBuffer& data) = 0;
+    // Runs one editor message, read from the reader's position, on the base
+    // object under the connector lock and the object's message lock.
+    virtual long processClientData(CMemoryReader& reader);
+};
+
+} // namespace ziq

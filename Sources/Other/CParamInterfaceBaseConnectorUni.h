@@ -1,0 +1,35 @@
+#pragma once
+// The base connector for editors living in the same process as the audio
+// side: client connectors register with it under running client ids, and it
+// hands each message from the audio side to their queues.
+#include <cstdint>
+
+#include "Core/CMap.h"
+#include "Core/CSyncObject.h"
+#include "Other/CParamInterfaceBaseConnector.h"
+#include "Other/CParamInterfaceClientConnector.h"
+
+namespace ziq {
+
+class CParamInterfaceBaseConnectorUni : public CParamInterfaceBaseConnector {
+public:
+    static constexpr char const* Tag = "other:param-interface-base-connector-uni";
+
+    CSyncObject clientMapSync;  // guards the counter and the clients
+    int32_t lastClientId = -1;  // last id handed out; ids are never reused
+    CMap<int, CParamInterfaceClientConnector*> clients;  // not owned
+
+    CParamInterfaceBaseConnectorUni() = default;
+    ~CParamInterfaceBaseConnectorUni() override;
+
+    static CObject* create();
+
+    void sendDataToClient(int clientId, CParamMessageBuffer& data) override;
+
+    // Enters a client under the next id and returns the id.
+    int registerClient(CParamInterfaceClientConnector* client);
+    void unregisterClient(int clientId, CParamInterfaceClientConnector* client);
+    int getClientCount();
+};
+
+} // namespace ziq

@@ -1,0 +1,49 @@
+#pragma once
+// The editor's end of a connection: passes requests to the audio side and
+// queues what the audio side sends, running the queue on the editor's
+// interface on the thread that owns this connector.
+#include <cstdint>
+
+#include "Core/CArray.h"
+#include "Core/CObject.h"
+#include "Core/CPtrKeeper.h"
+#include "Core/CSyncObject.h"
+#include "Other/CParamInterfaceMessage.h"
+
+namespace ziq {
+
+class CParamInterfaceClient;
+
+class CParamInterfaceClientConnector : public CObject {
+public:
+    using CPendingList = CStructArray<CParamMessageBuffer, 32>;
+
+    int32_t clientId = 0;  // given when registering with a base connector
+    CSyncObject connectorSync;
+    CParamInterfaceClient* client = nullptr;  // set by the editor's interface
+    CSyncObject listSync;
+    CPtrKeeper<CPendingList*> pendingList;  // arrival order; null when none
+
+    CParamInterfaceClientConnector() = default;
+    ~CParamInterfaceClientConnector() override = default;
+
+    static void registerHandlers(CObjectHandlers& handlers);
+    static long _onProcessBaseData(CObject* object);
+
+    // Listens to its own "process-base-data-proxy" as "process-base-data".
+    long init() override;
+
+    // Passes one request to the audio side; true when it ran without error.
+    virtual bool sendDataToBase(CParamMessageBuffer& data) = 0;
+    // Runs every queued message on the client, in arrival order.
+    virtual long onProcessBaseData();
+
+    // Any thread: queues one message from the audio side, taking over the
+    // buffer's contents, and raises the event that runs the queue.
+    void processBaseData(CParamMessageBuffer& data);
+
+    // Takes the whole queue (null when nothing is pending).
+    CPendingList* takePendingList();
+};
+
+} // namespace ziq

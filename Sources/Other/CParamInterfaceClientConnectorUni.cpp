@@ -1,0 +1,51 @@
+#include "Other/CParamInterfaceClientConnectorUni.h"
+
+#include "Core/CErrorCodeInfo.h"
+#include "Core/CMemoryReader.h"
+
+namespace ziq {
+
+CObject* CParamInterfaceClientConnectorUni::create()
+{
+    return new CParamInterfaceClientConnectorUni;
+}
+
+long CParamInterfaceClientConnectorUni::init()
+{
+    if (long err = CParamInterfaceClientConnector::init())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    // The editor's root may name the variable that holds the audio
+    // instance's root; the path is resolved from there.
+    CObject const* from = getRoot() ? getRoot() : this;
+    if (CAttribute const* rootPtr = from->findAttribute("BaseConnectorRootPtr")) {
+        auto* holder = static_cast<CObject* const*>(rootPtr->getPointer(nullptr));
+        if (holder && *holder)
+            from = *holder;
+    }
+    CAttribute const* pathAttribute = findAttribute("base-connector");
+    CString const path = pathAttribute ? pathAttribute->getString() : CString();
+    cptr<CParamInterfaceBaseConnectorUni*> found;
+    if (long err = from->findObjectChecked(found, path))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    baseConnector = found.get();
+    clientId = baseConnector->registerClient(this);
+    return 0;
+}
+
+void CParamInterfaceClientConnectorUni::performRelease()
+{
+    if (baseConnector)
+        baseConnector->unregisterClient(clientId, this);
+    CParamInterfaceClientConnector::performRelease();
+}
+
+bool CParamInterfaceClientConnectorUni::sendDataToBase(CParamMessageBuffer& data)
+{
+    if (!baseConnector)
+        return false;
+    CMemoryReader reader(data);
+    // The editor's requests have no use for the audio side's error.
+    return !isError(baseConnector->processClientData(reader));
+}
+
+} // namespace ziq

@@ -1,0 +1,69 @@
+#pragma once
+// One message between the audio side and an editor: the event name as a
+// stream string, then little-endian fields, flattened into one byte buffer.
+// A failed write is logged and dropped and the message still goes out, so a
+// sender never has to unwind half a message.
+#include <cstdint>
+
+#include "Core/CBuffer.h"
+#include "Core/CMemoryBlockPoolAllocator.h"
+#include "Core/CString.h"
+#include "Core/CWriteSeqBuffer.h"
+
+namespace ziq {
+
+class CInputStream;
+class CMemoryReader;
+class CObject;
+class CParamInterfaceBaseConnector;
+
+using CParamMessageBuffer = CBuffer<unsigned char, 48, CZiqMemAllocator>;
+
+class CParamInterfaceMessage {
+public:
+    static constexpr int BlockSize = 2048;
+
+    // Starts the message with its event name.
+    explicit CParamInterfaceMessage(CString const& name);
+    explicit CParamInterfaceMessage(char const* name) : CParamInterfaceMessage(CString(name)) {}
+    CParamInterfaceMessage(CParamInterfaceMessage const&) = delete;
+    CParamInterfaceMessage& operator=(CParamInterfaceMessage const&) = delete;
+
+    void writeInt(int32_t value);
+    // 1 or 0.
+    void writeFlag(bool value);
+    void writeDouble(double value);
+    void writeString(CString const& text);
+    // For records that write themselves into the stream: logs a failure.
+    void check(long err);
+
+    // The stream records are written into.
+    CWriteSeqBuffer& getStream() { return stream; }
+    int getWriteCount() const { return stream.getWriteCount(); }
+
+    // Flattens every byte into `out` and empties the message.
+    void moveToBuffer(CParamMessageBuffer& out);
+    // Flattens and hands the bytes to the connector for that client (-1:
+    // every client); nothing without a connector.
+    void send(CParamInterfaceBaseConnector* connector, int clientId);
+
+private:
+    CWriteSeqBuffer stream;
+};
+
+// Reads the event name that starts a message.
+long readMessageName(CInputStream& reader, CString& name);
+
+// Runs one message on `target`: its reader is pointed at the message's bytes
+// and position, the name is read and run as an event of the target. The
+// reader is put back afterwards, so a message run from inside a handler
+// leaves the outer handler reading where it was.
+long runMessage(CObject& target, CMemoryReader& targetReader, CMemoryReader const& message);
+
+// The client a listener or undo step id belongs to.
+inline int clientIdOf(int32_t listenerId)
+{
+    return listenerId >> 16;
+}
+
+} // namespace ziq
