@@ -4,46 +4,183 @@
 #include "Audio/CAudioParam.h"
 #include "Audio/CAudioParamChangeData.h"
 #include "Audio/CAudioParamCollector.h"
+#include "Audio/CAudioParamUndoData.h"
 #include "Other/CParamInterfaceMessage.h"
 
 namespace ziq {
 
+namespace {
+
+// The parameter a listener follows, or null for an unknown id.
+CAudioParam* listenedParam(CMap<int, CParamInterfaceBase::CParamListener>& listeners, int listenerId)
+{
+    auto* node = listeners.findNode(listenerId);
+    return node ? node->value.param : nullptr;
+}
+
+// A change that replaces a whole group (or the defaults) with what the
+// parameter holds.
+CAudioParamChangeData wholeGroupOf(CAudioParam const& param, int group, int count, double const* values)
+{
+    CAudioParamChangeData change;
+    change.group = group;
+    change.firstElement = 0;
+    change.elementCount = count;
+    change.isSetCount = true;
+    change.source = const_cast<CAudioParam*>(&param);
+    change.info = param.storage.info;
+    change.values = count > 0 ? values : nullptr;
+    change.data = &param.storage.data;
+    return change;
+}
+
+} // namespace
+
 void CParamInterfaceBase::CParamListener::onEvent(CBridgeEventData const* event)
 {
-    (void)event;
+    auto const* data = static_cast<CAudioParamBridgeEventData const*>(event);
+    if (!owner || !param || !data || !data->change)
+        return;
+    if (data->change->isDefaults()) {
+        // New defaults come with a new description, read under the lock.
+        CSyncKeeper lock(param->sync);
+        owner->sendParamInfoChange(listenerId, param->info, data->change);
+        return;
+    }
+    owner->sendParamChange(listenerId, *data->change);
 }
 
 void CParamInterfaceBase::sendParamChange(int listenerId, CAudioParamChangeData const& change)
 {
-    (void)listenerId;
-    (void)change;
+    CParamInterfaceMessage message("update-param");
+    message.writeInt(listenerId);
+    message.check(change.store(message.getStream()));
+    sendToClient(clientIdOf(listenerId), message);
 }
 
 void CParamInterfaceBase::sendParamInfoChange(int listenerId, CAudioParamInfo const& info,
                                               CAudioParamChangeData const* change)
 {
-    (void)listenerId;
-    (void)info;
-    (void)change;
+    CParamInterfaceMessage message("update-param-info");
+    message.writeInt(listenerId);
+    message.check(info.store(message.getStream()));
+    message.writeFlag(change != nullptr);
+    if (change)
+        message.check(change->store(message.getStream()));
+    sendToClient(clientIdOf(listenerId), message);
 }
 
 long CParamInterfaceBase::onListenParam()
 {
+    CString name;
+    int32_t listenerId = 0;
+    if (long err = messageReader.readString(name))
+        return passReadError(err);
+    if (long err = messageReader.readInt32(listenerId))
+        return passReadError(err);
+
+    CSyncKeeper lock(undoSync);
+    if (!paramCollector || paramListeners.findNode(listenerId))
+        return 0;
+    CParamListener& listener = paramListeners.insertNode(listenerId)->value;
+    listener.owner = this;
+    listener.listenerId = listenerId;
+    CAudioParam* param = paramCollector->getParam(name);
+    listener.param = param;
+
+    CSyncKeeper paramLock(param->sync);
+    listener.setBridgeBase(paramCollector.get(), param);
+    if (!param->isDefined()) {
+        sendParamInfoChange(listenerId, param->info, nullptr);
+        return 0;
+    }
+    CAudioParamStorage const& storage = param->storage;
+    CAudioParamChangeData const defaults = wholeGroupOf(*param, CAudioParamStorage::DefaultsGroup,
+                                                        storage.getDefElementCount(), storage.defElements.getData());
+    sendParamInfoChange(listenerId, param->info, &defaults);
+    for (int g = 0; g < storage.groupCount; ++g)
+        sendParamChange(listenerId, wholeGroupOf(*param, g, storage.getElementCount(g), storage.getGroupValues(g)));
     return 0;
 }
 
 long CParamInterfaceBase::onUnlistenParam()
 {
+    int32_t listenerId = 0;
+    if (long err = messageReader.readInt32(listenerId))
+        return passReadError(err);
+
+    CSyncKeeper lock(undoSync);
+    auto* node = paramListeners.findNode(listenerId);
+    if (!node)
+        return 0;
+    node->value.setBridgeBase(nullptr, nullptr);
+    paramListeners.eraseNode(node);
     return 0;
 }
 
 long CParamInterfaceBase::onChangeParam()
 {
+    int32_t listenerId = 0;
+    int32_t undoId = 0;
+    CAudioParamChangeData change;
+    CAudioParamChangeData::CLoader loader;
+    if (long err = messageReader.readInt32(listenerId))
+        return passReadError(err);
+    if (long err = messageReader.readInt32(undoId))
+        return passReadError(err);
+    if (long err = loader.load(messageReader, change, this))
+        return passReadError(err);
+
+    CSyncKeeper lock(undoSync);
+    CAudioParam* param = listenedParam(paramListeners, listenerId);
+    if (!param)
+        return 0;
+    CAudioParamSync sync(param->sync, nullptr);
+    // A change of another shape than the parameter's is an editor out of
+    // step with the description; it is dropped.
+    if (!param->isDefined() || change.info != param->storage.info)
+        return 0;
+
+    CAudioParamUndoData* step = findOpenUndoStep(undoId);
+    if (step) {
+        // The first change of each element under a step opens the host's
+        // edit of it; submitting or removing the step closes them.
+        auto& entry = step->params.insertNode(param->getName())->value;
+        for (int e = change.firstElement; e < change.firstElement + change.elementCount; ++e) {
+            int64_t const key = CAudioParamUndoData::editItemKey(change.group, e);
+            if (entry.editItems.findNode(key))
+                continue;
+            beginParamEdit(param, change.group, e);
+            entry.editItems.insertNode(key)->value = param;
+        }
+    }
+    if (param->info.isStorable)
+        param->touchPresetNameParams(change.group, step);
+    param->setElements(change, &sync, CAudioParamDist{step, nullptr, false});
     return 0;
 }
 
 long CParamInterfaceBase::onResetParam()
 {
+    int32_t listenerId = 0;
+    int32_t group = 0;
+    int32_t element = 0;
+    int32_t undoId = 0;
+    int32_t fromFirst = 0;
+    for (int32_t* field : {&listenerId, &group, &element, &undoId, &fromFirst}) {
+        if (long err = messageReader.readInt32(*field))
+            return passReadError(err);
+    }
+
+    CSyncKeeper lock(undoSync);
+    CAudioParam* param = listenedParam(paramListeners, listenerId);
+    if (!param)
+        return 0;
+    CAudioParamSync sync(param->sync, nullptr);
+    if (!param->isDefined())
+        return 0;
+    param->resetElement(group, element, &sync, CAudioParamDist{findOpenUndoStep(undoId), nullptr, false},
+                        fromFirst != 0);
     return 0;
 }
 

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ParamInterfaceTestSupport.h"
+
+using namespace ziq;
+using namespace ziqtest;
+
+namespace {
+
+// A message of exactly `total` bytes: "note" and filler.
+Bytes noteOfSize(int total)
+{
+    Bytes b = Msg("note").bytes();
+    b.resize(static_cast<size_t>(total), 0xAB);
+    return b;
+}
+
+class ConnectorTest : public ParamInterfaceFixture {
+protected:
+    // An editor whose events always go through its bridge, as for an editor
+    // whose thread is not the sender's: messages stay queued until delivered.
+    Editor& openQueuedEditor()
+    {
+        Editor& e = openEditor();
+        static pthread_t const elsewhere = [] {
+            pthread_t id{};
+            std::thread t([&id] { id = pthread_self(); });
+            t.join();
+            return id;
+        }();
+        static_cast<COwnerObject*>(e.root->getNamedChild("editor"))->own(e.bridge, elsewhere);
+        return e;
+    }
+
+    static int pendingCount(Editor const& e)
+    {
+        CSyncKeeper lock(e.connector->listSync);
+        return e.connector->pendingList ? e.connector->pendingList->getItemCount() : 0;
+    }
+    static CParamMessageBuffer const& pending(Editor const& e, int i) { return (*e.connector->pendingList)[i]; }
+};
+
+TEST_F(ConnectorTest, ClientIdsFollowRegistrationAndAreNeverReused)
+{
+    Editor& a = openEditor();
+    Editor& b = openEditor();
+    EXPECT_EQ(a.connector->clientId, 0);
+    EXPECT_EQ(b.connector->clientId, 1);
+    EXPECT_EQ(a.connector->baseConnector, baseConnector);
+
+    closeEditor(a);
+    Editor& c = openEditor();
+    EXPECT_EQ(c.connector->clientId, 2);
+    EXPECT_EQ(baseConnector->getClientCount(), 2);
+
+    // The listener id 65537 belongs to client 1; client 0 is gone, so a
+    // message for it is dropped without harm.
+    for (int id : {clientIdOf(65537), 0}) {
+        CParamMessageBuffer note;
+        fill(note, Msg("note").bytes());
+        baseConnector->sendDataToClient(id, note);
+    }
+    EXPECT_EQ(b.received().size(), 1u);
+    EXPECT_TRUE(c.received().empty());
+}
+
+TEST_F(ConnectorTest, RegistrationFailsWithoutAReachableBaseConnector)
+{
+    struct Case {
+        char const* path;
+        bool withRootPtr;
+        char const* message;
+    } const cases[] = {
+        {"plugin.interface-base-connector", false, "Unable to find object"},  // the editor's own root
+        {"plugin.param-collector", true, "Incompatible type of object"},
+        {"", true, "Unable to find object"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.path);
+        CObject* root = makeRoot();
+        if (c.withRootPtr)
+            root->setAttributePlain<void*>("BaseConnectorRootPtr", static_cast<void*>(&audioRoot), false);
+        auto* connector = static_cast<CParamInterfaceClientConnectorUni*>(
+            add(root, "interface-client-connector", CParamInterfaceClientConnectorUni::Tag));
+        connector->setAttribute("base-connector", c.path, false);
+        auto lines = takeLines(connector->init());
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines[0].find(c.message), std::string::npos) << lines[0];
+        EXPECT_EQ(connector->baseConnector, nullptr);
+        EXPECT_EQ(baseConnector->getClientCount(), 0);
+        connector->release();
+    }
+    EXPECT_EQ(baseConnector->lastClientId, -1);
+}
+
+TEST_F(ConnectorTest, BroadcastCopiesForAllButTheLastClient)
+{
+    Editor* e[3] = {&openQueuedEditor(), &openQueuedEditor(), &openQueuedEditor()};
+    struct Case {
+        int size;
+        bool copiesInline;
+    } const cases[] = {{48, true}, {49, false}, {300, false}};
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.size);
+        CParamMessageBuffer message;
+        fill(message, noteOfSize(c.size));
+        Bytes const sent = bytesOf(message);
+        unsigned char const* own = message.getData();
+        bool const ownIsBlock = message.isPoolBlock();
+        baseConnector->sendDataToClient(-1, message);
+
+        EXPECT_EQ(message.getData(), nullptr);  // the last client took it
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(pendingCount(*e[i]), 1);
+            CParamMessageBuffer const& got = pending(*e[i], 0);
+            EXPECT_EQ(bytesOf(got), sent);
+            if (i < 2) {
+                EXPECT_EQ(got.isInline(), c.copiesInline);
+                EXPECT_NE(got.getData(), own);
+            } else if (ownIsBlock) {
+                EXPECT_EQ(got.getData(), own);  // handed over, not copied
+            }
+        }
+        for (auto* editor : e)
+            for (long err : editor->bridge->deliver(editor->root))
+                EXPECT_EQ(err, 0);
+        for (auto* editor : e)
+            EXPECT_EQ(editor->received().size(), 1u);
+        for (auto* editor : e)
+            editor->received().clear();
+    }
+}
+
+TEST_F(ConnectorTest, MessagesThatReachNoClientStayWithTheCaller)
+{
+    CParamMessageBuffer message;
+    fill(message, noteOfSize(60));
+    Bytes const sent = bytesOf(message);
+    baseConnector->sendDataToClient(-1, message);  // nobody registered
+    EXPECT_EQ(bytesOf(message), sent);
+
+    openEditor();
+    baseConnector->sendDataToClient(5, message);  // no such client
+    EXPECT_EQ(bytesOf(message), sent);
+}
+
+TEST_F(ConnectorTest, FailedEditorMessagesReportFalseAndLeaveTheConnectorUsable)
+{
+    Editor& e = openEditor();
+    Bytes const listen = Msg("listen-param").str("plugin.p").i32(1).bytes();
+    struct Case {
+        char const* what;
+        Bytes bytes;
+        char const* message;
+    } const cases[] = {
+        {"empty", {}, "Premature end"},
+        {"name count cut", {4, 0, 0}, "Premature end"},
+        {"name cut", {10, 0, 0, 0, 'l', 'i', 's'}, "Premature end"},
+        {"name count huge", {0xFF, 0xFF, 0xFF, 0xFF, 'x'}, ""},
+        {"name over the string limit", {0x01, 0xF0, 0, 0}, ""},
+        {"unknown name", Msg("no-such-event").i32(1).bytes(), "Unknown event 'no-such-event'"},
+        {"fields cut", Bytes(listen.begin(), listen.end() - 2), "Premature end"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(e.send(c.bytes));
+        CParamMessageBuffer buffer;
+        fill(buffer, c.bytes);
+        CMemoryReader reader(buffer);
+        auto lines = takeLines(baseConnector->processClientData(reader));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines[0].find(c.message), std::string::npos) << lines[0];
+        EXPECT_TRUE(e.received().empty());
+        EXPECT_TRUE(interface->paramListeners.isEmpty());
+    }
+    EXPECT_TRUE(e.send(listen));
+    EXPECT_EQ(e.received().size(), 1u);
+
+    // Before the interface registers (and after it leaves) nothing runs.
+    baseConnector->setBaseObject(nullptr);
+    EXPECT_FALSE(e.send(Msg("listen-param").str("plugin.p").i32(2).bytes()));
+    CParamMessageBuffer buffer;
+    fill(buffer, listen);
+    CMemoryReader reader(buffer);
+    auto lines = takeLines(baseConnector->processClientData(reader));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("No base object defined."), std::string::npos);
+    EXPECT_EQ(interface->paramListeners.getItemCount(), 1);
+}
+
+TEST_F(ConnectorTest, AFailingMessageEndsItsBatchOnly)
+{
+    Editor& e = openQueuedEditor();
+    for (char const* name : {"note", "bogus", "note"}) {
+        CParamMessageBuffer m;
+        fill(m, Msg(name).i32(7).bytes());
+        baseConnector->sendDataToClient(e.connector->clientId, m);
+    }
+    EXPECT_EQ(e.bridge->size(), 3);  // one event per message; the first takes the whole queue
+    std::vector<long> results = e.bridge->deliver(e.root);
+    ASSERT_EQ(results.size(), 3u);
+    auto lines = takeLines(results[0]);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("Unknown event 'bogus'"), std::string::npos);
+    EXPECT_EQ(results[1], 0);  // the queue was already empty
+    EXPECT_EQ(results[2], 0);
+    EXPECT_EQ(e.received().size(), 1u);
+
+    CParamMessageBuffer later;
+    fill(later, Msg("note").bytes());
+    baseConnector->sendDataToClient(e.connector->clientId, later);
+    for (long err : e.bridge->deliver(e.root))
+        EXPECT_EQ(err, 0);
+    EXPECT_EQ(e.received().size(), 2u);
+}
+
+TEST_F(ConnectorTest, MessagesFromAnotherThreadWaitForTheEditorsThread)
+{
+    Editor& e = openEditor();  // owned by this thread
+    std::thread sender([&] {
+        CParamMessageBuffer m;
+        fill(m, Msg("note").i32(1).bytes());
+        baseConnector->sendDataToClient(-1, m);
+    });
+    sender.join();
+    EXPECT_TRUE(e.received().empty());
+    EXPECT_EQ(e.bridge->size(), 1);
+    for (long err : e.bridge->deliver(e.root))
+        EXPECT_EQ(err, 0);
+    ASSERT_EQ(e.received().size(), 1u);
+    EXPECT_EQ(e.received()[0].bytes, Msg("note").i32(1).bytes());
+}
+
+TEST_F(ConnectorTest, WithoutAClientObjectTheBatchIsDropped)
+{
+    Editor& e = openQueuedEditor();
+    e.connector->client = nullptr;
+    CParamMessageBuffer m;
+    fill(m, Msg("note").bytes());
+    baseConnector->sendDataToClient(0, m);
+    std::vector<long> results = e.bridge->deliver(e.root);
+    ASSERT_EQ(results.size(), 1u);
+    auto lines = takeLines(results[0]);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("No client object defined."), std::string::npos);
+    EXPECT_EQ(e.connector->pendingList.get(), nullptr);
+}
+
+} // namespace
