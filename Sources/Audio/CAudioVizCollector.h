@@ -31,7 +31,8 @@ class COutputStream;
 
 // One visualisation source, held by value in its collector's map, so its
 // address stays valid for the collector's lifetime.
-struct CAudioViz {
+class CAudioViz {
+public:
     static constexpr int GroupCount = 8;
 
     CAudioVizCollector* owner = nullptr;  // producers submit through it
@@ -168,6 +169,11 @@ public:
 private:
     // Finds or makes the source under the sources lock.
     CAudioViz* findOrMakeViz(CString const& name);
+    // One summed entry per source in the pending attach list.
+    void queueInterest(CAudioViz* viz, int delta);
+    // One summed (slot, change) pair per source name; indexes outside the
+    // 48 slots are ignored.
+    void queueListenChange(int slotIndex, CString const& name, int change);
     void setEnableParam(CAudioViz* viz, double value);
     // Slot index per group from the export-slot parameter, and the colour
     // number per group from the export-colour parameter.
