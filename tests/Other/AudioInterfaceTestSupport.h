@@ -12,7 +12,9 @@
 
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioParamCollector.h"
+#include "Audio/CAudioParamDef.h"
 #include "Audio/CAudioVizCollector.h"
+#include "Audio/ParamTestSupport.h"
 #include "Core/CMemoryReader.h"
 #include "Core/ObjectTestSupport.h"
 #include "Other/CAudioInterfaceBase.h"
@@ -145,6 +147,14 @@ protected:
         ensureClass(CAudioVizCollector::Tag, &CAudioVizCollector::create, &CAudioVizCollector::registerHandlers);
         ensureClass(RecordingBaseConnector::Tag, &RecordingBaseConnector::create, &CObject::registerHandlers);
         ensureClass(CAudioInterfaceBase::Tag, &CAudioInterfaceBase::create, &CAudioInterfaceBase::registerHandlers);
+        ensureClass(CAudioParamDef::Tag, &CAudioParamDef::create, &CAudioParamDef::registerHandlers);
+        ensureClass(CNumConverter::Tag, &CNumConverter::create, &CObject::registerHandlers);
+        // The shared definition the collector's enable parameters take.
+        CObject* audio = add(shared, "audio");
+        build(add(audio, "paramcvt"), "num", CNumConverter::Tag);
+        buildWith(audio, "param-enable-viz", CAudioParamDef::Tag,
+                  {{"converter", "audio.paramcvt.num"}, {"element-size", "1"}, {"is-global", "true"}, {"is-single-group", "true"}, {"is-single-element", "true"},
+                   {"min-values", "0"}, {"max-values", "1"}, {"def-values", "0"}});
         plugin = add(makeRoot(), "plugin");
         build(plugin, "audio-env", CAudioEnv::Tag);
         paramCollector = static_cast<CAudioParamCollector*>(
