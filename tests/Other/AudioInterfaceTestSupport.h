@@ -136,6 +136,25 @@ private:
     ziq::CParamInterfaceMessage message;
 };
 
+// The shared definition the collector's enable parameters take, under the
+// shared "audio" node that holds the converter "paramcvt.num".
+inline void defineEnableViz(ziq::CObject* audio)
+{
+    ziq::CObject* def = nullptr;
+    ASSERT_EQ(audio->addChild(def, ziq::CAudioParamDef::Tag, "param-enable-viz", false), 0);
+    std::pair<char const*, char const*> const attributes[] = {
+        {"converter", "audio.paramcvt.num"}, {"element-size", "1"}, {"is-global", "true"},
+        {"is-single-group", "true"},         {"is-single-element", "true"}, {"min-values", "0"},
+        {"max-values", "1"},                 {"def-values", "0"},
+    };
+    for (auto const& [name, value] : attributes)
+        def->setAttribute(ziq::CString(name), ziq::CString(value), false);
+    auto const lines = takeLines(def->init());
+    ASSERT_TRUE(lines.empty()) << lines[0];
+    EXPECT_EQ(def->initAttrs(), 0);
+    EXPECT_EQ(def->initChilds(), 0);
+}
+
 class AudioInterfaceFixture : public TreeFixture {
 protected:
     void SetUp() override
@@ -152,9 +171,7 @@ protected:
         // The shared definition the collector's enable parameters take.
         CObject* audio = add(shared, "audio");
         build(add(audio, "paramcvt"), "num", CNumConverter::Tag);
-        buildWith(audio, "param-enable-viz", CAudioParamDef::Tag,
-                  {{"converter", "audio.paramcvt.num"}, {"element-size", "1"}, {"is-global", "true"}, {"is-single-group", "true"}, {"is-single-element", "true"},
-                   {"min-values", "0"}, {"max-values", "1"}, {"def-values", "0"}});
+        defineEnableViz(audio);
         plugin = add(makeRoot(), "plugin");
         build(plugin, "audio-env", CAudioEnv::Tag);
         paramCollector = static_cast<CAudioParamCollector*>(
