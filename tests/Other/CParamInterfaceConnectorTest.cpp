@@ -17,6 +17,12 @@ Bytes noteOfSize(int total)
     return b;
 }
 
+Bytes withTail(Bytes head, Bytes const& tail)
+{
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
 class ConnectorTest : public ParamInterfaceFixture {
 protected:
     // An editor whose events always go through its bridge, as for an editor
@@ -158,8 +164,10 @@ TEST_F(ConnectorTest, FailedEditorMessagesReportFalseAndLeaveTheConnectorUsable)
         {"empty", {}, "Premature end"},
         {"name count cut", {4, 0, 0}, "Premature end"},
         {"name cut", {10, 0, 0, 0, 'l', 'i', 's'}, "Premature end"},
-        {"name count huge", {0xFF, 0xFF, 0xFF, 0xFF, 'x'}, ""},
-        {"name over the string limit", {0x01, 0xF0, 0, 0}, ""},
+        {"name count huge", {0xFF, 0xFF, 0xFF, 0xFF, 'x'}, "too long"},
+        {"name over the string limit", {0x01, 0xF0, 0, 0}, "too long"},
+        {"parameter name over the string limit", withTail(Msg("listen-param").bytes(), {0x01, 0xF0, 0, 0, 'p'}),
+         "too long"},
         {"unknown name", Msg("no-such-event").i32(1).bytes(), "Unknown event 'no-such-event'"},
         {"fields cut", Bytes(listen.begin(), listen.end() - 2), "Premature end"},
     };

@@ -23,6 +23,7 @@
 #include "Other/CParamInterfaceBaseConnectorUni.h"
 #include "Other/CParamInterfaceClient.h"
 #include "Other/CParamInterfaceClientConnectorUni.h"
+#include "Other/CParamInterfaceListener.h"
 #include "Other/CParamInterfaceMessage.h"
 
 namespace ziqtest {
