@@ -107,7 +107,9 @@ void CAudioVizCollector::updateExportSlots()
     int32_t colors[GroupCount];
     computeSlotIndexes(indexes, colors);
     for (int g = 0; g < GroupCount; ++g) {
-        if (indexes[g] == slotIndexes[g])
+        // A group that could not have its slot tries again at every
+        // change of the parameter, also one that ends on the same number.
+        if (indexes[g] == slotIndexes[g] && (indexes[g] == -1 || acquiredSlots[g]))
             continue;
         if (CAudioVizSlot* old = acquiredSlots[g]) {
             --acquiredSlotCount;
