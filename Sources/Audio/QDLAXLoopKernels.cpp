@@ -1,0 +1,192 @@
+#include "Audio/QDLAXLoopKernels.h"
+
+#include <immintrin.h>
+
+namespace ziq {
+
+namespace {
+
+// Registers a kernel keeps in flight: enough independent recursions to hide
+// the latency of one (a subtract, a multiply and an add per sample).
+constexpr int Registers = 4;
+
+void loopSse2(CQDLAXLoopLanes& lanes, const double* mix, int count)
+{
+    constexpr int W = 2;
+    __m128d gain[Registers], a[Registers], b[Registers], lowPass[Registers], highPass[Registers];
+    const double* tap[Registers * W];
+    double* line[Registers * W];
+#pragma GCC unroll 8
+    for (int j = 0; j < Registers * W; ++j) {
+        tap[j] = lanes.tap[j];
+        line[j] = lanes.line[j];
+    }
+#pragma GCC unroll 4
+    for (int v = 0; v < Registers; ++v) {
+        gain[v] = _mm_load_pd(lanes.gain + W * v);
+        a[v] = _mm_load_pd(lanes.a + W * v);
+        b[v] = _mm_load_pd(lanes.b + W * v);
+        lowPass[v] = _mm_load_pd(lanes.lowPass + W * v);
+        highPass[v] = _mm_load_pd(lanes.highPass + W * v);
+    }
+    for (int i = 0; i < count; ++i) {
+        const __m128d m = _mm_loadu_pd(mix + 2 * i);
+#pragma GCC unroll 4
+        for (int v = 0; v < Registers; ++v) {
+            const __m128d t = _mm_loadh_pd(_mm_load_sd(tap[W * v] + i), tap[W * v + 1] + i);
+            const __m128d x = _mm_add_pd(_mm_mul_pd(t, gain[v]), m);
+            lowPass[v] = _mm_add_pd(lowPass[v], _mm_mul_pd(a[v], _mm_sub_pd(x, lowPass[v])));
+            highPass[v] = _mm_add_pd(highPass[v], _mm_mul_pd(b[v], _mm_sub_pd(lowPass[v], highPass[v])));
+            const __m128d out = _mm_sub_pd(lowPass[v], highPass[v]);
+            _mm_storel_pd(line[W * v] + i, out);
+            _mm_storeh_pd(line[W * v + 1] + i, out);
+        }
+    }
+#pragma GCC unroll 4
+    for (int v = 0; v < Registers; ++v) {
+        _mm_store_pd(lanes.lowPass + W * v, lowPass[v]);
+        _mm_store_pd(lanes.highPass + W * v, highPass[v]);
+    }
+}
+
+// Only AVX itself: with FMA enabled the compiler could fuse the multiplies
+// and adds, and the bits would change.
+__attribute__((target("avx"))) void loopAvx(CQDLAXLoopLanes& lanes, const double* mix, int count)
+{
+    constexpr int W = 4;
+    __m256d gain[Registers], a[Registers], b[Registers], lowPass[Registers], highPass[Registers];
+    const double* tap[Registers * W];
+    double* line[Registers * W];
+#pragma GCC unroll 16
+    for (int j = 0; j < Registers * W; ++j) {
+        tap[j] = lanes.tap[j];
+        line[j] = lanes.line[j];
+    }
+#pragma GCC unroll 4
+    for (int v = 0; v < Registers; ++v) {
+        gain[v] = _mm256_load_pd(lanes.gain + W * v);
+        a[v] = _mm256_load_pd(lanes.a + W * v);
+        b[v] = _mm256_load_pd(lanes.b + W * v);
+        lowPass[v] = _mm256_load_pd(lanes.lowPass + W * v);
+        highPass[v] = _mm256_load_pd(lanes.highPass + W * v);
+    }
+    for (int i = 0; i < count; ++i) {
+        // Channel 0, channel 1, channel 0, channel 1.
+        const __m256d m = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(mix + 2 * i));
+#pragma GCC unroll 4
+        for (int v = 0; v < Registers; ++v) {
+            const double* const* p = tap + W * v;
+            const __m128d t0 = _mm_loadh_pd(_mm_load_sd(p[0] + i), p[1] + i);
+            const __m128d t1 = _mm_loadh_pd(_mm_load_sd(p[2] + i), p[3] + i);
+            const __m256d t = _mm256_insertf128_pd(_mm256_castpd128_pd256(t0), t1, 1);
+            const __m256d x = _mm256_add_pd(_mm256_mul_pd(t, gain[v]), m);
+            lowPass[v] = _mm256_add_pd(lowPass[v], _mm256_mul_pd(a[v], _mm256_sub_pd(x, lowPass[v])));
+            highPass[v] =
+                _mm256_add_pd(highPass[v], _mm256_mul_pd(b[v], _mm256_sub_pd(lowPass[v], highPass[v])));
+            const __m256d out = _mm256_sub_pd(lowPass[v], highPass[v]);
+            const __m128d o0 = _mm256_castpd256_pd128(out);
+            const __m128d o1 = _mm256_extractf128_pd(out, 1);
+            double* const* q = line + W * v;
+            _mm_storel_pd(q[0] + i, o0);
+            _mm_storeh_pd(q[1] + i, o0);
+            _mm_storel_pd(q[2] + i, o1);
+            _mm_storeh_pd(q[3] + i, o1);
+        }
+    }
+#pragma GCC unroll 4
+    for (int v = 0; v < Registers; ++v) {
+        _mm256_store_pd(lanes.lowPass + W * v, lowPass[v]);
+        _mm256_store_pd(lanes.highPass + W * v, highPass[v]);
+    }
+}
+
+static_assert(Registers * 4 <= CQDLAXLoopLanes::MaxLanes);
+
+// The samples a register set does not cover, one at a time in source order.
+inline void sumTail(double* out, const double* const* sources, const double* gains, int sourceCount, int from,
+                    int count, bool addToOut)
+{
+    for (int i = from; i < count; ++i) {
+        double acc = addToOut ? sources[0][i] * gains[0] + out[i] : sources[0][i] * gains[0];
+        for (int k = 1; k < sourceCount; ++k)
+            acc = sources[k][i] * gains[k] + acc;
+        out[i] = acc;
+    }
+}
+
+void sumSse2(double* out, const double* const* sources, const double* gains, int sourceCount, int count,
+             bool addToOut)
+{
+    constexpr int W = 2;
+    int i = 0;
+    for (; i + Registers * W <= count; i += Registers * W) {
+        __m128d acc[Registers];
+        const __m128d g0 = _mm_set1_pd(gains[0]);
+#pragma GCC unroll 4
+        for (int v = 0; v < Registers; ++v) {
+            acc[v] = _mm_mul_pd(_mm_loadu_pd(sources[0] + i + W * v), g0);
+            if (addToOut)
+                acc[v] = _mm_add_pd(acc[v], _mm_loadu_pd(out + i + W * v));
+        }
+        for (int k = 1; k < sourceCount; ++k) {
+            const __m128d g = _mm_set1_pd(gains[k]);
+            const double* p = sources[k] + i;
+#pragma GCC unroll 4
+            for (int v = 0; v < Registers; ++v)
+                acc[v] = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(p + W * v), g), acc[v]);
+        }
+#pragma GCC unroll 4
+        for (int v = 0; v < Registers; ++v)
+            _mm_storeu_pd(out + i + W * v, acc[v]);
+    }
+    sumTail(out, sources, gains, sourceCount, i, count, addToOut);
+}
+
+__attribute__((target("avx"))) void sumAvx(double* out, const double* const* sources, const double* gains,
+                                           int sourceCount, int count, bool addToOut)
+{
+    constexpr int W = 4;
+    int i = 0;
+    for (; i + Registers * W <= count; i += Registers * W) {
+        __m256d acc[Registers];
+        const __m256d g0 = _mm256_set1_pd(gains[0]);
+#pragma GCC unroll 4
+        for (int v = 0; v < Registers; ++v) {
+            acc[v] = _mm256_mul_pd(_mm256_loadu_pd(sources[0] + i + W * v), g0);
+            if (addToOut)
+                acc[v] = _mm256_add_pd(acc[v], _mm256_loadu_pd(out + i + W * v));
+        }
+        for (int k = 1; k < sourceCount; ++k) {
+            const __m256d g = _mm256_set1_pd(gains[k]);
+            const double* p = sources[k] + i;
+#pragma GCC unroll 4
+            for (int v = 0; v < Registers; ++v)
+                acc[v] = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(p + W * v), g), acc[v]);
+        }
+#pragma GCC unroll 4
+        for (int v = 0; v < Registers; ++v)
+            _mm256_storeu_pd(out + i + W * v, acc[v]);
+    }
+    sumTail(out, sources, gains, sourceCount, i, count, addToOut);
+}
+
+} // namespace
+
+const CQDLAXLoopKernel QDLAXLoop_sse2 = {loopSse2, sumSse2, Registers * 2, "sse2"};
+const CQDLAXLoopKernel QDLAXLoop_avx = {loopAvx, sumAvx, Registers * 4, "avx"};
+
+bool QDLAX_hasAvx()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    return has;
+}
+
+const CQDLAXLoopKernel* QDLAX_bestLoopKernel()
+{
+    return QDLAX_hasAvx() ? &QDLAXLoop_avx : &QDLAXLoop_sse2;
+}
+
+} // namespace ziq
