@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include <cstdint>
+
 namespace ziq {
 
 namespace {
@@ -9,6 +11,15 @@ namespace {
 // Registers a kernel keeps in flight: enough independent recursions to hide
 // the latency of one (a subtract, a multiply and an add per sample).
 constexpr int Registers = 4;
+
+// The sum reads many lines side by side, each far back in its ring, too
+// many streams for the processor to follow: each source asks for its own
+// samples some 64 ahead (two cache lines a turn of sixteen samples).
+inline void prefetchAhead(const double* source)
+{
+    _mm_prefetch(reinterpret_cast<const char*>(source + 64), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(source + 72), _MM_HINT_T0);
+}
 
 void loopSse2(CQDLAXLoopLanes& lanes, const double* mix, int count)
 {
@@ -51,17 +62,33 @@ void loopSse2(CQDLAXLoopLanes& lanes, const double* mix, int count)
 
 // Only AVX itself: with FMA enabled the compiler could fuse the multiplies
 // and adds, and the bits would change.
+//
+// Turns of four samples: each lane's four taps come in one load and four
+// lanes' rows are transposed in registers, so that a register holds one
+// sample of four lanes; the results go back the same way. A tap that lies
+// one to three samples behind its line would read samples of the same turn
+// before they are written: such a call runs sample by sample.
+__attribute__((target("avx"))) inline void transpose4(__m256d& r0, __m256d& r1, __m256d& r2, __m256d& r3)
+{
+    const __m256d t0 = _mm256_unpacklo_pd(r0, r1);
+    const __m256d t1 = _mm256_unpackhi_pd(r0, r1);
+    const __m256d t2 = _mm256_unpacklo_pd(r2, r3);
+    const __m256d t3 = _mm256_unpackhi_pd(r2, r3);
+    r0 = _mm256_permute2f128_pd(t0, t2, 0x20);
+    r1 = _mm256_permute2f128_pd(t1, t3, 0x20);
+    r2 = _mm256_permute2f128_pd(t0, t2, 0x31);
+    r3 = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
 __attribute__((target("avx"))) void loopAvx(CQDLAXLoopLanes& lanes, const double* mix, int count)
 {
     constexpr int W = 4;
-    __m256d gain[Registers], a[Registers], b[Registers], lowPass[Registers], highPass[Registers];
-    const double* tap[Registers * W];
-    double* line[Registers * W];
-#pragma GCC unroll 16
+    bool nearTap = false;
     for (int j = 0; j < Registers * W; ++j) {
-        tap[j] = lanes.tap[j];
-        line[j] = lanes.line[j];
+        const auto gap = reinterpret_cast<uintptr_t>(lanes.line[j]) - reinterpret_cast<uintptr_t>(lanes.tap[j]);
+        nearTap = nearTap || (gap >= sizeof(double) && gap < W * sizeof(double));
     }
+    __m256d gain[Registers], a[Registers], b[Registers], lowPass[Registers], highPass[Registers];
 #pragma GCC unroll 4
     for (int v = 0; v < Registers; ++v) {
         gain[v] = _mm256_load_pd(lanes.gain + W * v);
@@ -70,12 +97,44 @@ __attribute__((target("avx"))) void loopAvx(CQDLAXLoopLanes& lanes, const double
         lowPass[v] = _mm256_load_pd(lanes.lowPass + W * v);
         highPass[v] = _mm256_load_pd(lanes.highPass + W * v);
     }
-    for (int i = 0; i < count; ++i) {
-        // Channel 0, channel 1, channel 0, channel 1.
+    int i = 0;
+    if (!nearTap) {
+        for (; i + W <= count; i += W) {
+            // Channel 0, channel 1, channel 0, channel 1, for each sample.
+            __m256d m[W];
+#pragma GCC unroll 4
+            for (int k = 0; k < W; ++k)
+                m[k] = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(mix + 2 * (i + k)));
+#pragma GCC unroll 4
+            for (int v = 0; v < Registers; ++v) {
+                const double* const* p = lanes.tap + W * v;
+                __m256d x[W] = {_mm256_loadu_pd(p[0] + i), _mm256_loadu_pd(p[1] + i), _mm256_loadu_pd(p[2] + i),
+                                _mm256_loadu_pd(p[3] + i)};
+                transpose4(x[0], x[1], x[2], x[3]);
+                __m256d lp = lowPass[v];
+                __m256d hp = highPass[v];
+#pragma GCC unroll 4
+                for (int k = 0; k < W; ++k) {
+                    const __m256d in = _mm256_add_pd(_mm256_mul_pd(x[k], gain[v]), m[k]);
+                    lp = _mm256_add_pd(lp, _mm256_mul_pd(a[v], _mm256_sub_pd(in, lp)));
+                    hp = _mm256_add_pd(hp, _mm256_mul_pd(b[v], _mm256_sub_pd(lp, hp)));
+                    x[k] = _mm256_sub_pd(lp, hp);
+                }
+                lowPass[v] = lp;
+                highPass[v] = hp;
+                transpose4(x[0], x[1], x[2], x[3]);
+                double* const* q = lanes.line + W * v;
+#pragma GCC unroll 4
+                for (int k = 0; k < W; ++k)
+                    _mm256_storeu_pd(q[k] + i, x[k]);
+            }
+        }
+    }
+    for (; i < count; ++i) {
         const __m256d m = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(mix + 2 * i));
 #pragma GCC unroll 4
         for (int v = 0; v < Registers; ++v) {
-            const double* const* p = tap + W * v;
+            const double* const* p = lanes.tap + W * v;
             const __m128d t0 = _mm_loadh_pd(_mm_load_sd(p[0] + i), p[1] + i);
             const __m128d t1 = _mm_loadh_pd(_mm_load_sd(p[2] + i), p[3] + i);
             const __m256d t = _mm256_insertf128_pd(_mm256_castpd128_pd256(t0), t1, 1);
@@ -86,7 +145,7 @@ __attribute__((target("avx"))) void loopAvx(CQDLAXLoopLanes& lanes, const double
             const __m256d out = _mm256_sub_pd(lowPass[v], highPass[v]);
             const __m128d o0 = _mm256_castpd256_pd128(out);
             const __m128d o1 = _mm256_extractf128_pd(out, 1);
-            double* const* q = line + W * v;
+            double* const* q = lanes.line + W * v;
             _mm_storel_pd(q[0] + i, o0);
             _mm_storeh_pd(q[1] + i, o0);
             _mm_storel_pd(q[2] + i, o1);
@@ -122,6 +181,8 @@ void sumSse2(double* out, const double* const* sources, const double* gains, int
     for (; i + Registers * W <= count; i += Registers * W) {
         __m128d acc[Registers];
         const __m128d g0 = _mm_set1_pd(gains[0]);
+        if ((i & 8) == 0)
+            prefetchAhead(sources[0] + i);
 #pragma GCC unroll 4
         for (int v = 0; v < Registers; ++v) {
             acc[v] = _mm_mul_pd(_mm_loadu_pd(sources[0] + i + W * v), g0);
@@ -131,6 +192,8 @@ void sumSse2(double* out, const double* const* sources, const double* gains, int
         for (int k = 1; k < sourceCount; ++k) {
             const __m128d g = _mm_set1_pd(gains[k]);
             const double* p = sources[k] + i;
+            if ((i & 8) == 0)
+                prefetchAhead(p);
 #pragma GCC unroll 4
             for (int v = 0; v < Registers; ++v)
                 acc[v] = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(p + W * v), g), acc[v]);
@@ -150,6 +213,7 @@ __attribute__((target("avx"))) void sumAvx(double* out, const double* const* sou
     for (; i + Registers * W <= count; i += Registers * W) {
         __m256d acc[Registers];
         const __m256d g0 = _mm256_set1_pd(gains[0]);
+        prefetchAhead(sources[0] + i);
 #pragma GCC unroll 4
         for (int v = 0; v < Registers; ++v) {
             acc[v] = _mm256_mul_pd(_mm256_loadu_pd(sources[0] + i + W * v), g0);
@@ -159,6 +223,7 @@ __attribute__((target("avx"))) void sumAvx(double* out, const double* const* sou
         for (int k = 1; k < sourceCount; ++k) {
             const __m256d g = _mm256_set1_pd(gains[k]);
             const double* p = sources[k] + i;
+            prefetchAhead(p);
 #pragma GCC unroll 4
             for (int v = 0; v < Registers; ++v)
                 acc[v] = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(p + W * v), g), acc[v]);

@@ -43,9 +43,10 @@ struct CQDLAXLoopKernel {
     const char* name;
 };
 
-// SSE2, two lanes to a register: runs on every x86-64.
+// SSE2, two lanes to a register: runs on every x86-64. The wider kernels
+// run only where the processor has their instructions.
 extern const CQDLAXLoopKernel QDLAXLoop_sse2;
-// AVX, four lanes to a register: only where the processor has AVX.
+// AVX, four lanes to a register.
 extern const CQDLAXLoopKernel QDLAXLoop_avx;
 
 // Whether this processor (and its operating system) runs AVX code.

@@ -44,7 +44,8 @@ struct PlainLane {
 } // namespace
 
 // Random lanes, some with a tap on the span being written (delay below the
-// count), must give the plain loop's bits in the lines and the states.
+// count, down to the sample just written), must give the plain loop's bits
+// in the lines and the states.
 TEST(QDLAXLoopKernels, LanesGiveThePlainLoopsBits)
 {
     std::mt19937 rng(7);
@@ -66,8 +67,11 @@ TEST(QDLAXLoopKernels, LanesGiveThePlainLoopsBits)
                 for (double& x : got[j])
                     x = value(rng);
                 want[j] = got[j];
-                // Delays from 1 (the tap right behind the write) to the history.
-                const int delay = j % 3 == 0 ? 1 + int(rng() % 40) : 1 + int(rng() % history);
+                // Delays from 1 (the tap right behind the write) to the history;
+                // every other round one lane's tap lies within four samples.
+                int delay = j % 3 == 0 ? 1 + int(rng() % 40) : 1 + int(rng() % history);
+                if (round % 2 == 0 && j == 3)
+                    delay = 1 + round % 3;
                 plain[j] = {want[j].data(), delay, value(rng), coefficient(rng), coefficient(rng), value(rng),
                             value(rng)};
                 lanes.tap[j] = got[j].data() + history - delay;
