@@ -18,7 +18,7 @@ using namespace ziq;
 namespace {
 
 // The second argument picks how the operators' loops run: 0 one operator
-// after the other, 1 SSE2 lanes, 2 AVX lanes.
+// after the other, 1 SSE2 lanes, 2 AVX lanes, 3 AVX-512 lanes.
 const CQDLAXLoopKernel* loopKernelOf(int path)
 {
     switch (path) {
@@ -26,8 +26,10 @@ const CQDLAXLoopKernel* loopKernelOf(int path)
         return nullptr;
     case 1:
         return &QDLAXLoop_sse2;
-    default:
+    case 2:
         return QDLAX_hasAvx() ? &QDLAXLoop_avx : nullptr;
+    default:
+        return QDLAX_hasAvx512() ? &QDLAXLoop_avx512 : nullptr;
     }
 }
 
@@ -134,5 +136,5 @@ void QXReverbProcessProductDefaults48k(benchmark::State& state)
 
 BENCHMARK(QXReverbProductDefaults48k)
     ->ArgNames({"block", "loops"})
-    ->ArgsProduct({{64, 512, 2048}, {0, 1, 2}});
+    ->ArgsProduct({{64, 512, 2048}, {0, 1, 2, 3}});
 BENCHMARK(QXReverbProcessProductDefaults48k)->Arg(64)->Arg(512)->Arg(2048);

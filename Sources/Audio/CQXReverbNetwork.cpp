@@ -293,27 +293,43 @@ void CQXReverbNetwork::runLoopsAtRest(const bool* atRest, const double* mixLeft,
             lanes.lowPass[j] = op ? op->lowPassState : 0.0;
             lanes.highPass[j] = op ? op->highPassState : 0.0;
         }
-        // Steps that stay within every lane's write and tap blocks.
+        // Steps that stay within every lane's write and tap blocks; a lane's
+        // place is looked up again only when its block runs out.
+        int writeRoom[CQDLAXLoopLanes::MaxLanes];
+        int tapRoom[CQDLAXLoopLanes::MaxLanes];
+        for (int j = 0; j < width; ++j) {
+            CModQXReverbDelay* op = ops[j];
+            if (!op) {
+                lanes.line[j] = unused;
+                lanes.tap[j] = silence;
+                writeRoom[j] = tapRoom[j] = MaxStep;
+                continue;
+            }
+            lanes.line[j] = op->writeSpan(writeRoom[j]);
+            lanes.tap[j] = op->readSpan(op->getFeedbackTap().delay, tapRoom[j]);
+        }
         for (int done = 0; done < count;) {
             int step = count - done;
+            for (int j = 0; j < width; ++j)
+                step = std::min({step, writeRoom[j], tapRoom[j]});
+            loopKernel->run(lanes, mixed + 2 * done, step);
+            done += step;
             for (int j = 0; j < width; ++j) {
                 CModQXReverbDelay* op = ops[j];
-                if (!op) {
-                    lanes.line[j] = unused;
-                    lanes.tap[j] = silence;
+                if (!op)
                     continue;
-                }
-                int room;
-                lanes.line[j] = op->writeSpan(room);
-                step = std::min(step, room);
-                lanes.tap[j] = op->readSpan(op->getFeedbackTap().delay, room);
-                step = std::min(step, room);
+                op->advance(step);
+                lanes.line[j] += step;
+                lanes.tap[j] += step;
+                writeRoom[j] -= step;
+                tapRoom[j] -= step;
+                if (done == count)
+                    continue;
+                if (writeRoom[j] == 0)
+                    lanes.line[j] = op->writeSpan(writeRoom[j]);
+                if (tapRoom[j] == 0)
+                    lanes.tap[j] = op->readSpan(op->getFeedbackTap().delay, tapRoom[j]);
             }
-            loopKernel->run(lanes, mixed + 2 * done, step);
-            for (int j = 0; j < width; ++j)
-                if (ops[j])
-                    ops[j]->advance(step);
-            done += step;
         }
         for (int j = 0; j < width; ++j) {
             if (ops[j]) {

@@ -159,6 +159,125 @@ __attribute__((target("avx"))) void loopAvx(CQDLAXLoopLanes& lanes, const double
     }
 }
 
+// AVX-512F: turns of eight samples, eight lanes to a register, transposed in
+// registers. The products are pinned to registers of their own, since with
+// AVX-512 the compiler could fuse them with the adds and change the bits.
+// The samples after the last whole turn, and a call whose tap lies within
+// eight samples of its line, go to the AVX kernel.
+#define ZIQ_UNFUSED(x) __asm__("" : "+v"(x))
+
+// GCC 12 takes the deliberately undefined sources inside the AVX-512
+// intrinsics for uninitialised reads.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+__attribute__((target("avx512f"))) inline void transpose8(__m512d* r)
+{
+    __m512d t[8], u[8];
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        t[2 * k] = _mm512_unpacklo_pd(r[2 * k], r[2 * k + 1]);
+        t[2 * k + 1] = _mm512_unpackhi_pd(r[2 * k], r[2 * k + 1]);
+    }
+    // Two-sample pieces of four lanes: samples 0 and 4, 2 and 6, 1 and 5, 3 and 7.
+    u[0] = _mm512_shuffle_f64x2(t[0], t[2], 0x88);
+    u[1] = _mm512_shuffle_f64x2(t[0], t[2], 0xDD);
+    u[2] = _mm512_shuffle_f64x2(t[1], t[3], 0x88);
+    u[3] = _mm512_shuffle_f64x2(t[1], t[3], 0xDD);
+    u[4] = _mm512_shuffle_f64x2(t[4], t[6], 0x88);
+    u[5] = _mm512_shuffle_f64x2(t[4], t[6], 0xDD);
+    u[6] = _mm512_shuffle_f64x2(t[5], t[7], 0x88);
+    u[7] = _mm512_shuffle_f64x2(t[5], t[7], 0xDD);
+    r[0] = _mm512_shuffle_f64x2(u[0], u[4], 0x88);
+    r[4] = _mm512_shuffle_f64x2(u[0], u[4], 0xDD);
+    r[2] = _mm512_shuffle_f64x2(u[1], u[5], 0x88);
+    r[6] = _mm512_shuffle_f64x2(u[1], u[5], 0xDD);
+    r[1] = _mm512_shuffle_f64x2(u[2], u[6], 0x88);
+    r[5] = _mm512_shuffle_f64x2(u[2], u[6], 0xDD);
+    r[3] = _mm512_shuffle_f64x2(u[3], u[7], 0x88);
+    r[7] = _mm512_shuffle_f64x2(u[3], u[7], 0xDD);
+}
+
+__attribute__((target("avx512f"))) void loopAvx512(CQDLAXLoopLanes& lanes, const double* mix, int count)
+{
+    constexpr int W = 8;
+    constexpr int R = 2;
+    static_assert(R * W == Registers * 4);
+    bool nearTap = false;
+    for (int j = 0; j < R * W; ++j) {
+        const auto gap = reinterpret_cast<uintptr_t>(lanes.line[j]) - reinterpret_cast<uintptr_t>(lanes.tap[j]);
+        nearTap = nearTap || (gap >= sizeof(double) && gap < W * sizeof(double));
+    }
+    int i = 0;
+    if (!nearTap && count >= W) {
+        __m512d gain[R], a[R], b[R], lowPass[R], highPass[R];
+#pragma GCC unroll 2
+        for (int v = 0; v < R; ++v) {
+            gain[v] = _mm512_load_pd(lanes.gain + W * v);
+            a[v] = _mm512_load_pd(lanes.a + W * v);
+            b[v] = _mm512_load_pd(lanes.b + W * v);
+            lowPass[v] = _mm512_load_pd(lanes.lowPass + W * v);
+            highPass[v] = _mm512_load_pd(lanes.highPass + W * v);
+        }
+        for (; i + W <= count; i += W) {
+#pragma GCC unroll 2
+            for (int v = 0; v < R; ++v) {
+                const double* const* p = lanes.tap + W * v;
+                __m512d x[W];
+#pragma GCC unroll 8
+                for (int k = 0; k < W; ++k)
+                    x[k] = _mm512_loadu_pd(p[k] + i);
+                transpose8(x);
+                __m512d lp = lowPass[v];
+                __m512d hp = highPass[v];
+#pragma GCC unroll 8
+                for (int k = 0; k < W; ++k) {
+                    // Channel 0, channel 1, four times over.
+                    const __m512d m = _mm512_castps_pd(_mm512_maskz_broadcast_f32x4(
+                        0xFFFF, _mm_castpd_ps(_mm_loadu_pd(mix + 2 * (i + k)))));
+                    __m512d scaled = _mm512_mul_pd(x[k], gain[v]);
+                    ZIQ_UNFUSED(scaled);
+                    const __m512d in = _mm512_add_pd(scaled, m);
+                    __m512d lowStep = _mm512_mul_pd(a[v], _mm512_sub_pd(in, lp));
+                    ZIQ_UNFUSED(lowStep);
+                    lp = _mm512_add_pd(lp, lowStep);
+                    __m512d highStep = _mm512_mul_pd(b[v], _mm512_sub_pd(lp, hp));
+                    ZIQ_UNFUSED(highStep);
+                    hp = _mm512_add_pd(hp, highStep);
+                    x[k] = _mm512_sub_pd(lp, hp);
+                }
+                lowPass[v] = lp;
+                highPass[v] = hp;
+                transpose8(x);
+                double* const* q = lanes.line + W * v;
+#pragma GCC unroll 8
+                for (int k = 0; k < W; ++k)
+                    _mm512_storeu_pd(q[k] + i, x[k]);
+            }
+        }
+#pragma GCC unroll 2
+        for (int v = 0; v < R; ++v) {
+            _mm512_store_pd(lanes.lowPass + W * v, lowPass[v]);
+            _mm512_store_pd(lanes.highPass + W * v, highPass[v]);
+        }
+    }
+    if (i == count)
+        return;
+    CQDLAXLoopLanes rest = lanes;
+    for (int j = 0; j < R * W; ++j) {
+        rest.tap[j] += i;
+        rest.line[j] += i;
+    }
+    loopAvx(rest, mix + 2 * i, count - i);
+    for (int j = 0; j < R * W; ++j) {
+        lanes.lowPass[j] = rest.lowPass[j];
+        lanes.highPass[j] = rest.highPass[j];
+    }
+}
+
+#pragma GCC diagnostic pop
+#undef ZIQ_UNFUSED
+
 static_assert(Registers * 4 <= CQDLAXLoopLanes::MaxLanes);
 
 // The samples a register set does not cover, one at a time in source order.
@@ -239,6 +358,7 @@ __attribute__((target("avx"))) void sumAvx(double* out, const double* const* sou
 
 const CQDLAXLoopKernel QDLAXLoop_sse2 = {loopSse2, sumSse2, Registers * 2, "sse2"};
 const CQDLAXLoopKernel QDLAXLoop_avx = {loopAvx, sumAvx, Registers * 4, "avx"};
+const CQDLAXLoopKernel QDLAXLoop_avx512 = {loopAvx512, sumAvx, Registers * 4, "avx512"};
 
 bool QDLAX_hasAvx()
 {
@@ -249,9 +369,18 @@ bool QDLAX_hasAvx()
     return has;
 }
 
+bool QDLAX_hasAvx512()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0;
+    }();
+    return has;
+}
+
 const CQDLAXLoopKernel* QDLAX_bestLoopKernel()
 {
-    return QDLAX_hasAvx() ? &QDLAXLoop_avx : &QDLAXLoop_sse2;
+    return QDLAX_hasAvx512() ? &QDLAXLoop_avx512 : QDLAX_hasAvx() ? &QDLAXLoop_avx : &QDLAXLoop_sse2;
 }
 
 } // namespace ziq

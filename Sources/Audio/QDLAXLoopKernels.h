@@ -48,9 +48,13 @@ struct CQDLAXLoopKernel {
 extern const CQDLAXLoopKernel QDLAXLoop_sse2;
 // AVX, four lanes to a register.
 extern const CQDLAXLoopKernel QDLAXLoop_avx;
+// AVX-512F, eight lanes to a register.
+extern const CQDLAXLoopKernel QDLAXLoop_avx512;
 
 // Whether this processor (and its operating system) runs AVX code.
 bool QDLAX_hasAvx();
+// The same for AVX-512F.
+bool QDLAX_hasAvx512();
 // The widest kernel this processor runs.
 const CQDLAXLoopKernel* QDLAX_bestLoopKernel();
 

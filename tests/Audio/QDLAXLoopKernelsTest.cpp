@@ -16,6 +16,8 @@ std::vector<const CQDLAXLoopKernel*> runnableKernels()
     std::vector<const CQDLAXLoopKernel*> kernels{&QDLAXLoop_sse2};
     if (QDLAX_hasAvx())
         kernels.push_back(&QDLAXLoop_avx);
+    if (QDLAX_hasAvx512())
+        kernels.push_back(&QDLAXLoop_avx512);
     return kernels;
 }
 
