@@ -1,5 +1,6 @@
-// The reverb with the product defaults at 48 kHz, the network alone and the
-// whole process as the graph pulls it (input port, slots, hand-over): the
+// The reverb with the product defaults at 48 kHz, the network alone (with
+// each way of running its loops) and the whole process as the graph pulls
+// it (input port, slots, hand-over, the best loops): the
 // "seconds/audio-second" counter is the processing time per second of
 // stereo audio (0.01 means 1 % of one core).
 #include <benchmark/benchmark.h>
@@ -16,6 +17,22 @@ using namespace ziq;
 
 namespace {
 
+// The second argument picks how the operators' loops run: 0 one operator
+// after the other, 1 SSE2 lanes, 2 AVX lanes, 3 AVX-512 lanes.
+const CQDLAXLoopKernel* loopKernelOf(int path)
+{
+    switch (path) {
+    case 0:
+        return nullptr;
+    case 1:
+        return &QDLAXLoop_sse2;
+    case 2:
+        return QDLAX_hasAvx() ? &QDLAXLoop_avx : nullptr;
+    default:
+        return QDLAX_hasAvx512() ? &QDLAXLoop_avx512 : nullptr;
+    }
+}
+
 void QXReverbProductDefaults48k(benchmark::State& state)
 {
     constexpr double SampleRate = 48000;
@@ -23,6 +40,12 @@ void QXReverbProductDefaults48k(benchmark::State& state)
     CQDLAXContext context;
     CDSPBlockManager* manager = context.getBlockManager(0);
     CQXReverbNetwork net;
+    const CQDLAXLoopKernel* kernel = loopKernelOf(static_cast<int>(state.range(1)));
+    if (!kernel && state.range(1) != 0) {
+        state.SkipWithError("this processor lacks the instructions");
+        return;
+    }
+    net.setLoopKernel(kernel);
     net.update(CQXReverbParams::productDefaults(), (1u << CQXReverbParams::Count) - 1, true, SampleRate, manager);
     dspblk left = manager->allocateBlock(block);
     dspblk right = manager->allocateBlock(block);
@@ -111,5 +134,7 @@ void QXReverbProcessProductDefaults48k(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(QXReverbProductDefaults48k)->Arg(64)->Arg(512)->Arg(2048);
+BENCHMARK(QXReverbProductDefaults48k)
+    ->ArgNames({"block", "loops"})
+    ->ArgsProduct({{64, 512, 2048}, {0, 1, 2, 3}});
 BENCHMARK(QXReverbProcessProductDefaults48k)->Arg(64)->Arg(512)->Arg(2048);

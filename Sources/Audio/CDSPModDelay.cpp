@@ -259,11 +259,7 @@ void CDSPModDelay::process(const double* in, double* out, int n)
         std::fill_n(out, n, 0.0);  // never initialised
         return;
     }
-    if (cleared) {
-        if (fillFromInput)
-            fillValue = in[0];
-        cleared = false;
-    }
+    startRun(in);
     (this->*innerLoop)(in, out, n);
 }
 
@@ -363,21 +359,26 @@ void CDSPModDelay::runSteps(const double* in, double* out, int n)
         in += c;
         out += c;
         n -= c;
-        writePosition += c;
-        writeCounter += c;
-        if (writePosition == length) {
-            writePosition = 0;
-            if (++writeBlockIndex == blocks.getSize()) {
-                writeBlockIndex = 0;
-                writeCounter = ringBase;
-            }
-        }
+        advance(c);
         // After the advance, so a resize at the end of a fade sees the step's
         // samples as written.
         if (fbFades && (feedbackTap.fadeSamplesLeft -= c) == 0)
             feedbackTap.endFade();
         if (outFades && (outputTap.fadeSamplesLeft -= c) == 0)
             outputTap.endFade();
+    }
+}
+
+void CDSPModDelay::advance(int count)
+{
+    writePosition += count;
+    writeCounter += count;
+    if (writePosition == blockLength) {
+        writePosition = 0;
+        if (++writeBlockIndex == blocks.getSize()) {
+            writeBlockIndex = 0;
+            writeCounter = ringBase;
+        }
     }
 }
 

@@ -95,6 +95,42 @@ public:
     // feedback; adds the input.
     virtual void processFeedbackInline(const double* in, double* inout, int n);
 
+    // Running many lines' loops side by side (the reverb's network): a line
+    // at rest has feedback, no tap fading and a ring, and its fill value
+    // never comes from the input. Such a caller does what the FB inner loop
+    // does, sample for sample: startRun() once per call, then steps that stay
+    // within writeSpan's and readSpan's rooms, each followed by advance().
+    bool isAtRest() const
+    {
+        return feedbackEnabled && !outputTap.fading && !feedbackTap.fading && !fillFromInput && blocks.getSize() > 0;
+    }
+    // What process() does before its first sample: a clear stops being in
+    // force.
+    void startRun(const double* in)
+    {
+        if (cleared) {
+            if (fillFromInput)
+                fillValue = in[0];
+            cleared = false;
+        }
+    }
+    // The line at the write position; room: samples left in the write block.
+    double* writeSpan(int& room)
+    {
+        room = blockLength - writePosition;
+        return entryData(writeBlockIndex) + writePosition;
+    }
+    // The sample `delay` back from the write position (delay within 0 ..
+    // the ring's length); room: samples left in its block from there.
+    double* readSpan(int delay, int& room)
+    {
+        const CReadPos at = readPosition(delay);
+        room = blockLength - at.offset;
+        return entryData(at.entry) + at.offset;
+    }
+    // Moves the write position on by count samples, at most the write room.
+    void advance(int count);
+
     CDSPBlockManager* getBlockManager() const { return blockManager; }
     int getBlockLength() const { return blockLength; }
     int getFadeLength() const { return fadeLength; }

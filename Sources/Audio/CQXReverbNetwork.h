@@ -11,6 +11,7 @@
 
 #include "Audio/CDSPBlockManager.h"
 #include "Audio/CModQXReverbDelay.h"
+#include "Audio/QDLAXLoopKernels.h"
 #include "Core/CArray.h"
 
 namespace ziq {
@@ -83,6 +84,12 @@ public:
     // update the outputs are silent; for n < 1 they are null.
     void process(dspblk left, dspblk right, int n, dspblk& outLeft, dspblk& outRight);
 
+    // How the loops of operators at rest run: side by side through a lane
+    // kernel (by default the widest this processor runs), or with null one
+    // operator after the other. Both give the same bits.
+    void setLoopKernel(const CQDLAXLoopKernel* kernel) { loopKernel = kernel; }
+    const CQDLAXLoopKernel* getLoopKernel() const { return loopKernel; }
+
     int getPairCount() const { return pairCount; }
     int getOperatorCount() const { return operators.getItemCount(); }
     CModQXReverbDelay& getOperator(int index) { return operators[index]; }
@@ -91,7 +98,20 @@ public:
     double getSampleRate() const { return sampleRate; }
 
 private:
+    // Samples run as one step: at most the delay lines' margin, so a step's
+    // writes never reach what its output reads.
+    static constexpr int MaxStep = CDSPModDelay::MarginSampleCount;
+
     void updateDamping(const CQXReverbParams& params, bool all);
+    // The loops of the operators marked at rest, over count samples of the
+    // mix (count <= MaxStep).
+    void runLoopsAtRest(const bool* atRest, const double* mixLeft, const double* mixRight, int count);
+    // One channel's output for the step: every operator of the channel
+    // scaled by its gain and summed in operator order.
+    void sumChannel(int channel, const bool* atRest, const double* mix, double* scratch, double* out, int count);
+    // Adds (or with addToOut false, sets) the outputs of operators at rest
+    // whose loops ran this step, in the order given.
+    void sumAtRest(const int* ops, int opCount, double* out, int count, bool addToOut);
 
     CDSPBlockManager* blockManager = nullptr;
     double sampleRate = 0.0;
@@ -101,6 +121,7 @@ private:
     CStructArray<CModQXReverbDelay, 32> operators;
     CArray<double> gains;
     double crossGain = 0.0;
+    const CQDLAXLoopKernel* loopKernel = QDLAX_bestLoopKernel();
 };
 
 } // namespace ziq

@@ -1,0 +1,54 @@
+// The reverb's lane kernels on lines that stay in the first-level cache, so
+// the figure is their arithmetic alone: "ns/lane-sample" per kernel (the
+// network's own benchmark adds the lines' memory traffic).
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "Audio/QDLAXLoopKernels.h"
+
+using namespace ziq;
+
+namespace {
+
+void QDLAXLoopKernelInCache(benchmark::State& state, const CQDLAXLoopKernel* kernel, bool (*runs)())
+{
+    if (runs && !runs()) {
+        state.SkipWithError("this processor lacks the instructions");
+        return;
+    }
+    constexpr int Count = 256;
+    constexpr int Delay = 64;
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<double> value(-0.5, 0.5);
+    std::vector<double> mix(2 * Count);
+    for (double& m : mix)
+        m = value(rng);
+    std::vector<std::vector<double>> lines(size_t(kernel->lanes), std::vector<double>(Count + Delay));
+    CQDLAXLoopLanes lanes;
+    for (int j = 0; j < kernel->lanes; ++j) {
+        for (double& x : lines[j])
+            x = value(rng);
+        lanes.tap[j] = lines[j].data();
+        lanes.line[j] = lines[j].data() + Delay;
+        lanes.gain[j] = 0.9;
+        lanes.a[j] = 0.6;
+        lanes.b[j] = 0.003;
+        lanes.lowPass[j] = 0.0;
+        lanes.highPass[j] = 0.0;
+    }
+    for (auto _ : state) {
+        kernel->run(lanes, mix.data(), Count);
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns/lane-sample"] = benchmark::Counter(
+        double(state.iterations()) * Count * kernel->lanes,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(QDLAXLoopKernelInCache, sse2, &QDLAXLoop_sse2, nullptr);
+BENCHMARK_CAPTURE(QDLAXLoopKernelInCache, avx, &QDLAXLoop_avx, QDLAX_hasAvx);
+BENCHMARK_CAPTURE(QDLAXLoopKernelInCache, avx512, &QDLAXLoop_avx512, QDLAX_hasAvx512);
