@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <thread>
 
@@ -352,6 +353,28 @@ TEST_F(ExtParamFixture, HostValuesOutsideTheRangeAreClampedAndNaNIgnored)
     EXPECT_NEAR(valueOf(width), 1.0, 1e-12);
     ext(4)->setAutomationValueFromHost(-3.0);
     EXPECT_NEAR(valueOf(width), 0.0, 1e-12);
+}
+
+TEST_F(ExtParamFixture, WildHostValuesReadOutAsTheNearerEndAndNaNAsNothing)
+{
+    startInstance();
+    double const inf = std::numeric_limits<double>::infinity();
+    // Below 0 reads as 0, above 1 as 1: never a setting beyond the range
+    // (a square law would turn -1 into the maximum, a linear one 2 into 200 %).
+    struct Case {
+        double wild;
+        double end;
+    };
+    std::vector<Case> const cases = {{-1.0, 0.0}, {-1e300, 0.0}, {-inf, 0.0}, {2.0, 1.0}, {1e300, 1.0}, {inf, 1.0}};
+    for (int id : {0, 1, 3, 4, 5, 10}) {
+        for (auto const& k : cases)
+            EXPECT_EQ(narrow(ext(id)->getParameterReadoutVal(k.wild)), narrow(ext(id)->getParameterReadoutVal(k.end)))
+                << id << " " << k.wild;
+        EXPECT_EQ(narrow(ext(id)->getParameterReadoutVal(std::nan(""))), "") << id;
+    }
+    EXPECT_EQ(narrow(ext(1)->getParameterReadoutVal(-1.0)), "10.0");
+    EXPECT_EQ(narrow(ext(4)->getParameterReadoutVal(2.0)), "100.0");
+    EXPECT_EQ(narrow(ext(0)->getParameterReadoutVal(7.0)), "On");
 }
 
 TEST_F(ExtParamFixture, InitRefusesBadAttributesWithClearErrors)
