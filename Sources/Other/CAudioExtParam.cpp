@@ -160,7 +160,10 @@ void CAudioExtParam::onEvent(CBridgeEventData const* data)
     if (!change.isDefaults()) {
         if (change.source == this || change.group != group)
             return;
-        if (elementIndex < change.firstElement || elementIndex > change.firstElement + change.elementCount - 1)
+        // A change that sets the group's count also cuts the elements after
+        // it, which then read as their defaults: the host hears of that too.
+        int64_t const last = int64_t(change.firstElement) + change.elementCount - 1;
+        if (elementIndex < change.firstElement || (elementIndex > last && !change.isSetCount))
             return;
     }
     updateAutomationValue(*event->context);

@@ -238,6 +238,28 @@ TEST_F(ExtParamFixture, ChangesMadeElsewhereReachTheHostAfterTheLockIsReleased)
     EXPECT_TRUE(host.calls.empty());
 }
 
+TEST_F(ExtParamFixture, ElementsCutOffByAShorterGroupReportTheirDefaults)
+{
+    startInstance();
+    ziq::CAudioParam* eq = param("modQuendralux.eq-gain");
+    write(eq, 0, {dB(-12.0), dB(0.0), dB(12.0)});
+    host.calls.clear();
+    // The group ends after element 0: EQHi falls back to its default (0 dB),
+    // EQMid was there already and EQLo keeps its value.
+    write(eq, 0, {dB(-12.0)}, nullptr, 0, true);
+    ASSERT_EQ(eq->storage.getElementCount(0), 1);
+    ASSERT_EQ(host.calls.size(), 1u);
+    EXPECT_EQ(host.calls[0].index, 9);
+    EXPECT_NEAR(host.calls[0].value, 0.5, 1e-12);
+    EXPECT_NEAR(ext(9)->getAutomationValue(), 0.5, 1e-12);
+    // The same run without setting the count leaves the later elements be.
+    write(eq, 0, {dB(-12.0), dB(6.0), dB(6.0)});
+    host.calls.clear();
+    write(eq, 0, {dB(0.0)});
+    ASSERT_EQ(host.calls.size(), 1u);
+    EXPECT_EQ(host.calls[0].index, 7);
+}
+
 TEST_F(ExtParamFixture, HostCallingBackIntoTheParameterFromItsNotificationIsServed)
 {
     startInstance();
