@@ -146,6 +146,30 @@ TEST_F(ExtParamFixture, HostWriteGoesThroughTheWritePathWithoutUndoOrPresetMarkA
     spy.setBridgeBase(nullptr, nullptr);
 }
 
+TEST_F(ExtParamFixture, HostWriteReachesOtherHostParametersOfTheElementOnlyAfterTheLockIsFree)
+{
+    startInstance();
+    long err = 0;
+    CAudioExtParam* twin = makeExt({{"ext-name", "Width2"},
+                                    {"param-collector", "plugin.param-collector"},
+                                    {"param-name", "plugin.modMain.modQuendralux.width"}},
+                                   err);
+    ASSERT_EQ(firstLine(err), "");
+    twin->setHostIndex(13);
+    twin->setHostBridge(&host);
+    host.watched = param("modQuendralux.width");
+
+    ext(4)->setAutomationValueFromHost(0.3);
+    twin->setAutomationValueFromHost(0.6);
+    ASSERT_EQ(host.calls.size(), 2u);
+    EXPECT_EQ(host.calls[0].index, 13);
+    EXPECT_NEAR(host.calls[0].value, 0.3, 1e-12);
+    EXPECT_EQ(host.calls[1].index, 4);
+    EXPECT_NEAR(host.calls[1].value, 0.6, 1e-12);
+    for (auto const& call : host.calls)
+        EXPECT_FALSE(call.wasLocked) << call.index;
+}
+
 TEST_F(ExtParamFixture, HostWriteOfAModeParameterLeavesTheModeNameAlone)
 {
     startInstance();
