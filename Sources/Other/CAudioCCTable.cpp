@@ -82,21 +82,28 @@ long CAudioCCTable::loadTable()
     if (long err = in.readInt32(count))
         return ZIQ_PASS_OBJECT_ERROR(err);
     CAudioParamCollector* const collector = findCollector();
-    for (int i = 0; i < count; ++i) {
+    // The item is a user-writable file: a number without a slot is skipped,
+    // and told once per load, however many entries a file holds.
+    int skipped = 0;
+    int firstSkipped = 0;
+    long err = 0;
+    for (int i = 0; i < count && !err; ++i) {
         int controller = 0;
         CString path;
-        if (long err = in.readInt32(controller))
-            return ZIQ_PASS_OBJECT_ERROR(err);
-        if (long err = in.readString(path))
-            return ZIQ_PASS_OBJECT_ERROR(err);
-        // The item is a user-writable file: a number without a slot is skipped.
+        if ((err = in.readInt32(controller)) != 0 || (err = in.readString(path)) != 0)
+            break;
         if (controller < 0 || controller >= ControllerCount) {
-            CConsole::logLine(getFullName(), "Controller %i of '%s' has no slot; entry skipped.", controller,
-                              CCItemName);
+            if (skipped++ == 0)
+                firstSkipped = controller;
             continue;
         }
         slots[controller] = resolveParam(collector, path);
     }
+    if (skipped)
+        CConsole::logLine(getFullName(), "Controller %i of '%s' has no slot; %i such entries skipped.", firstSkipped,
+                          CCItemName, skipped);
+    if (err)
+        return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
 

@@ -10,6 +10,20 @@
 
 namespace ziq {
 
+namespace {
+
+// Hosts are not trusted to stay within 0 to 1: a value outside is taken at
+// the nearer end, and false says that NaN is no value at all.
+bool intoAutomationRange(double& value)
+{
+    if (std::isnan(value))
+        return false;
+    value = value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value;
+    return true;
+}
+
+} // namespace
+
 CAudioExtParam::CAudioExtParam() = default;
 
 CAudioExtParam::~CAudioExtParam()
@@ -104,10 +118,8 @@ R CAudioExtParam::withConverter(R fallback, F&& use)
 
 void CAudioExtParam::setAutomationValueFromHost(double value)
 {
-    if (!param || std::isnan(value))
+    if (!param || !intoAutomationRange(value))
         return;
-    // Hosts are not trusted to stay within the range.
-    value = value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value;
 
     CAudioParamSync context(param->sync, nullptr);
     if (value == lastAutomationValue)
@@ -148,7 +160,10 @@ void CAudioExtParam::onEvent(CBridgeEventData const* data)
     if (!change.isDefaults()) {
         if (change.source == this || change.group != group)
             return;
-        if (elementIndex < change.firstElement || elementIndex > change.firstElement + change.elementCount - 1)
+        // A change that sets the group's count also cuts the elements after
+        // it, which then read as their defaults: the host hears of that too.
+        int64_t const last = int64_t(change.firstElement) + change.elementCount - 1;
+        if (elementIndex < change.firstElement || (elementIndex > last && !change.isSetCount))
             return;
     }
     updateAutomationValue(*event->context);
@@ -195,6 +210,10 @@ CString CAudioExtParam::getLabel()
 
 CString CAudioExtParam::getParameterReadoutVal(double value)
 {
+    // The converters extrapolate beyond 0 to 1: a wild host value would
+    // read as a setting the parameter can never take.
+    if (!intoAutomationRange(value))
+        return CString();
     return withConverter(CString(), [&](CAudioParamConverter const& converter) {
         double const real = converter.convertAutomationToReal(param->info, 0, value);
         return converter.convertRealToString(param->info, 0, real, &param->storage.data,

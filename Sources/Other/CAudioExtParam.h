@@ -57,8 +57,9 @@ public:
     // The unit label of the parameter's first converter; empty while the
     // parameter is not described.
     CString getLabel();
-    // The host read-out of the real value the automation value stands for;
-    // empty while the parameter is not described.
+    // The host read-out of the real value the automation value stands for
+    // (a value outside 0 to 1 read at the nearer end); empty for NaN and
+    // while the parameter is not described.
     CString getParameterReadoutVal(double value);
     // The same for the last automation value.
     CString getParameterReadout();

@@ -185,3 +185,25 @@ TEST_F(CCTableFixture, TableKeepsItsSlotsWhenTheItemIsWrittenLater)
     EXPECT_EQ(assigned(later), (std::vector<Row>{{9, "plugin.modMain.modQuendralux.time"}}));
     table->release();
 }
+
+TEST_F(CCTableFixture, ControllersWithoutASlotAreLoggedOncePerLoad)
+{
+    // A hand-edited file may hold any number of them; the log gets one line,
+    // also when the file is cut short after them.
+    Entries entries = {{3, "plugin.modMain.bypass-enable"}};
+    for (int i = 0; i < 5000; ++i)
+        entries.push_back({i % 2 ? -1 - i : 128 + i, ""});
+    for (std::optional<int> count : {std::optional<int>(), std::optional<int>(5002)}) {
+        tree.log.lines.clear();
+        auto* table = buildWith(blockOf(payloadOf(entries, count), ziq::BlockIdData));
+        std::vector<std::string> told;
+        for (auto const& line : tree.log.lines)
+            if (line.find("no slot") != std::string::npos)
+                told.push_back(line);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find("Controller 128 of 'ccmap' has no slot; 5000 such entries skipped."), std::string::npos)
+            << told[0];
+        EXPECT_EQ(assigned(table).size(), 1u);
+        table->release();
+    }
+}

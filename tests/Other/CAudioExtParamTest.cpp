@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <thread>
 
@@ -145,6 +146,30 @@ TEST_F(ExtParamFixture, HostWriteGoesThroughTheWritePathWithoutUndoOrPresetMarkA
     spy.setBridgeBase(nullptr, nullptr);
 }
 
+TEST_F(ExtParamFixture, HostWriteReachesOtherHostParametersOfTheElementOnlyAfterTheLockIsFree)
+{
+    startInstance();
+    long err = 0;
+    CAudioExtParam* twin = makeExt({{"ext-name", "Width2"},
+                                    {"param-collector", "plugin.param-collector"},
+                                    {"param-name", "plugin.modMain.modQuendralux.width"}},
+                                   err);
+    ASSERT_EQ(firstLine(err), "");
+    twin->setHostIndex(13);
+    twin->setHostBridge(&host);
+    host.watched = param("modQuendralux.width");
+
+    ext(4)->setAutomationValueFromHost(0.3);
+    twin->setAutomationValueFromHost(0.6);
+    ASSERT_EQ(host.calls.size(), 2u);
+    EXPECT_EQ(host.calls[0].index, 13);
+    EXPECT_NEAR(host.calls[0].value, 0.3, 1e-12);
+    EXPECT_EQ(host.calls[1].index, 4);
+    EXPECT_NEAR(host.calls[1].value, 0.6, 1e-12);
+    for (auto const& call : host.calls)
+        EXPECT_FALSE(call.wasLocked) << call.index;
+}
+
 TEST_F(ExtParamFixture, HostWriteOfAModeParameterLeavesTheModeNameAlone)
 {
     startInstance();
@@ -235,6 +260,28 @@ TEST_F(ExtParamFixture, ChangesMadeElsewhereReachTheHostAfterTheLockIsReleased)
     host.calls.clear();
     write(eq, 0, {dB(9.0)}, nullptr, 1);
     EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(ExtParamFixture, ElementsCutOffByAShorterGroupReportTheirDefaults)
+{
+    startInstance();
+    ziq::CAudioParam* eq = param("modQuendralux.eq-gain");
+    write(eq, 0, {dB(-12.0), dB(0.0), dB(12.0)});
+    host.calls.clear();
+    // The group ends after element 0: EQHi falls back to its default (0 dB),
+    // EQMid was there already and EQLo keeps its value.
+    write(eq, 0, {dB(-12.0)}, nullptr, 0, true);
+    ASSERT_EQ(eq->storage.getElementCount(0), 1);
+    ASSERT_EQ(host.calls.size(), 1u);
+    EXPECT_EQ(host.calls[0].index, 9);
+    EXPECT_NEAR(host.calls[0].value, 0.5, 1e-12);
+    EXPECT_NEAR(ext(9)->getAutomationValue(), 0.5, 1e-12);
+    // The same run without setting the count leaves the later elements be.
+    write(eq, 0, {dB(-12.0), dB(6.0), dB(6.0)});
+    host.calls.clear();
+    write(eq, 0, {dB(0.0)});
+    ASSERT_EQ(host.calls.size(), 1u);
+    EXPECT_EQ(host.calls[0].index, 7);
 }
 
 TEST_F(ExtParamFixture, HostCallingBackIntoTheParameterFromItsNotificationIsServed)
@@ -352,6 +399,28 @@ TEST_F(ExtParamFixture, HostValuesOutsideTheRangeAreClampedAndNaNIgnored)
     EXPECT_NEAR(valueOf(width), 1.0, 1e-12);
     ext(4)->setAutomationValueFromHost(-3.0);
     EXPECT_NEAR(valueOf(width), 0.0, 1e-12);
+}
+
+TEST_F(ExtParamFixture, WildHostValuesReadOutAsTheNearerEndAndNaNAsNothing)
+{
+    startInstance();
+    double const inf = std::numeric_limits<double>::infinity();
+    // Below 0 reads as 0, above 1 as 1: never a setting beyond the range
+    // (a square law would turn -1 into the maximum, a linear one 2 into 200 %).
+    struct Case {
+        double wild;
+        double end;
+    };
+    std::vector<Case> const cases = {{-1.0, 0.0}, {-1e300, 0.0}, {-inf, 0.0}, {2.0, 1.0}, {1e300, 1.0}, {inf, 1.0}};
+    for (int id : {0, 1, 3, 4, 5, 10}) {
+        for (auto const& k : cases)
+            EXPECT_EQ(narrow(ext(id)->getParameterReadoutVal(k.wild)), narrow(ext(id)->getParameterReadoutVal(k.end)))
+                << id << " " << k.wild;
+        EXPECT_EQ(narrow(ext(id)->getParameterReadoutVal(std::nan(""))), "") << id;
+    }
+    EXPECT_EQ(narrow(ext(1)->getParameterReadoutVal(-1.0)), "10.0");
+    EXPECT_EQ(narrow(ext(4)->getParameterReadoutVal(2.0)), "100.0");
+    EXPECT_EQ(narrow(ext(0)->getParameterReadoutVal(7.0)), "On");
 }
 
 TEST_F(ExtParamFixture, InitRefusesBadAttributesWithClearErrors)
