@@ -20,6 +20,32 @@ long writeDoubles(COutputStream& out, double const* values, int count)
     return 0;
 }
 
+// One record's payload: reads past its stated length fail, so a damaged
+// record cannot swallow the ones after it.
+class CPayloadInput : public CInputStream {
+public:
+    CPayloadInput(CInputStream& in, int length) : in(in), left(length) {}
+
+    long read(void* buffer, int count) override
+    {
+        if (count < 0 || count > left)
+            return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                                   "@ziqstr_CAudioVizData_createAndLoad_Overrun Visualisation record longer than its length %1.",
+                                   CString::itos(length()));
+        if (long err = in.read(buffer, count))
+            return ZIQ_PASS_ERROR(err);
+        left -= count;
+        consumed += count;
+        return 0;
+    }
+
+    int length() const { return consumed + left; }
+
+    CInputStream& in;
+    int left = 0;
+    int consumed = 0;
+};
+
 long readDoubles(CInputStream& in, double* values, int count)
 {
     for (int i = 0; i < count; ++i) {
@@ -120,6 +146,10 @@ long CAudioVizData::createAndLoad(CInputStream& in, CPtrKeeper<CAudioVizData*>& 
     int length = 0;
     if (long err = in.readInt32(length))
         return ZIQ_PASS_ERROR(err);
+    if (length < 0)
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               "@ziqstr_CAudioVizData_createAndLoad_Length Invalid visualisation record length %1.",
+                               CString::itos(length));
     CPtrKeeper<CAudioVizData*> made;
     switch (code) {
     case KindMeter:
@@ -137,16 +167,16 @@ long CAudioVizData::createAndLoad(CInputStream& in, CPtrKeeper<CAudioVizData*>& 
     default:
         // A kind this reader does not know (the plain record included) is
         // skipped, so the records after it can still be read.
-        if (length < 0)
-            return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
-                                   "@ziqstr_CAudioVizData_createAndLoad_Length Invalid visualisation record length %1.",
-                                   CString::itos(length));
         if (long err = in.skip(length))
             return ZIQ_PASS_ERROR(err);
         out.reset();
         return 0;
     }
-    if (long err = made->load(in))
+    CPayloadInput payload(in, length);
+    if (long err = made->load(payload))
+        return ZIQ_PASS_ERROR(err);
+    // A longer payload (fields a later writer added) is passed over.
+    if (long err = in.skip(payload.left))
         return ZIQ_PASS_ERROR(err);
     out.takeOver(made);
     return 0;

@@ -54,8 +54,9 @@ public:
     static CAudioVizData* copy(CAudioVizData const& source);
     // Reads one record as the reply writes it (kind code, payload length,
     // payload). A known kind goes to `out` (replacing what it held); an
-    // unknown kind's payload is skipped and `out` emptied. On a failure `out`
-    // is left as it was.
+    // unknown kind's payload is skipped and `out` emptied. A known kind is
+    // read within its payload length (a record needing more fails, bytes it
+    // leaves are skipped). On a failure `out` is left as it was.
     static long createAndLoad(CInputStream& in, CPtrKeeper<CAudioVizData*>& out);
 
 protected:

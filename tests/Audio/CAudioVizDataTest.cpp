@@ -283,6 +283,55 @@ TEST(VizDataTest, DamagedCountsAreRefusedWithoutReadingOrAllocating)
     }
 }
 
+// The stated payload length bounds what a known kind may read: a record that
+// needs more fails, bytes it leaves are passed over, so one damaged length
+// cannot shift every record after it.
+TEST(VizDataTest, KnownKindsAreReadWithinTheirStatedLength)
+{
+    CAudioVizDataRGB next;
+    next.blue = 0.75;
+    Bytes const after = envelopeOf(next);
+    auto records = sampleRecords();
+    for (auto* r : records) {
+        Bytes const payload = payloadOf(*r);
+        int const size = static_cast<int>(payload.size());
+        struct Case {
+            int32_t length;
+            int extra;  // bytes after the payload, inside the stated length
+            std::string message;
+        } const cases[] = {
+            {size - 1, 0, "Visualisation record longer than its length " + std::to_string(size - 1) + "."},
+            {0, 0, "Visualisation record longer than its length 0."},
+            {-1, 0, "Invalid visualisation record length -1."},
+            {size + 8, 8, ""},
+        };
+        for (auto const& c : cases) {
+            Bytes b;
+            putInt(b, r->kind);
+            putInt(b, c.length);
+            b.insert(b.end(), payload.begin(), payload.end());
+            b.insert(b.end(), c.extra, 0xEE);
+            b.insert(b.end(), after.begin(), after.end());
+            VectorInput in(b);
+            auto* before = new CAudioVizDataMeter;
+            Keeper held(before);
+            EXPECT_EQ(takeMessage(CAudioVizData::createAndLoad(in, held)), c.message)
+                << "kind " << r->kind << " length " << c.length;
+            if (!c.message.empty()) {
+                EXPECT_EQ(held.get(), before);
+                continue;
+            }
+            ASSERT_NE(held.get(), before);
+            expectSameFields(*r, *held, true);
+            ASSERT_EQ(CAudioVizData::createAndLoad(in, held), 0);
+            ASSERT_EQ(held->kind, CAudioVizData::KindRGB);
+            EXPECT_EQ(static_cast<CAudioVizDataRGB*>(held.get())->blue, 0.75);
+            EXPECT_EQ(in.pos, b.size());
+        }
+        delete r;
+    }
+}
+
 TEST(VizDataTest, SmallSpectraKeepTheirBinsInside)
 {
     Keeper six(spectrum(6));
