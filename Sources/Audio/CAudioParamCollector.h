@@ -106,6 +106,7 @@ public:
     // --- registries ---
     CAudioParamRegistryLink* getRegistry(CString const& fullName);
     void registerRegistry(CAudioParamRegistryLink* registry);
+    // Also makes the parameters that select the registry's presets forget it.
     void unregisterRegistry(CAudioParamRegistryLink* registry);
     void enableRegistries();
     void updateRegLists();
