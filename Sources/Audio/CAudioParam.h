@@ -3,6 +3,7 @@
 // the audio-side mirror of what the processes have been handed, and the
 // processes that subscribe to it. Parameters live inside the collector's
 // name map and are made and named only by the collector.
+#include <atomic>
 #include <cstdint>
 
 #include "Audio/CAudioEvent.h"
@@ -71,6 +72,9 @@ public:
     // The hand-over round in which the parameter sits on the collector's
     // touched list; -1 when it is on none.
     int32_t touchRound = -1;
+    // Set by the hand-over when a change of this parameter could not be
+    // linked; the collector then sends the whole state again.
+    std::atomic<bool> isResendNeeded{false};
     // The registry whose enumerated presets this parameter selects.
     CAudioParamRegistryLink* registry = nullptr;
     CSyncObject presetNameSync;
@@ -116,6 +120,10 @@ public:
     // After an editor change: the preset-name parameters of the registries
     // that hold this parameter read "User".
     void touchPresetNameParams(int group, CAudioParamUndoData* undoData);
+    // Queues the whole current state (the default elements, then every
+    // group) for the audio thread, so that the mirror and every subscriber
+    // catch up after a lost hand-over. The caller holds the lock.
+    void resendStorage();
 
     // --- reset, export and import ---
     // To the reset values: all groups (group < 0), a whole group (element
@@ -151,6 +159,10 @@ public:
 
 private:
     void primeSubscriber(CAudioParamSubscriber& subscriber);
+    // Calls fn with the whole state as changes: the default elements
+    // (group 9999), then each group from element 0, setting the count.
+    template <class Fn>
+    void forEachStateChange(Fn&& fn) const;
     // Queues a change, lets the registry follow it (when asked), tells the
     // bridges and runs the filters: the steps after the values changed.
     void distributeChange(CAudioParamChangeData const& change, CAudioParamSync& context,

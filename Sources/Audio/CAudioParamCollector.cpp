@@ -149,15 +149,27 @@ void CAudioParamCollector::unregisterRegistry(CAudioParamRegistryLink* registry)
 {
     if (!registry)
         return;
-    CSyncKeeper hold(paramSync);
-    auto* node = registryMap.findNode(registry->getHierarchyPrefix().getLength());
-    if (!node)
-        return;
-    int index = node->value.find(registry);
-    if (index < 0)
-        return;
-    node->value.erase(index);
-    updateRegLists();
+    CArray<CAudioParam*, 32> all;
+    {
+        CSyncKeeper hold(paramSync);
+        if (auto* node = registryMap.findNode(registry->getHierarchyPrefix().getLength())) {
+            int const index = node->value.find(registry);
+            if (index >= 0) {
+                node->value.erase(index);
+                updateRegLists();
+            }
+        }
+        for (auto it = params.begin(); it != params.end(); ++it)
+            all.add(&it->value);
+    }
+    // Parameters outlive the registry; a write must not reach it afterwards.
+    // Each is taken under its own lock, one at a time, after ours is let go.
+    for (int i = 0; i < all.getItemCount(); ++i) {
+        CAudioParam* param = all[i];
+        CSyncKeeper hold(param->sync);
+        if (param->registry == registry)
+            param->registry = nullptr;
+    }
 }
 
 void CAudioParamCollector::updateRegLists()

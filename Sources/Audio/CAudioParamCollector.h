@@ -74,8 +74,11 @@ public:
     CBuffer<CAudioParam*, 48, CZiqMemAllocator> touchedParams;  // audio thread
     int32_t touchedCount = 0;
     // Events an event list had no room for on the audio thread, which logs
-    // nothing; the write path reports its own losses.
+    // nothing; the write path reports its own losses. reportLostEvents
+    // reports and resets the count.
     std::atomic<int32_t> lostEventCount{0};
+    // Some parameter waits for its whole state to be sent again.
+    std::atomic<bool> isResendPending{false};
 
     // Both bases are framework objects; new and delete go to the pools once.
     using CObject::operator new;
@@ -106,6 +109,7 @@ public:
     // --- registries ---
     CAudioParamRegistryLink* getRegistry(CString const& fullName);
     void registerRegistry(CAudioParamRegistryLink* registry);
+    // Also makes the parameters that select the registry's presets forget it.
     void unregisterRegistry(CAudioParamRegistryLink* registry);
     void enableRegistries();
     void updateRegLists();
@@ -127,6 +131,12 @@ public:
     // Audio thread, at each sub-block start: brings the mirrors up to date
     // with what was handed out last time, then hands the pending events out.
     void distributeEvents();
+    // On the main thread only (elsewhere nothing happens): logs the events
+    // lost since the last report, once, resets the count, and resends the
+    // whole state of every parameter a loss left behind. A parameter whose
+    // lock is busy is left for the next call. Run by every queued write and
+    // every attached batch.
+    void reportLostEvents();
 
 private:
     // The immediate path: hands out the parameter's pending events in order,

@@ -10,6 +10,8 @@
 
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioParamCollector.h"
+#include "Core/CConsole.h"
+#include "Platform/CPlatMainLoop.h"
 
 namespace ziq {
 
@@ -22,17 +24,60 @@ bool CAudioParamCollector::addEvent(CAudioParam* param, CAudioParamChangeData co
 {
     if (!param)
         return true;
-    CSyncKeeperSpin hold(getSpinLock());
-    if (immediate)
-        return handOverNow(*param, change);
-    if (!pendingEvents)
-        pendingEvents.reset(new CAudioEventList);
-    // While the audio core processes, every change stays a change of its own
-    // so that the processes see each value in order.
-    bool const isProcessing = env && env->isProcessing;
-    if (!isProcessing && pendingEvents->combineEvent(param, change))
-        return true;
-    return pendingEvents->addEvent(param, change) != nullptr;
+    bool kept = true;
+    {
+        CSyncKeeperSpin hold(getSpinLock());
+        if (immediate)
+            return handOverNow(*param, change);
+        if (!pendingEvents)
+            pendingEvents.reset(new CAudioEventList);
+        // While the audio core processes, every change stays a change of its
+        // own so that the processes see each value in order.
+        bool const isProcessing = env && env->isProcessing;
+        if (isProcessing || !pendingEvents->combineEvent(param, change))
+            kept = pendingEvents->addEvent(param, change) != nullptr;
+    }
+    reportLostEvents();
+    return kept;
+}
+
+void CAudioParamCollector::reportLostEvents()
+{
+    if (lostEventCount.load(std::memory_order_relaxed) == 0 && !isResendPending.load(std::memory_order_relaxed))
+        return;
+    // The audio thread must not log or wait; the main thread speaks for it.
+    if (!CPlatMainLoop::instance().isMainThread())
+        return;
+    int32_t const lost = lostEventCount.exchange(0, std::memory_order_relaxed);
+    if (lost > 0)
+        CConsole::logLine(getFullName(),
+                          "%i parameter change(s) could not be handed to the audio processes; the parameters "
+                          "concerned are sent again in full.",
+                          lost);
+    if (!isResendPending.exchange(false, std::memory_order_acquire))
+        return;
+    // Only tried: a writer holding a parameter's lock may be waiting for
+    // another lock this thread holds.
+    CArray<CAudioParam*, 32> stale;
+    bool isLeft = !paramSync.tryLock();
+    if (!isLeft) {
+        for (auto it = params.begin(); it != params.end(); ++it)
+            if (it->value.isResendNeeded.load(std::memory_order_relaxed))
+                stale.add(&it->value);
+        paramSync.unlock();
+    }
+    for (int i = 0; i < stale.getItemCount(); ++i) {
+        CAudioParam* param = stale[i];
+        if (!param->sync.tryLock()) {
+            isLeft = true;
+            continue;
+        }
+        param->isResendNeeded.store(false, std::memory_order_relaxed);
+        param->resendStorage();
+        param->sync.unlock();
+    }
+    if (isLeft)
+        isResendPending.store(true, std::memory_order_release);
 }
 
 bool CAudioParamCollector::handOverNow(CAudioParam& param, CAudioParamChangeData const& change)
@@ -69,6 +114,11 @@ bool CAudioParamCollector::handOverNow(CAudioParam& param, CAudioParamChangeData
     for (CAudioEventListItem* item = param.events.getFirst(); item; item = item->next)
         param.mirrorStorage.setElements(item->event->change);
     param.events.clear();
+    // The write path logs this loss; the subscribers still need to catch up.
+    if (!kept) {
+        param.isResendNeeded.store(true, std::memory_order_relaxed);
+        isResendPending.store(true, std::memory_order_release);
+    }
     return kept;
 }
 
@@ -76,18 +126,21 @@ void CAudioParamCollector::attachEventList(CPtrKeeper<CAudioEventList*>& list)
 {
     if (!list)
         return;
-    CSyncKeeperSpin hold(getSpinLock());
-    if (!pendingEvents) {
-        pendingEvents.takeOver(list);
-        return;
+    {
+        CSyncKeeperSpin hold(getSpinLock());
+        if (!pendingEvents) {
+            pendingEvents.takeOver(list);
+        } else {
+            bool const isProcessing = env && env->isProcessing;
+            for (CAudioEventListItem* item = list->getFirst(); item; item = item->next) {
+                CAudioEvent* event = item->event;
+                if (!isProcessing && pendingEvents->combineEvent(event->param, event->change))
+                    continue;
+                pendingEvents->linkEvent(event);
+            }
+        }
     }
-    bool const isProcessing = env && env->isProcessing;
-    for (CAudioEventListItem* item = list->getFirst(); item; item = item->next) {
-        CAudioEvent* event = item->event;
-        if (!isProcessing && pendingEvents->combineEvent(event->param, event->change))
-            continue;
-        pendingEvents->linkEvent(event);
-    }
+    reportLostEvents();
 }
 
 bool CAudioParamCollector::addParamEvent(CAudioParam& param, CAudioEvent* event)
@@ -136,8 +189,11 @@ void CAudioParamCollector::distributeEvents()
         for (CAudioEventListItem* item = taken->getFirst(); item; item = item->next) {
             CAudioEvent* event = item->event;
             bool kept = event->param->events.linkEvent(event);
-            if (!addParamEvent(*event->param, event) || !kept)
+            if (!addParamEvent(*event->param, event) || !kept) {
+                event->param->isResendNeeded.store(true, std::memory_order_relaxed);
                 lostEventCount.fetch_add(1, std::memory_order_relaxed);
+                isResendPending.store(true, std::memory_order_release);
+            }
         }
     }
     // Events no list holds any more go outside the lock.

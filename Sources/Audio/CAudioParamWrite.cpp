@@ -225,27 +225,35 @@ bool CAudioParam::forceDefined(CRenamePairs const& pairs, CAudioParamSync& conte
     return false;
 }
 
+template <class Fn>
+void CAudioParam::forEachStateChange(Fn&& fn) const
+{
+    if (!storage.isInfoSet)
+        return;
+    int const defaults = storage.getDefElementCount();
+    // The ids of the default elements name items of the storage's own list.
+    fn(makeChange(CAudioParamStorage::DefaultsGroup, 0, defaults, true, const_cast<CAudioParam*>(this), storage.info,
+                  storage.defElements.getData(), &storage.data));
+    for (int g = 0; g < storage.groupCount; ++g)
+        fn(makeChange(g, 0, storage.getElementCount(g), true, const_cast<CAudioParam*>(this), storage.info,
+                      storage.getGroupValues(g), &storage.data));
+}
+
 void CAudioParam::attachParamFilter(CAudioParamFilter* filter, CAudioParamSync* context)
 {
     if (!filter)
         return;
     filters.add(cptr<CAudioParamFilter*>(filter));
-    if (!storage.isInfoSet)
-        return;
     CAudioParamDist const replay{nullptr, nullptr, true};
-    int const defaults = storage.getDefElementCount();
-    // The ids of the default elements name items of the storage's own list.
-    filter->filterChange(this,
-                         makeChange(CAudioParamStorage::DefaultsGroup, 0, defaults, true, this, storage.info,
-                                    storage.defElements.getData(), &storage.data),
-                         replay, context);
-    for (int g = 0; g < storage.groupCount; ++g) {
-        int const count = storage.getElementCount(g);
-        filter->filterChange(this,
-                             makeChange(g, 0, count, true, this, storage.info, storage.getGroupValues(g),
-                                        &storage.data),
-                             replay, context);
-    }
+    forEachStateChange(
+        [&](CAudioParamChangeData const& change) { filter->filterChange(this, change, replay, context); });
+}
+
+void CAudioParam::resendStorage()
+{
+    if (!collector)
+        return;
+    forEachStateChange([this](CAudioParamChangeData const& change) { collector->addEvent(this, change, false); });
 }
 
 void CAudioParam::detachParamFilter(CAudioParamFilter* filter)

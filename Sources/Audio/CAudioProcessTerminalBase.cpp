@@ -261,12 +261,16 @@ bool CAudioProcessTerminalBase::startCrossfade(CModule& entry)
             isOutputConfigDirty = true;
     }
     entry.fadeOsc.setItemCount(0);
-    if (!compatible) {
+    // Without a sample rate no audio time passes and the fade's timer would
+    // never run out, parking every later change: the fresh module takes over.
+    const bool hasRate = inputSampleRate > 0.0;
+    if (!compatible || !hasRate) {
         retireModule(entry.oldModule.detach());
         entry.isFading = false;
         entry.isUpdatePending = false;
         // Other channels or groups: the downlinks must learn them.
-        isOutputConfigDirty = true;
+        if (!compatible)
+            isOutputConfigDirty = true;
         return false;
     }
 

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <thread>
 
+#include "Core/LogCapture.h"
 #include "HandOverTestSupport.h"
+#include "Platform/CPlatMainLoop.h"
 
 namespace ziq::test {
 namespace {
@@ -21,6 +23,75 @@ protected:
         writeChange(p, changeOf(p->storage.info, group, first, values, setCount));
     }
 };
+
+// Makes a used list's appends fail until it goes out of scope.
+class ExhaustedList {
+public:
+    explicit ExhaustedList(CAudioEventList& list)
+        : list(list), freeHead(list.items.freeHead), blockCount(list.items.blockCount)
+    {
+        list.items.freeHead = nullptr;
+        list.items.blockCount = CPyramidalBuffer<CAudioEventListItem>::MaxBlocks;
+    }
+    ~ExhaustedList()
+    {
+        list.items.freeHead = freeHead;
+        list.items.blockCount = blockCount;
+    }
+
+private:
+    CAudioEventList& list;
+    CAudioEventListItem* freeHead;
+    int32_t blockCount;
+};
+
+TEST_F(HandOverTest, LostHandOverIsReportedOnceOnTheMainThreadAndTheParameterCatchesUp)
+{
+    CPlatMainLoop::instance().setMainThread();
+    RecordingConsole console;
+    CAudioParam* gain = rig.defineReal("plugin.gain", {0, 0});
+    CAudioParam* other = rig.defineReal("plugin.other", {0});
+    TestSubscriber sub;
+    sub.subscribe(gain);
+    sub.apply();
+
+    change(gain, 0, 1, {5});
+    change(gain, 1, 0, {7});
+    {
+        // Neither the mirror's list nor the subscriber's has room.
+        ExhaustedList mirror(gain->events);
+        ExhaustedList subscriber(sub.list);
+        collector.distributeEvents();
+    }
+    EXPECT_EQ(collector.lostEventCount.load(), 2);
+    EXPECT_EQ(sub.apply(), 0);
+    // Not from another thread: the audio thread may be the one writing.
+    std::thread([&] { change(other, 0, 0, {1}); }).join();
+    EXPECT_TRUE(console.lines.empty());
+    EXPECT_EQ(collector.lostEventCount.load(), 2);
+
+    change(other, 0, 0, {2});
+    ASSERT_EQ(console.lines.size(), 1u);
+    EXPECT_EQ(console.lines[0],
+              "2 parameter change(s) could not be handed to the audio processes; the parameters concerned are sent "
+              "again in full.");
+    EXPECT_EQ(collector.lostEventCount.load(), 0);
+    collector.distributeEvents();
+    sub.apply();
+    EXPECT_EQ(valuesOf(sub.storage, 0), (Values{0, 5}));
+    EXPECT_EQ(valuesOf(sub.storage, 1), (Values{7}));
+    change(other, 0, 0, {3});
+    collector.distributeEvents();
+    EXPECT_EQ(valuesOf(gain->mirrorStorage, 0), (Values{0, 5}));
+    EXPECT_EQ(valuesOf(gain->mirrorStorage, 1), (Values{7}));
+    // A late subscriber starts from the caught-up mirror.
+    TestSubscriber late;
+    late.subscribe(gain);
+    late.apply();
+    EXPECT_EQ(valuesOf(late.storage, 1), (Values{7}));
+    EXPECT_EQ(console.lines.size(), 1u);
+    EXPECT_FALSE(collector.isResendPending.load());
+}
 
 TEST_F(HandOverTest, QueuedChangesReachSubscribersAtTheNextHandOver)
 {

@@ -154,6 +154,42 @@ TEST_F(RegistryTest, MembershipByHierarchyPrefix)
     EXPECT_EQ(collector->getRegistry(mode->getFullName()), nullptr);
 }
 
+TEST_F(RegistryTest, ParameterOutlivesTheRegistryWhosePresetsItSelects)
+{
+    loadInstance();
+    long err = 0;
+    CAudioParamRegistry* r = makeRegistry({{"hierarchy", "plugin.e"}, {"is-enumerated", "true"},
+                                           {"param-collector", "^param-collector"}},
+                                          err);
+    ASSERT_EQ(firstLine(err), "");
+    CAudioParamInfo info;
+    info.isDefined = true;
+    info.name = "audio.selector";
+    info.dataType = CAudioParamInfo::DataReal;
+    setLimits(info, {{0, 10}});
+    info.defValues.add().reset(1);
+    info.defValues[0][0] = 0;
+    info.registryName = "^extra";
+    CAudioParam* selector = collector->getParam(CString("plugin.selector"));
+    selector->assignParamInfo(info, nullptr, CAudioParamDist{});
+    ASSERT_EQ(selector->registry, static_cast<CAudioParamRegistryLink*>(r));
+
+    // The whole release, object gone; the parameter stays with the collector.
+    made.pop_back();
+    r->release();
+    EXPECT_EQ(selector->registry, nullptr);
+    double v = 2;
+    CAudioParamChangeData change;
+    change.group = 0;
+    change.elementCount = 1;
+    change.isSetCount = true;
+    change.info = selector->storage.info;
+    change.values = &v;
+    selector->setElements(change, nullptr, CAudioParamDist{});
+    CSyncKeeper hold(selector->sync);
+    EXPECT_EQ(selector->storage.getElementValue(0, 0, -1), 2.0);
+}
+
 TEST_F(RegistryTest, NameRemapPairs)
 {
     loadInstance();

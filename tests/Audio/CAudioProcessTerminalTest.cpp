@@ -349,6 +349,26 @@ TEST_F(TerminalTest, ChangesDuringAFadeWaitForItAndGiveOneMoreFade)
     EXPECT_TRUE(t->fadingModules.isEmpty());
 }
 
+TEST_F(TerminalTest, WithoutARateChangesApplyAtOnceAndFadeOnceARateArrives)
+{
+    ASSERT_TRUE(make("smooth"));
+    configure({0}, 0.0);
+    pull(1, 64);
+    // No audio time passes at rate 0: no change may wait for a fade's end.
+    for (double gain : {2.0, 3.0, 4.0}) {
+        SCOPED_TRACE(gain);
+        setParam("gain", 0, gain);
+        EXPECT_EQ(pull(1, 64)[0], Values(64, gain));
+        EXPECT_TRUE(t->fadingModules.isEmpty());
+        EXPECT_EQ(t->processSeqCount, 1);
+        EXPECT_FALSE(t->hasEvents);
+    }
+    configure({0}, 48000.0);
+    pull(1, 64);
+    setParam("gain", 0, 5.0);
+    expectFade(run(13, 64), 0, 720, 4.0, 5.0);
+}
+
 TEST_F(TerminalTest, ConfigurationChangeCutsTheFades)
 {
     ASSERT_TRUE(makeSmooth({0, 0}));
