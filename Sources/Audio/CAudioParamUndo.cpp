@@ -68,21 +68,17 @@ void CAudioParamUndo::addUndoData(CAudioParamUndoData* step, CSyncKeeper* keeper
         history.reset(new CAudioParamUndoState);
     CAudioParamUndoState& h = *history;
 
-    // Redo steps no longer follow from the state a new step starts from, so
-    // they go first, also before a merge into the last applied step.
     h.clampPosition();
-    bool const droppedRedo = h.position < h.getStepCount();
-    h.steps.setItemCount(h.position);
-
+    // A step that merges into the one whose new state is in force only
+    // extends that step: the steps after it stay redoable and the list
+    // shown to the editors does not change.
     if (h.position > 0 && step->isCombinable) {
         CAudioParamUndoData* last = h.getStep(h.position - 1);
-        if (last->isCombinable && last->kind == step->kind && last->performCombining(step)) {
-            if (droppedRedo)
-                reportUndoChange();
+        if (last->isCombinable && last->kind == step->kind && last->performCombining(step))
             return;
-        }
     }
 
+    h.steps.setItemCount(h.position);  // the redo steps
     while (h.getStepCount() > 0 && h.getStepCount() >= undoCountMax)
         h.steps.erase(0);
     h.steps.add().takeOver(taken);

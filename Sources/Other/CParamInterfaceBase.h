@@ -153,6 +153,9 @@ public:
     void sendToClient(int clientId, CParamInterfaceMessage& message);
     // The open step of an id, or null; the caller holds undoSync.
     CAudioParamUndoData* findOpenUndoStep(int undoId);
+    // Removes an open step from the map and hands it over, or null; the
+    // caller holds undoSync.
+    CAudioParamUndoData* takeOpenUndoStep(int undoId);
 
 protected:
     // A field read that failed, passed up with this object's name.

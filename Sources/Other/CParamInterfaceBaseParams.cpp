@@ -179,6 +179,10 @@ long CParamInterfaceBase::onResetParam()
     CAudioParamSync sync(param->sync, nullptr);
     if (!param->isDefined())
         return 0;
+    // An element past the end of the group would be filled in with defaults
+    // one by one up to it; an editor names elements that exist, or the next.
+    if (group >= 0 && element > param->storage.getElementCount(group))
+        return 0;
     param->resetElement(group, element, &sync, CAudioParamDist{findOpenUndoStep(undoId), nullptr, false},
                         fromFirst != 0);
     return 0;

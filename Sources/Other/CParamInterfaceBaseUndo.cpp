@@ -45,6 +45,18 @@ void CParamInterfaceBase::finishParamEdits(CAudioParamUndoData* step)
     }
 }
 
+CAudioParamUndoData* CParamInterfaceBase::takeOpenUndoStep(int undoId)
+{
+    // Out of the map before anything calls out: the host's edit ends and the
+    // history report may run editor code that sends undo messages again.
+    auto* node = openUndoSteps.findNode(undoId);
+    if (!node)
+        return nullptr;
+    CAudioParamUndoData* step = node->value.detach();
+    openUndoSteps.eraseNode(node);
+    return step;
+}
+
 long CParamInterfaceBase::onCreateUndoData()
 {
     int id = 0;
@@ -62,12 +74,11 @@ long CParamInterfaceBase::onCreateUndoData()
         return ZIQ_PASS_OBJECT_ERROR(err);
 
     CSyncKeeper lock(undoSync);
-    CPtrKeeper<CAudioParamUndoData*>& entry = openUndoSteps[id];
+    CPtrKeeper<CAudioParamUndoData*> replaced(takeOpenUndoStep(id));
+    openUndoSteps[id].reset(new CAudioParamUndoData(name, combinable != 0, kind));
     // A step still open under this id ends its host edits before it goes:
     // nothing could end them later, and the host would stay inside an edit.
-    if (entry)
-        finishParamEdits(entry.get());
-    entry.reset(new CAudioParamUndoData(name, combinable != 0, kind));
+    finishParamEdits(replaced.get());
     return 0;
 }
 
@@ -78,11 +89,8 @@ long CParamInterfaceBase::onRemoveUndoData()
         return ZIQ_PASS_OBJECT_ERROR(err);
 
     CSyncKeeper lock(undoSync);
-    auto* node = openUndoSteps.findNode(id);
-    if (!node)
-        return 0;
-    finishParamEdits(node->value.get());
-    openUndoSteps.eraseNode(node);
+    CPtrKeeper<CAudioParamUndoData*> step(takeOpenUndoStep(id));
+    finishParamEdits(step.get());
     return 0;
 }
 
@@ -98,17 +106,12 @@ long CParamInterfaceBase::onSubmitUndoData()
 
     // Held across the host's edit ends, entering the history and the report.
     CSyncKeeper lock(undoSync);
-    auto* node = openUndoSteps.findNode(id);
-    if (!node)
+    CAudioParamUndoData* step = takeOpenUndoStep(id);
+    if (!step)
         return 0;
-    CAudioParamUndoData* step = node->value.get();
     finishParamEdits(step);
     if (!name.isEmpty())
         step->name = name;
-    step = node->value.detach();
-    // The entry goes before the report, which may run editor code that
-    // opens steps of its own.
-    openUndoSteps.eraseNode(node);
     addUndoData(step, &lock);
     return 0;
 }

@@ -234,9 +234,9 @@ TEST_F(CAudioParamUndoTest, StepsThatDoNotMatchAreAppended)
     EXPECT_EQ(names(), (Names{"Undo history start", "drag", "drag"}));
 }
 
-// A merge after an undo leaves no redo steps behind: they were made from a
-// state that no longer holds.
-TEST_F(CAudioParamUndoTest, MergeAfterAnUndoDropsTheRedoSteps)
+// A merge after an undo only extends the step in force: the steps after it
+// stay, can still be redone, and no report goes out.
+TEST_F(CAudioParamUndoTest, MergeAfterAnUndoKeepsTheRedoSteps)
 {
     undo.undoCountMax = 8;
     undo.addUndoData(step("s1", 1), nullptr);
@@ -246,25 +246,25 @@ TEST_F(CAudioParamUndoTest, MergeAfterAnUndoDropsTheRedoSteps)
     undo.addUndoData(step("s5", 5), nullptr);
     undo.setUndoHistoryPos(3, false);
     int const reports = undo.reports;
+    Names const all{"Undo history start", "s1", "s2", "drag", "s4", "s5"};
 
     undo.addUndoData(step("drag", 8, true, 4), nullptr);  // matches step 3
     int pos = -1;
-    EXPECT_EQ(names(&pos), (Names{"Undo history start", "s1", "s2", "drag"}));
+    EXPECT_EQ(names(&pos), all);
     EXPECT_EQ(pos, 3);
-    EXPECT_EQ(undo.reports, reports + 1);  // the list changed
-    params.log.clear();
-    undo.setUndoHistoryPos(4, true);  // nothing left to redo
-    EXPECT_TRUE(params.log.empty());
+    EXPECT_EQ(undo.reports, reports);
+    undo.setUndoHistoryPos(4, false);
+    EXPECT_EQ(p(), 4.0);
     undo.setUndoHistoryPos(2, false);
     EXPECT_EQ(p(), 2.0);
     undo.setUndoHistoryPos(3, false);
     EXPECT_EQ(p(), 8.0);
 
-    // One that does not match is appended after the redo steps are gone.
-    undo.setUndoHistoryPos(2, false);
+    // One that does not match drops the redo steps and is appended.
     undo.addUndoData(step("other", 9, true, 5), nullptr);
-    EXPECT_EQ(names(&pos), (Names{"Undo history start", "s1", "s2", "other"}));
-    EXPECT_EQ(pos, 3);
+    EXPECT_EQ(names(&pos), (Names{"Undo history start", "s1", "s2", "drag", "other"}));
+    EXPECT_EQ(pos, 4);
+    EXPECT_EQ(undo.reports, reports + 1);
 }
 
 TEST_F(CAudioParamUndoTest, ACallerHoldingTheLockPassesItsKeeper)

@@ -39,6 +39,19 @@ public:
 
 class InterfaceUndoTest : public InterfaceBaseFixture {
 protected:
+    enum How { Submit, Remove, Recreate };
+
+    // Ends open step `id` as an editor does: submits it, removes it, or opens
+    // another under its id.
+    std::string endStep(How how, int id)
+    {
+        if (how == Submit)
+            return send("submit-undo-data", {id, ""});
+        if (how == Remove)
+            return send("remove-undo-data", {id});
+        return send("create-undo-data", {id, "Again", 0, 0});
+    }
+
     static constexpr char const* Time = "modQuendralux.time";
     static constexpr char const* Predelay = "modQuendralux.predelay";
 
@@ -113,7 +126,6 @@ TEST_F(InterfaceUndoTest, StepsThatLeaveNoTraceSendNothing)
 // name, then element, then group; the audio interface sees each once.
 TEST_F(InterfaceUndoTest, EndingAStepEndsItsHostEdits)
 {
-    enum How { Submit, Remove, Recreate };
     for (How how : {Submit, Remove, Recreate}) {
         ASSERT_EQ(send("create-undo-data", {5, "Edits", 0, 0}), "");
         // What "change-param" records under the step for each element it
@@ -124,12 +136,7 @@ TEST_F(InterfaceUndoTest, EndingAStepEndsItsHostEdits)
             CSyncKeeper hold(base->undoSync);
             openStep(5)->params[*p->name].addEditItem(group, element, p);
         }
-        if (how == Submit)
-            ASSERT_EQ(send("submit-undo-data", {5, ""}), "");
-        else if (how == Remove)
-            ASSERT_EQ(send("remove-undo-data", {5}), "");
-        else
-            ASSERT_EQ(send("create-undo-data", {5, "Again", 0, 0}), "");
+        ASSERT_EQ(endStep(how, 5), "");
         EXPECT_EQ(base->edits, (std::vector<std::string>{
                                    "end plugin.modMain.modQuendralux.predelay 0 0",
                                    "end plugin.modMain.modQuendralux.time 1 0",
@@ -146,6 +153,43 @@ TEST_F(InterfaceUndoTest, EndingAStepEndsItsHostEdits)
             ASSERT_EQ(send("remove-undo-data", {5}), "");
             EXPECT_TRUE(base->edits.empty());
         }
+    }
+    EXPECT_EQ(history(), std::vector<std::string>{"Undo history start"});
+}
+
+// The host may run editor code while it ends an edit, and that code may
+// send undo messages of its own: by then the ending step has left the open
+// steps, so it is ended once and never freed under the handler.
+TEST_F(InterfaceUndoTest, AnUndoMessageSentWhileAStepEndsItsEditsFindsItGone)
+{
+    for (How how : {Submit, Remove, Recreate}) {
+        ASSERT_EQ(send("create-undo-data", {5, "Edits", 0, 0}), "");
+        CAudioParam* p = param(Time);
+        {
+            CSyncKeeper hold(base->undoSync);
+            openStep(5)->params[*p->name].addEditItem(0, 0, p);
+            openStep(5)->params[*p->name].addEditItem(0, 1, p);
+        }
+        std::vector<std::string> nested;
+        bool fired = false;
+        base->afterEnd = [&] {
+            if (fired)
+                return;
+            fired = true;
+            for (How again : {Remove, Submit, Recreate})
+                nested.push_back(endStep(again, 5));
+        };
+        ASSERT_EQ(endStep(how, 5), "");
+        EXPECT_EQ(nested, (std::vector<std::string>{"", "", ""})) << how;
+        EXPECT_EQ(base->edits, (std::vector<std::string>{"end plugin.modMain.modQuendralux.time 0 0",
+                                                         "end plugin.modMain.modQuendralux.time 0 1"}))
+            << how;
+        // The nested "create-undo-data" left a fresh, empty step.
+        ASSERT_NE(openStep(5), nullptr) << how;
+        EXPECT_EQ(openStep(5)->name, CString("Again")) << how;
+        base->afterEnd = nullptr;
+        ASSERT_EQ(send("remove-undo-data", {5}), "");
+        base->edits.clear();
     }
     EXPECT_EQ(history(), std::vector<std::string>{"Undo history start"});
 }

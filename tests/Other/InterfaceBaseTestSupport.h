@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -29,6 +30,8 @@ public:
     static ziq::CObject* create() { return new EditRecordingBase; }
 
     std::vector<std::string> edits;
+    // Runs after an edit end is recorded, as a host's handler would run.
+    std::function<void()> afterEnd;
 
     void beginParamEdit(ziq::CAudioParam* param, int group, int element) override
     {
@@ -37,6 +40,8 @@ public:
     void endParamEdit(ziq::CAudioParam* param, int group, int element) override
     {
         record("end", param, group, element);
+        if (afterEnd)
+            afterEnd();
     }
 
 private:
