@@ -265,6 +265,9 @@ void CAudioParam::detachParamFilter(CAudioParamFilter* filter)
 
 void CAudioParam::touchPresetNameParams(int group, CAudioParamUndoData* undoData)
 {
+    // New defaults edit no preset; "User" must not become a default name.
+    if (group == CAudioParamStorage::DefaultsGroup)
+        return;
     CSyncKeeper hold(presetNameSync);
     CString const user("User");
     for (int i = 0; i < presetNameParams.getItemCount(); ++i) {

@@ -293,6 +293,15 @@ TEST_F(ParamWriteTest, EditsMarkThePresetNamesAsUser)
     gain->touchPresetNameParams(0, &again);
     EXPECT_EQ(bridge.seen.size(), 1u);
     EXPECT_EQ(again.getItemCount(), 0);
+
+    // New defaults are no edit of a preset: the names' defaults stay.
+    CAudioParam* fresh = define("plugin.preset-name2", describeText("audio.preset-name2", "Hall", true));
+    gain->presetNameParams.add(fresh);
+    CAudioParamUndoData defaults(CString("defaults"), false, 0);
+    gain->touchPresetNameParams(CAudioParamStorage::DefaultsGroup, &defaults);
+    EXPECT_EQ(fresh->getStringElement(CAudioParamStorage::DefaultsGroup, 0), CString("Hall"));
+    EXPECT_EQ(fresh->getStringElement(0, 0), CString("Hall"));
+    EXPECT_EQ(defaults.getItemCount(), 0);
 }
 
 TEST_F(ParamWriteTest, DescriptionNamesTheRegistryItsWritesSelect)
