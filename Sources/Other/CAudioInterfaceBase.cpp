@@ -86,6 +86,7 @@ long CAudioInterfaceBase::init()
 
 void CAudioInterfaceBase::releaseBridges()
 {
+    leaveConnector();
     exportSlotNameListener.reset();
     if (!vizReleased) {
         vizReleased = true;

@@ -98,17 +98,25 @@ long CParamInterfaceBase::init()
     return 0;
 }
 
-void CParamInterfaceBase::releaseBridges()
+void CParamInterfaceBase::leaveConnector()
 {
-    for (auto it = paramListeners.begin(); it != paramListeners.end(); ++it)
-        it->value.setBridgeBase(nullptr, nullptr);
-    for (auto it = registryListeners.begin(); it != registryListeners.end(); ++it)
-        it->value.setBridgeBase(nullptr, nullptr);
+    // Under the connector's lock: a message still running finishes first,
+    // and none starts after.
     if (baseConnector) {
         CSyncKeeper lock(baseConnector->connectorSync);
         if (baseConnector->baseObject == this)
             baseConnector->setBaseObject(nullptr);
     }
+}
+
+void CParamInterfaceBase::releaseBridges()
+{
+    // No editor message runs after this, so the maps hold still.
+    leaveConnector();
+    for (auto it = paramListeners.begin(); it != paramListeners.end(); ++it)
+        it->value.setBridgeBase(nullptr, nullptr);
+    for (auto it = registryListeners.begin(); it != registryListeners.end(); ++it)
+        it->value.setBridgeBase(nullptr, nullptr);
     CAudioParamUndo::releaseBridges();
 }
 

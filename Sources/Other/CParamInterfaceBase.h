@@ -158,6 +158,8 @@ public:
     CAudioParamUndoData* takeOpenUndoStep(int undoId);
 
 protected:
+    // Stops the base connector from running messages here.
+    void leaveConnector();
     // A field read that failed, passed up with this object's name.
     long passReadError(long err);
 };

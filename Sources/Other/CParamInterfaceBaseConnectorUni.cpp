@@ -5,6 +5,9 @@ namespace ziq {
 CParamInterfaceBaseConnectorUni::~CParamInterfaceBaseConnectorUni()
 {
     CSyncKeeper lock(clientMapSync);
+    // Editors still open keep their connectors; they must not reach this one.
+    for (auto it = clients.begin(); it != clients.end(); ++it)
+        it->value->onBaseConnectorGone();
     clients.clear();
 }
 

@@ -37,6 +37,9 @@ public:
     virtual bool sendDataToBase(CParamMessageBuffer& data) = 0;
     // Runs every queued message on the client, in arrival order.
     virtual long onProcessBaseData();
+    // The base connector this registered with is being destroyed (the audio
+    // instance went first); nothing may reach it any more.
+    virtual void onBaseConnectorGone() {}
 
     // Any thread: queues one message from the audio side, taking over the
     // buffer's contents, and raises the event that runs the queue.

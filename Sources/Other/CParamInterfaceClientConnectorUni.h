@@ -23,6 +23,7 @@ public:
     long init() override;
     void performRelease() override;
     bool sendDataToBase(CParamMessageBuffer& data) override;
+    void onBaseConnectorGone() override { baseConnector = nullptr; }
 };
 
 } // namespace ziq

@@ -72,6 +72,15 @@ TEST_F(ConnectorTest, ClientIdsFollowRegistrationAndAreNeverReused)
     EXPECT_TRUE(c.received().empty());
 }
 
+TEST_F(ConnectorTest, AnEditorOutlivingTheInstanceNoLongerReachesIt)
+{
+    Editor& e = openEditor();
+    audioRoot->getNamedChild("plugin")->release();
+    EXPECT_EQ(e.connector->baseConnector, nullptr);
+    EXPECT_FALSE(e.send(Msg("listen-param").str("plugin.gain").i32(7).bytes()));
+    closeEditor(e);
+}
+
 TEST_F(ConnectorTest, RegistrationFailsWithoutAReachableBaseConnector)
 {
     struct Case {
