@@ -169,7 +169,9 @@ __attribute__((target("avx"))) void loopAvx(CQDLAXLoopLanes& lanes, const double
 // GCC 12 takes the deliberately undefined sources inside the AVX-512
 // intrinsics for uninitialised reads.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 __attribute__((target("avx512f"))) inline void transpose8(__m512d* r)
 {
