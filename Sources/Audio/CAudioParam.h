@@ -157,6 +157,13 @@ public:
     // The collector's name of the parameter; empty for one no collector holds.
     CString const& getName() const { return name ? *name : CString::EmptyString; }
 
+    // A change of `count` elements (values null without elements).
+    static CAudioParamChangeData makeChange(int group, int first, int count, bool setCount, void* sender,
+                                            CAudioParamStorageInfo const& layout, double const* values,
+                                            CAudioParamData const* items);
+    // The layout of the description as a storage takes it.
+    CAudioParamStorageInfo getLayout() const;
+
 private:
     void primeSubscriber(CAudioParamSubscriber& subscriber);
     // Calls fn with the whole state as changes: the default elements
@@ -167,12 +174,6 @@ private:
     // bridges and runs the filters: the steps after the values changed.
     void distributeChange(CAudioParamChangeData const& change, CAudioParamSync& context,
                           CAudioParamDist const& options, bool tellRegistry);
-    // A change of `count` elements (values null without elements).
-    static CAudioParamChangeData makeChange(int group, int first, int count, bool setCount, void* sender,
-                                            CAudioParamStorageInfo const& layout, double const* values,
-                                            CAudioParamData const* items);
-    // The layout of the description as a storage takes it.
-    CAudioParamStorageInfo getLayout() const;
     // The value an element read: the element, else the default of its index.
     double getElementOrDefault(int group, int element) const;
 };

@@ -176,18 +176,8 @@ void CAudioVizCollector::setEnableParam(CAudioViz* viz, double value)
     CAudioParamSync context(param->sync, nullptr);
     if (!param->isDefined() && enableParamDef)
         param->assignParamInfo(enableParamDef->getParamInfo(), &context, CAudioParamDist{});
-    CAudioParamChangeData change;
-    change.group = 0;
-    change.firstElement = 0;
-    change.elementCount = 1;
-    change.isSetCount = true;
-    change.source = this;
-    change.info.elementSize = param->info.elementSize;
-    change.info.dataType = param->info.dataType;
-    change.info.isSingleGroup = param->info.isSingleGroup;
-    change.info.isSingleElement = param->info.isSingleElement;
-    change.values = &value;
-    param->setElements(change, &context, CAudioParamDist{});
+    param->setElements(CAudioParam::makeChange(0, 0, 1, true, this, param->getLayout(), &value, nullptr), &context,
+                       CAudioParamDist{});
     context.close();
 }
 

@@ -133,19 +133,9 @@ void CAudioExtParam::setAutomationValueFromHost(double value)
 
     // An element beyond the group's end grows the group up to it: the write
     // path fills the elements in between with their defaults in one change.
-    CAudioParamChangeData change;
-    change.group = group;
-    change.firstElement = elementIndex;
-    change.elementCount = 1;
-    change.isSetCount = false;
-    change.source = this;
-    change.info.elementSize = param->info.elementSize;
-    change.info.dataType = param->info.dataType;
-    change.info.isSingleGroup = param->info.isSingleGroup;
-    change.info.isSingleElement = param->info.isSingleElement;
-    change.values = &real;
-    change.data = &param->storage.data;
-    param->setElements(change, &context, CAudioParamDist{});
+    param->setElements(CAudioParam::makeChange(group, elementIndex, 1, false, this, param->getLayout(), &real,
+                                               &param->storage.data),
+                       &context, CAudioParamDist{});
     // Closing the context releases the lock, then tells the host of the
     // other ext params of this element.
 }

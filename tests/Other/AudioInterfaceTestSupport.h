@@ -22,6 +22,8 @@
 #include "Other/CParamInterfaceBaseConnector.h"
 #include "Other/CParamInterfaceMessage.h"
 
+#include "EditorMessageSupport.h"
+
 namespace ziqtest {
 
 // One delivered message: its address, its name and the bytes after the name.
@@ -104,36 +106,6 @@ private:
         log.push_back(std::string(what) + " g" + std::to_string(group) + " e" + std::to_string(element));
         editedParams.push_back(param);
     }
-};
-
-// An editor message under construction: the name, then fields in order.
-class EditorMessage {
-public:
-    explicit EditorMessage(char const* name) : message(name) {}
-    EditorMessage& i32(int value)
-    {
-        message.writeInt(value);
-        return *this;
-    }
-    EditorMessage& str(char const* text)
-    {
-        message.writeString(ziq::CString(text));
-        return *this;
-    }
-    EditorMessage& raw(std::vector<unsigned char> const& bytes)
-    {
-        EXPECT_EQ(message.getStream().write(bytes.data(), static_cast<int>(bytes.size())), 0);
-        return *this;
-    }
-    ziq::CParamMessageBuffer take()
-    {
-        ziq::CParamMessageBuffer bytes;
-        message.moveToBuffer(bytes);
-        return bytes;
-    }
-
-private:
-    ziq::CParamInterfaceMessage message;
 };
 
 // The shared definition the collector's enable parameters take, under the
