@@ -5,6 +5,7 @@
 // does) lets tests see what is asynchronous.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -18,11 +19,21 @@ inline ziq::CPlatMainLoop& mainLoop()
     return ziq::CPlatMainLoop::instance();
 }
 
-// Manual from now on, never going back within one test program.
+// Manual from now on, never going back within one test program. The clock
+// starts at a fixed time (later calls at the next multiple of 1024 s), so
+// how due times round does not depend on how long the machine has been up.
 inline void useManualLoopClock()
 {
-    mainLoop().useManualClock(mainLoop().now());
+    static bool manual = false;
+    double const start = manual ? (std::floor(mainLoop().now() / 1024.0) + 1.0) * 1024.0 : 1024.0;
+    manual = true;
+    mainLoop().useManualClock(start);
 }
+
+// A timer tick due within this much after the end of a stretch counts as
+// due at its end: repeated sums of an interval land on either side of an
+// exact boundary.
+constexpr double DueTolerance = 1e-9;
 
 // Runs the posted work until none is left.
 inline void drainLoop()
@@ -36,11 +47,12 @@ inline void drainLoop()
 inline void runLoopFor(double seconds)
 {
     double const end = mainLoop().now() + seconds;
-    for (double due = mainLoop().nextDueTime(); due >= 0.0 && due <= end; due = mainLoop().nextDueTime()) {
+    for (double due = mainLoop().nextDueTime(); due >= 0.0 && due <= end + DueTolerance;
+         due = mainLoop().nextDueTime()) {
         mainLoop().setTime(due);
         mainLoop().pump();
     }
-    mainLoop().setTime(end);
+    mainLoop().setTime(end);  // refused where a tick within the tolerance went past it
     mainLoop().pump();
 }
 
