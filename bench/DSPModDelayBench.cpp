@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "Audio/CDSPModDelay.h"
-#include "Audio/CQDLAXContext.h"
+#include "Audio/DSP/CDSPModDelay.h"
+#include "Audio/DSP/CQDLAXContext.h"
 
 using ziq::CDSPModDelay;
 using ziq::CQDLAXContext;

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "Audio/QDLAXLoopKernels.h"
+#include "Audio/DSP/QDLAXLoopKernels.h"
 
 using namespace ziq;
 

@@ -7,11 +7,11 @@
 
 #include <random>
 
-#include "Audio/CAudioParamChangeData.h"
-#include "Audio/CAudioParamStorageP.h"
-#include "Audio/CModQXReverb.h"
-#include "Audio/CQDLAXContext.h"
-#include "Audio/CQXReverbNetwork.h"
+#include "Audio/Params/CAudioParamChangeData.h"
+#include "Audio/Params/CAudioParamStorageP.h"
+#include "Audio/Processes/CModQXReverb.h"
+#include "Audio/DSP/CQDLAXContext.h"
+#include "Audio/Processes/CQXReverbNetwork.h"
 
 using namespace ziq;
 

@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs=$(nproc)
 status=0
+bash scripts/check-includes.sh || status=1
 # Options that add targets nobody runs here stay off, whatever a cache says.
 lean=(-DZIQ_BUILD_BENCH=OFF -DZIQ_BUILD_FUZZ=OFF)
 run_config() {

@@ -70,10 +70,17 @@ public:
 // after the unload step.
 extern CApplication* Application;
 
-// Starts the framework: the file-dialog service, then the application.
-// Called once, by the start-up marker; a failure leaves Application null.
+// The start-up steps every module shares (the ziq_module library): the local settings, then the
+// application with the module's own tables. A failure leaves Application
+// null. AppInit calls it after the module's own services are up.
+long startApplication();
+// Releases the application; safe when none exists.
+void stopApplication();
+
+// Each module defines these two (the product with its own services, a test
+// module with none): the start-up marker calls AppInit once at load and
+// AppDeinit at unload; a failure leaves Application null.
 long AppInit();
-// Releases the application, as the unload step does.
 void AppDeinit();
 
 } // namespace ziq

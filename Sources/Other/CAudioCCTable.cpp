@@ -1,7 +1,7 @@
 #include "Other/CAudioCCTable.h"
 
-#include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamCollector.h"
+#include "Audio/Params/CAudioParam.h"
+#include "Audio/Params/CAudioParamCollector.h"
 #include "Core/CAppData.h"
 #include "Core/CCompressedBlock.h"
 #include "Core/CConsole.h"

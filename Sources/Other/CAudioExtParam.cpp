@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamChangeData.h"
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CAudioParamConverter.h"
+#include "Audio/Params/CAudioParam.h"
+#include "Audio/Params/CAudioParamChangeData.h"
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Converters/CAudioParamConverter.h"
 #include "Core/CErrorCodeInfo.h"
 
 namespace ziq {

@@ -8,7 +8,7 @@
 // after the parameter's lock has been released.
 #include <cstdint>
 
-#include "Audio/CAudioParamSync.h"
+#include "Audio/Params/CAudioParamSync.h"
 #include "Core/CBridgeBase.h"
 #include "Core/CObject.h"
 #include "Core/CString.h"

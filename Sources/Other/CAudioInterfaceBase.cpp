@@ -1,7 +1,7 @@
 #include "Other/CAudioInterfaceBase.h"
 
-#include "Audio/CAudioVizCollector.h"
-#include "Audio/CAudioVizSlotManager.h"
+#include "Audio/Visualization/CAudioVizCollector.h"
+#include "Audio/Visualization/CAudioVizSlotManager.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CSyncObject.h"
 #include "Other/CParamInterfaceBaseConnector.h"

@@ -1,7 +1,7 @@
 #include "Other/CParamInterfaceBase.h"
 
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CAudioParamUndoData.h"
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Params/CAudioParamUndoData.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Other/CParamInterfaceBaseConnector.h"
 #include "Other/CParamInterfaceMessage.h"

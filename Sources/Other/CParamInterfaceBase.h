@@ -6,7 +6,7 @@
 // record their own steps into the same list the editors see.
 #include <cstdint>
 
-#include "Audio/CAudioParamUndo.h"
+#include "Audio/Params/CAudioParamUndo.h"
 #include "Core/CArray.h"
 #include "Core/CBridgeBase.h"
 #include "Core/CMap.h"

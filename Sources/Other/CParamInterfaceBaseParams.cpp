@@ -1,10 +1,10 @@
 // The parameter messages and the parameter listeners.
 #include "Other/CParamInterfaceBase.h"
 
-#include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamChangeData.h"
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CAudioParamUndoData.h"
+#include "Audio/Params/CAudioParam.h"
+#include "Audio/Params/CAudioParamChangeData.h"
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Params/CAudioParamUndoData.h"
 #include "Other/CParamInterfaceMessage.h"
 
 namespace ziq {

@@ -5,8 +5,8 @@
 
 #include <initializer_list>
 
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CAudioParamRegistry.h"
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Registry/CAudioParamRegistry.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CInputStream.h"
 #include "Core/COutputStream.h"

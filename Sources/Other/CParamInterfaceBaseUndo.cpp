@@ -3,7 +3,7 @@
 // the history that every editor sees.
 #include "Other/CParamInterfaceBase.h"
 
-#include "Audio/CAudioParamUndoData.h"
+#include "Audio/Params/CAudioParamUndoData.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Other/CParamInterfaceMessage.h"
 

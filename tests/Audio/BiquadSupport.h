@@ -6,9 +6,9 @@
 #include <complex>
 #include <vector>
 
-#include "Audio/CAudioFilterStack.h"
-#include "Audio/CQDLAXContext.h"
-#include "Audio/QDLAXBiquadKernels.h"
+#include "Audio/Filters/CAudioFilterStack.h"
+#include "Audio/DSP/CQDLAXContext.h"
+#include "Audio/DSP/QDLAXBiquadKernels.h"
 
 namespace ziqtest {
 

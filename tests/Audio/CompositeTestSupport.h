@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "Audio/CAudioProcess.h"
-#include "Audio/CAudioProcessBypassState.h"
-#include "Audio/CAudioProcessDef.h"
-#include "Audio/CAudioProcessDefBase.h"
-#include "Audio/CAudioProcessLinkDef.h"
-#include "Audio/CAudioProcessLinkState.h"
+#include "Audio/Graph/CAudioProcess.h"
+#include "Audio/Graph/CAudioProcessBypassState.h"
+#include "Audio/Graph/CAudioProcessDef.h"
+#include "Audio/Graph/CAudioProcessDefBase.h"
+#include "Audio/Graph/CAudioProcessLinkDef.h"
+#include "Audio/Graph/CAudioProcessLinkState.h"
 #include "Core/CResourceReader.h"
 #include "HandOverTestSupport.h"
 #include "ProcessTestSupport.h"

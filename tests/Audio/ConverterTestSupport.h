@@ -9,15 +9,15 @@
 #include <utility>
 #include <vector>
 
-#include "Audio/CAudioParamConverterBW.h"
-#include "Audio/CAudioParamConverterEnum.h"
-#include "Audio/CAudioParamConverterFreq.h"
-#include "Audio/CAudioParamConverterGain.h"
-#include "Audio/CAudioParamConverterPercent.h"
-#include "Audio/CAudioParamConverterReal.h"
-#include "Audio/CAudioParamConverterText.h"
-#include "Audio/CAudioParamConverterTime.h"
-#include "Audio/CAudioParamInfo.h"
+#include "Audio/Converters/CAudioParamConverterBW.h"
+#include "Audio/Converters/CAudioParamConverterEnum.h"
+#include "Audio/Converters/CAudioParamConverterFreq.h"
+#include "Audio/Converters/CAudioParamConverterGain.h"
+#include "Audio/Converters/CAudioParamConverterPercent.h"
+#include "Audio/Converters/CAudioParamConverterReal.h"
+#include "Audio/Converters/CAudioParamConverterText.h"
+#include "Audio/Converters/CAudioParamConverterTime.h"
+#include "Audio/Params/CAudioParamInfo.h"
 #include "Core/DocumentTestSupport.h"
 
 namespace ziqtest {

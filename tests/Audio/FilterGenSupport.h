@@ -2,10 +2,10 @@
 // Test support for filter generators: one band's named parameters.
 #include <gtest/gtest.h>
 
-#include "Audio/CAudioFilterGen.h"
-#include "Audio/CAudioFilterGenArray.h"
-#include "Audio/CAudioFilterKorrelGen.h"
-#include "Audio/CAudioFilterRBJGen.h"
+#include "Audio/Filters/CAudioFilterGen.h"
+#include "Audio/Filters/CAudioFilterGenArray.h"
+#include "Audio/Filters/CAudioFilterKorrelGen.h"
+#include "Audio/Filters/CAudioFilterRBJGen.h"
 #include "Core/CErrorCodeInfo.h"
 
 namespace ziqtest {

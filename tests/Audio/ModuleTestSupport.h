@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "Audio/CAudioModule.h"
-#include "Audio/CQDLAXContext.h"
+#include "Audio/Processes/CAudioModule.h"
+#include "Audio/DSP/CQDLAXContext.h"
 
 namespace ziqtest {
 

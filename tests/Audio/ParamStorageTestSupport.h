@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Audio/CAudioParamChangeData.h"
-#include "Audio/CAudioParamStorage.h"
+#include "Audio/Params/CAudioParamChangeData.h"
+#include "Audio/Params/CAudioParamStorage.h"
 #include "Core/StreamTestSupport.h"
 
 namespace ziq::test {

@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CAudioParamConverter.h"
-#include "Audio/CAudioParamDef.h"
-#include "Audio/CAudioParamInfo.h"
+#include "Audio/Params/CAudioParam.h"
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Converters/CAudioParamConverter.h"
+#include "Audio/Params/CAudioParamDef.h"
+#include "Audio/Params/CAudioParamInfo.h"
 #include "Core/DocumentTestSupport.h"
 
 namespace ziqtest {

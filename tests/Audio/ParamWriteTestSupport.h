@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamCollector.h"
+#include "Audio/Params/CAudioParam.h"
+#include "Audio/Params/CAudioParamCollector.h"
 #include "HandOverTestSupport.h"
 
 namespace ziq::test {

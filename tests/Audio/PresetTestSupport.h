@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "Audio/CAudioPresetBank.h"
+#include "Audio/Registry/CAudioPresetBank.h"
 #include "Core/CFileWriter.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CWriteSeqBuffer.h"

@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "Audio/CAudioProcessBase.h"
-#include "Audio/CDSPBlockManager.h"
+#include "Audio/Graph/CAudioProcessBase.h"
+#include "Audio/DSP/CDSPBlockManager.h"
 
 namespace ziqtest {
 

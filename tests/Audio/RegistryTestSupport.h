@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "Audio/CAudioEnv.h"
-#include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CAudioParamDef.h"
-#include "Audio/CAudioParamRegistry.h"
-#include "Audio/CAudioParamUndo.h"
+#include "Audio/Params/CAudioParam.h"
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Params/CAudioParamDef.h"
+#include "Audio/Registry/CAudioParamRegistry.h"
+#include "Audio/Params/CAudioParamUndo.h"
 #include "ConverterTestSupport.h"
 #include "Core/AppDataTestSupport.h"
 #include "Core/CResourceReader.h"

@@ -1,6 +1,6 @@
 #include "StackTestSupport.h"
 
-#include "Audio/CAudioEvent.h"
+#include "Audio/Params/CAudioEvent.h"
 #include "Core/CErrorCodeInfo.h"
 
 namespace ziqtest {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "Audio/CAudioEnv.h"
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CAudioProcessDefBase.h"
-#include "Audio/CDSPBlockManager.h"
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Graph/CAudioProcessDefBase.h"
+#include "Audio/DSP/CDSPBlockManager.h"
 #include "DefinitionTestSupport.h"
 #include "HandOverTestSupport.h"
 #include "ProcessTestSupport.h"

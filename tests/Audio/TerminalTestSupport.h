@@ -4,11 +4,11 @@
 // the modules made after they are set report extra latency or other groups.
 #include <vector>
 
-#include "Audio/CAudioModule.h"
-#include "Audio/CAudioParamStorageP.h"
-#include "Audio/CAudioProcessDefBase.h"
-#include "Audio/CAudioProcessTerminal.h"
-#include "Audio/CDSPBlockManager.h"
+#include "Audio/Processes/CAudioModule.h"
+#include "Audio/Params/CAudioParamStorageP.h"
+#include "Audio/Graph/CAudioProcessDefBase.h"
+#include "Audio/Graph/CAudioProcessTerminal.h"
+#include "Audio/DSP/CDSPBlockManager.h"
 
 namespace ziqtest {
 

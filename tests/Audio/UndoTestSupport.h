@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Audio/CAudioParamUndoData.h"
+#include "Audio/Params/CAudioParamUndoData.h"
 #include "ParamStorageTestSupport.h"
 
 namespace ziq::test {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "Audio/CAudioEnv.h"
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CAudioParamDef.h"
-#include "Audio/CAudioVizCollector.h"
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Params/CAudioParamDef.h"
+#include "Audio/Visualization/CAudioVizCollector.h"
 #include "Audio/ParamTestSupport.h"
 #include "Core/CMemoryReader.h"
 #include "Core/ObjectTestSupport.h"

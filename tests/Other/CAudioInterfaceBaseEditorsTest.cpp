@@ -3,9 +3,9 @@
 // change under an open undo step reaching the core as a host edit.
 #include <gtest/gtest.h>
 
-#include "Audio/CAudioParamDef.h"
-#include "Audio/CAudioParamUndoData.h"
-#include "Audio/CAudioVizCollector.h"
+#include "Audio/Params/CAudioParamDef.h"
+#include "Audio/Params/CAudioParamUndoData.h"
+#include "Audio/Visualization/CAudioVizCollector.h"
 #include "AudioInterfaceTestSupport.h"
 #include "ParamInterfaceTestSupport.h"
 

@@ -3,7 +3,7 @@
 // what the interface gives up when it is released.
 #include <gtest/gtest.h>
 
-#include "Audio/CAudioVizData.h"
+#include "Audio/Visualization/CAudioVizData.h"
 #include "AudioInterfaceTestSupport.h"
 
 using namespace ziqtest;

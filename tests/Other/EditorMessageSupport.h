@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Audio/CAudioParamChangeData.h"
+#include "Audio/Params/CAudioParamChangeData.h"
 #include "Other/CParamInterfaceMessage.h"
 
 namespace ziqtest {

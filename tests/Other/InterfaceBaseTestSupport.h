@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "Audio/CAudioParamUndoData.h"
+#include "Audio/Params/CAudioParamUndoData.h"
 #include "Audio/RegistryTestSupport.h"
 #include "Core/CMemoryReader.h"
 #include "Other/CParamInterfaceBase.h"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "Audio/CAudioEnv.h"
-#include "Audio/CAudioParam.h"
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CAudioParamUndoData.h"
+#include "Audio/Params/CAudioParam.h"
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Params/CAudioParamUndoData.h"
 #include "Audio/ParamTestSupport.h"
 #include "Audio/ParamWriteTestSupport.h"
 #include "Core/CMemoryReader.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Audio/CAudioParamChangeData.h"
-#include "Audio/CAudioParamStorage.h"
-#include "Audio/CAudioPresetBank.h"
+#include "Audio/Params/CAudioParamChangeData.h"
+#include "Audio/Params/CAudioParamStorage.h"
+#include "Audio/Registry/CAudioPresetBank.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CFileWriter.h"
 #include "Core/CMemoryReader.h"

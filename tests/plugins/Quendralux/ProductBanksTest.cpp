@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Audio/CAudioParamDef.h"
-#include "Audio/CAudioParamStorage.h"
-#include "Audio/CAudioPresetBank.h"
+#include "Audio/Params/CAudioParamDef.h"
+#include "Audio/Params/CAudioParamStorage.h"
+#include "Audio/Registry/CAudioPresetBank.h"
 #include "Core/CCompressedBlock.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CResourceReader.h"

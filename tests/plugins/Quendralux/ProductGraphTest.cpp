@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "Audio/CAudioPresetBank.h"
+#include "Audio/Registry/CAudioPresetBank.h"
 #include "Core/CAppData.h"
 #include "Core/CCompressedBlock.h"
 #include "Core/CMemoryReader.h"

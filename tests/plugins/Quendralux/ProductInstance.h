@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "Audio/CAudioEnv.h"
-#include "Audio/CAudioParamCollector.h"
-#include "Audio/CAudioParamRegistry.h"
-#include "Audio/CAudioProcessDefBase.h"
-#include "Audio/CModOutput.h"
-#include "Audio/CQDLAXContext.h"
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/Registry/CAudioParamRegistry.h"
+#include "Audio/Graph/CAudioProcessDefBase.h"
+#include "Audio/Processes/CModOutput.h"
+#include "Audio/DSP/CQDLAXContext.h"
 #include "Audio/ProcessTestSupport.h"
 #include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"

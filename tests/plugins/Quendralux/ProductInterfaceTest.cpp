@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Audio/CAudioVizCollector.h"
+#include "Audio/Visualization/CAudioVizCollector.h"
 #include "Core/DocumentTestSupport.h"
 #include "Core/StringTestSupport.h"
 #include "Other/CAudioCCTable.h"

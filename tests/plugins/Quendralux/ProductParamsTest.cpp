@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "Audio/CAudioParamConverter.h"
-#include "Audio/CAudioParamDef.h"
+#include "Audio/Converters/CAudioParamConverter.h"
+#include "Audio/Params/CAudioParamDef.h"
 #include "ProductStart.h"
 
 using namespace ziq;

@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "Audio/CModQXReverb.h"
-#include "Audio/CModQXReverbDef.h"
-#include "Audio/CQDLAXContext.h"
+#include "Audio/Processes/CModQXReverb.h"
+#include "Audio/Processes/CModQXReverbDef.h"
+#include "Audio/DSP/CQDLAXContext.h"
 #include "Core/CPtrKeeper.h"
 #include "ProductStart.h"
 

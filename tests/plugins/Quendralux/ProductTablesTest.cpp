@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Audio/CAudioParamConverterGain.h"
+#include "Audio/Converters/CAudioParamConverterGain.h"
 #include "Core/CApplication.h"
 #include "Core/CObjectCreate.h"
 #include "Core/CResourceReader.h"

@@ -1,0 +1,81 @@
+#include "Audio/DSP/CDSPBlockManager.h"
+
+#include <cstdint>
+
+#include "Core/CMemoryBlockPoolAllocator.h"
+
+namespace ziq {
+
+CDSPBlockManager::~CDSPBlockManager()
+{
+    freeListedBlocks();
+}
+
+int CDSPBlockManager::sizeClassOf(int sampleCount)
+{
+    int64_t bytes = int64_t(sampleCount < 1 ? 1 : sampleCount) * 8;
+    int64_t cls = (bytes - 1) >> 9;
+    return cls < ClassCount ? int(cls) : OverflowList;
+}
+
+dspblk CDSPBlockManager::allocateBlock(int sampleCount)
+{
+    int64_t bytes = int64_t(sampleCount < 1 ? 1 : sampleCount) * 8;
+    int cls = sizeClassOf(sampleCount);
+    if (cls < ClassCount) {
+        if (heads[cls])
+            return popFree(cls);
+        return makeBlock(cls, int64_t(ClassBytes) * (cls + 1));
+    }
+    if (heads[OverflowList]) {
+        dspblk block = popFree(OverflowList);
+        if (bytes <= block.getCapacity())
+            return block;
+        destroyBlock(block);  // too small: made anew at the size asked for
+    }
+    return makeBlock(OverflowList, bytes);
+}
+
+dspblk CDSPBlockManager::makeBlock(int sizeClass, int64_t capacity)
+{
+    // The capacity is stored as 32 bits; beyond that the pools could not
+    // serve the request anyway.
+    if (capacity > INT32_MAX - dspblk::HeaderBytes)
+        CMemoryBlockPoolAllocator::allocationFailed(static_cast<unsigned long>(capacity));
+    void* raw = CMemoryBlockPoolAllocator::allocmem(static_cast<unsigned long>(capacity + dspblk::HeaderBytes));
+    // Pool memory is 16-byte aligned, so the first sample is too.
+    dspblk block(reinterpret_cast<double*>(static_cast<char*>(raw) + dspblk::HeaderBytes));
+    dspblk::CHeader* h = block.header();
+    h->rawAllocation = raw;
+    h->manager = this;
+    h->sizeClass = sizeClass;
+    h->capacity = static_cast<int32_t>(capacity);
+    h->reserved = 0;
+    h->refCount = 1;
+    return block;
+}
+
+void CDSPBlockManager::destroyBlock(dspblk block)
+{
+    CMemoryBlockPoolAllocator::freemem(block.header()->rawAllocation);
+}
+
+void CDSPBlockManager::freeListedBlocks()
+{
+    for (int list = 0; list < ListCount; ++list) {
+        while (heads[list])
+            destroyBlock(popFree(list));
+    }
+}
+
+void* CDSPBlockManager::operator new(std::size_t bytes)
+{
+    return CMemoryBlockPoolAllocator::allocmem(bytes);
+}
+
+void CDSPBlockManager::operator delete(void* p)
+{
+    CMemoryBlockPoolAllocator::freemem(p);
+}
+
+} // namespace ziq

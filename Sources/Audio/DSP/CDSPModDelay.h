@@ -1,0 +1,187 @@
+#pragma once
+// Delay line of 64-bit samples on a ring of equal blocks taken lazily from a
+// block manager. An output tap reads the delayed signal; an optional feedback
+// tap adds its delayed, scaled signal to the input before it enters the line
+// (subclasses put a filter into that loop). Changes of a tap's delay or gain
+// cross-fade along a raised cosine; changes during a fade queue up, only the
+// latest delay and gain surviving. Right after a clear changes apply at once.
+// One thread at a time; nothing locks.
+#include <cstdint>
+
+#include "Audio/DSP/CDSPBlockManager.h"
+#include "Core/CBuffer.h"
+#include "Core/CCheckedObject.h"
+
+namespace ziq {
+
+class CDSPModDelay : public CCheckedObject {
+public:
+    // Most samples one step writes before it reads, and the room the ring
+    // keeps beyond the longest delay.
+    static constexpr int MarginSampleCount = 256;
+    // Delays are kept within 0 .. this, so ring arithmetic stays in 32 bits.
+    static constexpr int MaxDelaySamples = 1 << 28;
+
+    class CDelay {
+    public:
+        CDSPModDelay* owner = nullptr;
+        int32_t delay = 0;           // target delay in samples
+        int32_t previousDelay = 0;   // the delay being faded out
+        int32_t queuedDelay = -1;    // applied when the running fade ends; -1 none
+        double gain = 0.5;           // target gain (applied by the feedback tap only)
+        double previousGain = 0.5;
+        double queuedGain = -1.0;    // negative: none
+        bool fading = false;
+        double fadeValue = 0.0;      // y: the new signal weighs 0.5 - y, the old 0.5 + y
+        double previousFadeValue = 0.0;
+        double fadeFactor = 0.0;     // 2 cos(pi / X)
+        int32_t fadeSamplesLeft = 0;
+
+        // Sets the tap's delay and gain: at once while the line is cleared,
+        // queued while a fade runs, else by a fade over the line's fade length.
+        void setDelayAndFeedback(int newDelay, double newGain);
+
+        // Leaves the tap at rest with these settings.
+        void reset(int newDelay, double newGain);
+        void startFade(int fadeLength);
+        // Applies the queue when a fade has run out.
+        void endFade();
+    };
+
+    using InnerLoop = void (CDSPModDelay::*)(const double* in, double* out, int n);
+
+    CDSPModDelay() = default;
+    CDSPModDelay(const CDSPModDelay&) = delete;
+    CDSPModDelay& operator=(const CDSPModDelay&) = delete;
+    ~CDSPModDelay() override;
+
+    // Resets the line: feedback off, no blocks, output tap at delay 0 and at
+    // rest, cleared. Lengths below 1 count as 1. minimumCapacity: samples of
+    // delay the ring always provides.
+    void init(CDSPBlockManager* manager, int blockLength, int fadeLength, bool fillFromInput, int minimumCapacity);
+
+    // Drops the stored signal (the ring keeps its size) and ends running
+    // fades at their queued settings; the line reads as the fill value.
+    void clear();
+
+    // Switches the feedback tap on at this delay and gain.
+    void enableFeedback(int delay, double gain);
+
+    // Runs n samples; in and out may be the same buffer. Handles the state
+    // after a clear (the fill value from the first input sample when asked
+    // for) and then runs the current inner loop.
+    void process(const double* in, double* out, int n);
+
+    // Ring size from the taps' delays and the minimum capacity.
+    void updateBlockCount();
+    // Resizes the ring to count blocks; the stored history keeps its delays
+    // as far as both sizes hold it.
+    void setBlockCount(int count);
+    // Picks the inner loop for the taps' current state.
+    void selectInnerLoop();
+
+    // The inner loops: plain, output tap fading, with feedback, with feedback
+    // and either tap fading.
+    void processInner(const double* in, double* out, int n);
+    void processInnerX(const double* in, double* out, int n);
+    void processInnerFB(const double* in, double* out, int n);
+    void processInnerFBX(const double* in, double* out, int n);
+
+    // What enters the line while the feedback tap rests: out[i] = tap[i] *
+    // gain + in[i], in increasing i, so a tap that overlaps out sees the
+    // values just written.
+    virtual void processFeedback(double gain, const double* in, const double* tap, double* out, int n);
+    // While the feedback tap fades: inout already holds the faded, scaled
+    // feedback; adds the input.
+    virtual void processFeedbackInline(const double* in, double* inout, int n);
+
+    // Running many lines' loops side by side (the reverb's network): a line
+    // at rest has feedback, no tap fading and a ring, and its fill value
+    // never comes from the input. Such a caller does what the FB inner loop
+    // does, sample for sample: startRun() once per call, then steps that stay
+    // within writeSpan's and readSpan's rooms, each followed by advance().
+    bool isAtRest() const
+    {
+        return feedbackEnabled && !outputTap.fading && !feedbackTap.fading && !fillFromInput && blocks.getSize() > 0;
+    }
+    // What process() does before its first sample: a clear stops being in
+    // force.
+    void startRun(const double* in)
+    {
+        if (cleared) {
+            if (fillFromInput)
+                fillValue = in[0];
+            cleared = false;
+        }
+    }
+    // The line at the write position; room: samples left in the write block.
+    double* writeSpan(int& room)
+    {
+        room = blockLength - writePosition;
+        return entryData(writeBlockIndex) + writePosition;
+    }
+    // The sample `delay` back from the write position (delay within 0 ..
+    // the ring's length); room: samples left in its block from there.
+    double* readSpan(int delay, int& room)
+    {
+        const CReadPos at = readPosition(delay);
+        room = blockLength - at.offset;
+        return entryData(at.entry) + at.offset;
+    }
+    // Moves the write position on by count samples, at most the write room.
+    void advance(int count);
+
+    CDSPBlockManager* getBlockManager() const { return blockManager; }
+    int getBlockLength() const { return blockLength; }
+    int getFadeLength() const { return fadeLength; }
+    int getBlockCount() const { return blocks.getSize(); }
+    int getRingBase() const { return ringBase; }
+    int getWriteCounter() const { return writeCounter; }
+    double getFillValue() const { return fillValue; }
+    bool isCleared() const { return cleared; }
+    bool isFeedbackEnabled() const { return feedbackEnabled; }
+    InnerLoop getInnerLoop() const { return innerLoop; }
+    CDelay& getOutputTap() { return outputTap; }
+    CDelay& getFeedbackTap() { return feedbackTap; }
+    // The block at a ring entry (null while empty).
+    dspblk getBlock(int entry) const { return blocks[entry]; }
+
+private:
+    struct CReadPos {
+        int entry;
+        int offset;
+    };
+
+    template <bool Feedback, bool Fades>
+    void runSteps(const double* in, double* out, int n);
+
+    CReadPos readPosition(int delay) const
+    {
+        int r = writeCounter - delay;
+        return {(r / blockLength) % blocks.getSize(), r % blockLength};
+    }
+    // The samples of an entry, taken from the manager and filled with the
+    // fill value when the entry is empty.
+    double* entryData(int entry);
+    dspblk takeFilledBlock();
+    void releaseBlocks();
+
+    CDSPBlockManager* blockManager = nullptr;
+    int32_t blockLength = 1;
+    int32_t fadeLength = 1;
+    double fillValue = 0.0;
+    bool fillFromInput = false;
+    int32_t minimumCapacity = 0;
+    bool feedbackEnabled = false;
+    bool cleared = true;
+    CBuffer<dspblk, 48, CZiqMemAllocator> blocks;
+    int32_t ringBase = 0;
+    int32_t writeBlockIndex = 0;
+    int32_t writePosition = 0;
+    int32_t writeCounter = 0;
+    InnerLoop innerLoop = &CDSPModDelay::processInner;
+    CDelay outputTap;
+    CDelay feedbackTap;
+};
+
+} // namespace ziq

@@ -1,0 +1,197 @@
+#include "Audio/DSP/QDLAXBiquadKernels.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace ziq {
+
+namespace {
+
+constexpr double Pi = 3.141592653589793;
+
+// Output of one section from its w, w1, w2; c holds b0, b1, b2, -a1, -a2.
+struct GeneralShape {
+    static double out(const double* c, double w, double w1, double w2) { return c[0] * w + c[1] * w1 + c[2] * w2; }
+};
+struct LowPassShape {
+    static double out(const double* c, double w, double w1, double w2) { return c[0] * (w + 2.0 * w1 + w2); }
+};
+struct HighPassShape {
+    static double out(const double* c, double w, double w1, double w2) { return c[0] * (w - 2.0 * w1 + w2); }
+};
+struct BandPassShape {
+    static double out(const double* c, double w, double, double w2) { return c[0] * (w - w2); }
+};
+struct NotchShape {
+    static double out(const double* c, double w, double w1, double w2) { return c[0] * (w + w2) + c[1] * w1; }
+};
+
+// b0, b1, b2 as given, a1 and a2 negated.
+void storeCoefficients(double* to, const double* block)
+{
+    to[0] = block[0];
+    to[1] = block[1];
+    to[2] = block[2];
+    to[3] = 0.0 - block[3];
+    to[4] = 0.0 - block[4];
+}
+
+// A fade to `target` begins with the next sample; the first faded sample is
+// the old filter alone. The fading section starts from the running memory.
+void beginFade(CQDLAXBiquadState& st, double previousG)
+{
+    st.g = 0.5;
+    st.gPrev = previousG;
+    st.k = 2.0 * std::cos(Pi / st.fadeLength);
+    st.fadeLeft = st.fadeLength;
+    st.memB[0] = st.memA[0];
+    st.memB[1] = st.memA[1];
+}
+
+template <class Shape>
+void runBiquad(const CQDLAXSchedule& s)
+{
+    const int n = s.count;
+    if (n < 1)
+        return;
+    CQDLAXBiquadState st = CQDLAXBiquadState::read(s.in1);
+    const double* x = s.in2;
+    double* y = s.out;
+    double w1 = st.memA[0];
+    double w2 = st.memA[1];
+    int i = 0;
+
+    if (st.fadeLeft >= 1) {
+        double v1 = st.memB[0];
+        double v2 = st.memB[1];
+        while (i < n) {
+            const double wo = 0.5 + st.g;
+            const double wn = 0.5 - st.g;
+            double mixed[5];
+            for (int j = 0; j < 5; ++j)
+                mixed[j] = st.target[j] * wn + st.coeffs[j] * wo;
+            const double in = x[i];
+            const double wA = in + mixed[3] * w1 + mixed[4] * w2;
+            const double yA = Shape::out(mixed, wA, w1, w2);
+            w2 = w1;
+            w1 = wA;
+            const double wB = in + st.coeffs[3] * v1 + st.coeffs[4] * v2;
+            const double yB = Shape::out(st.coeffs, wB, v1, v2);
+            v2 = v1;
+            v1 = wB;
+            y[i++] = wn * yA + wo * yB;
+
+            const double g = st.k * st.g - st.gPrev;
+            st.gPrev = st.g;
+            st.g = g;
+            if (--st.fadeLeft == 0) {
+                std::memcpy(st.coeffs, st.target, sizeof st.coeffs);
+                if (!st.isPending)
+                    break;
+                // The queued change fades in straight after this one.
+                std::memcpy(st.target, st.pending, sizeof st.target);
+                st.isPending = false;
+                st.memA[0] = w1;
+                st.memA[1] = w2;
+                beginFade(st, 0.5 * std::cos(Pi / st.fadeLength));
+                v1 = st.memB[0];
+                v2 = st.memB[1];
+            }
+        }
+        st.memB[0] = v1;
+        st.memB[1] = v2;
+    }
+
+    const double* c = st.coeffs;
+    for (; i < n; ++i) {
+        const double w = x[i] + c[3] * w1 + c[4] * w2;
+        y[i] = Shape::out(c, w, w1, w2);
+        w2 = w1;
+        w1 = w;
+    }
+    st.memA[0] = w1;
+    st.memA[1] = w2;
+    CQDLAXBiquadState::write(s.in1, st);
+}
+
+} // namespace
+
+CQDLAXBiquadState CQDLAXBiquadState::read(const double* block)
+{
+    CQDLAXBiquadState st;
+    std::memcpy(&st, block, sizeof st);
+    return st;
+}
+
+void CQDLAXBiquadState::write(double* block, const CQDLAXBiquadState& state)
+{
+    std::memcpy(block, &state, sizeof state);
+}
+
+int32_t CQDLAXBiquadState::fadeLengthFor(double sampleRate)
+{
+    const double samples = FadeSeconds * sampleRate;
+    if (!(samples >= 1.0))  // also NaN
+        return 1;
+    if (samples >= double(INT32_MAX))
+        return INT32_MAX;
+    return int32_t(samples + 0.5);
+}
+
+void QDLAX_fltbiqi(const CQDLAXSchedule& s)
+{
+    // The whole block starts defined; the kernels only read the slots that
+    // the fade state says are live.
+    CQDLAXBiquadState st = {};
+    storeCoefficients(st.coeffs, s.in1);
+    st.fadeLength = CQDLAXBiquadState::fadeLengthFor(s.scalar);
+    CQDLAXBiquadState::write(s.out, st);
+}
+
+void QDLAX_fltbiqu(const CQDLAXSchedule& s)
+{
+    CQDLAXBiquadState st = CQDLAXBiquadState::read(s.out);
+    if (st.fadeLeft != 0) {
+        storeCoefficients(st.pending, s.in1);
+        st.isPending = true;
+    } else {
+        storeCoefficients(st.target, s.in1);
+        beginFade(st, 0.5 * std::sin(Pi / 2 - Pi / st.fadeLength));
+    }
+    CQDLAXBiquadState::write(s.out, st);
+}
+
+void QDLAX_fltbiqcommon(const CQDLAXSchedule& s)
+{
+    runBiquad<GeneralShape>(s);
+}
+
+void QDLAX_fltbiqlp(const CQDLAXSchedule& s)
+{
+    runBiquad<LowPassShape>(s);
+}
+
+void QDLAX_fltbiqhp(const CQDLAXSchedule& s)
+{
+    runBiquad<HighPassShape>(s);
+}
+
+void QDLAX_fltbiqbp(const CQDLAXSchedule& s)
+{
+    runBiquad<BandPassShape>(s);
+}
+
+void QDLAX_fltbiqnotch(const CQDLAXSchedule& s)
+{
+    runBiquad<NotchShape>(s);
+}
+
+const CQDLAXFunction QDLAXFunc_fltbiqi = {QDLAX_fltbiqi, 2, "QDLAX_fltbiqi"};
+const CQDLAXFunction QDLAXFunc_fltbiqu = {QDLAX_fltbiqu, 2, "QDLAX_fltbiqu"};
+const CQDLAXFunction QDLAXFunc_fltbiqcommon = {QDLAX_fltbiqcommon, 3, "QDLAX_fltbiqcommon"};
+const CQDLAXFunction QDLAXFunc_fltbiqlp = {QDLAX_fltbiqlp, 3, "QDLAX_fltbiqlp"};
+const CQDLAXFunction QDLAXFunc_fltbiqhp = {QDLAX_fltbiqhp, 3, "QDLAX_fltbiqhp"};
+const CQDLAXFunction QDLAXFunc_fltbiqbp = {QDLAX_fltbiqbp, 3, "QDLAX_fltbiqbp"};
+const CQDLAXFunction QDLAXFunc_fltbiqnotch = {QDLAX_fltbiqnotch, 3, "QDLAX_fltbiqnotch"};
+
+} // namespace ziq

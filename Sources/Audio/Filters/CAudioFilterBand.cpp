@@ -1,0 +1,182 @@
+#include "Audio/Filters/CAudioFilterBand.h"
+
+#include <cstring>
+
+#include "Core/CRange.h"
+
+namespace ziq {
+
+CAudioFilterBand::~CAudioFilterBand()
+{
+    stack.clear();
+    stages.clear();
+}
+
+void CAudioFilterBand::addParam(const CString& name, CAudioParamStorageP* storage)
+{
+    paramNames[name] = paramStorages.getItemCount();
+    paramStorages.add(storage);
+}
+
+int32_t CAudioFilterBand::typeOfValue(double value)
+{
+    return CRange::roundHalfAway(value);
+}
+
+double CAudioFilterBand::readValue(const CAudioParamStorageP* storage, int group, int element,
+                                   double fallback) const
+{
+    if (!storage || !storage->isInfoSet)
+        return fallback;
+    // The first number of the element, as every module reads its slots.
+    const int size = storage->info.elementSize > 0 ? storage->info.elementSize : 1;
+    return storage->getElementValue(storage->info.isSingleGroup ? 0 : group,
+                                    (storage->info.isSingleElement ? 0 : element) * size, fallback);
+}
+
+bool CAudioFilterBand::hasAllValues() const
+{
+    for (int i = 0; i < paramStorages.getItemCount(); ++i)
+        if (!paramStorages[i] || !paramStorages[i]->isInfoSet)
+            return false;
+    return true;
+}
+
+void CAudioFilterBand::dropStagesFrom(int count)
+{
+    stages.setItemCount(count < stages.getItemCount() ? count : stages.getItemCount());
+}
+
+void CAudioFilterBand::dropDesign()
+{
+    stack.clear();
+    dropStagesFrom(0);
+}
+
+void CAudioFilterBand::update(double rate, int group, int element, bool firstUpdate)
+{
+    if (firstUpdate) {
+        dropDesign();
+        isResetPending = true;
+    }
+    sampleRate = rate;
+    if (!hasAllValues() || !genArray)
+        return;
+
+    const int32_t type = typeOfValue(readValue(typeStorage, group, element, 0.0));
+    const int count = paramStorages.getItemCount();
+    bool redesign = false;
+    if (isResetPending) {
+        isResetPending = false;
+        currentType = type;
+        currentGen = genArray->getFilterGenerator(type);
+        paramValues.reset(count);
+        paramValueCount = count;
+        for (int i = 0; i < count; ++i)
+            paramValues[i] = readValue(paramStorages[i], group, element, 0.0);
+        redesign = true;
+    } else {
+        if (type != currentType) {
+            currentType = type;
+            currentGen = genArray->getFilterGenerator(type);
+            dropDesign();
+            redesign = true;
+        }
+        for (int i = 0; i < count; ++i) {
+            const double v = readValue(paramStorages[i], group, element, 0.0);
+            if (!(v == paramValues[i])) {
+                paramValues[i] = v;
+                redesign = true;
+            }
+        }
+    }
+    if (!currentGen) {
+        dropDesign();
+        return;
+    }
+    if (redesign)
+        calcFilter();
+}
+
+void CAudioFilterBand::collectCoeffs(CQDLAXBlockRef& out, const CAudioFilterStackItem& item)
+{
+    out.reset();
+    out.reset(blockManager->allocateBlock(item.getCoeffCount()));
+    item.collectCoeffs(out.getData());
+}
+
+void CAudioFilterBand::loadStage(CFilterStage& stage, const CQDLAXBlockRef& coeffs, int count)
+{
+    stage.state.reset(blockManager->allocateBlock((stage.stateBytes + 7) / 8));
+    context->scheduleFunctionVal1w1r(*stage.init, count, sampleRate, stage.state.get(), coeffs.get());
+}
+
+void CAudioFilterBand::calcFilter()
+{
+    stack.clear();
+    if (!currentGen)
+        return;
+    const CAudioFilterGen::CParams params{&paramNames, paramValues.getData(), paramValueCount};
+    currentGen->generate(stack, sampleRate, params, context);
+    const int items = stack.getItemCount();
+    for (int i = 0; i < items; ++i)
+        if (!stack[i].descr) {
+            dropDesign();
+            return;
+        }
+    // A stage per item, no more: what the design no longer has passes.
+    dropStagesFrom(items);
+    for (int i = 0; i < items; ++i) {
+        const CAudioFilterStackItem& item = stack[i];
+        CQDLAXBlockRef coeffs;
+        collectCoeffs(coeffs, item);
+        const int n = item.getCoeffCount();
+        if (i == stages.getItemCount()) {
+            CFilterStage& stage = stages.add();
+            stage.init = item.descr->init;
+            stage.update = item.descr->update;
+            stage.run = item.descr->run;
+            stage.stateBytes = item.descr->stateBytes;
+            loadStage(stage, coeffs, n);
+        } else {
+            context->scheduleFunctionVal1w1r(*item.descr->update, n, sampleRate, stages[i].state.get(),
+                                             coeffs.get());
+        }
+    }
+}
+
+void CAudioFilterBand::clear()
+{
+    const int n = stack.getItemCount() < stages.getItemCount() ? stack.getItemCount() : stages.getItemCount();
+    for (int i = 0; i < n; ++i) {
+        CQDLAXBlockRef coeffs;
+        collectCoeffs(coeffs, stack[i]);
+        loadStage(stages[i], coeffs, stack[i].getCoeffCount());
+    }
+}
+
+dspblk CAudioFilterBand::process(dspblk x, int n)
+{
+    const int count = stages.getItemCount();
+    if (count == 0) {
+        x.addRef();
+        return x;
+    }
+    bool owned = false;  // x is a block made here
+    if (!x) {
+        x = blockManager->allocateBlock(n);
+        std::memset(x.getData(), 0, sizeof(double) * size_t(n > 0 ? n : 0));
+        owned = true;
+    }
+    for (int i = 0; i < count; ++i) {
+        dspblk y = blockManager->allocateBlock(n);
+        context->scheduleFunctionVal1w2r(*stages[i].run, n, 0.0, y, stages[i].state.get(), x);
+        if (owned)
+            x.release();
+        x = y;
+        owned = true;
+    }
+    return x;
+}
+
+} // namespace ziq

@@ -1,0 +1,55 @@
+#include "Audio/Graph/CAudioProcessPortData.h"
+
+#include "Audio/Graph/CAudioProcessPortDataDelayer.h"
+
+namespace ziq {
+
+CAudioProcessPortData::~CAudioProcessPortData()
+{
+    delayers.clear();
+    // A producer may have stored into any descriptor blockById names.
+    for (CAudioBlock& b : blocks)
+        storeData(b, dspblk());
+}
+
+void CAudioProcessPortData::releaseData()
+{
+    const int n = getKeptBlockCount();
+    for (int i = 0; i < n; ++i)
+        storeData(blocks[i], dspblk());
+}
+
+int CAudioProcessPortData::initConfig(double rate, const CAudioBlock* config, int count)
+{
+    if (count < 0)
+        count = 0;
+    if (count > MaxBlocks)
+        count = MaxBlocks;
+    bool same = rate == sampleRate && count == blockCount;
+    for (int i = 0; same && i < count; ++i) {
+        const CAudioBlock& given = config[i];
+        const CAudioBlock& held = blocks[i];
+        same = held.channel == CAudioBlock::channelOfId(given.channel)
+               && held.port == CAudioBlock::portOfId(given.channel) && held.channelGroup == given.channelGroup
+               && held.latency == given.latency;
+    }
+    if (same)
+        return count;
+    if (changeCounter)
+        ++*changeCounter;
+    sampleRate = rate;
+    blockCount = count;
+    for (int i = 0; i < count; ++i) {
+        const int id = config[i].channel;
+        CAudioBlock& b = blocks[i];
+        b.channel = CAudioBlock::channelOfId(id);
+        b.port = CAudioBlock::portOfId(id);
+        b.channelGroup = config[i].channelGroup;
+        b.latency = config[i].latency;
+        if (id >= 0 && id < MaxBlocks)
+            blockById[id] = &b;
+    }
+    return count;
+}
+
+} // namespace ziq

@@ -1,0 +1,68 @@
+#pragma once
+// One data connection into a process's input port: the blocks a producer (or
+// a container's route, or the audio core) delivers, with their latency
+// delay lines.
+#include <cstdint>
+
+#include "Audio/Graph/CAudioBlock.h"
+#include "Audio/Graph/CAudioProcessPortDataDelayer.h"
+#include "Core/CArray.h"
+#include "Core/CPtrKeeper.h"
+
+namespace ziq {
+
+class CAudioProcessPortData {
+public:
+    static constexpr int MaxBlocks = CAudioBlock::MaxBlockIds;
+
+    int32_t portId = 0;                 // only blocks of this producer port are merged
+    int32_t* changeCounter = nullptr;   // the consumer's inputChangeCount
+    double sampleRate = 1.0;
+    int32_t blockCount = 0;
+    CAudioBlock blocks[MaxBlocks];      // channel and port hold the split identifier
+    CAudioBlock* blockById[MaxBlocks] = {};  // where the producer stores each identifier's data
+    int32_t sampleCount = 0;            // samples in the current block
+    CInitArray<CPtrKeeper<CAudioProcessPortDataDelayer*>, 32> delayers;
+
+    CAudioProcessPortData() = default;
+    CAudioProcessPortData(int portId_, int32_t* changeCounter_) : portId(portId_), changeCounter(changeCounter_) {}
+    CAudioProcessPortData(const CAudioProcessPortData&) = delete;
+    CAudioProcessPortData& operator=(const CAudioProcessPortData&) = delete;
+    // Drops the delay lines and every block reference still held.
+    ~CAudioProcessPortData();
+
+    // Takes the configuration of count descriptors whose first field holds a
+    // block identifier. Unchanged rate and descriptors change nothing;
+    // otherwise the consumer's change counter is raised. Descriptors past
+    // MaxBlocks are dropped and identifiers outside 0..31 get no blockById
+    // entry. Returns the number of descriptors kept.
+    int initConfig(double rate, const CAudioBlock* config, int count);
+
+    // The descriptor the producer fills for an identifier, or null.
+    CAudioBlock* getBlockById(int id) const
+    {
+        return id >= 0 && id < MaxBlocks ? blockById[id] : nullptr;
+    }
+    // Stores a reference the caller hands over, letting go of the one held.
+    static void storeData(CAudioBlock& block, dspblk data)
+    {
+        dspblk old = block.data;
+        block.data = data;
+        old.release();
+    }
+    // Releases the data of the first blockCount blocks.
+    void releaseData();
+
+    int getKeptBlockCount() const { return blockCount < 0 ? 0 : (blockCount > MaxBlocks ? MaxBlocks : blockCount); }
+    // Whether block b takes part in the merge: the producer port this
+    // connection delivers and a channel an input port can hold.
+    bool isMergedBlock(const CAudioBlock& b) const
+    {
+        return b.port == portId && b.channel >= 0 && b.channel < CAudioBlock::ChannelsPerPort;
+    }
+
+    static void* operator new(std::size_t bytes) { return CZiqMemAllocator::allocmem(bytes); }
+    static void operator delete(void* p) { CZiqMemAllocator::freemem(p); }
+};
+
+} // namespace ziq

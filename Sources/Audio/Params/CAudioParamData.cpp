@@ -1,0 +1,218 @@
+#include "Audio/Params/CAudioParamData.h"
+
+#include <cmath>
+#include <climits>
+
+#include "Core/CErrorCodeInfo.h"
+#include "Core/CInputStream.h"
+#include "Core/COutputStream.h"
+#include "Core/CStaticInit.h"
+
+namespace ziq {
+
+ZIQ_STATIC_ROW(28) CAudioRawData const CAudioParamData::EmptyRawData{};
+
+CAudioParamDataItem* CAudioParamDataItemString::copy() const
+{
+    auto* item = new CAudioParamDataItemString;
+    item->text = text;
+    return item;
+}
+
+long CAudioParamDataItemString::store(COutputStream& out) const
+{
+    if (long err = out.writeString(text))
+        return ZIQ_PASS_ERROR(err);
+    return 0;
+}
+
+long CAudioParamDataItemString::load(CInputStream& in)
+{
+    if (long err = in.readString(text))
+        return ZIQ_PASS_ERROR(err);
+    return 0;
+}
+
+CAudioParamDataItem* CAudioParamDataItemRaw::copy() const
+{
+    auto* item = new CAudioParamDataItemRaw;
+    item->data.copy(data);
+    return item;
+}
+
+long CAudioParamDataItemRaw::store(COutputStream& out) const
+{
+    if (long err = out.writeInt32(data.getSize()))
+        return ZIQ_PASS_ERROR(err);
+    if (data.getSize() > 0) {
+        if (long err = out.write(data.getData(), data.getSize()))
+            return ZIQ_PASS_ERROR(err);
+    }
+    return 0;
+}
+
+long CAudioParamDataItemRaw::load(CInputStream& in)
+{
+    int count = 0;
+    if (long err = in.readInt32(count))
+        return ZIQ_PASS_ERROR(err);
+    if (count < 0 || count > MaxRawBytes)
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               "@ziqstr_CAudioParamDataItemRaw_load_SizeError Raw data size %1 is out of range.",
+                               CString::itos(count));
+    // Room grows with the bytes actually read, so a damaged count fails at
+    // the end of the stream instead of taking memory it never fills.
+    constexpr int Chunk = 1 << 16;
+    data.reset(count < Chunk ? count : Chunk);
+    int done = 0;
+    while (done < count) {
+        int part = count - done < Chunk ? count - done : Chunk;
+        data.updateCapacity(done + part);
+        if (long err = in.read(data.getData() + done, part)) {
+            data.reset(0);
+            return ZIQ_PASS_ERROR(err);
+        }
+        done += part;
+    }
+    if (data.getSize() != count)
+        data.increaseCapacity(count);
+    return 0;
+}
+
+int CAudioParamData::idOfValue(double value)
+{
+    double r = value >= 0 ? value + 0.5 : value - 0.5;
+    if (!(r > (double)INT_MIN && r < (double)INT_MAX))
+        return 0;
+    return static_cast<int>(r);
+}
+
+int CAudioParamData::putItem(CAudioParamDataItem* item)
+{
+    int id = ++lastId;
+    items.insertNode(id)->value.reset(item);
+    return id;
+}
+
+int CAudioParamData::addString(CString const& text)
+{
+    auto* item = new CAudioParamDataItemString;
+    item->text = text;
+    return putItem(item);
+}
+
+int CAudioParamData::addRawData(CAudioRawData const& bytes)
+{
+    auto* item = new CAudioParamDataItemRaw;
+    item->data.copy(bytes);
+    return putItem(item);
+}
+
+int CAudioParamData::addEmptyRawData()
+{
+    return addRawData(EmptyRawData);
+}
+
+int CAudioParamData::copyItem(int id, CAudioParamData const* source)
+{
+    CAudioParamDataItem const* item = source ? source->getItem(id) : nullptr;
+    if (!item)
+        return 0;
+    return putItem(item->copy());
+}
+
+void CAudioParamData::removeItem(int id)
+{
+    items.erase(id);
+}
+
+CAudioParamDataItem const* CAudioParamData::getItem(int id) const
+{
+    auto* node = items.findNode(id);
+    return node ? node->value.get() : nullptr;
+}
+
+CString const& CAudioParamData::getString(int id) const
+{
+    CAudioParamDataItem const* item = getItem(id);
+    if (item && item->getDataType() == CAudioParamDataItem::TypeString)
+        return static_cast<CAudioParamDataItemString const*>(item)->text;
+    return CString::EmptyString;
+}
+
+CAudioRawData const& CAudioParamData::getRawData(int id) const
+{
+    CAudioParamDataItem const* item = getItem(id);
+    if (item && item->getDataType() == CAudioParamDataItem::TypeRaw)
+        return static_cast<CAudioParamDataItemRaw const*>(item)->data;
+    return EmptyRawData;
+}
+
+void CAudioParamData::clear()
+{
+    items.clear();
+    lastId = 0;
+}
+
+void CAudioParamData::assign(CAudioParamData const& source)
+{
+    if (&source == this)
+        return;
+    items.clear();
+    lastId = source.lastId;
+    for (auto it = source.items.begin(); it != source.items.end(); ++it)
+        items.insertNode(it->key)->value.reset(it->value->copy());
+}
+
+long CAudioParamData::store(COutputStream& out) const
+{
+    if (long err = out.writeInt32(items.getItemCount()))
+        return ZIQ_PASS_ERROR(err);
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        long err = out.writeInt32(it->key);
+        if (!err)
+            err = out.writeInt32(it->value->getDataType());
+        if (!err)
+            err = it->value->store(out);
+        if (err)
+            return ZIQ_PASS_ERROR(err);
+    }
+    return 0;
+}
+
+long CAudioParamData::load(CInputStream& in)
+{
+    clear();
+    int count = 0;
+    if (long err = in.readInt32(count))
+        return ZIQ_PASS_ERROR(err);
+    if (count < 0)
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               "@ziqstr_CAudioParamData_load_CountError Invalid item count %1.", CString::itos(count));
+    for (int i = 0; i < count; ++i) {
+        int id = 0, type = 0;
+        long err = in.readInt32(id);
+        if (!err)
+            err = in.readInt32(type);
+        if (err)
+            return ZIQ_PASS_ERROR(err);
+        CAudioParamDataItem* item = nullptr;
+        if (type == CAudioParamDataItem::TypeString)
+            item = new CAudioParamDataItemString;
+        else if (type == CAudioParamDataItem::TypeRaw)
+            item = new CAudioParamDataItemRaw;
+        else
+            return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                                   "@ziqstr_CAudioParamData_load_TypeError Unknown data type %1 encountered",
+                                   CString::itos(type));
+        if (id > lastId)
+            lastId = id;
+        auto& slot = items.insertNode(id)->value;
+        slot.reset(item);
+        if ((err = item->load(in)))
+            return ZIQ_PASS_ERROR(err);
+    }
+    return 0;
+}
+
+} // namespace ziq

@@ -1,0 +1,50 @@
+#pragma once
+// The IIR filter kind ("audio:modFilterIIR", the equaliser's bands): each
+// channel runs a cascade of biquad stages designed by the generator its band
+// type picks from the definition's "gen-array"; every other slot of the
+// definition is a generator parameter, handed over by name.
+#include "Audio/Filters/CAudioFilterBand.h"
+#include "Audio/Processes/CAudioModule.h"
+#include "Audio/Graph/CAudioProcessDefBase.h"
+#include "Audio/Graph/CAudioProcessTerminal.h"
+
+namespace ziq {
+
+class CModFilterIIRModule : public CAudioModule {
+public:
+    enum : int { SlotType = 0 };
+
+    bool typeChanged = false;   // the terminal's flag of slot 0
+    bool isInitPending = true;  // init binds once; a reused spare keeps its bindings
+    bool paramsChanged = false; // the one flag of every generator slot
+    CAudioFilterBand band;      // owns the stages; band.typeStorage is slot 0
+
+    // Binds slot 0, the band type.
+    void regParam0() override;
+    // Resolves "gen-array" and binds every other slot as a generator
+    // parameter (not "count", "index" or "points").
+    long init() override;
+    void update() override;
+    void clear() override;
+    // The block step.
+    void process();
+
+    void calcFilter() { band.calcFilter(); }
+    void collectCoeffs(CQDLAXBlockRef& out, const CAudioFilterStackItem& item) { band.collectCoeffs(out, item); }
+};
+
+class CModFilterIIR : public CAudioProcessTerminal<CModFilterIIRModule> {
+public:
+    ~CModFilterIIR() override;
+};
+
+class CModFilterIIRDef : public CAudioProcessDefBase {
+public:
+    static constexpr char const* Tag = "audio:modFilterIIR";
+    CAudioProcessBase* createProcessObject() const override;
+};
+
+CObject* CModFilterIIR_create();
+void CModFilterIIR_registerHandlers(CObjectHandlers& handlers);
+
+} // namespace ziq

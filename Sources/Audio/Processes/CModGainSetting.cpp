@@ -1,0 +1,38 @@
+#include "Audio/Processes/CModGainSetting.h"
+
+#include <cmath>
+
+namespace ziq {
+
+CModGainSetting CModGainSetting::fromValues(double gain, double mute, double phaseInvert)
+{
+    CModGainSetting s;
+    s.isMuted = mute >= 0.5;
+    const double sign = phaseInvert >= 0.5 ? -1.0 : 1.0;
+    s.factor = s.isMuted ? 0.0 : gain * sign;
+    s.isNotUnity = !(std::fabs(s.factor - 1.0) <= UnityTolerance);
+    return s;
+}
+
+dspblk CModGainSetting::process(dspblk x, int n, CDSPBlockManager& manager, CDSPNoise& noise) const
+{
+    if (!isNotUnity) {
+        x.addRef();
+        return x;
+    }
+    dspblk y = manager.allocateBlock(n);
+    double* out = y.getData();
+    if (isMuted) {
+        noise.fill(out, n);
+    } else if (!x) {
+        for (int i = 0; i < n; ++i)
+            out[i] = 0.0 * factor;
+    } else {
+        const double* in = x.getData();
+        for (int i = 0; i < n; ++i)
+            out[i] = in[i] * factor;
+    }
+    return y;
+}
+
+} // namespace ziq

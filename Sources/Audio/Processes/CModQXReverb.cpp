@@ -1,0 +1,88 @@
+#include "Audio/Processes/CModQXReverb.h"
+
+#include "Audio/Params/CAudioParamStorageP.h"
+
+namespace ziq {
+
+void CModQXReverb::regParam0()
+{
+    for (int i = 0; i < CQXReverbParams::Count; ++i)
+        allocateParam(i, params[i].storage, &params[i].changed);
+}
+
+double CModQXReverb::readParam(int index) const
+{
+    static const CQXReverbParams builtIn;
+    const CAudioParamStorageP* s = params[index].storage;
+    if (!s)
+        return builtIn[index];
+    const int group = s->info.isSingleGroup ? 0 : groupIndex;
+    const int element = s->info.isSingleElement ? 0 : stackIndex;
+    const int size = s->info.elementSize > 0 ? s->info.elementSize : 1;
+    return s->getElementValue(group, element * size, builtIn[index]);
+}
+
+CQXReverbParams CModQXReverb::readParams() const
+{
+    CQXReverbParams p;
+    for (int i = 0; i < CQXReverbParams::Count; ++i)
+        p[i] = readParam(i);
+    return p;
+}
+
+uint32_t CModQXReverb::changedParams() const
+{
+    uint32_t changed = 0;
+    for (int i = 0; i < CQXReverbParams::Count; ++i)
+        if (params[i].changed != 0)
+            changed |= CQXReverbParams::flag(CQXReverbParams::Index(i));
+    return changed;
+}
+
+void CModQXReverb::update()
+{
+    const bool reconfigure = isInputConfigChanged;
+    if (reconfigure) {
+        // Channel ids of the input records, to find channels 0 and 1.
+        int ids[MaxChannels];
+        const int count = mainInput->channelCount;
+        for (int k = 0; k < count; ++k)
+            ids[k] = mainInput->channels[k].channel;
+        CQXReverbNetwork::selectInputIndices(ids, count, inputIndex[0], inputIndex[1]);
+        for (int c = 0; c < 2; ++c) {
+            outputChannels[c] = CAudioBlock();
+            outputChannels[c].channel = c;
+            outputChannels[c].latency = inputLatency;
+        }
+        setOutputConfig(inputSampleRate, outputChannels, 2);
+        inputBlocks = mainInput->channelBlocks;
+    }
+    network.update(readParams(), changedParams(), reconfigure, inputSampleRate, blockManager);
+}
+
+void CModQXReverb::clear()
+{
+    CAudioProcessBase::clear();
+    network.clear();
+}
+
+// An index the input does not hold reads as silence.
+dspblk CModQXReverb::inputBlock(int index) const
+{
+    if (!inputBlocks || index < 0 || index >= mainInput->channelCount || !inputBlocks[index])
+        return dspblk();
+    return inputBlocks[index]->data;
+}
+
+void CModQXReverb::process()
+{
+    acquireInputData();
+    dspblk out[2];
+    network.process(inputBlock(inputIndex[0]), inputBlock(inputIndex[1]), blockLength, out[0], out[1]);
+    for (int c = 0; c < 2; ++c)
+        if (out[c])
+            publishOutputBlock(outputChannels[c].channel, out[c], true);
+    releaseInputData();
+}
+
+} // namespace ziq

@@ -1,0 +1,343 @@
+#include "Audio/Processes/CQXReverbNetwork.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Audio/DSP/QDLAXKernels.h"
+
+namespace ziq {
+
+CQXReverbParams CQXReverbParams::productDefaults()
+{
+    CQXReverbParams p;
+    p[OpCount] = 24;
+    p[VolRamp] = std::pow(10.0, -6.0 / 20.0);
+    p[DelayRamp] = 3.0;
+    p[LenRamp] = 2.25;
+    p[DampLo] = 20.0;
+    p[DampHi] = 7000.0;
+    p[PreDelay] = 0.050;
+    p[Space] = 0.070;
+    p[Time] = 3.0;
+    p[Width] = 0.75;
+    p[CrossGain] = std::pow(10.0, -10.0 / 20.0);
+    p[RampType] = 0;
+    p[MakeupGain] = 1.0;
+    return p;
+}
+
+void CQXReverbNetwork::selectInputIndices(const int* channelIds, int count, int& left, int& right)
+{
+    left = -1;
+    right = -1;
+    for (int i = 0; i < count; ++i) {
+        if (channelIds[i] == 0 && left < 0)
+            left = i;
+        if (channelIds[i] == 1 && right < 0)
+            right = i;
+    }
+    if (left < 0)
+        left = 0;
+    if (right < 0)
+        right = count > 1 ? 1 : 0;
+}
+
+void CQXReverbNetwork::update(const CQXReverbParams& params, uint32_t changed, bool reconfigure,
+                              double rate, CDSPBlockManager* manager)
+{
+    using P = CQXReverbParams;
+    if (reconfigure)
+        operators.setItemCount(0);
+    sampleRate = rate;
+    blockManager = manager;
+
+    const int blockLength = roundToSamples(rate * 2000.0 / 44100.0);
+    const int fadeLength = roundToSamples(rate * 0.01);
+
+    // The parameter ranges give 3 ... 60 pairs; the count sizes memory taken
+    // on the audio thread, so it is held to that.
+    const int pairs = std::clamp(roundToSamples(params[P::OpCount]), 1, MaxPairCount);
+    pairCount = pairs;
+    if (operators.getItemCount() > 2 * pairs)
+        operators.setItemCount(2 * pairs);
+    while (operators.getItemCount() < 2 * pairs)
+        operators.add().init(manager, blockLength, fadeLength, false, 0);
+
+    double preDelay = params[P::PreDelay];
+    double space = params[P::Space];
+    const double time = params[P::Time];
+    const double volRamp = params[P::VolRamp];
+    const double delayRamp = params[P::DelayRamp];
+    const double lenRamp = params[P::LenRamp];
+    const double width = params[P::Width];
+    crossGain = params[P::CrossGain];
+
+    const double volumeStep = std::pow(volRamp, 1.0 / (2 * pairs));
+    const double r = std::pow(delayRamp, 1.0 / pairs);
+    double delayStep = r;
+    if (roundToSamples(params[P::RampType]) != 0) {
+        delayStep = 1.0 / r;
+        preDelay = preDelay * delayRamp * (1.0 / r);
+    }
+    const double lengthStep = std::pow(lenRamp, 1.0 / pairs);
+
+    gains.setItemCount(2 * pairs);
+    const double widthFactor[2] = {1.0, 0.02 * width * width + 1.0};
+
+    const double decayTime = 1.5 * time;
+    double volume = 1.0;
+    double sum = 0.0;
+    for (int k = 0; k < pairs; ++k) {
+        const double loopGain = std::pow(0.001, space / decayTime);
+        for (int c = 0; c < 2; ++c) {
+            const int i = 2 * k + c;
+            CModQXReverbDelay& op = operators[i];
+            gains[i] = volume;
+            sum = sum + 0.5 * volume;
+            op.getOutputTap().setDelayAndFeedback(roundToSamples(preDelay * rate * widthFactor[(k + c) % 2]), 0.5);
+            const int loopDelay = std::max(32, roundToSamples(rate * space));
+            if (!op.isFeedbackEnabled())
+                op.enableFeedback(loopDelay, 0.5);
+            op.getFeedbackTap().setDelayAndFeedback(loopDelay, loopGain);
+            volume = volume * volumeStep;
+        }
+        preDelay = preDelay * delayStep;
+        space = space * lengthStep;
+    }
+
+    const double scale = 2.0 * (0.5 + pairs * 0.5 / 24.0) * params[P::MakeupGain] / sum;
+    for (int i = 0; i < 2 * pairs; ++i)
+        gains[i] = gains[i] * scale;
+
+    const uint32_t dampingFlags = P::flag(P::OpCount) | P::flag(P::DampLo) | P::flag(P::DampHi);
+    updateDamping(params, reconfigure || (changed & dampingFlags) != 0);
+}
+
+// New operators always get their filter, whatever the flags say.
+void CQXReverbNetwork::updateDamping(const CQXReverbParams& params, bool all)
+{
+    for (int i = 0; i < operators.getItemCount(); ++i) {
+        CModQXReverbDelay& op = operators[i];
+        if (all || !op.filterReady)
+            op.setDamping(params[CQXReverbParams::DampLo], params[CQXReverbParams::DampHi], sampleRate);
+    }
+}
+
+void CQXReverbNetwork::clear()
+{
+    for (int i = 0; i < operators.getItemCount(); ++i)
+        operators[i].clear();
+}
+
+void CQXReverbNetwork::process(dspblk left, dspblk right, int n, dspblk& outLeft, dspblk& outRight)
+{
+    outLeft = dspblk();
+    outRight = dspblk();
+    if (n < 1 || !blockManager)
+        return;
+    dspblk* out[2] = {&outLeft, &outRight};
+    const int count = operators.getItemCount();
+    if (count == 0) {
+        for (dspblk* o : out) {
+            *o = blockManager->allocateBlock(n);
+            QDLAX_run(QDLAX_fill0, n, 0.0, o->getData(), nullptr);
+        }
+        return;
+    }
+
+    const dspblk in[2] = {left, right};
+    dspblk mix[2];
+    for (int c = 0; c < 2; ++c) {
+        mix[c] = blockManager->allocateBlock(n);
+        const double* own = in[c].getData();
+        const double* other = in[FlipFlop[c]].getData();
+        double* m = mix[c].getData();
+        if (own && other)
+            QDLAX_run(QDLAX_add2mul1c, n, crossGain, m, other, own);
+        else if (own)
+            QDLAX_run(QDLAX_copy, n, 0.0, m, own);
+        else if (other)
+            QDLAX_run(QDLAX_mulc, n, crossGain, m, other);
+        else
+            QDLAX_run(QDLAX_fill0, n, 0.0, m, nullptr);
+    }
+
+    dspblk scratch = blockManager->allocateBlock(n);
+    double* s = scratch.getData();
+    for (dspblk* o : out)
+        *o = blockManager->allocateBlock(n);
+
+    // Nothing below changes whether an operator is at rest before the call
+    // ends, but a fade may end in it: that operator finishes the call on
+    // its own.
+    bool atRest[2 * MaxPairCount];
+    bool anyAtRest = false;
+    for (int i = 0; i < count; ++i) {
+        const CModQXReverbDelay& op = operators[i];
+        atRest[i] = loopKernel && op.isAtRest() && op.coefficientFadeSamplesLeft == 0;
+        anyAtRest = anyAtRest || atRest[i];
+    }
+
+    for (int done = 0; done < n;) {
+        const int step = std::min(MaxStep, n - done);
+        const double* m[2] = {mix[0].getData() + done, mix[1].getData() + done};
+        if (anyAtRest)
+            runLoopsAtRest(atRest, m[0], m[1], step);
+        for (int c = 0; c < 2; ++c)
+            sumChannel(c, atRest, m[c], s, out[c]->getData() + done, step);
+        done += step;
+    }
+    scratch.release();
+    mix[0].release();
+    mix[1].release();
+}
+
+// In operator order, so every output sample sums in the same order however
+// the operators ran. Operators not at rest run here, one after the other.
+void CQXReverbNetwork::sumChannel(int channel, const bool* atRest, const double* mix, double* scratch, double* out,
+                                  int count)
+{
+    const int total = operators.getItemCount();
+    int run[MaxPairCount];
+    int runLength = 0;
+    bool first = true;
+    // One turn past the last operator flushes the run.
+    for (int i = channel; i < total + 2; i += 2) {
+        if (i < total && atRest[i]) {
+            run[runLength++] = i;
+            continue;
+        }
+        if (runLength > 0) {
+            sumAtRest(run, runLength, out, count, !first);
+            first = false;
+            runLength = 0;
+        }
+        if (i < total) {
+            operators[i].process(mix, scratch, count);
+            QDLAX_run(first ? QDLAX_mulc : QDLAX_add2mul1ci, count, gains[i], out, scratch);
+            first = false;
+        }
+    }
+}
+
+void CQXReverbNetwork::sumAtRest(const int* ops, int opCount, double* out, int count, bool addToOut)
+{
+    const double* from[MaxPairCount];
+    int room[MaxPairCount];
+    double gain[MaxPairCount];
+    // The step's output still lies in each line, count samples further back.
+    for (int k = 0; k < opCount; ++k) {
+        CModQXReverbDelay& op = operators[ops[k]];
+        from[k] = op.readSpan(op.getOutputTap().delay + count, room[k]);
+        gain[k] = gains[ops[k]];
+    }
+    for (int done = 0; done < count;) {
+        int part = count - done;
+        for (int k = 0; k < opCount; ++k)
+            part = std::min(part, room[k]);
+        if (loopKernel)
+            loopKernel->sum(out + done, from, gain, opCount, part, addToOut);
+        else
+            for (int k = 0; k < opCount; ++k)
+                QDLAX_run(k == 0 && !addToOut ? QDLAX_mulc : QDLAX_add2mul1ci, part, gain[k], out + done, from[k]);
+        done += part;
+        for (int k = 0; k < opCount; ++k) {
+            from[k] += part;
+            room[k] -= part;
+            if (room[k] == 0 && done < count) {
+                CModQXReverbDelay& op = operators[ops[k]];
+                from[k] = op.readSpan(op.getOutputTap().delay + count - done, room[k]);
+            }
+        }
+    }
+}
+
+void CQXReverbNetwork::runLoopsAtRest(const bool* atRest, const double* mixLeft, const double* mixRight, int count)
+{
+    alignas(32) double mixed[2 * MaxStep];
+    for (int i = 0; i < count; ++i) {
+        mixed[2 * i] = mixLeft[i];
+        mixed[2 * i + 1] = mixRight[i];
+    }
+    // Lanes without an operator run on silence into a scratch line, with
+    // zero coefficients, so they stay at zero.
+    static const double silence[MaxStep] = {};
+    double unused[MaxStep];
+    const double* channelMix[2] = {mixLeft, mixRight};
+
+    const int width = loopKernel->lanes;
+    const int pairs = operators.getItemCount() / 2;
+    CQDLAXLoopLanes lanes;
+    CModQXReverbDelay* ops[CQDLAXLoopLanes::MaxLanes];
+    for (int pair = 0; pair < pairs;) {
+        // The next pairs with an operator at rest, a pair to two lanes.
+        int used = 0;
+        for (; pair < pairs && used < width; ++pair) {
+            if (!atRest[2 * pair] && !atRest[2 * pair + 1])
+                continue;
+            for (int c = 0; c < 2; ++c)
+                ops[used + c] = atRest[2 * pair + c] ? &operators[2 * pair + c] : nullptr;
+            used += 2;
+        }
+        if (used == 0)
+            break;
+        for (int j = used; j < width; ++j)
+            ops[j] = nullptr;
+        for (int j = 0; j < width; ++j) {
+            CModQXReverbDelay* op = ops[j];
+            if (op)
+                op->startRun(channelMix[j & 1]);
+            lanes.gain[j] = op ? op->getFeedbackTap().gain : 0.0;
+            lanes.a[j] = op ? op->a : 0.0;
+            lanes.b[j] = op ? op->b : 0.0;
+            lanes.lowPass[j] = op ? op->lowPassState : 0.0;
+            lanes.highPass[j] = op ? op->highPassState : 0.0;
+        }
+        // Steps that stay within every lane's write and tap blocks; a lane's
+        // place is looked up again only when its block runs out.
+        int writeRoom[CQDLAXLoopLanes::MaxLanes];
+        int tapRoom[CQDLAXLoopLanes::MaxLanes];
+        for (int j = 0; j < width; ++j) {
+            CModQXReverbDelay* op = ops[j];
+            if (!op) {
+                lanes.line[j] = unused;
+                lanes.tap[j] = silence;
+                writeRoom[j] = tapRoom[j] = MaxStep;
+                continue;
+            }
+            lanes.line[j] = op->writeSpan(writeRoom[j]);
+            lanes.tap[j] = op->readSpan(op->getFeedbackTap().delay, tapRoom[j]);
+        }
+        for (int done = 0; done < count;) {
+            int step = count - done;
+            for (int j = 0; j < width; ++j)
+                step = std::min({step, writeRoom[j], tapRoom[j]});
+            loopKernel->run(lanes, mixed + 2 * done, step);
+            done += step;
+            for (int j = 0; j < width; ++j) {
+                CModQXReverbDelay* op = ops[j];
+                if (!op)
+                    continue;
+                op->advance(step);
+                lanes.line[j] += step;
+                lanes.tap[j] += step;
+                writeRoom[j] -= step;
+                tapRoom[j] -= step;
+                if (done == count)
+                    continue;
+                if (writeRoom[j] == 0)
+                    lanes.line[j] = op->writeSpan(writeRoom[j]);
+                if (tapRoom[j] == 0)
+                    lanes.tap[j] = op->readSpan(op->getFeedbackTap().delay, tapRoom[j]);
+            }
+        }
+        for (int j = 0; j < width; ++j) {
+            if (ops[j]) {
+                ops[j]->lowPassState = lanes.lowPass[j];
+                ops[j]->highPassState = lanes.highPass[j];
+            }
+        }
+    }
+}
+
+} // namespace ziq

@@ -1,0 +1,127 @@
+#pragma once
+// The reverb's DSP core: a bank of damped feedback delay operators in pairs,
+// one per channel, built from the reverb's thirteen parameter values, and the
+// per-block processing that turns a stereo input into a stereo wet signal.
+// The reverb process owns one network; it reads the parameters, picks the
+// input channels and hands the output blocks on. Audio thread only; nothing
+// locks. After the first update only structural changes (a reconfiguration,
+// more operators, longer delay rings) take memory beyond the block managers'
+// free lists.
+#include <cstdint>
+
+#include "Audio/DSP/CDSPBlockManager.h"
+#include "Audio/Processes/CModQXReverbDelay.h"
+#include "Audio/DSP/QDLAXLoopKernels.h"
+#include "Core/CArray.h"
+
+namespace ziq {
+
+// The reverb's parameters in the units it computes with.
+struct CQXReverbParams {
+    enum Index {
+        OpCount,     // operator pairs, a plain number
+        VolRamp,     // linear gain from the first operator to the last
+        DelayRamp,   // ratio of the longest pre-delay to the shortest
+        LenRamp,     // ratio of the longest loop to the shortest
+        DampLo,      // Hz, high-pass in the loops
+        DampHi,      // Hz, low-pass in the loops
+        PreDelay,    // seconds, shortest output delay
+        Space,       // seconds, shortest loop
+        Time,        // seconds
+        Width,       // fraction
+        CrossGain,   // linear gain of the opposite channel fed in
+        RampType,    // 0 "Log Up", 1 "Log Down"
+        MakeupGain,  // linear
+        Count
+    };
+
+    // Built-in values, used while no parameter storage holds values.
+    double value[Count] = {3, 0.5, 2.0, 2.0, 5.0, 5000.0, 0.01, 0.01, 1.0, 0.0, 0.1, 0, 1.0};
+
+    double& operator[](int index) { return value[index]; }
+    double operator[](int index) const { return value[index]; }
+
+    // The product's defaults: 24 pairs, -6 dB volume ramp, delay ramp 3,
+    // length ramp 2.25, damping 20 Hz and 7000 Hz, 50 ms, 70 ms, 3000 ms,
+    // width 75 %, cross gain -10 dB, "Log Up", makeup 0 dB.
+    static CQXReverbParams productDefaults();
+
+    static constexpr uint32_t flag(Index index) { return uint32_t(1) << index; }
+};
+
+class CQXReverbNetwork {
+public:
+    static constexpr int MaxPairCount = 60;
+    // The opposite channel of channel 0 and of channel 1.
+    static constexpr int FlipFlop[2] = {1, 0};
+
+    CQXReverbNetwork() = default;
+    CQXReverbNetwork(const CQXReverbNetwork&) = delete;
+    CQXReverbNetwork& operator=(const CQXReverbNetwork&) = delete;
+    // Frees the gains, then destroys the operators from the last to the first.
+    ~CQXReverbNetwork() = default;
+
+    // Positions of channel 0 and channel 1 in an input's channel list. No
+    // channel 0: left 0. No channel 1: right 1 when there are at least two
+    // channels, else 0, so a mono input feeds both sides.
+    static void selectInputIndices(const int* channelIds, int count, int& left, int& right);
+
+    // Applies parameter values. changed: CQXReverbParams::flag bits of the
+    // parameters changed since the last update. reconfigure: destroys and
+    // recreates every operator (a new sample rate or channel layout), which
+    // silences the tail. Blocks come from manager, which must outlive the
+    // operators.
+    void update(const CQXReverbParams& params, uint32_t changed, bool reconfigure, double sampleRate,
+                CDSPBlockManager* manager);
+
+    // Empties every delay line and filter; the settings stay.
+    void clear();
+
+    // One block of n samples (n >= 1). left and right are the input blocks
+    // (the same block for a mono input; a null block reads as silence).
+    // outLeft and outRight receive new blocks from the manager with one
+    // reference each, which the caller hands on or releases. Before the first
+    // update the outputs are silent; for n < 1 they are null.
+    void process(dspblk left, dspblk right, int n, dspblk& outLeft, dspblk& outRight);
+
+    // How the loops of operators at rest run: side by side through a lane
+    // kernel (by default the widest this processor runs), or with null one
+    // operator after the other. Both give the same bits.
+    void setLoopKernel(const CQDLAXLoopKernel* kernel) { loopKernel = kernel; }
+    const CQDLAXLoopKernel* getLoopKernel() const { return loopKernel; }
+
+    int getPairCount() const { return pairCount; }
+    int getOperatorCount() const { return operators.getItemCount(); }
+    CModQXReverbDelay& getOperator(int index) { return operators[index]; }
+    double getGain(int index) const { return gains[index]; }
+    double getCrossGain() const { return crossGain; }
+    double getSampleRate() const { return sampleRate; }
+
+private:
+    // Samples run as one step: at most the delay lines' margin, so a step's
+    // writes never reach what its output reads.
+    static constexpr int MaxStep = CDSPModDelay::MarginSampleCount;
+
+    void updateDamping(const CQXReverbParams& params, bool all);
+    // The loops of the operators marked at rest, over count samples of the
+    // mix (count <= MaxStep).
+    void runLoopsAtRest(const bool* atRest, const double* mixLeft, const double* mixRight, int count);
+    // One channel's output for the step: every operator of the channel
+    // scaled by its gain and summed in operator order.
+    void sumChannel(int channel, const bool* atRest, const double* mix, double* scratch, double* out, int count);
+    // Adds (or with addToOut false, sets) the outputs of operators at rest
+    // whose loops ran this step, in the order given.
+    void sumAtRest(const int* ops, int opCount, double* out, int count, bool addToOut);
+
+    CDSPBlockManager* blockManager = nullptr;
+    double sampleRate = 0.0;
+    int32_t pairCount = 0;
+    // Operator 2k + c is pair k, channel c. Declared before the gains, so
+    // the gains go first.
+    CStructArray<CModQXReverbDelay, 32> operators;
+    CArray<double> gains;
+    double crossGain = 0.0;
+    const CQDLAXLoopKernel* loopKernel = QDLAX_bestLoopKernel();
+};
+
+} // namespace ziq

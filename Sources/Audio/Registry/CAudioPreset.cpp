@@ -1,0 +1,142 @@
+#include "Audio/Registry/CAudioPreset.h"
+
+#include <utility>
+
+#include "Audio/Registry/CAudioPresetBank.h"
+#include "Core/CErrorCodeInfo.h"
+#include "Core/CInputStream.h"
+#include "Core/CMemoryReader.h"
+#include "Core/COutputStream.h"
+#include "Core/CResourceReader.h"
+
+namespace ziq {
+
+namespace {
+
+using CByteBuffer = CBuffer<unsigned char, 48, CZiqMemAllocator>;
+
+// Fills `bytes` with exactly `count` bytes. Room grows with the bytes that
+// actually arrive (at most twice what was read), never to a count the
+// stream has not shown it can deliver.
+long readItemBytes(CInputStream& in, int count, CByteBuffer& bytes)
+{
+    bytes.reset(count < CAudioPreset::ItemReadChunk ? count : CAudioPreset::ItemReadChunk);
+    int done = 0;
+    while (done < count) {
+        if (done == bytes.getSize())
+            bytes.increaseCapacity(bytes.getSize() < count - bytes.getSize() ? 2 * bytes.getSize() : count);
+        int part = bytes.getSize() - done;
+        if (long err = in.read(bytes.getData() + done, part))
+            return ZIQ_PASS_ERROR(err);
+        done += part;
+    }
+    return 0;
+}
+
+} // namespace
+
+CAudioPreset::CAudioPreset(const CAudioPreset& other) : CCheckedObject(), name(other.name), items(other.items) {}
+
+CAudioPreset& CAudioPreset::operator=(const CAudioPreset& other)
+{
+    if (&other != this) {
+        name = other.name;
+        items = other.items;
+    }
+    return *this;
+}
+
+void CAudioPreset::clear()
+{
+    items.clear();
+}
+
+long CAudioPreset::exportData(COutputStream& out) const
+{
+    if (long err = out.writeString(name))
+        return ZIQ_PASS_ERROR(err);
+    if (long err = out.writeInt32(items.getItemCount()))
+        return ZIQ_PASS_ERROR(err);
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        const CByteBuffer& bytes = it->value.bytes;
+        long err = out.writeString(it->key);
+        if (!err)
+            err = out.writeInt32(bytes.getSize());
+        if (!err && bytes.getSize() > 0)
+            err = out.write(bytes.getData(), bytes.getSize());
+        if (err)
+            return ZIQ_PASS_ERROR(err);
+    }
+    return 0;
+}
+
+long CAudioPreset::readRecord(CInputStream& in)
+{
+    if (long err = in.readString(name))
+        return ZIQ_PASS_ERROR(err);
+    int count = 0;
+    if (long err = in.readInt32(count))
+        return ZIQ_PASS_ERROR(err);
+    // A count below 1 is an empty preset, as stored files have it.
+    for (int i = 0; i < count; ++i) {
+        CString key;
+        int size = 0;
+        long err = in.readString(key);
+        if (!err)
+            err = in.readInt32(size);
+        if (err)
+            return ZIQ_PASS_ERROR(err);
+        if (size < 0)
+            return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                                   "@ziqstr_CAudioPreset_importData_SizeError Invalid size %1 of the preset item '%2'.",
+                                   CString::itos(size), key);
+        // A key met again keeps the bytes of its last occurrence.
+        if ((err = readItemBytes(in, size, items[key].bytes)))
+            return ZIQ_PASS_ERROR(err);
+    }
+    return 0;
+}
+
+void CAudioPreset::takeContents(CAudioPreset& other)
+{
+    name = std::move(other.name);
+    items.clear();
+    for (auto it = other.items.begin(); it != other.items.end(); ++it)
+        items.insertNode(it->key)->value.bytes.takeOver(it->value.bytes);
+    other.items.clear();
+}
+
+long CAudioPreset::importData(CInputStream& in)
+{
+    CAudioPreset loaded;
+    if (long err = loaded.readRecord(in))
+        return ZIQ_PASS_ERROR(err);
+    takeContents(loaded);
+    return 0;
+}
+
+template <class T>
+long CAudioPreset::loadBlock(T& target, const CString& resourceName, int blockId)
+{
+    CResourceReader reader;
+    CByteBuffer raw;
+    long err = reader.open(resourceName);
+    if (!err)
+        err = reader.readCompressedData(raw, blockId);
+    if (!err) {
+        CMemoryReader record(raw);
+        err = target.importData(record);
+    }
+    return err ? ZIQ_PASS_ERROR(err) : 0;
+}
+
+template long CAudioPreset::loadBlock<CAudioPresetBank>(CAudioPresetBank&, const CString&, int);
+
+long CAudioPreset::load(const CString& resourceName)
+{
+    if (long err = loadBlock(*this, resourceName, BlockIdPreset))
+        return ZIQ_PASS_ERROR(err);
+    return 0;
+}
+
+} // namespace ziq

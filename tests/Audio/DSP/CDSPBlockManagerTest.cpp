@@ -1,0 +1,132 @@
+#include "Audio/DSP/CDSPBlockManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+using namespace ziq;
+
+namespace {
+
+int listLength(const CDSPBlockManager& m, int list)
+{
+    int n = 0;
+    for (double* p = m.heads[list]; p; p = dspblk(p).getLink())
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(CDSPBlockManager, SizeClassesAndCapacities)
+{
+    struct Case {
+        int samples;
+        int sizeClass;
+        int capacity;
+    };
+    const Case cases[] = {
+        {1, 0, 512},          {64, 0, 512},       {65, 1, 1024},  {512, 7, 4096},
+        {513, 8, 4608},       {4096, 63, 32768},  {4097, 64, 32776}, {0, 0, 512},
+    };
+    CDSPBlockManager m;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.samples);
+        EXPECT_EQ(CDSPBlockManager::sizeClassOf(c.samples), c.sizeClass);
+        dspblk b = m.allocateBlock(c.samples);
+        EXPECT_EQ(b.getSizeClass(), c.sizeClass);
+        EXPECT_EQ(b.getCapacity(), c.capacity);
+        EXPECT_EQ(b.getRefCount(), 1);
+        EXPECT_EQ(b.getManager(), &m);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(b.getData()) % 16, 0u);
+        EXPECT_EQ(static_cast<char*>(b.header()->rawAllocation) + dspblk::HeaderBytes,
+                  reinterpret_cast<char*>(b.getData()));
+        // The whole capacity is usable.
+        for (int i = 0; i < b.getSampleCapacity(); ++i)
+            b.getData()[i] = i;
+        b.release();
+    }
+}
+
+TEST(CDSPBlockManager, ReleasedBlocksComeBackLastInFirstOut)
+{
+    CDSPBlockManager m;
+    dspblk a = m.allocateBlock(100);
+    dspblk b = m.allocateBlock(128);
+    a.release();
+    b.release();
+    EXPECT_EQ(listLength(m, 1), 2);
+    EXPECT_EQ(b.getRefCount(), 1);  // listed blocks keep one reference
+    EXPECT_EQ(m.allocateBlock(70), b);
+    EXPECT_EQ(m.allocateBlock(65), a);
+    dspblk c = m.allocateBlock(128);  // list empty: a new block
+    EXPECT_NE(c, a);
+    EXPECT_NE(c, b);
+    EXPECT_EQ(c.getRefCount(), 1);
+    // Other classes have lists of their own.
+    c.release();
+    dspblk other = m.allocateBlock(64);
+    EXPECT_NE(other, c);
+    other.release();
+    EXPECT_EQ(listLength(m, 1), 1);
+    a.release();
+    b.release();
+}
+
+TEST(CDSPBlockManager, SharedBlockReturnsWithItsLastReference)
+{
+    CDSPBlockManager m;
+    dspblk b = m.allocateBlock(10);
+    b.addRef();
+    b.addRef();
+    EXPECT_EQ(b.getRefCount(), 3);
+    b.release();
+    EXPECT_EQ(b.getRefCount(), 2);
+    EXPECT_EQ(m.heads[0], nullptr);
+    b.release();
+    b.release();
+    EXPECT_EQ(m.heads[0], b.getData());
+    EXPECT_EQ(b.getRefCount(), 1);
+    dspblk again = m.allocateBlock(1);
+    EXPECT_EQ(again, b);
+    EXPECT_EQ(again.getRefCount(), 1);
+    again.release();
+}
+
+TEST(CDSPBlockManager, OverflowBlocksAreReusedWhileLargeEnough)
+{
+    CDSPBlockManager m;
+    dspblk big = m.allocateBlock(5000);  // 40000 bytes
+    EXPECT_EQ(big.getCapacity(), 40000);
+    big.release();
+    dspblk reused = m.allocateBlock(4500);  // 36000 bytes fit
+    EXPECT_EQ(reused, big);
+    EXPECT_EQ(reused.getCapacity(), 40000);
+    reused.release();
+    dspblk larger = m.allocateBlock(6250);  // 50000 bytes: the listed one is freed
+    EXPECT_EQ(larger.getCapacity(), 50000);
+    EXPECT_EQ(larger.getSizeClass(), CDSPBlockManager::OverflowList);
+    EXPECT_EQ(m.heads[CDSPBlockManager::OverflowList], nullptr);
+    larger.release();
+    EXPECT_EQ(listLength(m, CDSPBlockManager::OverflowList), 1);
+}
+
+TEST(CQDLAXBlockRef, ReleasesWhatItHolds)
+{
+    CDSPBlockManager m;
+    dspblk b = m.allocateBlock(8);
+    {
+        CQDLAXBlockRef ref(b);
+        b.addRef();
+        CQDLAXBlockRef moved(std::move(ref));
+        EXPECT_FALSE(ref);
+        EXPECT_EQ(moved.get(), b);
+        EXPECT_EQ(b.getRefCount(), 2);
+        moved.reset(b);  // adopts the added reference, releases the old one
+        EXPECT_EQ(b.getRefCount(), 1);
+        EXPECT_EQ(m.heads[0], nullptr);
+    }
+    EXPECT_EQ(m.heads[0], b.getData());
+    CQDLAXBlockRef empty;
+    empty.reset();  // a null handle is fine
+}

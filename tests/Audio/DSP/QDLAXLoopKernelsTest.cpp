@@ -1,0 +1,135 @@
+#include "Audio/DSP/QDLAXLoopKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+using namespace ziq;
+
+namespace {
+
+// Every kernel this processor runs; the baseline one always.
+std::vector<const CQDLAXLoopKernel*> runnableKernels()
+{
+    std::vector<const CQDLAXLoopKernel*> kernels{&QDLAXLoop_sse2};
+    if (QDLAX_hasAvx())
+        kernels.push_back(&QDLAXLoop_avx);
+    if (QDLAX_hasAvx512())
+        kernels.push_back(&QDLAXLoop_avx512);
+    return kernels;
+}
+
+bool sameBits(double x, double y)
+{
+    return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
+// One lane's loop, sample by sample, as one line's own loop runs it.
+struct PlainLane {
+    double* ring;  // the lane's line: the tap reads `delay` samples before the write position
+    int delay;
+    double gain, a, b, s1, s2;
+
+    void run(const double* mix, int channel, int writeAt, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const double x = ring[writeAt + i - delay] * gain + mix[2 * i + channel];
+            s1 = s1 + a * (x - s1);
+            s2 = s2 + b * (s1 - s2);
+            ring[writeAt + i] = s1 - s2;
+        }
+    }
+};
+
+} // namespace
+
+// Random lanes, some with a tap on the span being written (delay below the
+// count, down to the sample just written), must give the plain loop's bits
+// in the lines and the states.
+TEST(QDLAXLoopKernels, LanesGiveThePlainLoopsBits)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    std::uniform_real_distribution<double> coefficient(0.0, 1.0);
+    for (const CQDLAXLoopKernel* kernel : runnableKernels()) {
+        SCOPED_TRACE(kernel->name);
+        for (int round = 0; round < 20; ++round) {
+            const int count = 1 + int(rng() % 300);
+            const int history = 400;
+            std::vector<double> mix(size_t(2 * count));
+            for (double& m : mix)
+                m = value(rng);
+            std::vector<std::vector<double>> got(size_t(kernel->lanes)), want(size_t(kernel->lanes));
+            std::vector<PlainLane> plain(size_t(kernel->lanes));
+            CQDLAXLoopLanes lanes;
+            for (int j = 0; j < kernel->lanes; ++j) {
+                got[j].resize(size_t(history + count));
+                for (double& x : got[j])
+                    x = value(rng);
+                want[j] = got[j];
+                // Delays from 1 (the tap right behind the write) to the history;
+                // every other round one lane's tap lies within four samples.
+                int delay = j % 3 == 0 ? 1 + int(rng() % 40) : 1 + int(rng() % history);
+                if (round % 2 == 0 && j == 3)
+                    delay = 1 + round % 3;
+                plain[j] = {want[j].data(), delay, value(rng), coefficient(rng), coefficient(rng), value(rng),
+                            value(rng)};
+                lanes.tap[j] = got[j].data() + history - delay;
+                lanes.line[j] = got[j].data() + history;
+                lanes.gain[j] = plain[j].gain;
+                lanes.a[j] = plain[j].a;
+                lanes.b[j] = plain[j].b;
+                lanes.lowPass[j] = plain[j].s1;
+                lanes.highPass[j] = plain[j].s2;
+            }
+            kernel->run(lanes, mix.data(), count);
+            for (int j = 0; j < kernel->lanes; ++j) {
+                plain[j].run(mix.data(), j & 1, history, count);
+                for (size_t i = 0; i < got[j].size(); ++i)
+                    ASSERT_TRUE(sameBits(got[j][i], want[j][i])) << "lane " << j << " sample " << i;
+                EXPECT_TRUE(sameBits(lanes.lowPass[j], plain[j].s1)) << j;
+                EXPECT_TRUE(sameBits(lanes.highPass[j], plain[j].s2)) << j;
+            }
+        }
+    }
+}
+
+// Counts around the register widths (the tails), one source and many,
+// setting and adding: the bits of one scaled add per source in turn.
+TEST(QDLAXLoopKernels, SumGivesTheBitsOfOnePassPerSource)
+{
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (const CQDLAXLoopKernel* kernel : runnableKernels()) {
+        SCOPED_TRACE(kernel->name);
+        for (int count : {0, 1, 3, 7, 8, 15, 16, 17, 33, 256}) {
+            for (int sources : {1, 2, 24, 60}) {
+                for (bool addToOut : {false, true}) {
+                    std::vector<std::vector<double>> data(size_t(sources), std::vector<double>(size_t(count) + 1));
+                    std::vector<const double*> from;
+                    std::vector<double> gains;
+                    for (auto& d : data) {
+                        for (double& x : d)
+                            x = value(rng);
+                        // Off by one sample: sources need no alignment.
+                        from.push_back(d.data() + 1);
+                        gains.push_back(value(rng));
+                    }
+                    std::vector<double> out(static_cast<size_t>(count));
+                    for (double& x : out)
+                        x = value(rng);
+                    std::vector<double> want = out;
+                    for (int k = 0; k < sources; ++k)
+                        for (int i = 0; i < count; ++i)
+                            want[i] = k == 0 && !addToOut ? from[k][i] * gains[k] : from[k][i] * gains[k] + want[i];
+                    kernel->sum(out.data(), from.data(), gains.data(), sources, count, addToOut);
+                    for (int i = 0; i < count; ++i)
+                        ASSERT_TRUE(sameBits(out[i], want[i]))
+                            << "count " << count << " sources " << sources << " add " << addToOut << " at " << i;
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,305 @@
+#include "Audio/Filters/CAudioFilterBand.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "Audio/BiquadSupport.h"
+#include "Audio/FilterGenSupport.h"
+#include "Audio/ParamStorageTestSupport.h"
+
+using namespace ziq;
+using ziqtest::Coeffs;
+using ziqtest::ReferenceBiquad;
+
+namespace {
+
+// The product's equaliser parameters for three bands (elements 0, 1, 2):
+// the stored gain is the linear factor.
+struct EqParams {
+    EqParams()
+    {
+        init(type, {2, 1, 3});
+        init(freq, {121, 641, 3300});
+        init(gain, {1.0});
+        init(bw, {2.62, 4.82, 2.62});
+    }
+    static void init(CAudioParamStorageP& s, std::vector<double> defaults)
+    {
+        s.setInfo(test::RealLayout);
+        s.setDefElements(defaults.data(), int(defaults.size()), nullptr);
+    }
+    // Stores one element of group 0, keeping the others at their values.
+    static void set(CAudioParamStorageP& s, int element, double value)
+    {
+        std::vector<double> v(3);
+        for (int e = 0; e < 3; ++e)
+            v[size_t(e)] = s.getElementValue(0, e, 0.0);
+        v[size_t(element)] = value;
+        test::apply(s, 0, 0, v, true);
+    }
+    CAudioParamStorageP type, freq, gain, bw;
+};
+
+struct BandFixture : ::testing::Test {
+    CQDLAXContext context;
+    ziqtest::ProductFilters filters;
+    EqParams params;
+    CAudioFilterBand band;
+
+    void SetUp() override { bind(band); }
+    void bind(CAudioFilterBand& b)
+    {
+        b.context = &context;
+        b.blockManager = context.getBlockManager(0);
+        b.genArray = &filters.array;
+        b.typeStorage = &params.type;
+        b.addParam("freq", &params.freq);
+        b.addParam("gain", &params.gain);
+        b.addParam("bw", &params.bw);
+    }
+    CDSPBlockManager* manager() { return context.getBlockManager(0); }
+    dspblk blockOf(const std::vector<double>& v)
+    {
+        dspblk b = manager()->allocateBlock(int(v.size()));
+        std::copy(v.begin(), v.end(), b.getData());
+        return b;
+    }
+    // Runs the band on v in blocks of at most `step` samples.
+    std::vector<double> run(CAudioFilterBand& b, const std::vector<double>& v, int step = 64)
+    {
+        std::vector<double> out;
+        for (size_t at = 0; at < v.size(); at += size_t(step)) {
+            const size_t n = std::min(v.size() - at, size_t(step));
+            CQDLAXBlockRef x(blockOf(std::vector<double>(v.begin() + long(at), v.begin() + long(at + n))));
+            CQDLAXBlockRef y(b.process(x.get(), int(n)));
+            out.insert(out.end(), y.getData(), y.getData() + n);
+        }
+        return out;
+    }
+    std::vector<double> run(const std::vector<double>& v, int step = 64) { return run(band, v, step); }
+    // The coefficients of the band's single designed stage.
+    Coeffs designed() const { return ziqtest::coeffsOf(band.stack[0]); }
+};
+
+std::vector<double> noise(int n, unsigned seed = 7)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> d(-1.0, 1.0);
+    std::vector<double> v(size_t(n), 0.0);
+    for (double& x : v)
+        x = d(gen);
+    return v;
+}
+
+std::vector<double> reference(const Coeffs& k, const std::vector<double>& v)
+{
+    ReferenceBiquad f(k);
+    std::vector<double> out;
+    for (double x : v)
+        out.push_back(f.step(x));
+    return out;
+}
+
+void expectNear(const std::vector<double>& a, const std::vector<double>& b, double tol = 1e-12)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_NEAR(a[i], b[i], tol) << "sample " << i;
+}
+
+} // namespace
+
+TEST_F(BandFixture, ProductDefaultsRunOneStagePerBandLikeADirectForm)
+{
+    const struct {
+        int element;
+        int filterId;
+        const CAudioFilterGen* gen;
+    } rows[] = {{0, 11, &filters.ls}, {1, 11, &filters.peak}, {2, 11, &filters.hs}};
+    for (const auto& r : rows) {
+        CAudioFilterBand b;
+        bind(b);
+        b.update(48000.0, 0, r.element, true);
+        ASSERT_EQ(b.stages.getItemCount(), 1) << r.element;
+        EXPECT_EQ(b.currentGen, r.gen);
+        EXPECT_EQ(b.stages[0].run, &QDLAXFunc_fltbiqcommon);
+        const Coeffs k = ziqtest::coeffsOf(b.stack[0]);
+        const std::vector<double> in = noise(300, unsigned(r.element));
+        // Blocks of uneven length: the stage's memory carries across them.
+        const std::vector<double> out = run(b, in, 37);
+        expectNear(out, reference(k, in));
+        // The kernel run in place on one block gives the same samples.
+        ziqtest::KernelStage inPlace(*b.stages[0].run);
+        inPlace.load(k, 48000.0);
+        std::vector<double> buffer = in;
+        inPlace.process(buffer.data(), buffer.data(), int(buffer.size()));
+        expectNear(out, buffer, 0);
+    }
+    // At 0 dB the shelves are flat and the peaking band dips to 0.999.
+    CAudioFilterBand peak;
+    bind(peak);
+    peak.update(48000.0, 0, 1, true);
+    EXPECT_NEAR(ziqtest::magnitudeAt(ziqtest::coeffsOf(peak.stack[0]), 641, 48000), 0.999, 1e-9);
+}
+
+TEST_F(BandFixture, OffPassesTheVeryBlock)
+{
+    EqParams::set(params.type, 1, 0);
+    band.update(48000.0, 0, 1, true);
+    EXPECT_EQ(band.stages.getItemCount(), 0);
+    CQDLAXBlockRef x(blockOf({1, 2, 3}));
+    dspblk y = band.process(x.get(), 3);
+    EXPECT_EQ(y, x.get());
+    EXPECT_EQ(x.get().getRefCount(), 2);
+    y.release();
+}
+
+TEST_F(BandFixture, TypeValuesRoundHalfAwayAndUnknownTypesPass)
+{
+    const struct {
+        double value;
+        const CAudioFilterGen* gen;
+    } rows[] = {{2.5, &filters.hs}, {5.4, &filters.hp}, {0.49, &filters.bypass},
+                {6.0, nullptr},     {-1.0, nullptr},   {-0.5, nullptr}};
+    for (const auto& r : rows) {
+        EqParams::set(params.type, 1, r.value);
+        CAudioFilterBand b;
+        bind(b);
+        b.update(48000.0, 0, 1, true);
+        EXPECT_EQ(b.currentGen, r.gen) << r.value;
+        EXPECT_EQ(b.stages.getItemCount(), r.gen == nullptr || r.gen == &filters.bypass ? 0 : 1) << r.value;
+    }
+}
+
+TEST_F(BandFixture, AFrequencyChangeFadesTheRunningStage)
+{
+    for (double rate : {44100.0, 48000.0}) {
+        CAudioFilterBand b;
+        bind(b);
+        EqParams::set(params.freq, 1, 641);
+        b.update(rate, 0, 1, true);
+        const Coeffs before = ziqtest::coeffsOf(b.stack[0]);
+        ziqtest::KernelStage mirror;
+        mirror.load(before, rate);
+        const std::vector<double> in = noise(3000, 3);
+        std::vector<double> head(in.begin(), in.begin() + 500);
+        expectNear(run(b, head), mirror.process(head), 0);
+
+        EqParams::set(params.freq, 1, 1000);
+        b.update(rate, 0, 1, false);
+        ASSERT_EQ(b.stages.getItemCount(), 1);
+        const CQDLAXBiquadState s = CQDLAXBiquadState::read(b.stages[0].state.getData());
+        EXPECT_EQ(s.fadeLeft, rate == 44100.0 ? 1103 : 1200);
+        mirror.update(ziqtest::coeffsOf(b.stack[0]));
+        std::vector<double> tail(in.begin() + 500, in.end());
+        const std::vector<double> out = run(b, tail);
+        expectNear(out, mirror.process(tail), 0);
+        // The first sample after the change is still the old filter's.
+        ReferenceBiquad old(before);
+        double expected = 0;
+        for (size_t i = 0; i <= 500; ++i)
+            expected = old.step(in[i]);
+        EXPECT_NEAR(out[0], expected, 1e-12);
+    }
+}
+
+TEST_F(BandFixture, AnUnchangedReadDoesNotTouchTheStages)
+{
+    band.update(48000.0, 0, 1, true);
+    band.update(48000.0, 0, 1, false);
+    EXPECT_EQ(CQDLAXBiquadState::read(band.stages[0].state.getData()).fadeLeft, 0);
+}
+
+TEST_F(BandFixture, ATypeChangeBuildsAFreshStage)
+{
+    band.update(48000.0, 0, 1, true);
+    run(noise(200));
+    EqParams::set(params.type, 1, 5);
+    band.update(48000.0, 0, 1, false);
+    ASSERT_EQ(band.stages.getItemCount(), 1);
+    EXPECT_EQ(band.stages[0].run, &QDLAXFunc_fltbiqhp);
+    const CQDLAXBiquadState s = CQDLAXBiquadState::read(band.stages[0].state.getData());
+    EXPECT_EQ(s.fadeLeft, 0);
+    EXPECT_EQ(s.memA[0], 0.0);
+    const std::vector<double> in = noise(100, 9);
+    expectNear(run(in), reference(designed(), in));
+}
+
+TEST_F(BandFixture, ABandAboveHalfTheRatePassesThrough)
+{
+    // 21 kHz: one stage at 44.1 kHz, none at 32 kHz.
+    EqParams::set(params.type, 1, 5);
+    EqParams::set(params.freq, 1, 21000);
+    band.update(44100.0, 0, 1, true);
+    EXPECT_EQ(band.stages.getItemCount(), 1);
+    band.update(32000.0, 0, 1, true);
+    EXPECT_EQ(band.stages.getItemCount(), 0);
+
+    // A band designed lower that moves above half the rate no longer keeps
+    // its old filter: it passes, as it would after a reset.
+    EqParams::set(params.freq, 1, 15000);
+    band.update(32000.0, 0, 1, true);
+    ASSERT_EQ(band.stages.getItemCount(), 1);
+    EqParams::set(params.freq, 1, 21000);
+    band.update(32000.0, 0, 1, false);
+    EXPECT_EQ(band.stages.getItemCount(), 0);
+    CQDLAXBlockRef x(blockOf({0.5, -0.5}));
+    CQDLAXBlockRef y(band.process(x.get(), 2));
+    EXPECT_EQ(y.get(), x.get());
+    // And coming back designs a stage again.
+    EqParams::set(params.freq, 1, 15000);
+    band.update(32000.0, 0, 1, false);
+    EXPECT_EQ(band.stages.getItemCount(), 1);
+}
+
+TEST_F(BandFixture, ClearRestartsFromTheLatestDesign)
+{
+    band.update(48000.0, 0, 1, true);
+    run(noise(300));
+    EqParams::set(params.freq, 1, 2000);
+    band.update(48000.0, 0, 1, false);
+    run(noise(100, 4));  // in the middle of the coefficient fade
+    band.clear();
+    const CQDLAXBiquadState s = CQDLAXBiquadState::read(band.stages[0].state.getData());
+    EXPECT_EQ(s.fadeLeft, 0);
+    const std::vector<double> in = noise(200, 5);
+    expectNear(run(in), reference(designed(), in));
+}
+
+TEST_F(BandFixture, NothingIsDesignedWithoutValuesOrGenerators)
+{
+    CAudioParamStorageP empty;
+    CAudioFilterBand b;
+    b.context = &context;
+    b.blockManager = manager();
+    b.genArray = &filters.array;
+    b.typeStorage = &params.type;
+    b.addParam("freq", &empty);
+    b.update(48000.0, 0, 1, true);
+    EXPECT_EQ(b.stages.getItemCount(), 0);
+    EXPECT_TRUE(b.isResetPending);
+
+    CAudioFilterBand noArray;
+    bind(noArray);
+    noArray.genArray = nullptr;
+    noArray.update(48000.0, 0, 1, true);
+    EXPECT_EQ(noArray.stages.getItemCount(), 0);
+
+    // Without a kernel context the stages have no kernels: none are made.
+    CAudioFilterBand noContext;
+    bind(noContext);
+    noContext.context = nullptr;
+    noContext.update(48000.0, 0, 1, true);
+    EXPECT_EQ(noContext.stages.getItemCount(), 0);
+}
+
+TEST_F(BandFixture, AMissingInputIsFilteredAsSilence)
+{
+    band.update(48000.0, 0, 1, true);
+    CQDLAXBlockRef y(band.process(dspblk(), 16));
+    ASSERT_TRUE(y);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(y.getData()[i], 0.0);
+}

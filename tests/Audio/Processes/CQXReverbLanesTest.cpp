@@ -1,0 +1,119 @@
+// The network runs the loops of operators at rest side by side through a
+// lane kernel; with no kernel every operator runs on its own. Whatever the
+// parameters, block lengths and changes (fades of taps and damping, pairs
+// added and removed, clears), both must give the same bits.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "Audio/DSP/CQDLAXContext.h"
+#include "Audio/Processes/CQXReverbNetwork.h"
+
+using namespace ziq;
+using P = CQXReverbParams;
+
+namespace {
+
+constexpr uint32_t AllChanged = (uint32_t(1) << P::Count) - 1;
+
+std::vector<const CQDLAXLoopKernel*> runnableKernels()
+{
+    std::vector<const CQDLAXLoopKernel*> kernels{&QDLAXLoop_sse2};
+    if (QDLAX_hasAvx())
+        kernels.push_back(&QDLAXLoop_avx);
+    if (QDLAX_hasAvx512())
+        kernels.push_back(&QDLAXLoop_avx512);
+    return kernels;
+}
+
+CQXReverbParams randomParams(std::mt19937& rng)
+{
+    auto in = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    CQXReverbParams p;
+    p[P::OpCount] = double(3 + rng() % 58);
+    p[P::VolRamp] = in(0.125, 8.0);
+    p[P::DelayRamp] = in(1.1, 5.0);
+    p[P::LenRamp] = in(1.1, 5.0);
+    p[P::DampLo] = in(5, 1000);
+    p[P::DampHi] = in(2000, 21000);
+    p[P::PreDelay] = in(0.01, 0.15);
+    p[P::Space] = in(0.01, 0.15);
+    p[P::Time] = in(0.2, 10.0);
+    p[P::Width] = in(0.0, 1.0);
+    p[P::CrossGain] = in(0.016, 0.9);
+    p[P::RampType] = double(rng() % 2);
+    p[P::MakeupGain] = in(0.25, 4.0);
+    return p;
+}
+
+bool sameBits(const double* x, const double* y, int n)
+{
+    return std::memcmp(x, y, size_t(n) * sizeof(double)) == 0;
+}
+
+} // namespace
+
+TEST(CQXReverbLanes, LanesGiveTheBitsOfOperatorsRunAlone)
+{
+    CQDLAXContext context;
+    CDSPBlockManager* manager = context.getBlockManager(0);
+    for (const CQDLAXLoopKernel* kernel : runnableKernels()) {
+        SCOPED_TRACE(kernel->name);
+        for (int round = 0; round < 3; ++round) {
+            std::mt19937 rng(100 + round);
+            std::uniform_real_distribution<double> signal(-1.0, 1.0);
+            const double fs = round == 1 ? 96000 : 44100 + 3900 * round;
+            CQXReverbParams p = randomParams(rng);
+            CQXReverbNetwork lanes, alone;
+            lanes.setLoopKernel(kernel);
+            alone.setLoopKernel(nullptr);
+            lanes.update(p, AllChanged, true, fs, manager);
+            alone.update(p, AllChanged, true, fs, manager);
+            for (int block = 0; block < 160; ++block) {
+                // Now and then a change: one parameter, a new network, a clear.
+                if (block % 9 == 8) {
+                    const CQXReverbParams q = randomParams(rng);
+                    const int index = int(rng() % (P::Count + 1));
+                    if (index == P::Count) {
+                        lanes.clear();
+                        alone.clear();
+                    } else {
+                        p[index] = q[index];
+                        const uint32_t changed = P::flag(P::Index(index));
+                        lanes.update(p, changed, false, fs, manager);
+                        alone.update(p, changed, false, fs, manager);
+                    }
+                }
+                const int n = 1 + int(rng() % 1100);
+                const bool mono = block % 7 == 3;
+                const bool silent = block % 11 == 5;
+                dspblk l = manager->allocateBlock(n);
+                dspblk r = mono ? l : manager->allocateBlock(n);
+                for (int i = 0; i < n; ++i) {
+                    l.getData()[i] = silent ? 0.0 : signal(rng);
+                    if (!mono)
+                        r.getData()[i] = silent ? 0.0 : signal(rng);
+                }
+                dspblk out[2][2];
+                lanes.process(l, r, n, out[0][0], out[0][1]);
+                alone.process(l, r, n, out[1][0], out[1][1]);
+                for (int c = 0; c < 2; ++c)
+                    ASSERT_TRUE(sameBits(out[0][c].getData(), out[1][c].getData(), n))
+                        << "block " << block << " channel " << c;
+                for (auto& pair : out)
+                    for (dspblk& b : pair)
+                        b.release();
+                if (!mono)
+                    r.release();
+                l.release();
+            }
+            ASSERT_EQ(lanes.getOperatorCount(), alone.getOperatorCount());
+            for (int i = 0; i < lanes.getOperatorCount(); ++i) {
+                EXPECT_EQ(lanes.getOperator(i).lowPassState, alone.getOperator(i).lowPassState) << i;
+                EXPECT_EQ(lanes.getOperator(i).highPassState, alone.getOperator(i).highPassState) << i;
+            }
+        }
+    }
+}
