@@ -13,6 +13,7 @@
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CString.h"
 #include "Other/CColor.h"
+#include "Other/CImageSet.h"
 #include "Other/CPalette.h"
 
 namespace ziqtest {
@@ -87,6 +88,52 @@ inline std::string samplePaletteBytes()
     p.setGroup("Solo", 1);
     ziq::CDataSet::ByteBuffer out;
     EXPECT_EQ(p.storeSet(out), 0);
+    return toString(out);
+}
+
+} // namespace ziqtest
+
+namespace ziqtest {
+
+// A raster of 32-bit pixels (shade or blue, green, red, alpha).
+struct Raster32 {
+    int width, height;
+    std::vector<unsigned char> bytes;
+
+    Raster32(int w, int h, unsigned char shade = 0, unsigned char alpha = 0)
+        : width(w), height(h), bytes(static_cast<size_t>(w) * h * 4)
+    {
+        for (int i = 0; i < w * h; ++i) {
+            bytes[i * 4] = shade;
+            bytes[i * 4 + 3] = alpha;
+        }
+    }
+    void set(int x, int y, unsigned char shade, unsigned char alpha)
+    {
+        bytes[(static_cast<size_t>(y) * width + x) * 4] = shade;
+        bytes[(static_cast<size_t>(y) * width + x) * 4 + 3] = alpha;
+    }
+};
+
+// Compiles a one-layer image of w x h pixels of one shade and alpha 255 at
+// each of the scales, its width grown by `step` per scale so the variants
+// tell apart.
+inline ziq::CImage* makeImage(int slot, int w, int h, unsigned char shade, std::vector<double> const& scales,
+                              int step = 1)
+{
+    auto* image = new ziq::CImage;
+    ziq::CImageLayer& layer = image->addLayer();
+    for (size_t i = 0; i < scales.size(); ++i) {
+        Raster32 r(w + static_cast<int>(i) * step, h, shade, 255);
+        layer.compile(slot, r.bytes.data(), r.width, r.height, 32, 0, 0, 0, 0, 0.0, 2, scales[i]);
+    }
+    return image;
+}
+
+inline std::string storedSet(ziq::CDataSet& set)
+{
+    ziq::CDataSet::ByteBuffer out;
+    EXPECT_EQ(set.storeSet(out), 0);
     return toString(out);
 }
 
