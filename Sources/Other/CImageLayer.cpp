@@ -149,7 +149,7 @@ long CImageLayer::readFromStream(CInputStream* stream, double uiScale)
             return ZIQ_PASS_ERROR(code);
     }
     colorSlot = slot;
-    current = chosen;
+    current.takeOver(chosen);
     currentScale = scales[best];
     return 0;
 }

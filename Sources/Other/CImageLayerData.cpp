@@ -42,7 +42,7 @@ constexpr int ReadChunk = 65536;
 
 } // namespace
 
-void CImageLayerData::takeFrom(CImageLayerData& other)
+void CImageLayerData::takeOver(CImageLayerData& other)
 {
     PixelBuffer taken;
     taken.takeOver(other.pixels);
@@ -145,7 +145,7 @@ long CImageLayerData::readFromStream(CInputStream* stream)
             code = stream->readInt16(read.textureY);
         if (code)
             return ZIQ_PASS_ERROR(code);
-        takeFrom(read);
+        takeOver(read);
         return 0;
     }
 
@@ -179,7 +179,7 @@ long CImageLayerData::readFromStream(CInputStream* stream)
     if (!checkEncodedRows(read.getPixelData(), read.getPixelSize(), read.width, read.height, read.channels, badRow))
         return fail(__LINE__, "@ziqstr_CImageLayerData_readFromStream_BadRows Damaged pixel rows (row %1).",
                     CString::itos(badRow));
-    takeFrom(read);
+    takeOver(read);
     return 0;
 }
 

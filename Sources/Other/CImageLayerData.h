@@ -65,6 +65,8 @@ public:
 
     // Takes an encoded block built in code.
     void setOwnedPixels(PixelBuffer& block);
+    // Other's fields and pixels; its owned block changes hands uncopied.
+    void takeOver(CImageLayerData& other);
 
     static bool isSupportedChannelCount(int count) { return count == 1 || count == 2 || count == 4; }
     // Whether the block is well-formed encoded rows for this geometry.
@@ -72,9 +74,6 @@ public:
                                  int& badRow);
 
 private:
-    // Other's fields and pixels; its owned block changes hands uncopied.
-    void takeFrom(CImageLayerData& other);
-
     PixelBuffer pixels;
     unsigned char const* pixelRef = nullptr;  // not owned
     int pixelRefSize = 0;

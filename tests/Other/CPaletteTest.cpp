@@ -261,4 +261,41 @@ TEST(PaletteHostile, CutAndDamagedFilesFailCleanly)
     }
 }
 
+// The lookup as the steps read: recursion over group members.
+CColor const* lookUpAsWritten(CPalette const& p, CString const& name, double pos)
+{
+    if (auto* found = p.getColors().findNode(name))
+        return &found->value;
+    auto* group = p.getGroups().findNode(name);
+    if (!group)
+        return &p.getDefaultColor();
+    double const x = pos * (group->value - 1);
+    int const k = x >= 0 ? static_cast<int>(x + 0.5) : static_cast<int>(x - 0.5);
+    return lookUpAsWritten(p, name + "|" + CString::itos(k), 0.0);
+}
+
+TEST(PaletteLookup, AgreesWithTheRecursiveSteps)
+{
+    ziq::test::RecordingConsole quiet;
+    std::mt19937 random(102);
+    char const* const names[] = {"A", "B", "A|0", "A|1", "A|2", "B|0", "B|1", "A|0|0", "A|0|1", "A|1|0", "A|-1"};
+    for (int round = 0; round < 300; ++round) {
+        CPalette built;
+        for (char const* name : names) {
+            if (random() % 2)
+                built.insertColor(name).assignARGBIntLinear(static_cast<int>(random()));
+            if (random() % 3 == 0)
+                built.setGroup(name, 1 + static_cast<int>(random() % 4));
+        }
+        std::string const bytes = stored(built);
+        CPalette p;
+        ASSERT_EQ(loadFrom(p, bytes), 0);
+        for (int probe = 0; probe < 40; ++probe) {
+            CString const name = names[random() % (sizeof names / sizeof *names)];
+            double const pos = -0.3 + 1.6 * (random() % 1000) / 999.0;
+            ASSERT_EQ(p.findColor(name, pos), lookUpAsWritten(p, name, pos)) << toStd(name) << " at " << pos;
+        }
+    }
+}
+
 } // namespace
