@@ -102,7 +102,7 @@ TEST_F(PaletteObject, FailedLoadsKeepThePaletteAndNameTheObject)
         char const* message;
     };
     Case const cases[] = {
-        {dir.path("missing.pal"), ""},
+        {dir.path("missing.pal"), "Unable to open file"},
         {version2, "Unsupported data set version 2."},
         {cut, "Unable to read from file"},
     };
