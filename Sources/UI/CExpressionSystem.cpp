@@ -430,6 +430,95 @@ int CExpressionSystem::registerConstant(double value)
 
 // --- work lists ---
 
+namespace {
+
+size_t slotOf(const void* object, int mask)
+{
+    auto bits = reinterpret_cast<uintptr_t>(object);
+    bits ^= bits >> 17;
+    bits *= uintptr_t(0x9E3779B97F4A7C15ull);
+    return size_t(bits >> 32) & size_t(mask);
+}
+
+} // namespace
+
+bool CExpressionSystem::CObjectList::contains(const void* object) const
+{
+    if (index.getItemCount() == 0)
+        return find(object) >= 0;
+    int const mask = index.getItemCount() - 1;
+    for (size_t s = slotOf(object, mask);; s = (s + 1) & size_t(mask)) {
+        void* entry = index[int(s)];
+        if (entry == object)
+            return true;
+        if (!entry)
+            return false;
+    }
+}
+
+void CExpressionSystem::CObjectList::insertIndex(void* object)
+{
+    int const mask = index.getItemCount() - 1;
+    size_t s = slotOf(object, mask);
+    while (index[int(s)])
+        s = (s + 1) & size_t(mask);
+    index[int(s)] = object;
+}
+
+void CExpressionSystem::CObjectList::rebuildIndex()
+{
+    int const n = getItemCount();
+    if (n < IndexFrom) {
+        index.setItemCount(0);
+        return;
+    }
+    // At most half full, a power of two.
+    int size = 64;
+    while (size < 2 * n + 2)
+        size *= 2;
+    index.setItemCount(0);
+    index.setItemCount(size);
+    for (int i = 0; i < size; ++i)
+        index[i] = nullptr;
+    for (int i = 0; i < n; ++i)
+        if ((*this)[i])
+            insertIndex((*this)[i]);
+}
+
+void CExpressionSystem::CObjectList::addUnique(void* object)
+{
+    int const n = getItemCount();
+    // Runs of changes by one owner are common: look at the newest entry first.
+    if (n > 0 && (*this)[n - 1] == object)
+        return;
+    if (contains(object))
+        return;
+    add(object);
+    if (getItemCount() < IndexFrom)
+        return;
+    if (2 * getItemCount() + 2 > index.getItemCount())
+        rebuildIndex();
+    else
+        insertIndex(object);
+}
+
+void CExpressionSystem::CObjectList::remove(const void* object)
+{
+    int const at = find(object);
+    if (at < 0)
+        return;
+    erase(at);
+    rebuildIndex();
+}
+
+void CExpressionSystem::CObjectList::blank(const void* object)
+{
+    for (int i = 0; i < getItemCount(); ++i)
+        if ((*this)[i] == object)
+            (*this)[i] = nullptr;
+    rebuildIndex();
+}
+
 void CExpressionSystem::queue(EList list, void* object)
 {
     if (!object)
@@ -437,17 +526,12 @@ void CExpressionSystem::queue(EList list, void* object)
     CObjectList*& l = lists[list];
     if (!l)
         l = new CObjectList;
-    int const n = l->getItemCount();
-    // Runs of changes by one owner are common: look at the newest entry first.
-    if (n > 0 && (*l)[n - 1] == object)
-        return;
-    if (l->find(object) < 0)
-        l->add(object);
+    l->addUnique(object);
 }
 
 bool CExpressionSystem::isQueued(EList list, const void* object) const
 {
-    return lists[list] && lists[list]->find(object) >= 0;
+    return lists[list] && lists[list]->contains(object);
 }
 
 CExpressionSystem::CObjectList* CExpressionSystem::takeList(EList list)
@@ -471,19 +555,12 @@ void CExpressionSystem::releaseTakenList(CObjectList* list)
 
 void CExpressionSystem::removeObject(const void* object)
 {
-    for (CObjectList* l : lists) {
-        if (!l)
-            continue;
-        int const at = l->find(object);
-        if (at >= 0)
-            l->erase(at);
-    }
-    for (int t = 0; t < takenLists.getItemCount(); ++t) {
-        CObjectList* l = takenLists[t];
-        for (int i = 0; i < l->getItemCount(); ++i)
-            if ((*l)[i] == object)
-                (*l)[i] = nullptr;
-    }
+    for (CObjectList* l : lists)
+        if (l && l->contains(object))
+            l->remove(object);
+    for (int t = 0; t < takenLists.getItemCount(); ++t)
+        if (takenLists[t]->contains(object))
+            takenLists[t]->blank(object);
 }
 
 } // namespace ziq

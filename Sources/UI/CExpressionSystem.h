@@ -71,8 +71,25 @@ public:
         unsigned short operator[](int i) const { return elements.data[i]; }
     };
 
-    // Objects waiting for layout work, each at most once, in order of arrival.
-    using CObjectList = CArray<void*, 32>;
+    // Objects waiting for layout work, each at most once, in order of
+    // arrival. A long list keeps a hash index, so queueing stays cheap when a
+    // whole window's areas are listed.
+    class CObjectList : public CArray<void*, 32> {
+    public:
+        bool contains(const void* object) const;
+        // Appends the object unless it is listed.
+        void addUnique(void* object);
+        // Takes the object out, keeping the order of the others.
+        void remove(const void* object);
+        // Replaces the object by null in place.
+        void blank(const void* object);
+
+    private:
+        static constexpr int IndexFrom = 16;
+        CArray<void*, 8> index;  // open addressing; empty while the list is short
+        void rebuildIndex();
+        void insertIndex(void* object);
+    };
     enum EList { RearrangeList = 0, UpdateList = 1, RecompactList = 2, RedrawList = 3, ListCount = 4 };
 
     CExpressionSystem();

@@ -402,4 +402,29 @@ TEST(CExpressionSystemLists, TakenListsLoseDestroyedObjects)
     es.releaseTakenList(taken);
 }
 
+TEST(CExpressionSystemLists, LongListsHoldEachObjectOnceInOrder)
+{
+    ES es;
+    std::vector<int> objects(300);
+    for (int round = 0; round < 2; ++round)
+        for (int& o : objects)
+            es.redrawObject(&o);
+    const ES::CObjectList* list = es.getList(ES::RedrawList);
+    ASSERT_EQ(list->getItemCount(), 300);
+    for (int i = 0; i < 300; i += 3)
+        es.removeObject(&objects[size_t(i)]);
+    ASSERT_EQ(list->getItemCount(), 200);
+    int at = 0;
+    for (int i = 0; i < 300; ++i) {
+        EXPECT_EQ(es.isQueued(ES::RedrawList, &objects[size_t(i)]), i % 3 != 0) << i;
+        if (i % 3 != 0) {
+            EXPECT_EQ((*list)[at++], &objects[size_t(i)]);
+        }
+    }
+    // Removed objects may come back, at the end.
+    es.redrawObject(&objects[0]);
+    EXPECT_EQ((*list)[200], &objects[0]);
+    EXPECT_EQ(list->getItemCount(), 201);
+}
+
 } // namespace
