@@ -228,6 +228,21 @@ void CExpressionSystem::clearExpression(int index)
     record(index)->expression.clear();
 }
 
+void CExpressionSystem::detachReaders(int index)
+{
+    if (!isRegistered(index))
+        return;
+    CVariable* v = record(index);
+    // Each clear takes the reader out of this list.
+    while (v->referrers.getItemCount() > 0) {
+        int const n = v->referrers.getItemCount();
+        int const reader = v->referrers[n - 1];
+        clearExpression(reader);
+        if (v->referrers.getItemCount() == n)
+            v->referrers.erase(n - 1);  // a stale entry
+    }
+}
+
 void CExpressionSystem::processVariableReferrers(int index, bool remove)
 {
     if (!isRegistered(index))

@@ -109,6 +109,8 @@ public:
     void assignPermanentValue(int index, double value);
     // Drops the definition without evaluating: the value stays and follows nothing.
     void clearExpression(int index);
+    // clearExpression on every variable that reads this one.
+    void detachReaders(int index);
 
     // Index of a constant within 0.0001 of value, added when none is.
     int registerConstant(double value);

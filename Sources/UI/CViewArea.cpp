@@ -49,7 +49,8 @@ CViewArea::~CViewArea()
 {
     CExpressionSystem* es = expressionSystem;
     es->removeObject(this);
-    // Areas that match this one would keep a dangling link.
+    // Areas that match this one would keep a dangling link; they keep their
+    // last box until they are matched again.
     for (int i = 0; i < matchers.getItemCount(); ++i)
         matchers[i]->matchArea = nullptr;
     if (matchArea) {
@@ -66,14 +67,10 @@ CViewArea::~CViewArea()
     // Children outliving their parent lose the link rather than keep a dangling one.
     for (int i = 0; i < childs.getItemCount(); ++i)
         childs[i]->parent = nullptr;
-    for (int i = 0; i < inlineRowVars.getItemCount(); ++i) {
-        es->unregisterVariable(inlineRowVars[i].lengthVar);
-        es->unregisterVariable(inlineRowVars[i].thicknessVar);
-    }
-    inlineRowVars.clear();
+    clearInlineRowVars();
     int const count = isScrollable ? ScrollableVariableCount : PlainVariableCount;
     for (int i = 0; i < count; ++i)
-        es->unregisterVariable(variables[i]);
+        releaseVariable(variables[i]);
     if (!parent && root == this)
         delete es;
 }
@@ -100,6 +97,17 @@ void CViewArea::pushConst(CExpression& e, double value) const
 {
     e.addElement(CExpressionSystem::OpConstant);
     e.addElement(expressionSystem->registerConstant(value));
+}
+
+void CViewArea::releaseVariable(int index)
+{
+    expressionSystem->detachReaders(index);
+    expressionSystem->unregisterVariable(index);
+}
+
+bool CViewArea::isCounted(int p)
+{
+    return p >= PlacementInline && p <= PlacementRight;
 }
 
 void CViewArea::queueParentRearrange()
@@ -168,7 +176,8 @@ void CViewArea::setPlacement(int p)
 
 void CViewArea::setMatchArea(CViewArea* area)
 {
-    if (area == this)
+    // Only an area of the same tree shares the variables a match reads.
+    if (area == this || (area && area->expressionSystem != expressionSystem))
         area = nullptr;
     if (matchArea) {
         int const at = matchArea->matchers.find(this);

@@ -192,9 +192,41 @@ public:
 
     // Arrangement of the children.
     void rearrangeChilds();
+    void rearrangeClear();
+    void rearrangeNonInlines();
+    void rearrangeOverlays();
+
+    // Inline rows.
+    void fillInlineRowVars();
+    void clearInlineRowVars();
+    void fillInlineSingleRowVars(int first, int last);
+    void rearrangeInlines();
+    void rearrangeInlineRowOffset();
+    bool calculateInlineRowMaxLength(CExpression& e) const;
+    bool calculateInlineRowsSize(CExpression& e) const;
+
+    // Available area, child count and automatic compact sizes.
+    void calculateTotalAvailableArea(bool withInnerBorders);
+    void assignChildCount();
+    void assignCompactSizeX();
+    void assignCompactSizeY();
+
+    // Past this many terms a maximum is built as a chain of pairs, so that
+    // no expression needs more of the evaluation stack than it has.
+    static constexpr int MaxOfNLimit = 200;
 
 private:
-    struct CAxis;
+    // The variables and fields of one axis, so that each rule is written once.
+    struct CAxis {
+        EVariable size, ref, compact, minSize, maxSize;
+        EVariable outerStart, outerEnd, innerStart, innerEnd, scroller;
+        int32_t CViewArea::*mode;
+        EVariable pos, availPos, availSize, virtualOffset, virtualRatio;
+        int32_t CViewArea::*alignment;
+        int32_t CViewArea::*inlineAlignment;
+        CExpression CViewArea::*availArea;
+        CExpression CViewArea::*availAreaSize;
+    };
     static const CAxis AxisX;
     static const CAxis AxisY;
 
@@ -221,6 +253,12 @@ private:
     void pushClampRound(CExpression& e, const CAxis& axis, bool round) const;
 
     void queueParentRearrange();
+    // Drops the definitions that read the variable, keeping their values,
+    // then frees it: readers keep their last value instead of dropping to 0.
+    void releaseVariable(int index);
+    void assignCompactSize(const CAxis& axis, bool alongFlow);
+    void pushExtent(CExpression& e, const CAxis& axis) const;
+    static bool isCounted(int placement);
     void setVirtualRatio(EVariable slot, double ratio, double minRatio);
     void cutByParent(CRectangle& rect) const;
 };

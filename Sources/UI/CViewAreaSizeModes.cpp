@@ -5,18 +5,20 @@
 
 namespace ziq {
 
-struct CViewArea::CAxis {
-    EVariable size, ref, compact, minSize, maxSize;
-    EVariable outerStart, outerEnd, innerStart, innerEnd, scroller;
-    int32_t CViewArea::*mode;
-};
-
-const CViewArea::CAxis CViewArea::AxisX = {sizeX, refSizeX, compactSizeX, minSizeX, maxSizeX,
-                                          outerBorderLeft, outerBorderRight, innerBorderLeft, innerBorderRight,
-                                          scrollerSizeX, &CViewArea::sizeModeX};
-const CViewArea::CAxis CViewArea::AxisY = {sizeY, refSizeY, compactSizeY, minSizeY, maxSizeY,
-                                          outerBorderTop, outerBorderBottom, innerBorderTop, innerBorderBottom,
-                                          scrollerSizeY, &CViewArea::sizeModeY};
+const CViewArea::CAxis CViewArea::AxisX = {
+    sizeX, refSizeX, compactSizeX, minSizeX, maxSizeX,
+    outerBorderLeft, outerBorderRight, innerBorderLeft, innerBorderRight, scrollerSizeX,
+    &CViewArea::sizeModeX,
+    posX, availPosX, availSizeX, virtualOffsetX, virtualRatioX,
+    &CViewArea::alignmentX, &CViewArea::inlineAlignmentX,
+    &CViewArea::availAreaX, &CViewArea::availAreaSizeX};
+const CViewArea::CAxis CViewArea::AxisY = {
+    sizeY, refSizeY, compactSizeY, minSizeY, maxSizeY,
+    outerBorderTop, outerBorderBottom, innerBorderTop, innerBorderBottom, scrollerSizeY,
+    &CViewArea::sizeModeY,
+    posY, availPosY, availSizeY, virtualOffsetY, virtualRatioY,
+    &CViewArea::alignmentY, &CViewArea::inlineAlignmentY,
+    &CViewArea::availAreaY, &CViewArea::availAreaSizeY};
 
 namespace {
 

@@ -216,10 +216,4 @@ long CViewArea::doUpdateDelayedOperations()
                            CString::itos(MaxDrainPasses, 0, 10));
 }
 
-void CViewArea::rearrangeChilds()
-{
-    // The arrangement of the children follows; until then a queued area
-    // keeps the expressions its children have.
-}
-
 } // namespace ziq

@@ -37,7 +37,13 @@ struct Window {
         return *areas.back();
     }
     CRecordingHandler& handler(A& a) { return *static_cast<CRecordingHandler*>(a.handler); }
-    long drain() { return root->updateDelayedOperations(); }
+    // Positions here are given by hand: the arrangement is left out.
+    long drain()
+    {
+        ES& es = *root->expressionSystem;
+        es.releaseTakenList(es.takeList(ES::RearrangeList));
+        return root->updateDelayedOperations();
+    }
 };
 
 TEST(CViewAreaUpdate, ScrolledAreaReportsItsContentAndVisibleBox)
