@@ -226,6 +226,7 @@ private:
         int32_t CViewArea::*inlineAlignment;
         CExpression CViewArea::*availArea;
         CExpression CViewArea::*availAreaSize;
+        bool CViewArea::*compactAuto;
     };
     static const CAxis AxisX;
     static const CAxis AxisY;
@@ -238,6 +239,7 @@ private:
     void pushVar(CExpression& e, EVariable slot) const;
     void pushConst(CExpression& e, double value) const;
 
+    void setSizeMode(const CAxis& axis, int mode);
     void setSizeManual(const CAxis& axis, double length);
     void setSizePercent(const CAxis& axis, double fraction);
     void setSizeCompact(const CAxis& axis);

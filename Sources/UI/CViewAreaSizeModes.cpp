@@ -11,14 +11,14 @@ const CViewArea::CAxis CViewArea::AxisX = {
     &CViewArea::sizeModeX,
     posX, availPosX, availSizeX, virtualOffsetX, virtualRatioX,
     &CViewArea::alignmentX, &CViewArea::inlineAlignmentX,
-    &CViewArea::availAreaX, &CViewArea::availAreaSizeX};
+    &CViewArea::availAreaX, &CViewArea::availAreaSizeX, &CViewArea::isCompactSizeXAuto};
 const CViewArea::CAxis CViewArea::AxisY = {
     sizeY, refSizeY, compactSizeY, minSizeY, maxSizeY,
     outerBorderTop, outerBorderBottom, innerBorderTop, innerBorderBottom, scrollerSizeY,
     &CViewArea::sizeModeY,
     posY, availPosY, availSizeY, virtualOffsetY, virtualRatioY,
     &CViewArea::alignmentY, &CViewArea::inlineAlignmentY,
-    &CViewArea::availAreaY, &CViewArea::availAreaSizeY};
+    &CViewArea::availAreaY, &CViewArea::availAreaSizeY, &CViewArea::isCompactSizeYAuto};
 
 namespace {
 
@@ -81,13 +81,22 @@ void CViewArea::pushBalancedTerm(CExpression& e, const CAxis& axis) const
     e.addElement(ES::OpSubtract);
 }
 
+void CViewArea::setSizeMode(const CAxis& axis, int mode)
+{
+    // The parent's arrangement reads the modes (docking runs, compact
+    // candidates), so a new mode needs it again.
+    if (this->*axis.mode != mode && parent)
+        expressionSystem->rearrangeObject(parent);
+    this->*axis.mode = mode;
+}
+
 void CViewArea::setSizeManual(const CAxis& axis, double length)
 {
     // The limits stay: a later limit change re-evaluates the size.
     CExpression e;
     pushConst(e, length < 0 ? 0 : length);
     pushClampRound(e, axis, true);
-    this->*axis.mode = SizeModeManual;
+    setSizeMode(axis, SizeModeManual);
     assign(axis.size, e);
 }
 
@@ -96,7 +105,7 @@ void CViewArea::setSizePercent(const CAxis& axis, double fraction)
     CExpression e;
     pushPercentTerm(e, axis, fraction);
     pushClampRound(e, axis, false);
-    this->*axis.mode = SizeModePercent;
+    setSizeMode(axis, SizeModePercent);
     assign(axis.size, e);
 }
 
@@ -105,12 +114,17 @@ void CViewArea::setSizeCompact(const CAxis& axis)
     CExpression e;
     pushCompactTerm(e, axis);
     pushClampRound(e, axis, true);
-    this->*axis.mode = SizeModeCompact;
+    setSizeMode(axis, SizeModeCompact);
     assign(axis.size, e);
 }
 
 void CViewArea::setSizeFullCompact(const CAxis& axis)
 {
+    // Until the parent is arranged again its automatic compact size may still
+    // count this area's size, which is about to read it: it keeps its value
+    // and follows nothing until then, so the two never feed each other.
+    if (parent && this->*axis.mode != SizeModeFullCompact && parent->*axis.compactAuto)
+        expressionSystem->clearExpression(parent->variables[axis.compact]);
     CExpression e;
     // Without a parent there is no content to grow to: the offered space alone.
     if (parent)
@@ -128,7 +142,7 @@ void CViewArea::setSizeFullCompact(const CAxis& axis)
         e.addElement(ES::OpAdd);
     }
     pushClampRound(e, axis, true);
-    this->*axis.mode = SizeModeFullCompact;
+    setSizeMode(axis, SizeModeFullCompact);
     assign(axis.size, e);
 }
 
@@ -140,7 +154,7 @@ void CViewArea::setSizeBalanced(const CAxis& axis)
     else
         pushConst(e, 0);
     pushClampRound(e, axis, true);
-    this->*axis.mode = SizeModeBalanced;
+    setSizeMode(axis, SizeModeBalanced);
     assign(axis.size, e);
 }
 

@@ -454,6 +454,25 @@ TEST(CViewAreaCompact, CompactWidthTakesRowsSidesAndTheWidestTop)
     EXPECT_EQ(r.get(A::compactSizeX), 26);
 }
 
+TEST(CViewAreaCompact, SwitchingToFullCompactNeverFeedsItself)
+{
+    test::RecordingConsole log;
+    Layout l;
+    A& p = l.add(*l.root, A::PlacementTop, 150, 90);
+    A& c = l.add(p, A::PlacementLeft, 40, 10);
+    c.setOuterBorderLeft(3);
+    c.setCompactSizeX(25);
+    l.drain();
+    EXPECT_EQ(p.get(A::compactSizeX), 43);
+    // The parent's compact width still counts the child's width, which now
+    // reads it: without care each would raise the other up to the limit.
+    c.setSizeXFullCompact();
+    l.drain();
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+    EXPECT_EQ(p.get(A::compactSizeX), 28);
+    EXPECT_EQ(c.get(A::sizeX), 147);
+}
+
 TEST(CViewAreaCompact, ScrolledContentAndScaledPositions)
 {
     Layout l(400, 300);
