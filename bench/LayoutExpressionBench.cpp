@@ -84,7 +84,9 @@ void ExpressionFanOut_ours(benchmark::State& state)
     Owners owners(n + 1);
     const float* value;
     int const source = es.registerVariable(owners.of(0), value);
-    int const two = es.registerConstant(2);
+    int factors[7];
+    for (int k = 0; k < 7; ++k)
+        factors[k] = es.registerConstant(k + 1);
     int const one = es.registerConstant(1);
     const float* lastReader = nullptr;
     for (int i = 0; i < n; ++i) {
@@ -93,7 +95,7 @@ void ExpressionFanOut_ours(benchmark::State& state)
         e.addElement(ES::OpVariable);
         e.addElement(source);
         e.addElement(ES::OpConstant);
-        e.addElement(two);
+        e.addElement(factors[i % 7]);
         e.addElement(ES::OpMultiply);
         e.addElement(ES::OpConstant);
         e.addElement(one);
@@ -108,7 +110,7 @@ void ExpressionFanOut_ours(benchmark::State& state)
         benchmark::DoNotOptimize(*lastReader);
         drainUpdates(es);
     }
-    if (*lastReader != start * 2 + 1)
+    if (*lastReader != start * float((n - 1) % 7 + 1) + 1)
         state.SkipWithError("fan-out did not reach its readers");
     state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
@@ -117,12 +119,15 @@ void ExpressionFanOut_base(benchmark::State& state)
 {
     int const n = int(state.range(0));
     std::vector<float> values(size_t(n), 0.0f);
+    std::vector<float> factors(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        factors[size_t(i)] = float(i % 7 + 1);
     float start = 0;
     for (auto _ : state) {
         start = start == 0 ? 1 : 0;
         benchmark::DoNotOptimize(start);
         for (int i = 0; i < n; ++i)
-            values[size_t(i)] = start * 2.0f + 1.0f;
+            values[size_t(i)] = start * factors[size_t(i)] + 1.0f;
         benchmark::DoNotOptimize(values.data());
         benchmark::ClobberMemory();
     }
