@@ -185,6 +185,8 @@ public:
     long updateSingleArea(CViewArea* area);
     long clipAreaByParent(CRectangle& rect, int level, bool& restart);
     long clipAreaByScrollableOrRoot(CRectangle& rect, bool& restart);
+    // Cuts by the window's clip rectangle.
+    long clipAreaByRoot(CRectangle& rect, bool& restart);
 
     // Runs the pending layout work of the whole tree now.
     long updateDelayedOperations();

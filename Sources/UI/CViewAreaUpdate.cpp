@@ -49,7 +49,7 @@ long CViewArea::updateSingleArea(CViewArea* area)
         bool restart = false;
         long err = 0;
         if (area->unclipLevel == -2)
-            clip.intersect(area->root->clipRect);
+            err = area->clipAreaByRoot(clip, restart);
         else if (area->unclipLevel == -1)
             err = area->clipAreaByScrollableOrRoot(clip, restart);
         else
@@ -78,6 +78,20 @@ long CViewArea::updateSingleArea(CViewArea* area)
     return 0;
 }
 
+long CViewArea::clipAreaByRoot(CRectangle& rect, bool& restart)
+{
+    // Like a pending parent, a pending root is brought up to date first, so
+    // that no area is cut by the window's previous box.
+    if (root != this && root->areaUpdatePending) {
+        long err = updateSingleArea(root);
+        if (err)
+            return ZIQ_PASS_ERROR(err);
+        restart = true;
+    }
+    rect.intersect(root->clipRect);
+    return 0;
+}
+
 void CViewArea::cutByParent(CRectangle& rect) const
 {
     CViewArea const* p = parent;
@@ -103,8 +117,8 @@ void CViewArea::cutByParent(CRectangle& rect) const
 long CViewArea::clipAreaByParent(CRectangle& rect, int level, bool& restart)
 {
     if (placement == PlacementWindowOverlay) {
-        rect.intersect(root->clipRect);
-        return 0;
+        long err = clipAreaByRoot(rect, restart);
+        return err ? ZIQ_PASS_ERROR(err) : 0;
     }
     CViewArea* p = parent;
     if (!p)
@@ -129,8 +143,8 @@ long CViewArea::clipAreaByParent(CRectangle& rect, int level, bool& restart)
 long CViewArea::clipAreaByScrollableOrRoot(CRectangle& rect, bool& restart)
 {
     if (placement == PlacementWindowOverlay) {
-        rect.intersect(root->clipRect);
-        return 0;
+        long err = clipAreaByRoot(rect, restart);
+        return err ? ZIQ_PASS_ERROR(err) : 0;
     }
     CViewArea* p = parent;
     if (!p)

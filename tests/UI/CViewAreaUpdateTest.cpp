@@ -136,6 +136,12 @@ TEST(CViewAreaUpdate, OverlaysScrollersAndWindowOverlaysClipTheirOwnWay)
     EXPECT_TRUE(plainBar.clipRect.isEmpty()) << text(plainBar.clipRect);
     // However deep, a window overlay is cut by the window only.
     EXPECT_TRUE(near(deep.clipRect, 0, 0, 500, 400)) << text(deep.clipRect);
+
+    // Listed before the window, it is still cut by the window's new box.
+    setVar(deep, A::sizeX, 800);
+    setVar(*w.root, A::sizeX, 300);
+    ASSERT_EQ(w.drain(), 0);
+    EXPECT_TRUE(near(deep.clipRect, 0, 0, 300, 400)) << text(deep.clipRect);
 }
 
 TEST(CViewAreaUpdate, ReportsComeOnlyWithChangesAndParentsFirst)
