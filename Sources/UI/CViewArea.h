@@ -216,6 +216,10 @@ public:
     // Past this many terms a maximum is built as a chain of pairs, so that
     // no expression needs more of the evaluation stack than it has.
     static constexpr int MaxOfNLimit = 200;
+    // Rows longer than this restart their chain of positions every
+    // RowSegmentLength children (see rearrangeInlines).
+    static constexpr int LongRowLimit = 150;
+    static constexpr int RowSegmentLength = 100;
 
 private:
     // The variables and fields of one axis, so that each rule is written once.

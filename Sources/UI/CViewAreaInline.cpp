@@ -123,7 +123,7 @@ void CViewArea::rearrangeInlines()
     const CAxis& across = isInlineChildsVertical ? AxisX : AxisY;
     CExpression const refWidth(availAreaSizeX);
     CExpression const refHeight(availAreaSizeY);
-    CExpression cursor, e;
+    CExpression cursor, e, rowStart, extents;
     for (int r = 0; r < inlineRowVars.getItemCount(); ++r) {
         CInlineRowVars const row = inlineRowVars[r];
         cursor = this->*along.availArea;
@@ -137,6 +137,18 @@ void CViewArea::rearrangeInlines()
                 cursor.addElement(ES::OpHalf);
             cursor.addElement(ES::OpAdd);
         }
+        // Each child's cursor follows the one before, one propagation level
+        // per child. A long row starts the chain again now and then from the
+        // row's start plus the extents before, so that a change at its
+        // beginning still reaches its end.
+        int count = 0;
+        for (int i = row.firstChild; i <= row.lastChild; ++i)
+            if (childs[i]->placement == PlacementInline && childs[i]->isVisibleCumulative)
+                ++count;
+        bool const segmented = count > LongRowLimit;
+        rowStart = cursor;
+        extents.clear();
+        int placed = 0;
         CViewArea* lastPlaced = nullptr;
         for (int i = row.firstChild; i <= row.lastChild; ++i) {
             CViewArea* c = childs[i];
@@ -149,6 +161,11 @@ void CViewArea::rearrangeInlines()
             c->assign(refSizeX, refWidth);
             c->assign(refSizeY, refHeight);
 
+            if (segmented && placed > 0 && placed % RowSegmentLength == 0) {
+                cursor = rowStart;
+                cursor.addExpression(extents);
+                cursor.addElement(ES::OpAdd);
+            }
             e = cursor;
             c->pushVar(e, along.outerStart);
             e.addElement(ES::OpAdd);
@@ -182,6 +199,16 @@ void CViewArea::rearrangeInlines()
             cursor.addElement(ES::OpAdd);
             c->pushVar(cursor, along.outerEnd);
             cursor.addElement(ES::OpAdd);
+            if (segmented) {
+                c->pushVar(extents, along.size);
+                c->pushVar(extents, along.outerStart);
+                extents.addElement(ES::OpAdd);
+                c->pushVar(extents, along.outerEnd);
+                extents.addElement(ES::OpAdd);
+                if (placed > 0)
+                    extents.addElement(ES::OpAdd);
+            }
+            ++placed;
             lastPlaced = c;
         }
         if (lastPlaced) {

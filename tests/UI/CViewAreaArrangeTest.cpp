@@ -3,7 +3,9 @@
 // the drain that runs it all.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -407,6 +409,50 @@ TEST(CViewAreaInline, ALongRowStaysWithinTheEvaluationStack)
     l.drain();
     EXPECT_EQ(*l.root->inlineRowVars[0].thickness, 9);
     EXPECT_EQ(l.root->get(A::compactSizeY), 9);
+    // A wider first child moves the whole row, to its end.
+    row[0]->setSizeXManual(3);
+    l.drain();
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+    EXPECT_EQ(x(*row[0]), 349);
+    EXPECT_EQ(x(*row[1]), 352);
+    EXPECT_EQ(x(*row[150]), 501);
+    EXPECT_EQ(x(*row[299]), 650);
+    for (int i = 1; i < 300; ++i)
+        ASSERT_EQ(x(*row[size_t(i)]), x(*row[size_t(i - 1)]) + row[size_t(i - 1)]->get(A::sizeX)) << i;
+}
+
+TEST(CViewAreaInline, LongRowsPlaceChildrenAsTheChainDoes)
+{
+    // The plain steps: each cursor follows the child before it.
+    std::mt19937 rng(7);
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int trial = 0; trial < 5; ++trial) {
+        test::RecordingConsole log;
+        Layout l(1001, 100);
+        int const n = pick(151, 420);
+        std::vector<A*> row;
+        for (int i = 0; i < n; ++i) {
+            A& c = l.add(*l.root, A::PlacementInline, pick(0, 4), 3);
+            c.setOuterBorderLeft(pick(0, 2));
+            c.setOuterBorderRight(pick(0, 1));
+            row.push_back(&c);
+        }
+        l.drain();
+        // A change at the start, after the arrangement.
+        row[0]->setSizeXManual(6);
+        l.drain();
+        EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+        double lengthNow = 0;
+        for (A* c : row)
+            lengthNow += c->get(A::sizeX) + c->get(A::outerBorderLeft) + c->get(A::outerBorderRight);
+        float cursor = float(1001 - lengthNow) * 0.5f;
+        for (int i = 0; i < n; ++i) {
+            A const& c = *row[size_t(i)];
+            float const pos = std::round(cursor + c.get(A::outerBorderLeft));
+            ASSERT_EQ(x(c), pos) << "trial " << trial << " child " << i;
+            cursor = pos + c.get(A::sizeX) + c.get(A::outerBorderRight);
+        }
+    }
 }
 
 // --- available area and compact sizes ---
