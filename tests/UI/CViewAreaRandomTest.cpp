@@ -45,7 +45,13 @@ public:
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
     bool chance(int percent) { return pick(1, 100) <= percent; }
 
-    int placement() { return pick(A::PlacementInline, A::PlacementOverlay); }
+    // Scroll bars only where the parent scrolls.
+    int placement(bool parentScrolls)
+    {
+        if (parentScrolls && chance(25))
+            return pick(A::PlacementScrollerH, A::PlacementScrollerP);
+        return pick(A::PlacementInline, A::PlacementOverlay);
+    }
     double length() { return pick(0, 40) * 5; }
     double fraction() { return pick(1, 20) * 0.05; }
 
@@ -60,9 +66,9 @@ public:
         (x ? s.valueX : s.valueY) = mode == A::SizeModePercent ? fraction() : length();
     }
 
-    void fill(Spec& s)
+    void fill(Spec& s, bool parentScrolls)
     {
-        s.placement = placement();
+        s.placement = placement(parentScrolls);
         s.alignX = pick(-1, 1);
         s.alignY = pick(-1, 1);
         s.newRow = chance(25);
@@ -87,6 +93,11 @@ public:
 
     std::mt19937 rng;
 };
+
+bool scrolls(const std::vector<Spec>& specs, const Spec& s)
+{
+    return s.parent >= 0 && specs[size_t(s.parent)].scrollable;
+}
 
 // A full-compact size is never inline: its row would count the size that
 // follows the row. The "width" and "height" attributes turn such a child into
@@ -226,6 +237,7 @@ struct Tree {
 TEST(CViewAreaRandom, ChangedTreesEndWhereFreshTreesStart)
 {
     test::RecordingConsole log;
+    int compared = 0, applied = 0;
     for (unsigned seed = 1; seed <= 200; ++seed) {
         Generator g(seed);
         int const n = g.pick(3, 14);
@@ -240,7 +252,7 @@ TEST(CViewAreaRandom, ChangedTreesEndWhereFreshTreesStart)
             Spec& s = specs[size_t(i)];
             s.scrollable = s.hasChildren && g.chance(30);
             do {
-                g.fill(s);
+                g.fill(s, scrolls(specs, s));
                 normalize(s);
             } while (loops(specs));
         }
@@ -253,7 +265,7 @@ TEST(CViewAreaRandom, ChangedTreesEndWhereFreshTreesStart)
             Spec const before = s;
             int const change = g.pick(0, ChangeCount - 1);
             switch (change) {
-            case ChangePlacement: s.placement = g.placement(); break;
+            case ChangePlacement: s.placement = g.placement(scrolls(specs, s)); break;
             case ChangeSize:
                 if (s.modeX == A::SizeModePercent)
                     s.valueX = g.fraction();
@@ -265,7 +277,7 @@ TEST(CViewAreaRandom, ChangedTreesEndWhereFreshTreesStart)
             default: {
                 // New values for the fields this change applies.
                 Spec fresh = s;
-                g.fill(fresh);
+                g.fill(fresh, scrolls(specs, s));
                 switch (change) {
                 case ChangeInner: std::copy(fresh.inner, fresh.inner + 4, s.inner); break;
                 case ChangeOuter: std::copy(fresh.outer, fresh.outer + 4, s.outer); break;
@@ -297,6 +309,7 @@ TEST(CViewAreaRandom, ChangedTreesEndWhereFreshTreesStart)
                 continue;
             }
             applyChange(*changed.areas[size_t(i)], s, change);
+            ++applied;
             if (normalize(s))
                 applyChange(*changed.areas[size_t(i)], s, ChangePlacement);
             ASSERT_EQ(changed.drain(), 0) << seed << " step " << step;
@@ -310,12 +323,16 @@ TEST(CViewAreaRandom, ChangedTreesEndWhereFreshTreesStart)
             ASSERT_EQ(a.isVisibleCumulative, b.isVisibleCumulative) << seed << " area " << i;
             if (!b.isVisibleCumulative)
                 continue;
+            ++compared;
             EXPECT_TRUE(a.totalRect.isNear(b.totalRect, 0.001))
                 << "seed " << seed << " area " << i << ": " << text(a.totalRect) << " vs " << text(b.totalRect);
             EXPECT_TRUE(a.clipRect.isNear(b.clipRect, 0.001))
                 << "seed " << seed << " area " << i << ": " << text(a.clipRect) << " vs " << text(b.clipRect);
         }
     }
+    // The trees were really changed and mostly shown.
+    EXPECT_GT(applied, 200 * 20);
+    EXPECT_GT(compared, 200 * 3);
     // No propagation ran away and no expression was refused.
     EXPECT_TRUE(log.lines.empty()) << log.lines.front();
 }
