@@ -130,7 +130,8 @@ protected:
         ensureClass(ziq::CValueList::Tag, &ziq::CValueList::create, &ziq::CObject::registerHandlers);
         data.attach(ziq::AppDataLocal);
         editor = makeRoot();
-        ui = add(editor, "ui");
+        // Listeners hear events on the thread that owns their part of the tree.
+        ui = addThreadOwner(editor, "ui", nullptr);
         list = static_cast<ziq::CValueList*>(build(ui, "colors", ziq::CValueList::Tag));
     }
 
@@ -198,7 +199,7 @@ protected:
     // Releases the palette with its children, as the editor's tree does.
     void dropPalette()
     {
-        destroyTree(palette);
+        palette->release();
         palette = nullptr;
         param = nullptr;
     }
