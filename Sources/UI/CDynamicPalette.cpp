@@ -32,10 +32,8 @@ CString fieldOrEmpty(CString const& piece)
 
 CDynamicPalette::~CDynamicPalette()
 {
-    for (auto it = colorsByName.begin(); it != colorsByName.end(); ++it)
-        it->value->forgetPalette(this);
-    for (auto it = hoverColorsByName.begin(); it != hoverColorsByName.end(); ++it)
-        it->value->forgetPalette(this);
+    for (auto it = knownColors.begin(); it != knownColors.end(); ++it)
+        it->key->forgetPalette(this);
 }
 
 CObject* CDynamicPalette::create()
@@ -129,6 +127,7 @@ long CDynamicPalette::onColorChange(CAttributeMap& attributes)
         isCacheDirty = true;
 
     colorsByName[name] = color;
+    knownColors[color] = 1;
     color->rememberPalette(this);
     if (!color->getCopySource())
         exportColorToUIParam(name, color);
@@ -144,6 +143,7 @@ long CDynamicPalette::onColorChange(CAttributeMap& attributes)
 
 void CDynamicPalette::forgetColor(CDynamicColor* color)
 {
+    knownColors.erase(color);
     for (auto* table : {&colorsByName, &hoverColorsByName}) {
         CStructArray<CString, 32> names;
         for (auto it = table->begin(); it != table->end(); ++it)

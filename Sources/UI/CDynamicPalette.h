@@ -99,6 +99,8 @@ private:
     int lastElementIndex = -1;
     CMap<CString, int> elementIndexByName;
     int colorsParamId = -1;
+    // Every colour this palette has recorded, told when the palette goes.
+    CMap<cptr<CDynamicColor*>, int> knownColors;
     // initChilds has returned.
     bool complete = false;
 };

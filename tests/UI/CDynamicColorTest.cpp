@@ -195,6 +195,28 @@ TEST_F(DynamicColor, ReplacedRecordIsNeverUsedAgain)
     EXPECT_EQ(first->getColor(1.0), now->getRamp(4));
 }
 
+// Colours and palettes may go in either order: neither keeps a pointer to
+// the other once it is gone (the sanitizer build reports any use after free).
+TEST_F(DynamicColor, PaletteAndColoursForgetEachOther)
+{
+    Attrs shared = oneTone("ff0000", 2);
+    shared["name"] = "Shared";
+    CDynamicColor* outside = color("Outside", shared, ui);
+    CDynamicColor* inside = color("Inside", shared);
+    EXPECT_EQ(palette->findColor("Shared", 0.0), inside->getColor(0.0));
+
+    // A colour that goes is no longer found.
+    inside->release();
+    EXPECT_EQ(palette->findColor("Shared", 0.0), palette->getFallbackColor());
+    ASSERT_EQ(outside->onColorChange(), 0);
+    EXPECT_EQ(palette->findColor("Shared", 1.0), palette->findColorData("Shared")->getRamp(1));
+
+    // The palette goes first: the colour outside it has nothing to show.
+    dropPalette();
+    EXPECT_EQ(outside->getColor(0.0), nullptr);
+    outside->release();
+}
+
 TEST_F(DynamicColor, ReportErrorsArePassedUp)
 {
     // A palette path that names no palette.

@@ -160,9 +160,10 @@ protected:
 
     // A colour built as the loader builds it: attributes first (their
     // handlers deferred), then the three steps. Returns the first failure.
-    long addColor(ziq::CDynamicColor*& out, std::string const& objectName, Attrs attrs)
+    long addColor(ziq::CDynamicColor*& out, std::string const& objectName, Attrs attrs, ziq::CObject* parent = nullptr)
     {
-        out = static_cast<ziq::CDynamicColor*>(add(palette, objectName.c_str(), ziq::CDynamicColor::Tag));
+        out = static_cast<ziq::CDynamicColor*>(
+            add(parent ? parent : palette, objectName.c_str(), ziq::CDynamicColor::Tag));
         if (!attrs.count("palette"))
             attrs["palette"] = PaletteName;
         for (auto const& [k, v] : attrs)
@@ -174,10 +175,10 @@ protected:
             code = out->initChilds();
         return code;
     }
-    ziq::CDynamicColor* color(std::string const& objectName, Attrs attrs)
+    ziq::CDynamicColor* color(std::string const& objectName, Attrs attrs, ziq::CObject* parent = nullptr)
     {
         ziq::CDynamicColor* c = nullptr;
-        EXPECT_EQ(addColor(c, objectName, std::move(attrs)), 0) << objectName;
+        EXPECT_EQ(addColor(c, objectName, std::move(attrs), parent), 0) << objectName;
         return c;
     }
 
