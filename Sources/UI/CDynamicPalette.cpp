@@ -378,7 +378,8 @@ long CDynamicPalette::updateColorList()
         CString const& title = child->getStringAttribute("title");
         if (child->getTag() != "core:object" || title.isEmpty())
             continue;
-        CString caption = CString("[IMG=is.button#Color:Invisible] [B]") + title + "[/B][IMG=is.button#IconCMD:Invisible]";
+        CString caption =
+            CString("[IMG=is.button#Color:Invisible] [B]") + title + "[/B][IMG=is.button#IconCMD:Invisible]";
         if (caption.substr(0, 5) != DisabledPrefix)
             caption = CString(DisabledPrefix) + caption;
         entries.add(caption);

@@ -353,7 +353,8 @@ TEST_F(DynamicPalette, UnknownVersionOrNoEntriesLoadNothingAndStayClean)
 TEST_F(DynamicPalette, DamagedCacheIsDiscardedAndRebuilt)
 {
     std::string const cut = cacheWith(1, 2, LEBytes().str("Plain").f64(0).s);
-    std::string const badCount = cacheWith(1, 2, LEBytes().str("Plain").f64(0).f64(0.5).f64(1).u32(0).u32(0).u32(0).u32(0xFFFFFFF0).s);
+    std::string const badCount =
+        cacheWith(1, 2, LEBytes().str("Plain").f64(0).f64(0.5).f64(1).u32(0).u32(0).u32(0).u32(0xFFFFFFF0).s);
     for (auto const& payload : {cut, badCount}) {
         writeCache(payload);
         AppDataLocal.assignBaseFolder();

@@ -79,7 +79,8 @@ public:
 
     long onColorChange(ziq::CAttributeMap& a) override
     {
-        events.push_back({static_cast<ziq::CObject*>(a["color"].getPointer(nullptr)), toStd(a["color-name"].getString()),
+        events.push_back({static_cast<ziq::CObject*>(a["color"].getPointer(nullptr)),
+                          toStd(a["color-name"].getString()),
                           toStd(a["color-hover-name"].getString()), a["was-changed"].getInt(-1)});
         return CDynamicPalette::onColorChange(a);
     }
@@ -96,7 +97,8 @@ using Attrs = std::map<std::string, std::string>;
 
 inline bool sameRamp(ziq::CColor const* a, ziq::CColor const* b)
 {
-    return a && b && a->getRamp() && b->getRamp() && std::memcmp(a->getRamp(), b->getRamp(), ziq::CColor::RampBytes) == 0
+    return a && b && a->getRamp() && b->getRamp()
+        && std::memcmp(a->getRamp(), b->getRamp(), ziq::CColor::RampBytes) == 0
         && a->getOpacity() == b->getOpacity();
 }
 
