@@ -264,6 +264,10 @@ protected:
     // values; host notifications leave after its lock is released.
     static void writeSingleValue(CAudioParam* param, double value, void* origin);
 
+    // One sub-block of a host block: `length` frames from frame `done`
+    // through the graph into the host's buffers.
+    virtual void processSubBlock(void** inputs, void** outputs, int done, int length);
+
     // Releases everything init builds, in the order the destructor needs.
     void releaseInstance();
 

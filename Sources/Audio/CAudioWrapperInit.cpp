@@ -259,7 +259,8 @@ long CAudioWrapper::init()
     sidechainChannelCount = 0;
     isIOConfigChanged = true;
     // The queue never grows on the audio thread.
-    extEvents.updateCapacity(MaxExtEvents);
+    if (extEvents.getSize() != MaxExtEvents)
+        extEvents.increaseCapacity(MaxExtEvents);
     extEventCount = 0;
 
     oversamplingLevel = AppDataGlobal.getString(CString("oversampling-level"), CString("1")).getInt(1);

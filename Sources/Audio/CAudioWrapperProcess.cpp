@@ -208,6 +208,18 @@ void CAudioWrapper::writeOutputChannels(void** outputs, int done, int length)
     }
 }
 
+void CAudioWrapper::processSubBlock(void** inputs, void** outputs, int done, int length)
+{
+    int const mainChannels = inputChannelCount - sidechainChannelCount;
+    readInputChannels(inputs, mainChannels, isInput64, isInputInterleaved, 0, done, length);
+    if (sidechainChannelCount > 0)
+        readInputChannels(sidechainBuffers, sidechainChannelCount, isSidechain64, isSidechainInterleaved,
+                          mainChannels, done, length);
+    inputPortData->sampleCount = length;
+    modMain->process();
+    writeOutputChannels(outputs, done, length);
+}
+
 void CAudioWrapper::performProcess(void** inputs, void** outputs, int count)
 {
     updateIOConfig();
@@ -221,7 +233,6 @@ void CAudioWrapper::performProcess(void** inputs, void** outputs, int count)
                 extEvents[i].sampleOffset = count - 1;
     prepareExtEvents();
     bool first = true;
-    int const mainChannels = inputChannelCount - sidechainChannelCount;
     int done = 0;
     for (int remaining = count; remaining > 0;) {
         int length = remaining < MaxSubBlock ? remaining : MaxSubBlock;
@@ -230,15 +241,7 @@ void CAudioWrapper::performProcess(void** inputs, void** outputs, int count)
             processEnv.paramCollector->distributeEvents();
         first = false;
 
-        readInputChannels(inputs, mainChannels, isInput64, isInputInterleaved, 0, done, length);
-        if (sidechainChannelCount > 0)
-            readInputChannels(sidechainBuffers, sidechainChannelCount, isSidechain64, isSidechainInterleaved,
-                              mainChannels, done, length);
-        inputPortData->sampleCount = length;
-
-        modMain->process();
-        writeOutputChannels(outputs, done, length);
-
+        processSubBlock(inputs, outputs, done, length);
         remaining -= length;
         blockPos += length;
         done += length;
