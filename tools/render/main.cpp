@@ -36,6 +36,7 @@ int main(int argc, char** argv)
     ziq::CApplication app;
     if (long err = app.init(ziq::CApplication::Creators, ziq::CApplication::Resources))
         return fail("cannot start the product (code " + std::to_string(err) + ")");
+    ziq::Application = &app;
     int status = 0;
     {
         ziq::CQuendraluxEngine engine;
@@ -50,5 +51,6 @@ int main(int argc, char** argv)
             status = fail(message);
     }
     ziq::CObject::SharedObject.reset(nullptr);
+    ziq::Application = nullptr;
     return status;
 }
