@@ -50,13 +50,14 @@ protected:
         core.setSampleFormats(true, false);
     }
 
-    // Runs `frames` frames of silence as separate 64-bit buffers.
+    // Runs `frames` frames of silence as separate 64-bit buffers, with
+    // room for up to three outputs.
     void run(int frames)
     {
         size_t const n = size_t(frames);
-        std::vector<double> in0(n), in1(n), out0(n), out1(n);
+        std::vector<double> in0(n), in1(n), out0(n), out1(n), out2(n);
         void* ins[] = {in0.data(), in1.data()};
-        void* outs[] = {out0.data(), out1.data()};
+        void* outs[] = {out0.data(), out1.data(), out2.data()};
         core.performProcess(ins, outs, frames);
     }
 
