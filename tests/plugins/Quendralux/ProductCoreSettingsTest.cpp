@@ -3,6 +3,9 @@
 // oversampling mode, the editor's minimum size, and what reaches the host.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "Audio/Registry/CAudioParamRegistry.h"
 #include "Core/CBridgeBase.h"
 #include "Core/CLocalSettings.h"
@@ -134,4 +137,50 @@ TEST_F(ProductCoreSettings, HostHearsOfProgramsAndEditsOnlyOnceReady)
     EXPECT_GT(core.programDisplayCount, shown);
     // Host values of changed host parameters reach the host bridge.
     EXPECT_GT(core.automationValueCount, 0);
+}
+
+TEST_F(ProductCoreSettings, WindowSizeParameterInUnscaledUnits)
+{
+    struct ResizingCore : CAudioWrapperOffline {
+        std::vector<std::pair<int, int>> asked;
+        bool setHostWindowSize(int width, int height) override
+        {
+            asked.emplace_back(width, height);
+            return true;
+        }
+    } core;
+    CObject* project = CObject::SharedObject->findObject(CString("shared::project"));
+    project->setAttribute(CString("use-window-resizing"), CString("true"), false);
+    double const scale = LocalSettings.uiScale;
+    LocalSettings.uiScale = 1.5;
+    long const err = core.build();
+    project->setAttribute(CString("use-window-resizing"), CString("false"), false);
+    ASSERT_EQ(message(err), "");
+    // The product defines no size parameter: the test describes one.
+    CAudioParam* size = core.getParamCollector()->getParam(CString("plugin.modMain.main-window-size"));
+    CAudioParamInfo info;
+    info.isDefined = true;
+    info.name = "plugin.modMain.main-window-size";
+    info.elementSize = 1;
+    info.isGlobal = true;
+    info.minValues.add(0.0);
+    info.maxValues.add(10000.0);
+    CAudioParamGroupValues& defaults = info.defValues.add();
+    defaults.reset(2);
+    defaults[0] = 798;
+    defaults[1] = 215;
+    size->assignParamInfo(info, nullptr, CAudioParamDist{});
+
+    core.setWindowSizeParam(801, 216);
+    EXPECT_EQ(value(core, "plugin.modMain.main-window-size", 0), 534);  // 801 / 1.5
+    EXPECT_EQ(value(core, "plugin.modMain.main-window-size", 1), 144);  // 216 / 1.5
+    EXPECT_EQ(core.windowWidth, 801);
+    EXPECT_EQ(core.windowHeight, 216);
+    ASSERT_FALSE(core.asked.empty());
+    EXPECT_EQ(core.asked.back(), std::make_pair(801, 216));
+    // The same size again asks the host nothing.
+    size_t const asked = core.asked.size();
+    EXPECT_EQ(core.updateWindowSize(), 1);
+    EXPECT_EQ(core.asked.size(), asked);
+    LocalSettings.uiScale = scale;
 }
