@@ -268,6 +268,11 @@ protected:
     // through the graph into the host's buffers.
     virtual void processSubBlock(void** inputs, void** outputs, int done, int length);
 
+    // Applies a host state's preset record, without an undo step; refused
+    // whole when it does not read, does not fill its block or belongs to
+    // another product.
+    long applyStateRecord(unsigned char const* bytes, int size);
+
     // Releases everything init builds, in the order the destructor needs.
     void releaseInstance();
 

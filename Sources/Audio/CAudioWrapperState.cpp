@@ -23,6 +23,68 @@ long fail(int line, char const* message, CString const& arg = CString::EmptyStri
     return createErrorCode(0, ZIQ_SOURCE_PATH, line, getFullName(), message, arg);
 }
 
+// Tag, raw length and checksum in front of a block's zlib stream.
+constexpr int BlockHeadSize = 12;
+
+// Hands out the block head read ahead, then the rest of the source, so the
+// block reader sees the whole block.
+class CHeadReplay : public CInputStream {
+public:
+    CHeadReplay(unsigned char const* head, CInputStream& source) : head(head), source(source) {}
+
+    long read(void* buffer, int count) override
+    {
+        int const now = take(buffer, count);
+        return count > now ? source.read(static_cast<unsigned char*>(buffer) + now, count - now) : 0;
+    }
+    long readStreamed(void* buffer, int& count) override
+    {
+        int const now = take(buffer, count);
+        if (now > 0) {
+            count = now;
+            return 0;
+        }
+        return source.readStreamed(buffer, count);
+    }
+
+private:
+    int take(void* buffer, int count)
+    {
+        int const now = count < BlockHeadSize - used ? count : BlockHeadSize - used;
+        if (now > 0) {
+            std::memcpy(buffer, head + used, size_t(now));
+            used += now;
+        }
+        return now < 0 ? 0 : now;
+    }
+
+    unsigned char const* head;
+    CInputStream& source;
+    int used = 0;
+};
+
+// Reads one block, refusing a stated length above the ceiling before the
+// inflater makes room for any of it.
+long readStateBlock(CInputStream& in, CByteBuffer& raw, int id)
+{
+    unsigned char head[BlockHeadSize];
+    if (long err = in.read(head, BlockHeadSize))
+        return ZIQ_PASS_ERROR(err);
+    uint32_t length = 0;
+    std::memcpy(&length, head + 4, 4);
+    int tag = 0;
+    std::memcpy(&tag, head, 4);
+    // The tag and the checksum are the block reader's to judge.
+    if (tag == id && length > uint32_t(MaxStateRecordSize))
+        return fail(__LINE__,
+                    "@ziqstr_CAudioWrapper_loadPresetData_TooLarge Host state record of %1 bytes is too large.",
+                    CString::itos(length));
+    CHeadReplay whole(head, in);
+    if (long err = whole.readCompressedData(raw, id))
+        return ZIQ_PASS_ERROR(err);
+    return 0;
+}
+
 } // namespace
 
 long CAudioWrapper::storePresetData(COutputStream& out)
@@ -58,13 +120,16 @@ long CAudioWrapper::storePresetData(CByteBuffer& out, bool preset, int header)
 long CAudioWrapper::loadPresetData(CInputStream& in)
 {
     CByteBuffer raw;
-    if (long err = in.readCompressedData(raw, BlockIdPreset))
+    if (long err = readStateBlock(in, raw, BlockIdPreset))
         return ZIQ_PASS_ERROR(err);
-    if (raw.getSize() > MaxStateRecordSize)
-        return fail(__LINE__,
-                    "@ziqstr_CAudioWrapper_loadPresetData_TooLarge Host state record of %1 bytes is too large.",
-                    CString::itos(raw.getSize()));
-    CMemoryReader reader(raw);
+    if (long err = applyStateRecord(raw.getData(), raw.getSize()))
+        return ZIQ_PASS_ERROR(err);
+    return 0;
+}
+
+long CAudioWrapper::applyStateRecord(unsigned char const* bytes, int size)
+{
+    CMemoryReader reader(bytes, size);
     CAudioPreset record;
     if (long err = record.importData(reader))
         return ZIQ_PASS_ERROR(err);
@@ -73,11 +138,11 @@ long CAudioWrapper::loadPresetData(CInputStream& in)
         return ZIQ_PASS_ERROR(err);
     // The record must fill the block exactly: bytes left over mean the
     // lengths inside it do not add up.
-    if (position != raw.getSize())
+    if (position != size)
         return fail(__LINE__,
                     "@ziqstr_CAudioWrapper_loadPresetData_SizeMismatch Host state holds %1 bytes beyond its preset "
                     "record.",
-                    CString::itos(int(raw.getSize() - position)));
+                    CString::itos(int(size - position)));
     if (!paramRegistry->isPresetCompatible(record))
         return fail(__LINE__, "@ziqstr_CAudioParamRegistry_activatePreset_IncompatiblePreset Incompatible preset.");
     // The host's project load is not an edit: no undo step records it.
@@ -105,15 +170,16 @@ long CAudioWrapper::loadPresetData(void const* data, int size, bool preset, bool
     }
     CMemoryReader in(bytes, size);
     CByteBuffer raw;
-    if (long err = in.readCompressedData(raw, preset ? BlockIdPreset : BlockIdBank))
+    if (long err = readStateBlock(in, raw, preset ? BlockIdPreset : BlockIdBank))
         return ZIQ_PASS_ERROR(err);
-    CMemoryReader reader(raw);
     if (preset) {
-        if (long err = paramRegistry->activatePreset(reader, true, -1))
+        if (long err = applyStateRecord(raw.getData(), raw.getSize()))
             return ZIQ_PASS_ERROR(err);
-    } else if (long err = paramRegistry->activateBank(reader, true)) {
-        return ZIQ_PASS_ERROR(err);
+        return 0;
     }
+    CMemoryReader reader(raw);
+    if (long err = paramRegistry->activateBank(reader, true))
+        return ZIQ_PASS_ERROR(err);
     return 0;
 }
 

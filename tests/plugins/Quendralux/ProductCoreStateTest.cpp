@@ -128,6 +128,13 @@ TEST_F(ProductCoreState, ForeignAndDamagedStatesAreRefusedWithNothingChanged)
     Bytes longer = state;
     longer[4] ^= 1;
     EXPECT_EQ(message(load(longer)).rfind("Invalid CRC encountered when reading compressed data", 0), 0u);
+    // A length the checksum vouches for, but far beyond any real state.
+    Bytes huge = state;
+    uint32_t const claim = 1u << 30;
+    std::memcpy(huge.data() + 4, &claim, 4);
+    uint32_t const sum = uint32_t(adler32(adler32(0, nullptr, 0), huge.data() + 4, 4));
+    std::memcpy(huge.data() + 8, &sum, 4);
+    EXPECT_EQ(message(load(huge)), "Host state record of 1073741824 bytes is too large.");
     Bytes record = inflate(state);
     record.push_back(0);
     EXPECT_EQ(message(load(block("aprs", record))), "Host state holds 1 bytes beyond its preset record.");
@@ -197,8 +204,10 @@ TEST_F(ProductCoreState, MemoryFormWithAndWithoutHeader)
     EXPECT_EQ(Bytes(plain.getData(), plain.getData() + plain.getSize()), store());
 
     write(core, Time, 1.0);
+    int const steps = undoSteps();
     ASSERT_EQ(message(core.loadPresetData(withHeader.getData(), withHeader.getSize(), true, true)), "");
     EXPECT_DOUBLE_EQ(value(core, Time), 4.5);
+    EXPECT_EQ(undoSteps(), steps);
     // Nothing behind the header is refused, not taken as an empty state.
     write(core, Time, 1.0);
     EXPECT_EQ(message(core.loadPresetData(withHeader.getData(), 16, true, true)),
