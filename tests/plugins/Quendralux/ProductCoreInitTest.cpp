@@ -123,6 +123,8 @@ TEST_F(ProductCoreInit, PostInitLeavesProcessingStoppedAfterTwoSilentSamples)
     EXPECT_DOUBLE_EQ(core.getAudioEnv()->songTime - before, 2.0 / core.getSampleRate());
     EXPECT_FALSE(core.isIOConfigChanged);
     EXPECT_EQ(core.getInputPortData()->blockCount, 1);
+    EXPECT_EQ(core.getBaseConnector(), core.getRootObject()->findObject(CString("plugin.interface-base-connector")));
+    EXPECT_NE(core.getBaseConnector(), nullptr);
 }
 
 TEST_F(ProductCoreInit, SingleSamplePassDispatchesOnlyTheEventsAtTheStart)
