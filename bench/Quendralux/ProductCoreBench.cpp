@@ -1,8 +1,9 @@
 // The audio core on the product: making and initialising one instance (and
 // what it keeps resident), and one second of stereo at 48 kHz through the
-// core in host blocks of the argument's length, with host automation of
-// four parameters every 64 samples. "seconds/audio-second" is the
-// processing time per second of audio.
+// core in host blocks of the first argument's length, with host automation
+// of four parameters every 64 samples when the second argument is 1 (0:
+// none, to tell the core's share from the reverb's updates).
+// "seconds/audio-second" is the processing time per second of audio.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -69,10 +70,11 @@ void CoreCreateAndInit(benchmark::State& state)
     state.counters["resident-KiB/instance"] = resident;
 }
 
-void CoreProcessStereo48kWithAutomation(benchmark::State& state)
+void CoreProcessStereo48k(benchmark::State& state)
 {
     constexpr int SampleRate = 48000;
     int const block = static_cast<int>(state.range(0));
+    bool const automation = state.range(1) != 0;
     if (!startProduct()) {
         state.SkipWithError("the product did not start");
         return;
@@ -94,7 +96,7 @@ void CoreProcessStereo48kWithAutomation(benchmark::State& state)
     long at = 0;
     auto second = [&] {
         for (int done = 0; done < SampleRate; done += block) {
-            for (int offset = 0; offset < block; offset += 64)
+            for (int offset = 0; automation && offset < block; offset += 64)
                 for (int index : {2, 3, 4, 10}) {
                     double const v = 0.5 + 0.4 * std::sin(0.0005 * double(at + offset) + index);
                     core.addExtEvent({offset, CAudioWrapper::CExtEvent::TypeAutomation, index, v});
@@ -115,4 +117,11 @@ void CoreProcessStereo48kWithAutomation(benchmark::State& state)
 } // namespace
 
 BENCHMARK(CoreCreateAndInit)->Unit(benchmark::kMillisecond);
-BENCHMARK(CoreProcessStereo48kWithAutomation)->Arg(32)->Arg(512)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(CoreProcessStereo48k)
+    ->Args({32, 1})
+    ->Args({512, 1})
+    ->Args({4096, 1})
+    ->Args({32, 0})
+    ->Args({512, 0})
+    ->Args({4096, 0})
+    ->Unit(benchmark::kMillisecond);
