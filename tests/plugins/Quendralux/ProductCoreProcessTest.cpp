@@ -328,3 +328,23 @@ TEST_F(ProductCoreProcess, SampleRateChangeReconfiguresTheInputOnce)
     EXPECT_EQ(core.getSidechainChannelCount(), CAudioWrapper::MaxSidechainChannels);
     EXPECT_EQ(core.getOutputChannelCount(), CAudioWrapper::MaxOutputChannels);
 }
+
+TEST_F(ProductCoreProcess, TempoAndRecordingFollowOnlyTheirSwitches)
+{
+    // Both are off in this product: nothing is taken.
+    core.updateHostBPM(120);
+    core.updateIsHostRecording(true);
+    EXPECT_EQ(core.hostBPM, -1.0);
+    EXPECT_FALSE(core.isHostRecording);
+    core.useHostBPM = core.useHostRecording = true;
+    core.updateHostBPM(120);
+    core.updateHostBPM(std::nan(""));  // no tempo at all
+    core.updateIsHostRecording(true);
+    EXPECT_EQ(core.hostBPM, 120.0);
+    EXPECT_TRUE(core.isHostRecording);
+    // Routing is off too: a forced update changes nothing.
+    core.inChannelNames.add(CString("Left"));
+    core.hasHostChannelNames = true;
+    core.updateRouting(true, nullptr, nullptr);
+    EXPECT_FALSE(core.getParamCollector()->getParam(CString("plugin.modMain.io-params.group-names"))->isDefined());
+}
