@@ -147,6 +147,26 @@ std::string CQuendraluxEngine::prepare(double sampleRate, int maxBlockFrames, in
 
 int CQuendraluxEngine::getOutputChannels() const { return 2; }
 
+double CQuendraluxEngine::valueOf(const std::string& name, double def) const
+{
+    auto it = params.find(name);
+    if (it == params.end())
+        return def;
+    CSyncKeeper hold(it->second->sync);
+    return it->second->storage.getElementValue(0, 0, def);
+}
+
+double CQuendraluxEngine::getLongestDelaySeconds() const
+{
+    // The reverb's loops grow from "space" by up to "len-ramp", its output
+    // delays from "predelay" by up to "delay-ramp", widened by at most 2 %
+    // for the stereo width; the longest of each is the bound below.
+    const double loop = valueOf("space", 0.15) * valueOf("len-ramp", 5.0);
+    const double preDelay = valueOf("predelay", 0.15) * valueOf("delay-ramp", 5.0) * 1.02;
+    const double longest = std::max(loop, preDelay);
+    return std::isfinite(longest) && longest > 0.0 ? longest : 0.0;
+}
+
 std::vector<CRenderEngine::ParamInfo> CQuendraluxEngine::listParams() const
 {
     std::vector<ParamInfo> list;

@@ -28,6 +28,7 @@ public:
     std::string setParam(const std::string& name, const std::string& valueText) override;
     std::string prepare(double sampleRate, int maxBlockFrames, int inputChannels) override;
     int getOutputChannels() const override;
+    double getLongestDelaySeconds() const override;
     std::vector<ParamInfo> listParams() const override;
     void process(const double* const* inputs, double* const* outputs, int frames) override;
 
@@ -35,6 +36,8 @@ private:
     struct Instance;
 
     std::string validNames() const;
+    // The real value of a parameter by short name, or `def` without one.
+    double valueOf(const std::string& name, double def) const;
 
     std::unique_ptr<Instance> instance;
     // Short name to the parameter it sets, in name order.
