@@ -169,6 +169,13 @@ void CViewBasePlacement::initZIndex()
     zIndex = clampZ(z + text.getInt(0));
 }
 
+long CViewBasePlacement::notInitialisedError() const
+{
+    return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                           "@ziqstr_CViewBasePlacement_NotInitialised View has no layout node: its initialisation "
+                           "failed or has not run.");
+}
+
 double CViewBasePlacement::applyScale(double value) const
 {
     // The settings read 0 until they are loaded: unscaled until then.

@@ -133,10 +133,13 @@ public:
     // Children that follow an ancestor's disabled state override this.
     virtual long updateCumulativeDisabledState();
 
+    // A view whose init failed has no area: its handlers refuse to run.
 #define ZIQ_PLACEMENT_THUNK(name)                                                      \
     static long _##name(CObject* object, CAttribute& value)                            \
     {                                                                                  \
-        if (long err = static_cast<CViewBasePlacement*>(object)->name(value))          \
+        auto* view = static_cast<CViewBasePlacement*>(object);                         \
+        long err = view->viewArea ? view->name(value) : view->notInitialisedError();   \
+        if (err)                                                                       \
             return ZIQ_PASS_ERROR(err);                                                \
         return 0;                                                                      \
     }
@@ -173,6 +176,8 @@ public:
     ZIQ_PLACEMENT_THUNK(attrWidth)
     ZIQ_PLACEMENT_THUNK(attrHeight)
 #undef ZIQ_PLACEMENT_THUNK
+
+    long notInitialisedError() const;
 
     // The view this one is placed over by "match", as the latest lookup found it.
     CViewBasePlacement* getMatchedView() { return matchTarget.get(); }

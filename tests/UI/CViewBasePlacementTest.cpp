@@ -13,8 +13,12 @@ using Placement = PlacementFixture;
 TEST_F(Placement, ViewsWithoutParentOrRootViewFailInit)
 {
     long err = 0;
-    view(holder, "orphan", {}, &err);
+    CTestView* orphan = view(holder, "orphan", {}, &err);
     EXPECT_EQ(firstLineOf(err), "Unable to locate parent view.");
+    // Such a view stays in the tree; a later attribute change is refused
+    // rather than reaching for an area it does not have.
+    EXPECT_EQ(set(orphan, "width", "10"), "View has no layout node: its initialisation failed or has not run.");
+    EXPECT_EQ(set(orphan, "is-visible", "false"), "View has no layout node: its initialisation failed or has not run.");
 
     // A view whose own init never ran has no root view to pass on.
     auto* uninitialised = static_cast<CTestView*>(add(holder, "raw", CTestView::Tag));
