@@ -18,7 +18,7 @@ CViewBasePlacement::~CViewBasePlacement()
     hint = CString();
     redrawRects.clear();
     if (sectorMap) {
-        destroySectorMap(sectorMap);
+        SectorMapLink.destroy(sectorMap);
         sectorMap = nullptr;
     }
 }
@@ -77,9 +77,9 @@ long CViewBasePlacement::init()
         isDecorative = getBoolAttribute("is-decorative");
         isDynamic = false;
         zIndex = 0;
-        CSectorMap* map = createSectorMap();
+        CSectorMap* map = SectorMapLink.create();
         if (sectorMap)
-            destroySectorMap(sectorMap);
+            SectorMapLink.destroy(sectorMap);
         sectorMap = map;
     } else {
         parentPlacement = dynamic_cast<CViewBasePlacement*>(getParent());

@@ -20,12 +20,15 @@ namespace ziq {
 class CSectorMap;
 class CViewBasePlacement;
 
-// The sector map as this layer needs it, defined beside the map: a root view
-// makes one in init and frees it when it goes; hiding a static view drops
-// the map's stored pictures of it.
-CSectorMap* createSectorMap();
-void destroySectorMap(CSectorMap* map);
-void clearSectorMapSnapshot(CSectorMap* map, CRectangle const& area, CViewBasePlacement* view);
+// The sector map as this layer needs it: a root view makes one in init and
+// frees it when it goes; hiding a static view drops the map's stored
+// pictures of it. Tests may put stand-ins in place.
+struct CSectorMapLink {
+    CSectorMap* (*create)();
+    void (*destroy)(CSectorMap* map);
+    void (*clearSnapshot)(CSectorMap* map, CRectangle const& area, CViewBasePlacement* view);
+};
+extern CSectorMapLink SectorMapLink;
 
 class CViewBasePlacement : public CObject, public CViewAreaUpdateHandler {
 public:

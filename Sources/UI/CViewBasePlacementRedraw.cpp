@@ -162,7 +162,7 @@ long CViewBasePlacement::attrIsHidden(CAttribute& value)
         return 0;
     // A hidden static view must not come back from a stored sector picture.
     if (hidden && !isDynamic && rootPlacement && rootPlacement->sectorMap)
-        clearSectorMapSnapshot(rootPlacement->sectorMap, viewArea->totalRect, this);
+        SectorMapLink.clearSnapshot(rootPlacement->sectorMap, viewArea->totalRect, this);
     viewArea->setVisibility(!hidden);
     if (long err = handleVisibilityUpdate())
         return ZIQ_PASS_OBJECT_ERROR(err);

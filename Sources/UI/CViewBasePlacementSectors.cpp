@@ -13,20 +13,22 @@ struct CSectorMapPlaceholder {
     int32_t rows = 0;
 };
 
-} // namespace
-
-CSectorMap* createSectorMap()
+CSectorMap* createPlaceholder()
 {
     return reinterpret_cast<CSectorMap*>(new CSectorMapPlaceholder);
 }
 
-void destroySectorMap(CSectorMap* map)
+void destroyPlaceholder(CSectorMap* map)
 {
     delete reinterpret_cast<CSectorMapPlaceholder*>(map);
 }
 
-void clearSectorMapSnapshot(CSectorMap* /*map*/, CRectangle const& /*area*/, CViewBasePlacement* /*view*/)
+void clearNoSnapshot(CSectorMap*, CRectangle const&, CViewBasePlacement*)
 {
 }
+
+} // namespace
+
+CSectorMapLink SectorMapLink = {&createPlaceholder, &destroyPlaceholder, &clearNoSnapshot};
 
 } // namespace ziq

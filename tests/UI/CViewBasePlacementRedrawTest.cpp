@@ -159,15 +159,24 @@ TEST_F(PlacementRedraw, DisabledStateRunsMouseExitOncePerChange)
 
 TEST_F(PlacementRedraw, HidingGoesThroughTheArea)
 {
+    SectorMapCounter maps;
     CTestView* dynamic = view(root, "dynamic", {{"is-dynamic", "true"}});
     EXPECT_EQ(set(child, "is-hidden", "false"), "");
     EXPECT_EQ(child->visibilityUpdates, 0);
+    // A static view's stored pictures go before it is hidden.
+    child->viewArea->totalRect = CRectangle{10, 20, 30, 40};
     EXPECT_EQ(set(child, "is-hidden", "true"), "");
     EXPECT_FALSE(child->viewArea->isVisible);
     EXPECT_FALSE(grandchild->viewArea->isVisibleCumulative);
     EXPECT_EQ(child->visibilityUpdates, 1);
+    ASSERT_EQ(maps.cleared.size(), 1u);
+    EXPECT_EQ(maps.cleared[0].first, child);
+    EXPECT_TRUE(near(maps.cleared[0].second, 10, 20, 30, 40));
+    // A dynamic view is in no stored picture.
     EXPECT_EQ(set(dynamic, "is-hidden", "true"), "");
     EXPECT_EQ(dynamic->visibilityUpdates, 1);
+    EXPECT_FALSE(dynamic->viewArea->isVisible);
+    EXPECT_EQ(maps.cleared.size(), 1u);
 
     // "is-visible" is "is-hidden" inverted, stored as 1 or 0.
     EXPECT_EQ(set(child, "is-visible", "true"), "");

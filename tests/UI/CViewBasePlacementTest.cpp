@@ -31,6 +31,7 @@ TEST_F(Placement, ViewsWithoutParentOrRootViewFailInit)
 
 TEST_F(Placement, RootViewIgnoresItsChildAttributesAndOwnsTheSectorMap)
 {
+    SectorMapCounter maps;
     CTestView* root = rootView({{"is-scrollable", "true"}, {"unclip-level", "3"}, {"is-dynamic", "true"},
                                 {"z-index", "77"}, {"placement", "left"}});
     EXPECT_EQ(root->rootPlacement, root);
@@ -50,10 +51,16 @@ TEST_F(Placement, RootViewIgnoresItsChildAttributesAndOwnsTheSectorMap)
     CSectorMap* map = root->getSectorMap();
     child->release();
     EXPECT_EQ(root->getSectorMap(), map);
-    // Initialising the root again replaces its map and area; the sanitizer
-    // build sees a leak or a double free here.
+    EXPECT_EQ(maps.created, 1);
+    EXPECT_EQ(maps.destroyed, 0);
+    // Initialising the root again replaces its map.
     ASSERT_EQ(root->init(), 0);
     EXPECT_NE(root->getSectorMap(), nullptr);
+    EXPECT_EQ(maps.created, 2);
+    EXPECT_EQ(maps.destroyed, 1);
+    view(root, "again");
+    root->release();
+    EXPECT_EQ(maps.destroyed, 2);
 }
 
 TEST_F(Placement, UnclipLevelAndDynamicFlagAreInherited)

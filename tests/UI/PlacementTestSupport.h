@@ -55,6 +55,43 @@ private:
     double saved;
 };
 
+// Counts what the placement layer asks of the sector map and passes every
+// request on, so maps made inside the scope can be freed outside it.
+class SectorMapCounter {
+public:
+    static inline int created = 0;
+    static inline int destroyed = 0;
+    // The views whose snapshots were dropped, with the rectangles.
+    static inline std::vector<std::pair<ziq::CViewBasePlacement*, ziq::CRectangle>> cleared;
+
+    SectorMapCounter()
+    {
+        created = destroyed = 0;
+        cleared.clear();
+        saved = ziq::SectorMapLink;
+        ziq::SectorMapLink = {&create, &destroy, &clearSnapshot};
+    }
+    ~SectorMapCounter() { ziq::SectorMapLink = saved; }
+
+private:
+    static inline ziq::CSectorMapLink saved{};
+    static ziq::CSectorMap* create()
+    {
+        ++created;
+        return saved.create();
+    }
+    static void destroy(ziq::CSectorMap* map)
+    {
+        ++destroyed;
+        saved.destroy(map);
+    }
+    static void clearSnapshot(ziq::CSectorMap* map, ziq::CRectangle const& area, ziq::CViewBasePlacement* view)
+    {
+        cleared.emplace_back(view, area);
+        saved.clearSnapshot(map, area, view);
+    }
+};
+
 class PlacementFixture : public TreeFixture {
 protected:
     using Attrs = std::vector<std::pair<char const*, char const*>>;
