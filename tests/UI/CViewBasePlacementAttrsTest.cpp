@@ -76,6 +76,11 @@ TEST_F(PlacementAttrs, NumbersSpellTheWholeTextAndOnlyLengthsScale)
     ASSERT_EQ(console.lines.size(), 1u);
     EXPECT_EQ(console.lines[0], "Unreadable size 'wide' of 'width', using 0 // " + narrow(v->getFullName()));
 
+    // A ratio written back as a number reaches the area through its text,
+    // with four decimals.
+    ASSERT_EQ(v->setAttribute("ratio-x", 0.123456, true), 0);
+    EXPECT_FLOAT_EQ(var(v, A::virtualRatioX), 0.1235f);
+
     // Unreadable ratios and minimum ratios take their defaults.
     set(v, "min-ratio-x", "0.25");
     EXPECT_DOUBLE_EQ(v->viewArea->virtualMinRatioX, 0.25);
