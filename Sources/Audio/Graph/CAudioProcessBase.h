@@ -207,6 +207,9 @@ public:
     void addInternalEvent(double seconds, bool* flag);
     // Drops every pending timer; no flag is set.
     void clearInternalEvents();
+    // Records for count timers, so adding them takes no memory. Drops every
+    // pending timer.
+    void reserveInternalEvents(int count);
     // The event step of the pull: timers, queued changes applied to the
     // slots with their changed-groups words set, update(), words cleared.
     void processEvents();
