@@ -163,6 +163,12 @@ void CLineDrawer::stamp(int column, int row, uint8_t const* mask)
             continue;
         }
         int32_t const end = readI32(r + 4);
+        if (column >= first && column + s <= end) {
+            // Within the span, the common case of dense stamping.
+            for (int k = 0; k < s; ++k)
+                cov[column + k] = mask[k] > cov[column + k] ? mask[k] : cov[column + k];
+            continue;
+        }
         // Bytes between the old span and the mask were stale: they become 0.
         for (int c = column + s; c < first; ++c)
             cov[c] = 0;

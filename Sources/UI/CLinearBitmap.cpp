@@ -63,6 +63,13 @@ void fadeSpan(uint8_t* p, size_t count)
     fadeBytes(aligned, end);
 }
 
+// Distinct bitmaps never overlap; saying so lets the loop run in vectors.
+void mergeBytes(uint8_t* __restrict d, uint8_t const* __restrict s, size_t count, uint32_t w)
+{
+    for (size_t i = 0; i < count; ++i)
+        d[i] = CLinearBitmap::blend16(d[i], s[i], w);
+}
+
 } // namespace
 
 CLinearBitmap::~CLinearBitmap()
@@ -259,12 +266,12 @@ void CLinearBitmap::mergeFromArea(CLinearBitmap const& source, double opacity, C
     }
     if (!cutToBitmap(r))
         return;
-    for (int y = r.y; y < r.y + r.height; ++y) {
-        uint8_t* d = getPixel(r.x, y);
-        uint8_t const* s = source.getPixel(r.x, y);
-        for (int i = 0; i < r.width * 4; ++i)
-            d[i] = blend16(d[i], s[i], w);
+    if (r.width == width && bytesPerRow == width * 4 && source.bytesPerRow == bytesPerRow) {
+        mergeBytes(getPixel(0, r.y), source.getPixel(0, r.y), static_cast<size_t>(bytesPerRow) * r.height, w);
+        return;
     }
+    for (int y = r.y; y < r.y + r.height; ++y)
+        mergeBytes(getPixel(r.x, y), source.getPixel(r.x, y), static_cast<size_t>(r.width) * 4, w);
 }
 
 void CLinearBitmap::fadeOut()
