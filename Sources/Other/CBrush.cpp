@@ -24,12 +24,6 @@ CString unsignedText(int value)
     return CString::itos(static_cast<unsigned>(value));
 }
 
-uint32_t readU32(unsigned char const* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16
-        | static_cast<uint32_t>(p[3]) << 24;
-}
-
 // One variant's size and centre, checked.
 long readVariantHead(CInputStream* stream, int& size, double& centre)
 {
@@ -118,25 +112,20 @@ long CBrush::readFromStream(CInputStream* stream, double uiScale)
         double c = 0.0;
         if ((code = readVariantHead(stream, size, c)))
             return ZIQ_PASS_ERROR(code);
+        if ((code = stream->readInt32(bytes)) || (code = checkByteCount(bytes, bits, size)))
+            return ZIQ_PASS_ERROR(code);
+        // A stream that keeps its bytes lends them; skip proves they are there.
         unsigned char const* inPlace = stream->getDataPtr();
-        if (inPlace) {
-            bytes = static_cast<int>(readU32(inPlace));
-            if ((code = checkByteCount(bytes, bits, size)) || (code = stream->skipData()))
+        if (i != best || inPlace) {
+            if ((code = stream->skip(bytes)))
                 return ZIQ_PASS_ERROR(code);
-        } else {
-            if ((code = stream->readInt32(bytes)) || (code = checkByteCount(bytes, bits, size)))
-                return ZIQ_PASS_ERROR(code);
-        }
-        if (i != best) {
-            if (!inPlace && (code = stream->skip(bytes)))
-                return ZIQ_PASS_ERROR(code);
-            continue;
+            if (i != best)
+                continue;
         }
         keptSize = size;
         keptCentre = c;
         if (inPlace) {
-            // skipData proved the bytes are there.
-            keptRef = bytes > 0 ? inPlace + 4 : nullptr;
+            keptRef = bytes > 0 ? inPlace : nullptr;
         } else if (bytes > 0) {
             // Bounded by the checks above: at most 4096 masks of 256 bytes.
             kept.reset(bytes);

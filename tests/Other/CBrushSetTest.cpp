@@ -174,6 +174,8 @@ TEST(BrushSet, DamagedRecordsAreRefused)
         {"infinite width", brush(INFINITY, 1, 2, 1.0, 16, 16).s, "Invalid brush width."},
         {"scale count", LEBytes().f64(2.0).u32(1).u32(65).s, "Invalid brush scale count 65."},
         {"truncated masks", brush(2.0, 1, 2, 1.0, 16, 10).s, ""},
+        {"ends inside the byte count", LEBytes().f64(2.0).u32(1).u32(1).f64(1.0).u32(2).f64(1.0).u16(16).s, ""},
+        {"huge count over few bytes", brush(2.0, 1, 2, 1.0, 0x7FFFFFFF, 3).s, ""},
     };
     for (auto const& c : cases) {
         for (bool copying : {false, true}) {
