@@ -1,8 +1,6 @@
 #include "Other/CBrush.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CInputStream.h"

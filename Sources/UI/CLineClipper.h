@@ -49,6 +49,9 @@ public:
                 m.x += (o.x - m.x) * (bottom - m.y) / (o.y - m.y);
                 m.y = bottom;
             }
+            // Far-out ends can overflow the slide; such a segment is dropped.
+            if (!(std::isfinite(m.x) && std::isfinite(m.y)))
+                return false;
             (first ? cp : cq) = outcode(m);
         }
         return (cp | cq) == 0;

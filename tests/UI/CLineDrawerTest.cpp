@@ -336,3 +336,24 @@ TEST(LineDrawer, LargeBitmaps)
 }
 
 } // namespace
+
+namespace {
+
+// Points that are not numbers or lie far away, and a clip past the bitmap,
+// stamp nothing outside the buffer.
+TEST(LineDrawer, WildPointsAndClips)
+{
+    Brushes discs(shippedLikeBrushes());
+    CColor const white = flatColor(255, 255, 255);
+    CLinearBitmap bitmap;
+    bitmap.resize(16, 16);
+    fillBytes(bitmap, 0);
+    CPoint const wild[] = {{NAN, 2}, {3, INFINITY}, {1e300, -1e300}, {-1e18, 8.5}, {8.5, 8.5}, {1e308, 1e308}};
+    for (int i = 0; i < 5; ++i)
+        bitmap.drawPolyLine(wild, 6, 0, 0, discs.brush(i), {-40, -40, 400, 400}, &white, 255, 1.0);
+    EXPECT_GT(bitmap.getPixel(8, 8)[0], 200);
+    bitmap.drawPolyLine(wild, 6, 0, 0, nullptr, {0, 0, 16, 16}, &white, 255, 1.0);
+    bitmap.drawPolyLine(wild, 6, 0, 0, discs.brush(2), {0, 0, 16, 16}, nullptr, 255, 1.0);
+}
+
+} // namespace

@@ -80,9 +80,11 @@ TEST(LinearBitmap, FilledRectWeights)
         double colourOpacity, opacity;
         int weight;  // -1: unchanged, 256: written
     };
-    // Product 0.5 gives round(127.5) = 128.
+    // Product 0.5 gives round(127.5) = 128; a product a hair above 1 draws
+    // opaque instead of wrapping round to nothing.
     for (Case c : {Case{1.0, 0.0, -1}, Case{0.0, 1.0, -1}, Case{1.0, 1.0, 256}, Case{0.5, 1.0, 128},
-                   Case{1.0, 0.5, 128}, Case{1.0, 0.001, -1}, Case{1.0, 0.003, 1}}) {
+                   Case{1.0, 0.5, 128}, Case{1.0, 0.001, -1}, Case{1.0, 0.003, 1}, Case{1.0, 1.003, 256},
+                   Case{1.0, -0.5, -1}}) {
         CLinearBitmap bitmap;
         bitmap.resize(9, 2);
         fillBytes(bitmap, 40);
@@ -374,6 +376,37 @@ TEST(LinearBitmap, InvertedRect)
     EXPECT_EQ(bitmap.getPixel(0, 1)[0], 0x0F);
     EXPECT_EQ(bitmap.getPixel(1, 0)[0], 0x0F);
     EXPECT_EQ(bitmap.getPixel(3, 1)[0], 0x0F);
+}
+
+} // namespace
+
+namespace {
+
+// Rectangles and clips that reach past the bitmap, and points that are not
+// numbers or lie far away, draw what falls inside and nothing else.
+TEST(LinearBitmap, WildArgumentsStayInside)
+{
+    CLinearBitmap bitmap;
+    bitmap.resize(8, 6);
+    fillBytes(bitmap, 0);
+    CColor const white = flatColor(255, 255, 255);
+    bitmap.drawFilledRect({-4, 4, 100, 100}, &white, 255, 1.0);
+    EXPECT_EQ(bitmap.getPixel(0, 4)[0], 255);
+    EXPECT_EQ(bitmap.getPixel(7, 5)[0], 255);
+    EXPECT_EQ(bitmap.getPixel(7, 3)[0], 0);
+    bitmap.drawInvertedRect({6, -3, 9, 4}, 0, 1, 1, 1, 0.0);
+    EXPECT_EQ(bitmap.getPixel(7, 0)[0], 1);
+
+    CRectangleInt const beyond{-50, -50, 500, 500};
+    CPoint const wild[] = {{NAN, 2}, {3, INFINITY}, {1e300, -1e300}, {-1e18, 2.5}, {4.5, 2.5}};
+    bitmap.drawPolyLineFast(wild, 5, 0, 0, beyond, &white, 255, 1.0);
+    EXPECT_EQ(bitmap.getPixel(4, 2)[0], 255);
+    bitmap.drawPolyLineFastPerPixel(wild + 2, 3, 0, 0, beyond, &white, 255, 1.0);
+    bitmap.drawPolyLineFilled(wild, 5, 0, 0, beyond, &white, 255, 0.5);
+    bitmap.drawLineFast(-1, 0, 3, 3, static_cast<unsigned char>(9), 9, 9);
+    bitmap.drawImageLayer(nullptr, 0, 0, beyond, &white, 1.0, false);
+    bitmap.drawFilledRect({0, 0, 8, 6}, nullptr, 255, 1.0);
+    EXPECT_EQ(bitmap.getWidth(), 8);
 }
 
 } // namespace
