@@ -6,6 +6,7 @@
 
 #include "Core/CErrorCodeInfo.h"
 #include "Platform/CPlatHeadlessTarget.h"
+#include "UI/BitmapTestSupport.h"
 
 using ziq::CLinearBitmapDC;
 using ziq::CPlatHeadlessTarget;
@@ -94,4 +95,35 @@ TEST(CLinearBitmapDC, BlitPlacesTheTopLeftPixelWithoutConversion)
     // No y flip: the rows above the position stay untouched.
     EXPECT_EQ(target.getPixel(128, 127)[0], 0);
     EXPECT_EQ(target.getPixel(128, 44)[0], 0);
+}
+
+TEST(CLinearBitmapDC, FilledRectanglesReachTheTargetInTheirOwnColours)
+{
+    // The primitives' byte order is the image's: no conversion on the way.
+    CPlatHeadlessTarget target(256, 256);
+    CLinearBitmapDC bitmap;
+    ASSERT_EQ(bitmap.resize(128, 128), 0);
+    ziq::CColor const red = ziqtest::flatColor(255, 0, 0);
+    ziq::CColor const green = ziqtest::flatColor(0, 255, 0);
+    ziq::CColor const blue = ziqtest::flatColor(0, 0, 255);
+    ziq::CColor const grey = ziqtest::flatColor(10, 20, 30);
+    bitmap.drawFilledRect({0, 0, 128, 128}, &grey, 255, 1.0);
+    bitmap.drawFilledRect({0, 0, 10, 10}, &red, 255, 1.0);
+    bitmap.drawFilledRect({20, 0, 10, 10}, &green, 255, 1.0);
+    bitmap.drawFilledRect({40, 0, 10, 10}, &blue, 255, 1.0);
+    bitmap.blit(target, 100, 50);
+    struct Case {
+        int x, y;
+        uint8_t r, g, b;
+    };
+    const Case cases[] = {{105, 55, 255, 0, 0}, {125, 59, 0, 255, 0}, {149, 50, 0, 0, 255}, {227, 177, 10, 20, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        uint8_t const* q = target.getPixel(c.x, c.y);
+        EXPECT_EQ(q[0], c.r);
+        EXPECT_EQ(q[1], c.g);
+        EXPECT_EQ(q[2], c.b);
+    }
+    EXPECT_EQ(target.getPixel(99, 50)[0], 0);
+    EXPECT_EQ(target.getPixel(228, 178)[0], 0);
 }
