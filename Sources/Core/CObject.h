@@ -159,6 +159,9 @@ public:
         return setAttribute(name, CString(value), callNow);
     }
     long setAttribute(CString const& name, CAttribute const& value, bool callNow);
+    // Stores a copy of the value as it stands, without substitution: what a
+    // scheme link pushes or copies arrives as its scheme object stores it.
+    long setAttributeLiteral(CString const& name, CAttribute const& value, bool callNow);
     long setAttribute(CString const& name, int value, bool callNow) { return setAttributePlain<int>(name, value, callNow); }
     long setAttribute(CString const& name, double value, bool callNow)
     {
