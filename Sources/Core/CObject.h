@@ -238,7 +238,9 @@ public:
     long loadXMLData(CString const& name, bool doInit);
     // Loads a document file, for tools and tests.
     long loadXMLDataFile(CString const& path, bool doInit);
-    // Loads from a stream, in place when its bytes stay in memory.
+    // Loads from a stream. What the tree keeps of the document (the string
+    // pool, template bodies) is copied, so the stream's bytes may go as soon
+    // as it returns; only the module's own resources are read in place.
     long loadXMLDataFrom(CPosInputStream& stream, bool doInit);
     // Builds the node record at the cursor onto this object.
     long loadXMLDataInner(CXMLCursor& cursor, CStringMap* strings, bool inPlace, bool doInit, bool skipTag,
@@ -334,6 +336,9 @@ protected:
     CMap<cptr<CObject*>, int> schemeObjects;
 
 private:
+    // The load of a whole document; moduleBytes: the stream's bytes last as
+    // long as the module, so template bodies may point into them.
+    long loadDocument(CPosInputStream& stream, bool doInit, bool moduleBytes);
     // Walks the template body this object was made from: its attributes, or
     // its children.
     long applyTemplateBody(bool children);
