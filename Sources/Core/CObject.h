@@ -146,7 +146,9 @@ public:
     // --- attributes ---
     // The text and typed (String) setters resolve brace substitutions in the
     // text first; past MaxSubstPasses passes, or MaxSubstGrowth characters of
-    // growth, they store nothing and fail.
+    // growth, they store nothing and fail. The text a live link ("{*...}")
+    // brings in is the scheme attribute's value as stored and is not
+    // resolved again.
     static constexpr int MaxSubstPasses = 1000;
     static constexpr int MaxSubstGrowth = 1 << 20;
     long setAttribute(CString const& name, CString const& value, bool callNow);
