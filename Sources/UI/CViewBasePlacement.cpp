@@ -13,6 +13,9 @@ CViewBasePlacement::CViewBasePlacement() = default;
 CViewBasePlacement::~CViewBasePlacement()
 {
     registerMatching(false);
+    // The window's map must not keep a freed view for its next hit test.
+    if (viewArea && rootPlacement && rootPlacement != this && rootPlacement->sectorMap)
+        SectorMapLink.deleteView(rootPlacement->sectorMap, viewArea->clipRect, this);
     delete viewArea;
     viewArea = nullptr;
     hint = CString();

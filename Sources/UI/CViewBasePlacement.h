@@ -12,6 +12,7 @@
 #include "Core/CString.h"
 #include "Core/CTarget.h"
 #include "UI/CRectangle.h"
+#include "UI/CSectorMapView.h"
 #include "UI/CViewArea.h"
 #include "UI/CViewAreaUpdateHandler.h"
 
@@ -22,15 +23,18 @@ class CViewBasePlacement;
 
 // The sector map as this layer needs it: a root view makes one in init and
 // frees it when it goes; hiding a static view drops the map's stored
-// pictures of it. Tests may put stand-ins in place.
+// pictures of it; a view leaves the map at the latest when it is destroyed.
+// Tests may put stand-ins in place.
 struct CSectorMapLink {
     CSectorMap* (*create)();
     void (*destroy)(CSectorMap* map);
     void (*clearSnapshot)(CSectorMap* map, CRectangle const& area, CViewBasePlacement* view);
+    void (*deleteView)(CSectorMap* map, CRectangle const& area, CViewBasePlacement* view);
 };
 extern CSectorMapLink SectorMapLink;
 
-class CViewBasePlacement : public CObject, public CViewAreaUpdateHandler {
+// The third base is what the window's sector map reads of a view.
+class CViewBasePlacement : public CObject, public CViewAreaUpdateHandler, public CSectorMapView {
 public:
     // Two opacities closer than this are the same.
     static constexpr double SameValue = 2.220446049250313e-16;
@@ -181,6 +185,22 @@ public:
 #undef ZIQ_PLACEMENT_THUNK
 
     long notInitialisedError() const;
+
+    // --- what the sector map reads ---
+    bool getIsAreaVisible() const override { return viewArea && viewArea->isVisibleCumulative; }
+    CRectangle getClipRect() const override { return viewArea ? viewArea->clipRect : CRectangle{}; }
+    int32_t getZIndex() const override { return zIndex; }
+    bool getIsDynamic() const override { return isDynamic; }
+    bool getIsDecorative() const override { return isDecorative; }
+    bool getHasHint() const override { return !hint.isEmpty(); }
+    CSectorMapView* getParentView() const override { return parentPlacement; }
+    // This layer redirects nothing; the view layer does.
+    CSectorMapView* getRedirectView() const override { return nullptr; }
+    int getChildCount() const override { return CObject::getChildCount(); }
+    CSectorMapView* getChildView(int index) const override
+    {
+        return dynamic_cast<CViewBasePlacement*>(getChild(index));
+    }
 
     // The view this one is placed over by "match", as the latest lookup found it.
     CViewBasePlacement* getMatchedView() { return matchTarget.get(); }

@@ -1,34 +1,33 @@
-// The sector map as the placement layer reaches it. Until the window's
-// sector grid joins this library, a root view owns a placeholder in its
-// place, so that ownership (made by a root view, freed by it alone) already
-// holds; hiding a view has no stored pictures to drop yet.
+// The window's sector map as the placement layer reaches it.
+#include "UI/CSectorMap.h"
 #include "UI/CViewBasePlacement.h"
 
 namespace ziq {
 
 namespace {
 
-struct CSectorMapPlaceholder {
-    int32_t columns = 0;
-    int32_t rows = 0;
-};
-
-CSectorMap* createPlaceholder()
+CSectorMap* createMap()
 {
-    return reinterpret_cast<CSectorMap*>(new CSectorMapPlaceholder);
+    return new CSectorMap;
 }
 
-void destroyPlaceholder(CSectorMap* map)
+void destroyMap(CSectorMap* map)
 {
-    delete reinterpret_cast<CSectorMapPlaceholder*>(map);
+    delete map;
 }
 
-void clearNoSnapshot(CSectorMap*, CRectangle const&, CViewBasePlacement*)
+void clearMapSnapshot(CSectorMap* map, CRectangle const& area, CViewBasePlacement* view)
 {
+    map->clearSnapshot(area, view);
+}
+
+void deleteMapView(CSectorMap* map, CRectangle const& area, CViewBasePlacement* view)
+{
+    map->deleteView(view, area);
 }
 
 } // namespace
 
-CSectorMapLink SectorMapLink = {&createPlaceholder, &destroyPlaceholder, &clearNoSnapshot};
+CSectorMapLink SectorMapLink = {&createMap, &destroyMap, &clearMapSnapshot, &deleteMapView};
 
 } // namespace ziq

@@ -3,6 +3,7 @@
 // next pass.
 #include "Core/CResourceReader.h"
 #include "Core/DocumentTestSupport.h"
+#include "UI/CSectorMap.h"
 #include "UI/PlacementTestSupport.h"
 
 using namespace ziq;
@@ -62,6 +63,24 @@ TEST_F(PlacementDocument, HeldBackHandlersRunNewestFirst)
     EXPECT_TRUE(near(header->viewArea->totalRect, 0, 0, 300, 40)) << text(header->viewArea->totalRect);
     EXPECT_TRUE(near(tag->viewArea->totalRect, 0, 0, 300, 40));
     EXPECT_TRUE(near(find("win.body")->viewArea->totalRect, 0, 40, 300, 160));
+}
+
+TEST_F(PlacementDocument, TheRootViewsSectorMapFindsTheViews)
+{
+    ASSERT_EQ(win->updateDelayedOperations(), 0);
+    CSectorMap* map = win->getSectorMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->resize(win, 300, 200), 0);
+    // Over the header the later "match" views lie higher; below it the
+    // body, whose child is hidden.
+    EXPECT_EQ(map->getViewAt(5, 5, false), static_cast<CSectorMapView*>(find("win.tag")));
+    EXPECT_EQ(map->getViewAt(150, 100, false), static_cast<CSectorMapView*>(find("win.body")));
+    EXPECT_EQ(find("win.body")->getChildView(0), static_cast<CSectorMapView*>(find("win.body.label")));
+    EXPECT_EQ(find("win.body.label")->getParentView(), static_cast<CSectorMapView*>(find("win.body")));
+
+    // A released view leaves the map; the view below answers in its place.
+    find("win.tag")->release();
+    EXPECT_EQ(map->getViewAt(5, 5, false), static_cast<CSectorMapView*>(find("win.badge")));
 }
 
 TEST_F(PlacementDocument, MatchedViewReleasedBeforeTheNextLayout)

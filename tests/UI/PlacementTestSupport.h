@@ -69,7 +69,7 @@ public:
         created = destroyed = 0;
         cleared.clear();
         saved = ziq::SectorMapLink;
-        ziq::SectorMapLink = {&create, &destroy, &clearSnapshot};
+        ziq::SectorMapLink = {&create, &destroy, &clearSnapshot, &deleteView};
     }
     ~SectorMapCounter() { ziq::SectorMapLink = saved; }
 
@@ -89,6 +89,10 @@ private:
     {
         cleared.emplace_back(view, area);
         saved.clearSnapshot(map, area, view);
+    }
+    static void deleteView(ziq::CSectorMap* map, ziq::CRectangle const& area, ziq::CViewBasePlacement* view)
+    {
+        saved.deleteView(map, area, view);
     }
 };
 
