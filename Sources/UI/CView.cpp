@@ -173,6 +173,13 @@ void CView::performRelease()
     CViewBaseCtlEvents::performRelease();
 }
 
+CSectorMapView* CView::getRedirectView() const
+{
+    // The reference resolves again on the main thread and hands render
+    // threads its last answer; the hit test itself does not change it.
+    return const_cast<CTarget<CView*>&>(redirectGetViewAt).get();
+}
+
 long CView::handleVisibilityUpdate()
 {
     return 0;

@@ -112,6 +112,9 @@ public:
     long resendWheelEventToScroller(CAttributeMap& params);
     long debugObjects(CObject* object, int level);
 
+    // Hit tests give the view named by "redirect-get-view-at" in its place.
+    CSectorMapView* getRedirectView() const override;
+
     // --- drawing (controls override) ---
     virtual bool prepareDraw() { return true; }
 

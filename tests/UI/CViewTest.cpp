@@ -179,6 +179,17 @@ TEST_F(CViewInit, RootLaysOutThenContentReadyThenViewReady)
     EXPECT_EQ(calls(), std::vector<std::string>{"ui.listener:ping"});
 }
 
+TEST_F(CViewInit, HitTestsFollowTheRedirect)
+{
+    ziq::CView* root = windowRoot();
+    ziq::CView* owner = view(root, "owner");
+    ziq::CView* part = view(owner, "part", {{"redirect-get-view-at", "^"}});
+    EXPECT_EQ(part->getRedirectView(), owner);
+    EXPECT_EQ(owner->getRedirectView(), nullptr);
+    EXPECT_EQ(part->setAttribute("redirect-get-view-at", "^.^", true), 0);
+    EXPECT_EQ(part->getRedirectView(), root);
+}
+
 TEST_F(CViewInit, PaletteUpdateMarksTableAndRedrawsRoot)
 {
     ziq::CView* root = windowRoot("win", {}, ui);
