@@ -65,6 +65,18 @@ long CViewBaseCtlEvents::resetFocus()
     return 0;
 }
 
+CViewBaseCtlEvents* CViewBaseCtlEvents::getClickReceiver()
+{
+    CViewBasePlacement* view = this;
+    while (view) {
+        auto* events = dynamic_cast<CViewBaseCtlEvents*>(view);
+        if (events && !events->isClickThrough)
+            return events;
+        view = view->parentPlacement;
+    }
+    return nullptr;
+}
+
 long CViewBaseCtlEvents::attrIsClickThrough(CAttribute& value)
 {
     isClickThrough = value.getBool(false) && value.getBool(true);

@@ -25,6 +25,10 @@ public:
 
     // Asks the view's window to drop the keyboard focus.
     long resetFocus();
+    // The view a mouse button hitting this one goes to: this view or its
+    // nearest ancestor view that is not click-through; none when the whole
+    // chain is click-through.
+    CViewBaseCtlEvents* getClickReceiver();
 
     virtual long attrIsClickThrough(CAttribute& value);
     virtual long onBlur();

@@ -48,6 +48,25 @@ TEST_F(CViewCtlEvents, OnlyClickThroughFollowsLaterChanges)
     EXPECT_FALSE(v->isIntercepting);
 }
 
+TEST_F(CViewCtlEvents, ClicksClimbPastClickThroughViews)
+{
+    ziq::CView* root = windowRoot("win", {{"is-click-through", "true"}});
+    ziq::CView* button = view(root, "button");
+    ziq::CView* label = view(button, "label", {{"is-click-through", "true"}});
+    ziq::CView* icon = view(label, "icon", {{"is-click-through", "1"}});
+    EXPECT_EQ(icon->getClickReceiver(), button);
+    EXPECT_EQ(button->getClickReceiver(), button);
+    // Click-through all the way up: no receiver.
+    ziq::CView* panel = view(root, "panel", {{"is-click-through", "true"}});
+    EXPECT_EQ(view(panel, "deco", {{"is-click-through", "true"}})->getClickReceiver(), nullptr);
+    // A later change takes effect at the next click.
+    EXPECT_EQ(label->setAttribute("is-click-through", "false", true), 0);
+    EXPECT_EQ(icon->getClickReceiver(), label);
+    // The flag redirects buttons only: the view still takes hover.
+    EXPECT_EQ(icon->runEvent("mouse-enter"), 0);
+    EXPECT_NE(icon->activeStates.findNode("hover"), nullptr);
+}
+
 TEST_F(CViewCtlEvents, EnterSetsHoverExitClearsIt)
 {
     ziq::CView* v = view(windowRoot(), "v");
