@@ -26,7 +26,8 @@ bool drawGlyph(FT_Face face, unsigned code, double em, ziq::CImageLayer& layer, 
     FT_UInt index = FT_Get_Char_Index(face, code);
     if (!index)
         return fail(name, 0, "the outline font has no glyph for U+%04X", code);
-    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL))
+    // Light hinting snaps rows only: crisp baselines, true advances.
+    if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_LIGHT) || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL))
         return fail(name, 0, "cannot render U+%04X", code);
     const FT_Bitmap& bitmap = face->glyph->bitmap;
     if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.rows * bitmap.width > 0)

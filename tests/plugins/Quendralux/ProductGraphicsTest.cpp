@@ -254,9 +254,9 @@ TEST_F(ProductGraphics, FontsCarryTheirMetricsAndGlyphs)
     ASSERT_EQ(base.loadSet("../../../Gfx/Fonts/base.fnt"), 0);
     const ziq::CImageLayerData& a = base.getImage('A')->getFirstLayer()->current;
     EXPECT_EQ(a.advance, 10.0);
-    EXPECT_NEAR(a.offsetY, -12, 1);
-    EXPECT_NEAR(a.imageWidth, 11, 1);
-    EXPECT_NEAR(a.imageHeight, 12, 1);
+    EXPECT_EQ(a.offsetY, -12);
+    EXPECT_EQ(a.imageWidth, 11);
+    EXPECT_EQ(a.imageHeight, 12);
 }
 
 TEST_F(ProductGraphics, LineHeightOfTheBaseFontFollowsTheScale)
