@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Core/CApplication.h"
 #include "Core/CLocalSettings.h"
@@ -40,6 +42,40 @@ const SetShape Shapes[] = {
     {"knob", 86, 0, 100},       {"listoutline", 1, 10, 10}, {"palicon", 2, 0, 1},     {"popup", 8, 1, 8},
     {"popup2", 8, 1, 8},        {"ruler", 24, 0, 23},      {"scroller", 22, 0, 21},   {"shadow", 8, 1, 8},
     {"shadowhard", 8, 1, 8},    {"shadowknob", 1, 1, 1},   {"statusbar", 8, 1, 8},    {"texture", 1, 0, 0},
+};
+
+
+// Every range of the two-channel sets: "name first-last" (one number when
+// first and last agree), "" being the default range.
+struct SetRanges {
+    const char* name;
+    std::vector<std::string> ranges;
+};
+const SetRanges Ranges[] = {
+    {"button", {"\"\" 1-8", "Active 21-28", "Arrow 32", "ArrowLeft 37", "ArrowRight 36", "ArrowSm 33", "ArrowUp 34",
+                "ArrowUpDn 35", "Color 80", "DynListArrow 70", "DynListCircle 71", "HR 60", "IconCMD 51",
+                "IconCTRL 50", "IconLMB 40", "IconLMBD 41", "IconRMB 42", "IconRMBD 43", "IconWheel 44", "Lamp 30",
+                "LampOff 31", "Pushed 11-18"}},
+    {"buttonab", {"\"\" 1", "Active 3", "B 2", "Pushed 3"}},
+    {"buttonreal", {"\"\" 1-8", "Active 21-28", "Pushed 11-18"}},
+    {"checkbox", {"\"\" 1", "Active 1", "Pushed 3", "Tick 2"}},
+    {"close", {"\"\" 1", "Pushed 2"}},
+    {"csurface", {}},
+    {"editbox", {"\"\" 1-8"}}, {"frame", {"\"\" 1-8"}}, {"instancename", {"\"\" 1-8"}},
+    {"popup", {"\"\" 1-8"}}, {"popup2", {"\"\" 1-8"}}, {"shadow", {"\"\" 1-8"}},
+    {"shadowhard", {"\"\" 1-8"}}, {"statusbar", {"\"\" 1-8"}},
+    {"globallight", {"\"\" 1"}},
+    {"groupcaption", {"\"\" 1-8", "Pushed 1-8"}},
+    {"history", {"\"\" 1-3", "Active 4-6", "Pushed 4-6"}},
+    {"knob", {"\"\" 0-84", "LabelBG 100"}},
+    {"listoutline", {"Arrow 10"}},
+    {"palicon", {"\"\" 0", "Active 1", "Pushed 1"}},
+    {"ruler", {"\"\" 0-23"}},
+    {"scroller", {"HBar 11-15", "HBase 10", "HButtonNext 16", "HButtonNextPushed 18", "HButtonPrev 17",
+                  "HButtonPrevPushed 19", "Pan 20", "PanPushed 21", "VBar 1-5", "VBase 0", "VButtonNext 6",
+                  "VButtonNextPushed 8", "VButtonPrev 7", "VButtonPrevPushed 9"}},
+    {"shadowknob", {"\"\" 1"}},
+    {"texture", {}},
 };
 
 class ProductGraphics : public ziqtest::ProductStarted {
@@ -168,6 +204,26 @@ TEST_F(ProductGraphics, ImageSetsKeepTheirRangesAndLayers)
     EXPECT_TRUE(console.lines.empty());
 }
 
+TEST_F(ProductGraphics, TwoChannelSetsHaveExactlyTheirRanges)
+{
+    ASSERT_EQ(reloadAt(1.0), 0);
+    for (const SetRanges& set : Ranges) {
+        SCOPED_TRACE(set.name);
+        std::vector<std::string> stored;
+        for (const auto& range : find<ziq::CImageSetObject>((std::string("is.") + set.name).c_str())
+                                     ->getImageSet()
+                                     ->getRanges()) {
+            auto name = range.key.convertToUTF8();
+            std::string text = range.key.isEmpty() ? "\"\"" : reinterpret_cast<const char*>(name.data);
+            text += " " + std::to_string(range.value.first);
+            if (range.value.last != range.value.first)
+                text += "-" + std::to_string(range.value.last);
+            stored.push_back(text);
+        }
+        EXPECT_EQ(stored, set.ranges);
+    }
+}
+
 TEST_F(ProductGraphics, PalettesResolveNamesAndGroups)
 {
     ASSERT_EQ(reloadAt(1.0), 0);
@@ -192,9 +248,18 @@ TEST_F(ProductGraphics, PalettesResolveNamesAndGroups)
         EXPECT_EQ(palette->findColor("CSSelectBG", 0.0)->getOpacity(), 0.25);
         EXPECT_EQ(palette->findColor("HoveredParagraph", 0.0)->getOpacity(), 0.8);
         EXPECT_EQ(palette->findColor("CSPointUnderlay", 0.0)->getOpacity(), 0.0);
-        // Names the editor's swatches and icons hand out.
-        for (const char* needed : {"Custom1", "Custom8", "CustomSpec1", "CustomSpec16", "PalIconMilitaryInner_Hover",
-                                   "ButtonText_Active", "SelectionText", "CSSliderBar", "HIDIcon[2]"})
+        ziq::CColor grey;
+        grey.assign(69, 69, 69, 0.5, 1.0, 0.0);
+        EXPECT_EQ(std::memcmp(palette->findColor("Default", 0.0)->getRamp(), grey.getRamp(), ziq::CColor::RampBytes),
+                  0);
+        // Names the editor, its swatches and its icons use.
+        for (const char* needed :
+             {"Default_Hover", "Background", "Panel", "PanelText", "KnobIndicator", "Button", "ButtonText_Active",
+              "Selection", "SelectionText", "Custom10", "CustomSpec16", "PalIconBlue", "PalIconBlueInner",
+              "PalIconDefaultOuter_Hover", "PalIconGreenText_Active", "PalIconMilitaryInner_ActiveHover",
+              "PalIconRedText_Hover", "HIDIcon", "HIDIcon[2]", "ActionText_Hover", "AlarmText_ActiveHover",
+              "Disabled", "DisabledText", "RealisticPanel", "RealisticPanelGradient", "PanelGradient", "Indicator",
+              "CSSliderBar", "Button_Error", "Button_ErrorHover", "Button_Hilite", "Button_HiliteHover"})
             EXPECT_NE(palette->getColors().find(ziq::CString(needed)), palette->getColors().end()) << needed;
     }
 }
