@@ -104,14 +104,19 @@ public:
     // The same rule over any bytes, sixteen aligned ones at a time.
     static void fadeOutBytes(uint8_t* bytes, size_t count);
 
-private:
-    // The rectangle cut to the bitmap; false when nothing is left.
-    bool cutToBitmap(CRectangleInt& rect) const;
-
+protected:
+    // A derived bitmap whose memory another owner holds (the platform image
+    // of CLinearBitmapDC) sets these itself and empties them before this
+    // destructor runs.
     uint8_t* pixels = nullptr;  // pool block, owned
     int width = 0;
     int height = 0;
     int bytesPerRow = 0;
+
+private:
+    // The rectangle cut to the bitmap; false when nothing is left.
+    bool cutToBitmap(CRectangleInt& rect) const;
+
     CLineDrawer* lineDrawer = nullptr;  // owned
 };
 
