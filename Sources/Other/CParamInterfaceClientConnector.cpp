@@ -28,16 +28,41 @@ long CParamInterfaceClientConnector::init()
 
 void CParamInterfaceClientConnector::processBaseData(CParamMessageBuffer& data)
 {
-    {
-        CSyncKeeper lock(listSync);
-        if (!pendingList)
-            pendingList.reset(new CPendingList);
-        pendingList->add().takeOver(data);
-    }
+    queueBaseData(data);
     if (long err = sendEvent("process-base-data-proxy", false)) {
         CErrorCodeInfo::fromCode(err)->echoLines();
         CErrorCodeInfo::release(err);
     }
+}
+
+void CParamInterfaceClientConnector::queueBaseData(CParamMessageBuffer& data)
+{
+    CSyncKeeper lock(listSync);
+    if (!pendingList)
+        pendingList.reset(new CPendingList);
+    pendingList->add().takeOver(data);
+}
+
+void CParamInterfaceClientConnector::postDelivery()
+{
+    CAttributeMap attributes;
+    runEventBridged(getFullName(), "process-base-data", attributes);
+}
+
+void CParamInterfaceClientConnector::deliverPending()
+{
+    if (long err = onProcessBaseData()) {
+        err = ZIQ_PASS_OBJECT_ERROR(err);
+        CErrorCodeInfo::fromCode(err)->echoLines();
+        CErrorCodeInfo::release(err);
+    }
+}
+
+bool CParamInterfaceClientConnector::isOwnedByCallingThread()
+{
+    pthread_t thread{};
+    CObjectEventBridge* bridge = nullptr;
+    return locateEventBridge(thread, bridge) && pthread_equal(thread, pthread_self());
 }
 
 CParamInterfaceClientConnector::CPendingList* CParamInterfaceClientConnector::takePendingList()

@@ -44,6 +44,17 @@ public:
     // Any thread: queues one message from the audio side, taking over the
     // buffer's contents, and raises the event that runs the queue.
     void processBaseData(CParamMessageBuffer& data);
+    // Any thread: queues one message, taking over the buffer's contents;
+    // running the queue is the caller's business.
+    void queueBaseData(CParamMessageBuffer& data);
+    // Any thread: has the thread that owns this connector run the queue
+    // later, through its event bridge; nothing without a thread owner. The
+    // caller keeps the connector alive meanwhile.
+    void postDelivery();
+    // The owning thread: runs the queue now and logs a failure.
+    void deliverPending();
+    // Whether the calling thread owns this connector's tree.
+    bool isOwnedByCallingThread();
 
     // Takes the whole queue (null when nothing is pending).
     CPendingList* takePendingList();

@@ -54,6 +54,10 @@ public:
     // Runs inside "nested", between its two fields.
     std::function<void()> duringNested;
 
+    // The fixture binds it by hand; nothing is requested or unsubscribed.
+    long init() override { return ziq::CObject::init(); }
+    void releaseBridges() override { ziq::CObject::releaseBridges(); }
+
     static void registerHandlers(ziq::CObjectHandlers& h)
     {
         ziq::CObject::registerHandlers(h);
