@@ -73,21 +73,42 @@ CParamInterfaceClientConnector::CPendingList* CParamInterfaceClientConnector::ta
 
 long CParamInterfaceClientConnector::onProcessBaseData()
 {
-    CPtrKeeper<CPendingList*> taken(takePendingList());
-    if (!taken)
-        return 0;
     CSyncKeeper lock(connectorSync);
-    if (!client)
+    if (!client) {
+        CPtrKeeper<CPendingList*> dropped(takePendingList());
+        if (!dropped && runningNext >= running.size())
+            return 0;
+        runningNext = running.size();
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                "@ziqstr_CParamInterfaceClientConnector_onProcessBaseData_NoClientObject No client "
                                "object defined.");
-    CSyncKeeper messageLock(client->messageSync);
-    // The first failure ends the batch; the rest is freed unrun.
-    for (int i = 0; i < taken->getItemCount(); ++i) {
-        if (long err = runMessage(*client, client->messageReader, CMemoryReader((*taken)[i])))
-            return ZIQ_PASS_OBJECT_ERROR(err);
     }
-    return 0;
+    CParamInterfaceClient* target = client;
+    CSyncKeeper messageLock(target->messageSync);
+    ++runningDepth;
+    long err = 0;
+    for (;;) {
+        if (runningNext >= running.size()) {
+            CPtrKeeper<CPendingList*> taken(takePendingList());
+            if (!taken)
+                break;
+            for (int i = 0; i < taken->getItemCount(); ++i)
+                running.emplace_back().takeOver((*taken)[i]);
+        }
+        CParamMessageBuffer const& message = running[runningNext++];
+        if ((err = runMessage(*target, target->messageReader, CMemoryReader(message)))) {
+            // The first failure ends the batch; the rest is freed unrun.
+            runningNext = running.size();
+            break;
+        }
+        if (client != target)
+            break;  // the client left while its message ran
+    }
+    if (--runningDepth == 0) {
+        running.clear();
+        runningNext = 0;
+    }
+    return err ? ZIQ_PASS_OBJECT_ERROR(err) : 0;
 }
 
 } // namespace ziq

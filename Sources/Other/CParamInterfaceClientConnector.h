@@ -3,6 +3,7 @@
 // queues what the audio side sends, running the queue on the editor's
 // interface on the thread that owns this connector.
 #include <cstdint>
+#include <deque>
 
 #include "Core/CArray.h"
 #include "Core/CObject.h"
@@ -23,6 +24,13 @@ public:
     CParamInterfaceClient* client = nullptr;  // set by the editor's interface
     CSyncObject listSync;
     CPtrKeeper<CPendingList*> pendingList;  // arrival order; null when none
+    // The messages taken for running, in arrival order, and the next to run;
+    // a delivery nested inside a handler goes on with these before it takes
+    // newer ones, so that a client sees its messages in the order they came.
+    // Emptied when the outermost delivery ends (elements never move before).
+    std::deque<CParamMessageBuffer> running;
+    size_t runningNext = 0;
+    int runningDepth = 0;
 
     CParamInterfaceClientConnector() = default;
     ~CParamInterfaceClientConnector() override = default;
