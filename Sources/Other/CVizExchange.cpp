@@ -40,7 +40,9 @@ long CVizExchange::init()
     double timeout = getDoubleAttribute("inactive-timeout");
     if (!(timeout >= MinTimeout))
         timeout = DefaultTimeout;
-    idleLimit = static_cast<int32_t>(std::ceil(timeout * frameRate));
+    // 0.6 s at 30 fps is 18 ticks, though the product comes out a hair
+    // above 18 in binary.
+    idleLimit = static_cast<int32_t>(std::ceil(timeout * frameRate - 1e-9));
 
     CAttribute const* tagAttribute = findAttribute("timer-tag");
     CString const timerTag = tagAttribute ? tagAttribute->getString() : CString();
