@@ -13,12 +13,6 @@ using namespace ziqtest;
 
 namespace {
 
-class TaggedRecordingConnector : public RecordingClientConnector {
-public:
-    static constexpr char const* Tag = "test:recording-client-connector";
-    static CObject* create() { return new TaggedRecordingConnector; }
-};
-
 // "clear" or "data <name> <time> c<channel>" per call.
 class RecordingView : public CVizListener {
 public:
@@ -68,76 +62,7 @@ Bytes vizData(double now, char const* name, std::vector<Rec> const& records)
     return bytesOf(out);
 }
 
-class VizExchangeTest : public TreeFixture {
-protected:
-    void SetUp() override
-    {
-        TreeFixture::SetUp();
-        useManualLoopClock();
-        drainLoop();
-        ensureClass(CTimer::Tag, &CTimer::create, &CTimer::registerHandlers);
-        ensureClass(CVizExchange::Tag, &CVizExchange::create, &CVizExchange::registerHandlers);
-        ensureClass(CAudioInterfaceClient::Tag, &CAudioInterfaceClient::create,
-                    &CAudioInterfaceClient::registerHandlers);
-        ensureClass(TaggedRecordingConnector::Tag, &TaggedRecordingConnector::create,
-                    &CParamInterfaceClientConnector::registerHandlers);
-        root = makeRoot();
-        owner = addThreadOwner(root, "ui", &bridge);
-        connector = static_cast<TaggedRecordingConnector*>(add(owner, "interface-client-connector",
-                                                              TaggedRecordingConnector::Tag));
-        connector->clientId = 1;
-        client = static_cast<CAudioInterfaceClient*>(add(owner, "interface-client", CAudioInterfaceClient::Tag));
-        client->setAttribute("client-connector", "^interface-client-connector", false);
-        ASSERT_EQ(client->init(), 0);
-    }
-
-    void TearDown() override
-    {
-        if (exchange)
-            exchange->release();
-        client->release();
-        connector->release();
-        drainLoop();
-        TreeFixture::TearDown();
-    }
-
-    CVizExchange* makeExchange(char const* fps, char const* timeout)
-    {
-        exchange = static_cast<CVizExchange*>(add(owner, "viz-exchange", CVizExchange::Tag));
-        exchange->setAttribute("timer-tag", "core:timer", false);
-        exchange->setAttribute("interface-client", "^interface-client", false);
-        if (fps)
-            exchange->setAttribute("viz-fps", fps, false);
-        if (timeout)
-            exchange->setAttribute("inactive-timeout", timeout, false);
-        EXPECT_EQ(exchange->init(), 0);
-        return exchange;
-    }
-
-    int sentNamed(char const* name)
-    {
-        int n = 0;
-        Bytes const prefix = Msg(name).bytes();
-        for (auto const& m : connector->sent)
-            n += m.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), m.begin());
-        return n;
-    }
-
-    // Runs a reply on the client as its connector does.
-    void reply(Bytes const& bytes)
-    {
-        CParamMessageBuffer buffer;
-        fill(buffer, bytes);
-        EXPECT_EQ(runMessage(*client, client->messageReader, CMemoryReader(buffer)), 0);
-    }
-
-    CQueueBridge bridge;
-    CObject* root = nullptr;
-    CObject* owner = nullptr;
-    TaggedRecordingConnector* connector = nullptr;
-    CAudioInterfaceClient* client = nullptr;
-    CVizExchange* exchange = nullptr;
-};
+class VizExchangeTest : public EditorTreeFixture {};
 
 } // namespace
 

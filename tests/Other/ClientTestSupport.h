@@ -16,7 +16,10 @@
 #include "Core/CSyncObject.h"
 #include "Core/StringTestSupport.h"
 #include "EditorMessageSupport.h"
+#include "Core/CTimer.h"
+#include "Core/MainLoopTestSupport.h"
 #include "Other/CAudioInterfaceClient.h"
+#include "Other/CVizExchange.h"
 #include "Other/CParamInterfaceClient.h"
 #include "Other/CParamInterfaceClientConnector.h"
 #include "Other/CParamInterfaceListener.h"
@@ -142,6 +145,86 @@ inline bool isFree(ziq::CSyncObject& lock)
     probe.join();
     return free;
 }
+
+class TaggedRecordingConnector : public RecordingClientConnector {
+public:
+    static constexpr char const* Tag = "test:recording-client-connector";
+    static ziq::CObject* create() { return new TaggedRecordingConnector; }
+};
+
+// An editor tree of its own: a thread owner of this thread, a connector
+// that records the requests and the audio interface client, and (when
+// made) the visualisation exchange; the main loop runs on the manual clock.
+class EditorTreeFixture : public TreeFixture {
+protected:
+    void SetUp() override
+    {
+        TreeFixture::SetUp();
+        useManualLoopClock();
+        drainLoop();
+        ensureClass(ziq::CTimer::Tag, &ziq::CTimer::create, &ziq::CTimer::registerHandlers);
+        ensureClass(ziq::CVizExchange::Tag, &ziq::CVizExchange::create, &ziq::CVizExchange::registerHandlers);
+        ensureClass(ziq::CAudioInterfaceClient::Tag, &ziq::CAudioInterfaceClient::create,
+                    &ziq::CAudioInterfaceClient::registerHandlers);
+        ensureClass(TaggedRecordingConnector::Tag, &TaggedRecordingConnector::create,
+                    &ziq::CParamInterfaceClientConnector::registerHandlers);
+        root = makeRoot();
+        owner = addThreadOwner(root, "ui", &bridge);
+        connector = static_cast<TaggedRecordingConnector*>(add(owner, "interface-client-connector",
+                                                              TaggedRecordingConnector::Tag));
+        connector->clientId = 1;
+        client = static_cast<ziq::CAudioInterfaceClient*>(add(owner, "interface-client", ziq::CAudioInterfaceClient::Tag));
+        client->setAttribute("client-connector", "^interface-client-connector", false);
+        ASSERT_EQ(client->init(), 0);
+    }
+
+    void TearDown() override
+    {
+        if (exchange)
+            exchange->release();
+        client->release();
+        connector->release();
+        drainLoop();
+        TreeFixture::TearDown();
+    }
+
+    ziq::CVizExchange* makeExchange(char const* fps, char const* timeout)
+    {
+        exchange = static_cast<ziq::CVizExchange*>(add(owner, "viz-exchange", ziq::CVizExchange::Tag));
+        exchange->setAttribute("timer-tag", "core:timer", false);
+        exchange->setAttribute("interface-client", "^interface-client", false);
+        if (fps)
+            exchange->setAttribute("viz-fps", fps, false);
+        if (timeout)
+            exchange->setAttribute("inactive-timeout", timeout, false);
+        EXPECT_EQ(exchange->init(), 0);
+        return exchange;
+    }
+
+    int sentNamed(char const* name)
+    {
+        int n = 0;
+        Bytes const prefix = Msg(name).bytes();
+        for (auto const& m : connector->sent)
+            n += m.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), m.begin());
+        return n;
+    }
+
+    // Runs a reply on the client as its connector does.
+    void reply(Bytes const& bytes)
+    {
+        ziq::CParamMessageBuffer buffer;
+        fill(buffer, bytes);
+        EXPECT_EQ(ziq::runMessage(*client, client->messageReader, ziq::CMemoryReader(buffer)), 0);
+    }
+
+    CQueueBridge bridge;
+    ziq::CObject* root = nullptr;
+    ziq::CObject* owner = nullptr;
+    TaggedRecordingConnector* connector = nullptr;
+    ziq::CAudioInterfaceClient* client = nullptr;
+    ziq::CVizExchange* exchange = nullptr;
+};
 
 // The protocol fixture with editors whose interface client is the real one.
 class ClientFixture : public ParamInterfaceFixture {
