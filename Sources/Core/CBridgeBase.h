@@ -50,7 +50,9 @@ public:
     // record), in ascending address order, under the base lock. A subscriber
     // may send again from inside, and may attach or detach bridges (itself
     // included) under the filter being delivered: the walk goes on with the
-    // next address above the bridge it called last.
+    // next address above the bridge it called last. Moving a bridge from
+    // inside takes its lock under the base lock, against the order above,
+    // so no other thread may move that bridge meanwhile.
     void sendBridgeEvent(CBridgeEventData const* data);
 
     // Primitives on the base's own set; subscribers use setBridgeBase.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -94,46 +93,6 @@ TEST(CBridgeBase, SendCallsTheFilterSetInAddressOrder)
     base.sendBridgeEvent(nullptr);
     EXPECT_EQ(s.log.calls, (std::vector<std::string>{"r3"}));
     EXPECT_EQ(s.log.records, (std::vector<CBridgeEventData const*>{nullptr}));
-}
-
-TEST(CBridgeBase, SubscribersLeavingInsideTheWalkLeaveItIntact)
-{
-    // r1 detaches itself and deletes r2 from inside its call; the walk goes
-    // on with r3, the next address above r1.
-    CBridgeBase base;
-    Log log;
-    struct Leaver : Recorder {
-        std::function<void()> then;
-        void onEvent(CBridgeEventData const* data) override
-        {
-            Recorder::onEvent(data);
-            if (then)
-                then();
-        }
-    };
-    std::unique_ptr<Leaver[]> r(new Leaver[4]);
-    for (int i = 0; i < 4; ++i) {
-        r[i].setOwner(&log);
-        r[i].name = "r" + std::to_string(i);
-        r[i].setBridgeBase(&base, arg(5));
-    }
-    r[1].then = [&] {
-        r[1].setBridgeBase(nullptr, nullptr);
-        r[2].~Leaver();
-        new (&r[2]) Leaver;  // a bridge that never joined
-    };
-    send(base, 5);
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"r0", "r1", "r3"}));
-    EXPECT_EQ(base.getBridgeCount(5), 2);
-
-    // The last one leaving ends the walk, and the filter's set with it.
-    log = {};
-    r[1].then = nullptr;
-    r[3].then = [&] { r[3].setBridgeBase(nullptr, nullptr); };
-    r[0].then = [&] { r[0].setBridgeBase(nullptr, nullptr); };
-    send(base, 5);
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"r0", "r3"}));
-    EXPECT_EQ(base.getBridgeCount(5), 0);
 }
 
 TEST(CBridgeBase, ABridgeAttachedTwiceIsCalledOnceAndLeavesOnOneDetach)

@@ -2,6 +2,10 @@
 // side's locks, never inside its walks.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "ClientTestSupport.h"
 
 using namespace ziq;
@@ -113,4 +117,41 @@ TEST_F(Delivery, AnUndoStepSubmittedInsideAnUndoUpdateEntersTheHistoryAfterIt)
     EXPECT_EQ(e.client->undoHistoryPosition, 1);
     ASSERT_EQ(e.client->undoHistoryNames.getItemCount(), 2);
     EXPECT_EQ(narrow(e.client->undoHistoryNames[1]), "Again");
+}
+
+TEST_F(Delivery, AWriterOnAnotherThreadNeverWaitsForAnEditorsHandler)
+{
+    ClientEditor& a = openClient();
+    ClientEditor& b = openClient();
+    RecordingParamListener la, lb;
+    int const ida = a.client->listenParam(CString("plugin.gain"), &la);
+    b.client->listenParam(CString("plugin.gain"), &lb);
+    // While b's handler runs, a host write on another thread goes through
+    // and leaves its message for b's thread.
+    std::atomic<bool> written{false};
+    bool writtenInside = false;
+    lb.onChange = [&](CAudioParamChangeData const& change) {
+        if (change.values[0] != 3.0)
+            return;
+        std::thread writer([&] {
+            OneValue next(gain->storage.info, 4.0);
+            CAudioParamSync sync(gain->sync, nullptr);
+            gain->setElements(next.change, &sync, CAudioParamDist{nullptr, nullptr, false});
+            sync.close();
+            written = true;
+        });
+        for (int i = 0; i < 500 && !written; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        writtenInside = written;
+        writer.join();
+    };
+    a.client->changeParam(ida, OneValue(gain->storage.info, 3.0).change, -1);
+    EXPECT_TRUE(writtenInside);
+    // b's run went on with what arrived meanwhile, in order.
+    EXPECT_EQ(lb.value(), 4.0);
+    EXPECT_EQ(la.value(), 3.0);
+    b.deliver();
+    a.deliver();
+    EXPECT_EQ(lb.value(), 4.0);
+    EXPECT_EQ(la.value(), 4.0);
 }
