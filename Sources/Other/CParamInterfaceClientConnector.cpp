@@ -45,6 +45,8 @@ void CParamInterfaceClientConnector::queueBaseData(CParamMessageBuffer& data)
 
 void CParamInterfaceClientConnector::postDelivery()
 {
+    if (deliveryPosted.exchange(true))
+        return;
     CAttributeMap attributes;
     runEventBridged(getFullName(), "process-base-data", attributes);
 }
@@ -73,6 +75,9 @@ CParamInterfaceClientConnector::CPendingList* CParamInterfaceClientConnector::ta
 
 long CParamInterfaceClientConnector::onProcessBaseData()
 {
+    // Cleared before the queue is taken: a message queued after the take
+    // posts a delivery of its own.
+    deliveryPosted = false;
     CSyncKeeper lock(connectorSync);
     if (!client) {
         CPtrKeeper<CPendingList*> dropped(takePendingList());
@@ -87,8 +92,14 @@ long CParamInterfaceClientConnector::onProcessBaseData()
     CSyncKeeper messageLock(target->messageSync);
     ++runningDepth;
     long err = 0;
+    // The queue is taken once per run, so that writers on other threads
+    // cannot keep this thread here.
+    bool tookQueue = false;
     for (;;) {
         if (runningNext >= running.size()) {
+            if (tookQueue)
+                break;
+            tookQueue = true;
             CPtrKeeper<CPendingList*> taken(takePendingList());
             if (!taken)
                 break;

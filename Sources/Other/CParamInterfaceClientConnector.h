@@ -2,6 +2,7 @@
 // The editor's end of a connection: passes requests to the audio side and
 // queues what the audio side sends, running the queue on the editor's
 // interface on the thread that owns this connector.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 
@@ -29,6 +30,9 @@ public:
     // newer ones, so that a client sees its messages in the order they came.
     // Emptied when the outermost delivery ends (elements never move before).
     std::deque<CParamMessageBuffer> running;
+    // Set while a delivery handed to the owning thread's bridge has not
+    // started yet: it takes whatever is queued by then, so one is enough.
+    std::atomic<bool> deliveryPosted{false};
     size_t runningNext = 0;
     int runningDepth = 0;
 
@@ -56,8 +60,9 @@ public:
     // running the queue is the caller's business.
     void queueBaseData(CParamMessageBuffer& data);
     // Any thread: has the thread that owns this connector run the queue
-    // later, through its event bridge; nothing without a thread owner. The
-    // caller keeps the connector alive meanwhile.
+    // later, through its event bridge (once for any number of messages until
+    // it runs); nothing without a thread owner. The caller keeps the
+    // connector alive meanwhile.
     void postDelivery();
     // The owning thread: runs the queue now and logs a failure.
     void deliverPending();

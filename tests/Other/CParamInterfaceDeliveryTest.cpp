@@ -147,9 +147,7 @@ TEST_F(Delivery, AWriterOnAnotherThreadNeverWaitsForAnEditorsHandler)
     };
     a.client->changeParam(ida, OneValue(gain->storage.info, 3.0).change, -1);
     EXPECT_TRUE(writtenInside);
-    // b's run went on with what arrived meanwhile, in order.
-    EXPECT_EQ(lb.value(), 4.0);
-    EXPECT_EQ(la.value(), 3.0);
+    EXPECT_EQ(lb.value(), 3.0);  // the later write waits for b's next run
     b.deliver();
     a.deliver();
     EXPECT_EQ(lb.value(), 4.0);

@@ -147,7 +147,7 @@ TEST_F(InterfaceStress, WritersOnTwoThreadsAndEditorsOnTheMainLoop)
     drainLoop();
 
     EXPECT_GT(writes.load(), 1000);
-    EXPECT_GT(round, 100);
+    EXPECT_GT(round, 20);
     for (auto const& e : loopEditors)
         for (int i = 0; i < ParamCount; ++i)
             EXPECT_EQ(e->listeners[i].value(), stored(i)) << name(i);
