@@ -177,7 +177,17 @@ long CParamInterfaceBase::onChangeParam()
     CAudioParam* param = listenedParam(paramListeners, listenerId);
     if (!param)
         return 0;
-    // The host hears of the edit first, and not under the parameter's lock.
+    bool acceptable = false;
+    {
+        CSyncKeeper paramLock(param->sync);
+        acceptable = param->isDefined() && change.info == param->storage.info
+                     && isWithinDefinition(param->info, change)
+                     && clampToLimits(param->info, loader.values.getData(), change);
+    }
+    if (!acceptable)
+        return 0;
+    // The host hears of the edit first, and not under the parameter's lock;
+    // the checks below are made again under it.
     beginHostEdits(param, change, undoId);
     CAudioParamSync sync(param->sync, nullptr);
     // A change of another shape than the parameter's is an editor out of
@@ -201,11 +211,6 @@ void CParamInterfaceBase::beginHostEdits(CAudioParam* param, CAudioParamChangeDa
     CAudioParamUndoData* step = findOpenUndoStep(undoId);
     if (!step)
         return;
-    {
-        CSyncKeeper paramLock(param->sync);
-        if (!param->isDefined() || change.info != param->storage.info)
-            return;
-    }
     // The first change of each element under a step opens the host's edit
     // of it; submitting or removing the step closes them.
     auto& entry = step->params.insertNode(param->getName())->value;
