@@ -143,6 +143,11 @@ long CAudioParamRegistry::loadEnumBank()
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (count <= 0)
         return 0;
+    if (count > CAudioPresetBank::MaxListBanks || !in.canHold(count, CAudioPresetBank::MinRecordBytes))
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               "@ziqstr_CAudioParamRegistry_loadEnumBank_CountError Invalid bank count %1 in the "
+                               "stored list '%2'.",
+                               CString::itos(count), name);
     CPtrKeeper<CAudioPresetBank*> bank(new CAudioPresetBank);
     if (long err = bank->importData(in))
         return ZIQ_PASS_OBJECT_ERROR(err);
