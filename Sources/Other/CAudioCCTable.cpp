@@ -78,6 +78,13 @@ long CAudioCCTable::loadTable()
         return 0;
 
     CMemoryReader in(bytes);
+    if (long err = readTable(in))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CAudioCCTable::readTable(CInputStream& in)
+{
     int count = 0;
     if (long err = in.readInt32(count))
         return ZIQ_PASS_OBJECT_ERROR(err);

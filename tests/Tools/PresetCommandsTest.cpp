@@ -180,7 +180,7 @@ TEST_F(PresetCommandsTest, DamagedFilesAreRefusedWithAMessage)
          "abnk", "preset \"p\", item \"k\": "},
         {"item values beyond it", str("B") + i32(1) + str("p") + i32(1) + str("k") +
                                       str(str("a") + i32(1) + i32(1) + i32(0) + i32(1) + i32(1000)),
-         "abnk", "item \"k\": Premature end of memory resource"},
+         "abnk", "item \"k\": Invalid element count 1000 in group 0."},
         {"item with too many groups", str("B") + i32(1) + str("p") + i32(1) + str("k") +
                                           str(str("a") + i32(1) + i32(1) + i32(0) + i32(40)),
          "abnk", "item \"k\": Invalid group count 40 (at most 32)."},
