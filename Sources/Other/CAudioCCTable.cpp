@@ -85,6 +85,7 @@ long CAudioCCTable::loadTable()
 
 long CAudioCCTable::readTable(CInputStream& in)
 {
+    CSyncKeeper hold(tableSync);
     int count = 0;
     if (long err = in.readInt32(count))
         return ZIQ_PASS_OBJECT_ERROR(err);

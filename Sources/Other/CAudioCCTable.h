@@ -44,7 +44,7 @@ public:
     // (the slots assigned before the damage stay).
     long loadTable();
     // The entries of a table record (a count, then controller and path
-    // pairs) into the slots; the caller holds `tableSync` and cleared them.
+    // pairs) into the slots, which the caller cleared.
     long readTable(CInputStream& in);
     // The table has no writer of its own.
     long storeTable();

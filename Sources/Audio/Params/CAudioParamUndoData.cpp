@@ -47,6 +47,15 @@ void releaseNewState(CUndoItem& item)
     item.newValues.reset(0);
 }
 
+void addOriginal(CAudioParamUndoData::CUndoData& part, int group, CAudioParamStorage const& storage, bool noValues)
+{
+    CUndoItem& item = part.items.add();
+    item.group = group;
+    item.info = storage.info;
+    item.originalCount = captureGroup(storage, group, noValues, item.originalValues, item.data);
+    item.newCount = 0;
+}
+
 CUndoItem* findItem(CAudioParamUndoData::CUndoData& part, int group)
 {
     for (int i = 0; i < part.items.getItemCount(); ++i)
@@ -68,16 +77,19 @@ void CAudioParamUndoData::storeOriginalData(CString const& paramName, int group,
     CUndoData& part = params[paramName];
     if (findItem(part, group))
         return;
-    CUndoItem& item = part.items.add();
-    item.group = group;
-    item.info = storage.info;
-    item.originalCount = captureGroup(storage, group, noValues, item.originalValues, item.data);
-    item.newCount = 0;
+    bool const isDefaults = group == CAudioParamStorage::DefaultsGroup;
+    // After new defaults every group that existed before the step has its
+    // state already: one met now was made within the step.
+    if (!isDefaults && findItem(part, CAudioParamStorage::DefaultsGroup))
+        noValues = true;
+    addOriginal(part, group, storage, noValues);
     // New defaults replace every group as well: their states are kept too,
     // so that undoing restores the values beside the defaults.
-    if (group == CAudioParamStorage::DefaultsGroup && storage.isInfoSet) {
-        for (int g = 0; g < storage.groupCount; ++g)
-            storeOriginalData(paramName, g, storage, noValues);
+    if (isDefaults && storage.isInfoSet) {
+        for (int g = 0; g < storage.groupCount; ++g) {
+            if (!findItem(part, g))
+                addOriginal(part, g, storage, noValues);
+        }
     }
 }
 

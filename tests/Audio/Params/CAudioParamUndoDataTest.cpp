@@ -99,6 +99,24 @@ TEST(CAudioParamUndoData, UndoingNewDefaultsRestoresTheDefaultsAndEveryGroup)
         EXPECT_EQ(p.at("mix").getDefElement(0)[0], 0.1);
         EXPECT_EQ(valuesOf(p.at("mix"), 0), (Values{0.1}));
     }
+
+    // Groups written after new defaults in the same step: those the step
+    // made come back empty, those that existed with their old values.
+    FakeParams p;
+    p.real("mix");
+    apply(p.at("mix"), defaults, 0, {0.5}, true);
+    apply(p.at("mix"), 1, 0, {0.3});
+    CAudioParamUndoData step("Defaults", false, -1);
+    p.edit(step, "mix", defaults, 0, {0.1}, true);
+    p.edit(step, "mix", 1, 1, {0.7});
+    p.edit(step, "mix", 2, 0, {0.6});
+    step.loadOriginalState(p);
+    EXPECT_EQ(valuesOf(p.at("mix"), 0), (Values{0.5}));
+    EXPECT_EQ(valuesOf(p.at("mix"), 1), (Values{0.3}));
+    EXPECT_EQ(valuesOf(p.at("mix"), 2), (Values{}));
+    step.loadNewState(p);
+    EXPECT_EQ(valuesOf(p.at("mix"), 1), (Values{0.1, 0.7}));
+    EXPECT_EQ(valuesOf(p.at("mix"), 2), (Values{0.6}));
 }
 
 // Parameters are applied in name order, whatever order they were written in.
