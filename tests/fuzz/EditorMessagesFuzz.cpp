@@ -5,6 +5,7 @@
 // (an undo step opened, a listener added, a preset activated).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CObjectCreate.h"
+#include "Other/CParamInterfaceBase.h"
 #include "Other/CParamInterfaceBaseConnector.h"
 #include "plugins/Quendralux/ProductInstance.h"
 
@@ -46,15 +48,24 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     if (ziq::isError(instance.build()))
         std::abort();
     auto* connector = instance.find<ziq::CParamInterfaceBaseConnector>("plugin.interface-base-connector");
-    if (!connector)
+    auto* base = instance.find<ziq::CParamInterfaceBase>("plugin.interface-base");
+    if (!connector || !base)
         std::abort();
+    // What the plug-in core does once its audio side is up.
+    connector->setBaseObject(base);
     size_t at = 0;
     while (at + 2 <= size) {
         size_t const length = data[at] | size_t(data[at + 1]) << 8;
         at += 2;
         size_t const n = length < size - at ? length : size - at;
         ziq::CMemoryReader message(data + at, static_cast<int>(n));
-        (void)ziq::isError(connector->processClientData(message));
+        long const err = connector->processClientData(message);
+        ziq::CString text;
+        // ZIQ_FUZZ_VERBOSE shows why each message of an input was refused.
+        if (ziq::isError(err, text, false) && std::getenv("ZIQ_FUZZ_VERBOSE")) {
+            auto const utf8 = text.convertToUTF8();
+            std::fprintf(stderr, "%s", reinterpret_cast<char const*>(utf8.getData()));
+        }
         instance.collector->distributeEvents();
         at += n;
     }
