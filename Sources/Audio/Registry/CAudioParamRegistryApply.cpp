@@ -169,7 +169,8 @@ long CAudioParamRegistry::checkPresetItem(CAudioParam& param, CString const& key
         CConsole::logLine(getFullName(),
                           "Preset item '%s' (element size %i, data type %i) no longer fits its parameter (element "
                           "size %i, data type %i); skipped.",
-                          reinterpret_cast<char const*>(name.getData()), stored.elementSize, stored.dataType, layout.elementSize, layout.dataType);
+                          reinterpret_cast<char const*>(name.getData()), stored.elementSize, stored.dataType,
+                          layout.elementSize, layout.dataType);
     }
     return 0;
 }

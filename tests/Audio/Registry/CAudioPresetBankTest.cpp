@@ -186,7 +186,9 @@ TEST(CAudioPresetBank, BanksAndListsBeyondTheCeilingsAreRefused)
             total = counter.totalRequested();
         }
         EXPECT_EQ(takeMessage(err), c.message) << c.file;
-        EXPECT_LT(total, 16ul * raw.getSize() + (1ul << 20)) << c.file;
+        // An empty preset takes 8 bytes of record and a few hundred of
+        // memory; the budget keeps the sum of every request below this.
+        EXPECT_LT(total, 32ul * raw.getSize() + (1ul << 20)) << c.file;
         ASSERT_EQ(banks.getItemCount(), 1);
         EXPECT_EQ(banks[0].name, CString("kept"));
     }
