@@ -126,12 +126,19 @@ long CFileWriter::openReplace(const CString& fileName)
     if (name == "-" || name == "-e")
         return open(fileName, false);
 
+    // Only a regular file is replaced: a FIFO, a device or a socket is the
+    // place the data must go, and a folder is refused by the open. The kind
+    // is that of what the name opens, as the kernel resolves it: the links
+    // in /proc/self/fd and /dev/fd read "pipe:[N]" for a pipe, no file name.
+    auto bytes = name.convertToUTF8();
+    struct stat opened;
+    if (stat(reinterpret_cast<const char*>(bytes.data), &opened) == 0 && !S_ISREG(opened.st_mode))
+        return open(fileName, false);
+
     std::string target;
     int error = followLinks(name, target);
     struct stat old;
     bool exists = !error && stat(target.c_str(), &old) == 0;
-    // Only a regular file is replaced: a FIFO, a device or a socket is the
-    // place the data must go, and a folder is refused by the open.
     if (exists && !S_ISREG(old.st_mode))
         return open(fileName, false);
     if (exists)

@@ -1,6 +1,9 @@
 // The parameter messages and the parameter listeners.
 #include "Other/CParamInterfaceBase.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Audio/Params/CAudioParam.h"
 #include "Audio/Params/CAudioParamChangeData.h"
 #include "Audio/Params/CAudioParamCollector.h"
@@ -32,6 +35,42 @@ CAudioParamChangeData wholeGroupOf(CAudioParam const& param, int group, int coun
     change.values = count > 0 ? values : nullptr;
     change.data = &param.storage.data;
     return change;
+}
+
+// Whether a change names only elements and groups that the parameter's
+// definition allows: one element and one group where its flags say so, and
+// no group past what a storage holds (the loader has checked that). The
+// storage would grow to whatever an editor names.
+bool isWithinDefinition(CAudioParamInfo const& info, CAudioParamChangeData const& change)
+{
+    if (info.isSingleGroup && change.group != 0 && change.group != CAudioParamStorage::DefaultsGroup)
+        return false;
+    if (info.isSingleElement && (change.firstElement > 0 || change.elementCount > 1))
+        return false;
+    return true;
+}
+
+// Brings an editor's numbers within the parameter's limits as host writes
+// are; false when one of them is NaN, which makes the change no value at all.
+bool clampToLimits(CAudioParamInfo const& info, double* values, CAudioParamChangeData const& change)
+{
+    if (change.info.isItemData())
+        return true;
+    int const size = change.info.elementSize;
+    int const numbers = change.elementCount * size;
+    for (int i = 0; i < numbers; ++i) {
+        if (std::isnan(values[i]))
+            return false;
+    }
+    for (int k = 0; k < size; ++k) {
+        if (k >= info.minValues.getItemCount() || k >= info.maxValues.getItemCount())
+            break;
+        double const lo = std::min(info.minValues[k], info.maxValues[k]);
+        double const hi = std::max(info.minValues[k], info.maxValues[k]);
+        for (int i = k; i < numbers; i += size)
+            values[i] = std::clamp(values[i], lo, hi);
+    }
+    return true;
 }
 
 } // namespace
@@ -139,6 +178,10 @@ long CParamInterfaceBase::onChangeParam()
     // A change of another shape than the parameter's is an editor out of
     // step with the description; it is dropped.
     if (!param->isDefined() || change.info != param->storage.info)
+        return 0;
+    // An editor is outside input: a change it may not make is refused whole,
+    // before any host edit begins.
+    if (!isWithinDefinition(param->info, change) || !clampToLimits(param->info, loader.values.getData(), change))
         return 0;
 
     CAudioParamUndoData* step = findOpenUndoStep(undoId);

@@ -385,6 +385,29 @@ TEST_F(FileWriterTest, ReplaceWritesOtherKindsOfFilesInPlace)
     EXPECT_EQ(names, (std::vector<std::string>{"folder", "pipe", "pipe.lnk"}));
 }
 
+// A pipe named through the descriptor folders: their links read "pipe:[N]",
+// no file name, and only the kernel leads from the name to the pipe.
+TEST_F(FileWriterTest, ReplaceWritesAnAnonymousPipeInPlace)
+{
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
+    std::string const fd = std::to_string(ends[1]);
+    for (std::string const& name : {"/proc/self/fd/" + fd, "/dev/fd/" + fd}) {
+        SCOPED_TRACE(name);
+        CFileWriter writer;
+        ASSERT_EQ(errorMessage(writer.openReplace(name.c_str())), "");
+        EXPECT_FALSE(writer.isReplacing());
+        ASSERT_EQ(writer.write("abc", 3), 0);
+        ASSERT_EQ(writer.close(), 0);
+        char got[8] = {};
+        EXPECT_EQ(::read(ends[0], got, sizeof got), 3);
+        EXPECT_STREQ(got, "abc");
+    }
+    ::close(ends[0]);
+    ::close(ends[1]);
+    EXPECT_TRUE(dir.list().empty());
+}
+
 TEST_F(FileWriterTest, FailedCommitRemovesTheTemporaryFile)
 {
     // A folder made meanwhile under the new name cannot be replaced by a file.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 #include "ParamInterfaceTestSupport.h"
@@ -176,6 +177,86 @@ TEST_F(ParamMessagesTest, ChangesOfAnotherShapeOrForNoListenerAreDropped)
         EXPECT_TRUE(interface->edits.empty());
         EXPECT_EQ(step->params.getItemCount(), 0);
     }
+}
+
+// Editors are outside input: their values get the host writes' rule.
+TEST_F(ParamMessagesTest, ValuesAreClampedToTheLimitsAndNaNIsIgnored)
+{
+    ziq::CAudioParamInfo info = described("time", {{1.5, 1.5}});
+    info.minValues[0] = 0.2;
+    info.maxValues[0] = 10.0;
+    CAudioParam* time = define("plugin.modMain.time", info);
+    Editor& e = openEditor();
+    ASSERT_TRUE(e.send(listenParam("plugin.modMain.time", 1)));
+    double const nan = std::numeric_limits<double>::quiet_NaN();
+    double const inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        Values sent;
+        Values stored;  // afterwards; unchanged when the change is ignored
+        bool echoed;
+    } const cases[] = {
+        {{3.0, 4.0}, {3.0, 4.0}, true},
+        {{-1.0, 1e9}, {0.2, 10.0}, true},
+        {{-inf, inf}, {0.2, 10.0}, true},
+        {{nan, 5.0}, {0.2, 10.0}, false},
+        {{5.0, -nan}, {0.2, 10.0}, false},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.sent[0]);
+        e.received().clear();
+        ASSERT_TRUE(e.send(changeParam(1, 0, changeOf(RealLayout, 0, 0, c.sent))));
+        EXPECT_EQ(values(time, 0), c.stored);
+        ASSERT_EQ(e.received().size(), c.echoed ? 1u : 0u);
+        if (c.echoed) {
+            EXPECT_EQ(e.received()[0].values, c.stored);
+        }
+    }
+}
+
+// A one-element or one-group parameter is never grown by an editor: such a
+// change is refused whole, before any host edit begins.
+TEST_F(ParamMessagesTest, ElementsAndGroupsPastTheDefinitionAreRefused)
+{
+    ziq::CAudioParamInfo info = described("time", {{1.5}});
+    info.isSingleGroup = true;
+    info.isSingleElement = true;
+    CAudioParam* time = define("plugin.modMain.time", info);
+    Editor& e = openEditor();
+    ASSERT_TRUE(e.send(listenParam("plugin.modMain.time", 1)));
+    ASSERT_TRUE(e.send(listenParam("plugin.modMain.gain", 2)));
+    CAudioParamUndoData* step = openStep(7);
+    e.received().clear();
+    CAudioParamStorageInfo const single = layoutOf(1, CAudioParamStorageInfo::DataReal, true, true);
+    struct Case {
+        char const* what;
+        int listenerId, group, first, count;
+    } const cases[] = {
+        {"element past the only one", 1, 0, 1048575, 1},
+        {"second element", 1, 0, 1, 1},
+        {"two elements", 1, 0, 0, 2},
+        {"many elements", 1, 0, 0, 200000},
+        {"group past the only one", 1, 31, 0, 1},
+        {"group past the limit of a grouped parameter", 2, 32, 0, 1},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Values const v(size_t(c.count), 2.0);
+        CAudioParamStorageInfo const layout = c.listenerId == 1 ? single : RealLayout;
+        e.send(changeParam(c.listenerId, 7, changeOf(layout, c.group, c.first, v, true)));
+        EXPECT_EQ(time->storage.groupCount, 1);
+        EXPECT_EQ(time->storage.getElementCount(0), 1);
+        EXPECT_EQ(gain->storage.groupCount, 3);
+        EXPECT_TRUE(e.received().empty());
+        EXPECT_TRUE(interface->edits.empty());
+        EXPECT_EQ(step->params.getItemCount(), 0);
+    }
+    // What the definition allows still passes.
+    ASSERT_TRUE(e.send(changeParam(1, 7, changeOf(single, 0, 0, {2.5}))));
+    EXPECT_EQ(values(time, 0), Values({2.5}));
+    ASSERT_TRUE(e.send(changeParam(2, 7, changeOf(RealLayout, 5, 2, {0.5}))));
+    EXPECT_EQ(gain->storage.groupCount, 6);
+    EXPECT_EQ(interface->edits, std::vector<std::string>({"begin plugin.modMain.time g0 e0",
+                                                          "begin plugin.modMain.gain g5 e2"}));
 }
 
 TEST_F(ParamMessagesTest, EachElementBeginsOneHostEditPerUndoStep)

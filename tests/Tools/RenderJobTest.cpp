@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -33,6 +38,12 @@ public:
     int program = -1;
     std::vector<std::pair<std::string, std::string>> params;
     std::string prepareProblem;
+    double longestDelay = 0.0;
+    // Raises *stop to this signal once this many blocks have run (0: never).
+    int stopAfterBlocks = 0;
+    volatile std::sig_atomic_t* stop = nullptr;
+    int blocks = 0;
+    bool prepared = false;
 
     std::string selectProgram(int p) override
     {
@@ -52,13 +63,17 @@ public:
         in = inputChannels;
         out = std::max(2, inputChannels);
         lines.assign(out, std::vector<double>(delay, 0.0));
+        prepared = true;
         return prepareProblem;
     }
     int getOutputChannels() const override { return out; }
+    double getLongestDelaySeconds() const override { return longestDelay; }
     std::vector<ParamInfo> listParams() const override { return {{"feedback", "Feedback", "0..1"}}; }
     void process(const double* const* inputs, double* const* outputs, int frames) override
     {
         maxFrames = std::max(maxFrames, frames);
+        if (++blocks == stopAfterBlocks && stop)
+            *stop = SIGINT;
         for (int c = 0; c < out; ++c) {
             for (int i = 0; i < frames; ++i) {
                 double& slot = lines[c][pos[c]];
@@ -260,6 +275,142 @@ TEST(RenderJobTest, FailuresLeaveNoOutputBehind)
         // The old output is untouched, and no temporary file is left.
         EXPECT_EQ(ziqtest::readFile(out), "kept") << problem;
         EXPECT_EQ(dir.list().size(), 3u) << problem;
+    }
+}
+
+// Echoes 300 frames apart at 1000 Hz: the quiet gaps between them are longer
+// than 100 ms, so the tail waits for more than the engine's longest delay.
+TEST(RenderJobTest, TheAutomaticTailOutwaitsTheLongestDelay)
+{
+    ziqtest::TempDir dir;
+    const std::string in = dir.path("in.wav"), out = dir.path("out.wav");
+    ASSERT_EQ(writeWave(in, 1000.0, 1, 32, true, impulse(1, 50)), "");
+    EchoEngine engine;
+    engine.delay = 300;
+    engine.longestDelay = 0.3;
+    CRenderJob job;
+    ASSERT_EQ(job.run(options(in, out), engine, nullptr), "");
+    // The last echo above -90 dBFS is 0.5 · 0.5^13 at frame 3900, followed by
+    // 100 ms beyond the longest delay.
+    Wave w = readWave(out);
+    ASSERT_EQ(w.data[0].size(), 3900u + 400u + 1u);
+    EXPECT_FLOAT_EQ(w.data[0][3900], static_cast<float>(0.5 * std::pow(0.5, 13)));
+}
+
+TEST(RenderJobTest, ClippedIntegerOutputIsReportedWithItsPeak)
+{
+    ziqtest::TempDir dir;
+    const std::string out = dir.path("out.wav");
+    // 0.8 for 20 frames and its echo of 0.4 after 10: 10 frames of 1.2 on
+    // each of two channels.
+    std::vector<std::vector<double>> loud(1, std::vector<double>(20, 0.8));
+    for (bool isFloat : {false, true}) {
+        SCOPED_TRACE(isFloat);
+        const std::string in = dir.path("in.wav");
+        ASSERT_EQ(writeWave(in, 1000.0, 1, isFloat ? 32 : 16, isFloat, loud), "");
+        EchoEngine engine;
+        CRenderJob job;
+        ASSERT_EQ(job.run(options(in, out), engine, nullptr), "");
+        if (isFloat) {
+            EXPECT_EQ(job.clippedSamples, 0);
+            EXPECT_TRUE(job.warnings.empty());
+            continue;
+        }
+        EXPECT_EQ(job.clippedSamples, 20);
+        EXPECT_NEAR(job.clipPeak, 1.2, 1e-4);
+        ASSERT_EQ(job.warnings.size(), 1u);
+        EXPECT_EQ(job.warnings[0], "'" + out + "' output clipped 20 samples (peak +1.58 dBFS); lower the level or "
+                                   "render a floating-point file");
+    }
+}
+
+TEST(RenderJobTest, NonFiniteInputIsRenderedAsSilenceAndCounted)
+{
+    ziqtest::TempDir dir;
+    const std::string in = dir.path("in.wav"), out = dir.path("out.wav");
+    std::vector<std::vector<double>> data = impulse(2, 40);
+    data[0][5] = std::numeric_limits<double>::quiet_NaN();
+    data[1][7] = std::numeric_limits<double>::infinity();
+    data[1][30] = -std::numeric_limits<double>::infinity();
+    ASSERT_EQ(writeWave(in, 1000.0, 2, 32, true, data), "");
+    EchoEngine engine;
+    CRenderJob job;
+    ASSERT_EQ(job.run(options(in, out), engine, nullptr), "");
+    EXPECT_EQ(job.nonFiniteSamples, 3);
+    ASSERT_EQ(job.warnings.size(), 1u);
+    EXPECT_EQ(job.warnings[0], "'" + in + "' holds 3 non-finite samples (NaN or infinity); they were rendered as "
+                               "silence");
+    Wave w = readWave(out);
+    for (auto const& channel : w.data)
+        for (double v : channel)
+            ASSERT_TRUE(std::isfinite(v));
+    EXPECT_FLOAT_EQ(w.data[0][10], 0.25f);
+}
+
+TEST(RenderJobTest, RatesAboveWhatHostsRunAreRefusedBeforeTheEngineIsPrepared)
+{
+    ziqtest::TempDir dir;
+    const std::string in = dir.path("in.wav"), out = dir.path("out.wav");
+    for (double rate : {768000.0, 768001.0, 4294967295.0}) {
+        SCOPED_TRACE(rate);
+        ASSERT_EQ(writeWave(in, rate, 2, 16, false, impulse(2, 2)), "");
+        EchoEngine engine;
+        auto o = options(in, out);
+        o.hasTail = true;
+        CRenderJob job;
+        const std::string problem = job.run(o, engine, nullptr);
+        if (rate == 768000.0) {
+            EXPECT_EQ(problem, "");
+            std::filesystem::remove(out);
+            continue;
+        }
+        EXPECT_EQ(problem, "cannot render '" + in + "': its sample rate of " + std::to_string(std::llround(rate)) +
+                               " Hz is above the 768000 Hz a host runs at");
+        EXPECT_FALSE(engine.prepared);
+        EXPECT_EQ(dir.list().size(), 1u);
+    }
+}
+
+TEST(RenderJobTest, TheInputIsNeverTheOutput)
+{
+    ziqtest::TempDir dir;
+    const std::string in = dir.path("in.wav");
+    ASSERT_EQ(writeWave(in, 1000.0, 1, 32, true, impulse(1, 50)), "");
+    const std::string stored = ziqtest::readFile(in);
+    ASSERT_EQ(symlink("in.wav", dir.path("link.wav").c_str()), 0);
+    ASSERT_EQ(link(in.c_str(), dir.path("hard.wav").c_str()), 0);
+    for (const std::string& out : {in, dir.path("link.wav"), dir.path("hard.wav"), dir.root() + "/./in.wav"}) {
+        SCOPED_TRACE(out);
+        EchoEngine engine;
+        CRenderJob job;
+        EXPECT_EQ(job.run(options(in, out), engine, nullptr),
+                  "'" + out + "' is the input file; the render would replace it, so give another output name");
+        EXPECT_EQ(ziqtest::readFile(in), stored);
+        EXPECT_EQ(dir.list().size(), 3u);
+    }
+}
+
+TEST(RenderJobTest, AStopRequestEndsTheRenderWithoutOutput)
+{
+    ziqtest::TempDir dir;
+    const std::string in = dir.path("in.wav"), out = dir.path("out.wav");
+    ASSERT_EQ(writeWave(in, 1000.0, 1, 32, true, impulse(1, 500)), "");
+    // Stopped within the input and within a fixed tail.
+    for (int after : {2, 70}) {
+        SCOPED_TRACE(after);
+        volatile std::sig_atomic_t stop = 0;
+        EchoEngine engine;
+        engine.stop = &stop;
+        engine.stopAfterBlocks = after;
+        auto o = options(in, out);
+        o.block = 10;
+        o.hasTail = true;
+        o.tailSeconds = 10;
+        CRenderJob job;
+        job.stopRequest = &stop;
+        EXPECT_EQ(job.run(o, engine, nullptr), "interrupted; no output written");
+        EXPECT_EQ(engine.blocks, after);
+        EXPECT_EQ(dir.list(), std::vector<std::string>({"in.wav"}));
     }
 }
 

@@ -2,8 +2,13 @@
 // bypass, the failures and the help text.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cmath>
+#include <fcntl.h>
 #include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -107,6 +112,10 @@ TEST_F(RenderTool, FailuresGiveTheirMessageStatusOneAndNoOutput)
     std::string const in = dir.path("in.wav");
     ASSERT_EQ(ziqtest::writeWave(in, 48000.0, 2, 24, false, ziqtest::impulse(2, 480)), "");
     ziqtest::writeFile(dir.path("damaged.wav"), std::string("RIFF\x10\0\0\0WAVEfmt \x40\0\0\0xx", 22));
+    // 52 bytes that declare 4294967295 Hz.
+    std::string const huge = dir.path("huge.wav");
+    ASSERT_EQ(ziqtest::writeWave(huge, 4294967295.0, 2, 16, false, ziqtest::impulse(2, 2)), "");
+    ASSERT_EQ(std::filesystem::file_size(huge), 52u);
     std::string const out = dir.path("out.wav");
     struct Case {
         std::vector<std::string> args;
@@ -121,6 +130,8 @@ TEST_F(RenderTool, FailuresGiveTheirMessageStatusOneAndNoOutput)
         {{dir.path("damaged.wav"), out}, "cannot read '" + dir.path("damaged.wav") + "': "},
         {{dir.path("missing.wav"), out}, "cannot read '" + dir.path("missing.wav") + "': "},
         {{in, dir.path("no/such/folder/out.wav")}, "cannot write '" + dir.path("no/such/folder/out.wav") + "': "},
+        {{huge, out}, "its sample rate of 4294967295 Hz is above the 768000 Hz a host runs at"},
+        {{in, in}, "'" + in + "' is the input file; the render would replace it"},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -131,7 +142,60 @@ TEST_F(RenderTool, FailuresGiveTheirMessageStatusOneAndNoOutput)
         EXPECT_FALSE(std::filesystem::exists(out));
     }
     // Only the inputs and the captured output streams are left.
-    EXPECT_EQ(dir.list().size(), 4u);
+    EXPECT_EQ(dir.list().size(), 5u);
+    EXPECT_EQ(ziqtest::readWave(in).data[0].size(), 480u);
+}
+
+TEST_F(RenderTool, ClippedIntegerOutputWarnsAndSucceeds)
+{
+    std::string const in = dir.path("in.wav"), out = dir.path("out.wav");
+    std::vector<std::vector<double>> loud(2, std::vector<double>(4800));
+    for (size_t i = 0; i < loud[0].size(); ++i)
+        loud[0][i] = loud[1][i] = 0.9 * std::sin(0.05 * double(i));
+    ASSERT_EQ(ziqtest::writeWave(in, 48000.0, 2, 16, false, loud), "");
+    Outcome const r = run({in, out, "--param", "drygain=12", "--tail", "0"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.rfind("quendralux-render: warning: '" + out + "' output clipped ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(" samples (peak +"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(out));
+}
+
+// A render stopped by a signal removes its temporary file and ends by that
+// signal; the fixed tail of an hour keeps it busy until then.
+TEST_F(RenderTool, AnInterruptedRenderLeavesNothingBehind)
+{
+    std::string const in = dir.path("in.wav");
+    ASSERT_EQ(ziqtest::writeWave(in, 8000.0, 1, 16, false, ziqtest::impulse(1, 800)), "");
+    for (int const signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        std::vector<std::string> args = {QUENDRALUX_RENDER_BIN, in, dir.path("out.wav"), "--tail", "3600"};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, dir.path("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        // Wait for the temporary output (at most 20 s).
+        bool writing = false;
+        for (int i = 0; i < 2000 && !writing; ++i) {
+            for (auto const& name : dir.list())
+                writing = writing || name.rfind(".ziq", 0) == 0;
+            if (!writing)
+                usleep(10000);
+        }
+        EXPECT_TRUE(writing);
+        kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        std::filesystem::remove(dir.path("stderr.txt"));
+        EXPECT_EQ(dir.list(), std::vector<std::string>({"in.wav"}));
+    }
 }
 
 TEST_F(RenderTool, HelpListsTheParametersWithRangesAndUnits)

@@ -2,10 +2,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "Tools/ToolRunSupport.h"
 
@@ -110,6 +112,42 @@ TEST_F(ZiqDataTest, UnpackWritesIntoAFifoAndKeepsIt)
     EXPECT_STREQ(got, "through the pipe");
     close(reader);
     EXPECT_EQ(std::filesystem::status(path("pipe")).type(), std::filesystem::file_type::fifo);
+}
+
+// `ziqdata unpack x.blk /dev/stdout | cat`: the names lead to the pipe only
+// through the kernel, never through a file name.
+TEST_F(ZiqDataTest, UnpackWritesIntoAPipeNamedThroughItsDescriptor)
+{
+    pack("through the pipe");
+    for (std::string const name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(name);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        std::vector<std::string> args = {ZIQDATA_BIN, "unpack", path("block.bin"), name};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+        posix_spawn_file_actions_addclose(&actions, ends[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, path("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(ends[1]);
+        std::string got;
+        char buffer[256];
+        for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;)
+            got.append(buffer, size_t(n));
+        close(ends[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(path("stderr.txt"));
+        // The bytes, then the line that names the block.
+        EXPECT_EQ(got, "through the pipeadat 16 bytes\n");
+    }
 }
 
 TEST_F(ZiqDataTest, AFolderAsInputIsNamedAsOne)

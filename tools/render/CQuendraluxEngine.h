@@ -1,8 +1,7 @@
 #pragma once
-// The render engine of the product: one instance built the way the plug-in
-// core builds it (the "plugin" tree from the run-time template, "modMain"
-// fed by one input port record, "modOutput" as its downlink), its factory
-// programs through the master registry and its parameters by short name.
+// The render engine of the product: one instance built by the plug-in core
+// without a host, its factory programs through the master registry and its
+// parameters by short name.
 // The application (classes, resources, shared tree) must be started first.
 #include <map>
 #include <memory>
@@ -29,6 +28,7 @@ public:
     std::string setParam(const std::string& name, const std::string& valueText) override;
     std::string prepare(double sampleRate, int maxBlockFrames, int inputChannels) override;
     int getOutputChannels() const override;
+    double getLongestDelaySeconds() const override;
     std::vector<ParamInfo> listParams() const override;
     void process(const double* const* inputs, double* const* outputs, int frames) override;
 
@@ -36,6 +36,8 @@ private:
     struct Instance;
 
     std::string validNames() const;
+    // The real value of a parameter by short name, or `def` without one.
+    double valueOf(const std::string& name, double def) const;
 
     std::unique_ptr<Instance> instance;
     // Short name to the parameter it sets, in name order.

@@ -23,6 +23,10 @@ public:
     virtual std::string prepare(double sampleRate, int maxBlockFrames, int inputChannels) = 0;
 
     virtual int getOutputChannels() const = 0;
+    // The longest stretch the output can stay silent while sound is still
+    // inside (a pre-delay, a loop between its echoes), in seconds at the
+    // current settings; the automatic tail waits longer than that.
+    virtual double getLongestDelaySeconds() const { return 0.0; }
     virtual std::vector<ParamInfo> listParams() const = 0;
 
     // Frames never exceed the prepared block length.

@@ -1,6 +1,9 @@
 #include "CRenderJob.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <sys/stat.h>
 #include <vector>
 
 #include "Core/CErrorCodeInfo.h"
@@ -38,6 +41,35 @@ struct Buffers {
     }
 };
 
+// Whether two names lead to one file (hard links and symbolic links too).
+bool isSameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Takes NaN and infinity as silence; returns how many there were.
+long long replaceNonFinite(Buffers& buffers, int frames)
+{
+    long long count = 0;
+    for (auto& channel : buffers.data) {
+        for (int i = 0; i < frames; ++i) {
+            if (!std::isfinite(channel[i])) {
+                channel[i] = 0.0;
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+std::string decibels(double level)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.2f dBFS", 20.0 * std::log10(level));
+    return text;
+}
+
 class Progress {
 public:
     Progress(std::FILE* out, long long total) : out(total > 0 ? out : nullptr), total(total) {}
@@ -70,6 +102,15 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
 {
     inputFrames = 0;
     tailFrames = 0;
+    nonFiniteSamples = 0;
+    clippedSamples = 0;
+    clipPeak = 0.0;
+    warnings.clear();
+    const auto stopped = [&] { return stopRequest && *stopRequest != 0; };
+    // Checked before anything is read: the render would replace its input.
+    if (isSameFile(options.inputPath, options.outputPath))
+        return "'" + options.outputPath + "' is the input file; the render would replace it, so give another "
+               "output name";
     std::string problem = engine.selectProgram(options.program);
     for (size_t i = 0; problem.empty() && i < options.params.size(); ++i)
         problem = engine.setParam(options.params[i].first, options.params[i].second);
@@ -80,6 +121,9 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
     if (long code = input.loadFile(CString(options.inputPath.c_str())))
         return "cannot read '" + options.inputPath + "': " + messageOf(code);
     const double rate = input.sampleRate;
+    if (!(rate <= MaxSampleRate))
+        return "cannot render '" + options.inputPath + "': its sample rate of " + std::to_string(std::llround(rate)) +
+               " Hz is above the " + std::to_string(std::llround(MaxSampleRate)) + " Hz a host runs at";
     const int inChannels = input.channelCount;
     const int block = options.block;
     if (!(problem = engine.prepare(rate, block, inChannels)).empty())
@@ -101,10 +145,18 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
         output.discardOutFile();
         return "cannot write '" + options.outputPath + "': " + messageOf(code);
     };
+    auto interrupted = [&] {
+        output.discardOutFile();
+        return std::string("interrupted; no output written");
+    };
 
     Progress progress(rate * ProgressSeconds < static_cast<double>(input.frameCount) ? progressOut : nullptr,
                       input.frameCount);
     for (;;) {
+        if (stopped()) {
+            progress.finish();
+            return interrupted();
+        }
         int got = 0;
         if (long code = input.readData(in.pointers.data(), block, got)) {
             output.discardOutFile();
@@ -112,6 +164,7 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
         }
         if (got <= 0)
             break;
+        nonFiniteSamples += replaceNonFinite(in, got);
         engine.process(in.pointers.data(), out.pointers.data(), got);
         if (long code = output.writeData(out.pointers.data(), got))
             return fail(code);
@@ -125,9 +178,14 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
     in.clear(block);
     const long long fixedTail = options.hasTail ? std::llround(options.tailSeconds * rate) : -1;
     const long long maxTail = options.hasTail ? fixedTail : std::llround(MaxAutoTailSeconds * rate);
-    const long long quietNeeded = std::llround(QuietSeconds * rate);
+    // Quiet for longer than the engine's longest delay: a shorter stretch
+    // may be the gap before the next echo.
+    const double longestDelay = std::max(0.0, engine.getLongestDelaySeconds());
+    const long long quietNeeded = std::llround((QuietSeconds + longestDelay) * rate);
     long long quietRun = 0;
     while (tailFrames < maxTail && (options.hasTail || quietRun < quietNeeded)) {
+        if (stopped())
+            return interrupted();
         const int frames = static_cast<int>(std::min<long long>(block, maxTail - tailFrames));
         engine.process(in.pointers.data(), out.pointers.data(), frames);
         int used = frames;
@@ -147,8 +205,21 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
             return fail(code);
         tailFrames += used;
     }
+    if (stopped())
+        return interrupted();
     if (long code = output.finalize())
         return fail(code);
+
+    clippedSamples = output.clipCount;
+    clipPeak = output.clipPeak;
+    if (nonFiniteSamples > 0)
+        warnings.push_back("'" + options.inputPath + "' holds " + std::to_string(nonFiniteSamples) +
+                           " non-finite samples (NaN or infinity); they were rendered as silence");
+    if (clippedSamples > 0) {
+        std::string peak = clipPeak > 0.0 ? " (peak " + decibels(clipPeak) + ")" : "";
+        warnings.push_back("'" + options.outputPath + "' output clipped " + std::to_string(clippedSamples) +
+                           " samples" + peak + "; lower the level or render a floating-point file");
+    }
     return {};
 }
 

@@ -42,7 +42,8 @@ const char* CRenderOptions::usage()
            "  --program N        factory program to start from (default 0)\n"
            "  --param NAME=VALUE set a parameter from its text, in the parameter's unit\n"
            "  --tail SECONDS     length of the tail after the input (default: until the\n"
-           "                     output stays below -90 dBFS for 100 ms, at most 30 s)\n"
+           "                     output stays below -90 dBFS for 100 ms longer than the\n"
+           "                     reverb's longest delay, at most 30 s)\n"
            "  --block N          frames per processing block, 1 to 8192 (default 512)\n"
            "  --help             this text and the parameters\n";
 }

@@ -1,4 +1,5 @@
 // quendralux-render: WAVE files through the product's reverb.
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -9,6 +10,26 @@
 #include "Core/CObject.h"
 
 namespace {
+
+// The signal that asked the render to stop; the job reads it between blocks
+// and removes its unfinished output.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void requestStop(int signal)
+{
+    stopSignal = signal;
+}
+
+// The handler runs once: a second signal ends the program at once.
+void catchStopSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = requestStop;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
 
 int fail(const std::string& message)
 {
@@ -28,6 +49,7 @@ void printHelp(const ziq::CRenderEngine& engine)
 
 int main(int argc, char** argv)
 {
+    catchStopSignals();
     ziq::CRenderOptions options;
     const std::string problem = options.parse(argc, argv);
     if (!problem.empty() && !options.wantsHelp)
@@ -36,6 +58,7 @@ int main(int argc, char** argv)
     ziq::CApplication app;
     if (long err = app.init(ziq::CApplication::Creators, ziq::CApplication::Resources))
         return fail("cannot start the product (code " + std::to_string(err) + ")");
+    ziq::Application = &app;
     int status = 0;
     {
         ziq::CQuendraluxEngine engine;
@@ -44,11 +67,21 @@ int main(int argc, char** argv)
             printHelp(engine);
         } else if (message.empty()) {
             ziq::CRenderJob job;
+            job.stopRequest = &stopSignal;
             message = job.run(options, engine, stderr);
+            if (message.empty()) {
+                for (const auto& warning : job.warnings)
+                    std::fprintf(stderr, "quendralux-render: warning: %s\n", warning.c_str());
+            }
         }
         if (!message.empty())
             status = fail(message);
     }
     ziq::CObject::SharedObject.reset(nullptr);
+    ziq::Application = nullptr;
+    // Ended by the signal, as the shell that sent it expects (the handler
+    // has been reset to the default).
+    if (stopSignal != 0)
+        std::raise(stopSignal);
     return status;
 }

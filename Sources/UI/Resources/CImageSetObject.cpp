@@ -1,0 +1,62 @@
+#include "UI/Resources/CImageSetObject.h"
+
+#include "Core/CApplication.h"
+#include "Core/CConsole.h"
+
+namespace ziq {
+
+CImageSetObject::~CImageSetObject()
+{
+    imageSet = nullptr;
+    held.setItemCount(0);
+}
+
+CObject* CImageSetObject::create()
+{
+    return new CImageSetObject;
+}
+
+void CImageSetObject::registerHandlers(CObjectHandlers& handlers)
+{
+    CObject::registerHandlers(handlers);
+    handlers.regAttribute("file", &_attrFile);
+}
+
+long CImageSetObject::registerClass()
+{
+    return CApplication::registerClass({Tag, &create, &registerHandlers});
+}
+
+long CImageSetObject::attrFile(CAttribute& value)
+{
+    if (isReadOnly())
+        return 0;
+    CString const& name = value.getString();
+    if (name.isEmpty())
+        return 0;
+    CPtrKeeper<CImageSet*> loaded(new CImageSet);
+    if (long code = loaded->loadSet(name))
+        return ZIQ_PASS_OBJECT_ERROR(code);
+    imageSet = loaded.get();
+    held.add().takeOver(loaded);
+    return 0;
+}
+
+CImage* CImageSetObject::findImage(CString const& setName, CString const& rangeName, bool fallback)
+{
+    CObject* shared = CObject::SharedObject.get();
+    auto* object = shared ? dynamic_cast<CImageSetObject*>(shared->findObjectInternal(setName)) : nullptr;
+    CImageSet const* set = object ? object->imageSet : nullptr;
+    if (!set)
+        return nullptr;
+    if (auto* range = set->getRanges().findNode(rangeName)) {
+        CImage* image = set->getImage(range->value.first);
+        if (image || !fallback)
+            return image;
+    } else if (!rangeName.isEmpty()) {
+        CConsole::logLine(CString::EmptyString, "Range not found <%s>", rangeName.convertToASCII().c_str());
+    }
+    return set->getImage(0);
+}
+
+} // namespace ziq

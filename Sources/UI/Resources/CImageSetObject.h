@@ -1,0 +1,46 @@
+#pragma once
+// Resource object "imageset": owns the image set loaded from its "file"
+// attribute (an embedded resource of that name, else a file). Views keep
+// images and layers of the set, so a later "file" never frees one: a
+// replaced set stays alive, unused, until the object is released.
+#include "Core/CArray.h"
+#include "Core/CObject.h"
+#include "Core/CPtrKeeper.h"
+#include "Other/CImageSet.h"
+
+namespace ziq {
+
+class CImageSetObject : public CObject {
+public:
+    static constexpr char const* Tag = "imageset";
+
+    ~CImageSetObject() override;
+    static CObject* create();
+    static void registerHandlers(CObjectHandlers& handlers);
+    static long registerClass();
+
+    static long _attrFile(CObject* object, CAttribute& value)
+    {
+        long code = static_cast<CImageSetObject*>(object)->attrFile(value);
+        return code ? createErrorCode(code, ZIQ_SOURCE_PATH, __LINE__, object->getFullName()) : 0;
+    }
+    // Loads the named set; an empty name changes nothing, a failure keeps
+    // the current set. A read-only object ignores it.
+    virtual long attrFile(CAttribute& value);
+
+    // The set in use; null until one loaded.
+    CImageSet* getImageSet() const { return imageSet; }
+    int getHeldSetCount() const { return held.getItemCount(); }
+
+    // The image that starts the range of the set object at the path below
+    // the shared root; null for a path that names no loaded set. A range
+    // whose first image is missing gives slot 0 with fallback, else null; a
+    // missing range (logged unless empty) gives slot 0.
+    static CImage* findImage(CString const& setName, CString const& rangeName, bool fallback);
+
+private:
+    CImageSet* imageSet = nullptr;  // the last of held
+    CStructArray<CPtrKeeper<CImageSet*>, 32> held;
+};
+
+} // namespace ziq
