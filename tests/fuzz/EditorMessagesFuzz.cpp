@@ -37,6 +37,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     app = std::make_unique<ziq::CApplication>();
     if (ziq::isError(app->init(ziq::CApplication::Creators, ziq::CApplication::Resources)))
         std::abort();
+    // The audio core builds instances only while the application exists.
+    ziq::Application = app.get();
     return 0;
 }
 
