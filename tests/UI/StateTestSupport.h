@@ -122,9 +122,18 @@ protected:
         ensureClass(ziq::CViewState::Tag, &ziq::CViewState::create, &ziq::CObject::registerHandlers);
         ensureClass(ziq::CViewCommand::Tag, &ziq::CViewCommand::create, &ziq::CObject::registerHandlers);
         ensureClass("ui:param-data", &ziq::CObject::create, &ziq::CObject::registerHandlers);
+        ensureClass(CLoopOwner::Tag, &CLoopOwner::create, &ziq::CObject::registerHandlers);
         useManualLoopClock();
+        drainLoop();
         editorClock() = 0.0;
-        holder = makeRoot();
+        // Listeners hear events only below a thread owner.
+        holder = build(makeRoot(), "ui", CLoopOwner::Tag);
+    }
+
+    void TearDown() override
+    {
+        drainLoop();
+        TreeFixture::TearDown();
     }
 
     // Added under parent with its attributes held back, then init and
