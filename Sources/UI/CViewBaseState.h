@@ -135,8 +135,8 @@ private:
         CCommandRun* outer = nullptr;
     };
 
-    long runOneCommand(CCommandRun& run, CString const& eventName, CAttributeMap const* params);
-    long runEventAction(CCommandRun& run, CObject* command, CString const& eventName, CAttributeMap const* params);
+    long runOneCommand(CCommandRun& run, CAttributeMap const* params);
+    long runEventAction(CCommandRun& run, CAttributeMap const* params);
     void listenRender();
     void unlistenRender();
     // Writes a non-animated target text now and ends the record.

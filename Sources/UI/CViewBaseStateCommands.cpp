@@ -88,7 +88,7 @@ long CViewBaseState::runCommand(CString const& eventName, CAttributeMap const* p
         reached.add(next);
         run.command = next;
         run.commandGone = false;
-        err = runOneCommand(run, name, params);
+        err = runOneCommand(run, params);
         if (err || run.viewGone)
             break;
     }
@@ -102,7 +102,7 @@ long CViewBaseState::runCommand(CString const& eventName, CAttributeMap const* p
     return 0;
 }
 
-long CViewBaseState::runOneCommand(CCommandRun& run, CString const& eventName, CAttributeMap const* params)
+long CViewBaseState::runOneCommand(CCommandRun& run, CAttributeMap const* params)
 {
     CCommandTexts const texts(run.command);
     bool const isTransition = isSimpleTransitionRunning || isMorphTransitionRunning;
@@ -116,7 +116,7 @@ long CViewBaseState::runOneCommand(CCommandRun& run, CString const& eventName, C
     auto stopped = [&run] { return run.viewGone || run.commandGone; };
 
     if (!texts.runEvent.isEmpty()) {
-        if (long err = runEventAction(run, run.command, texts.runEvent, params))
+        if (long err = runEventAction(run, params))
             return err;
         if (stopped())
             return 0;
@@ -170,13 +170,12 @@ long CViewBaseState::runOneCommand(CCommandRun& run, CString const& eventName, C
                 return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, run.viewGone ? CString() : getFullName());
         }
     }
-    (void)eventName;
     return 0;
 }
 
-long CViewBaseState::runEventAction(CCommandRun& run, CObject* command, CString const& eventName,
-                                    CAttributeMap const* params)
+long CViewBaseState::runEventAction(CCommandRun& run, CAttributeMap const* params)
 {
+    CObject* const command = run.command;
     CCommandTexts const texts(command);
     CStructArray<CString, 32> targets;
     texts.runEventTarget.split(targets, ' ', true);
@@ -223,7 +222,6 @@ long CViewBaseState::runEventAction(CCommandRun& run, CObject* command, CString 
         if (long err = target->runEvent(texts.runEvent, map))
             return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, run.viewGone ? CString() : getFullName());
     }
-    (void)eventName;
     return 0;
 }
 

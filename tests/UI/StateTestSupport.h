@@ -40,24 +40,39 @@ public:
     {
         ziq::CViewBaseState::registerHandlers(h);
         for (char const* name : {"opacity", "width", "height", "label", "flag", "inner-border", "color-state",
-                                 "image-set-range"})
+                                 "image-set-range"}) {
+            // The layers' own handlers still run after the recording.
+            if (auto* found = h.attributeHandlers.findNode(name))
+                baseHandlers()[name] = found->value;
             h.regAttribute(name, &_attrWrite);
+        }
         h.regEvent("ping", &_onPing);
+    }
+    static ziq::CMap<ziq::CString, ziq::CAttributeHandler>& baseHandlers()
+    {
+        static ziq::CMap<ziq::CString, ziq::CAttributeHandler> table;
+        return table;
     }
     static long _attrWrite(ziq::CObject* o, ziq::CAttribute& a)
     {
         return static_cast<CStateView*>(o)->attrWrite(a);
     }
+    // The view's visibility follows its area; nothing to do in these tests.
+    long handleVisibilityUpdate() { return 0; }
     static long _onPing(ziq::CObject* o, ziq::CAttributeMap& m) { return static_cast<CStateView*>(o)->onPing(m); }
 
     long attrWrite(ziq::CAttribute& a)
     {
         // The handler learns its name only from the map; find it by identity.
+        ziq::CString name;
         for (auto it = getAttributes().begin(); it != getAttributes().end(); ++it)
             if (&it->value == &a)
-                writes.push_back(narrow(it->key) + "=" + narrow(a.getString()));
+                name = it->key;
+        writes.push_back(narrow(name) + "=" + narrow(a.getString()));
         if (a.getString() == "bad")
             return ziq::createErrorCode(0, "tests/UI", 1, getFullName(), "@ziqstr_test_bad Bad value.");
+        if (auto* base = baseHandlers().findNode(name))
+            return base->value(this, a);
         return 0;
     }
     long onPing(ziq::CAttributeMap& m)
@@ -142,6 +157,10 @@ protected:
     T* open(ziq::CObject* parent, char const* name, char const* tag, Attrs const& attrs = {})
     {
         ziq::CObject* o = add(parent, name, tag);
+        // A view without a view above it is the top of its window.
+        if (dynamic_cast<ziq::CViewBaseState*>(o) && !dynamic_cast<ziq::CViewBaseState*>(parent)) {
+            EXPECT_EQ(o->setAttribute("is-root-view", "true", false), 0);
+        }
         for (auto const& [key, value] : attrs)
             EXPECT_EQ(o->setAttribute(key, value, false), 0);
         EXPECT_EQ(o->init(), 0) << name;
