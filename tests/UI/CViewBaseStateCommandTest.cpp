@@ -1,5 +1,7 @@
 // The command language: conditions, events with parameters on targets,
 // state and attribute actions, and walks that survive what actions release.
+#include <random>
+
 #include "Core/AppDataTestSupport.h"
 #include "UI/StateTestSupport.h"
 
@@ -266,6 +268,76 @@ TEST_F(StateCommandTest, TheWalkEndsQuietlyWhenAnActionReleasesTheView)
     ASSERT_EQ(finish(v), 0);
     EXPECT_EQ(v->runCommand("go", nullptr), 0);
     EXPECT_EQ(holder->getChildCount(), 0);
+}
+
+// Each "spawn" write records its id and appends the commands the table
+// gives that id, each of which writes "spawn" with its own id.
+class CSpawnView : public CStateView {
+public:
+    static constexpr char const* Tag = "test:spawn-view";
+    static inline std::vector<int> spawnCounts;
+    static inline std::vector<int> order;
+    static inline int nextId = 0;
+
+    static CObject* create() { return new CSpawnView; }
+    static void registerHandlers(ziq::CObjectHandlers& h)
+    {
+        CStateView::registerHandlers(h);
+        h.regAttribute("spawn", &_attrSpawn);
+    }
+    static long _attrSpawn(CObject* o, ziq::CAttribute& a)
+    {
+        int const id = a.getInt(-1);
+        order.push_back(id);
+        for (int k = 0; k < spawnCounts[id]; ++k)
+            if (long err = static_cast<CSpawnView*>(o)->addSpawner(nextId++))
+                return err;
+        return 0;
+    }
+    long addSpawner(int id)
+    {
+        CObject* made = nullptr;
+        ziq::CAttributeMap attrs;
+        attrs["on-event"] = "go";
+        attrs["set-attr"] = "spawn";
+        attrs["set-attr-value"] = id;
+        return createChild(made, ziq::CViewCommand::Tag, ziq::CString(("c" + std::to_string(id)).c_str()), false,
+                           nullptr, &attrs);
+    }
+};
+
+TEST_F(StateCommandTest, TheWalkRunsCommandsAppendedDuringItAsAWalkByPositionDoes)
+{
+    ensureClass(CSpawnView::Tag, &CSpawnView::create, &CSpawnView::registerHandlers);
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        std::mt19937 random(seed);
+        int const initial = 1 + static_cast<int>(random() % 5);
+        CSpawnView::spawnCounts.assign(256, 0);  // ids from 40 on spawn nothing
+        for (int id = 0; id < 40; ++id)
+            CSpawnView::spawnCounts[id] = static_cast<int>(random() % 3);
+
+        // The plain walk: by position over a list that grows at its end.
+        std::vector<int> expected;
+        std::vector<int> list;
+        int next = 0;
+        for (; next < initial; ++next)
+            list.push_back(next);
+        for (size_t i = 0; i < list.size(); ++i) {
+            expected.push_back(list[i]);
+            for (int k = 0; k < CSpawnView::spawnCounts[list[i]]; ++k)
+                list.push_back(next++);
+        }
+
+        auto* v = open<CSpawnView>(holder, "v", CSpawnView::Tag);
+        CSpawnView::order.clear();
+        CSpawnView::nextId = 0;
+        for (int i = 0; i < initial; ++i)
+            ASSERT_EQ(v->addSpawner(CSpawnView::nextId++), 0);
+        ASSERT_EQ(finish(v), 0);
+        ASSERT_EQ(v->runCommand("go", nullptr), 0) << seed;
+        EXPECT_EQ(CSpawnView::order, expected) << seed;
+        v->release();
+    }
 }
 
 class StateCommandSharedTest : public StateCommandTest {
