@@ -29,7 +29,7 @@ CViewBaseState::~CViewBaseState()
 
 void CViewBaseState::registerHandlers(CObjectHandlers& handlers)
 {
-    CViewBaseStateBase::registerHandlers(handlers);
+    CViewBasePlacement::registerHandlers(handlers);
     handlers.regEvent("set-state", &_onSetState);
     handlers.regEvent("timer", &_onTimer);
     handlers.regEvent("unset-state", &_onUnsetState);
@@ -63,7 +63,7 @@ double CViewBaseState::getTime()
 
 long CViewBaseState::init()
 {
-    if (long err = CViewBaseStateBase::init())
+    if (long err = CViewBasePlacement::init())
         return ZIQ_PASS_OBJECT_ERROR(err);
     morphState.colorState = getStringAttribute("color-state");
     morphState.imageSetRange = getStringAttribute("image-set-range");
@@ -75,7 +75,7 @@ long CViewBaseState::init()
 
 long CViewBaseState::initChilds()
 {
-    if (long err = CViewBaseStateBase::initChilds())
+    if (long err = CViewBasePlacement::initChilds())
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (long err = parseState(false))
         return ZIQ_PASS_OBJECT_ERROR(err);
@@ -151,20 +151,16 @@ long CViewBaseState::getViewStateAttrs(CObject const* stateObject, CAttributeMap
     return 0;
 }
 
-CViewBaseState* CViewBaseState::findRootView()
-{
-    CViewBaseState* view = this;
-    for (CObject* up = getParent(); up; up = up->getParent())
-        if (auto* above = dynamic_cast<CViewBaseState*>(up))
-            view = above;
-    return view;
-}
-
 CString CViewBaseState::getWindowName()
 {
-    return findRootView()->getStringAttribute("window");
+    // The root view is known once init has run; before that there is no
+    // window to listen to.
+    return rootPlacement ? rootPlacement->getStringAttribute("window") : CString();
 }
 
-void CViewBaseState::requestRedrawAll() {}
+void CViewBaseState::requestRedrawAll()
+{
+    redrawAll();
+}
 
 } // namespace ziq

@@ -8,14 +8,11 @@
 #include "Core/CMap.h"
 #include "Core/CObject.h"
 #include "Core/CString.h"
+#include "UI/CViewBasePlacement.h"
 
 namespace ziq {
 
-// The layer the states sit on. Until the placement layer joins the view
-// classes this is the plain object, and a redraw request goes nowhere.
-using CViewBaseStateBase = CObject;
-
-class CViewBaseState : public CViewBaseStateBase {
+class CViewBaseState : public CViewBasePlacement {
 public:
     // A look: the active state names it was made for, and what it draws with.
     struct CMorphState {
@@ -119,11 +116,9 @@ public:
     // to end; 1 for a span of 0 or less.
     static double easeAt(double t, double start, double end);
 
-    // The topmost view above this one (itself when it has no view parent).
-    CViewBaseState* findRootView();
     // The full name of the window renderer, as the root view holds it.
     CString getWindowName();
-    // Marks the whole view for drawing again.
+    // Marks the whole view for drawing again (tests count the requests).
     virtual void requestRedrawAll();
 
 private:

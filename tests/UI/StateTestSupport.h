@@ -58,7 +58,7 @@ public:
         return static_cast<CStateView*>(o)->attrWrite(a);
     }
     // The view's visibility follows its area; nothing to do in these tests.
-    long handleVisibilityUpdate() { return 0; }
+    long handleVisibilityUpdate() override { return 0; }
     static long _onPing(ziq::CObject* o, ziq::CAttributeMap& m) { return static_cast<CStateView*>(o)->onPing(m); }
 
     long attrWrite(ziq::CAttribute& a)
@@ -86,7 +86,11 @@ public:
     }
 
     double getTime() override { return editorClock(); }
-    void requestRedrawAll() override { ++redraws; }
+    void requestRedrawAll() override
+    {
+        ++redraws;
+        ziq::CViewBaseState::requestRedrawAll();
+    }
 
     std::vector<std::string> writesOf(char const* name) const
     {
