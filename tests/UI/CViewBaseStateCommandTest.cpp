@@ -193,6 +193,31 @@ TEST_F(StateCommandTest, BridgedEventsReturnNothingAndDirectOnesReturnTheirError
     EXPECT_NE(text.find("Unknown event 'nope'."), std::string::npos) << text;
 }
 
+// Delivers nothing and fails every delivery: the failure stays with the
+// bridge.
+struct CFailingBridge : ziq::CObjectEventBridge {
+    std::vector<std::string> events;
+    long bridgeEvent(ziq::CAttributeMap const& attributes) override
+    {
+        events.push_back(narrow(attributes.findNode("listener-proc")->value.getString()));
+        return ziq::createErrorCode(0, "tests/UI", 1, ziq::CString(), "@ziqstr_test_undelivered Not delivered.");
+    }
+};
+
+TEST_F(StateCommandTest, ABridgedEventWithoutAHandlerAtItsTargetStillReturnsNothing)
+{
+    CFailingBridge bridge;
+    auto* owner = addThreadOwner(holder->getParent(), "elsewhere", &bridge);
+    build(owner, "target", "core:object");
+    auto* v = view(holder, "v");
+    command(v, "b", {{"on-event", "go"}, {"run-event", "nope"}, {"run-event-target", "^^.elsewhere.target"},
+                     {"is-run-event-bridged", "true"}, {"set-attr", "label"}, {"set-attr-value", "after"}});
+    ASSERT_EQ(finish(v), 0);
+    EXPECT_EQ(v->runCommand("go", nullptr), 0);
+    EXPECT_EQ(bridge.events, std::vector<std::string>{"nope"});
+    EXPECT_EQ(v->writesOf("label"), std::vector<std::string>{"after"});
+}
+
 TEST_F(StateCommandTest, AttributeActionsFallBackToTheViewAndStateActionsNeedAView)
 {
     auto* v = view(holder, "v");
