@@ -92,9 +92,13 @@ void CViewBaseState::addViewCommand(CString const& eventName, CObject* command)
 
 void CViewBaseState::removeViewCommand(CString const& eventName, CObject* command)
 {
-    for (CCommandRun* run = commandRuns; run; run = run->outer)
+    for (CCommandRun* run = commandRuns; run; run = run->outer) {
         if (run->command == command)
             run->commandGone = true;
+        int const at = run->reached.find(command);
+        if (at >= 0)
+            run->reached.erase(at);
+    }
     auto* node = viewCommands.findNode(eventName);
     if (!node)
         return;

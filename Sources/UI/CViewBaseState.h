@@ -124,6 +124,9 @@ public:
 private:
     // One running command walk; the registries tell it what went away.
     struct CCommandRun {
+        // The commands this walk has run; a released one leaves it, so a
+        // new command made at its address is still run.
+        CArray<CObject*, 32> reached;
         CObject* command = nullptr;
         bool commandGone = false;
         bool viewGone = false;

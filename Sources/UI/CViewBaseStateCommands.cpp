@@ -73,7 +73,6 @@ long CViewBaseState::runCommand(CString const& eventName, CAttributeMap const* p
     // The list is looked up afresh at every step: actions may release
     // commands (or empty and drop the list) and may append new ones, which
     // this run still reaches. Each object runs at most once.
-    CArray<CObject*, 32> reached;
     long err = 0;
     for (;;) {
         auto* node = viewCommands.findNode(name);
@@ -81,11 +80,11 @@ long CViewBaseState::runCommand(CString const& eventName, CAttributeMap const* p
             break;
         CObject* next = nullptr;
         for (int i = 0; i < node->value.getItemCount() && !next; ++i)
-            if (reached.find(node->value[i]) < 0)
+            if (run.reached.find(node->value[i]) < 0)
                 next = node->value[i];
         if (!next)
             break;
-        reached.add(next);
+        run.reached.add(next);
         run.command = next;
         run.commandGone = false;
         err = runOneCommand(run, params);

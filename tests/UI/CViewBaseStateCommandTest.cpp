@@ -36,22 +36,32 @@ public:
         return static_cast<CCommandView*>(o)->runCommand("relay", &m);
     }
     // Releases the object its "victim" path names and adds a command for
-    // "go" when "grow" is set.
+    // "go" when "grow" is "before" or "after" the release (a new command
+    // may then take the released one's place in memory).
     static long _onDrop(CObject* o)
     {
         auto* view = static_cast<CCommandView*>(o);
-        if (view->getBoolAttribute("grow")) {
-            CObject* late = nullptr;
-            ziq::CAttributeMap attrs;
-            attrs["on-event"] = "go";
-            attrs["set-attr"] = "label";
-            attrs["set-attr-value"] = "late";
-            if (long err = view->createChild(late, ziq::CViewCommand::Tag, "late", false, nullptr, &attrs))
+        ziq::CString const grow = view->getStringAttribute("grow");
+        if (grow == "before") {
+            if (long err = view->addLate())
                 return err;
         }
         if (CObject* victim = view->findObject(view->getStringAttribute("victim")))
             victim->release();
+        if (grow == "after") {
+            if (long err = view->addLate())
+                return err;
+        }
         return 0;
+    }
+    long addLate()
+    {
+        CObject* late = nullptr;
+        ziq::CAttributeMap attrs;
+        attrs["on-event"] = "go";
+        attrs["set-attr"] = "label";
+        attrs["set-attr-value"] = "late";
+        return createChild(late, ziq::CViewCommand::Tag, "late", false, nullptr, &attrs);
     }
 };
 
@@ -268,18 +278,21 @@ TEST_F(StateCommandTest, TheWalkSurvivesReleasedCommandsAndStillReachesAppendedO
 {
     struct Case {
         char const* victim;
+        char const* grow;
         std::vector<std::string> labels;
     };
-    // c1 drops its victim (and appends "late"); c1's own later action does
+    // c1 drops its victim and appends "late"; c1's own later action does
     // not run once c1 is gone; c2 runs unless it is the victim.
-    for (Case const& c : {Case{".c1", {"c2", "late"}}, Case{".c2", {"c1", "late"}}, Case{"", {"c1", "c2", "late"}}}) {
-        auto* v = view(holder, "v", {{"victim", c.victim}, {"grow", "true"}});
+    for (Case const& c : {Case{".c1", "before", {"c2", "late"}}, Case{".c1", "after", {"c2", "late"}},
+                          Case{".c2", "before", {"c1", "late"}}, Case{".c2", "after", {"c1", "late"}},
+                          Case{"", "before", {"c1", "c2", "late"}}}) {
+        auto* v = view(holder, "v", {{"victim", c.victim}, {"grow", c.grow}});
         command(v, "c1", {{"on-event", "go"}, {"run-event", "drop"}, {"run-event-target", "."}, {"set-attr", "label"},
                           {"set-attr-value", "c1"}});
         command(v, "c2", {{"on-event", "go"}, {"set-attr", "label"}, {"set-attr-value", "c2"}});
         ASSERT_EQ(finish(v), 0);
-        ASSERT_EQ(v->runCommand("go", nullptr), 0) << c.victim;
-        EXPECT_EQ(v->writesOf("label"), c.labels) << c.victim;
+        ASSERT_EQ(v->runCommand("go", nullptr), 0) << c.victim << " " << c.grow;
+        EXPECT_EQ(v->writesOf("label"), c.labels) << c.victim << " " << c.grow;
         v->release();
     }
 }
