@@ -162,6 +162,10 @@ protected:
     void leaveConnector();
     // A field read that failed, passed up with this object's name.
     long passReadError(long err);
+    // Records the elements an accepted change opens under an open undo step
+    // and begins the host's edit of each; the caller holds undoSync and not
+    // the parameter's lock.
+    void beginHostEdits(CAudioParam* param, CAudioParamChangeData const& change, int undoId);
 };
 
 } // namespace ziq

@@ -5,12 +5,15 @@
 
 #include "Audio/Params/CAudioParamUndoData.h"
 #include "Core/CErrorCodeInfo.h"
+#include "Other/CParamInterfaceDelivery.h"
 #include "Other/CParamInterfaceMessage.h"
 
 namespace ziq {
 
 void CParamInterfaceBase::reportUndoChange()
 {
+    // Called inside the history's changes: no editor code may run here.
+    CParamInterfaceDelivery::CWalkScope walk;
     updateUndoHistory(-1);
 }
 
