@@ -5,11 +5,11 @@
 // state "hover".
 #include "Core/CAttribute.h"
 #include "Core/CObjectHandlers.h"
-#include "UI/CViewStateSeam.h"
+#include "UI/CViewBaseState.h"
 
 namespace ziq {
 
-using CViewBaseCtlEventsBase = CViewStateSeam;
+using CViewBaseCtlEventsBase = CViewBaseState;
 
 class CViewBaseCtlEvents : public CViewBaseCtlEventsBase {
 public:
