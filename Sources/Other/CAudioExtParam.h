@@ -8,6 +8,7 @@
 // after the parameter's lock has been released.
 #include <cstdint>
 
+#include "Audio/CAudioHostParam.h"
 #include "Audio/Params/CAudioParamSync.h"
 #include "Core/CBridgeBase.h"
 #include "Core/CObject.h"
@@ -20,7 +21,7 @@ class CAudioParam;
 class CAudioParamCollector;
 class CAudioParamConverter;
 
-class CAudioExtParam : public CObject, public CBridge {
+class CAudioExtParam : public CObject, public CBridge, public CAudioHostParam {
 public:
     static constexpr char const* Tag = "audio:ext-param";
     // Hosts show short titles; longer names are refused at init.
@@ -44,7 +45,7 @@ public:
     // --- host to parameter ---
     // Applies a host automation value (0 to 1) to the bound element. Any
     // thread; takes the parameter's lock for the whole write.
-    void setAutomationValueFromHost(double value);
+    void setAutomationValueFromHost(double value) override;
 
     // --- host displays (each under the parameter's lock) ---
     // The automation value of the element's default; 0.5 while the
@@ -75,19 +76,19 @@ public:
     void onEvent(CBridgeEventData const* data) override;
 
     // --- numbering by the audio core ---
-    void setHostIndex(int index);
+    void setHostIndex(int index) override;
     int getHostIndex() const { return hostIndex; }
     // From then on changes are reported to it; null reports nothing.
-    void setHostBridge(CAudioExtParamHostBridge* bridge);
+    void setHostBridge(CAudioExtParamHostBridge* bridge) override;
     CAudioExtParamHostBridge* getHostBridge() const { return hostBridge; }
 
     // --- what init read ---
-    int getGroup() const { return group; }
-    int getElementIndex() const { return elementIndex; }
+    int getGroup() const override { return group; }
+    int getElementIndex() const override { return elementIndex; }
     CString const& getExtName() const { return extName; }
     CAudioParamCollector* getParamCollector() const { return paramCollector; }
     // Never null after a successful init.
-    CAudioParam* getParam() const { return param; }
+    CAudioParam* getParam() const override { return param; }
 
 private:
     // The converter conversions use, or null while the parameter is not

@@ -38,4 +38,9 @@ CAudioExtParam* CAudioExtParamList::getExtParam(int index) const
     return extParams[index];
 }
 
+CAudioHostParam* CAudioExtParamList::getHostParam(int index) const
+{
+    return getExtParam(index);
+}
+
 } // namespace ziq

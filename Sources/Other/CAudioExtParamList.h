@@ -2,6 +2,7 @@
 // The host-visible parameters of an instance ("audio:ext-param-list"), in
 // the order they were added as children: a parameter's position in the list
 // is its host parameter id. Other children are not listed.
+#include "Audio/CAudioHostParam.h"
 #include "Core/CArray.h"
 #include "Core/CObject.h"
 
@@ -9,7 +10,7 @@ namespace ziq {
 
 class CAudioExtParam;
 
-class CAudioExtParamList : public CObject {
+class CAudioExtParamList : public CObject, public CAudioHostParamList {
 public:
     static constexpr char const* Tag = "audio:ext-param-list";
 
@@ -25,6 +26,9 @@ public:
     int getExtParamCount() const { return extParams.getItemCount(); }
     // The parameter of host id `index`, or null outside the list.
     CAudioExtParam* getExtParam(int index) const;
+
+    int getHostParamCount() const override { return getExtParamCount(); }
+    CAudioHostParam* getHostParam(int index) const override;
 
 private:
     CArray<CAudioExtParam*, 4 * sizeof(void*)> extParams;

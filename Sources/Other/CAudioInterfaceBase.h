@@ -12,7 +12,8 @@
 #include "Core/CMap.h"
 #include "Core/CPtrKeeper.h"
 #include "Core/CString.h"
-#include "Other/CAudioInterfaceDataProvider.h"
+#include "Audio/CAudioEditorLink.h"
+#include "Audio/CAudioInterfaceDataProvider.h"
 #include "Other/CParamInterfaceBase.h"
 
 namespace ziq {
@@ -20,7 +21,7 @@ namespace ziq {
 class CAudioViz;
 class CAudioVizCollector;
 
-class CAudioInterfaceBase : public CParamInterfaceBase {
+class CAudioInterfaceBase : public CParamInterfaceBase, public CAudioEditorLink {
 public:
     static constexpr char const* Tag = "audio:interface-base";
     // The export slot value of a subscription to a source of this instance.
@@ -57,19 +58,20 @@ public:
     void endParamEdit(CAudioParam* param, int group, int element) override;
 
     // The core's post-initialisation: from here on editor messages run here.
-    void setDataProvider(CAudioInterfaceDataProvider* provider);
+    void setDataProvider(CAudioInterfaceDataProvider* provider) override;
+    void detachFromConnector() override { leaveConnector(); }
     CAudioInterfaceDataProvider* getDataProvider() const { return dataProvider; }
     CAudioVizCollector* getVizCollector() const { return vizCollector; }
 
     // --- messages to the editors; client id -1 is every editor ---
-    void clearClient();
-    void startViz(int clientId);
-    void stopViz(int clientId);
+    void clearClient() override;
+    void startViz(int clientId) override;
+    void stopViz(int clientId) override;
     void updateInternalChannelCount(int clientId);
     void updateGroupCount(int clientId);
-    void updateIOChannelCounts(int clientId);
+    void updateIOChannelCounts(int clientId) override;
     // Each message carries the next number of the change counter.
-    void updateSampleRate(int clientId);
+    void updateSampleRate(int clientId) override;
     void updateExportSlotNames(int clientId);
 
     // --- subscriptions, for the core and for checks ---

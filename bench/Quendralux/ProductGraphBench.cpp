@@ -24,6 +24,7 @@ bool startProduct()
         CObject::Creators.erase(CString(row->tag));
     CObject::SharedObject.reset(nullptr);
     app = new CApplication();
+    Application = app;
     return app->init(CApplication::Creators, CApplication::Resources) == 0;
 }
 
@@ -46,14 +47,13 @@ void ProductGraphDefaultPreset48k(benchmark::State& state)
     for (auto& channel : in)
         for (double& x : channel)
             x = noise(rng);
-    instance->feed->configure(2, 0, SampleRate, 0);
+    instance->configure(2, SampleRate);
+    ziqtest::ProductInstance::Signal out(2);
     auto pull = [&] {
-        instance->collector->distributeEvents();
-        instance->feed->publish(in);
-        instance->modMain->process();
-        instance->modOutput->acquireInputData();
-        benchmark::DoNotOptimize(instance->modOutput->mainInput->channelBlocks[0]);
-        instance->modOutput->releaseInputData();
+        instance->pull(in, out);
+        benchmark::DoNotOptimize(out[0].data());
+        out[0].clear();
+        out[1].clear();
     };
     // Two seconds first, so the delay lines are full and the loop runs in
     // steady state.

@@ -18,7 +18,7 @@
 #include "Core/CMemoryReader.h"
 #include "Core/ObjectTestSupport.h"
 #include "Other/CAudioInterfaceBase.h"
-#include "Other/CAudioInterfaceDataProvider.h"
+#include "Audio/CAudioInterfaceDataProvider.h"
 #include "Other/CParamInterfaceBaseConnector.h"
 #include "Other/CParamInterfaceMessage.h"
 

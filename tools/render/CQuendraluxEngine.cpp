@@ -3,20 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Audio/CAudioEnv.h"
+#include "Audio/CAudioWrapperOffline.h"
 #include "Audio/Params/CAudioParam.h"
 #include "Audio/Params/CAudioParamChangeData.h"
 #include "Audio/Params/CAudioParamCollector.h"
 #include "Audio/Converters/CAudioParamConverter.h"
 #include "Audio/Registry/CAudioParamRegistry.h"
-#include "Audio/Graph/CAudioProcessBase.h"
-#include "Audio/Graph/CAudioProcessDefBase.h"
-#include "Audio/DSP/CDSPBlockManager.h"
-#include "Audio/Processes/CModOutput.h"
-#include "Audio/DSP/CQDLAXContext.h"
-#include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
-#include "Core/CPtrKeeper.h"
 
 namespace ziq {
 namespace {
@@ -44,81 +37,10 @@ std::string messageOf(long code)
 
 } // namespace
 
+// The instance as the plug-in core builds it, without a host.
 struct CQuendraluxEngine::Instance {
-    CObject* root = nullptr;
-    CObject* plugin = nullptr;
+    CAudioWrapperOffline core;
     CAudioParamCollector* collector = nullptr;
-    CAudioProcessEnv processEnv;
-    std::unique_ptr<CQDLAXContext> context;
-    CPtrKeeper<CAudioProcessBase*> modMain;
-    CPtrKeeper<CAudioProcessBase*> modOutput;
-    // The input port record the core would fill from the host's buffers.
-    CAudioProcessPortData* input = nullptr;
-    // The processes keep their names for the paths of their parameters.
-    CString mainName{"plugin.modMain"};
-    CString outputName{"plugin.modOutput"};
-
-    ~Instance()
-    {
-        if (modMain)
-            modMain->disconnect();
-        if (modOutput)
-            modOutput->disconnect();
-        modMain.reset();
-        modOutput.reset();
-        context.reset();
-        if (root)
-            root->release();
-    }
-
-    CDSPBlockManager* blockManager() { return context->getBlockManager(0); }
-
-    long create(CPtrKeeper<CAudioProcessBase*>& out, const char* defPath, const CString& name)
-    {
-        cptr<CAudioProcessDefBase*> def;
-        if (long err = root->findObjectChecked(def, defPath))
-            return err;
-        return def->createProcess(out, &name, &processEnv, 0, 0, blockManager(), false, false);
-    }
-
-    long build()
-    {
-        if (long err = CApplication::initRootObject(root, CString::EmptyString))
-            return err;
-        cptr<CObject*> audio;
-        if (long err = root->findObjectChecked(audio, "shared::audio"))
-            return err;
-        const CString tag = audio->getStringAttribute("plugin-tag");
-        if (long err = root->createChild<CObject>(plugin, tag, CString("plugin"), true, nullptr, nullptr))
-            return err;
-        cptr<CAudioEnv*> env;
-        if (long err = root->findObjectChecked(env, "plugin.audio-env"))
-            return err;
-        cptr<CAudioParamCollector*> params;
-        if (long err = root->findObjectChecked(params, "plugin.param-collector"))
-            return err;
-        collector = params.get();
-        processEnv.audioEnv = env.get();
-        processEnv.paramCollector = collector;
-        context = std::make_unique<CQDLAXContext>();
-        processEnv.dspContext = context.get();
-        if (long err = create(modMain, "shared::audio.modMain", mainName))
-            return err;
-        if (long err = create(modOutput, "shared::audio.modOutput", outputName))
-            return err;
-        if (!dynamic_cast<CModOutput*>(modOutput.get()))
-            return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString,
-                                   "@ziqstr_Render_noOutput The product's output process is of another kind.");
-        input = &modMain->getInputPort(0)->dataObjs.add();
-        input->changeCounter = &modMain->inputChangeCount;
-        modMain->updatePortDataObjsList();
-        if (long err = modMain->attachDownlink(modOutput.get(), 0, 0))
-            return err;
-        // What the core's first start of processing does.
-        collector->enableRegistries();
-        collector->distributeEvents();
-        return 0;
-    }
 };
 
 CQuendraluxEngine::CQuendraluxEngine() = default;
@@ -128,10 +50,11 @@ CQuendraluxEngine::~CQuendraluxEngine() = default;
 std::string CQuendraluxEngine::build()
 {
     instance = std::make_unique<Instance>();
-    if (long err = instance->build()) {
+    if (long err = instance->core.build()) {
         instance.reset();
         return "cannot build the product's instance: " + messageOf(err);
     }
+    instance->collector = instance->core.getParamCollector();
     params.clear();
     const std::string prefix = MainPrefix;
     for (auto it = instance->collector->params.begin(); it != instance->collector->params.end(); ++it) {
@@ -163,7 +86,7 @@ std::string CQuendraluxEngine::selectProgram(int program)
 {
     if (!instance)
         return "the product's instance is not built";
-    auto* registry = dynamic_cast<CAudioParamRegistry*>(instance->root->findObject(CString("plugin.param-registry")));
+    CAudioParamRegistry* registry = instance->core.getParamRegistry();
     if (!registry)
         return "the product has no master registry";
     const int count = registry->getProgramCount();
@@ -214,13 +137,11 @@ std::string CQuendraluxEngine::prepare(double sampleRate, int maxBlockFrames, in
         return "bad sample rate or block length";
     inputChannels = channels;
     // A mono input feeds both sides.
-    CAudioBlock config[2];
-    for (int c = 0; c < 2; ++c) {
-        config[c].channel = c;
-        config[c].channelGroup = 0;
-        config[c].latency = 0;
-    }
-    instance->input->initConfig(sampleRate, config, 2);
+    CAudioWrapper& core = instance->core;
+    core.updateSampleRate(sampleRate);
+    core.setHostChannelCounts(2, 0, 2);
+    core.setSampleFormats(true, false);
+    core.startProcessing();
     return {};
 }
 
@@ -267,27 +188,9 @@ std::vector<CRenderEngine::ParamInfo> CQuendraluxEngine::listParams() const
 
 void CQuendraluxEngine::process(const double* const* inputs, double* const* outputs, int frames)
 {
-    Instance& in = *instance;
-    in.collector->distributeEvents();
-    in.input->sampleCount = frames;
-    for (int c = 0; c < 2; ++c) {
-        dspblk block = in.blockManager()->allocateBlock(frames);
-        std::copy(inputs[inputChannels == 1 ? 0 : c], inputs[inputChannels == 1 ? 0 : c] + frames, block.getData());
-        CAudioProcessPortData::storeData(in.input->blocks[c], block);
-    }
-    in.modMain->process();
-    in.modOutput->acquireInputData();
-    const CAudioProcessBase::CInputPort* port = in.modOutput->mainInput;
-    for (int k = 0; k < 2; ++k) {
-        const double* data = nullptr;
-        if (port && k < port->channelCount && port->channelBlocks[k])
-            data = port->channelBlocks[k]->data.getData();
-        if (data)
-            std::copy(data, data + frames, outputs[k]);
-        else
-            std::fill(outputs[k], outputs[k] + frames, 0.0);
-    }
-    in.modOutput->releaseInputData();
+    void* in[2] = {const_cast<double*>(inputs[0]), const_cast<double*>(inputs[inputChannels == 1 ? 0 : 1])};
+    void* out[2] = {outputs[0], outputs[1]};
+    instance->core.performProcess(in, out, frames);
 }
 
 } // namespace ziq

@@ -1,8 +1,7 @@
 #pragma once
-// The render engine of the product: one instance built the way the plug-in
-// core builds it (the "plugin" tree from the run-time template, "modMain"
-// fed by one input port record, "modOutput" as its downlink), its factory
-// programs through the master registry and its parameters by short name.
+// The render engine of the product: one instance built by the plug-in core
+// without a host, its factory programs through the master registry and its
+// parameters by short name.
 // The application (classes, resources, shared tree) must be started first.
 #include <map>
 #include <memory>

@@ -58,6 +58,7 @@ int main(int argc, char** argv)
     ziq::CApplication app;
     if (long err = app.init(ziq::CApplication::Creators, ziq::CApplication::Resources))
         return fail("cannot start the product (code " + std::to_string(err) + ")");
+    ziq::Application = &app;
     int status = 0;
     {
         ziq::CQuendraluxEngine engine;
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
             status = fail(message);
     }
     ziq::CObject::SharedObject.reset(nullptr);
+    ziq::Application = nullptr;
     // Ended by the signal, as the shell that sent it expects (the handler
     // has been reset to the default).
     if (stopSignal != 0)

@@ -177,3 +177,21 @@ TEST_F(ProductGraph, EachFactoryPresetGivesItsOwnTail)
             EXPECT_GT(maxDifference(tails[size_t(earlier)], tails.back()), 1e-3) << earlier << " and " << preset;
     }
 }
+
+TEST_F(ProductGraph, CoreRendersEachFactoryPresetAsTheGraphDoes)
+{
+    for (int preset = 0; preset < 19; ++preset) {
+        SCOPED_TRACE(preset);
+        ziqtest::ProductInstance graph, core;
+        ASSERT_EQ(graph.build(), 0);
+        ASSERT_EQ(core.build(), 0);
+        graph.registry("param-registry")->activateFactoryPreset(preset);
+        core.registry("param-registry")->activateFactoryPreset(preset);
+        Signal const in = impulse(48000);
+        Signal const expected = graph.render(in, 48000, 512);
+        // Host blocks of 4096 frames reach the graph as sub-blocks of 512.
+        Signal const out = core.renderThroughCore(in, 48000, 4096);
+        EXPECT_LT(maxDifference(out, expected), 1e-9);
+        EXPECT_GT(energy(out[0], 4800), 1e-6);
+    }
+}

@@ -1,22 +1,21 @@
 #pragma once
-// One plug-in instance built the way the audio core builds it: its root,
-// the "plugin" tree from the run-time template, the processing environment,
-// "plugin.modMain" fed by one port data record and "plugin.modOutput" as its
-// downlink. render() pulls a signal through in blocks.
+// One plug-in instance of the product, built by the audio core without a
+// host. render() pulls a signal through the graph directly, in blocks, the
+// way the core's block loop feeds it; renderThroughCore() hands it to the
+// core as host blocks.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Audio/CAudioEnv.h"
+#include "Audio/CAudioWrapperOffline.h"
+#include "Audio/DSP/CDSPBlockManager.h"
+#include "Audio/Graph/CAudioProcessBase.h"
 #include "Audio/Params/CAudioParamCollector.h"
-#include "Audio/Registry/CAudioParamRegistry.h"
-#include "Audio/Graph/CAudioProcessDefBase.h"
 #include "Audio/Processes/CModOutput.h"
-#include "Audio/DSP/CQDLAXContext.h"
-#include "Audio/ProcessTestSupport.h"
-#include "Core/CApplication.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CPtrKeeper.h"
+#include "Audio/Registry/CAudioParamRegistry.h"
+#include "Core/CObject.h"
 
 namespace ziqtest {
 
@@ -24,77 +23,27 @@ class ProductInstance {
 public:
     using Signal = std::vector<std::vector<double>>;  // [channel][sample]
 
+    ziq::CAudioWrapperOffline core;
     ziq::CObject* root = nullptr;
-    ziq::CObject* plugin = nullptr;
     ziq::CAudioEnv* audioEnv = nullptr;
     ziq::CAudioParamCollector* collector = nullptr;
-    ziq::CAudioProcessEnv processEnv;
-    std::unique_ptr<ziq::CQDLAXContext> context;
-    ziq::CPtrKeeper<CAudioProcessBase*> modMain;
-    ziq::CPtrKeeper<CAudioProcessBase*> modOutput;
-    std::unique_ptr<Feed> feed;
-    // The processes keep their names for the paths of their parameters.
-    ziq::CString mainName{"plugin.modMain"};
-    ziq::CString outputName{"plugin.modOutput"};
+    ziq::CAudioProcessBase* modMain = nullptr;
+    ziq::CAudioProcessBase* modOutput = nullptr;
 
-    ProductInstance() = default;
-    ProductInstance(ProductInstance const&) = delete;
-    ProductInstance& operator=(ProductInstance const&) = delete;
-
-    ~ProductInstance()
-    {
-        feed.reset();
-        if (modMain)
-            modMain->disconnect();
-        if (modOutput)
-            modOutput->disconnect();
-        modMain.reset();
-        modOutput.reset();
-        context.reset();
-        if (root)
-            root->release();
-    }
-
-    // 0, or the error of the first step that failed.
+    // 0, or the error of the step that failed.
     long build()
     {
-        if (long err = ziq::CApplication::initRootObject(root, ziq::CString::EmptyString))
+        if (long err = core.build())
             return err;
-        ziq::cptr<ziq::CObject*> audio;
-        if (long err = root->findObjectChecked(audio, "shared::audio"))
-            return err;
-        ziq::CString const tag = audio->getStringAttribute("plugin-tag");
-        if (long err = root->createChild<ziq::CObject>(plugin, tag, ziq::CString("plugin"), true, nullptr, nullptr))
-            return err;
-        ziq::cptr<ziq::CAudioEnv*> env;
-        if (long err = root->findObjectChecked(env, "plugin.audio-env"))
-            return err;
-        ziq::cptr<ziq::CAudioParamCollector*> params;
-        if (long err = root->findObjectChecked(params, "plugin.param-collector"))
-            return err;
-        audioEnv = env.get();
-        collector = params.get();
-        processEnv.audioEnv = audioEnv;
-        processEnv.paramCollector = collector;
-        context = std::make_unique<ziq::CQDLAXContext>();
-        processEnv.dspContext = context.get();
-        if (long err = create(modMain, "shared::audio.modMain", mainName))
-            return err;
-        if (long err = create(modOutput, "shared::audio.modOutput", outputName))
-            return err;
-        if (!dynamic_cast<ziq::CModOutput*>(modOutput.get()))
-            return ziq::createErrorCode(0, "tests/plugins/Quendralux/ProductInstance", 1, ziq::CString::EmptyString,
-                                        "@ziqstr_Test_noOutput The output process is of another kind.");
-        feed = std::make_unique<Feed>(*modMain, blockManager(), 0);
-        if (long err = modMain->attachDownlink(modOutput.get(), 0, 0))
-            return err;
-        // What the core's first start of processing does.
-        collector->enableRegistries();
-        collector->distributeEvents();
+        root = core.getRootObject();
+        audioEnv = core.getAudioEnv();
+        collector = core.getParamCollector();
+        modMain = core.getMainProcess();
+        modOutput = core.getOutputProcess();
         return 0;
     }
 
-    ziq::CDSPBlockManager* blockManager() { return context->getBlockManager(0); }
+    ziq::CDSPBlockManager* blockManager() { return core.getBlockManager(); }
 
     template <class T>
     T* find(char const* path)
@@ -107,11 +56,44 @@ public:
         return find<ziq::CAudioParamRegistry>((std::string("plugin.") + name).c_str());
     }
 
+    // The input port fed for `channels` channels at `rate`.
+    void configure(int channels, double rate)
+    {
+        std::vector<ziq::CAudioBlock> config{size_t(channels)};
+        for (int c = 0; c < channels; ++c)
+            config[size_t(c)].channel = c;
+        core.getInputPortData()->initConfig(rate, config.data(), channels);
+    }
+
+    // One block straight into the graph; the output channels are appended
+    // to `out`.
+    void pull(Signal const& block, Signal& out)
+    {
+        ziq::CAudioProcessPortData* input = core.getInputPortData();
+        size_t const n = block.empty() ? 0 : block[0].size();
+        collector->distributeEvents();
+        input->sampleCount = int(n);
+        for (size_t c = 0; c < block.size(); ++c) {
+            ziq::dspblk b = blockManager()->allocateBlock(int(n));
+            std::copy(block[c].begin(), block[c].end(), b.getData());
+            ziq::CAudioProcessPortData::storeData(input->blocks[c], b);
+        }
+        modMain->process();
+        modOutput->acquireInputData();
+        ziq::CAudioProcessBase::CInputPort const* port = modOutput->mainInput;
+        for (int k = 0; port && k < port->channelCount && size_t(k) < out.size(); ++k) {
+            double const* data = port->channelBlocks[k] ? port->channelBlocks[k]->data.getData() : nullptr;
+            for (size_t s = 0; s < n; ++s)
+                out[size_t(k)].push_back(data ? data[s] : 0.0);
+        }
+        modOutput->releaseInputData();
+    }
+
     // Pulls `in` through the graph at `rate` in blocks of `blockLength`
     // samples; the output channels in the order the output receives them.
     Signal render(Signal const& in, double rate, int blockLength)
     {
-        feed->configure(int(in.size()), 0, rate, 0);
+        configure(int(in.size()), rate);
         size_t const total = in.empty() ? 0 : in[0].size();
         Signal out(in.size());
         for (size_t at = 0; at < total; at += size_t(blockLength)) {
@@ -119,29 +101,32 @@ public:
             Signal block(in.size());
             for (size_t c = 0; c < in.size(); ++c)
                 block[c].assign(in[c].begin() + long(at), in[c].begin() + long(at + n));
-            collector->distributeEvents();
-            feed->publish(block);
-            modMain->process();
-            modOutput->acquireInputData();
-            CAudioProcessBase::CInputPort const* port = modOutput->mainInput;
-            for (int k = 0; port && k < port->channelCount && size_t(k) < out.size(); ++k) {
-                double const* data = port->channelBlocks[k] ? port->channelBlocks[k]->data.getData() : nullptr;
-                for (size_t s = 0; s < n; ++s)
-                    out[size_t(k)].push_back(data ? data[s] : 0.0);
-            }
-            modOutput->releaseInputData();
+            pull(block, out);
         }
         return out;
     }
 
-private:
-    long create(ziq::CPtrKeeper<CAudioProcessBase*>& out, char const* defPath,
-                ziq::CString const& name)
+    // The same through the core: separate 64-bit host buffers in host
+    // blocks of `hostBlock` frames, processing started first.
+    Signal renderThroughCore(Signal const& in, double rate, int hostBlock)
     {
-        ziq::cptr<ziq::CAudioProcessDefBase*> def;
-        if (long err = root->findObjectChecked(def, defPath))
-            return err;
-        return def->createProcess(out, &name, &processEnv, 0, 0, blockManager(), false, false);
+        int const channels = int(in.size());
+        core.updateSampleRate(rate);
+        core.setHostChannelCounts(channels, 0, channels);
+        core.setSampleFormats(true, false);
+        core.startProcessing();
+        size_t const total = in.empty() ? 0 : in[0].size();
+        Signal out(in.size(), std::vector<double>(total));
+        std::vector<void*> inputs(in.size()), outputs(in.size());
+        for (size_t at = 0; at < total; at += size_t(hostBlock)) {
+            size_t const n = std::min(total - at, size_t(hostBlock));
+            for (size_t c = 0; c < in.size(); ++c) {
+                inputs[c] = const_cast<double*>(in[c].data() + at);
+                outputs[c] = out[c].data() + at;
+            }
+            core.performProcess(inputs.data(), outputs.data(), int(n));
+        }
+        return out;
     }
 };
 

@@ -21,11 +21,14 @@ protected:
         ziq::test::RecordingConsole console;  // the start-up line
         app = std::make_unique<ziq::CApplication>();
         startResult = app->init(ziq::CApplication::Creators, ziq::CApplication::Resources);
+        // The audio core builds instances only while the application exists.
+        ziq::Application = app.get();
     }
 
     static void TearDownTestSuite()
     {
         ziq::CObject::SharedObject.reset(nullptr);
+        ziq::Application = nullptr;
         app.reset();
     }
 
