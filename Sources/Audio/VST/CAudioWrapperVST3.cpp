@@ -12,6 +12,7 @@
 #include "Audio/VST/UString.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CFPUState.h"
+#include "Core/CSyncObject.h"
 #include "Core/CSystem.h"
 
 namespace ziq {
@@ -250,6 +251,20 @@ void CAudioWrapperVST3::applyQueuedEvents()
     extEventIndex = 0;
 }
 
+void CAudioWrapperVST3::applyLayoutChange()
+{
+    bool changed = false;
+    {
+        CSyncKeeperSpin hold(&getAudioEnv()->spinLock);
+        changed = isIOConfigChanged;
+    }
+    if (!changed)
+        return;
+    // Editors are told, the input port is described again, then the routing.
+    updateIOConfig();
+    updateRouting(true, nullptr, nullptr);
+}
+
 void CAudioWrapperVST3::silenceOutputs(ProcessData& data)
 {
     if (data.numOutputs < 1 || !data.outputs || data.numSamples <= 0)
@@ -277,10 +292,8 @@ tresult CAudioWrapperVST3::process(ProcessData& data)
     if (data.inputParameterChanges)
         queueAutomation(data.inputParameterChanges);
 
-    if (data.numInputs <= 0 || data.numOutputs <= 0 || !data.inputs || !data.outputs || data.numSamples <= 0) {
+    if (data.numInputs <= 0 || data.numOutputs <= 0 || !data.inputs || !data.outputs) {
         applyQueuedEvents();
-        if (data.numInputs > 0 && data.numOutputs > 0 && data.inputs && data.outputs)
-            updateIOConfig();
         return kResultOk;
     }
 
@@ -312,8 +325,11 @@ tresult CAudioWrapperVST3::process(ProcessData& data)
     setHostChannelCounts(main, side, out);
     sidechainBuffers = side > 0 ? reinterpret_cast<void**>(data.inputs[1].channelBuffers32) : nullptr;
     mainOut.silenceFlags = 0;
-    updateIOConfig();
-    updateRouting(false, nullptr, nullptr);
+    applyLayoutChange();
+    if (data.numSamples <= 0) {
+        applyQueuedEvents();
+        return kResultOk;
+    }
     performProcess(reinterpret_cast<void**>(mainIn.channelBuffers32), reinterpret_cast<void**>(mainOut.channelBuffers32),
                    data.numSamples);
     return kResultOk;

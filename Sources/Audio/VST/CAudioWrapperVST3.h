@@ -83,6 +83,9 @@ private:
     void updateChannelNames(vst::SpeakerArrangement main, vst::SpeakerArrangement sidechain);
     // Queues at most MaxPointsPerQueue points of each known queue.
     void queueAutomation(vst::IParameterChanges* changes);
+    // A changed channel layout or sample rate reaches the editors, the
+    // input port and the routing; nothing when none is pending.
+    void applyLayoutChange();
     // A call without audio: the queued automation applies at once.
     void applyQueuedEvents();
     // Silences what the host gave as output.
