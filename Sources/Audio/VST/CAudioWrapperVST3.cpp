@@ -14,6 +14,7 @@
 #include "Core/CFPUState.h"
 #include "Core/CSyncObject.h"
 #include "Core/CSystem.h"
+#include "Platform/CPlatMainLoop.h"
 
 namespace ziq {
 
@@ -96,6 +97,7 @@ tresult CAudioWrapperVST3::initialize(FUnknown* context)
                                                              static_cast<CAudioWrapper*>(this));
     if (!parameters.addParameter(programParameter))
         programParameter = nullptr;
+    runPostedWork();
     return kResultOk;
 }
 
@@ -441,9 +443,30 @@ void CAudioWrapperVST3::handleExtEventAutomation(CExtEvent const& event)
         parameter->setNormalized(event.value);
 }
 
+void CAudioWrapperVST3::runPostedWork()
+{
+    CPlatMainLoop& loop = CPlatMainLoop::instance();
+    if (loop.isMainThread())
+        loop.pump();
+}
+
+tresult CAudioWrapperVST3::setComponentState(IBStream* state)
+{
+    runPostedWork();
+    return SingleComponentEffect::setComponentState(state);
+}
+
+tresult CAudioWrapperVST3::setParamNormalized(ParamID id, ParamValue value)
+{
+    tresult const result = SingleComponentEffect::setParamNormalized(id, value);
+    runPostedWork();
+    return result;
+}
+
 tresult CAudioWrapperVST3::getProcessorState(IBStream* state)
 {
     CFPUState guard;
+    runPostedWork();
     if (!coreInitialized || !state)
         return kResultFalse;
     COutputStreamVST out(state);
@@ -454,6 +477,7 @@ tresult CAudioWrapperVST3::getProcessorState(IBStream* state)
 tresult CAudioWrapperVST3::setProcessorState(IBStream* state)
 {
     CFPUState guard;
+    runPostedWork();
     if (!coreInitialized || !state)
         return kResultFalse;
     CInputStreamVST in(state);

@@ -47,6 +47,10 @@ public:
     vst::tresult setProcessorState(vst::IBStream* state) override;
     vst::tresult getProcessorState(vst::IBStream* state) override;
 
+    // --- controller calls that also run the main loop's posted work ---
+    vst::tresult setComponentState(vst::IBStream* state) override;
+    vst::tresult setParamNormalized(vst::ParamID id, vst::ParamValue value) override;
+
     // --- IUnitInfo ---
     vst::int32 getUnitCount() override { return 1; }
     vst::tresult getUnitInfo(vst::int32 unitIndex, vst::UnitInfo& info) override;
@@ -83,6 +87,9 @@ private:
     void updateChannelNames(vst::SpeakerArrangement main, vst::SpeakerArrangement sidechain);
     // Queues at most MaxPointsPerQueue points of each known queue.
     void queueAutomation(vst::IParameterChanges* changes);
+    // Without a host run loop (no editor), work posted to the main thread
+    // runs at the next host call made on it.
+    static void runPostedWork();
     // A changed channel layout or sample rate reaches the editors, the
     // input port and the routing; nothing when none is pending.
     void applyLayoutChange();

@@ -3,7 +3,10 @@
 // refused layouts; state through the host's stream; edits to the host.
 #include <cmath>
 
+#include <thread>
+
 #include "Audio/Registry/CAudioParamRegistry.h"
+#include "Platform/CPlatMainLoop.h"
 #include "ProductVST3Fixture.h"
 
 using namespace ziq::vst;
@@ -373,6 +376,32 @@ TEST_F(ProductVST3State, TerminateAndInitializeDeclareAgainWithoutANewCore)
     EXPECT_EQ(effect->getParameterCount(), 14);
     EXPECT_EQ(effect->getBusCount(kAudio, kOutput), 1);
     ASSERT_EQ(effect->setComponentHandler(&handler), kResultTrue);
+}
+
+} // namespace ziqtest
+
+namespace ziqtest {
+
+TEST_F(ProductVST3State, WithoutAHostRunLoopPostedWorkRunsAtTheNextHostCall)
+{
+    ziq::CPlatMainLoop& loop = ziq::CPlatMainLoop::instance();
+    loop.setMainThread();
+    loop.pump();
+    int ran = 0;
+    loop.post([&] { ++ran; });
+    EXPECT_EQ(effect->setParamNormalized(3, 0.4), kResultTrue);
+    EXPECT_EQ(ran, 1);
+    loop.post([&] { ++ran; });
+    vst::FakeStream stream;
+    EXPECT_EQ(static_cast<IEditController*>(effect)->setComponentState(&stream), kResultOk);
+    EXPECT_EQ(ran, 2);
+    // Not from another thread: the work stays for the main thread.
+    loop.post([&] { ++ran; });
+    std::thread other([&] { effect->setParamNormalized(3, 0.5); });
+    other.join();
+    EXPECT_EQ(ran, 2);
+    loop.pump();
+    EXPECT_EQ(ran, 3);
 }
 
 } // namespace ziqtest
