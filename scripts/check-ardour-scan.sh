@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Lists the built bundle with Ardour's VST3 scanner and checks what a real
 # host reads from it: the class, its category and the buses; with Ardour's
-# headless Lua host also the parameters and a program loaded as a preset.
+# headless Lua host also the parameters, a program loaded as a preset, and a
+# session saved and loaded again with the plug-in's state.
 # Exits 77 (skipped) when the scanner is not installed.
 set -u
 bundle="${1:?usage: check-ardour-scan.sh BUNDLE.vst3}"
@@ -63,6 +64,14 @@ if command -v ardour7-lua >/dev/null 2>&1; then
         expect "parameter: .* $name\$"
     done
     expect "loaded program: Grand Hall"
+    for step in save load; do
+        VST3_PATH="$work/vst3" ZIQ_ARDOUR_SESSION="$work/state-session" ZIQ_ARDOUR_STEP=$step \
+            timeout 300 ardour7-lua "$here/ardour-state.lua" >>"$work/state.txt" 2>&1
+    done
+    cat "$work/state.txt"
+    cat "$work/state.txt" >>"$out"
+    expect "restored Time: 0.25"
+    expect "restored program: Warm Hall"
 else
     echo "ardour7-lua is not installed: the instance check is skipped"
 fi
