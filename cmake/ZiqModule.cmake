@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/ZiqGfx.cmake)
+
 # ziq_module_tables(<target> <list-file>)
 #
 # Generates the module tables ziq::CApplication::Creators (the classes) and
@@ -8,6 +10,8 @@
 #   resource <name> <file>
 #   document <name> <xml file>    (a definition document, compiled at build time)
 #   bank     <name> <table>       (a preset table, built into a bank at build time)
+#   gfx      <name> <path>        (graphic data drawn at build time, <path> below
+#                                  the generated folder; cmake/ZiqGfx.cmake)
 #
 # Lines starting with "#" are comments; a field holding blanks is quoted.
 # Files are taken relative to the list's folder. The class rows are written
@@ -29,6 +33,7 @@ function(ziq_module_tables target list)
   set(symbols)
   set(symbol_files)
   set(embed)
+  set(uses_gfx FALSE)
   foreach(line IN LISTS lines)
     string(STRIP "${line}" line)
     if(line STREQUAL "" OR line MATCHES "^#")
@@ -53,11 +58,18 @@ function(ziq_module_tables target list)
       list(APPEND tags "${tag}")
       list(APPEND class_rows "    {${quoted}, &${create}, &${register}},")
       list(APPEND headers "${header}")
-    elseif((kind STREQUAL "resource" OR kind STREQUAL "document" OR kind STREQUAL "bank") AND count EQUAL 3)
+    elseif((kind STREQUAL "resource" OR kind STREQUAL "document" OR kind STREQUAL "bank" OR kind STREQUAL "gfx")
+           AND count EQUAL 3)
       list(GET fields 1 name)
       list(GET fields 2 file)
-      get_filename_component(file "${file}" ABSOLUTE BASE_DIR "${base}")
-      file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${file}")
+      if(kind STREQUAL "gfx")
+        set(rel "gfx/${file}")
+        ziq_generated_gfx(file "${file}")
+        set(uses_gfx TRUE)
+      else()
+        get_filename_component(file "${file}" ABSOLUTE BASE_DIR "${base}")
+        file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${file}")
+      endif()
       string(MAKE_C_IDENTIFIER "r_${rel}" symbol)
       if(kind STREQUAL "document")
         ziq_compiled_document(bytes "${file}")
@@ -118,6 +130,9 @@ function(ziq_module_tables target list)
   # Headers are found below Sources or beside the list.
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/Sources" "${base}")
 
+  if(uses_gfx)
+    add_dependencies(${target} ziq_gfx)
+  endif()
   if(embed)
     set(resources "${CMAKE_CURRENT_BINARY_DIR}/${stem}_module_resources.cpp")
     add_custom_command(

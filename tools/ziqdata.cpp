@@ -18,6 +18,8 @@ extern const Command WavInfoCommand;
 extern const Command PresetDumpCommand;
 extern const Command BankDumpCommand;
 extern const Command BankBuildCommand;
+extern const Command GfxInfoCommand;
+extern const Command GfxSheetCommand;
 } // namespace ziqdata
 
 namespace {
@@ -31,6 +33,8 @@ const ziqdata::Command* const Commands[] = {
     &ziqdata::PresetDumpCommand,
     &ziqdata::BankDumpCommand,
     &ziqdata::BankBuildCommand,
+    &ziqdata::GfxInfoCommand,
+    &ziqdata::GfxSheetCommand,
 };
 
 void printUsage(FILE* out)

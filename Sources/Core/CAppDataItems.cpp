@@ -52,8 +52,17 @@ void CAppData::logItem(CString const& item, CString const& what, long code)
 CAppData::CSourceResult CAppData::readFile(CString const& item, CString const& path, CByteBuffer& out, int id)
 {
     CFileReader file;
-    if (isError(file.open(path, false)))
-        return CSourceResult::Missing;
+    if (long code = file.open(path, false)) {
+        // Only an absent file is no source. Anything else in its place (a
+        // folder, a FIFO, a device, a file we may not read) is refused and
+        // skipped as a damaged one.
+        if (!CSystem::isFileNameExists(path)) {
+            isError(code);
+            return CSourceResult::Missing;
+        }
+        logItem(item, "in '" + path + "' cannot be read and was skipped", code);
+        return CSourceResult::Damaged;
+    }
     long code = readItemBlock(file, out, id);
     if (long closeCode = file.close())
         logItem(item, "was read, but closing '" + path + "' failed", closeCode);

@@ -189,6 +189,14 @@ public:
     // Destroys every item, last first; the store and capacity stay.
     void clear() { destroyDownTo(0); }
 
+    // Room for at least n items, so adding up to n takes no memory; the
+    // items stay.
+    void reserve(int n)
+    {
+        if (n > store.size)
+            store.increaseCapacity(n);
+    }
+
     // Puts the items in a new order: the item at order[i] becomes item i.
     // order names every index 0 .. itemCount - 1 exactly once. Slots move
     // bytewise, so struct items keep their address.

@@ -23,12 +23,12 @@ long CAttrDoubler::init()
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                "@ziqstr_CAttrDoubler_init_NoTargets No target objects specified.");
     for (int i = 0; i < paths.getItemCount(); ++i) {
-        CObject* target = findObjectInternal(paths[i]);
-        if (!target)
+        CTarget<CObject*>& target = targets.add();
+        target.bind(this, paths[i], CString::EmptyString, nullptr, CString::EmptyString);
+        if (!target.get())
             return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                    "@ziqstr_CAttrDoubler_init_TargetNotFound Target object '%1' not found.",
                                    paths[i]);
-        targets.add(target);
     }
     targetAttr = getStringAttribute("attr");
     return 0;
@@ -41,9 +41,13 @@ long CAttrDoubler::attrValue(CAttribute&)
     // A copy: a target's handler may set this object's "value" again.
     CString const text = getStringAttribute("value");
     for (int i = 0; i < targets.getItemCount(); ++i) {
+        // Gone since init: nothing to copy to.
+        CObject* target = targets[i].get();
+        if (!target)
+            continue;
         // The value was resolved when it was set here; copying it must not
         // resolve braces in it a second time.
-        if (long err = targets[i]->setAttributeLiteral(targetAttr, text, true))
+        if (long err = target->setAttributeLiteral(targetAttr, text, true))
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
     return 0;

@@ -1,10 +1,11 @@
 #pragma once
 // "core:attr-doubler": each set of its "value" copies the value's text to
 // the attribute named by "attr" on every object named in "target" (paths
-// separated by blanks, looked up once in init). With a live link as "value"
-// it mirrors one attribute onto several objects.
+// separated by blanks, each of which must name an object in init). With a
+// live link as "value" it mirrors one attribute onto several objects.
 #include "Core/CArray.h"
 #include "Core/CObject.h"
+#include "Core/CTarget.h"
 
 namespace ziq {
 
@@ -27,11 +28,13 @@ public:
     }
 
     int getTargetCount() const { return targets.getItemCount(); }
-    CObject* getTarget(int index) const { return targets[index]; }
+    // The object now answering to the target's path, or null.
+    CObject* getTarget(int index) { return targets[index].get(); }
 
 private:
-    // Not owned: they must outlive the doubler (in documents, its ancestors).
-    CArray<CObject*, 4 * sizeof(CObject*)> targets;
+    // Looked up again at every copy: a target released before the doubler
+    // is skipped, never written through a stale pointer.
+    CStructArray<CTarget<CObject*>, 4> targets;
     CString targetAttr;
 };
 

@@ -95,12 +95,28 @@ void CBridgeBase::sendBridgeEvent(CBridgeEventData const* data)
 {
     long const key = data ? data->filter : 0;
     CSyncKeeper keeper(baseSync);
-    auto* node = bridges.findNode(key);
-    if (!node)
-        return;
-    CMap<CBridge*, int>& set = node->value;
-    for (auto it = set.begin(); it != set.end(); ++it)
-        it->key->onEvent(data);
+    // Each step looks up the bridge after the one last called, so a
+    // subscriber that detaches itself or another one (or attaches) from
+    // inside its call leaves the walk on firm ground.
+    CBridge* last = nullptr;
+    for (;;) {
+        auto* node = bridges.findNode(key);
+        if (!node)
+            return;
+        CMap<CBridge*, int>& set = node->value;
+        auto it = set.begin();
+        if (last) {
+            it = set.findFloor(last);
+            if (it == set.end())
+                it = set.begin();
+            else
+                ++it;
+        }
+        if (it == set.end())
+            return;
+        last = it->key;
+        last->onEvent(data);
+    }
 }
 
 void CBridgeBase::attachBridge(CBridge* bridge, long filter)

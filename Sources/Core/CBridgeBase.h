@@ -48,8 +48,11 @@ public:
 
     // Calls every bridge attached under the record's filter (0 for a null
     // record), in ascending address order, under the base lock. A subscriber
-    // may send again from inside, but must not attach or detach under the
-    // filter being delivered.
+    // may send again from inside, and may attach or detach bridges (itself
+    // included) under the filter being delivered: the walk goes on with the
+    // next address above the bridge it called last. Moving a bridge from
+    // inside takes its lock under the base lock, against the order above,
+    // so no other thread may move that bridge meanwhile.
     void sendBridgeEvent(CBridgeEventData const* data);
 
     // Primitives on the base's own set; subscribers use setBridgeBase.

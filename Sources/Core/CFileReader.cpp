@@ -35,20 +35,37 @@ long CFileReader::open(const CString& fileName, bool readWrite)
         borrowStandardStream(0, "stdin");
         return 0;
     }
-    descriptor = openSystemFile(name, readWrite ? O_RDWR | O_CREAT : O_RDONLY);
+    // A FIFO or a device in a file's place would block the open or never end
+    // a read: the open does not wait, and only a regular file is kept.
+    descriptor = openSystemFile(name, (readWrite ? O_RDWR | O_CREAT : O_RDONLY) | O_NONBLOCK | O_NOCTTY);
     int error = descriptor == -1 ? errno : 0;
+    struct stat st;
+    if (!error && fstat(descriptor, &st) != 0)
+        error = errno;
     // A folder opens read-only here, then reports a size no file has and
     // fails every read: refuse it by name.
-    struct stat st;
-    if (error == EISDIR || (!error && fstat(descriptor, &st) == 0 && S_ISDIR(st.st_mode))) {
-        if (descriptor != -1)
-            ::close(descriptor);
+    bool const folder = error == EISDIR || (!error && S_ISDIR(st.st_mode));
+    bool const special = !error && !folder && !S_ISREG(st.st_mode);
+    if (!error && !folder && !special) {
+        // Reads wait for their bytes as before.
+        int const flags = fcntl(descriptor, F_GETFL);
+        if (flags == -1 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            error = errno;
+    }
+    if (descriptor != -1 && (error || folder || special)) {
+        ::close(descriptor);
         descriptor = -1;
+    }
+    if (folder)
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString,
                                "@ziqstr_CFileReader_open_FolderError Unable to open file '%1' for reading - it is a "
                                "folder.",
                                name);
-    }
+    if (special)
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString,
+                               "@ziqstr_CFileReader_open_NotRegularError Unable to open file '%1' for reading - it is "
+                               "no regular file.",
+                               name);
     if (error)
         return fail(__LINE__, "@ziqstr_CFileReader_open_OpenError Unable to open file '%1' for reading (error %2).",
                     name, num(error));

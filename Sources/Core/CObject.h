@@ -146,7 +146,9 @@ public:
     // --- attributes ---
     // The text and typed (String) setters resolve brace substitutions in the
     // text first; past MaxSubstPasses passes, or MaxSubstGrowth characters of
-    // growth, they store nothing and fail.
+    // growth, they store nothing and fail. The text a live link ("{*...}")
+    // brings in is the scheme attribute's value as stored and is not
+    // resolved again.
     static constexpr int MaxSubstPasses = 1000;
     static constexpr int MaxSubstGrowth = 1 << 20;
     long setAttribute(CString const& name, CString const& value, bool callNow);
@@ -159,6 +161,9 @@ public:
         return setAttribute(name, CString(value), callNow);
     }
     long setAttribute(CString const& name, CAttribute const& value, bool callNow);
+    // Stores a copy of the value as it stands, without substitution: what a
+    // scheme link pushes or copies arrives as its scheme object stores it.
+    long setAttributeLiteral(CString const& name, CAttribute const& value, bool callNow);
     long setAttribute(CString const& name, int value, bool callNow) { return setAttributePlain<int>(name, value, callNow); }
     long setAttribute(CString const& name, double value, bool callNow)
     {
@@ -235,7 +240,9 @@ public:
     long loadXMLData(CString const& name, bool doInit);
     // Loads a document file, for tools and tests.
     long loadXMLDataFile(CString const& path, bool doInit);
-    // Loads from a stream, in place when its bytes stay in memory.
+    // Loads from a stream. What the tree keeps of the document (the string
+    // pool, template bodies) is copied, so the stream's bytes may go as soon
+    // as it returns; only the module's own resources are read in place.
     long loadXMLDataFrom(CPosInputStream& stream, bool doInit);
     // Builds the node record at the cursor onto this object.
     long loadXMLDataInner(CXMLCursor& cursor, CStringMap* strings, bool inPlace, bool doInit, bool skipTag,
@@ -331,6 +338,9 @@ protected:
     CMap<cptr<CObject*>, int> schemeObjects;
 
 private:
+    // The load of a whole document; moduleBytes: the stream's bytes last as
+    // long as the module, so template bodies may point into them.
+    long loadDocument(CPosInputStream& stream, bool doInit, bool moduleBytes);
     // Walks the template body this object was made from: its attributes, or
     // its children.
     long applyTemplateBody(bool children);

@@ -4,15 +4,56 @@ namespace ziq {
 
 namespace {
 
+// Text that a scheme link brought into a substitution, [from, to): it is
+// the scheme attribute's value as stored, which may be outside text, so its
+// braces are never taken for a substitution.
+struct CLiteralSpan {
+    int from;
+    int to;
+};
+using CLiteralSpans = CArray<CLiteralSpan, 4>;
+
+int spanAt(CLiteralSpans const& spans, int pos)
+{
+    for (int i = 0; i < spans.getItemCount(); ++i)
+        if (pos >= spans[i].from && pos < spans[i].to)
+            return i;
+    return -1;
+}
+
 // The pair a substitution pass works on: the last "{" and the first "}"
-// after it; false when there is none.
-bool findSubstPair(CString const& text, int& open, int& close)
+// after it, neither inside a literal span; false when there is none.
+bool findSubstPair(CString const& text, CLiteralSpans const& spans, int& open, int& close)
 {
     open = text.rfindChar('{');
+    for (int k; open >= 0 && (k = spanAt(spans, open)) >= 0;)
+        open = spans[k].from > 0 ? text.rfindChar('{', spans[k].from - 1) : -1;
     if (open < 0)
         return false;
     close = text.findChar('}', open + 1);
+    for (int k; close >= 0 && (k = spanAt(spans, close)) >= 0;)
+        close = text.findChar('}', spans[k].to);
     return close >= 0;
+}
+
+bool findSubstPair(CString const& text, int& open, int& close)
+{
+    return findSubstPair(text, CLiteralSpans(), open, close);
+}
+
+// The spans after a pass replaced [open, close] by `length` characters: those
+// inside it were read as part of its expression.
+void moveSpans(CLiteralSpans& spans, int open, int close, int length)
+{
+    int const shift = length - (close - open + 1);
+    for (int i = spans.getItemCount() - 1; i >= 0; --i) {
+        if (spans[i].from > close) {
+            spans[i].from += shift;
+            spans[i].to += shift;
+        } else if (spans[i].from > open) {
+            spans.erase(i);
+        }
+    }
 }
 
 } // namespace
@@ -34,6 +75,11 @@ long CObject::setAttributeLiteral(CString const& name, CString const& text, bool
     return setAttributeFrame(name, callNow, [&text](CAttribute& a) { a.assignOptimal(text); });
 }
 
+long CObject::setAttributeLiteral(CString const& name, CAttribute const& value, bool callNow)
+{
+    return setAttributeFrame(name, callNow, [&value](CAttribute& a) { a.assignValues(value); });
+}
+
 long CObject::setAttribute(CString const& name, CAttribute const& value, bool callNow)
 {
     int open = 0;
@@ -52,9 +98,10 @@ long CObject::setAttribute(CString const& name, CAttribute const& value, bool ca
 long CObject::substituteText(CString const& name, CString& text)
 {
     int64_t const maxLength = int64_t(text.getLength()) + MaxSubstGrowth;
+    CLiteralSpans literals;
     int open = 0;
     int close = 0;
-    for (int passes = 0; findSubstPair(text, open, close); ++passes) {
+    for (int passes = 0; findSubstPair(text, literals, open, close); ++passes) {
         // A value that brings its own braces back would never end.
         if (passes == MaxSubstPasses || text.getLength() > maxLength)
             return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, fullName,
@@ -67,15 +114,22 @@ long CObject::substituteText(CString const& name, CString& text)
         CString const expression = text.substr(open + 1, end - open - 1);
         CString const defaultText = hasDefault ? text.substr(question + 1, close - question - 1) : CString();
         CString const* replacement;
+        bool const linked = !expression.isEmpty() && expression[0] == '*';
         if (expression.isEmpty())
             replacement = &getSubstAttr(name, name, defaultText, false);
         else if (expression[0] == '@')
             replacement = &getSubstAttr(expression.substr(1, -1), name, defaultText, true);
-        else if (expression[0] == '*')
+        else if (linked)
             replacement = &attachScheme(name, expression.substr(1, -1));
         else
             replacement = &getSubstAttr(expression, name, defaultText, false);
+        int const length = replacement->getLength();
         text.replace(open, close - open + 1, *replacement);
+        moveSpans(literals, open, close, length);
+        // What a link hands over is the value as its scheme object stores it,
+        // as every later push is.
+        if (linked && length > 0)
+            literals.add(CLiteralSpan{open, open + length});
     }
     return 0;
 }

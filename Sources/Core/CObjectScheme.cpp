@@ -73,7 +73,7 @@ long CObject::processSchemeAttribute(CString const& linkText, bool callNow)
 
     if (parts.getItemCount() == 1) {
         for (auto it = scheme->attributes.begin(); it != scheme->attributes.end(); ++it) {
-            if (long err = setAttribute(it->key, it->value, callNow))
+            if (long err = setAttributeLiteral(it->key, it->value, callNow))
                 return ZIQ_PASS_OBJECT_ERROR(err);
         }
         return 0;
@@ -89,7 +89,7 @@ long CObject::processSchemeAttribute(CString const& linkText, bool callNow)
         if (from == "scheme")
             continue;
         if (CAttribute const* found = scheme->findAttribute(from)) {
-            if (long err = setAttribute(to, *found, callNow))
+            if (long err = setAttributeLiteral(to, *found, callNow))
                 return ZIQ_PASS_OBJECT_ERROR(err);
         }
     }
@@ -147,7 +147,9 @@ long CObject::updateSchemedObjects(CString const& name, CAttribute const& value)
 
 long CObject::onSchemeAttributeChange(CObject*, CString const& name, CAttribute const& value)
 {
-    if (long err = setAttribute(name, value, true))
+    // The value as stored: the scheme object resolved it when it was set,
+    // and braces left in it are text from outside, which stays literal.
+    if (long err = setAttributeLiteral(name, value, true))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

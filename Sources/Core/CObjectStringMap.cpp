@@ -88,6 +88,8 @@ long CObject::CStringMap::decode(uint32_t stringCount, uint32_t size)
         return createDocumentError(ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString,
                                    "the offsets of " + number(stringCount) + " strings do not fit in a pool of " +
                                        number(size) + " bytes");
+    textLimit = textLimitFor(size);
+    int64_t text = 0;
     strings.setItemCount(int(stringCount));
     for (uint32_t i = 0; i < stringCount; ++i) {
         uint32_t const offset = u32At(pool + 4 * uint64_t(i));
@@ -95,13 +97,17 @@ long CObject::CStringMap::decode(uint32_t stringCount, uint32_t size)
             return createDocumentError(ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString,
                                        "string " + number(i) + " begins at " + number(offset) +
                                            ", outside the pool of " + number(size) + " bytes");
-        auto const* text = pool + offset;
-        auto const* zero = static_cast<unsigned char const*>(std::memchr(text, 0, size - offset));
+        auto const* zero = static_cast<unsigned char const*>(std::memchr(pool + offset, 0, size - offset));
         if (!zero)
             return createDocumentError(ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString,
                                        "string " + number(i) + " has no ending 0 byte inside the pool");
+        text += zero - (pool + offset);
+        if (text > textLimit)
+            return createDocumentError(ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString,
+                                       "the strings of a pool of " + number(size) + " bytes come to more than " +
+                                           number(uint64_t(textLimit)) + " bytes of text");
         // Bounded by the 0 byte: a multi-byte sequence cut by it ends the text.
-        strings[int(i)].assignUTF8(text, int(zero - text));
+        strings[int(i)].assignUTF8(pool + offset, int(zero - (pool + offset)));
     }
     count = stringCount;
     return 0;
@@ -117,6 +123,11 @@ long CObject::CStringMap::assignString(CString const*& text, CXMLCursor& cursor)
                                    "string index " + number(index) + " is not below the string count " +
                                        number(count));
     text = &strings[int(index)];
+    cursor.textLeft -= text->getLength();
+    if (cursor.textLeft < 0)
+        return createDocumentError(ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString,
+                                   "its records name more than " + number(uint64_t(textLimit)) +
+                                       " characters of text");
     return 0;
 }
 

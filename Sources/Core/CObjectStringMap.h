@@ -21,6 +21,8 @@ struct CObject::CXMLCursor {
     unsigned char const* pos = nullptr;
     unsigned char const* end = nullptr;
     int depth = 0;  // of the record being read, below the first one
+    // Characters of text the walk may still hand out (CStringMap::textLimit).
+    int64_t textLeft = 0;
 
     CXMLCursor() = default;
     CXMLCursor(unsigned char const* data, int size) : pos(data), end(data + (size > 0 ? size : 0)) {}
@@ -59,6 +61,20 @@ public:
     unsigned char const* pool = nullptr;  // the document's pool, or ownedPool's bytes
     bool inPlace = true;                  // pool is not owned
     CStructArray<CString, 32> strings;
+    // Characters that decoding, and each walk of the node records, may make
+    // of the pool: offsets that all point at one long text, or records that
+    // name it again and again, must not turn a small document into
+    // gigabytes. Generous for real documents, whose strings are distinct.
+    static constexpr int64_t TextPerPoolByte = 4;
+    static constexpr int64_t TextAllowance = 64 * 1024;
+    static constexpr int64_t MaxText = 16 * 1024 * 1024;
+    int64_t textLimit = 0;
+
+    static int64_t textLimitFor(uint32_t poolSize)
+    {
+        int64_t const limit = TextPerPoolByte * poolSize + TextAllowance;
+        return limit < MaxText ? limit : MaxText;
+    }
 
     // Reads the string count, the pool size and the pool from the stream
     // (the pool is copied) and decodes the strings.
@@ -67,7 +83,8 @@ public:
     // cursor stands past the pool.
     long readInPlace(CXMLCursor& document);
     // Reads a u16 string index at the cursor: `text` points at that string
-    // of this map. A cut index or one not below the count fails.
+    // of this map, whose length is taken from the cursor's textLeft. A cut
+    // index, one not below the count, or text beyond what is left fails.
     long assignString(CString const*& text, CXMLCursor& cursor) const;
 
 private:

@@ -22,6 +22,7 @@ long CObject::applyTemplateBody(bool children)
     if (!record)
         return 0;
     CXMLCursor cursor = record->bodyCursor();
+    cursor.textLeft = record->strings->textLimit;
     if (long err = loadXMLDataInner(cursor, record->strings.get(), record->inPlace, false, true, children, !children))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;

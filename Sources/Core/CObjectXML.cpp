@@ -31,7 +31,8 @@ long CObject::loadXMLData(CString const& name, bool doInit)
     CResourceReader reader;
     if (long err = reader.open(name))
         return ZIQ_PASS_OBJECT_ERROR(err);
-    if (long err = loadXMLDataFrom(reader, doInit))
+    // An embedded resource lives as long as the module: read in place.
+    if (long err = loadDocument(reader, doInit, true))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -41,19 +42,27 @@ long CObject::loadXMLDataFile(CString const& path, bool doInit)
     CFileReader file;
     if (long err = file.open(path, false))
         return ZIQ_PASS_OBJECT_ERROR(err);
-    if (long err = loadXMLDataFrom(file, doInit))
+    if (long err = loadDocument(file, doInit, false))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
 
 long CObject::loadXMLDataFrom(CPosInputStream& stream, bool doInit)
 {
+    if (long err = loadDocument(stream, doInit, false))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CObject::loadDocument(CPosInputStream& stream, bool doInit, bool moduleBytes)
+{
     CPtrKeeperRef<CStringMap*> strings(new CStringMap);
     CBuffer<unsigned char, 48, CZiqMemAllocator> nodes;  // the node data of a streamed document
     CXMLCursor cursor;
     bool inPlace = false;
     int position = 0, size = 0;
-    if (unsigned char const* data = stream.getDataPtr()) {
+    unsigned char const* data = moduleBytes ? stream.getDataPtr() : nullptr;
+    if (data) {
         if (long err = stream.getPositionInt32(position))
             return ZIQ_PASS_OBJECT_ERROR(err);
         if (long err = stream.getSizeInt32(size))
@@ -63,6 +72,8 @@ long CObject::loadXMLDataFrom(CPosInputStream& stream, bool doInit)
             return ZIQ_PASS_OBJECT_ERROR(err);
         inPlace = true;
     } else {
+        // Bytes in a caller's memory may go once the load returns: the pool
+        // and the template bodies that the tree keeps are copies.
         if (long err = strings->readData(stream))
             return ZIQ_PASS_OBJECT_ERROR(err);
         if (long err = stream.getPositionInt32(position))
@@ -77,6 +88,7 @@ long CObject::loadXMLDataFrom(CPosInputStream& stream, bool doInit)
         }
         cursor = CXMLCursor(nodes.getData(), rest);
     }
+    cursor.textLeft = strings->textLimit;
     if (long err = loadXMLDataInner(cursor, strings.get(), inPlace, doInit, true, false, false))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;

@@ -5,6 +5,7 @@
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CSyncObject.h"
 #include "Other/CParamInterfaceBaseConnector.h"
+#include "Other/CParamInterfaceDelivery.h"
 #include "Other/CParamInterfaceMessage.h"
 
 namespace ziq {
@@ -17,6 +18,7 @@ CAudioInterfaceBase::CExportSlotNameListener::~CExportSlotNameListener()
 
 void CAudioInterfaceBase::CExportSlotNameListener::onEvent(CBridgeEventData const*)
 {
+    CParamInterfaceDelivery::CWalkScope walk;
     owner->updateExportSlotNames(AllClients);
 }
 

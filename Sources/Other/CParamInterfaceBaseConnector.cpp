@@ -2,6 +2,7 @@
 
 #include "Core/CMemoryReader.h"
 #include "Other/CParamInterfaceBase.h"
+#include "Other/CParamInterfaceDelivery.h"
 
 namespace ziq {
 
@@ -18,6 +19,17 @@ CParamInterfaceBase* CParamInterfaceBaseConnector::getBaseObject()
 }
 
 long CParamInterfaceBaseConnector::processClientData(CMemoryReader& reader)
+{
+    long err = 0;
+    {
+        CParamInterfaceDelivery::CRequestScope request;
+        err = runClientData(reader);
+    }
+    CParamInterfaceDelivery::runHeld();
+    return err;
+}
+
+long CParamInterfaceBaseConnector::runClientData(CMemoryReader& reader)
 {
     CSyncKeeper lock(connectorSync);
     CParamInterfaceBase* base = baseObject;

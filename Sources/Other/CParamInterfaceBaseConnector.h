@@ -27,8 +27,16 @@ public:
     // contents may be taken over.
     virtual void sendDataToClient(int clientId, CParamMessageBuffer& data) = 0;
     // Runs one editor message, read from the reader's position, on the base
-    // object under the connector lock and the object's message lock.
+    // object under the connector lock and the object's message lock. The
+    // answers for editors of this thread run after the locks are released,
+    // before it returns (unless an outer request is still running).
     virtual long processClientData(CMemoryReader& reader);
+    // Runs what waits in the queue of that client, which the calling thread
+    // owns; nothing when the client is gone.
+    virtual void deliverHeld(int clientId) { (void)clientId; }
+
+private:
+    long runClientData(CMemoryReader& reader);
 };
 
 } // namespace ziq

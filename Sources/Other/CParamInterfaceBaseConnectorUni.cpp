@@ -1,9 +1,13 @@
 #include "Other/CParamInterfaceBaseConnectorUni.h"
 
+#include "Core/CArray.h"
+#include "Other/CParamInterfaceDelivery.h"
+
 namespace ziq {
 
 CParamInterfaceBaseConnectorUni::~CParamInterfaceBaseConnectorUni()
 {
+    CParamInterfaceDelivery::forget(this);
     CSyncKeeper lock(clientMapSync);
     // Editors still open keep their connectors; they must not reach this one.
     for (auto it = clients.begin(); it != clients.end(); ++it)
@@ -18,23 +22,64 @@ CObject* CParamInterfaceBaseConnectorUni::create()
 
 void CParamInterfaceBaseConnectorUni::sendDataToClient(int clientId, CParamMessageBuffer& data)
 {
-    CSyncKeeper lock(clientMapSync);
-    if (clientId != -1) {
-        if (auto* node = clients.findNode(clientId))
-            node->value->processBaseData(data);
-        return;
-    }
-    // Every client but the last gets a copy; the last takes the caller's bytes.
-    int remaining = clients.getItemCount();
-    for (auto it = clients.begin(); it != clients.end(); ++it, --remaining) {
-        if (remaining >= 2) {
-            CParamMessageBuffer copy;
-            copy.copy(data);
-            it->value->processBaseData(copy);
+    CArray<int, 8 * sizeof(int)> direct;
+    {
+        CSyncKeeper lock(clientMapSync);
+        auto hand = [&](int id, CParamInterfaceClientConnector* client, CParamMessageBuffer& message) {
+            client->queueBaseData(message);
+            // Posted under the lock, so the connector cannot go meanwhile;
+            // the bridge only queues.
+            if (!client->isOwnedByCallingThread()) {
+                client->postDelivery();
+                return;
+            }
+            switch (CParamInterfaceDelivery::getMode()) {
+            case CParamInterfaceDelivery::Hold:
+                CParamInterfaceDelivery::hold(this, id);
+                break;
+            case CParamInterfaceDelivery::Post:
+                client->postDelivery();
+                break;
+            case CParamInterfaceDelivery::Direct:
+                direct.add(id);
+                break;
+            }
+        };
+        if (clientId != -1) {
+            if (auto* node = clients.findNode(clientId))
+                hand(clientId, node->value, data);
         } else {
-            it->value->processBaseData(data);
+            // Every client but the last gets a copy; the last takes the
+            // caller's bytes.
+            int remaining = clients.getItemCount();
+            for (auto it = clients.begin(); it != clients.end(); ++it, --remaining) {
+                if (remaining >= 2) {
+                    CParamMessageBuffer copy;
+                    copy.copy(data);
+                    hand(it->key, it->value, copy);
+                } else {
+                    hand(it->key, it->value, data);
+                }
+            }
         }
     }
+    for (int i = 0; i < direct.getItemCount(); ++i)
+        deliverHeld(direct[i]);
+}
+
+void CParamInterfaceBaseConnectorUni::deliverHeld(int clientId)
+{
+    // Looked up again: a handler run for an earlier client may have closed
+    // this one. Connectors go on the thread that owns them, which is this
+    // one, so the pointer holds once the lock is left.
+    CParamInterfaceClientConnector* client = nullptr;
+    {
+        CSyncKeeper lock(clientMapSync);
+        if (auto* node = clients.findNode(clientId))
+            client = node->value;
+    }
+    if (client)
+        client->deliverPending();
 }
 
 int CParamInterfaceBaseConnectorUni::registerClient(CParamInterfaceClientConnector* client)

@@ -24,7 +24,12 @@ public:
 
     static CObject* create();
 
+    // Queues the message for the client(s) under the client-map lock and
+    // runs no editor code under it: a client of another thread gets its
+    // queue run through its event bridge, one of this thread after the lock
+    // is released (CParamInterfaceDelivery says when).
     void sendDataToClient(int clientId, CParamMessageBuffer& data) override;
+    void deliverHeld(int clientId) override;
 
     // Enters a client under the next id and returns the id.
     int registerClient(CParamInterfaceClientConnector* client);

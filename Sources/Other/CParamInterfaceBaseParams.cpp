@@ -8,6 +8,7 @@
 #include "Audio/Params/CAudioParamChangeData.h"
 #include "Audio/Params/CAudioParamCollector.h"
 #include "Audio/Params/CAudioParamUndoData.h"
+#include "Other/CParamInterfaceDelivery.h"
 #include "Other/CParamInterfaceMessage.h"
 
 namespace ziq {
@@ -80,6 +81,8 @@ void CParamInterfaceBase::CParamListener::onEvent(CBridgeEventData const* event)
     auto const* data = static_cast<CAudioParamBridgeEventData const*>(event);
     if (!owner || !param || !data || !data->change)
         return;
+    // Inside the parameter's write: no editor code may run here.
+    CParamInterfaceDelivery::CWalkScope walk;
     if (data->change->isDefaults()) {
         // New defaults come with a new description, read under the lock.
         CSyncKeeper lock(param->sync);
@@ -174,6 +177,18 @@ long CParamInterfaceBase::onChangeParam()
     CAudioParam* param = listenedParam(paramListeners, listenerId);
     if (!param)
         return 0;
+    bool acceptable = false;
+    {
+        CSyncKeeper paramLock(param->sync);
+        acceptable = param->isDefined() && change.info == param->storage.info
+                     && isWithinDefinition(param->info, change)
+                     && clampToLimits(param->info, loader.values.getData(), change);
+    }
+    if (!acceptable)
+        return 0;
+    // The host hears of the edit first, and not under the parameter's lock;
+    // the checks below are made again under it.
+    beginHostEdits(param, change, undoId);
     CAudioParamSync sync(param->sync, nullptr);
     // A change of another shape than the parameter's is an editor out of
     // step with the description; it is dropped.
@@ -185,22 +200,27 @@ long CParamInterfaceBase::onChangeParam()
         return 0;
 
     CAudioParamUndoData* step = findOpenUndoStep(undoId);
-    if (step) {
-        // The first change of each element under a step opens the host's
-        // edit of it; submitting or removing the step closes them.
-        auto& entry = step->params.insertNode(param->getName())->value;
-        for (int e = change.firstElement; e < change.firstElement + change.elementCount; ++e) {
-            int64_t const key = CAudioParamUndoData::editItemKey(change.group, e);
-            if (entry.editItems.findNode(key))
-                continue;
-            beginParamEdit(param, change.group, e);
-            entry.editItems.insertNode(key)->value = param;
-        }
-    }
     if (param->info.isStorable)
         param->touchPresetNameParams(change.group, step);
     param->setElements(change, &sync, CAudioParamDist{step, nullptr, false});
     return 0;
+}
+
+void CParamInterfaceBase::beginHostEdits(CAudioParam* param, CAudioParamChangeData const& change, int undoId)
+{
+    CAudioParamUndoData* step = findOpenUndoStep(undoId);
+    if (!step)
+        return;
+    // The first change of each element under a step opens the host's edit
+    // of it; submitting or removing the step closes them.
+    auto& entry = step->params.insertNode(param->getName())->value;
+    for (int e = change.firstElement; e < change.firstElement + change.elementCount; ++e) {
+        int64_t const key = CAudioParamUndoData::editItemKey(change.group, e);
+        if (entry.editItems.findNode(key))
+            continue;
+        entry.editItems.insertNode(key)->value = param;
+        beginParamEdit(param, change.group, e);
+    }
 }
 
 long CParamInterfaceBase::onResetParam()

@@ -11,6 +11,7 @@
 #include "Core/CInputStream.h"
 #include "Core/COutputStream.h"
 #include "Core/CSystem.h"
+#include "Other/CParamInterfaceDelivery.h"
 #include "Other/CParamInterfaceMessage.h"
 
 namespace ziq {
@@ -86,6 +87,7 @@ void CParamInterfaceBase::CRegistryListener::onEvent(CBridgeEventData const* eve
     (void)event;
     // Runs inside the registry's change, under its locks: the record is
     // used as it stands, without the owner's lock or its listener map.
+    CParamInterfaceDelivery::CWalkScope walk;
     if (owner)
         sendRegistryNames(*owner, *this, false);
 }

@@ -28,16 +28,43 @@ long CParamInterfaceClientConnector::init()
 
 void CParamInterfaceClientConnector::processBaseData(CParamMessageBuffer& data)
 {
-    {
-        CSyncKeeper lock(listSync);
-        if (!pendingList)
-            pendingList.reset(new CPendingList);
-        pendingList->add().takeOver(data);
-    }
+    queueBaseData(data);
     if (long err = sendEvent("process-base-data-proxy", false)) {
         CErrorCodeInfo::fromCode(err)->echoLines();
         CErrorCodeInfo::release(err);
     }
+}
+
+void CParamInterfaceClientConnector::queueBaseData(CParamMessageBuffer& data)
+{
+    CSyncKeeper lock(listSync);
+    if (!pendingList)
+        pendingList.reset(new CPendingList);
+    pendingList->add().takeOver(data);
+}
+
+void CParamInterfaceClientConnector::postDelivery()
+{
+    if (deliveryPosted.exchange(true))
+        return;
+    CAttributeMap attributes;
+    runEventBridged(getFullName(), "process-base-data", attributes);
+}
+
+void CParamInterfaceClientConnector::deliverPending()
+{
+    if (long err = onProcessBaseData()) {
+        err = ZIQ_PASS_OBJECT_ERROR(err);
+        CErrorCodeInfo::fromCode(err)->echoLines();
+        CErrorCodeInfo::release(err);
+    }
+}
+
+bool CParamInterfaceClientConnector::isOwnedByCallingThread()
+{
+    pthread_t thread{};
+    CObjectEventBridge* bridge = nullptr;
+    return locateEventBridge(thread, bridge) && pthread_equal(thread, pthread_self());
 }
 
 CParamInterfaceClientConnector::CPendingList* CParamInterfaceClientConnector::takePendingList()
@@ -48,21 +75,51 @@ CParamInterfaceClientConnector::CPendingList* CParamInterfaceClientConnector::ta
 
 long CParamInterfaceClientConnector::onProcessBaseData()
 {
-    CPtrKeeper<CPendingList*> taken(takePendingList());
-    if (!taken)
-        return 0;
+    // Cleared before the queue is taken: a message queued after the take
+    // posts a delivery of its own.
+    deliveryPosted = false;
     CSyncKeeper lock(connectorSync);
-    if (!client)
+    if (!client) {
+        CPtrKeeper<CPendingList*> dropped(takePendingList());
+        if (!dropped && runningNext >= running.size())
+            return 0;
+        runningNext = running.size();
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                "@ziqstr_CParamInterfaceClientConnector_onProcessBaseData_NoClientObject No client "
                                "object defined.");
-    CSyncKeeper messageLock(client->messageSync);
-    // The first failure ends the batch; the rest is freed unrun.
-    for (int i = 0; i < taken->getItemCount(); ++i) {
-        if (long err = runMessage(*client, client->messageReader, CMemoryReader((*taken)[i])))
-            return ZIQ_PASS_OBJECT_ERROR(err);
     }
-    return 0;
+    CParamInterfaceClient* target = client;
+    CSyncKeeper messageLock(target->messageSync);
+    ++runningDepth;
+    long err = 0;
+    // The queue is taken once per run, so that writers on other threads
+    // cannot keep this thread here.
+    bool tookQueue = false;
+    for (;;) {
+        if (runningNext >= running.size()) {
+            if (tookQueue)
+                break;
+            tookQueue = true;
+            CPtrKeeper<CPendingList*> taken(takePendingList());
+            if (!taken)
+                break;
+            for (int i = 0; i < taken->getItemCount(); ++i)
+                running.emplace_back().takeOver((*taken)[i]);
+        }
+        CParamMessageBuffer const& message = running[runningNext++];
+        if ((err = runMessage(*target, target->messageReader, CMemoryReader(message)))) {
+            // The first failure ends the batch; the rest is freed unrun.
+            runningNext = running.size();
+            break;
+        }
+        if (client != target)
+            break;  // the client left while its message ran
+    }
+    if (--runningDepth == 0) {
+        running.clear();
+        runningNext = 0;
+    }
+    return err ? ZIQ_PASS_OBJECT_ERROR(err) : 0;
 }
 
 } // namespace ziq

@@ -2,7 +2,9 @@
 // The editor's end of a connection: passes requests to the audio side and
 // queues what the audio side sends, running the queue on the editor's
 // interface on the thread that owns this connector.
+#include <atomic>
 #include <cstdint>
+#include <deque>
 
 #include "Core/CArray.h"
 #include "Core/CObject.h"
@@ -23,6 +25,16 @@ public:
     CParamInterfaceClient* client = nullptr;  // set by the editor's interface
     CSyncObject listSync;
     CPtrKeeper<CPendingList*> pendingList;  // arrival order; null when none
+    // The messages taken for running, in arrival order, and the next to run;
+    // a delivery nested inside a handler goes on with these before it takes
+    // newer ones, so that a client sees its messages in the order they came.
+    // Emptied when the outermost delivery ends (elements never move before).
+    std::deque<CParamMessageBuffer> running;
+    // Set while a delivery handed to the owning thread's bridge has not
+    // started yet: it takes whatever is queued by then, so one is enough.
+    std::atomic<bool> deliveryPosted{false};
+    size_t runningNext = 0;
+    int runningDepth = 0;
 
     CParamInterfaceClientConnector() = default;
     ~CParamInterfaceClientConnector() override = default;
@@ -44,6 +56,18 @@ public:
     // Any thread: queues one message from the audio side, taking over the
     // buffer's contents, and raises the event that runs the queue.
     void processBaseData(CParamMessageBuffer& data);
+    // Any thread: queues one message, taking over the buffer's contents;
+    // running the queue is the caller's business.
+    void queueBaseData(CParamMessageBuffer& data);
+    // Any thread: has the thread that owns this connector run the queue
+    // later, through its event bridge (once for any number of messages until
+    // it runs); nothing without a thread owner. The caller keeps the
+    // connector alive meanwhile.
+    void postDelivery();
+    // The owning thread: runs the queue now and logs a failure.
+    void deliverPending();
+    // Whether the calling thread owns this connector's tree.
+    bool isOwnedByCallingThread();
 
     // Takes the whole queue (null when nothing is pending).
     CPendingList* takePendingList();

@@ -2,6 +2,7 @@
 
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CMemoryReader.h"
+#include "Other/CParamInterfaceClient.h"
 
 namespace ziq {
 
@@ -36,6 +37,13 @@ void CParamInterfaceClientConnectorUni::performRelease()
 {
     if (baseConnector)
         baseConnector->unregisterClient(clientId, this);
+    {
+        // A client released after this one must not reach it.
+        CSyncKeeper lock(connectorSync);
+        if (client && client->clientConnector.get() == this)
+            client->clientConnector = nullptr;
+        client = nullptr;
+    }
     CParamInterfaceClientConnector::performRelease();
 }
 

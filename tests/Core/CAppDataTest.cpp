@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -235,13 +238,41 @@ TEST(CAppData, DamagedItemFileFallsBackToTheNextSourceAndIsReported)
     }
 }
 
-TEST(CAppData, FolderInPlaceOfAnItemFileIsSkipped)
+TEST(CAppData, NoRegularFileInPlaceOfAnItemIsRefusedAndSkipped)
 {
-    AppDataTree tree;
-    std::filesystem::create_directories(tree.user(LocalSub) + "ccmap");
-    tree.embed("AppDataLocal_ccmap", blockOf("embedded", BlockIdData));
-    Store store(tree);
-    EXPECT_EQ(read(store, "ccmap"), "embedded");
+    // A FIFO would hang module start-up while it waited for a writer.
+    struct Case {
+        char const* name;
+        void (*make)(std::string const& path);
+    } const cases[] = {
+        {"folder", [](std::string const& path) { std::filesystem::create_directories(path); }},
+        {"fifo", [](std::string const& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"device", [](std::string const& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppDataTree tree;
+        std::string const path = tree.user(LocalSub) + "ui-scale";
+        std::filesystem::create_directories(tree.user(LocalSub));
+        c.make(path);
+        AppDataTree::put(tree.local(LocalSub) + "ui-scale", blockOf("computer", BlockIdData));
+        tree.embed("AppDataLocal_ui-scale", blockOf("embedded", BlockIdData));
+        Store store(tree);
+        auto value = std::async(std::launch::async, [&] { return read(store, "ui-scale"); });
+        if (value.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+            ADD_FAILURE() << "the read waits";
+            int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd != -1)
+                ::close(fd);
+            value.wait();
+            continue;
+        }
+        EXPECT_EQ(value.get(), "computer");
+        EXPECT_TRUE(tree.logged("'ui-scale' in '" + path + "' cannot be read and was skipped"));
+        std::filesystem::remove(tree.local(LocalSub) + "ui-scale");
+        Store next(tree);
+        EXPECT_EQ(read(next, "ui-scale"), "embedded");
+    }
 }
 
 TEST(CAppData, DamagedEmbeddedDefaultIsReported)

@@ -1,5 +1,6 @@
-// The attribute doubler: target paths resolved once, "value" copied to "attr"
-// of every target on each set, live links followed, errors named.
+// The attribute doubler: target paths checked in init and looked up at each
+// copy, "value" copied to "attr" of every target on each set, live links
+// followed, errors named.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -135,6 +136,26 @@ TEST_F(CAttrDoublerTest, TargetErrors)
         if (d)
             d->release();
     }
+}
+
+TEST_F(CAttrDoublerTest, TargetReleasedFirstIsSkipped)
+{
+    // Targets need not be ancestors; one that goes first is never written
+    // through a stale pointer (the sanitizer build sees any such write).
+    CObject* first = build(root, "first");
+    CObject* second = build(root, "second");
+    CAttrDoubler* d = doubler({{"target", "first second"}, {"attr", "x"}});
+    first->release();
+    calls().clear();
+    ASSERT_EQ(d->setAttribute("value", "1", true), 0);
+    EXPECT_EQ(calls(), (Lines{"second:attr=1"}));
+    EXPECT_EQ(d->getTarget(0), nullptr);
+    // An object made again under that path gets the next copy.
+    CObject* again = build(root, "first");
+    ASSERT_EQ(d->setAttribute("value", "2", true), 0);
+    EXPECT_EQ(d->getTarget(0), again);
+    EXPECT_EQ(text(again, "x"), "2");
+    EXPECT_EQ(text(second, "x"), "2");
 }
 
 TEST_F(CAttrDoublerTest, FailingTargetStopsTheCopy)

@@ -1,8 +1,12 @@
 #include "Core/CFileReader.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -88,6 +92,46 @@ TEST_F(FileReaderTest, FolderIsRefusedAsAFolder)
                   "Unable to open file '" + dir.root() + "' for reading - it is a folder.");
         EXPECT_FALSE(reader.isOpen());
     }
+}
+
+// The message of an open on another thread; one that waits for a writer is
+// freed by opening the FIFO for writing, and marked.
+std::string openElsewhere(std::string const& path, bool readWrite, bool& waited)
+{
+    auto opened = std::async(std::launch::async, [&] {
+        CFileReader reader;
+        std::string message = errorMessage(reader.open(path.c_str(), readWrite));
+        return reader.isOpen() ? "open" : message;
+    });
+    waited = opened.wait_for(std::chrono::seconds(5)) == std::future_status::timeout;
+    if (waited) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd != -1)
+            ::close(fd);
+        opened.wait();
+    }
+    return opened.get();
+}
+
+TEST_F(FileReaderTest, FifoAndDeviceAreRefusedWithoutWaiting)
+{
+    std::string const fifo = dir.path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string const device = dir.path("device");
+    ASSERT_EQ(symlink("/dev/null", device.c_str()), 0);
+    for (std::string const& path : {fifo, device, std::string("/dev/zero")}) {
+        for (bool readWrite : {false, true}) {
+            SCOPED_TRACE(path + (readWrite ? " read-write" : " read"));
+            bool waited = false;
+            EXPECT_EQ(openElsewhere(path, readWrite, waited),
+                      "Unable to open file '" + path + "' for reading - it is no regular file.");
+            EXPECT_FALSE(waited);
+        }
+    }
+    // A regular file reads as before, with reads that wait for their bytes.
+    CFileReader reader;
+    ASSERT_EQ(reader.open(data.c_str(), false), 0);
+    EXPECT_EQ(fcntl(reader.getDescriptor(), F_GETFL) & O_NONBLOCK, 0);
 }
 
 TEST_F(FileReaderTest, OpenFailureKeepsNameAndSaysReadingInBothModes)

@@ -118,13 +118,41 @@ TEST_F(CObjectSchemeTest, ChainPushesInOrderWithHandlersRunAtOnce)
     set(a, "x", "v", false);  // a's own handler is deferred; the push is not
     EXPECT_EQ(calls(), (Names{"b:attr=v", "c:attr=v"}));
     EXPECT_EQ(text(c, "x"), "v");
-    // A pushed String with braces is substituted again on arrival.
+    // A String with braces is resolved where it is set; the push carries
+    // the result.
     calls().clear();
     set(b, "y", "{?c-default}");
     CAttribute braced;
     braced.assignOptimal("{/b y}");
     ASSERT_EQ(a->setAttribute("x", braced, true), 0);
     EXPECT_EQ(text(b, "x"), "c-default");
+}
+
+TEST_F(CObjectSchemeTest, LiteralTextReachesFollowersAsStored)
+{
+    // a.x holds text from outside. b follows it from before, c links after
+    // the store, o copies it; none of them may resolve it or link to p.
+    set(p, "title", "Title");
+    set(b, "x", "{*/a x}");
+    for (char const* stored : {"{/p title}", "{*/p title}", "{?d}", "a{@x}b{"}) {
+        SCOPED_TRACE(stored);
+        ASSERT_EQ(a->setAttributeLiteral("x", CString(stored), true), 0);
+        EXPECT_EQ(text(b, "x"), stored);
+        set(c, "x", "{*/a x}");
+        EXPECT_EQ(text(c, "x"), stored);
+        // Substitutions around the link still resolve.
+        set(c, "y", "<{*/a x}|{/p title}>");
+        EXPECT_EQ(text(c, "y"), "<" + std::string(stored) + "|Title>");
+        ASSERT_EQ(o->processSchemeAttribute("/a x", true), 0);
+        EXPECT_EQ(text(o, "x"), stored);
+    }
+    for (CProbe* follower : {b, c, o})
+        EXPECT_FALSE(p->isFollowedBy(follower));
+    set(p, "title", "changed");
+    EXPECT_EQ(text(b, "x"), "a{@x}b{");
+    // A typed value keeps its type on the way.
+    ASSERT_EQ(a->setAttribute("x", 12, true), 0);
+    EXPECT_EQ(b->findAttribute("x")->getType(), CAttribute::Int);
 }
 
 TEST_F(CObjectSchemeTest, FailingFollowerStopsThePushAndTheValueStaysStored)

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 #include <random>
 
 #include "Core/CObjectStringMap.h"
@@ -338,6 +339,84 @@ TEST_F(DocumentTest, DamagedDocumentsAreRefused)
             std::vector<uint8_t> const bytes(good.begin(), good.begin() + long(cut));
             EXPECT_TRUE(isError(load(bareRoot(), bytes, true, inPlace))) << cut;
         }
+    }
+}
+
+TEST_F(DocumentTest, TextBeyondTheBoundIsRefused)
+{
+    // Small files that name one long text again and again: through the
+    // offsets of their pool, or through their records.
+    struct Case {
+        char const* file;
+        char const* fragment;
+    } const cases[] = {
+        {"documents/HostilePool.bin", "bytes of text"},
+        {"documents/HostileRecords.bin", "characters of text"},
+    };
+    for (auto const& c : cases) {
+        std::string const path = testDataPath(c.file);
+        std::string const file = readFile(path);
+        ASSERT_FALSE(file.empty()) << path;
+        std::vector<std::string> messages{firstLine(bareRoot()->loadXMLDataFile(path.c_str(), true))};
+        for (bool inPlace : {true, false})
+            messages.push_back(firstLine(load(bareRoot(), std::vector<uint8_t>(file.begin(), file.end()), true, inPlace)));
+        for (auto const& message : messages) {
+            EXPECT_EQ(message.rfind("Malformed definition document: ", 0), 0u) << c.file << ": " << message;
+            EXPECT_NE(message.find(c.fragment), std::string::npos) << message;
+        }
+    }
+
+    // The bound on what records name, met exactly and passed by one child.
+    DocBytes d;
+    std::string const text(1000, 't');
+    d.text("core:object");
+    d.text("c");
+    d.text("v");
+    d.text(text);
+    int64_t const limit = CObject::CStringMap::textLimitFor(uint32_t(d.pool().size()));
+    int64_t const perChild = int64_t(text.size()) + 13;  // the tag, the name, the attribute's name and value
+    int const fits = int(limit / perChild);
+    for (int count : {fits, fits + 1}) {
+        DocBytes many = d;
+        many.node({}).children(count);
+        for (int i = 0; i < count; ++i)
+            many.entry("core:object", "c").leaf({{"v", text}});
+        for (bool inPlace : {true, false}) {
+            CObject* root = bareRoot();
+            long const err = load(root, many.bytes(), true, inPlace);
+            if (count == fits) {
+                EXPECT_EQ(err, 0);
+                EXPECT_EQ(root->getChildCount(), count);
+            } else {
+                EXPECT_NE(firstLine(err).find("characters of text"), std::string::npos);
+            }
+        }
+    }
+}
+
+TEST_F(DocumentTest, MemoryDocumentsMayGoOnceLoaded)
+{
+    // The caller's bytes are spoilt and freed after the load: templates are
+    // made from what the loader kept.
+    Sample const s;
+    for (bool streamOnly : {false, true}) {
+        auto bytes = std::make_unique<std::vector<uint8_t>>(s.d.bytes());
+        CObject* root = bareRoot();
+        if (streamOnly) {
+            CStreamOnlyReader reader(bytes->data(), int(bytes->size()));
+            ASSERT_EQ(root->loadXMLDataFrom(reader, true), 0);
+        } else {
+            CMemoryReader reader(bytes->data(), int(bytes->size()));
+            ASSERT_EQ(root->loadXMLDataFrom(reader, true), 0);
+        }
+        std::fill(bytes->begin(), bytes->end(), 0xA5);
+        bytes.reset();
+        auto* record = root->findTemplate("t")->getTemplateRecord();
+        EXPECT_FALSE(record->inPlace);
+        EXPECT_EQ(record->body, record->buffer.getData());
+        CObject* made = instance(root, "t", "i");
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->getStringAttribute("x"), "y");
     }
 }
 

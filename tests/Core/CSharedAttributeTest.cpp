@@ -178,6 +178,29 @@ TEST_F(CSharedAttributeTest, StoredTextIsTypedButNeverResolved)
     EXPECT_EQ(text(s, "palette-name"), "{*/ui title}");
 }
 
+TEST_F(CSharedAttributeTest, FollowersGetTheStoredTextAsItStands)
+{
+    // The scale selector follows "ui-scale" as the editor's document links it.
+    ASSERT_TRUE(AppDataLocal.setString("ui-scale", "{/ui title}", nullptr));
+    CObject* data = editor();
+    CObject* ui = data->getParent();
+    ASSERT_EQ(ui->setAttribute("title", "Quendralux", true), 0);
+    CSharedAttribute* s = uiScale(data);
+    CObject* selector = build(ui, "scale-selector");
+    ASSERT_EQ(selector->setAttribute("scale", "{*/ui.local-data.ui-scale scale}", true), 0);
+    EXPECT_EQ(text(selector, "scale"), "{/ui title}");
+
+    ASSERT_EQ(s->setValue("{*/ui title}"), 0);
+    drainLoop();
+    EXPECT_EQ(text(selector, "scale"), "{*/ui title}");
+    // No live link to the title was made.
+    ASSERT_EQ(ui->setAttribute("title", "changed", true), 0);
+    EXPECT_EQ(text(selector, "scale"), "{*/ui title}");
+    ASSERT_EQ(s->setValue("1.5"), 0);
+    drainLoop();
+    EXPECT_EQ(text(selector, "scale"), "1.5");
+}
+
 TEST_F(CSharedAttributeTest, UnreadableItemGivesEmptyText)
 {
     AppDataTree::put(tree.user(LocalSub) + "ui-show-hints", blockOf("\xff\xff\xff\x7f", BlockIdString));

@@ -1,8 +1,9 @@
 #pragma once
-// Loading compiled definition documents in tests: from memory in place or as
-// a stream, each from an exactly sized heap copy (so that the sanitizer sees
+// Loading compiled definition documents in tests: in place as an embedded
+// resource or from a memory stream, each from an exactly sized heap copy (so that the sanitizer sees
 // any read past its end) kept alive as long as the fixture; and a text form
 // of a whole tree for comparisons.
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "Core/CMemoryReader.h"
 #include "Core/CObject.h"
 #include "Core/CObjectTemplate.h"
+#include "Core/CResourceReader.h"
 #include "DocumentBytes.h"
 #include "ObjectTestSupport.h"
 
@@ -22,6 +24,15 @@ public:
     using ziq::CMemoryReader::CMemoryReader;
     unsigned char const* getDataPtr() const override { return nullptr; }
 };
+
+// The path of a file below tests/data.
+inline std::string testDataPath(std::string const& name)
+{
+    // CTest names the data folder; a run by hand finds it beside this file.
+    char const* folder = std::getenv("ZIQ_TEST_DATA");
+    std::string const here = __FILE__;
+    return (folder ? std::string(folder) : here.substr(0, here.rfind('/')) + "/../data") + "/" + name;
+}
 
 // "tag name {attributes} <templates> state", then the children indented.
 inline void dumpTree(ziq::CObject const* o, std::string& out, int depth = 0)
@@ -50,16 +61,20 @@ inline std::string dumpTree(ziq::CObject const* o)
 
 class DocumentFixture : public TreeFixture {
 protected:
-    // Loads doc into `into`, in place or streamed. The bytes stay alive for
-    // the whole test, since in-place template bodies point into them.
+    // Loads doc into `into`, in place as the module's own resource or from a
+    // memory stream (which the loader copies). The bytes stay alive for the
+    // whole test, since in-place template bodies point into them.
     long load(ziq::CObject* into, std::vector<uint8_t> const& doc, bool doInit, bool inPlace = true)
     {
         kept.emplace_back(new uint8_t[doc.size() ? doc.size() : 1]);
         if (!doc.empty())
             std::memcpy(kept.back().get(), doc.data(), doc.size());
         if (inPlace) {
-            ziq::CMemoryReader reader(kept.back().get(), int(doc.size()));
-            return into->loadXMLDataFrom(reader, doInit);
+            ziq::CString const name("test-document.xml");
+            ziq::CResourceReader::MemoryResList[name] = {kept.back().get(), int(doc.size())};
+            long const err = into->loadXMLData(name, doInit);
+            ziq::CResourceReader::MemoryResList.erase(name);
+            return err;
         }
         CStreamOnlyReader reader(kept.back().get(), int(doc.size()));
         return into->loadXMLDataFrom(reader, doInit);

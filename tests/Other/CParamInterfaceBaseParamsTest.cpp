@@ -99,6 +99,11 @@ TEST_F(ParamMessagesTest, AParameterNotYetDescribedIsListenedToUntilItIs)
 
     e.received().clear();
     define("plugin.modMain.later", described("later", {{2.0}}));
+    // Raised inside the parameter's write, outside any request: it waits
+    // for the editor's event bridge.
+    EXPECT_TRUE(e.received().empty());
+    for (long err : e.bridge->deliver(e.root))
+        EXPECT_EQ(err, 0);
     ASSERT_FALSE(e.received().empty());
     EXPECT_EQ(e.received()[0].name, "update-param-info");
     EXPECT_TRUE(e.received()[0].described);

@@ -215,14 +215,12 @@ TEST_F(ConnectorTest, AFailingMessageEndsItsBatchOnly)
         fill(m, Msg(name).i32(7).bytes());
         baseConnector->sendDataToClient(e.connector->clientId, m);
     }
-    EXPECT_EQ(e.bridge->size(), 3);  // one event per message; the first takes the whole queue
+    EXPECT_EQ(e.bridge->size(), 1);  // one delivery, still to run, covers every message
     std::vector<long> results = e.bridge->deliver(e.root);
-    ASSERT_EQ(results.size(), 3u);
+    ASSERT_EQ(results.size(), 1u);
     auto lines = takeLines(results[0]);
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines[0].find("Unknown event 'bogus'"), std::string::npos);
-    EXPECT_EQ(results[1], 0);  // the queue was already empty
-    EXPECT_EQ(results[2], 0);
     EXPECT_EQ(e.received().size(), 1u);
 
     CParamMessageBuffer later;

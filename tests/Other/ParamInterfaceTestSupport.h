@@ -54,6 +54,10 @@ public:
     // Runs inside "nested", between its two fields.
     std::function<void()> duringNested;
 
+    // The fixture binds it by hand; nothing is requested or unsubscribed.
+    long init() override { return ziq::CObject::init(); }
+    void releaseBridges() override { ziq::CObject::releaseBridges(); }
+
     static void registerHandlers(ziq::CObjectHandlers& h)
     {
         ziq::CObject::registerHandlers(h);
@@ -166,9 +170,12 @@ public:
     static ziq::CObject* create() { return new CTestInterfaceBase; }
 
     std::vector<std::string> edits;  // "begin <param> g<group> e<element>"
+    std::function<void(ziq::CAudioParam*)> onBegin;  // runs before a begin is recorded
 
     void beginParamEdit(ziq::CAudioParam* param, int group, int element) override
     {
+        if (onBegin)
+            onBegin(param);
         edits.push_back("begin " + narrow(param->getName()) + " g" + std::to_string(group) + " e"
                         + std::to_string(element));
     }

@@ -75,6 +75,24 @@ TEST_F(DocCommands, BadInputExitsWithOneAndAMessage)
     EXPECT_EQ(run({"doc-compile", path("bad.xml")}).status, 2);
 }
 
+TEST_F(DocCommands, DocumentsThatNameOneLongTextAgainAndAgainAreRefused)
+{
+    struct Case {
+        char const* file;
+        char const* fragment;
+    } const cases[] = {
+        {"documents/HostilePool.bin", "bytes of text"},
+        {"documents/HostileRecords.bin", "the records name more than"},
+    };
+    for (auto const& c : cases) {
+        Result r = run({"doc-dump", dataPath(c.file)});
+        EXPECT_EQ(r.status, 1) << c.file;
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_NE(r.err.find(" is no sound compiled document: offset"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.fragment), std::string::npos) << r.err;
+    }
+}
+
 TEST(DocResource, BuildCompiledDocumentIsEmbedded)
 {
     ziq::CResourceReader::registerResources(ziqtest::DocumentTable);

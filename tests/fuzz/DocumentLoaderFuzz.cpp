@@ -1,7 +1,8 @@
 // libFuzzer target: any bytes given to the definition-document loader end in
 // a loaded tree or an error code, and so does making an instance of every
-// template of a loaded tree. The first byte chooses in-place or streamed
-// reading and whether the root is initialised; the rest is the document.
+// template of a loaded tree. The first byte chooses in-place reading (as an
+// embedded resource) or a memory stream (copied) and whether the root is
+// initialised; the rest is the document.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,15 +12,9 @@
 #include "Core/CMemoryReader.h"
 #include "Core/CNotifyServer.h"
 #include "Core/CObject.h"
+#include "Core/CResourceReader.h"
 
 namespace {
-
-// Bytes the loader may not keep: read as a file is.
-class StreamOnlyReader : public ziq::CMemoryReader {
-public:
-    using ziq::CMemoryReader::CMemoryReader;
-    unsigned char const* getDataPtr() const override { return nullptr; }
-};
 
 void instantiateAll(ziq::CObject* o)
 {
@@ -67,10 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     ziq::CObject* root = newRoot(true);
     long err = 0;
     if (inPlace) {
-        ziq::CMemoryReader reader(bytes.get(), int(length));
-        err = root->loadXMLDataFrom(reader, doInit);
+        ziq::CString const name("fuzz-document.xml");
+        ziq::CResourceReader::MemoryResList[name] = {bytes.get(), int(length)};
+        err = root->loadXMLData(name, doInit);
+        ziq::CResourceReader::MemoryResList.erase(name);
     } else {
-        StreamOnlyReader reader(bytes.get(), int(length));
+        ziq::CMemoryReader reader(bytes.get(), int(length));
         err = root->loadXMLDataFrom(reader, doInit);
     }
     if (!ziq::isError(err))

@@ -48,6 +48,7 @@ public:
         if (!strings(count, poolSize))
             return false;
         pos += poolSize;
+        textLimit = textLeft = textLimitFor(poolSize);
         if (!u32(rootTag, size, "the root's tag index"))
             return false;
         if (rootTag >= texts.size())
@@ -70,6 +71,7 @@ private:
     bool strings(uint32_t count, uint32_t poolSize)
     {
         unsigned char const* pool = data + pos;
+        textLeft = textLimitFor(poolSize);
         texts.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
             uint32_t offset = uint32_t(pool[4 * i]) | uint32_t(pool[4 * i + 1]) << 8 |
@@ -82,8 +84,12 @@ private:
             if (!end)
                 return fail("string " + std::to_string(i) + " has no ending 0 byte inside the pool",
                             pos + 4 * size_t(i));
-            texts.emplace_back(reinterpret_cast<char const*>(pool + offset),
-                               static_cast<unsigned char const*>(end) - (pool + offset));
+            long long const length = static_cast<unsigned char const*>(end) - (pool + offset);
+            if ((textLeft -= length) < 0)
+                return fail("the strings of a pool of " + std::to_string(poolSize) + " bytes come to more than " +
+                                std::to_string(textLimitFor(poolSize)) + " bytes of text",
+                            pos + 4 * size_t(i));
+            texts.emplace_back(reinterpret_cast<char const*>(pool + offset), size_t(length));
         }
         return true;
     }
@@ -147,8 +153,9 @@ private:
         }
         if (!u16(count, limit, "a child count"))
             return false;
-        node.children.resize(count);
-        for (DocChild& child : node.children) {
+        // Grown child by child: a count is only believed as far as records follow.
+        for (uint16_t i = 0; i < count; ++i) {
+            DocChild& child = node.children.emplace_back();
             size_t at = pos;
             if (!text(child.tag, limit, "a child's tag") || !elementName(child.tag, "a child's tag", at) ||
                 !text(child.name, limit, "a child's name"))
@@ -189,6 +196,8 @@ private:
             return fail(std::string(what) + ": string index " + std::to_string(index) +
                             " is not below the string count " + std::to_string(texts.size()),
                         pos - 2);
+        if ((textLeft -= (long long)texts[index].size()) < 0)
+            return fail("the records name more than " + std::to_string(textLimit) + " bytes of text", pos - 2);
         out = texts[index];
         return true;
     }
@@ -236,6 +245,8 @@ private:
     size_t pos = 0;
     std::string& error;
     std::vector<std::string> texts;
+    long long textLimit = 0;
+    long long textLeft = 0;  // of the strings' text, then of what the records name
 };
 
 void writeElement(pugi::xml_node xml, DocNode const& node)

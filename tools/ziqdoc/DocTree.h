@@ -41,4 +41,18 @@ inline constexpr char const* NameAttribute = "name";
 // Deeper trees are refused both ways, so neither side can run out of stack.
 inline constexpr int MaxDepth = 256;
 
+// The text a compiled document may decode, as the framework's loader
+// bounds it: 4 bytes per pool byte and 64 KiB, at most 16 MiB, both for its
+// strings together and for the texts its records name. A pool whose offsets
+// all point at one long text stays small on disk only.
+inline constexpr long long TextPerPoolByte = 4;
+inline constexpr long long TextAllowance = 64 * 1024;
+inline constexpr long long MaxText = 16 * 1024 * 1024;
+
+inline long long textLimitFor(unsigned long long poolSize)
+{
+    unsigned long long const limit = TextPerPoolByte * poolSize + TextAllowance;
+    return limit < (unsigned long long)MaxText ? (long long)limit : MaxText;
+}
+
 } // namespace ziqdoc

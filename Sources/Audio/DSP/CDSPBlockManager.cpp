@@ -60,6 +60,14 @@ void CDSPBlockManager::destroyBlock(dspblk block)
     CMemoryBlockPoolAllocator::freemem(block.header()->rawAllocation);
 }
 
+void CDSPBlockManager::stockBlocks(int sampleCount, int count)
+{
+    const int64_t bytes = int64_t(sampleCount < 1 ? 1 : sampleCount) * 8;
+    const int cls = sizeClassOf(sampleCount);
+    for (int i = 0; i < count; ++i)
+        pushFree(cls < ClassCount ? makeBlock(cls, int64_t(ClassBytes) * (cls + 1)) : makeBlock(OverflowList, bytes));
+}
+
 void CDSPBlockManager::freeListedBlocks()
 {
     for (int list = 0; list < ListCount; ++list) {

@@ -101,6 +101,10 @@ public:
     // Gives the memory of every listed block back to the pools.
     void freeListedBlocks();
 
+    // Lists count new blocks for sampleCount samples, so that as many more
+    // can be in use at once without one being made then.
+    void stockBlocks(int sampleCount, int count);
+
     static void* operator new(std::size_t bytes);
     static void operator delete(void* p);
 

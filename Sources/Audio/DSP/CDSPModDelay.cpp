@@ -90,6 +90,7 @@ void CDSPModDelay::CDelay::endFade()
 CDSPModDelay::~CDSPModDelay()
 {
     releaseBlocks();
+    releaseReserve();
 }
 
 void CDSPModDelay::init(CDSPBlockManager* manager, int blockLength_, int fadeLength_, bool fillFromInput_,
@@ -103,6 +104,7 @@ void CDSPModDelay::init(CDSPBlockManager* manager, int blockLength_, int fadeLen
     minimumCapacity = clampDelay(minimumCapacity_);
     fillValue = 0.0;
     releaseBlocks();
+    releaseReserve();
     blocks.clear();
     ringBase = 0;
     writeBlockIndex = 0;
@@ -115,6 +117,50 @@ void CDSPModDelay::init(CDSPBlockManager* manager, int blockLength_, int fadeLen
     innerLoop = &CDSPModDelay::processInner;
     clear();
     updateBlockCount();
+}
+
+void CDSPModDelay::restart()
+{
+    feedbackEnabled = false;
+    fillValue = 0.0;
+    releaseBlocks();
+    writeBlockIndex = 0;
+    writePosition = 0;
+    outputTap.reset(0, 0.5);
+    feedbackTap.reset(0, 0.5);
+    innerLoop = &CDSPModDelay::processInner;
+    clear();
+    updateBlockCount();
+}
+
+void CDSPModDelay::reserveBlocks(int reach)
+{
+    const int64_t count = (blockLength + int64_t(clampDelay(reach)) + MarginSampleCount - 1) / blockLength;
+    const int history = historyBlocks;
+    if (count > blocks.getSize())
+        setBlockCount(static_cast<int>(count));
+    historyBlocks = history;
+    const int size = blocks.getSize();
+    if (reserve.getSize() < size)
+        reserve.increaseCapacity(size);
+    isReserved = true;
+    int held = reserveCount;
+    for (int i = 0; i < size; ++i)
+        held += blocks[i] ? 1 : 0;
+    // Written once here, so the pages are in memory before the audio runs.
+    for (; held < size; ++held) {
+        dspblk block = blockManager->allocateBlock(blockLength);
+        std::fill_n(block.getData(), blockLength, fillValue);
+        reserve[reserveCount++] = block;
+    }
+}
+
+void CDSPModDelay::releaseReserve()
+{
+    for (int i = 0; i < reserveCount; ++i)
+        reserve[i].release();
+    reserveCount = 0;
+    isReserved = false;
 }
 
 void CDSPModDelay::clear()
@@ -175,8 +221,28 @@ void CDSPModDelay::updateBlockCount()
             longest = std::max<int64_t>(longest, feedbackTap.previousDelay);
     }
     int64_t count = (blockLength + longest + MarginSampleCount - 1) / blockLength;
+    if (isReserved && count <= blocks.getSize()) {
+        // A smaller ring would have dropped what lies past its end.
+        if (count > historyBlocks)
+            forgetHistory(historyBlocks * blockLength, static_cast<int>(count) * blockLength);
+        historyBlocks = static_cast<int>(count);
+        return;
+    }
     if (count != blocks.getSize())
         setBlockCount(static_cast<int>(count));
+}
+
+void CDSPModDelay::forgetHistory(int from, int to)
+{
+    to = std::min(to, blocks.getSize() * blockLength);
+    for (int delay = to; delay > from;) {
+        const CReadPos at = readPosition(delay);
+        // From this sample on through its block, towards shorter delays.
+        const int count = std::min(blockLength - at.offset, delay - from);
+        if (blocks[at.entry])
+            std::fill_n(blocks[at.entry].getData() + at.offset, count, fillValue);
+        delay -= count;
+    }
 }
 
 // The block written j blocks before the write block goes to entry count - j,
@@ -223,6 +289,7 @@ void CDSPModDelay::setBlockCount(int count)
         releaseBlocks();
     }
     blocks.takeOver(fresh);
+    historyBlocks = count;
     ringBase = count * blockLength;
     writeBlockIndex = 0;
     writeCounter = ringBase + writePosition;
@@ -230,7 +297,7 @@ void CDSPModDelay::setBlockCount(int count)
 
 dspblk CDSPModDelay::takeFilledBlock()
 {
-    dspblk block = blockManager->allocateBlock(blockLength);
+    dspblk block = reserveCount > 0 ? reserve[--reserveCount] : blockManager->allocateBlock(blockLength);
     std::fill_n(block.getData(), blockLength, fillValue);
     return block;
 }
@@ -246,7 +313,10 @@ double* CDSPModDelay::entryData(int entry)
 void CDSPModDelay::releaseBlocks()
 {
     for (int i = 0; i < blocks.getSize(); ++i) {
-        blocks[i].release();
+        if (blocks[i] && isReserved && reserveCount < reserve.getSize())
+            reserve[reserveCount++] = blocks[i];
+        else
+            blocks[i].release();
         blocks[i] = dspblk();
     }
 }

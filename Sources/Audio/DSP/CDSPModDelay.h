@@ -64,6 +64,19 @@ public:
     // fades at their queued settings; the line reads as the fill value.
     void clear();
 
+    // Makes the ring reach `reach` samples of delay and takes a block for
+    // every entry now, kept for the line's life: a clear or a restart hands
+    // them back to the line, not to the manager. Delays within the reach
+    // then never resize the ring, so nothing is taken while the line runs.
+    // The line still keeps only as much history as a ring sized by its
+    // delays would: what such a ring would not have held reads as the fill
+    // value when a delay grows, so the output is the same sample for sample.
+    // For lines whose fill value never comes from the input.
+    void reserveBlocks(int reach);
+    // Back to the state init() leaves, with the same settings, keeping the
+    // ring and its reserved blocks.
+    void restart();
+
     // Switches the feedback tap on at this delay and gain.
     void enableFeedback(int delay, double gain);
 
@@ -135,6 +148,8 @@ public:
     int getBlockLength() const { return blockLength; }
     int getFadeLength() const { return fadeLength; }
     int getBlockCount() const { return blocks.getSize(); }
+    // Blocks of history the line keeps: the ring's size unless reserved.
+    int getHistoryBlockCount() const { return historyBlocks; }
     int getRingBase() const { return ringBase; }
     int getWriteCounter() const { return writeCounter; }
     double getFillValue() const { return fillValue; }
@@ -164,7 +179,13 @@ private:
     // fill value when the entry is empty.
     double* entryData(int entry);
     dspblk takeFilledBlock();
+    // Sets the samples from delay `from` (exclusive) to `to` (inclusive) to
+    // the fill value, where the ring holds blocks.
+    void forgetHistory(int from, int to);
+    // The ring's blocks go to the reserve while there is one, else back to
+    // the manager.
     void releaseBlocks();
+    void releaseReserve();
 
     CDSPBlockManager* blockManager = nullptr;
     int32_t blockLength = 1;
@@ -175,6 +196,11 @@ private:
     bool feedbackEnabled = false;
     bool cleared = true;
     CBuffer<dspblk, 48, CZiqMemAllocator> blocks;
+    // Blocks the line keeps for itself (reserveBlocks), not in the ring.
+    CBuffer<dspblk, 48, CZiqMemAllocator> reserve;
+    int32_t reserveCount = 0;
+    bool isReserved = false;
+    int32_t historyBlocks = 0;  // the ring size the delays ask for
     int32_t ringBase = 0;
     int32_t writeBlockIndex = 0;
     int32_t writePosition = 0;

@@ -23,18 +23,22 @@ void CAudioFilterStackItem::operator delete(void* p)
     CMemoryBlockPoolAllocator::freemem(p);
 }
 
-CAudioFilterStackItem& CAudioFilterStack::addItem()
-{
-    auto* item = new CAudioFilterStackItem();
-    items.add(item);
-    return *item;
-}
-
-void CAudioFilterStack::clear()
+CAudioFilterStack::~CAudioFilterStack()
 {
     for (int i = items.getItemCount() - 1; i >= 0; --i)
         delete items[i];
     items.clear();
+}
+
+CAudioFilterStackItem& CAudioFilterStack::addItem()
+{
+    if (used == items.getItemCount())
+        items.add(new CAudioFilterStackItem());
+    CAudioFilterStackItem& item = *items[used++];
+    item.descr = nullptr;
+    item.numerator.setItemCount(0);
+    item.denominator.setItemCount(0);
+    return item;
 }
 
 } // namespace ziq

@@ -3,6 +3,7 @@
 // item names its stage kind and holds its normalised coefficients. The
 // generator appends; the owner empties the stack before asking again.
 #include <cstddef>
+#include <cstdint>
 
 #include "Audio/DSP/CQDLAXFilterWorkspace.h"
 #include "Core/CArray.h"
@@ -29,18 +30,21 @@ public:
     CAudioFilterStack() = default;
     CAudioFilterStack(const CAudioFilterStack&) = delete;
     CAudioFilterStack& operator=(const CAudioFilterStack&) = delete;
-    ~CAudioFilterStack() { clear(); }
+    // Destroys every item made, last first.
+    ~CAudioFilterStack();
 
-    // A new, empty item at the end.
+    // A new, empty item at the end: one a former design left when there is
+    // one, so redesigning on the audio thread takes no memory.
     CAudioFilterStackItem& addItem();
-    // Destroys every item, last first.
-    void clear();
+    // Empties the stack; the items stay for the next design.
+    void clear() { used = 0; }
 
-    int getItemCount() const { return items.getItemCount(); }
+    int getItemCount() const { return used; }
     CAudioFilterStackItem& operator[](int i) const { return *items[i]; }
 
 private:
-    CArray<CAudioFilterStackItem*, 32> items;
+    CArray<CAudioFilterStackItem*, 32> items;  // the first `used` are in the stack
+    int32_t used = 0;
 };
 
 } // namespace ziq

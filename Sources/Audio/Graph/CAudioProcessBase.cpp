@@ -157,6 +157,7 @@ void CAudioProcessBase::addInputRoute(int port, CAudioProcessBase* process, int 
     CInputPort* q = process->getInputPort(processPort);
     CAudioProcessPortData& d = q->dataObjs.add();
     d.portId = 0;
+    d.hasProducer = true;
     d.changeCounter = &process->inputChangeCount;
     process->updatePortDataObjsList();
     CInputRoute route;
@@ -230,6 +231,7 @@ long CAudioProcessBase::attachDownlink(CAudioProcessBase* process, int dstPort, 
     }
     CAudioProcessPortData& d = process->getInputPort(dstPort)->dataObjs.add();
     d.portId = srcPort;
+    d.hasProducer = true;
     d.changeCounter = &process->inputChangeCount;
     process->updatePortDataObjsList();
     outputs[position] = &d;

@@ -162,7 +162,9 @@ public:
     // Rebuilds the merged input configuration; true when it changed.
     bool updateInputConfig();
     // The pull. False when no data object feeds the process: the block is
-    // then 0 samples long and nothing is read.
+    // then 0 samples long and nothing is read. Samples of the graph's input
+    // (data objects without a producer) that are not finite are taken as 0
+    // first and counted in their data object.
     bool acquireInputData();
     void releaseInputData();
 
@@ -207,6 +209,9 @@ public:
     void addInternalEvent(double seconds, bool* flag);
     // Drops every pending timer; no flag is set.
     void clearInternalEvents();
+    // Records for count timers, so adding them takes no memory. Drops every
+    // pending timer.
+    void reserveInternalEvents(int count);
     // The event step of the pull: timers, queued changes applied to the
     // slots with their changed-groups words set, update(), words cleared.
     void processEvents();

@@ -161,6 +161,15 @@ void CAudioProcessBase::clearInternalEvents()
     internalEvents.clear();
 }
 
+void CAudioProcessBase::reserveInternalEvents(int count)
+{
+    clearInternalEvents();
+    for (int i = 0; i < count; ++i)
+        if (!internalEvents.append())
+            break;
+    clearInternalEvents();
+}
+
 void CAudioProcessBase::runTimers()
 {
     const double duration = inputSampleRate > 0.0 ? blockLength / inputSampleRate : 0.0;

@@ -1,5 +1,8 @@
 #include "Audio/Graph/CAudioProcessPortData.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Audio/Graph/CAudioProcessPortDataDelayer.h"
 
 namespace ziq {
@@ -17,6 +20,27 @@ void CAudioProcessPortData::releaseData()
     const int n = getKeptBlockCount();
     for (int i = 0; i < n; ++i)
         storeData(blocks[i], dspblk());
+}
+
+int CAudioProcessPortData::takeNonFiniteAsZero()
+{
+    int replaced = 0;
+    const int n = getKeptBlockCount();
+    for (int b = 0; b < n; ++b) {
+        const dspblk& block = blocks[b].data;
+        if (!block)
+            continue;
+        double* x = block.getData();
+        const int length = std::min(std::max(sampleCount, 0), block.getSampleCapacity());
+        for (int i = 0; i < length; ++i) {
+            if (!std::isfinite(x[i])) {
+                x[i] = 0.0;
+                ++replaced;
+            }
+        }
+    }
+    replacedSampleCount += replaced;
+    return replaced;
 }
 
 int CAudioProcessPortData::initConfig(double rate, const CAudioBlock* config, int count)

@@ -22,6 +22,11 @@ public:
     CAudioBlock blocks[MaxBlocks];      // channel and port hold the split identifier
     CAudioBlock* blockById[MaxBlocks] = {};  // where the producer stores each identifier's data
     int32_t sampleCount = 0;            // samples in the current block
+    // False for the graph's input (the audio core's, a tool's): its samples
+    // come from outside and are checked when the consumer takes them.
+    bool hasProducer = false;
+    // Samples of the graph's input that were not finite and were taken as 0.
+    int64_t replacedSampleCount = 0;
     CInitArray<CPtrKeeper<CAudioProcessPortDataDelayer*>, 32> delayers;
 
     CAudioProcessPortData() = default;
@@ -52,6 +57,10 @@ public:
     }
     // Releases the data of the first blockCount blocks.
     void releaseData();
+    // Sets every sample of the current blocks that is not finite (NaN,
+    // infinity) to 0, so none reaches a filter's or a delay line's state,
+    // and adds them to replacedSampleCount; returns how many.
+    int takeNonFiniteAsZero();
 
     int getKeptBlockCount() const { return blockCount < 0 ? 0 : (blockCount > MaxBlocks ? MaxBlocks : blockCount); }
     // Whether block b takes part in the merge: the producer port this

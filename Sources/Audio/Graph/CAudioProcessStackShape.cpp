@@ -127,6 +127,7 @@ void CAudioProcessStack::addInputData(CGroupStack& gs, CSubProcess& copy, int in
         return;
     CAudioProcessPortData& d = p->getInputPort(gs.inputs[inputIndex].port)->dataObjs.add();
     d.portId = 0;
+    d.hasProducer = true;
     d.changeCounter = &p->inputChangeCount;
     ++p->inputChangeCount;
     p->updatePortDataObjsList();

@@ -84,18 +84,57 @@ CAudioModule* CAudioProcessTerminalBase::takeModule()
         m = spareModules[n - 1].detach();
         spareModules.erase(n - 1);
     } else {
-        m = allocateModule();
-        m->owner = this;
-        m->dspContext = dspContext;
-        m->blockManager = blockManager;
-        m->stackIndex = stackIndex;
-        m->setParamFlagCount(maxParamIndex + 1);
-        m->regParam0();
+        m = makeModule();
     }
     setAllParamFlags(*m, false);
     m->isConfigChanged = false;
     m->isParamChanged = false;
     return m;
+}
+
+CAudioModule* CAudioProcessTerminalBase::makeModule()
+{
+    CAudioModule* m = allocateModule();
+    m->owner = this;
+    m->dspContext = dspContext;
+    m->blockManager = blockManager;
+    m->stackIndex = stackIndex;
+    m->setParamFlagCount(maxParamIndex + 1);
+    m->regParam0();
+    return m;
+}
+
+bool CAudioProcessTerminalBase::canCrossfade() const
+{
+    if (def && def->isSmoothUpdate)
+        return true;
+    for (int j = 0; j < moduleParams.getItemCount(); ++j)
+        if (moduleParams[j].isSmoothUpdate)
+            return true;
+    return false;
+}
+
+void CAudioProcessTerminalBase::reserveForCrossfades()
+{
+    if (!canCrossfade())
+        return;
+    const int positions = modules.getItemCount();
+    while (spareModules.getItemCount() < positions)
+        spareModules.add().reset(makeModule());
+    // Every module may come to lie among the spares.
+    spareModules.reserve(spareModules.getItemCount() + 2 * positions);
+    fadingModules.reserve(positions);
+    processSeq.updateCapacity(2 * positions + 1);
+    reserveInternalEvents(positions);
+    int mixBlocks = 0;
+    for (int i = 0; i < positions; ++i) {
+        const int outputs = modules[i].module->outputCount;
+        modules[i].fadeOsc.reserve(outputs);
+        // The outgoing module's blocks and the mix's, beside the new ones.
+        mixBlocks += 2 * outputs + 1;
+    }
+    if (blockManager && blockLength > 0)
+        blockManager->stockBlocks(blockLength, mixBlocks);
 }
 
 void CAudioProcessTerminalBase::retireModule(CAudioModule* module)
@@ -459,6 +498,7 @@ void CAudioProcessTerminalBase::updateAfterConfigChange()
     // No fade on a configuration change: every module reads every parameter.
     for (int i = 0; i < modules.getItemCount(); ++i)
         updateAllParams(*modules[i].module);
+    reserveForCrossfades();
 }
 
 void CAudioProcessTerminalBase::updateAfterParamChange()

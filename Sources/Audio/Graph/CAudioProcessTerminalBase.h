@@ -107,9 +107,17 @@ public:
     CArray<ModuleParam, 4 * sizeof(ModuleParam)> moduleParams;
 
 protected:
-    // A spare module, or a new one given its owner, context, block manager,
-    // stack index and flag table and bound (regParam0).
+    // A spare module, or a new one (makeModule).
     CAudioModule* takeModule();
+    // A new module given its owner, context, block manager, stack index and
+    // flag table and bound (regParam0).
+    CAudioModule* makeModule();
+    // Whether a parameter change can swap modules with a cross-fade.
+    bool canCrossfade() const;
+    // Makes now what cross-fades on every position at once need: a spare
+    // module each, room in the lists, a timer record each and blocks for
+    // the mixes, so no parameter change takes memory on the audio thread.
+    void reserveForCrossfades();
     // Puts a module aside for reuse; null is ignored.
     void retireModule(CAudioModule* module);
     // Ends a position's fade at once: the outgoing module becomes a spare.

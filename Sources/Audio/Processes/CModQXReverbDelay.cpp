@@ -76,6 +76,20 @@ void CModQXReverbDelay::clear()
     }
 }
 
+void CModQXReverbDelay::restart()
+{
+    CDSPModDelay::restart();
+    filterReady = false;
+    highDampingFrequency = lowDampingFrequency = 0.0;
+    lowPassState = highPassState = 0.0;
+    a = b = 0.0;
+    coefficientFadeLength = 0;
+    coefficientFadeSamplesLeft = 0;
+    fadeValue = previousFadeValue = fadeFactor = 0.0;
+    previousA = previousB = newA = newB = queuedA = queuedB = 0.0;
+    coefficientsQueued = false;
+}
+
 // x(i) is read only after out[i - 1] is written: the loop's tap may lie on
 // the samples this call writes.
 template <class Input>

@@ -54,6 +54,10 @@ public:
     // the filter alone.
     void clear();
 
+    // The state of a new operator after init(), keeping the line's ring and
+    // reserved blocks. Hides the line's restart.
+    void restart();
+
     void processFeedback(double gain, const double* in, const double* tap, double* out, int n) override;
     void processFeedbackInline(const double* in, double* inout, int n) override;
 

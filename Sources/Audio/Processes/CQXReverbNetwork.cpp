@@ -42,26 +42,72 @@ void CQXReverbNetwork::selectInputIndices(const int* channelIds, int count, int&
         right = count > 1 ? 1 : 0;
 }
 
-void CQXReverbNetwork::update(const CQXReverbParams& params, uint32_t changed, bool reconfigure,
+namespace {
+
+// Values the formulas below cannot take: not a number reads as the built-in
+// value, and the ramps and gains they take powers and quotients of stay
+// positive and within 60 dB. The parameters' ranges lie well inside.
+CQXReverbParams heldParams(const CQXReverbParams& given)
+{
+    using P = CQXReverbParams;
+    static const CQXReverbParams builtIn;
+    CQXReverbParams p = given;
+    for (int i = 0; i < P::Count; ++i)
+        if (!std::isfinite(p[i]))
+            p[i] = builtIn[i];
+    for (P::Index ratio : {P::VolRamp, P::DelayRamp, P::LenRamp})
+        p[ratio] = std::clamp(p[ratio], 1e-3, 1e3);
+    for (P::Index gain : {P::CrossGain, P::MakeupGain})
+        p[gain] = std::clamp(p[gain], -1e3, 1e3);
+    return p;
+}
+
+} // namespace
+
+int CQXReverbNetwork::ringReach(double rate)
+{
+    const double widest = 0.02 * MaxWidth * MaxWidth + 1.0;
+    const double longest = std::max(MaxPreDelay * MaxRamp * widest, MaxSpace * MaxRamp) * rate;
+    if (!(longest > 0))
+        return 32;
+    if (!(longest < CDSPModDelay::MaxDelaySamples - 1))
+        return CDSPModDelay::MaxDelaySamples;
+    return std::max(32, int(std::ceil(longest)) + 1);
+}
+
+void CQXReverbNetwork::reserve(double rate, CDSPBlockManager* manager)
+{
+    operators.setItemCount(0);
+    activeCount = 0;
+    reach = ringReach(rate);
+    const int blockLength = roundToSamples(rate * 2000.0 / 44100.0);
+    const int fadeLength = roundToSamples(rate * 0.01);
+    operators.setItemCount(2 * MaxPairCount);
+    for (int i = 0; i < 2 * MaxPairCount; ++i) {
+        operators[i].init(manager, blockLength, fadeLength, false, 0);
+        operators[i].reserveBlocks(reach);
+    }
+    gains.setItemCount(2 * MaxPairCount);
+}
+
+void CQXReverbNetwork::update(const CQXReverbParams& given, uint32_t changed, bool reconfigure,
                               double rate, CDSPBlockManager* manager)
 {
     using P = CQXReverbParams;
-    if (reconfigure)
-        operators.setItemCount(0);
+    const CQXReverbParams params = heldParams(given);
+    if (reconfigure || operators.getItemCount() == 0)
+        reserve(rate, manager);
     sampleRate = rate;
     blockManager = manager;
 
-    const int blockLength = roundToSamples(rate * 2000.0 / 44100.0);
-    const int fadeLength = roundToSamples(rate * 0.01);
-
-    // The parameter ranges give 3 ... 60 pairs; the count sizes memory taken
-    // on the audio thread, so it is held to that.
+    // The parameter ranges give 3 ... 60 pairs; operators for more are not
+    // reserved.
     const int pairs = std::clamp(roundToSamples(params[P::OpCount]), 1, MaxPairCount);
     pairCount = pairs;
-    if (operators.getItemCount() > 2 * pairs)
-        operators.setItemCount(2 * pairs);
-    while (operators.getItemCount() < 2 * pairs)
-        operators.add().init(manager, blockLength, fadeLength, false, 0);
+    // An operator taken back into use starts as a new one would.
+    for (int i = activeCount; i < 2 * pairs; ++i)
+        operators[i].restart();
+    activeCount = 2 * pairs;
 
     double preDelay = params[P::PreDelay];
     double space = params[P::Space];
@@ -88,14 +134,18 @@ void CQXReverbNetwork::update(const CQXReverbParams& params, uint32_t changed, b
     double volume = 1.0;
     double sum = 0.0;
     for (int k = 0; k < pairs; ++k) {
-        const double loopGain = std::pow(0.001, space / decayTime);
+        // No time, no loop; a negative one would make the loop grow.
+        double loopGain = decayTime > 0 ? std::pow(0.001, space / decayTime) : 0.0;
+        if (!(loopGain <= MaxLoopGain))
+            loopGain = MaxLoopGain;
         for (int c = 0; c < 2; ++c) {
             const int i = 2 * k + c;
             CModQXReverbDelay& op = operators[i];
             gains[i] = volume;
             sum = sum + 0.5 * volume;
-            op.getOutputTap().setDelayAndFeedback(roundToSamples(preDelay * rate * widthFactor[(k + c) % 2]), 0.5);
-            const int loopDelay = std::max(32, roundToSamples(rate * space));
+            const int outputDelay = roundToSamples(preDelay * rate * widthFactor[(k + c) % 2]);
+            op.getOutputTap().setDelayAndFeedback(std::min(outputDelay, reach), 0.5);
+            const int loopDelay = std::min(std::max(32, roundToSamples(rate * space)), reach);
             if (!op.isFeedbackEnabled())
                 op.enableFeedback(loopDelay, 0.5);
             op.getFeedbackTap().setDelayAndFeedback(loopDelay, loopGain);
@@ -116,7 +166,7 @@ void CQXReverbNetwork::update(const CQXReverbParams& params, uint32_t changed, b
 // New operators always get their filter, whatever the flags say.
 void CQXReverbNetwork::updateDamping(const CQXReverbParams& params, bool all)
 {
-    for (int i = 0; i < operators.getItemCount(); ++i) {
+    for (int i = 0; i < activeCount; ++i) {
         CModQXReverbDelay& op = operators[i];
         if (all || !op.filterReady)
             op.setDamping(params[CQXReverbParams::DampLo], params[CQXReverbParams::DampHi], sampleRate);
@@ -125,7 +175,7 @@ void CQXReverbNetwork::updateDamping(const CQXReverbParams& params, bool all)
 
 void CQXReverbNetwork::clear()
 {
-    for (int i = 0; i < operators.getItemCount(); ++i)
+    for (int i = 0; i < activeCount; ++i)
         operators[i].clear();
 }
 
@@ -136,7 +186,7 @@ void CQXReverbNetwork::process(dspblk left, dspblk right, int n, dspblk& outLeft
     if (n < 1 || !blockManager)
         return;
     dspblk* out[2] = {&outLeft, &outRight};
-    const int count = operators.getItemCount();
+    const int count = activeCount;
     if (count == 0) {
         for (dspblk* o : out) {
             *o = blockManager->allocateBlock(n);
@@ -197,7 +247,7 @@ void CQXReverbNetwork::process(dspblk left, dspblk right, int n, dspblk& outLeft
 void CQXReverbNetwork::sumChannel(int channel, const bool* atRest, const double* mix, double* scratch, double* out,
                                   int count)
 {
-    const int total = operators.getItemCount();
+    const int total = activeCount;
     int run[MaxPairCount];
     int runLength = 0;
     bool first = true;
@@ -266,7 +316,7 @@ void CQXReverbNetwork::runLoopsAtRest(const bool* atRest, const double* mixLeft,
     const double* channelMix[2] = {mixLeft, mixRight};
 
     const int width = loopKernel->lanes;
-    const int pairs = operators.getItemCount() / 2;
+    const int pairs = activeCount / 2;
     CQDLAXLoopLanes lanes;
     CModQXReverbDelay* ops[CQDLAXLoopLanes::MaxLanes];
     for (int pair = 0; pair < pairs;) {

@@ -4,9 +4,9 @@
 // per-block processing that turns a stereo input into a stereo wet signal.
 // The reverb process owns one network; it reads the parameters, picks the
 // input channels and hands the output blocks on. Audio thread only; nothing
-// locks. After the first update only structural changes (a reconfiguration,
-// more operators, longer delay rings) take memory beyond the block managers'
-// free lists.
+// locks. A reconfiguration (a new sample rate) makes every operator the
+// parameters can ask for, each with a ring for the longest delay they can
+// reach, so no later update or block takes memory.
 #include <cstdint>
 
 #include "Audio/DSP/CDSPBlockManager.h"
@@ -51,7 +51,18 @@ struct CQXReverbParams {
 
 class CQXReverbNetwork {
 public:
+    // The most the parameters that size memory reach (their definitions'
+    // upper limits): pairs, the shortest pre-delay and loop (seconds), the
+    // delay and length ramps and the width. Delays are held to what these
+    // give, so a value past them never grows a ring.
     static constexpr int MaxPairCount = 60;
+    static constexpr double MaxPreDelay = 0.150;
+    static constexpr double MaxSpace = 0.150;
+    static constexpr double MaxRamp = 5.0;
+    static constexpr double MaxWidth = 1.0;
+    // Below 1, so a loop always decays whatever the time says; the
+    // parameters' ranges give at most 0.9954.
+    static constexpr double MaxLoopGain = 0.9999;
     // The opposite channel of channel 0 and of channel 1.
     static constexpr int FlipFlop[2] = {1, 0};
 
@@ -69,8 +80,11 @@ public:
     // Applies parameter values. changed: CQXReverbParams::flag bits of the
     // parameters changed since the last update. reconfigure: destroys and
     // recreates every operator (a new sample rate or channel layout), which
-    // silences the tail. Blocks come from manager, which must outlive the
-    // operators.
+    // silences the tail, and reserves what any later values need. Blocks
+    // come from manager, which must outlive the operators. A value that is
+    // not a number reads as the built-in one; values that would let a loop
+    // grow or overflow are held back, so a finite input gives a finite
+    // output whatever the parameters say.
     void update(const CQXReverbParams& params, uint32_t changed, bool reconfigure, double sampleRate,
                 CDSPBlockManager* manager);
 
@@ -91,7 +105,10 @@ public:
     const CQDLAXLoopKernel* getLoopKernel() const { return loopKernel; }
 
     int getPairCount() const { return pairCount; }
-    int getOperatorCount() const { return operators.getItemCount(); }
+    // The operators in use; the reserved ones past them are at rest.
+    int getOperatorCount() const { return activeCount; }
+    // Samples of delay every ring holds at this rate.
+    static int ringReach(double sampleRate);
     CModQXReverbDelay& getOperator(int index) { return operators[index]; }
     double getGain(int index) const { return gains[index]; }
     double getCrossGain() const { return crossGain; }
@@ -113,9 +130,14 @@ private:
     // whose loops ran this step, in the order given.
     void sumAtRest(const int* ops, int opCount, double* out, int count, bool addToOut);
 
+    // Every operator the pair count can ask for, with its ring and blocks.
+    void reserve(double rate, CDSPBlockManager* manager);
+
     CDSPBlockManager* blockManager = nullptr;
     double sampleRate = 0.0;
     int32_t pairCount = 0;
+    int32_t reach = 0;        // ringReach(sampleRate)
+    int32_t activeCount = 0;  // operators in use, 2 * pairCount after an update
     // Operator 2k + c is pair k, channel c. Declared before the gains, so
     // the gains go first.
     CStructArray<CModQXReverbDelay, 32> operators;

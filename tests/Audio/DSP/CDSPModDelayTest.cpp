@@ -18,10 +18,15 @@ class DelayPair {
 public:
     explicit DelayPair(CDSPBlockManager* m) : manager(m) {}
 
-    void init(int L, int X, bool fillFromInput = false, int minimumCapacity = 0)
+    // reach > 0: the line reserves a ring for that much delay.
+    void init(int L, int X, bool fillFromInput = false, int minimumCapacity = 0, int reach = 0)
     {
         line.init(manager, L, X, fillFromInput, minimumCapacity);
         ref.init(L, X, fillFromInput, minimumCapacity);
+        if (reach > 0) {
+            line.reserveBlocks(reach);
+            reservedBlocks = line.getBlockCount();
+        }
     }
     void enableFeedback(int delay, double gain)
     {
@@ -70,7 +75,12 @@ public:
             }
             produced += c;
             n -= c;
-            EXPECT_EQ(line.getBlockCount(), ref.blockCount);
+            if (reservedBlocks > 0) {
+                EXPECT_EQ(line.getHistoryBlockCount(), ref.blockCount);
+                EXPECT_EQ(line.getBlockCount(), reservedBlocks);
+            } else {
+                EXPECT_EQ(line.getBlockCount(), ref.blockCount);
+            }
         }
     }
 
@@ -82,6 +92,7 @@ public:
     long produced = 0;
     int calls = 0;
     int mismatches = 0;
+    int reservedBlocks = 0;
 };
 
 class CDSPModDelayTest : public ::testing::Test {
@@ -367,6 +378,52 @@ TEST_F(CDSPModDelayTest, RandomisedAgainstTheReference)
             }
             p.run(1 + int(rng() % 3000));
         }
+    }
+}
+
+// A reserved ring never changes size, yet keeps only the history a ring
+// sized by the delays would: every output is the reference's, bit for bit,
+// through growing and shrinking delays, fades and clears.
+TEST_F(CDSPModDelayTest, ReservedRingMatchesTheReference)
+{
+    std::mt19937 rng(77);
+    const int lengths[] = {16, 64, 100, 512, 2000};
+    const int fades[] = {1, 7, 64, 441};
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        DelayPair p(manager);
+        p.rng.seed(round + 100);
+        p.init(lengths[rng() % 5], fades[rng() % 4], rng() % 2 == 0, int(rng() % 2) * int(rng() % 3000), 5000);
+        bool withFeedback = rng() % 3 != 0;
+        if (withFeedback)
+            p.enableFeedback(256 + int(rng() % 3000), 0.8 * (rng() % 100) / 100.0);
+        for (int op = 0; op < 30 && p.mismatches == 0; ++op) {
+            switch (rng() % 6) {
+            case 0:
+            case 1:
+                p.setOutput(int(rng() % 5000));
+                break;
+            case 2:
+                if (withFeedback)
+                    p.setFeedback(256 + int(rng() % 4000), 0.9 * (rng() % 100) / 100.0);
+                break;
+            case 3:
+                if (rng() % 4 == 0)
+                    p.clear();
+                break;
+            default:
+                break;
+            }
+            p.run(1 + int(rng() % 3000));
+        }
+        // What was reserved stays with the line through a restart.
+        const int blocks = p.line.getBlockCount();
+        p.line.restart();
+        EXPECT_EQ(p.line.getBlockCount(), blocks);
+        EXPECT_TRUE(p.line.isCleared());
+        EXPECT_FALSE(p.line.isFeedbackEnabled());
+        for (int e = 0; e < blocks; ++e)
+            ASSERT_FALSE(p.line.getBlock(e));
     }
 }
 

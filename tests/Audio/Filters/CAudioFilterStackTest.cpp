@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Audio/AllocationCounter.h"
 #include "Audio/DSP/CQDLAXFilterWorkspace.h"
 #include "Audio/DSP/QDLAXBiquadKernels.h"
 
@@ -64,8 +65,24 @@ TEST(CAudioFilterStack, ItemsAppendInOrderAndClearEmpties)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(c[i], want[i]);
 
+    // A new design reuses the items of the last one, emptied, and takes no
+    // memory (a module redesigns on the audio thread).
     stack.clear();
     EXPECT_EQ(stack.getItemCount(), 0);
+    {
+        ziqtest::AllocationCounter counter;
+        for (int i = 0; i < 9; ++i) {
+            CAudioFilterStackItem& item = stack.addItem();
+            EXPECT_EQ(item.getCoeffCount(), 0) << i;
+            for (double v : {1.0, 2.0, 3.0})
+                item.numerator.add(v);
+            item.denominator.add(4.0);
+            item.denominator.add(5.0);
+        }
+        EXPECT_EQ(counter.allocations(), 0);
+    }
+    EXPECT_EQ(stack.getItemCount(), 9);
+    stack.clear();
     stack.addItem();
     EXPECT_EQ(stack.getItemCount(), 1);
     // The rest goes with the stack (the sanitizer build sees a leak).

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -270,3 +272,40 @@ TEST_F(ProcessPull, APullWithoutInputReadsNothing)
 }
 
 } // namespace
+
+// The graph's input (a data object no producer feeds) reaches nothing
+// non-finite: such samples are taken as 0 and counted where the input is
+// taken. A producer's blocks inside the graph are not scanned.
+TEST_F(ProcessPull, NonFiniteSamplesOfTheGraphsInputAreTakenAsZeroAndCounted)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    SinkProcess sink(&manager);
+    Feed feed(sink, &manager);
+    feed.configure(2);
+    EXPECT_FALSE(feed.data->hasProducer);
+    feed.publish({{1.0, nan, -inf, 4.0}, {inf, 2.0, -0.0, 1e308}});
+    ASSERT_TRUE(sink.acquireInputData());
+    const auto& port = *sink.mainInput;
+    const std::vector<double> want[2] = {{1.0, 0.0, 0.0, 4.0}, {0.0, 2.0, -0.0, 1e308}};
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(port.channelBlocks[c]->data.getData()[i], want[c][i]) << c << " " << i;
+    EXPECT_EQ(feed.data->replacedSampleCount, 3);
+    sink.releaseInputData();
+    feed.publish({{1.0, 2.0}, {3.0, nan}});
+    sink.acquireInputData();
+    EXPECT_EQ(feed.data->replacedSampleCount, 4);
+    sink.releaseInputData();
+
+    SourceProcess source(&manager, 1, 0, 0, 0, [nan](int, long) { return nan; });
+    SinkProcess inside(&manager);
+    ASSERT_EQ(source.attachDownlink(&inside, 0, 0), 0);
+    source.process();
+    inside.acquireInputData();
+    EXPECT_TRUE(inside.mainInput->dataObjs[0].hasProducer);
+    EXPECT_TRUE(std::isnan(inside.mainInput->channelBlocks[0]->data.getData()[0]));
+    EXPECT_EQ(inside.mainInput->dataObjs[0].replacedSampleCount, 0);
+    inside.releaseInputData();
+    source.disconnect();
+}

@@ -202,8 +202,10 @@ TEST_F(TerminalTest, ModulesFollowTheChannelsAndRetiredOnesAreReused)
     configure({0});
     pull(1, 8);
     ASSERT_EQ(t->modules.getItemCount(), 1);
-    ASSERT_EQ(t->spareModules.getItemCount(), 1);
-    EXPECT_EQ(t->spareModules[0].get(), second);
+    // A spare per position made at the set-up for the fades ("offset" is
+    // smooth), then the retired module.
+    ASSERT_EQ(t->spareModules.getItemCount(), 3);
+    EXPECT_EQ(t->spareModules[2].get(), second);
     EXPECT_EQ(sinks[0]->mainInput->dataObjs[0].blockCount, 1);
 
     configure({0, 3});
@@ -212,7 +214,7 @@ TEST_F(TerminalTest, ModulesFollowTheChannelsAndRetiredOnesAreReused)
     EXPECT_EQ(t->moduleAt(1), second);
     EXPECT_EQ(second->channelGroup, 3);
     EXPECT_EQ(second->inits, 2);
-    EXPECT_EQ(t->spareModules.getItemCount(), 0);
+    EXPECT_EQ(t->spareModules.getItemCount(), 2);
     EXPECT_EQ(ScaleModule::made, made);
 }
 
@@ -459,7 +461,7 @@ TEST_F(TerminalTest, TwoDownlinksShareEachBlock)
     EXPECT_EQ(t->moduleAt(0)->outputs[0].data, dspblk()) << "the module keeps no reference";
 }
 
-TEST_F(TerminalTest, FadesAllocateNothingOnceWarm)
+TEST_F(TerminalTest, FadesAllocateNothingAfterTheSetUp)
 {
     ASSERT_TRUE(makeSmooth({0, 0}));
     int allocations = 0;
@@ -472,14 +474,14 @@ TEST_F(TerminalTest, FadesAllocateNothingOnceWarm)
             {
                 AllocationCounter counter;
                 t->process();
-                if (round == 2)
-                    allocations += counter.allocations();
+                allocations += counter.allocations();
             }
             sinks[0]->mainInput->dataObjs[0].releaseData();
         }
     }
+    // Even the first fades: a spare per position was made at the set-up.
     EXPECT_EQ(allocations, 0);
-    EXPECT_EQ(ScaleModule::made, made + 2) << "one spare per position, made in the first round";
+    EXPECT_EQ(ScaleModule::made, made);
 }
 
 TEST_F(TerminalTest, ClearEndsFadesAndAppliesAWaitingChange)
@@ -505,7 +507,8 @@ TEST_F(TerminalTest, MissingSlotIsLoggedWithTheProcessName)
     ASSERT_TRUE(make("gainonly"));
     configure({0});
     pull(1, 8);
-    EXPECT_EQ(console.lines, (std::vector<std::string>{"regModuleParam error 1 // t"}));
+    // Once for the module and once for the spare made for its fades.
+    EXPECT_EQ(console.lines, (std::vector<std::string>(2, "regModuleParam error 1 // t")));
     EXPECT_EQ(t->moduleAt(0)->offset, nullptr);
     EXPECT_EQ(t->maxParamIndex, 0);
 }

@@ -1,6 +1,6 @@
-// The reverb on the audio thread: once the first update has built the
-// network and its delay rings have been filled, processing and updates that
-// move no ring boundary take nothing beyond the block managers' free lists.
+// The reverb on the audio thread: the first update reserves every operator
+// and ring the parameters can reach, so no later update or block takes
+// memory, whatever the values.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,6 +32,7 @@ struct Harness {
     std::mt19937 rng{5};
     std::uniform_real_distribution<double> signal{-0.5, 0.5};
     double peak = 0;
+    bool finite = true;
 
     void run(int blocks)
     {
@@ -46,6 +47,7 @@ struct Harness {
             dspblk ol, orr;
             net.process(l, r, n, ol, orr);
             peak = std::max(peak, std::abs(ol.getData()[n - 1]));
+            finite = finite && std::isfinite(ol.getData()[n - 1]) && std::isfinite(orr.getData()[n - 1]);
             ol.release();
             orr.release();
             r.release();
@@ -109,11 +111,73 @@ TEST(QXReverbAllocations, NoneAfterTheFirstUpdateOnceTheRingsAreFilled)
     EXPECT_EQ(counter.allocations(), 0) << "clear and refill";
     EXPECT_GT(h.peak, 0.0);
 
-    // Structural: more operators are new objects with new rings.
-    p[P::OpCount] = 30;
-    h.net.update(p, P::flag(P::OpCount), false, 44100, h.manager);
-    h.run(20);
-    EXPECT_GT(counter.allocations(), 0);
+    // What used to be structural: more operators, longer delays, each to
+    // the end of its range and back, and values past the ranges, which are
+    // held to what was reserved.
+    const Change reaching[] = {{P::OpCount, 60},    {P::PreDelay, 0.150}, {P::DelayRamp, 5},  {P::Width, 1.0},
+                               {P::Space, 0.150},   {P::LenRamp, 5},      {P::RampType, 1},   {P::OpCount, 3},
+                               {P::OpCount, 60},    {P::PreDelay, 5.0},   {P::Space, 3.0},    {P::DelayRamp, 50},
+                               {P::OpCount, 500},   {P::Time, -1.0},      {P::PreDelay, 0.01}};
+    for (const Change& c : reaching) {
+        p[c.index] = c.value;
+        h.net.update(p, P::flag(c.index), false, 44100, h.manager);
+        h.run(30);
+        EXPECT_EQ(counter.allocations(), 0) << int(c.index) << " = " << c.value;
+    }
+    EXPECT_EQ(h.net.getOperatorCount(), 2 * CQXReverbNetwork::MaxPairCount);
+    EXPECT_TRUE(h.finite);
+}
+
+// A rate's reservation covers the longest delays the ranges give, so the
+// rings never change size; operators taken back into use start silent, as
+// new ones did.
+TEST(QXReverbAllocations, RingsReachTheLongestDelayAndOperatorsComeBackNew)
+{
+    for (double rate : {44100.0, 48000.0, 96000.0}) {
+        SCOPED_TRACE(rate);
+        Harness h;
+        CQXReverbParams p = P::productDefaults();
+        h.net.update(p, (1u << P::Count) - 1, true, rate, h.manager);
+        const int rings = h.net.getOperator(0).getBlockCount();
+        const int reach = CQXReverbNetwork::ringReach(rate);
+        EXPECT_GE(reach, int(std::ceil(0.150 * 5 * 1.02 * rate)));
+        EXPECT_GE(rings * h.net.getOperator(0).getBlockLength(), reach + CDSPModDelay::MarginSampleCount);
+        h.run(40);
+
+        p[P::OpCount] = 60;
+        p[P::PreDelay] = 0.150;
+        p[P::DelayRamp] = 5;
+        p[P::Width] = 1;
+        p[P::RampType] = 1;  // the first operators longest
+        h.net.update(p, (1u << P::Count) - 1, false, rate, h.manager);
+        int longest = 0;
+        for (int i = 0; i < h.net.getOperatorCount(); ++i)
+            longest = std::max(longest, h.net.getOperator(i).getOutputTap().delay);
+        EXPECT_GT(longest, int(0.7 * rate));
+        EXPECT_LE(longest, reach);
+        h.run(40);
+        for (int i = 0; i < h.net.getOperatorCount(); ++i)
+            ASSERT_EQ(h.net.getOperator(i).getBlockCount(), rings) << i;
+
+        // Down to 3 pairs and up again: the operators past the sixth come
+        // back as new ones, silent, filtered and with their taps set at once.
+        p[P::OpCount] = 3;
+        h.net.update(p, P::flag(P::OpCount), false, rate, h.manager);
+        h.run(10);
+        p[P::OpCount] = 40;
+        h.net.update(p, P::flag(P::OpCount), false, rate, h.manager);
+        for (int i = 6; i < 80; ++i) {
+            CModQXReverbDelay& op = h.net.getOperator(i);
+            ASSERT_TRUE(op.isCleared()) << i;
+            EXPECT_TRUE(op.filterReady) << i;
+            EXPECT_EQ(op.lowPassState, 0.0) << i;
+            EXPECT_FALSE(op.getOutputTap().fading) << i;
+            EXPECT_FALSE(op.getFeedbackTap().fading) << i;
+            EXPECT_EQ(op.coefficientFadeSamplesLeft, 0) << i;
+            for (int e = 0; e < op.getBlockCount(); ++e)
+                ASSERT_FALSE(op.getBlock(e)) << i;
+        }
+    }
 }
 
 // The whole process as the graph pulls it: the input feed, the pull, the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -512,10 +513,15 @@ TEST_F(CQXReverbNetworkTest, OpCountChangeKeepsTheTailsAndAppendsSilentOperators
             CModQXReverbDelay& a = changed.getOperator(i);
             CModQXReverbDelay& b = untouched.getOperator(i);
             ASSERT_EQ(a.getBlockCount(), b.getBlockCount());
-            for (int e = 0; e < a.getBlockCount(); ++e)
+            for (int e = 0; e < a.getBlockCount(); ++e) {
+                // The ring reaches further than the signal has come yet.
+                ASSERT_EQ(bool(a.getBlock(e)), bool(b.getBlock(e))) << i << " " << e;
+                if (!a.getBlock(e))
+                    continue;
                 for (int s = 0; s < 2000; ++s)
                     ASSERT_NEAR(a.getBlock(e).getData()[s], b.getBlock(e).getData()[s], 1e-12)
                         << i << " " << e << " " << s;
+            }
         }
     }
 }
@@ -573,4 +579,44 @@ TEST_F(CQXReverbNetworkTest, BlocksGoBackAndEdgeCallsAreQuiet)
     ol.release();
     orr.release();
     in.release();
+}
+
+// No parameter value, however wild, lets a finite input give a non-finite
+// output: a negative or zero time, ramps and gains of any sign or size, and
+// values that are not numbers.
+TEST_F(CQXReverbNetworkTest, ParameterExtremesKeepTheOutputFinite)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double wild[] = {std::nan(""), inf, -inf, -1e300, 1e300, 0.0, -1.0};
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    std::vector<double> left(22050), right(22050);
+    for (size_t i = 0; i < left.size(); ++i) {
+        left[i] = noise(rng);
+        right[i] = noise(rng);
+    }
+    for (int index = 0; index < P::Count; ++index) {
+        for (double value : wild) {
+            CQXReverbParams p = P::productDefaults();
+            p[index] = value;
+            CQXReverbNetwork net;
+            build(net, p);
+            Stereo out = run(net, left, &right);
+            bool finite = true;
+            for (size_t i = 0; i < out.left.size(); ++i)
+                finite = finite && std::isfinite(out.left[i]) && std::isfinite(out.right[i]);
+            EXPECT_TRUE(finite) << "parameter " << index << " = " << value;
+            for (int i = 0; i < net.getOperatorCount(); ++i) {
+                const double gain = net.getOperator(i).getFeedbackTap().gain;
+                ASSERT_TRUE(gain >= 0.0 && gain <= CQXReverbNetwork::MaxLoopGain) << index << " " << value << " " << i;
+            }
+        }
+    }
+    // The longest decay the ranges allow is untouched by the bound.
+    CQXReverbParams p = P::productDefaults();
+    p[P::Time] = 10.0;
+    p[P::Space] = 0.010;
+    CQXReverbNetwork net;
+    build(net, p);
+    EXPECT_DOUBLE_EQ(net.getOperator(0).getFeedbackTap().gain, std::pow(0.001, 0.010 / 15.0));
 }

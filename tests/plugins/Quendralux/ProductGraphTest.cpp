@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
+#include <string>
 
 #include "Audio/Registry/CAudioPresetBank.h"
 #include "Core/CAppData.h"
@@ -193,5 +196,93 @@ TEST_F(ProductGraph, CoreRendersEachFactoryPresetAsTheGraphDoes)
         Signal const out = core.renderThroughCore(in, 48000, 4096);
         EXPECT_LT(maxDifference(out, expected), 1e-9);
         EXPECT_GT(energy(out[0], 4800), 1e-6);
+    }
+}
+
+namespace {
+
+// Half a second of stereo noise at 48 kHz.
+Signal noise(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> d(-0.5, 0.5);
+    Signal in(2, std::vector<double>(24000));
+    for (auto& channel : in)
+        for (double& x : channel)
+            x = d(rng);
+    return in;
+}
+
+bool allFinite(Signal const& s)
+{
+    for (auto const& channel : s)
+        for (double x : channel)
+            if (!std::isfinite(x))
+                return false;
+    return true;
+}
+
+} // namespace
+
+// Non-finite input samples are taken as 0 where the graph takes its input:
+// the output is that of the input with zeros there, finite throughout, and
+// the replaced samples are counted.
+TEST_F(ProductGraph, NonFiniteInputIsTakenAsZeroAndTheOutputRecovers)
+{
+    Signal clean = noise(4);
+    Signal bad = clean;
+    struct Spot {
+        size_t channel, at;
+        double value;
+    };
+    Spot const spots[] = {{0, 100, std::nan("")},
+                          {1, 2000, std::numeric_limits<double>::infinity()},
+                          {0, 9000, -std::numeric_limits<double>::infinity()},
+                          {1, 9001, std::nan("")}};
+    for (Spot const& s : spots) {
+        bad[s.channel][s.at] = s.value;
+        clean[s.channel][s.at] = 0.0;
+    }
+    Signal const out = instance->render(bad, 48000, 512);
+    EXPECT_TRUE(allFinite(out));
+    EXPECT_EQ(instance->core.getInputPortData()->replacedSampleCount, 4);
+    ziqtest::ProductInstance reference;
+    ASSERT_EQ(reference.build(), 0);
+    EXPECT_LT(maxDifference(out, reference.render(clean, 48000, 512)), 1e-9);
+    EXPECT_GT(energy(out[0], 12000), 1e-3);
+}
+
+// Values no host write can give (past the limits, not a number) reach the
+// reverb through a direct write: its output stays finite.
+TEST_F(ProductGraph, ReverbValuesPastTheirLimitsKeepTheOutputFinite)
+{
+    struct Write {
+        char const* param;
+        double value;
+    };
+    Write const writes[] = {{"plugin.modMain.modQuendralux.time", -1.0},
+                            {"plugin.modMain.modQuendralux.time", std::nan("")},
+                            {"plugin.modMain.modQuendralux.time", 1e300},
+                            {"plugin.modMain.modQuendralux.space", -0.5},
+                            {"plugin.modMain.modQuendralux.predelay", 1e9},
+                            {"plugin.modMain.modQuendralux.mode-params.vol-ramp", -3.0},
+                            {"plugin.modMain.modQuendralux.mode-params.delay-ramp", 0.0},
+                            {"plugin.modMain.modQuendralux.mode-params.op-count", 1e6},
+                            {"plugin.modMain.modQuendralux.damphi", std::nan("")}};
+    for (Write const& w : writes) {
+        SCOPED_TRACE(std::string(w.param) + " = " + std::to_string(w.value));
+        ziqtest::ProductInstance one;
+        ASSERT_EQ(one.build(), 0);
+        CAudioParam* p = one.collector->getParam(CString(w.param));
+        ASSERT_NE(p, nullptr);
+        CAudioParamChangeData change;
+        change.group = 0;
+        change.firstElement = 0;
+        change.elementCount = 1;
+        change.isSetCount = true;
+        change.info = p->storage.info;
+        change.values = &w.value;
+        p->setElements(change, nullptr, CAudioParamDist{});
+        EXPECT_TRUE(allFinite(one.render(noise(5), 48000, 512)));
     }
 }

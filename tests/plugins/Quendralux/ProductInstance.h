@@ -65,19 +65,27 @@ public:
         core.getInputPortData()->initConfig(rate, config.data(), channels);
     }
 
-    // One block straight into the graph; the output channels are appended
-    // to `out`.
-    void pull(Signal const& block, Signal& out)
+    // Publishes one block of input to the graph, as the core's block loop
+    // does before it pulls.
+    void feedInput(Signal const& block)
     {
         ziq::CAudioProcessPortData* input = core.getInputPortData();
         size_t const n = block.empty() ? 0 : block[0].size();
-        collector->distributeEvents();
         input->sampleCount = int(n);
         for (size_t c = 0; c < block.size(); ++c) {
             ziq::dspblk b = blockManager()->allocateBlock(int(n));
             std::copy(block[c].begin(), block[c].end(), b.getData());
             ziq::CAudioProcessPortData::storeData(input->blocks[c], b);
         }
+    }
+
+    // One block straight into the graph; the output channels are appended
+    // to `out`.
+    void pull(Signal const& block, Signal& out)
+    {
+        size_t const n = block.empty() ? 0 : block[0].size();
+        collector->distributeEvents();
+        feedInput(block);
         modMain->process();
         modOutput->acquireInputData();
         ziq::CAudioProcessBase::CInputPort const* port = modOutput->mainInput;

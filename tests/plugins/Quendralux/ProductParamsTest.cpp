@@ -7,6 +7,7 @@
 
 #include "Audio/Converters/CAudioParamConverter.h"
 #include "Audio/Params/CAudioParamDef.h"
+#include "Audio/Processes/CQXReverbNetwork.h"
 #include "ProductStart.h"
 
 using namespace ziq;
@@ -144,3 +145,33 @@ TEST_F(ProductParams, StringParametersWithTheirDefaults)
 }
 
 } // namespace
+
+// The reverb reserves its operators and rings for the longest delays its
+// parameters reach; every definition that feeds those parameters, the
+// product's and the module's own, stays within that reach.
+TEST_F(ProductParams, ReverbRangesStayWithinWhatTheReverbReserves)
+{
+    using N = CQXReverbNetwork;
+    struct Reach {
+        char const* suffix;
+        double most;
+    };
+    Reach const reaches[] = {{"predelay", N::MaxPreDelay}, {"pre-delay", N::MaxPreDelay}, {"space", N::MaxSpace},
+                             {"delay-ramp", N::MaxRamp},   {"len-ramp", N::MaxRamp},       {"width", N::MaxWidth},
+                             {"op-count", N::MaxPairCount}};
+    int checked = 0;
+    for (auto const& [name, def] : defs) {
+        if (name.find("modQuendralux.") == std::string::npos)
+            continue;
+        for (Reach const& r : reaches) {
+            std::string const tail = std::string(".") + r.suffix;
+            if (name.size() < tail.size() || name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+                continue;
+            CAudioParamInfo const& p = def->getParamInfo();
+            ASSERT_GT(p.maxValues.getItemCount(), 0) << name;
+            EXPECT_LE(p.maxValues[0], r.most) << name;
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 12);  // the product's six and the module's own
+}

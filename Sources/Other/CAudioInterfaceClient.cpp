@@ -1,0 +1,300 @@
+#include "Other/CAudioInterfaceClient.h"
+
+#include "Audio/Converters/CAudioParamConverter.h"
+#include "Audio/Params/CAudioParamChangeData.h"
+#include "Core/CErrorCodeInfo.h"
+#include "Other/CAudioInterfaceVizProcessor.h"
+#include "Other/CParamInterfaceMessage.h"
+
+namespace ziq {
+
+#define ZIQ_AUDIO_CLIENT_THUNK(handler)                                         \
+    long CAudioInterfaceClient::_##handler(CObject* object)                     \
+    {                                                                           \
+        if (long err = static_cast<CAudioInterfaceClient*>(object)->handler())  \
+            return ZIQ_PASS_ERROR(err);                                         \
+        return 0;                                                               \
+    }
+
+ZIQ_AUDIO_CLIENT_THUNK(onClearClient)
+ZIQ_AUDIO_CLIENT_THUNK(onStartViz)
+ZIQ_AUDIO_CLIENT_THUNK(onStopViz)
+ZIQ_AUDIO_CLIENT_THUNK(onUpdateInternalChannelCount)
+ZIQ_AUDIO_CLIENT_THUNK(onUpdateGroupCount)
+ZIQ_AUDIO_CLIENT_THUNK(onUpdateIOChannelCounts)
+ZIQ_AUDIO_CLIENT_THUNK(onUpdateSampleRate)
+ZIQ_AUDIO_CLIENT_THUNK(onVizData)
+ZIQ_AUDIO_CLIENT_THUNK(onExportSlotNames)
+ZIQ_AUDIO_CLIENT_THUNK(onImportChannelLabels)
+
+#undef ZIQ_AUDIO_CLIENT_THUNK
+
+CObject* CAudioInterfaceClient::create()
+{
+    return new CAudioInterfaceClient;
+}
+
+void CAudioInterfaceClient::registerHandlers(CObjectHandlers& handlers)
+{
+    CParamInterfaceClient::registerHandlers(handlers);
+    handlers.regEvent("clear-client", &_onClearClient);
+    handlers.regEvent("start-viz", &_onStartViz);
+    handlers.regEvent("stop-viz", &_onStopViz);
+    handlers.regEvent("update-internal-channel-count", &_onUpdateInternalChannelCount);
+    handlers.regEvent("update-group-count", &_onUpdateGroupCount);
+    handlers.regEvent("update-io-channel-counts", &_onUpdateIOChannelCounts);
+    handlers.regEvent("update-sample-rate", &_onUpdateSampleRate);
+    handlers.regEvent("viz-data", &_onVizData);
+    handlers.regEvent("export-slot-names", &_onExportSlotNames);
+    handlers.regEvent("import-channel-labels", &_onImportChannelLabels);
+}
+
+long CAudioInterfaceClient::init()
+{
+    if (long err = CParamInterfaceClient::init())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    internalChannelCount = 2;
+    groupCount = 2;
+    inputChannelCount = 2;
+    outputChannelCount = 2;
+    sidechainChannelCount = 0;
+    sampleRate = 44100.0;
+    requestInternalChannelCount();
+    requestGroupCount();
+    requestIOChannelCounts();
+    requestSampleRate();
+    CAttribute const* groupNames = findAttribute("group-names-param");
+    CString const name = groupNames ? groupNames->getString() : CString();
+    if (!name.isEmpty()) {
+        groupNamesListener.client = this;
+        listenParam(name, &groupNamesListener);
+    }
+    return 0;
+}
+
+void CAudioInterfaceClient::releaseBridges()
+{
+    for (auto it = vizListeners.begin(); it != vizListeners.end(); ++it)
+        unregisterVizListener(it->key);
+    CParamInterfaceClient::releaseBridges();
+}
+
+int CAudioInterfaceClient::listenViz(int slot, CString const& name)
+{
+    int const id = nextId(vizListenerCounter);
+    if (id == -1)
+        return -1;
+    CVizListener& entry = vizListeners.insertNode(id)->value;
+    entry.slot = slot;
+    entry.name = name;
+    registerVizListener(entry, id);
+    return id;
+}
+
+void CAudioInterfaceClient::unlistenViz(int id)
+{
+    auto* node = vizListeners.findNode(id);
+    if (!node)
+        return;
+    unregisterVizListener(id);
+    if ((node = vizListeners.findNode(id)))
+        vizListeners.eraseNode(node);
+}
+
+void CAudioInterfaceClient::registerVizListener(CVizListener& listener, int id)
+{
+    CParamInterfaceMessage message("listen-viz");
+    message.writeInt(listener.slot);
+    message.writeString(listener.name);
+    message.writeInt(id);
+    send(message);
+}
+
+void CAudioInterfaceClient::unregisterVizListener(int id)
+{
+    CParamInterfaceMessage message("unlisten-viz");
+    message.writeInt(id);
+    send(message);
+}
+
+void CAudioInterfaceClient::sendClientRequest(char const* name) const
+{
+    CParamInterfaceMessage message(name);
+    message.writeInt(clientId);
+    send(message);
+}
+
+void CAudioInterfaceClient::requestVizData() const
+{
+    sendClientRequest("request-viz-data");
+}
+
+void CAudioInterfaceClient::requestExportSlotNames() const
+{
+    sendClientRequest("request-export-slot-names");
+}
+
+void CAudioInterfaceClient::requestInternalChannelCount() const
+{
+    sendClientRequest("request-internal-channel-count");
+}
+
+void CAudioInterfaceClient::requestGroupCount() const
+{
+    sendClientRequest("request-group-count");
+}
+
+void CAudioInterfaceClient::requestIOChannelCounts() const
+{
+    sendClientRequest("request-io-channel-counts");
+}
+
+void CAudioInterfaceClient::requestSampleRate() const
+{
+    sendClientRequest("request-sample-rate");
+}
+
+long CAudioInterfaceClient::updateCount(int32_t& target, char const* eventName)
+{
+    int value = 0;
+    if (long err = messageReader.readInt32(value))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    target = value;
+    if (long err = sendEvent(eventName, false))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CAudioInterfaceClient::onUpdateInternalChannelCount()
+{
+    return updateCount(internalChannelCount, "update-internal-channel-count");
+}
+
+long CAudioInterfaceClient::onUpdateGroupCount()
+{
+    return updateCount(groupCount, "update-group-count");
+}
+
+long CAudioInterfaceClient::onUpdateIOChannelCounts()
+{
+    // All three or none.
+    int counts[3] = {};
+    for (int& count : counts) {
+        if (long err = messageReader.readInt32(count))
+            return ZIQ_PASS_OBJECT_ERROR(err);
+    }
+    inputChannelCount = counts[0];
+    outputChannelCount = counts[1];
+    sidechainChannelCount = counts[2];
+    if (long err = sendEvent("update-io-channel-counts", false))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CAudioInterfaceClient::onUpdateSampleRate()
+{
+    int counter = 0;
+    double rate = 0.0;
+    if (long err = messageReader.readInt32(counter))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (long err = messageReader.readDouble(rate))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    // A notification overtaken by a newer one is dropped.
+    if (counter < sampleRateChangeCounter)
+        return 0;
+    sampleRateChangeCounter = counter;
+    sampleRate = rate;
+    if (long err = sendEvent("update-sample-rate", false))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CAudioInterfaceClient::onClearClient()
+{
+    if (vizProcessor)
+        vizProcessor->clearViz();
+    return 0;
+}
+
+long CAudioInterfaceClient::onStartViz()
+{
+    if (vizProcessor)
+        vizProcessor->startViz();
+    return 0;
+}
+
+long CAudioInterfaceClient::onStopViz()
+{
+    if (vizProcessor)
+        vizProcessor->stopViz();
+    return 0;
+}
+
+long CAudioInterfaceClient::onVizData()
+{
+    if (!vizProcessor)
+        return 0;
+    if (long err = vizProcessor->onVizData(messageReader))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CAudioInterfaceClient::onExportSlotNames()
+{
+    if (!vizProcessor)
+        return 0;
+    if (long err = vizProcessor->onExportSlotNames(messageReader))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CAudioInterfaceClient::onImportChannelLabels()
+{
+    CParamInterfaceMessage message("import-channel-labels");
+    send(message);
+    return 0;
+}
+
+long CAudioInterfaceClient::CGroupNamesParamListener::onParamInfoChange(CInputStream& stream)
+{
+    CAudioParamInfo info;
+    if (long err = info.load(stream))
+        return ZIQ_PASS_ERROR(err);
+    client->groupNamesInfo = info;
+    // The copy takes the new layout, so that changes of it apply.
+    if (info.isDefined)
+        client->groupNamesValues.copyParamInfo(info, -1, -1);
+    return 0;
+}
+
+void CAudioInterfaceClient::CGroupNamesParamListener::onParamChange(CAudioParamChangeData const& change)
+{
+    CAudioParamInfo const& info = client->groupNamesInfo;
+    if (!info.isDefined)
+        return;
+    CAudioParamStorageInfo const layout = client->groupNamesValues.info;
+    if (change.info.elementSize != info.elementSize || change.info.dataType != info.dataType
+        || change.info.isSingleGroup != info.isSingleGroup || change.info.isSingleElement != info.isSingleElement
+        || change.info != layout)
+        return;
+    client->groupNamesValues.setElements(change);
+}
+
+CString CAudioInterfaceClient::getGroupName(int group) const
+{
+    CAudioParamInfo const& info = groupNamesInfo;
+    CAudioParamConverter const* converter = info.isDefined ? info.getConverter(0) : nullptr;
+    if (!converter)
+        return CString::itos(int64_t(group) + 1);
+    CAudioParamStorage const& values = groupNamesValues;
+    double number = 0.0;
+    double const* stored = values.groupCount > 0 ? values.getGroupValues(0) : nullptr;
+    int const elementSize = values.info.elementSize;
+    if (stored && group >= 0 && group < values.getElementCount(0) && elementSize > 0)
+        number = stored[group * elementSize];
+    else if (double const* def = values.getDefElement(group >= 0 ? group : 0))
+        number = def[0];
+    return converter->convertRealToString(info, 0, number, &values.data, 0);
+}
+
+} // namespace ziq

@@ -1,0 +1,172 @@
+// The X11 target against a real server: an Xvfb of the test's own, or the
+// session's display when Xvfb is not installed.
+#include <gtest/gtest.h>
+
+#if ZIQ_HAVE_X11
+
+#include "Platform/X11/CPlatX11Target.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+extern char** environ;
+
+using ziq::CPlatImage;
+using ziq::CPlatX11Target;
+
+namespace {
+
+class X11Server {
+public:
+    // Starts Xvfb, which picks a free display and writes its number to a
+    // pipe once it accepts connections.
+    bool startXvfb(int depth)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        // The read end goes first: it may be fd 3 itself.
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        std::string screen = "640x480x" + std::to_string(depth);
+        char const* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr};
+        int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (rc != 0) {
+            pid = -1;
+            close(fds[0]);
+            return false;
+        }
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c;
+        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (number.empty())
+            return false;
+        name = ":" + number;
+        return true;
+    }
+
+    ~X11Server()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    std::string name;
+
+private:
+    pid_t pid = -1;
+};
+
+struct DisplayCloser {
+    void operator()(Display* d) const { XCloseDisplay(d); }
+};
+
+// Pure colours blitted into a window and read back from the server.
+void expectColoursReadBack(Display* display, bool ownServer)
+{
+    int screen = DefaultScreen(display);
+    Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 300, 200, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+
+    CPlatX11Target target(display, window);
+    ASSERT_TRUE(target.isUsable());
+    struct Case {
+        uint8_t r, g, b;
+        int x, y;
+    };
+    const Case cases[] = {{255, 0, 0, 0, 0}, {0, 255, 0, 128, 0}, {0, 0, 255, 128, 64}};
+    for (const Case& c : cases) {
+        std::unique_ptr<CPlatImage> image(CPlatImage::create(40, 30));
+        for (int i = 0; i < 40 * 30; ++i) {
+            uint8_t* p = image->getPixels() + i * 4;
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+            p[3] = 0x5a;  // ignored by the screen
+        }
+        target.blit(*image, c.x, c.y);
+    }
+    // A local Xvfb offers MIT-SHM, so its path is the one tested there.
+    if (ownServer) {
+        EXPECT_TRUE(target.isUsingSharedMemory());
+    }
+    XSync(display, False);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.r) << " " << int(c.g) << " " << int(c.b));
+        XImage* back = XGetImage(display, window, c.x, c.y, 40, 30, AllPlanes, ZPixmap);
+        ASSERT_NE(back, nullptr);
+        Visual* v = DefaultVisual(display, screen);
+        auto channel = [](unsigned long pixel, unsigned long mask) {
+            int shift = 0;
+            while (!((mask >> shift) & 1))
+                ++shift;
+            unsigned long max = mask >> shift;
+            return int(((pixel & mask) >> shift) * 255 / max);
+        };
+        for (auto [x, y] : {std::pair{0, 0}, {39, 0}, {0, 29}, {39, 29}, {20, 15}}) {
+            unsigned long pixel = XGetPixel(back, x, y);
+            EXPECT_EQ(channel(pixel, v->red_mask), c.r);
+            EXPECT_EQ(channel(pixel, v->green_mask), c.g);
+            EXPECT_EQ(channel(pixel, v->blue_mask), c.b);
+        }
+        XDestroyImage(back);
+    }
+    // The pixel beside the green rectangle is still the black background.
+    XImage* edge = XGetImage(display, window, 127, 0, 1, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(edge, nullptr);
+    EXPECT_EQ(XGetPixel(edge, 0, 0), 0u);
+    XDestroyImage(edge);
+    XDestroyWindow(display, window);
+}
+
+} // namespace
+
+TEST(CPlatX11Target, PureColoursReadBackUnchanged)
+{
+    // 24 bits is the usual TrueColor screen; 16 bits takes the per-pixel path.
+    for (int depth : {24, 16}) {
+        SCOPED_TRACE(testing::Message() << "depth " << depth);
+        X11Server server;
+        std::unique_ptr<Display, DisplayCloser> display;
+        bool ownServer = server.startXvfb(depth);
+        if (ownServer)
+            display.reset(XOpenDisplay(server.name.c_str()));
+        else if (depth == 24 && std::getenv("DISPLAY"))
+            display.reset(XOpenDisplay(nullptr));
+        if (!display) {
+            if (depth == 24)
+                GTEST_SKIP() << "no X display: Xvfb did not start and DISPLAY cannot be opened";
+            continue;
+        }
+        expectColoursReadBack(display.get(), ownServer);
+    }
+}
+
+#else
+
+TEST(CPlatX11Target, PureColoursReadBackUnchanged)
+{
+    GTEST_SKIP() << "built without X11";
+}
+
+#endif
