@@ -1,0 +1,488 @@
+#include "Audio/VST/CAudioWrapperVST3.h"
+
+#include <bit>
+#include <cstring>
+
+#include "Audio/CAudioEnv.h"
+#include "Audio/CAudioHostParam.h"
+#include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/VST/CAudioWrapperVST3Parameter.h"
+#include "Audio/VST/CInputStreamVST.h"
+#include "Audio/VST/COutputStreamVST.h"
+#include "Audio/VST/UString.h"
+#include "Core/CErrorCodeInfo.h"
+#include "Core/CFPUState.h"
+#include "Core/CSyncObject.h"
+#include "Core/CSystem.h"
+#include "Platform/CPlatMainLoop.h"
+
+namespace ziq {
+
+using namespace vst;
+
+char const* const CAudioWrapperVST3::ChNames[64] = {
+    "L",   "R",   "C",    "Lfe", "Ls",  "Rs",  "Lc",  "Rc",  "S",   "Sl",  "Sr",  "Tm",  "Tfl",
+    "Tfc", "Tfr", "Trl",  "Trc", "Trr", "Lfe2", "M",  "B-W", "B-X", "B-Y", "B-Z", "Tsl", "Tsr",
+    "Lcs", "Rcs", "",     "",    "",    "",    "",    "",    "",    "",    "",    "",    "",
+    "",    "",    "",     "",    "",    "",    "",    "",    "",    "",    "",    "",    "",
+    "",    "",    "",     "",    "",    "",    "",    "",    "",    "",    "",    ""};
+
+FUnknown* CAudioWrapperVST3::createInstance(void* context)
+{
+    CFPUState guard;
+    auto* instance = new CAudioWrapperVST3(static_cast<CVST3HostParamTexts*>(context));
+    return instance ? static_cast<IAudioProcessor*>(instance) : nullptr;
+}
+
+CAudioWrapperVST3::CAudioWrapperVST3(CVST3HostParamTexts* texts) : paramTexts(texts) {}
+
+CAudioWrapperVST3::~CAudioWrapperVST3()
+{
+    // The parameter objects speak to the core's parameters: they go first.
+    parameters.removeAll();
+    programParameter = nullptr;
+}
+
+tresult CAudioWrapperVST3::queryInterface(TUID const queryId, void** obj)
+{
+    if (obj && IUnitInfo::iid.matches(queryId))
+        return answerInterface<IUnitInfo>(this, obj);
+    return SingleComponentEffect::queryInterface(queryId, obj);
+}
+
+bool CAudioWrapperVST3::isTypeOf(char const* name, bool askBaseClass) const
+{
+    if (name && std::strcmp(name, "CAudioWrapperVST3") == 0)
+        return true;
+    return askBaseClass && SingleComponentEffect::isTypeOf(name, true);
+}
+
+tresult CAudioWrapperVST3::initialize(FUnknown* context)
+{
+    CFPUState guard;
+    tresult const result = SingleComponentEffect::initialize(context);
+    if (result != kResultOk)
+        return result;
+    if (!coreInitialized) {
+        long code = init();
+        if (code) {
+            CSystem::echoErrorCodeInfo(code);
+            // The host releases us without terminate: leave nothing half made.
+            SingleComponentEffect::terminate();
+            return kResultFalse;
+        }
+        postInit();
+        programListId = ProgramListId;
+        rootUnit.id = kRootUnitId;
+        rootUnit.parentUnitId = kNoParentUnitId;
+        UString::assign(rootUnit.name, 128, "Root");
+        rootUnit.programListId = programListId;
+        coreInitialized = true;
+    }
+
+    addAudioInput("Audio In", SpeakerArr::kStereo, kMain, kDefaultActive);
+    addAudioOutput("Audio Out", SpeakerArr::kStereo, kMain, kDefaultActive);
+    addEventInput("MIDI In", 1, kMain, kDefaultActive);
+    if (useSidechain)
+        addAudioInput("Sidechain", SpeakerArr::kStereo, kAux, 0);
+
+    parameters.init(10, 100);
+    CAudioHostParamList* list = getHostParamList();
+    int const count = list ? list->getHostParamCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        if (CAudioHostParam* hostParam = list->getHostParam(i))
+            parameters.addParameter(new CAudioWrapperVST3Parameter(*hostParam, i, paramTexts));
+    }
+    programParameter = new CAudioWrapperVST3ProgramParameter(ParamID(programListId), getParamRegistry(),
+                                                             static_cast<CAudioWrapper*>(this));
+    if (!parameters.addParameter(programParameter))
+        programParameter = nullptr;
+    runPostedWork();
+    return kResultOk;
+}
+
+tresult CAudioWrapperVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
+                                              int32 numOuts)
+{
+    CFPUState guard;
+    if (numIns < 1 || numOuts < 1 || !inputs || !outputs || !coreInitialized)
+        return kResultFalse;
+    int const mainCount = std::popcount(inputs[0]);
+    int const outCount = std::popcount(outputs[0]);
+    int const sideCount = useSidechain && numIns >= 2 ? std::popcount(inputs[1]) : 0;
+    int const c = intChannelCount;
+    if (mainCount < 1 || mainCount > c || outCount > c || outCount < 1 || sideCount > MaxSidechainChannels
+        || mainCount + sideCount > c)
+        return kResultFalse;
+    if (mainCount != outCount && mainCount != 1 && outCount != 2)
+        return kResultFalse;
+
+    removeAudioBusses();
+    addAudioInput("Audio In", inputs[0], kMain, kDefaultActive);
+    addAudioOutput("Audio Out", outputs[0], kMain, kDefaultActive);
+    if (sideCount >= 1) {
+        addAudioInput("Sidechain", inputs[1], kAux, 0);
+        updateChannelNames(inputs[0], inputs[1]);
+    } else {
+        updateChannelNames(inputs[0], 0);
+    }
+    return kResultOk;
+}
+
+void CAudioWrapperVST3::updateChannelNames(SpeakerArrangement main, SpeakerArrangement sidechain)
+{
+    CSyncKeeper hold(syncObject);
+    inChannelNames.clear();
+    for (int bit = 0; bit < 64; ++bit) {
+        if (main & (SpeakerArrangement(1) << bit))
+            inChannelNames.add(CString(ChNames[bit]));
+    }
+    sidechainChannelNames.clear();
+    hasHostChannelNames = true;
+    for (int bit = 0; bit < 64; ++bit) {
+        if (sidechain & (SpeakerArrangement(1) << bit))
+            sidechainChannelNames.add(CString(ChNames[bit]));
+    }
+    updateRouting(true, nullptr, nullptr);
+}
+
+tresult CAudioWrapperVST3::canProcessSampleSize(int32 symbolicSampleSize)
+{
+    return symbolicSampleSize == kSample32 || symbolicSampleSize == kSample64 ? kResultOk : kResultFalse;
+}
+
+uint32 CAudioWrapperVST3::getLatencySamples()
+{
+    CFPUState guard;
+    if (!coreInitialized)
+        return 0;
+    markLatencyChange();
+    int32_t const latency = getAudioEnv()->latency;
+    return latency > 0 ? uint32(latency) : 0;
+}
+
+uint32 CAudioWrapperVST3::getTailSamples()
+{
+    CFPUState guard;
+    if (!coreInitialized)
+        return 0;
+    double const t = tailSeconds * getAudioEnv()->sampleRate;
+    if (!(t > 0.0))
+        return 0;
+    if (t >= 4294967295.0)
+        return 0xFFFFFFFFu;
+    return uint32(t + 0.5);
+}
+
+void CAudioWrapperVST3::setOffline(bool isOffline)
+{
+    if (isOffline == offline)
+        return;
+    offline = isOffline;
+    updateHostOversamplingMode(offline);
+}
+
+tresult CAudioWrapperVST3::setupProcessing(ProcessSetup& setup)
+{
+    CFPUState guard;
+    if (coreInitialized) {
+        updateSampleRate(setup.sampleRate);
+        setOffline(setup.processMode == kOffline);
+    }
+    processSetup = setup;
+    return kResultOk;
+}
+
+tresult CAudioWrapperVST3::setProcessing(TBool state)
+{
+    CFPUState guard;
+    if (!coreInitialized)
+        return kResultOk;
+    if (state)
+        startProcessing();
+    else
+        finishProcessing();
+    return kResultOk;
+}
+
+void CAudioWrapperVST3::queueAutomation(IParameterChanges* changes)
+{
+    int32 const queues = changes->getParameterCount();
+    CAudioHostParamList* list = getHostParamList();
+    int32 const known = list ? list->getHostParamCount() : 0;
+    for (int32 i = 0; i < queues; ++i) {
+        IParamValueQueue* queue = changes->getParameterData(i);
+        if (!queue)
+            continue;
+        ParamID const id = queue->getParameterId();
+        if (id >= ParamID(known))
+            continue;
+        int32 const n = queue->getPointCount();
+        if (n <= 0)
+            continue;
+        int32 const m = n < MaxPointsPerQueue ? n : MaxPointsPerQueue;
+        // The first and the last point always, evenly spread points between.
+        for (int32 k = 0; k < m; ++k) {
+            int32 const j = k < m - 1 ? int32((int64(k) * n) / m) : n - 1;
+            int32 offset = 0;
+            ParamValue value = 0.0;
+            if (queue->getPoint(j, offset, value) != kResultOk)
+                continue;
+            CExtEvent event;
+            event.sampleOffset = offset;
+            event.type = CExtEvent::TypeAutomation;
+            event.index = int32_t(id);
+            event.value = value;
+            addExtEvent(event);
+        }
+    }
+}
+
+void CAudioWrapperVST3::applyQueuedEvents()
+{
+    if (extEventCount == 0)
+        return;
+    // No samples to place them in: every point applies now, in order.
+    for (int i = 0; i < extEventCount; ++i)
+        extEvents[i].sampleOffset = 0;
+    prepareExtEvents();
+    int length = 1;
+    handleExtEvents(length);
+    processEnv.paramCollector->distributeEvents();
+    extEventCount = 0;
+    extEventIndex = 0;
+}
+
+void CAudioWrapperVST3::applyLayoutChange()
+{
+    bool changed = false;
+    {
+        CSyncKeeperSpin hold(&getAudioEnv()->spinLock);
+        changed = isIOConfigChanged;
+    }
+    if (!changed)
+        return;
+    // Editors are told, the input port is described again, then the routing.
+    updateIOConfig();
+    updateRouting(true, nullptr, nullptr);
+}
+
+void CAudioWrapperVST3::silenceOutputs(ProcessData& data)
+{
+    if (data.numOutputs < 1 || !data.outputs || data.numSamples <= 0)
+        return;
+    AudioBusBuffers& out = data.outputs[0];
+    if (out.numChannels <= 0 || !out.channelBuffers32)
+        return;
+    for (int32 c = 0; c < out.numChannels; ++c) {
+        if (data.symbolicSampleSize == kSample64) {
+            if (out.channelBuffers64[c])
+                std::memset(out.channelBuffers64[c], 0, sizeof(double) * size_t(data.numSamples));
+        } else if (out.channelBuffers32[c]) {
+            std::memset(out.channelBuffers32[c], 0, sizeof(float) * size_t(data.numSamples));
+        }
+    }
+    out.silenceFlags = out.numChannels >= 64 ? ~uint64(0) : (uint64(1) << out.numChannels) - 1;
+}
+
+tresult CAudioWrapperVST3::process(ProcessData& data)
+{
+    CFPUState guard;
+    if (!coreInitialized)
+        return kNotInitialized;
+    setOffline(data.processMode == kOffline);
+    if (data.inputParameterChanges)
+        queueAutomation(data.inputParameterChanges);
+
+    if (data.numInputs <= 0 || data.numOutputs <= 0 || !data.inputs || !data.outputs) {
+        applyQueuedEvents();
+        return kResultOk;
+    }
+
+    bool const wide = data.symbolicSampleSize == kSample64;
+    AudioBusBuffers const& mainIn = data.inputs[0];
+    AudioBusBuffers& mainOut = data.outputs[0];
+    int const main = mainIn.numChannels;
+    int const out = mainOut.numChannels;
+    int side = 0;
+    if (data.numInputs >= 2 && useSidechain) {
+        AudioBusBuffers const& sideIn = data.inputs[1];
+        side = sideIn.numChannels;
+        if (side >= 1 && side <= MaxSidechainChannels) {
+            uint64 const mask = (uint64(1) << side) - 1;
+            if ((sideIn.silenceFlags & mask) == mask)
+                side = 0;
+        }
+    }
+    // More channels than the instance can take: the block is refused rather
+    // than run past the core's tables.
+    if (main < 0 || out < 0 || main > intChannelCount || out > intChannelCount || side < 0
+        || side > MaxSidechainChannels || main + side > intChannelCount) {
+        applyQueuedEvents();
+        silenceOutputs(data);
+        return kInvalidArgument;
+    }
+
+    setSampleFormats(wide, false);
+    setHostChannelCounts(main, side, out);
+    sidechainBuffers = side > 0 ? reinterpret_cast<void**>(data.inputs[1].channelBuffers32) : nullptr;
+    mainOut.silenceFlags = 0;
+    applyLayoutChange();
+    if (data.numSamples <= 0) {
+        applyQueuedEvents();
+        return kResultOk;
+    }
+    performProcess(reinterpret_cast<void**>(mainIn.channelBuffers32), reinterpret_cast<void**>(mainOut.channelBuffers32),
+                   data.numSamples);
+    return kResultOk;
+}
+
+tresult CAudioWrapperVST3::getUnitInfo(int32 unitIndex, UnitInfo& info)
+{
+    if (unitIndex != 0)
+        return kResultFalse;
+    info = rootUnit;
+    return kResultOk;
+}
+
+tresult CAudioWrapperVST3::selectUnit(UnitID unitId)
+{
+    if (unitId != 0)
+        return kResultFalse;
+    selectedUnit = unitId;
+    return kResultOk;
+}
+
+tresult CAudioWrapperVST3::getProgramListInfo(int32 listIndex, ProgramListInfo& info)
+{
+    if (listIndex != 0 || !programParameter)
+        return kResultFalse;
+    programParameter->refreshProgramCount();
+    info.id = programListId;
+    UString::assign(info.name, 128, "Programs");
+    info.programCount = programParameter->getProgramCount();
+    return kResultOk;
+}
+
+tresult CAudioWrapperVST3::getProgramName(ProgramListID listId, int32 programIndex, String128 name)
+{
+    if (listId != programListId || !programParameter || !name)
+        return kResultFalse;
+    CFPUState guard;
+    UString::assign(name, 128, programParameter->getProgramDisplayName(programIndex));
+    return kResultOk;
+}
+
+tresult CAudioWrapperVST3::getProgramInfo(ProgramListID, int32, char8 const*, String128)
+{
+    return kResultFalse;
+}
+
+tresult CAudioWrapperVST3::hasProgramPitchNames(ProgramListID, int32)
+{
+    return kResultFalse;
+}
+
+tresult CAudioWrapperVST3::getProgramPitchName(ProgramListID, int32, int16, String128)
+{
+    return kResultFalse;
+}
+
+tresult CAudioWrapperVST3::getUnitByBus(int32, int32, int32, int32, UnitID&)
+{
+    return kResultFalse;
+}
+
+tresult CAudioWrapperVST3::setUnitProgramData(int32, int32, IBStream*)
+{
+    return kResultFalse;
+}
+
+void CAudioWrapperVST3::setAutomationValue(int index, double value)
+{
+    Parameter* parameter = parameters.getParameter(ParamID(index));
+    if (!parameter || !parameter->isTypeOf("CAudioWrapperVST3Parameter", false))
+        return;
+    static_cast<CAudioWrapperVST3Parameter*>(parameter)->setValueFromCore(value);
+    if (isHostNotifyEnabled)
+        performEdit(ParamID(index), value);
+}
+
+void CAudioWrapperVST3::performBeginParamEdit(int index)
+{
+    beginEdit(ParamID(index));
+}
+
+void CAudioWrapperVST3::performEndParamEdit(int index)
+{
+    endEdit(ParamID(index));
+}
+
+void CAudioWrapperVST3::updateProgramDisplay()
+{
+    if (!programParameter)
+        return;
+    bool const resized = programParameter->refreshProgramCount();
+    ParamValue const value = programParameter->showCurrentProgram();
+    ParamID const id = ParamID(programListId);
+    beginEdit(id);
+    performEdit(id, value);
+    endEdit(id);
+    if (!componentHandler)
+        return;
+    if (auto unitHandler = queryInterfaceOf<IUnitHandler>(componentHandler))
+        unitHandler->notifyProgramListChange(programListId, kAllProgramInvalid);
+    // A bank of another size changes the program parameter's steps.
+    if (resized)
+        componentHandler->restartComponent(IComponentHandler::kParamTitlesChanged);
+}
+
+void CAudioWrapperVST3::handleExtEventAutomation(CExtEvent const& event)
+{
+    if (Parameter* parameter = parameters.getParameter(ParamID(event.index)))
+        parameter->setNormalized(event.value);
+}
+
+void CAudioWrapperVST3::runPostedWork()
+{
+    CPlatMainLoop& loop = CPlatMainLoop::instance();
+    if (loop.isMainThread())
+        loop.pump();
+}
+
+tresult CAudioWrapperVST3::setComponentState(IBStream* state)
+{
+    runPostedWork();
+    return SingleComponentEffect::setComponentState(state);
+}
+
+tresult CAudioWrapperVST3::setParamNormalized(ParamID id, ParamValue value)
+{
+    tresult const result = SingleComponentEffect::setParamNormalized(id, value);
+    runPostedWork();
+    return result;
+}
+
+tresult CAudioWrapperVST3::getProcessorState(IBStream* state)
+{
+    CFPUState guard;
+    runPostedWork();
+    if (!coreInitialized || !state)
+        return kResultFalse;
+    COutputStreamVST out(state);
+    long code = storePresetData(out);
+    return isError(code) ? kResultFalse : kResultOk;
+}
+
+tresult CAudioWrapperVST3::setProcessorState(IBStream* state)
+{
+    CFPUState guard;
+    runPostedWork();
+    if (!coreInitialized || !state)
+        return kResultFalse;
+    CInputStreamVST in(state);
+    long code = loadPresetData(in);
+    return isError(code) ? kResultFalse : kResultOk;
+}
+
+} // namespace ziq

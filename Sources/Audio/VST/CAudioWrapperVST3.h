@@ -1,0 +1,111 @@
+#pragma once
+// One plug-in instance as a VST3 host sees it: a single-component effect
+// that also answers unit information, and is, by inheritance, the
+// instance's host-neutral core. It declares the unit, buses and parameters,
+// accepts or refuses bus arrangements, turns host automation into the
+// core's events, writes the host buffers' layout into the core, runs its
+// block processing and moves its state through the host's stream.
+#include "Audio/CAudioWrapper.h"
+#include "Audio/VST/SingleComponentEffect.h"
+
+namespace ziq {
+
+class CAudioWrapperVST3ProgramParameter;
+class CVST3HostParamTexts;
+
+class CAudioWrapperVST3 : public vst::SingleComponentEffect, public vst::IUnitInfo, public CAudioWrapper {
+public:
+    static constexpr vst::ProgramListID ProgramListId = 999;
+    // Points of one parameter a host block hands to the core at most.
+    static constexpr int MaxPointsPerQueue = 32;
+    // Speaker names by bit number.
+    static char const* const ChNames[64];
+
+    // The factory's create function; `context` is the module's
+    // CVST3HostParamTexts (or null). A new instance as its audio processor.
+    static vst::FUnknown* createInstance(void* context);
+
+    explicit CAudioWrapperVST3(CVST3HostParamTexts* texts);
+
+    // --- FUnknown ---
+    vst::tresult queryInterface(vst::TUID const queryId, void** obj) override;
+    vst::uint32 addRef() override { return SingleComponentEffect::addRef(); }
+    vst::uint32 release() override { return SingleComponentEffect::release(); }
+    char const* isA() const override { return "CAudioWrapperVST3"; }
+    bool isTypeOf(char const* name, bool askBaseClass = true) const override;
+
+    // --- component and processor ---
+    vst::tresult initialize(vst::FUnknown* context) override;
+    vst::tresult setBusArrangements(vst::SpeakerArrangement* inputs, vst::int32 numIns,
+                                    vst::SpeakerArrangement* outputs, vst::int32 numOuts) override;
+    vst::tresult canProcessSampleSize(vst::int32 symbolicSampleSize) override;
+    vst::uint32 getLatencySamples() override;
+    vst::tresult setupProcessing(vst::ProcessSetup& setup) override;
+    vst::tresult setProcessing(vst::TBool state) override;
+    vst::tresult process(vst::ProcessData& data) override;
+    vst::uint32 getTailSamples() override;
+    vst::tresult setProcessorState(vst::IBStream* state) override;
+    vst::tresult getProcessorState(vst::IBStream* state) override;
+
+    // --- controller calls that also run the main loop's posted work ---
+    vst::tresult setComponentState(vst::IBStream* state) override;
+    vst::tresult setParamNormalized(vst::ParamID id, vst::ParamValue value) override;
+
+    // --- IUnitInfo ---
+    vst::int32 getUnitCount() override { return 1; }
+    vst::tresult getUnitInfo(vst::int32 unitIndex, vst::UnitInfo& info) override;
+    vst::int32 getProgramListCount() override { return 1; }
+    vst::tresult getProgramListInfo(vst::int32 listIndex, vst::ProgramListInfo& info) override;
+    vst::tresult getProgramName(vst::ProgramListID listId, vst::int32 programIndex, vst::String128 name) override;
+    vst::tresult getProgramInfo(vst::ProgramListID listId, vst::int32 programIndex, vst::char8 const* attributeId,
+                                vst::String128 attributeValue) override;
+    vst::tresult hasProgramPitchNames(vst::ProgramListID listId, vst::int32 programIndex) override;
+    vst::tresult getProgramPitchName(vst::ProgramListID listId, vst::int32 programIndex, vst::int16 midiPitch,
+                                     vst::String128 name) override;
+    vst::UnitID getSelectedUnit() override { return selectedUnit; }
+    vst::tresult selectUnit(vst::UnitID unitId) override;
+    vst::tresult getUnitByBus(vst::int32 type, vst::int32 dir, vst::int32 busIndex, vst::int32 channel,
+                              vst::UnitID& unitId) override;
+    vst::tresult setUnitProgramData(vst::int32 listOrUnitId, vst::int32 programIndex, vst::IBStream* data) override;
+
+    // --- the core's calls to the host ---
+    void setAutomationValue(int index, double value) override;
+    void updateProgramDisplay() override;
+    void performBeginParamEdit(int index) override;
+    void performEndParamEdit(int index) override;
+    void handleExtEventAutomation(CExtEvent const& event) override;
+
+    bool isCoreInitialized() const { return coreInitialized; }
+    bool isOffline() const { return offline; }
+    CAudioWrapperVST3ProgramParameter* getProgramParameter() const { return programParameter; }
+
+protected:
+    ~CAudioWrapperVST3() override;
+
+private:
+    // Labels the input channels after the host's speakers and re-routes.
+    void updateChannelNames(vst::SpeakerArrangement main, vst::SpeakerArrangement sidechain);
+    // Queues at most MaxPointsPerQueue points of each known queue.
+    void queueAutomation(vst::IParameterChanges* changes);
+    // Without a host run loop (no editor), work posted to the main thread
+    // runs at the next host call made on it.
+    static void runPostedWork();
+    // A changed channel layout or sample rate reaches the editors, the
+    // input port and the routing; nothing when none is pending.
+    void applyLayoutChange();
+    // A call without audio: the queued automation applies at once.
+    void applyQueuedEvents();
+    // Silences what the host gave as output.
+    static void silenceOutputs(vst::ProcessData& data);
+    void setOffline(bool isOffline);
+
+    CVST3HostParamTexts* paramTexts;
+    vst::ProgramListID programListId = 0;
+    CAudioWrapperVST3ProgramParameter* programParameter = nullptr;
+    bool offline = false;
+    bool coreInitialized = false;
+    vst::UnitInfo rootUnit{};
+    vst::UnitID selectedUnit = 0;
+};
+
+} // namespace ziq
