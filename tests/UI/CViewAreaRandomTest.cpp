@@ -16,7 +16,7 @@ using A = CViewArea;
 
 namespace {
 
-struct Spec {
+struct AreaSetting {
     int parent = -1;  // index of an earlier area; -1 for the root
     bool scrollable = false;
     bool hasChildren = false;
@@ -57,7 +57,7 @@ public:
 
     // Areas with children take only manual and percent sizes: a compact
     // or balanced parent would make sizes depend on themselves.
-    void size(Spec& s, bool x)
+    void size(AreaSetting& s, bool x)
     {
         int const modes[] = {A::SizeModeManual, A::SizeModePercent, A::SizeModeBalanced, A::SizeModeCompact,
                              A::SizeModeFullCompact};
@@ -66,7 +66,7 @@ public:
         (x ? s.valueX : s.valueY) = mode == A::SizeModePercent ? fraction() : length();
     }
 
-    void fill(Spec& s, bool parentScrolls)
+    void fill(AreaSetting& s, bool parentScrolls)
     {
         s.placement = placement(parentScrolls);
         s.alignX = pick(-1, 1);
@@ -94,7 +94,7 @@ public:
     std::mt19937 rng;
 };
 
-bool scrolls(const std::vector<Spec>& specs, const Spec& s)
+bool scrolls(const std::vector<AreaSetting>& specs, const AreaSetting& s)
 {
     return s.parent >= 0 && specs[size_t(s.parent)].scrollable;
 }
@@ -102,7 +102,7 @@ bool scrolls(const std::vector<Spec>& specs, const Spec& s)
 // A full-compact size is never inline: its row would count the size that
 // follows the row. The "width" and "height" attributes turn such a child into
 // a "top" one; so does this.
-bool normalize(Spec& s)
+bool normalize(AreaSetting& s)
 {
     bool const fullCompact = s.modeX == A::SizeModeFullCompact || s.modeY == A::SizeModeFullCompact;
     if (!fullCompact || s.placement != A::PlacementInline)
@@ -114,12 +114,12 @@ bool normalize(Spec& s)
 // A full-compact child reads its parent's compact size, which counts the
 // marked child by its size; a percent or balanced sibling's size follows the
 // full-compact child's. Layouts avoid the loop; so do these trees.
-bool loops(const std::vector<Spec>& specs)
+bool loops(const std::vector<AreaSetting>& specs)
 {
     for (size_t p = 0; p < specs.size(); ++p) {
         for (bool x : {true, false}) {
             bool fullCompact = false, relative = false;
-            for (const Spec& c : specs) {
+            for (const AreaSetting& c : specs) {
                 if (c.parent != int(p))
                     continue;
                 int const mode = x ? c.modeX : c.modeY;
@@ -133,7 +133,7 @@ bool loops(const std::vector<Spec>& specs)
     // Children of the root share its parentless slot -1.
     for (bool x : {true, false}) {
         bool fullCompact = false, relative = false;
-        for (const Spec& c : specs) {
+        for (const AreaSetting& c : specs) {
             if (c.parent != -1)
                 continue;
             int const mode = x ? c.modeX : c.modeY;
@@ -146,7 +146,7 @@ bool loops(const std::vector<Spec>& specs)
     return false;
 }
 
-void applySize(A& a, const Spec& s, bool x)
+void applySize(A& a, const AreaSetting& s, bool x)
 {
     int const mode = x ? s.modeX : s.modeY;
     double const v = x ? s.valueX : s.valueY;
@@ -159,7 +159,7 @@ void applySize(A& a, const Spec& s, bool x)
     }
 }
 
-void applyChange(A& a, const Spec& s, int change)
+void applyChange(A& a, const AreaSetting& s, int change)
 {
     switch (change) {
     case ChangePlacement: a.setPlacement(s.placement); break;
@@ -214,12 +214,12 @@ struct Tree {
     std::unique_ptr<A> root{new A(&handler, nullptr, false)};
     std::vector<std::unique_ptr<A>> areas;
 
-    explicit Tree(const std::vector<Spec>& specs)
+    explicit Tree(const std::vector<AreaSetting>& specs)
     {
         root->setSizeXManual(400);
         root->setSizeYManual(300);
         root->setInnerBorderLeft(3);
-        for (const Spec& s : specs) {
+        for (const AreaSetting& s : specs) {
             A* parent = s.parent < 0 ? root.get() : areas[size_t(s.parent)].get();
             areas.emplace_back(new A(&handler, parent, s.scrollable));
             for (int c = 0; c < ChangeCount; ++c)
@@ -241,15 +241,15 @@ TEST(CViewAreaRandom, ChangedTreesEndWhereFreshTreesStart)
     for (unsigned seed = 1; seed <= 200; ++seed) {
         Generator g(seed);
         int const n = g.pick(3, 14);
-        std::vector<Spec> specs(static_cast<size_t>(n));
+        std::vector<AreaSetting> specs(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
-            Spec& s = specs[size_t(i)];
+            AreaSetting& s = specs[size_t(i)];
             s.parent = i == 0 ? -1 : g.pick(-1, i - 1);
             if (s.parent >= 0)
                 specs[size_t(s.parent)].hasChildren = true;
         }
         for (int i = 0; i < n; ++i) {
-            Spec& s = specs[size_t(i)];
+            AreaSetting& s = specs[size_t(i)];
             s.scrollable = s.hasChildren && g.chance(30);
             do {
                 g.fill(s, scrolls(specs, s));
@@ -261,8 +261,8 @@ TEST(CViewAreaRandom, ChangedTreesEndWhereFreshTreesStart)
         ASSERT_EQ(changed.drain(), 0) << seed;
         for (int step = 0; step < 25; ++step) {
             int const i = g.pick(0, n - 1);
-            Spec& s = specs[size_t(i)];
-            Spec const before = s;
+            AreaSetting& s = specs[size_t(i)];
+            AreaSetting const before = s;
             int const change = g.pick(0, ChangeCount - 1);
             switch (change) {
             case ChangePlacement: s.placement = g.placement(scrolls(specs, s)); break;
@@ -276,7 +276,7 @@ TEST(CViewAreaRandom, ChangedTreesEndWhereFreshTreesStart)
             case ChangeVisibility: s.visible = !s.visible; break;
             default: {
                 // New values for the fields this change applies.
-                Spec fresh = s;
+                AreaSetting fresh = s;
                 g.fill(fresh, scrolls(specs, s));
                 switch (change) {
                 case ChangeInner: std::copy(fresh.inner, fresh.inner + 4, s.inner); break;
