@@ -10,9 +10,9 @@ namespace ziq {
 namespace {
 
 constexpr double EmptyLimit = 1e-5;
-// Window coordinates beyond this are no pixels any window has; keeps the
-// integer conversions defined for absurd layout results.
-constexpr double EdgeLimit = 1e8;
+// No window reaches this far; keeps the integer conversions defined and the
+// piece count bounded for absurd layout results.
+constexpr double EdgeLimit = 65536.0;
 
 bool isEmptyRect(CRectangle const& r) { return r.width < EmptyLimit || r.height < EmptyLimit; }
 
