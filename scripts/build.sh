@@ -4,6 +4,9 @@
 # through the product's reverb (the plug-in module itself is not built yet).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Object files are shared with every other clone on this machine (CI's fresh
+# clone reuses a session's cache): paths are hashed relative to the clone.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 bash scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"

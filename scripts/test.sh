@@ -3,6 +3,9 @@
 # both, then the tests of cross-thread code under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Object files are shared with every other clone on this machine (CI's fresh
+# clone reuses a session's cache): paths are hashed relative to the clone.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 bash scripts/deps.sh
 jobs=$(nproc)
 status=0

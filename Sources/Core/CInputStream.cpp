@@ -37,6 +37,21 @@ unsigned char const* CInputStream::getDataPtr() const
     return nullptr;
 }
 
+long long CInputStream::getBytesLeft()
+{
+    return -1;
+}
+
+bool CInputStream::canHold(long long count, long long bytesEach)
+{
+    if (count < 0)
+        return false;
+    long long const left = getBytesLeft();
+    if (left < 0 || bytesEach <= 0)
+        return true;
+    return count <= left / bytesEach;
+}
+
 long CInputStream::skip(int count)
 {
     if (count < 1)
@@ -109,6 +124,46 @@ long CInputStream::skipData()
     return skip(count);
 }
 
+int CInputStream::findInvalidUTF8(unsigned char const* bytes, int count)
+{
+    unsigned char const* p = bytes;
+    unsigned char const* const end = bytes + (count > 0 ? count : 0);
+    while (p < end) {
+        unsigned b0 = *p;
+        int need = 0;
+        unsigned code = 0;
+        unsigned least = 0;  // below it a form is overlong
+        if (b0 < 0x80) {
+            need = 1;
+            code = b0;
+        } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+            need = 2;
+            code = b0 & 0x1F;
+            least = 0x80;
+        } else if ((b0 & 0xF0) == 0xE0) {
+            need = 3;
+            code = b0 & 0x0F;
+            least = 0x800;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            need = 4;
+            code = b0 & 0x07;
+            least = 0x10000;
+        }
+        bool valid = need > 0 && end - p >= need;
+        for (int i = 1; valid && i < need; ++i) {
+            valid = (p[i] & 0xC0) == 0x80;
+            code = code << 6 | (p[i] & 0x3F);
+        }
+        // A 0 would cut the text short wherever it is used.
+        if (valid)
+            valid = code != 0 && code >= least && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+        if (!valid)
+            return static_cast<int>(p - bytes);
+        p += need;
+    }
+    return -1;
+}
+
 long CInputStream::readString(CString& text)
 {
     text.setLength(0, false);
@@ -127,37 +182,13 @@ long CInputStream::readString(CString& text)
     if (long code = read(bytes.getData(), count))
         return ZIQ_PASS_ERROR(code);
 
-    unsigned char const* p = bytes.getData();
-    unsigned char const* end = p + count;
-    while (p < end) {
-        unsigned b0 = *p;
-        int need;
-        unsigned code;
-        if (b0 < 0x80) {
-            need = 1;
-            code = b0;
-        } else if ((b0 & 0xE0) == 0xC0) {
-            need = 2;
-            code = b0 & 0x1F;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            need = 3;
-            code = b0 & 0x0F;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            need = 4;
-            code = b0 & 0x07;
-        } else {
-            ++p; // stray continuation byte or 0xF8..0xFF
-            continue;
-        }
-        if (end - p < need)
-            break;
-        for (int i = 1; i < need; ++i)
-            code = code << 6 | (p[i] & 0x3F);
-        p += need;
-        if (code == 0)
-            break;
-        text += static_cast<int>(code);
-    }
+    unsigned char const* const start = bytes.getData();
+    int const bad = findInvalidUTF8(start, count);
+    if (bad >= 0)
+        return fail(__LINE__, "@ziqstr_CInputStream_readString_BadText Invalid UTF-8 text at byte %1 of %2 in "
+                    "readString().",
+                    decimal(bad), decimal(count));
+    text.assignUTF8(start, count);
     return 0;
 }
 
@@ -178,7 +209,7 @@ long CInputStream::readStringField(int width, CString& text)
     return 0;
 }
 
-long CInputStream::readCompressedData(CBuffer<unsigned char, 48, CZiqMemAllocator>& data, int id)
+long CInputStream::readCompressedData(CBuffer<unsigned char, 48, CZiqMemAllocator>& data, int id, int maxSize)
 {
     unsigned char idBytes[4];
     if (long code = read(idBytes, 4))
@@ -211,11 +242,12 @@ long CInputStream::readCompressedData(CBuffer<unsigned char, 48, CZiqMemAllocato
     CMemoryReader sizeReader(sizeBytes, 4);
     if (long code = sizeReader.readInt32(size))
         return ZIQ_PASS_ERROR(code);
-    if (size < 0 || size > MaxCompressedBlockSize)
+    int const limit = maxSize < MaxCompressedBlockSize ? maxSize : MaxCompressedBlockSize;
+    if (size < 0 || size > limit)
         return fail(__LINE__,
                     "@ziqstr_CInputStream_readCompressedData_BadSize Invalid size %1 encountered when reading "
                     "compressed data (limit %2).",
-                    decimal(static_cast<unsigned>(size)), decimal(MaxCompressedBlockSize));
+                    decimal(static_cast<unsigned>(size)), decimal(limit));
 
     // The size is only a claim: the room grows as inflated bytes arrive, so
     // a forged header costs no more memory than the data behind it.

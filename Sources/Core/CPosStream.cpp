@@ -33,4 +33,18 @@ long CPosStream::getSizeInt32(int& size)
     return 0;
 }
 
+long long CPosInputStream::getBytesLeft()
+{
+    long long size = 0;
+    long long position = 0;
+    long code = getSize(size);
+    if (!code)
+        code = getPosition(position);
+    if (code) {
+        CErrorCodeInfo::release(code);
+        return -1;
+    }
+    return size >= position ? size - position : 0;
+}
+
 } // namespace ziq

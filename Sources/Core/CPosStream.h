@@ -22,6 +22,9 @@ public:
 };
 
 class CPosInputStream : public virtual CInputStream, public virtual CPosStream {
+public:
+    // Size less position; -1 when either cannot be told.
+    long long getBytesLeft() override;
 };
 
 class CPosOutputStream : public virtual COutputStream, public virtual CPosStream {

@@ -78,6 +78,14 @@ long CAudioCCTable::loadTable()
         return 0;
 
     CMemoryReader in(bytes);
+    if (long err = readTable(in))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CAudioCCTable::readTable(CInputStream& in)
+{
+    CSyncKeeper hold(tableSync);
     int count = 0;
     if (long err = in.readInt32(count))
         return ZIQ_PASS_OBJECT_ERROR(err);

@@ -17,6 +17,7 @@ namespace ziq {
 
 class CAudioParam;
 class CAudioParamCollector;
+class CInputStream;
 
 class CAudioCCTable : public CObject, public CAppDataBridge<CObject> {
 public:
@@ -42,6 +43,9 @@ public:
     // Fills the table from the item: 0, or the read error of a damaged item
     // (the slots assigned before the damage stay).
     long loadTable();
+    // The entries of a table record (a count, then controller and path
+    // pairs) into the slots, which the caller cleared.
+    long readTable(CInputStream& in);
     // The table has no writer of its own.
     long storeTable();
 

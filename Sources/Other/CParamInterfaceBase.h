@@ -62,7 +62,9 @@ public:
 
     // The object lock is the history's undoSync (recursive).
     cptr<CParamInterfaceBaseConnector*> baseConnector;  // "base-connector"
-    // Steps that editors opened and have not submitted or removed yet.
+    // Steps that editors opened and have not submitted or removed yet. An
+    // editor keeps one open per gesture; more than this is refused.
+    static constexpr int MaxOpenUndoSteps = 64;
     CMap<int, CPtrKeeper<CAudioParamUndoData*>> openUndoSteps;
     // Only the audio interface subclass reads and changes it, under messageSync.
     int32_t sampleRateChangeCounter = 0;

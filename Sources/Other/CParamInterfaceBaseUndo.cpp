@@ -77,6 +77,11 @@ long CParamInterfaceBase::onCreateUndoData()
         return ZIQ_PASS_OBJECT_ERROR(err);
 
     CSyncKeeper lock(undoSync);
+    if (!openUndoSteps.findNode(id) && openUndoSteps.getItemCount() >= MaxOpenUndoSteps)
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               "@ziqstr_CParamInterfaceBase_onCreateUndoData_TooMany Undo step %1 not opened: %2 "
+                               "steps are open already.",
+                               CString::itos(id), CString::itos(MaxOpenUndoSteps));
     CPtrKeeper<CAudioParamUndoData*> replaced(takeOpenUndoStep(id));
     openUndoSteps[id].reset(new CAudioParamUndoData(name, combinable != 0, kind));
     // A step still open under this id ends its host edits before it goes:

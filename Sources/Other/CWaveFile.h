@@ -93,6 +93,9 @@ public:
         // ij 0..31328, kl 0..30081.
         void init(int ij, int kl);
         double next();
+        // The next `count` outputs times 2^24, exactly as `count` calls of
+        // next() would give them, in one pass over the state.
+        void fill(int32_t* out, int count);
     };
 
     // Seed counter shared by every object; each channel of initDither takes
@@ -134,6 +137,10 @@ public:
     // Quantisation.
     void initDither();
     void writeDataToBufInterleaved(int channel, const double* src, unsigned char* dest, int count);
+    // One channel's samples as the integers of the container (not packed);
+    // count at most QuantiseBatch.
+    void quantiseBatch(CDitherGenerator* generator, const double* src, int32_t* out, int count);
+    static constexpr int QuantiseBatch = 256;
 
     // Steps of the chunk walk; `left` is what remains of the enclosing chunk.
     long readWAVE(long long& left);

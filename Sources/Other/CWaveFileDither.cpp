@@ -2,6 +2,7 @@
 // triangular dither from one RANMAR generator per channel for integers.
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <sys/time.h>
 
 #include "Other/CWaveFile.h"
@@ -74,6 +75,82 @@ double CWaveFile::CDitherGenerator::next()
     return uni;
 }
 
+// The state's values are multiples of 2^-24 in [0, 1) and every step of
+// next() is exact on them, so the same steps on their integer numerators
+// give the same outputs. Between wraps of the two lags the indices fall
+// together, and a value read is at least 33 steps old, so four steps at a
+// time run side by side; the carry is c0 - n * cd modulo cm, four apart.
+void CWaveFile::CDitherGenerator::fill(int32_t* out, int count)
+{
+    constexpr int32_t One = 16777216;
+    alignas(16) int32_t state[97];
+    for (int n = 0; n < 97; ++n)
+        state[n] = static_cast<int32_t>(u[n] * 16777216.0);
+    int32_t carry = static_cast<int32_t>(c * 16777216.0);
+    const auto carryStep = static_cast<int32_t>(cd * 16777216.0);
+    const auto carryModulus = static_cast<int32_t>(cm * 16777216.0);
+    // Lane m holds the step k + 3 - m, as the state is laid out downwards.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi32(One);
+    const __m128i modulus = _mm_set1_epi32(carryModulus);
+    const __m128i fourSteps = _mm_set1_epi32((4 * carryStep) % carryModulus);
+    int i = i97;
+    int j = j97;
+    while (count > 0) {
+        int run = i < j ? i : j;
+        run = run < count ? run : count;
+        int32_t* ui = state + i - 1;
+        const int32_t* uj = state + j - 1;
+        int k = 0;
+        if (run >= 4) {
+            int32_t lanes[4];
+            int32_t next = carry;
+            for (int m = 0; m < 4; ++m) {
+                next -= carryStep;
+                next += next < 0 ? carryModulus : 0;
+                lanes[3 - m] = next;
+            }
+            __m128i carries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
+            for (; k + 4 <= run; k += 4) {
+                __m128i uni = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ui - k - 3)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(uj - k - 3)));
+                uni = _mm_add_epi32(uni, _mm_and_si128(_mm_cmpgt_epi32(zero, uni), one));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(ui - k - 3), uni);
+                uni = _mm_sub_epi32(uni, carries);
+                uni = _mm_add_epi32(uni, _mm_and_si128(_mm_cmpgt_epi32(zero, uni), one));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_shuffle_epi32(uni, 0x1B));
+                carries = _mm_sub_epi32(carries, fourSteps);
+                carries = _mm_add_epi32(carries, _mm_and_si128(_mm_cmpgt_epi32(zero, carries), modulus));
+            }
+            // Lane 3 is the step after the last one taken.
+            carry = _mm_cvtsi128_si32(_mm_shuffle_epi32(carries, 0xFF)) + carryStep;
+            carry -= carry >= carryModulus ? carryModulus : 0;
+        }
+        for (; k < run; ++k) {
+            int32_t uni = ui[-k] - uj[-k];
+            uni += uni < 0 ? One : 0;
+            ui[-k] = uni;
+            carry -= carryStep;
+            carry += carry < 0 ? carryModulus : 0;
+            uni -= carry;
+            out[k] = uni + (uni < 0 ? One : 0);
+        }
+        i -= run;
+        j -= run;
+        if (i == 0)
+            i = 97;
+        if (j == 0)
+            j = 97;
+        out += run;
+        count -= run;
+    }
+    for (int n = 0; n < 97; ++n)
+        u[n] = state[n] / 16777216.0;
+    c = carry / 16777216.0;
+    i97 = i;
+    j97 = j;
+}
+
 void CWaveFile::initDither()
 {
     if (isFloat)
@@ -93,6 +170,63 @@ void CWaveFile::initDither()
     }
 }
 
+void CWaveFile::quantiseBatch(CDitherGenerator* generator, const double* src, int32_t* out, int count)
+{
+    const double scale = static_cast<double>(ditherScale);
+    const double step = std::ldexp(1.0, ditherShift);
+    // The limits of the real depth, placed in the container: for a real
+    // depth below the container the padding bits stay zero also when clipped.
+    const double maximum = (scale - 1.0) * step;
+    const double minimum = -scale * step;
+    // The same limits before the shift: the shift by a power of two is exact,
+    // so comparing there decides as comparing after it.
+    const int64_t top = ditherScale - 1;
+    const int64_t bottom = -ditherScale;
+    const int64_t unit = int64_t(1) << ditherShift;
+    int32_t draws[2 * QuantiseBatch];
+    alignas(16) double dither[QuantiseBatch];
+    if (generator) {
+        generator->fill(draws, 2 * count);
+        // Two draws times 2^24 summed exactly: (r1 + r2) * 2^24 as an integer.
+        for (int i = 0; i < count; ++i)
+            dither[i] = static_cast<double>(draws[2 * i] + draws[2 * i + 1]) / 16777215.0 - 1.0;
+    } else {
+        for (int i = 0; i < count; ++i)
+            dither[i] = 0.0;
+    }
+    for (int i = 0; i < count; ++i) {
+        const double x = src[i];
+        const double v = dither[i] + x * scale;
+        if (!(std::fabs(v) < 4503599627370496.0)) {
+            // NaN or beyond 2^52: the rare path, in double precision, so no
+            // value of any size reaches an integer conversion out of range.
+            double q = std::round(v) * step;
+            if (std::isnan(x)) {
+                q = 0.0;
+                ++clipCount;
+            } else if (q > maximum || q < minimum) {
+                q = q > maximum ? maximum : minimum;
+                ++clipCount;
+                clipPeak = std::fabs(x) > clipPeak ? std::fabs(x) : clipPeak;
+            }
+            out[i] = static_cast<int32_t>(static_cast<int64_t>(q));
+            continue;
+        }
+        // Rounding half away from zero without a library call or a branch
+        // (dither makes the direction random): below 2^52 the truncation and
+        // the remainder are exact.
+        auto r = static_cast<int64_t>(v);
+        const double fraction = v - static_cast<double>(r);
+        r += static_cast<int64_t>(fraction >= 0.5) - static_cast<int64_t>(fraction <= -0.5);
+        if (r > top || r < bottom) {
+            r = r > top ? top : bottom;
+            ++clipCount;
+            clipPeak = std::fabs(x) > clipPeak ? std::fabs(x) : clipPeak;
+        }
+        out[i] = static_cast<int32_t>(r * unit);
+    }
+}
+
 void CWaveFile::writeDataToBufInterleaved(int channel, const double* src, unsigned char* dest, int count)
 {
     unsigned char* p = dest + channel * (physicalBits / 8);
@@ -108,40 +242,51 @@ void CWaveFile::writeDataToBufInterleaved(int channel, const double* src, unsign
         return;
     }
     CDitherGenerator* generator = channel < ditherGenerators.getItemCount() ? &ditherGenerators[channel] : nullptr;
-    const double scale = static_cast<double>(ditherScale);
-    const double step = std::ldexp(1.0, ditherShift);
-    // The limits of the real depth, placed in the container: for a real
-    // depth below the container the padding bits stay zero also when clipped.
-    const double maximum = (scale - 1.0) * step;
-    const double minimum = -scale * step;
     const int bytes = physicalBits / 8;
-    for (int i = 0; i < count; ++i, p += blockAlign) {
-        const double x = src[i];
-        double d = 0.0;
-        if (generator) {
-            const double r1 = generator->next();
-            const double r2 = generator->next();
-            d = (r1 + r2) * 16777216.0 / 16777215.0 - 1.0;
+    const long stride = blockAlign;
+    int32_t values[QuantiseBatch];
+    for (int done = 0; done < count;) {
+        const int n = count - done < QuantiseBatch ? count - done : QuantiseBatch;
+        quantiseBatch(generator, src + done, values, n);
+        // One loop per width, the bytes little-endian.
+        switch (bytes) {
+        case 1:
+            for (int i = 0; i < n; ++i, p += stride)
+                p[0] = static_cast<unsigned char>(values[i] + 128);
+            break;
+        case 2:
+            for (int i = 0; i < n; ++i, p += stride) {
+                const auto v = static_cast<uint32_t>(values[i]);
+                p[0] = static_cast<unsigned char>(v);
+                p[1] = static_cast<unsigned char>(v >> 8);
+            }
+            break;
+        case 3:
+            for (int i = 0; i < n; ++i, p += stride) {
+                const auto v = static_cast<uint32_t>(values[i]);
+                p[0] = static_cast<unsigned char>(v);
+                p[1] = static_cast<unsigned char>(v >> 8);
+                p[2] = static_cast<unsigned char>(v >> 16);
+            }
+            break;
+        case 4:
+            for (int i = 0; i < n; ++i, p += stride) {
+                const auto v = static_cast<uint32_t>(values[i]);
+                p[0] = static_cast<unsigned char>(v);
+                p[1] = static_cast<unsigned char>(v >> 8);
+                p[2] = static_cast<unsigned char>(v >> 16);
+                p[3] = static_cast<unsigned char>(v >> 24);
+            }
+            break;
+        default:
+            for (int i = 0; i < n; ++i, p += stride) {
+                const auto v = static_cast<uint64_t>(static_cast<int64_t>(values[i]));
+                for (int b = 0; b < bytes; ++b)
+                    p[b] = static_cast<unsigned char>(b < 8 ? v >> (8 * b) : (values[i] < 0 ? 0xFF : 0));
+            }
+            break;
         }
-        double q = std::round(d + x * scale) * step;
-        // Rounding and the limits stay in double precision, so no value of
-        // any size (or NaN, which is written as silence) reaches an integer
-        // conversion out of range.
-        if (std::isnan(x)) {
-            q = 0.0;
-            ++clipCount;
-        } else if (q > maximum || q < minimum) {
-            q = q > maximum ? maximum : minimum;
-            ++clipCount;
-            clipPeak = std::fabs(x) > clipPeak ? std::fabs(x) : clipPeak;
-        }
-        const auto value = static_cast<int64_t>(q);
-        if (bytes == 1) {
-            p[0] = static_cast<unsigned char>(value + 128);
-        } else {
-            for (int b = 0; b < bytes; ++b)
-                p[b] = static_cast<unsigned char>(static_cast<uint64_t>(value) >> (8 * b));
-        }
+        done += n;
     }
 }
 

@@ -69,4 +69,4 @@ void ProductGraphDefaultPreset48k(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(ProductGraphDefaultPreset48k)->Arg(512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ProductGraphDefaultPreset48k)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);

@@ -8,6 +8,7 @@ namespace ziqtest {
 std::atomic<bool> AllocationCounter::counting{false};
 std::atomic<int> AllocationCounter::count{0};
 std::atomic<unsigned long> AllocationCounter::largest{0};
+std::atomic<unsigned long> AllocationCounter::total{0};
 } // namespace ziqtest
 
 using ziqtest::AllocationCounter;

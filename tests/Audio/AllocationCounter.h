@@ -10,12 +10,14 @@ public:
     static std::atomic<bool> counting;
     static std::atomic<int> count;
     static std::atomic<unsigned long> largest;  // bytes of the largest request
+    static std::atomic<unsigned long> total;  // bytes of all requests together
 
     static void note(unsigned long bytes = 0)
     {
         if (!counting.load(std::memory_order_relaxed))
             return;
         count.fetch_add(1, std::memory_order_relaxed);
+        total.fetch_add(bytes, std::memory_order_relaxed);
         unsigned long seen = largest.load(std::memory_order_relaxed);
         while (bytes > seen && !largest.compare_exchange_weak(seen, bytes, std::memory_order_relaxed)) {
         }
@@ -26,11 +28,14 @@ public:
     {
         count = 0;
         largest = 0;
+        total = 0;
         counting = true;
     }
     ~AllocationCounter() { counting = false; }
     int allocations() const { return count.load(); }
     unsigned long largestRequest() const { return largest.load(); }
+    // An upper bound of the memory the scope needed at once.
+    unsigned long totalRequested() const { return total.load(); }
 };
 
 } // namespace ziqtest

@@ -122,6 +122,21 @@ TEST_F(InterfaceUndoTest, StepsThatLeaveNoTraceSendNothing)
     EXPECT_EQ(history(), std::vector<std::string>{"Undo history start"});
 }
 
+// An editor keeps a step open per gesture: opening ever more steps under
+// new ids is refused past a ceiling, and reusing an open id still works.
+TEST_F(InterfaceUndoTest, OpenStepsHaveACeiling)
+{
+    for (int id = 0; id < CParamInterfaceBase::MaxOpenUndoSteps; ++id)
+        ASSERT_EQ(send("create-undo-data", {id, "Step", 0, 0}), "") << id;
+    EXPECT_EQ(send("create-undo-data", {1000, "One more", 0, 0}),
+              "Undo step 1000 not opened: 64 steps are open already.");
+    EXPECT_EQ(openStep(1000), nullptr);
+    EXPECT_EQ(send("create-undo-data", {5, "Again", 0, 0}), "");
+    ASSERT_EQ(send("remove-undo-data", {5}), "");
+    EXPECT_EQ(send("create-undo-data", {1000, "Now there is room", 0, 0}), "");
+    EXPECT_NE(openStep(1000), nullptr);
+}
+
 // However a step ends, the host edits begun under it end, by parameter
 // name, then element, then group; the audio interface sees each once.
 TEST_F(InterfaceUndoTest, EndingAStepEndsItsHostEdits)

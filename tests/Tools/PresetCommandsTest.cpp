@@ -1,5 +1,6 @@
 // The data tool's preset and bank commands: building banks from a table,
 // dumping them, and refusing damaged tables and files.
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -157,21 +158,29 @@ TEST_F(PresetCommandsTest, DamagedFilesAreRefusedWithAMessage)
         const char* tag;
         const char* expectedText;
     } cases[] = {
-        {"truncated", good.substr(0, good.size() - 1), "abnk", "Premature end of memory resource"},
+        {"truncated", good.substr(0, good.size() - 1), "abnk", "of the preset item 'k'."},
         {"trailing byte", good + "x", "abnk", "1 byte follows the bank record"},
         {"negative count", str("B") + i32(-2), "abnk", "Invalid preset count -2 in bank 'B'."},
         {"negative item size", str("B") + i32(1) + str("p") + i32(1) + str("k") + i32(-1), "abnk",
          "Invalid size -1 of the preset item 'k'."},
         {"huge preset count", str("B") + i32(0x7FFFFFFF) + str("p") + i32(0), "abnk",
-         "Premature end of memory resource"},
-        {"negative list count", i32(-1), "alst", "the list claims 4294967295 banks"},
+         "Invalid preset count 2147483647 in bank 'B'."},
+        {"negative list count", i32(-1), "alst", "Invalid bank count -1 in a bank list (at most 256)."},
+        {"presets beyond a bank's ceiling", str("B") + i32(1025) + [] {
+             std::string all;
+             for (int i = 0; i < 1025; ++i)
+                 all += str("") + i32(0);
+             return all;
+         }(), "abnk", "Bank 'B' has 1025 presets, more than the 1024 allowed."},
+        {"name not UTF-8", str("B") + i32(1) + str("Caf\xE9") + i32(0), "abnk",
+         "Invalid UTF-8 text at byte 3 of 4 in readString()."},
         {"item version", str("B") + i32(1) + str("p") + i32(1) + str("k") + str(badItem), "abnk",
          "preset \"p\", item \"k\": Unsupported data set version 2."},
         {"item cut short", str("B") + i32(1) + str("p") + i32(1) + str("k") + str(good.substr(good.size() - 20)),
          "abnk", "preset \"p\", item \"k\": "},
         {"item values beyond it", str("B") + i32(1) + str("p") + i32(1) + str("k") +
                                       str(str("a") + i32(1) + i32(1) + i32(0) + i32(1) + i32(1000)),
-         "abnk", "item \"k\": Premature end of memory resource"},
+         "abnk", "item \"k\": Invalid element count 1000 in group 0."},
         {"item with too many groups", str("B") + i32(1) + str("p") + i32(1) + str("k") +
                                           str(str("a") + i32(1) + i32(1) + i32(0) + i32(40)),
          "abnk", "item \"k\": Invalid group count 40 (at most 32)."},
@@ -188,6 +197,23 @@ TEST_F(PresetCommandsTest, DamagedFilesAreRefusedWithAMessage)
         EXPECT_TRUE(r.exited) << c.name;
         EXPECT_EQ(r.status, 1) << c.name;
         EXPECT_NE(r.err.find(c.expectedText), std::string::npos) << c.name << ": " << r.err;
+    }
+
+    // Small files whose records would need far more memory than their bytes.
+    const char* folder = std::getenv("ZIQ_TEST_DATA");
+    const std::string records = std::string(folder ? folder : "tests/data") + "/records/";
+    struct FileCase {
+        const char* file;
+        const char* expectedText;
+    } files[] = {
+        {"bank-many-presets.cbf", "Bank 'many' has 100000 presets, more than the 1024 allowed."},
+        {"list-many-banks.cbf", "Bank 'B' has 1024 presets, more than the 0 allowed."},
+        {"bank-latin1-name.cbf", "Invalid UTF-8 text at byte 8 of 9 in readString()."},
+    };
+    for (const auto& c : files) {
+        Result r = run({"bank-dump", records + c.file});
+        EXPECT_EQ(r.status, 1) << c.file;
+        EXPECT_NE(r.err.find(c.expectedText), std::string::npos) << c.file << ": " << r.err;
     }
 
     Result r = run({"bank-dump", path("missing.cbf")});
@@ -225,6 +251,14 @@ TEST_F(PresetCommandsTest, BadTablesNameTheLineAndWriteNothing)
         {"bank \"B\"x\n", "must be followed by a blank"},
         {"bank B C\n", "'bank' takes one field"},
         {"frob\n", ":1: unknown keyword 'frob'"},
+        // Escapes and bytes that make no text, and numbers that are no values.
+        {"bank \"B\\xE9\"\n", ":1: field 2 is not valid UTF-8 text (byte 1)"},
+        {"bank B\npreset \"a\\x00b\"\n", ":2: field 2 is not valid UTF-8 text (byte 1)"},
+        {"bank B\npreset p\nitem k a string \"\\xC3\\x28\"\n", ":3: field 5 is not valid UTF-8 text (byte 0)"},
+        {"bank B\npreset \xFFp\n", ":2: field 2 is not valid UTF-8 text (byte 0)"},
+        {"bank B\npreset p\nitem k a real 1 nan\n", ":3: 'nan' is no finite number"},
+        {"bank B\npreset p\nitem k a real 1 1 -inf\n", ":3: '-inf' is no finite number"},
+        {"bank B\npreset p\nitem k a real 1 infinity\n", ":3: 'infinity' is no finite number"},
     };
     for (const auto& c : cases) {
         Result r = build(c.table);

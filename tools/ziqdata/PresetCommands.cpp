@@ -4,6 +4,7 @@
 // definition) followed by one storage record; both directions go through
 // the parameter storage, so the tool accepts exactly what the plug-in does.
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "Audio/Registry/CAudioPresetBank.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CFileWriter.h"
+#include "Core/CInputStream.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "ziqdata/ZiqDataTool.h"
@@ -191,7 +193,9 @@ int readBlock(const char* file, int id, bool listAllowed, ByteBuffer& raw, bool&
     isList = listAllowed && block.getSize() >= 4 && !std::memcmp(block.getData(), "alst", 4);
     if (!err) {
         ziq::CMemoryReader in(block);
-        err = in.readCompressedData(raw, isList ? ziq::BlockIdList : id);
+        err = in.readCompressedData(raw, isList ? ziq::BlockIdList : id,
+                                    id == ziq::BlockIdPreset ? ziq::CAudioPreset::MaxRecordBytes
+                                                             : ziq::CAudioPresetBank::MaxRecordBytes);
     }
     return err ? reportError(err) : 0;
 }
@@ -233,19 +237,14 @@ int bankDump(char** args)
         return status;
 
     ziq::CMemoryReader in(raw);
-    ziq::CStructArray<ziq::CAudioPresetBank, 32> banks;
-    int count = 1;
+    ziq::CAudioPresetBank::CBankList banks;
     if (isList) {
-        if (long err = in.readInt32(count))
+        if (long err = ziq::CAudioPresetBank::importList(in, banks))
             return reportError(err);
-        if (count < 0)
-            return reportProblem("'%s': the list claims %u banks", args[0], static_cast<unsigned>(count));
+    } else if (long err = banks.add().importData(in)) {
+        return reportError(err);
     }
-    // Banks are made as their records arrive: a false count ends at the data's end.
-    for (int i = 0; i < count; ++i) {
-        if (long err = banks.add().importData(in))
-            return reportError(err);
-    }
+    const int count = banks.getItemCount();
     if (int status = checkEnd(args[0], in, raw.getSize(), isList ? "bank list" : "bank record"))
         return status;
 
@@ -300,7 +299,7 @@ public:
                 line.pop_back();
             ++lineNumber;
             std::vector<Token> tokens;
-            if (!split(line, tokens) || (!tokens.empty() && !handle(tokens)))
+            if (!split(line, tokens) || !checkText(tokens) || (!tokens.empty() && !handle(tokens)))
                 return false;
             start = end + 1;
         }
@@ -335,6 +334,22 @@ private:
         else
             reportProblem("%s: %s", file, what.c_str());
         return false;
+    }
+
+    // Names, keys and texts go into the bank as stream strings, which
+    // readers take only as UTF-8: a field (an escape in it included) that
+    // is not valid text is refused, never written garbled.
+    bool checkText(const std::vector<Token>& tokens)
+    {
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            const std::string& text = tokens[i].text;
+            int bad = ziq::CInputStream::findInvalidUTF8(reinterpret_cast<const unsigned char*>(text.data()),
+                                                         static_cast<int>(text.size()));
+            if (bad >= 0)
+                return fail("field " + std::to_string(i + 1) + " is not valid UTF-8 text (byte " +
+                            std::to_string(bad) + ")");
+        }
+        return true;
     }
 
     // Blank-separated fields; "..." holds blanks and escapes; '#' outside
@@ -500,6 +515,8 @@ private:
                 double value = 0;
                 if (!parseDouble(t->text, value))
                     return fail("'" + t->text + "' is no number");
+                if (!std::isfinite(value))
+                    return fail("'" + t->text + "' is no finite number");
                 numbers.push_back(value);
             } else if (layout.dataType == ziq::CAudioParamStorageInfo::DataString) {
                 numbers.push_back(items.addString(fromUTF8(t->text)));

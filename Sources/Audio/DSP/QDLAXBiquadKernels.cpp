@@ -1,7 +1,9 @@
 #include "Audio/DSP/QDLAXBiquadKernels.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace ziq {
 
@@ -184,6 +186,46 @@ void QDLAX_fltbiqbp(const CQDLAXSchedule& s)
 void QDLAX_fltbiqnotch(const CQDLAXSchedule& s)
 {
     runBiquad<NotchShape>(s);
+}
+
+bool QDLAX_isBiquadSteady(const double* state)
+{
+    int32_t fadeLeft = 0;
+    std::memcpy(&fadeLeft, reinterpret_cast<const unsigned char*>(state) + offsetof(CQDLAXBiquadState, fadeLeft),
+                sizeof fadeLeft);
+    return fadeLeft == 0;
+}
+
+void QDLAX_fltbiqcommonPair(int count, double* outA, double* stateA, const double* inA, double* outB,
+                            double* stateB, const double* inB)
+{
+    if (count < 1)
+        return;
+    CQDLAXBiquadState a = CQDLAXBiquadState::read(stateA);
+    CQDLAXBiquadState b = CQDLAXBiquadState::read(stateB);
+    // Lane 0 is channel A. The sums keep the scalar kernel's order.
+    const __m128d c0 = _mm_set_pd(b.coeffs[0], a.coeffs[0]);
+    const __m128d c1 = _mm_set_pd(b.coeffs[1], a.coeffs[1]);
+    const __m128d c2 = _mm_set_pd(b.coeffs[2], a.coeffs[2]);
+    const __m128d c3 = _mm_set_pd(b.coeffs[3], a.coeffs[3]);
+    const __m128d c4 = _mm_set_pd(b.coeffs[4], a.coeffs[4]);
+    __m128d w1 = _mm_set_pd(b.memA[0], a.memA[0]);
+    __m128d w2 = _mm_set_pd(b.memA[1], a.memA[1]);
+    for (int i = 0; i < count; ++i) {
+        const __m128d x = _mm_set_pd(inB[i], inA[i]);
+        const __m128d w = _mm_add_pd(_mm_add_pd(x, _mm_mul_pd(c3, w1)), _mm_mul_pd(c4, w2));
+        const __m128d y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(c0, w), _mm_mul_pd(c1, w1)), _mm_mul_pd(c2, w2));
+        _mm_storel_pd(outA + i, y);
+        _mm_storeh_pd(outB + i, y);
+        w2 = w1;
+        w1 = w;
+    }
+    _mm_storel_pd(&a.memA[0], w1);
+    _mm_storeh_pd(&b.memA[0], w1);
+    _mm_storel_pd(&a.memA[1], w2);
+    _mm_storeh_pd(&b.memA[1], w2);
+    CQDLAXBiquadState::write(stateA, a);
+    CQDLAXBiquadState::write(stateB, b);
 }
 
 const CQDLAXFunction QDLAXFunc_fltbiqi = {QDLAX_fltbiqi, 2, "QDLAX_fltbiqi"};

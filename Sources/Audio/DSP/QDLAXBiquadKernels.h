@@ -57,6 +57,14 @@ void QDLAX_fltbiqhp(const CQDLAXSchedule& s);      // b1 = -2 b0, b2 = b0
 void QDLAX_fltbiqbp(const CQDLAXSchedule& s);      // b1 = 0, b2 = -b0
 void QDLAX_fltbiqnotch(const CQDLAXSchedule& s);   // b2 = b0
 
+// Two channels' stages in one pass, two lanes wide: each lane does exactly
+// what QDLAX_fltbiqcommon does for its channel, so the outputs and states
+// are the same to the bit. Only for stages that run the general kernel and
+// have no fade going (QDLAX_isBiquadSteady on both); outA/outB may be inA/inB.
+bool QDLAX_isBiquadSteady(const double* state);
+void QDLAX_fltbiqcommonPair(int count, double* outA, double* stateA, const double* inA, double* outB,
+                            double* stateB, const double* inB);
+
 extern const CQDLAXFunction QDLAXFunc_fltbiqi;
 extern const CQDLAXFunction QDLAXFunc_fltbiqu;
 extern const CQDLAXFunction QDLAXFunc_fltbiqcommon;

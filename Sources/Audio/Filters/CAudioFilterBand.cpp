@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Audio/DSP/QDLAXBiquadKernels.h"
 #include "Core/CRange.h"
 
 namespace ziq {
@@ -177,6 +178,48 @@ dspblk CAudioFilterBand::process(dspblk x, int n)
         owned = true;
     }
     return x;
+}
+
+void CAudioFilterBand::processPair(CAudioFilterBand& a, dspblk xa, dspblk& ya, CAudioFilterBand& b, dspblk xb,
+                                   dspblk& yb, int n)
+{
+    const int count = a.stages.getItemCount();
+    if (count == 0 || count != b.stages.getItemCount() || !a.blockManager || !b.blockManager) {
+        ya = a.process(xa, n);
+        yb = b.process(xb, n);
+        return;
+    }
+    CAudioFilterBand* bands[2] = {&a, &b};
+    dspblk x[2] = {xa, xb};
+    bool owned[2] = {false, false};  // x[k] is a block made here
+    for (int k = 0; k < 2; ++k) {
+        if (!x[k]) {
+            x[k] = bands[k]->blockManager->allocateBlock(n);
+            std::memset(x[k].getData(), 0, sizeof(double) * size_t(n > 0 ? n : 0));
+            owned[k] = true;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        CFilterStage& sa = a.stages[i];
+        CFilterStage& sb = b.stages[i];
+        dspblk y[2] = {a.blockManager->allocateBlock(n), b.blockManager->allocateBlock(n)};
+        if (sa.run == &QDLAXFunc_fltbiqcommon && sb.run == &QDLAXFunc_fltbiqcommon && sa.state && sb.state &&
+            QDLAX_isBiquadSteady(sa.state.getData()) && QDLAX_isBiquadSteady(sb.state.getData())) {
+            QDLAX_fltbiqcommonPair(n, y[0].getData(), sa.state.getData(), x[0].getData(), y[1].getData(),
+                                   sb.state.getData(), x[1].getData());
+        } else {
+            a.context->scheduleFunctionVal1w2r(*sa.run, n, 0.0, y[0], sa.state.get(), x[0]);
+            b.context->scheduleFunctionVal1w2r(*sb.run, n, 0.0, y[1], sb.state.get(), x[1]);
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (owned[k])
+                x[k].release();
+            x[k] = y[k];
+            owned[k] = true;
+        }
+    }
+    ya = x[0];
+    yb = x[1];
 }
 
 } // namespace ziq

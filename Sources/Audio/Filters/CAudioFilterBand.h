@@ -77,6 +77,11 @@ public:
     // caller: x itself (one more reference) without stages. A null x is
     // taken as silence.
     dspblk process(dspblk x, int n);
+    // Two bands (two channels of one band) at once, each output exactly what
+    // process() gives it: stages that run the general kernel with no fade
+    // going on either side run as one two-lane call.
+    static void processPair(CAudioFilterBand& a, dspblk xa, dspblk& ya, CAudioFilterBand& b, dspblk xb, dspblk& yb,
+                            int n);
 
     // A block holding the item's numerator then denominator; out keeps its
     // one reference.

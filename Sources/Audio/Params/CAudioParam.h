@@ -22,6 +22,7 @@ namespace ziq {
 
 class CAudioParam;
 class CAudioParamCollector;
+class CAudioParamDef;
 class CAudioParamFilter;
 class CAudioParamRegistryLink;
 
@@ -108,9 +109,16 @@ public:
     // Defines the parameter and writes its defaults (no undo); a description
     // of the same name and layout is ignored.
     void assignParamInfo(CAudioParamInfo const& description, CAudioParamSync* context, CAudioParamDist const& options);
-    // Defines an undefined parameter from the definition named by the first
-    // pair whose prefix starts its name, the prefix replaced.
+    // Defines an undefined parameter from the definition that
+    // findRemappedDefinition finds for its name.
     bool forceDefined(CRenamePairs const& pairs, CAudioParamSync& context, CAudioParamDist const& options);
+    // The definition in the shared tree that the pairs lead a full name to:
+    // for each pair in order whose prefix starts the name, the prefix is
+    // replaced and the first definition found wins. Names come from preset
+    // keys: one whose rest would climb or jump in the tree finds nothing.
+    // Whatever checks an item for a parameter and whatever defines it use
+    // this one lookup, so that both see the same definition.
+    static CAudioParamDef* findRemappedDefinition(CRenamePairs const& pairs, CString const& fullName);
     // Appends a filter and replays the current values to it alone. The
     // caller holds the lock; `context` collects what the replay raises for
     // the host.

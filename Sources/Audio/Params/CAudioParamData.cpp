@@ -56,7 +56,7 @@ long CAudioParamDataItemRaw::load(CInputStream& in)
     int count = 0;
     if (long err = in.readInt32(count))
         return ZIQ_PASS_ERROR(err);
-    if (count < 0 || count > MaxRawBytes)
+    if (count < 0 || count > MaxRawBytes || !in.canHold(count, 1))
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                "@ziqstr_CAudioParamDataItemRaw_load_SizeError Raw data size %1 is out of range.",
                                CString::itos(count));
@@ -186,7 +186,7 @@ long CAudioParamData::load(CInputStream& in)
     int count = 0;
     if (long err = in.readInt32(count))
         return ZIQ_PASS_ERROR(err);
-    if (count < 0)
+    if (count < 0 || count > MaxItemCount || !in.canHold(count, MinItemBytes))
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                "@ziqstr_CAudioParamData_load_CountError Invalid item count %1.", CString::itos(count));
     for (int i = 0; i < count; ++i) {

@@ -52,6 +52,10 @@ public:
 
 class CAudioParamData {
 public:
+    // Most items a record may carry (each takes at least 12 bytes there).
+    static constexpr int MaxItemCount = 1 << 16;
+    static constexpr int MinItemBytes = 12;
+
     static CAudioRawData const EmptyRawData;
 
     CAudioParamData() = default;

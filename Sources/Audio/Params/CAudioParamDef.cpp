@@ -151,14 +151,17 @@ long CAudioParamDef::parseStateNamesFromBank(CString const& text, CAudioRawData 
         err = in.readInt32(presetCount);
     if (err)
         return ZIQ_PASS_OBJECT_ERROR(err);
-    if (presetCount < 0)
+    // A bank is a program list: its names are at most this many states.
+    constexpr int MaxPresets = 1024;
+    constexpr int MaxItems = 4096;
+    if (presetCount < 0 || presetCount > MaxPresets || !in.canHold(presetCount, 8))
         return badCount(__LINE__, presetCount);
     for (int p = 0; p < presetCount; ++p) {
         CString presetName;
         int itemCount = 0;
         if ((err = in.readString(presetName)) || (err = in.readInt32(itemCount)))
             return ZIQ_PASS_OBJECT_ERROR(err);
-        if (itemCount < 0)
+        if (itemCount < 0 || itemCount > MaxItems || !in.canHold(itemCount, 8))
             return badCount(__LINE__, itemCount);
         for (int i = 0; i < itemCount; ++i) {
             CString key;

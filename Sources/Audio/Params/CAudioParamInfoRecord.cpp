@@ -198,7 +198,7 @@ long CAudioParamInfo::load(CInputStream& in)
     int groupCount = 0;
     if ((err = in.readInt32(groupCount)))
         return ZIQ_PASS_ERROR(err);
-    if (groupCount < 0 || groupCount > MaxGroupCount)
+    if (groupCount < 0 || groupCount > MaxGroupCount || !in.canHold(groupCount, 4))
         return countError(__LINE__, name, "group", groupCount);
 
     CAudioParamData items;
@@ -208,7 +208,8 @@ long CAudioParamInfo::load(CInputStream& in)
         int count = 0;
         if ((err = in.readInt32(count)))
             return ZIQ_PASS_ERROR(err);
-        if (count < 0 || count > MaxGroupNumbers || count % elementSize != 0)
+        if (count < 0 || count > MaxGroupNumbers || count % elementSize != 0
+            || !in.canHold(count, dataType == DataReal ? 8 : 4))
             return countError(__LINE__, name, "number", count);
         CAudioParamGroupValues& values = defValues.add();
         for (int done = 0; done < count;) {
@@ -241,7 +242,7 @@ long CAudioParamInfo::load(CInputStream& in)
     int stateCount = 0;
     if ((err = in.readInt32(stateCount)))
         return ZIQ_PASS_ERROR(err);
-    if (stateCount < 0 || stateCount > MaxStateCount)
+    if (stateCount < 0 || stateCount > MaxStateCount || !in.canHold(stateCount, 8))
         return countError(__LINE__, name, "state", stateCount);
     for (int i = 0; i < stateCount; ++i) {
         err = in.readString(stateNames.add());

@@ -117,7 +117,7 @@ long CAudioParamStorage::load(CInputStream& in)
                     CString::itos(info.dataType));
     if ((err = in.readInt32(count)))
         return ZIQ_PASS_ERROR(err);
-    if (count < 0 || count > MaxGroupCount)
+    if (count < 0 || count > MaxGroupCount || !in.canHold(count, 4))
         return fail(__LINE__, "@ziqstr_CAudioParamStorage_load_GroupCountError Invalid group count %1 (at most %2).",
                     CString::itos(count), CString::itos(MaxGroupCount));
 
@@ -133,7 +133,8 @@ long CAudioParamStorage::load(CInputStream& in)
         int n = 0;
         if ((err = in.readInt32(n)))
             return ZIQ_PASS_ERROR(err);
-        if (n < 0 || static_cast<int64_t>(n) * esize > MaxGroupNumbers)
+        int64_t const numberCount = static_cast<int64_t>(n) * esize;
+        if (n < 0 || numberCount > MaxGroupNumbers || !in.canHold(numberCount, isItems ? 4 : 8))
             return fail(__LINE__, "@ziqstr_CAudioParamStorage_load_ElementCountError Invalid element count %1 in group %2.",
                         CString::itos(n), CString::itos(g));
         counts[g] = n;

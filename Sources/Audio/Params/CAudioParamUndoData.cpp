@@ -10,17 +10,21 @@ using CUndoItem = CAudioParamUndoData::CAudioParamUndoDataItem;
 
 // Copies a group's values (string and raw items into `items`, under new ids)
 // and returns its element count; an empty state for a missing or empty group.
+// The defaults group is the storage's default values.
 int captureGroup(CAudioParamStorage const& storage, int group, bool noValues, CAudioParamUndoData::CValues& out,
                  CAudioParamData& items)
 {
+    bool const isDefaults = group == CAudioParamStorage::DefaultsGroup;
     int count = 0;
-    if (!noValues && storage.isInfoSet && group >= 0 && group < storage.groupCount)
+    if (!noValues && storage.isInfoSet && isDefaults)
+        count = storage.getDefElementCount();
+    else if (!noValues && storage.isInfoSet && group >= 0 && group < storage.groupCount)
         count = storage.getElementCount(group);
     int const numbers = count * storage.info.elementSize;
     out.reset(numbers);
     if (numbers <= 0)
         return 0;
-    double const* values = storage.getGroupValues(group);
+    double const* values = isDefaults ? storage.defElements.getData() : storage.getGroupValues(group);
     if (storage.info.isItemData()) {
         for (int i = 0; i < numbers; ++i)
             out[i] = CAudioParamStorage::copyItemOrEmpty(items, CAudioParamData::idOfValue(values[i]), &storage.data,
@@ -41,6 +45,15 @@ void releaseNewState(CUndoItem& item)
     }
     item.newCount = 0;
     item.newValues.reset(0);
+}
+
+void addOriginal(CAudioParamUndoData::CUndoData& part, int group, CAudioParamStorage const& storage, bool noValues)
+{
+    CUndoItem& item = part.items.add();
+    item.group = group;
+    item.info = storage.info;
+    item.originalCount = captureGroup(storage, group, noValues, item.originalValues, item.data);
+    item.newCount = 0;
 }
 
 CUndoItem* findItem(CAudioParamUndoData::CUndoData& part, int group)
@@ -64,11 +77,20 @@ void CAudioParamUndoData::storeOriginalData(CString const& paramName, int group,
     CUndoData& part = params[paramName];
     if (findItem(part, group))
         return;
-    CUndoItem& item = part.items.add();
-    item.group = group;
-    item.info = storage.info;
-    item.originalCount = captureGroup(storage, group, noValues, item.originalValues, item.data);
-    item.newCount = 0;
+    bool const isDefaults = group == CAudioParamStorage::DefaultsGroup;
+    // After new defaults every group that existed before the step has its
+    // state already: one met now was made within the step.
+    if (!isDefaults && findItem(part, CAudioParamStorage::DefaultsGroup))
+        noValues = true;
+    addOriginal(part, group, storage, noValues);
+    // New defaults replace every group as well: their states are kept too,
+    // so that undoing restores the values beside the defaults.
+    if (isDefaults && storage.isInfoSet) {
+        for (int g = 0; g < storage.groupCount; ++g) {
+            if (!findItem(part, g))
+                addOriginal(part, g, storage, noValues);
+        }
+    }
 }
 
 void CAudioParamUndoData::storeNewData(CString const& paramName, int group, CAudioParamStorage const& storage,
@@ -82,6 +104,15 @@ void CAudioParamUndoData::storeNewData(CString const& paramName, int group, CAud
         return;
     releaseNewState(*item);
     item->newCount = captureGroup(storage, group, noValues, item->newValues, item->data);
+    if (group != CAudioParamStorage::DefaultsGroup)
+        return;
+    for (int i = 0; i < node->value.items.getItemCount(); ++i) {
+        CUndoItem& other = node->value.items[i];
+        if (other.group != group && other.info == storage.info) {
+            releaseNewState(other);
+            other.newCount = captureGroup(storage, other.group, noValues, other.newValues, other.data);
+        }
+    }
 }
 
 void CAudioParamUndoData::loadState(CAudioParamUndoTarget& target, bool isNew)
@@ -89,7 +120,13 @@ void CAudioParamUndoData::loadState(CAudioParamUndoTarget& target, bool isNew)
     target.beginUndoBatch();
     for (auto it = params.begin(); it != params.end(); ++it) {
         CUndoData& part = it->value;
-        for (int i = 0; i < part.items.getItemCount(); ++i) {
+        // Defaults first: writing them resets every group, which the
+        // groups' own states then restore.
+        for (int k = 0; k < 2 * part.items.getItemCount(); ++k) {
+            int const i = k % part.items.getItemCount();
+            bool const isDefaults = part.items[i].group == CAudioParamStorage::DefaultsGroup;
+            if (isDefaults != (k < part.items.getItemCount()))
+                continue;
             CUndoItem const& item = part.items[i];
             CAudioParamChangeData change;
             change.group = item.group;

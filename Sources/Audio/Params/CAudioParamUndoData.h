@@ -75,7 +75,10 @@ public:
     ~CAudioParamUndoData() override = default;
 
     // Captures the group's state before a change, once per group and step;
-    // `noValues` captures an empty state.
+    // `noValues` captures an empty state. For the defaults group (9999) the
+    // default values are captured, and every group's state with them, as
+    // new defaults replace the groups too; applying a state writes the
+    // defaults before the groups.
     void storeOriginalData(CString const& paramName, int group, CAudioParamStorage const& storage, bool noValues);
     // Captures the group's state after a change; a later call overwrites it.
     void storeNewData(CString const& paramName, int group, CAudioParamStorage const& storage, bool noValues);

@@ -204,25 +204,33 @@ void CAudioParam::assignParamInfo(CAudioParamInfo const& description, CAudioPara
     }
 }
 
+CAudioParamDef* CAudioParam::findRemappedDefinition(CRenamePairs const& pairs, CString const& fullName)
+{
+    CObject* shared = CObject::SharedObject.get();
+    if (!shared)
+        return nullptr;
+    for (int i = 0; i < pairs.getItemCount(); ++i) {
+        CString const& prefix = pairs[i].first;
+        if (prefix.getLength() > fullName.getLength() || fullName.substr(0, prefix.getLength()) != prefix)
+            continue;
+        CString const rest = fullName.substr(prefix.getLength());
+        if (rest.findChar('^') >= 0 || rest.findChar('/') >= 0 || rest.findChar(':') >= 0)
+            return nullptr;
+        if (auto* def = dynamic_cast<CAudioParamDef*>(shared->findObjectInternal(pairs[i].second + rest)))
+            return def;
+    }
+    return nullptr;
+}
+
 bool CAudioParam::forceDefined(CRenamePairs const& pairs, CAudioParamSync& context, CAudioParamDist const& options)
 {
     if (info.isDefined)
         return true;
-    CString const& own = getName();
-    CObject* shared = CObject::SharedObject.get();
-    for (int i = 0; i < pairs.getItemCount(); ++i) {
-        CString const& prefix = pairs[i].first;
-        if (prefix.getLength() > own.getLength() || own.substr(0, prefix.getLength()) != prefix)
-            continue;
-        if (!shared)
-            continue;
-        CString const candidate = pairs[i].second + own.substr(prefix.getLength());
-        if (auto* def = dynamic_cast<CAudioParamDef*>(shared->findObjectInternal(candidate))) {
-            assignParamInfo(def->getParamInfo(), &context, options);
-            return true;
-        }
-    }
-    return false;
+    CAudioParamDef* def = findRemappedDefinition(pairs, getName());
+    if (!def)
+        return false;
+    assignParamInfo(def->getParamInfo(), &context, options);
+    return true;
 }
 
 template <class Fn>

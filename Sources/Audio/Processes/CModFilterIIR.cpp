@@ -74,7 +74,45 @@ void CModFilterIIRModule::process()
     CAudioProcessPortData::storeData(outputs[0], band.process(getInputData(0), blockLength));
 }
 
+void CModFilterIIRModule::processPair(CModFilterIIRModule& a, CModFilterIIRModule& b)
+{
+    if (a.outputCount < 1 || b.outputCount < 1 || a.blockLength != b.blockLength) {
+        a.process();
+        b.process();
+        return;
+    }
+    dspblk ya;
+    dspblk yb;
+    CAudioFilterBand::processPair(a.band, a.getInputData(0), ya, b.band, b.getInputData(0), yb, a.blockLength);
+    CAudioProcessPortData::storeData(a.outputs[0], ya);
+    CAudioProcessPortData::storeData(b.outputs[0], yb);
+}
+
 CModFilterIIR::~CModFilterIIR() = default;
+
+void CModFilterIIR::process()
+{
+    acquireInputData();
+    if (blockLength > 0) {
+        // The modules read only the terminal's inputs, never each other.
+        int i = 0;
+        for (; i + 1 < processSeqCount; i += 2) {
+            auto* a = static_cast<CModFilterIIRModule*>(processSeq[i]);
+            auto* b = static_cast<CModFilterIIRModule*>(processSeq[i + 1]);
+            a->blockLength = blockLength;
+            b->blockLength = blockLength;
+            CModFilterIIRModule::processPair(*a, *b);
+        }
+        if (i < processSeqCount) {
+            auto* m = static_cast<CModFilterIIRModule*>(processSeq[i]);
+            m->blockLength = blockLength;
+            m->process();
+        }
+        processCrossfades();
+        publishModuleBlocks();
+    }
+    releaseInputData();
+}
 
 CAudioProcessBase* CModFilterIIRDef::createProcessObject() const
 {

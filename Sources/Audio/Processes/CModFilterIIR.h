@@ -28,14 +28,20 @@ public:
     void clear() override;
     // The block step.
     void process();
+    // The block step of two modules (two channels) at once, each output as
+    // its own process() gives it.
+    static void processPair(CModFilterIIRModule& a, CModFilterIIRModule& b);
 
     void calcFilter() { band.calcFilter(); }
     void collectCoeffs(CQDLAXBlockRef& out, const CAudioFilterStackItem& item) { band.collectCoeffs(out, item); }
 };
 
+// Runs its modules two at a time, so a stereo band's channels share one
+// kernel pass; otherwise the terminal's block as it stands.
 class CModFilterIIR : public CAudioProcessTerminal<CModFilterIIRModule> {
 public:
     ~CModFilterIIR() override;
+    void process() override;
 };
 
 class CModFilterIIRDef : public CAudioProcessDefBase {

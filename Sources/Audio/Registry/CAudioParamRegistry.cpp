@@ -117,9 +117,17 @@ long CAudioParamRegistry::loadBanks()
         CMemoryReader in(bytes);
         CAudioPreset stored;
         // A preset of another plug-in would make every host state saved
-        // under its name unreadable.
-        if (!isError(stored.importData(in)) && isPresetCompatible(stored))
+        // under its name unreadable; a damaged one would not apply. Stale
+        // items are left out when program 0 is applied.
+        long err = stored.importData(in);
+        if (!err)
+            err = checkPresetStructure(stored);
+        if (!err && isPresetCompatible(stored))
             sessionBank->presets[0] = stored;
+        else if (err)
+            logError(createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                                     "@ziqstr_CAudioParamRegistry_loadBanks_DefaultPreset The stored default preset "
+                                     "cannot be read; it is not used."));
     }
     return 0;
 }
@@ -143,6 +151,11 @@ long CAudioParamRegistry::loadEnumBank()
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (count <= 0)
         return 0;
+    if (count > CAudioPresetBank::MaxListBanks || !in.canHold(count, CAudioPresetBank::MinRecordBytes))
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               "@ziqstr_CAudioParamRegistry_loadEnumBank_CountError Invalid bank count %1 in the "
+                               "stored list '%2'.",
+                               CString::itos(count), name);
     CPtrKeeper<CAudioPresetBank*> bank(new CAudioPresetBank);
     if (long err = bank->importData(in))
         return ZIQ_PASS_OBJECT_ERROR(err);
@@ -223,19 +236,7 @@ CAudioParam* CAudioParamRegistry::findMember(CString const& key)
 
 CAudioParamDef* CAudioParamRegistry::findRemappedDefinition(CString const& fullName) const
 {
-    for (int i = 0; i < nameRemaps.getItemCount(); ++i) {
-        CString const& from = nameRemaps[i].first;
-        if (fullName.getLength() < from.getLength() || fullName.substr(0, from.getLength()) != from)
-            continue;
-        CString const rest = fullName.substr(from.getLength());
-        // Preset keys come from files: a name that would climb or jump in
-        // the tree names no definition.
-        if (rest.findChar('^') >= 0 || rest.findChar('/') >= 0 || rest.findChar(':') >= 0)
-            return nullptr;
-        CObject* found = findObjectInternal(CString("shared::") + nameRemaps[i].second + rest);
-        return dynamic_cast<CAudioParamDef*>(found);
-    }
-    return nullptr;
+    return CAudioParam::findRemappedDefinition(nameRemaps, fullName);
 }
 
 void CAudioParamRegistry::releaseBridges()

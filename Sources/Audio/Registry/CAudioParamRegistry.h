@@ -237,12 +237,20 @@ private:
     // The member of a preset key; made in the collector only when a shared
     // definition gives the name a meaning. The caller holds paramMapSync.
     CAudioParam* findOrMakeMember(CString const& key);
-    // Whether the item reads as a storage record of the parameter's layout
-    // (or of its definition's, for an undefined one that will take part).
-    long checkPresetItem(CAudioParam& param, CAudioPresetItem const& item, bool withPersistent);
+    // Whether the item reads as a whole storage record (an error when not)
+    // and, in `applies`, whether its layout is the parameter's (or its
+    // definition's, for an undefined one that will take part). An item of
+    // another layout is stale: it is logged and left out, not an error.
+    long checkPresetItem(CAudioParam& param, CString const& key, CAudioPresetItem const& item, bool withPersistent,
+                         bool& applies);
+    // Reads an item's storage record in its own layout, returned in `stored`;
+    // an error when the item is damaged.
+    static long readItemLayout(CAudioPresetItem const& item, CAudioParamStorageInfo& stored);
+    // Whether every item of the preset reads whole.
+    static long checkPresetStructure(CAudioPreset const& preset);
     struct CApplyStep {
         CAudioParam* param;
-        CAudioPresetItem const* item;
+        CAudioPresetItem const* item;  // null: a stale item, its parameter left as it is
     };
     using CApplySteps = CArray<CApplyStep, 32>;
     // The members the items go to, in key order, each item checked; the

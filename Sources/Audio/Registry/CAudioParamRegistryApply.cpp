@@ -7,6 +7,7 @@
 #include "Audio/Params/CAudioParam.h"
 #include "Audio/Params/CAudioParamDef.h"
 #include "Audio/CAudioRoutingInfoProvider.h"
+#include "Core/CConsole.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CMemoryReader.h"
 
@@ -88,8 +89,64 @@ CAudioParam* CAudioParamRegistry::findOrMakeMember(CString const& key)
     return node ? node->value : nullptr;
 }
 
-long CAudioParamRegistry::checkPresetItem(CAudioParam& param, CAudioPresetItem const& item, bool withPersistent)
+long CAudioParamRegistry::readItemLayout(CAudioPresetItem const& item, CAudioParamStorageInfo& stored)
 {
+    // The record is read in its own layout, so that its structure is
+    // checked whatever parameter it is for.
+    CMemoryReader in(item.bytes);
+    CString storedName;
+    int version = 0;
+    long err = in.readString(storedName);
+    long long start = 0;
+    if (!err)
+        err = in.getPosition(start);
+    if (!err)
+        err = in.readInt32(version);
+    if (!err)
+        err = in.readInt32(stored.elementSize);
+    if (!err)
+        err = in.readInt32(stored.dataType);
+    if (err)
+        return ZIQ_PASS_ERROR(err);
+    if (!stored.isValid())
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, ::ziq::getFullName(),
+                               "@ziqstr_CAudioParamRegistry_activatePresetData_ItemLayout Invalid layout (element "
+                               "size %1, data type %2) of a stored item.",
+                               CString::itos(stored.elementSize), CString::itos(stored.dataType));
+    if ((err = in.setPosition(start)))
+        return ZIQ_PASS_ERROR(err);
+    CAudioParamStorage storage;
+    storage.setInfo(stored);
+    if ((err = storage.load(in)))
+        return ZIQ_PASS_ERROR(err);
+    return 0;
+}
+
+long CAudioParamRegistry::checkPresetStructure(CAudioPreset const& preset)
+{
+    for (auto it = preset.items.begin(); it != preset.items.end(); ++it) {
+        CAudioParamStorageInfo stored;
+        if (long err = readItemLayout(it->value, stored))
+            return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, ::ziq::getFullName(),
+                                   "@ziqstr_CAudioParamRegistry_activatePresetData_ItemError Preset item '%1' "
+                                   "cannot be applied.",
+                                   it->key);
+    }
+    return 0;
+}
+
+long CAudioParamRegistry::checkPresetItem(CAudioParam& param, CString const& key, CAudioPresetItem const& item,
+                                          bool withPersistent, bool& applies)
+{
+    applies = true;
+    // Damage refuses the whole preset, whatever the item is for.
+    CAudioParamStorageInfo stored;
+    if (long err = readItemLayout(item, stored))
+        return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               "@ziqstr_CAudioParamRegistry_activatePresetData_ItemError Preset item '%1' cannot "
+                               "be applied.",
+                               param.name ? *param.name : key);
+
     CAudioParamStorageInfo layout;
     {
         CSyncKeeper hold(param.sync);
@@ -100,39 +157,37 @@ long CAudioParamRegistry::checkPresetItem(CAudioParam& param, CAudioPresetItem c
         }
     }
     if (layout.elementSize == 0) {
+        // The same lookup that forceDefined makes when the item is applied.
         CAudioParamDef const* def = param.name ? findRemappedDefinition(*param.name) : nullptr;
         if (!def || !takesPart(def->getParamInfo(), withPersistent))
             return 0;
         layout = recordLayoutOf(def->getParamInfo());
     }
-    CMemoryReader in(item.bytes);
-    CString storedName;
-    long err = in.readString(storedName);
-    if (!err) {
-        CAudioParamStorage storage;
-        storage.setInfo(layout);
-        err = storage.load(in);
+    if (stored.elementSize != layout.elementSize || stored.dataType != layout.dataType) {
+        applies = false;
+        auto const name = key.convertToUTF8();
+        CConsole::logLine(getFullName(),
+                          "Preset item '%s' (element size %i, data type %i) no longer fits its parameter (element "
+                          "size %i, data type %i); skipped.",
+                          reinterpret_cast<char const*>(name.getData()), stored.elementSize, stored.dataType,
+                          layout.elementSize, layout.dataType);
     }
-    if (err)
-        return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
-                               "@ziqstr_CAudioParamRegistry_activatePresetData_ItemError Preset item '%1' cannot "
-                               "be applied.",
-                               param.name ? *param.name : CString());
     return 0;
 }
 
 long CAudioParamRegistry::planPresetData(CPresetItems const& items, bool withPersistent, CApplySteps& steps)
 {
-    // Every item is read for its parameter before any is applied, so a
-    // damaged preset is refused whole and changes nothing.
+    // Every item is read before any is applied, so a damaged preset is
+    // refused whole and changes nothing; a stale item is left out.
     steps.clear();
     for (auto it = items.begin(); it != items.end(); ++it) {
         CAudioParam* param = findOrMakeMember(it->key);
         if (!param)
             continue;
-        if (long err = checkPresetItem(*param, it->value, withPersistent))
+        bool applies = true;
+        if (long err = checkPresetItem(*param, it->key, it->value, withPersistent, applies))
             return ZIQ_PASS_OBJECT_ERROR(err);
-        steps.add(CApplyStep{param, &it->value});
+        steps.add(CApplyStep{param, applies ? &it->value : nullptr});
     }
     return 0;
 }
@@ -169,6 +224,8 @@ long CAudioParamRegistry::activatePresetData(CPresetItems const& items, bool asD
             if (auto* node = unnamed.findNode(&param))
                 unnamed.eraseNode(node);
         }
+        if (!steps[i].item)
+            continue;
         CAudioParamSync sync(param.sync, nullptr);
         if (!param.forceDefined(nameRemaps, sync, batch.dist) || !takesPart(param.info, withPersistent))
             continue;

@@ -70,7 +70,7 @@ long CAudioPreset::exportData(COutputStream& out) const
     return 0;
 }
 
-long CAudioPreset::readRecord(CInputStream& in)
+long CAudioPreset::readRecord(CInputStream& in, CReadBudget& budget)
 {
     if (long err = in.readString(name))
         return ZIQ_PASS_ERROR(err);
@@ -78,6 +78,18 @@ long CAudioPreset::readRecord(CInputStream& in)
     if (long err = in.readInt32(count))
         return ZIQ_PASS_ERROR(err);
     // A count below 1 is an empty preset, as stored files have it.
+    if (count > MaxItems || count > budget.items)
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               "@ziqstr_CAudioPreset_importData_TooManyItems Preset '%1' has %2 items, more than "
+                               "the %3 allowed.",
+                               name, CString::itos(count), CString::itos(count > MaxItems ? MaxItems : budget.items));
+    if (count > 0 && !in.canHold(count, MinItemBytes))
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               "@ziqstr_CAudioPreset_importData_CountError Invalid item count %1 in preset '%2': "
+                               "more than the record holds.",
+                               CString::itos(count), name);
+    long long const allowed = budget.bytes < MaxRecordBytes ? budget.bytes : MaxRecordBytes;
+    long long spent = 0;
     for (int i = 0; i < count; ++i) {
         CString key;
         int size = 0;
@@ -86,14 +98,23 @@ long CAudioPreset::readRecord(CInputStream& in)
             err = in.readInt32(size);
         if (err)
             return ZIQ_PASS_ERROR(err);
-        if (size < 0)
+        if (size < 0 || !in.canHold(size, 1))
             return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                    "@ziqstr_CAudioPreset_importData_SizeError Invalid size %1 of the preset item '%2'.",
                                    CString::itos(size), key);
+        if (size > allowed - spent)
+            return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                                   "@ziqstr_CAudioPreset_importData_TooLarge The items of preset '%1' take more "
+                                   "than %2 bytes.",
+                                   name, CString::itos(static_cast<int>(allowed)));
+        spent += size;
         // A key met again keeps the bytes of its last occurrence.
         if ((err = readItemBytes(in, size, items[key].bytes)))
             return ZIQ_PASS_ERROR(err);
     }
+    if (count > 0)
+        budget.items -= count;
+    budget.bytes -= spent;
     return 0;
 }
 
@@ -109,20 +130,21 @@ void CAudioPreset::takeContents(CAudioPreset& other)
 long CAudioPreset::importData(CInputStream& in)
 {
     CAudioPreset loaded;
-    if (long err = loaded.readRecord(in))
+    CReadBudget budget{MaxItems, MaxRecordBytes};
+    if (long err = loaded.readRecord(in, budget))
         return ZIQ_PASS_ERROR(err);
     takeContents(loaded);
     return 0;
 }
 
 template <class T>
-long CAudioPreset::loadBlock(T& target, const CString& resourceName, int blockId)
+long CAudioPreset::loadBlock(T& target, const CString& resourceName, int blockId, int maxSize)
 {
     CResourceReader reader;
     CByteBuffer raw;
     long err = reader.open(resourceName);
     if (!err)
-        err = reader.readCompressedData(raw, blockId);
+        err = reader.readCompressedData(raw, blockId, maxSize);
     if (!err) {
         CMemoryReader record(raw);
         err = target.importData(record);
@@ -130,11 +152,11 @@ long CAudioPreset::loadBlock(T& target, const CString& resourceName, int blockId
     return err ? ZIQ_PASS_ERROR(err) : 0;
 }
 
-template long CAudioPreset::loadBlock<CAudioPresetBank>(CAudioPresetBank&, const CString&, int);
+template long CAudioPreset::loadBlock<CAudioPresetBank>(CAudioPresetBank&, const CString&, int, int);
 
 long CAudioPreset::load(const CString& resourceName)
 {
-    if (long err = loadBlock(*this, resourceName, BlockIdPreset))
+    if (long err = loadBlock(*this, resourceName, BlockIdPreset, MaxRecordBytes))
         return ZIQ_PASS_ERROR(err);
     return 0;
 }

@@ -25,6 +25,20 @@ public:
     // Bytes read at a time for an item, so a damaged byte count fails at the
     // end of the stream instead of taking memory that never gets filled.
     static constexpr int ItemReadChunk = 1 << 16;
+    // A preset holds one item per parameter; a record beyond these is
+    // refused, so reading one never costs much more than its bytes.
+    static constexpr int MaxItems = 4096;
+    static constexpr int MaxRecordBytes = 16 << 20;  // item bytes of one preset, and its block
+    // Fewest bytes an item (key count, byte count) or a preset (name count,
+    // item count) takes in a record.
+    static constexpr int MinItemBytes = 8;
+    static constexpr int MinRecordBytes = 8;
+
+    // What is left for the records read into one bank or list.
+    struct CReadBudget {
+        long long items;
+        long long bytes;
+    };
 
     CString name;  // registry id, ":", display name
     CMap<CString, CAudioPresetItem> items;
@@ -48,14 +62,15 @@ public:
 private:
     friend class CAudioPresetBank;
 
-    // Reads a record into this preset, which must be empty.
-    long readRecord(CInputStream& in);
+    // Reads a record into this preset, which must be empty, spending from
+    // `budget` what its items take.
+    long readRecord(CInputStream& in, CReadBudget& budget);
     // Takes the other's name and items; the other is left without items.
     void takeContents(CAudioPreset& other);
     // Reads the compressed block `blockId` of the embedded resource or file
     // `resourceName` and hands its raw data to `target.importData`.
     template <class T>
-    static long loadBlock(T& target, const CString& resourceName, int blockId);
+    static long loadBlock(T& target, const CString& resourceName, int blockId, int maxSize);
 };
 
 } // namespace ziq

@@ -44,7 +44,7 @@ long CAudioPresetBank::exportData(COutputStream& out) const
     return 0;
 }
 
-long CAudioPresetBank::importData(CInputStream& in)
+long CAudioPresetBank::readRecord(CInputStream& in, CAudioPreset::CReadBudget& budget)
 {
     CString newName;
     int count = 0;
@@ -52,15 +52,23 @@ long CAudioPresetBank::importData(CInputStream& in)
         return ZIQ_PASS_ERROR(err);
     if (long err = in.readInt32(count))
         return ZIQ_PASS_ERROR(err);
-    if (count < 0)
+    if (count < 0 || !in.canHold(count, CAudioPreset::MinRecordBytes))
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                "@ziqstr_CAudioPresetBank_importData_CountError Invalid preset count %1 in bank '%2'.",
                                CString::itos(count), newName);
-    // Presets are made as their records arrive, so a damaged count fails at
-    // the end of the stream; the bank changes only once all of them were read.
+    // Each preset counts as an item of the budget, so a list of empty
+    // presets costs no more than one of full ones.
+    if (count > MaxPresets || count > budget.items)
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               "@ziqstr_CAudioPresetBank_importData_TooManyPresets Bank '%1' has %2 presets, more "
+                               "than the %3 allowed.",
+                               newName, CString::itos(count),
+                               CString::itos(count > MaxPresets ? MaxPresets : budget.items));
+    budget.items -= count;
+    // The bank changes only once all of its presets were read.
     CStructArray<CAudioPreset, 32> loaded;
     for (int i = 0; i < count; ++i) {
-        if (long err = loaded.add().readRecord(in))
+        if (long err = loaded.add().readRecord(in, budget))
             return ZIQ_PASS_ERROR(err);
     }
     name = std::move(newName);
@@ -70,9 +78,52 @@ long CAudioPresetBank::importData(CInputStream& in)
     return 0;
 }
 
+long CAudioPresetBank::importData(CInputStream& in)
+{
+    CAudioPreset::CReadBudget budget{MaxItems, MaxRecordBytes};
+    CAudioPresetBank loaded;
+    if (long err = loaded.readRecord(in, budget))
+        return ZIQ_PASS_ERROR(err);
+    name = std::move(loaded.name);
+    int const count = loaded.presets.getItemCount();
+    presets.setItemCount(count);
+    for (int i = 0; i < count; ++i)
+        presets[i].takeContents(loaded.presets[i]);
+    return 0;
+}
+
+long CAudioPresetBank::importList(CInputStream& in, CBankList& banks)
+{
+    int count = 0;
+    if (long err = in.readInt32(count))
+        return ZIQ_PASS_ERROR(err);
+    if (count < 0 || count > MaxListBanks || !in.canHold(count, MinRecordBytes))
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               "@ziqstr_CAudioPresetBank_importList_CountError Invalid bank count %1 in a bank list "
+                               "(at most %2).",
+                               CString::itos(count), CString::itos(MaxListBanks));
+    // One budget for the whole list: its banks together are no larger
+    // than one bank may be.
+    CAudioPreset::CReadBudget budget{MaxItems, MaxRecordBytes};
+    CBankList loaded;
+    for (int i = 0; i < count; ++i) {
+        if (long err = loaded.add().readRecord(in, budget))
+            return ZIQ_PASS_ERROR(err);
+    }
+    banks.setItemCount(count);
+    for (int i = 0; i < count; ++i) {
+        banks[i].name = std::move(loaded[i].name);
+        int const presetCount = loaded[i].presets.getItemCount();
+        banks[i].presets.setItemCount(presetCount);
+        for (int k = 0; k < presetCount; ++k)
+            banks[i].presets[k].takeContents(loaded[i].presets[k]);
+    }
+    return 0;
+}
+
 long CAudioPresetBank::load(const CString& resourceName)
 {
-    if (long err = CAudioPreset::loadBlock(*this, resourceName, BlockIdBank))
+    if (long err = CAudioPreset::loadBlock(*this, resourceName, BlockIdBank, MaxRecordBytes))
         return ZIQ_PASS_ERROR(err);
     return 0;
 }

@@ -8,6 +8,17 @@ namespace ziq {
 
 class CAudioPresetBank : public CCheckedObject {
 public:
+    // A bank is a host's program list. A bank or a list over these is
+    // refused; presets, items and item bytes are counted over the whole
+    // bank or list.
+    static constexpr int MaxPresets = 1024;
+    static constexpr int MaxItems = 1 << 16;
+    static constexpr int MaxRecordBytes = 32 << 20;  // item bytes, and the block
+    static constexpr int MaxListBanks = 256;
+    static constexpr int MinRecordBytes = 8;  // name count, preset count
+
+    using CBankList = CStructArray<CAudioPresetBank, 32>;
+
     CString name;
     CStructArray<CAudioPreset, 32> presets;  // index = program number
 
@@ -24,8 +35,14 @@ public:
     // Replaces the bank by the record read; on failure the bank is unchanged.
     // Presets that already existed are reused for the record's first ones.
     long importData(CInputStream& in);
+    // A bank list ("alst" block data): a 32-bit bank count, then the banks.
+    // Replaces `banks` only when the whole list was read.
+    static long importList(CInputStream& in, CBankList& banks);
     // Reads the "abnk" block of an embedded resource or file of that name.
     long load(const CString& resourceName);
+
+private:
+    long readRecord(CInputStream& in, CAudioPreset::CReadBudget& budget);
 };
 
 } // namespace ziq

@@ -39,6 +39,12 @@ public:
         return 0;
     }
 
+    long long getBytesLeft() override
+    {
+        long long const outer = in.getBytesLeft();
+        return outer >= 0 && outer < left ? outer : left;
+    }
+
     int length() const { return consumed + left; }
 
     CInputStream& in;
@@ -259,7 +265,7 @@ long CAudioVizDataSpectrum::load(CInputStream& in)
         return ZIQ_PASS_ERROR(err);
     // The old array goes before the new one is sized.
     bins.clear();
-    if (n < 0 || n > MaxBinCount)
+    if (n < 0 || n > MaxBinCount || !in.canHold(n, 8))
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                "@ziqstr_CAudioVizDataSpectrum_load_BinCount Invalid spectrum bin count %1.",
                                CString::itos(n));

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "Audio/BiquadSupport.h"
+#include "Audio/DSP/QDLAXBiquadKernels.h"
 #include "Audio/FilterGenSupport.h"
 #include "Audio/ParamStorageTestSupport.h"
 
@@ -303,3 +305,67 @@ TEST_F(BandFixture, AMissingInputIsFilteredAsSilence)
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(y.getData()[i], 0.0);
 }
+
+namespace {
+
+// Two channels run as a pair give, to the bit, what each gives alone:
+// steady, while one of them fades, with a silent (null) input, and across
+// blocks of changing length.
+TEST_F(BandFixture, APairRunsAsTwoBandsRunAlone)
+{
+    for (int e = 0; e < 3; ++e)
+        EqParams::set(params.gain, e, 0.5 + e);
+    CAudioFilterBand pairA, pairB, soloA, soloB;
+    for (CAudioFilterBand* b : {&pairA, &pairB, &soloA, &soloB})
+        bind(*b);
+    // Channel A is the peaking band, channel B the low shelf.
+    auto update = [&](bool first) {
+        pairA.update(48000.0, 0, 1, first);
+        soloA.update(48000.0, 0, 1, first);
+        pairB.update(48000.0, 0, 0, first);
+        soloB.update(48000.0, 0, 0, first);
+    };
+    update(true);
+    ASSERT_EQ(pairA.stages.getItemCount(), 1);
+    ASSERT_EQ(pairA.stages[0].run, &QDLAXFunc_fltbiqcommon);
+    ASSERT_EQ(pairB.stages[0].run, &QDLAXFunc_fltbiqcommon);
+    const std::vector<double> inA = noise(6000, 11);
+    const std::vector<double> inB = noise(6000, 12);
+    std::mt19937 rng(5);
+    int steadyBlocks = 0;
+    for (size_t at = 0, round = 0; at < inA.size(); ++round) {
+        const size_t n = std::min(inA.size() - at, size_t(1 + rng() % 700));
+        if (round == 3) {
+            EqParams::set(params.freq, 1, 900);  // channel A alone fades
+            update(false);
+        }
+        if (round == 9) {
+            EqParams::set(params.gain, 0, 3.0);
+            EqParams::set(params.gain, 1, 0.25);  // both fade
+            update(false);
+        }
+        steadyBlocks += QDLAX_isBiquadSteady(pairA.stages[0].state.getData()) &&
+                        QDLAX_isBiquadSteady(pairB.stages[0].state.getData());
+        const bool silent = round == 5;
+        auto slice = [&](const std::vector<double>& v) {
+            return silent ? dspblk()
+                          : blockOf(std::vector<double>(v.begin() + long(at), v.begin() + long(at + n)));
+        };
+        CQDLAXBlockRef xA(slice(inA)), xB(slice(inB));
+        dspblk ya, yb;
+        CAudioFilterBand::processPair(pairA, xA.get(), ya, pairB, xB.get(), yb, int(n));
+        CQDLAXBlockRef pa(ya), pb(yb);
+        CQDLAXBlockRef sa(soloA.process(xA.get(), int(n))), sb(soloB.process(xB.get(), int(n)));
+        for (size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(pa.getData()[i], sa.getData()[i]) << "A, block " << round << ", sample " << i;
+            ASSERT_EQ(pb.getData()[i], sb.getData()[i]) << "B, block " << round << ", sample " << i;
+        }
+        at += n;
+    }
+    EXPECT_GT(steadyBlocks, 3);
+    EXPECT_EQ(std::memcmp(pairA.stages[0].state.getData(), soloA.stages[0].state.getData(),
+                          CQDLAXBiquadState::StateBytes),
+              0);
+}
+
+} // namespace

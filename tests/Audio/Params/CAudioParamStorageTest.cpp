@@ -8,6 +8,7 @@
 
 #include "Audio/Params/CAudioParamInfo.h"
 #include "Audio/ParamStorageTestSupport.h"
+#include "Core/CMemoryReader.h"
 
 namespace ziq::test {
 namespace {
@@ -519,6 +520,38 @@ TEST(CAudioParamStorage, RandomStringChangesMatchAPlainModel)
         for (int g = 0; g < s.groupCount; ++g)
             EXPECT_EQ(textsOf(back, g), model.groups[g]);
         expectOwnItems(back);
+    }
+}
+
+} // namespace
+} // namespace ziq::test
+
+namespace ziq::test {
+namespace {
+
+// From a stream that knows its size, a count the record's bytes cannot hold
+// is refused before anything is taken for it.
+TEST(CAudioParamStorage, CountsBeyondTheRecordAreRefusedBeforeAnythingIsTaken)
+{
+    struct Case {
+        char const* what;
+        CAudioParamStorageInfo layout;
+        Bytes record;
+        char const* message;
+    } cases[] = {
+        {"elements", RealLayout, ints({1, 1, 0, 1, 1000000, 0, 0}), "Invalid element count 1000000 in group 0."},
+        {"groups", RealLayout, ints({1, 1, 0, 20, 0, 0}), "Invalid group count 20 (at most 32)."},
+        {"items", StringLayout, ints({1, 1, 1, 1, 60000, 1, 1}), "Invalid item count 60000."},
+        {"items beyond the cap", StringLayout, ints({1, 1, 1, 1, CAudioParamData::MaxItemCount + 1}),
+         "Invalid item count 65537."},
+        {"raw bytes", layoutOf(1, CAudioParamStorageInfo::DataRaw), ints({1, 1, 2, 1, 1, 1, 2, 1 << 24, 7}),
+         "Raw data size 16777216 is out of range."},
+    };
+    for (auto const& c : cases) {
+        CAudioParamStorage s;
+        s.setInfo(c.layout);
+        CMemoryReader in(c.record.data(), static_cast<int>(c.record.size()));
+        EXPECT_EQ(takeMessage(s.load(in)), c.message) << c.what;
     }
 }
 

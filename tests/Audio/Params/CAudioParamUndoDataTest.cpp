@@ -65,6 +65,60 @@ TEST(CAudioParamUndoData, CapturesFirstOriginalAndLastNewStatePerGroup)
     EXPECT_EQ(p.log, (Log{"begin", "mix g0 n2: 0.7 0.9", "mix g1 n1: 3", "end"}));
 }
 
+// A write of new default values (group 9999) replaces the defaults and every
+// group: undoing it brings back the old defaults and each group's values,
+// also when a group was written before the defaults in the same step.
+TEST(CAudioParamUndoData, UndoingNewDefaultsRestoresTheDefaultsAndEveryGroup)
+{
+    int const defaults = CAudioParamStorage::DefaultsGroup;
+    for (bool groupFirst : {false, true}) {
+        FakeParams p;
+        p.real("mix");
+        apply(p.at("mix"), defaults, 0, {0.5}, true);
+        apply(p.at("mix"), 0, 0, {0.8});
+        apply(p.at("mix"), 1, 0, {0.3, 0.4});
+        CAudioParamUndoData step("Defaults", false, -1);
+        if (groupFirst)
+            p.edit(step, "mix", 0, 0, {0.9});
+        p.edit(step, "mix", defaults, 0, {0.1}, true);
+        ASSERT_EQ(p.at("mix").getDefElementCount(), 1);
+
+        p.log.clear();
+        step.loadOriginalState(p);
+        EXPECT_EQ(p.log, (Log{"begin", "mix g9999 n1: 0.5", "mix g0 n1: 0.8", "mix g1 n2: 0.3 0.4", "end"}))
+            << groupFirst;
+        CAudioParamStorage const& s = p.at("mix");
+        ASSERT_EQ(s.getDefElementCount(), 1) << groupFirst;
+        EXPECT_EQ(s.getDefElement(0)[0], 0.5);
+        EXPECT_EQ(valuesOf(s, 0), (Values{0.8}));
+        EXPECT_EQ(valuesOf(s, 1), (Values{0.3, 0.4}));
+
+        p.log.clear();
+        step.loadNewState(p);
+        EXPECT_EQ(p.log, (Log{"begin", "mix g9999 n1: 0.1", "mix g0 n1: 0.1", "mix g1 n0:", "end"})) << groupFirst;
+        EXPECT_EQ(p.at("mix").getDefElement(0)[0], 0.1);
+        EXPECT_EQ(valuesOf(p.at("mix"), 0), (Values{0.1}));
+    }
+
+    // Groups written after new defaults in the same step: those the step
+    // made come back empty, those that existed with their old values.
+    FakeParams p;
+    p.real("mix");
+    apply(p.at("mix"), defaults, 0, {0.5}, true);
+    apply(p.at("mix"), 1, 0, {0.3});
+    CAudioParamUndoData step("Defaults", false, -1);
+    p.edit(step, "mix", defaults, 0, {0.1}, true);
+    p.edit(step, "mix", 1, 1, {0.7});
+    p.edit(step, "mix", 2, 0, {0.6});
+    step.loadOriginalState(p);
+    EXPECT_EQ(valuesOf(p.at("mix"), 0), (Values{0.5}));
+    EXPECT_EQ(valuesOf(p.at("mix"), 1), (Values{0.3}));
+    EXPECT_EQ(valuesOf(p.at("mix"), 2), (Values{}));
+    step.loadNewState(p);
+    EXPECT_EQ(valuesOf(p.at("mix"), 1), (Values{0.1, 0.7}));
+    EXPECT_EQ(valuesOf(p.at("mix"), 2), (Values{0.6}));
+}
+
 // Parameters are applied in name order, whatever order they were written in.
 TEST(CAudioParamUndoData, AppliesParametersInNameOrderAsOneBatch)
 {

@@ -335,5 +335,30 @@ TEST(CAudioParamUndoCollector, StepsAreWrittenIntoTheCollectorsParameters)
     EXPECT_EQ(undo.undoTarget, nullptr);
 }
 
+// Undoing new defaults through the parameters' write path leaves the
+// parameter with its old defaults and values, never empty.
+TEST(CAudioParamUndoCollector, UndoingNewDefaultsKeepsTheParameterWhole)
+{
+    HandOverRig rig;
+    CAudioParam* gain = rig.defineReal("plugin.gain", {1.0});
+    writeChange(gain, changeOf(RealLayout, 0, 0, {0.7}));
+    CAudioParamUndo undo;
+    undo.setParamCollector(&rig.collector);
+    auto* step = new CAudioParamUndoData("Defaults", false, -1);
+    step->storeOriginalData("plugin.gain", CAudioParamStorage::DefaultsGroup, gain->storage, false);
+    writeChange(gain, changeOf(RealLayout, CAudioParamStorage::DefaultsGroup, 0, {0.2}, true));
+    step->storeNewData("plugin.gain", CAudioParamStorage::DefaultsGroup, gain->storage, false);
+    undo.addUndoData(step, nullptr);
+
+    undo.setUndoHistoryPos(0, true);
+    ASSERT_EQ(gain->storage.getDefElementCount(), 1);
+    EXPECT_EQ(gain->storage.getDefElement(0)[0], 1.0);
+    EXPECT_EQ(valuesOf(gain->storage, 0), (std::vector<double>{0.7}));
+    undo.setUndoHistoryPos(1, true);
+    EXPECT_EQ(gain->storage.getDefElement(0)[0], 0.2);
+    EXPECT_EQ(valuesOf(gain->storage, 0), (std::vector<double>{0.2}));
+    undo.setParamCollector(nullptr);
+}
+
 } // namespace
 } // namespace ziq::test

@@ -12,6 +12,7 @@
 #include "Core/CMemoryReader.h"
 #include "Core/CWriteSeqBuffer.h"
 #include "Audio/RegistryTestSupport.h"
+#include "Core/LogCapture.h"
 
 using namespace ziq;
 using namespace ziqtest;
@@ -167,8 +168,7 @@ TEST_F(RegistryApplyTest, DamagedPresetIsRefusedWholeAndChangesNothing)
         {"last byte missing", "modQuendralux.width", 1},
         {"record missing", "modQuendralux.width", 24},
         {"name cut", "modQuendralux.width", 60},
-        {"string record for a number", "modQuendralux.time", -1},
-        {"number record for a text", "modQuendralux.mode-params.mode-name", -2},
+        {"layout out of range", "modQuendralux.width", -1},
     };
     for (auto const& c : cases) {
         CAudioPreset damaged = factory(0);
@@ -176,8 +176,9 @@ TEST_F(RegistryApplyTest, DamagedPresetIsRefusedWholeAndChangesNothing)
         if (c.cut >= 0) {
             item.bytes.increaseCapacity(item.bytes.getSize() - c.cut);
         } else {
-            char const* other = c.cut == -1 ? "modQuendralux.mode-params.mode-name" : "modQuendralux.time";
-            item = factory(0).items.findNode(CString(other))->value;
+            // The element size of the storage record, after the name and the version.
+            int const at = 4 + static_cast<int>(std::string("audio.modMain.modQuendralux.width").size()) + 4;
+            item.bytes[at] = 0;
         }
         std::string const named = "Preset item 'plugin.modMain." + std::string(c.key) + "' cannot be applied.";
         auto lines = takeLines(master->activatePresetData(damaged.items, false, true, CAudioParamDist{}, -1, -1,
@@ -195,6 +196,112 @@ TEST_F(RegistryApplyTest, DamagedPresetIsRefusedWholeAndChangesNothing)
         EXPECT_EQ(history(), std::vector<std::string>{"Undo history start"}) << c.what;
     }
     EXPECT_EQ(collector->params.getItemCount(), paramsBefore);
+}
+
+// Host state, a preset or a stored default whose item no longer fits its
+// parameter (the layout changed): that item is skipped with a log line, its
+// parameter keeps its value, and every other item applies.
+TEST_F(RegistryApplyTest, StaleItemsAreSkippedAndTheRestApplies)
+{
+    struct Case {
+        char const* what;
+        char const* key;
+        char const* other;  // whose record it carries
+    } const cases[] = {
+        {"string record for a number", "modQuendralux.time", "modQuendralux.mode-params.mode-name"},
+        {"number record for a text", "modQuendralux.mode-params.mode-name", "modQuendralux.time"},
+    };
+    for (auto const& c : cases) {
+        edit("modQuendralux.time", 9);
+        edit("modQuendralux.width", 0.1);
+        collector->distributeEvents();
+        undo->history.reset();
+        std::string const kept = c.key == std::string("modQuendralux.time") ? "9" : "Default";
+        CAudioPreset stale = factory(2);  // "Warm Hall": time 4.5
+        stale.items[CString(c.key)] = factory(0).items.findNode(CString(c.other))->value;
+        ziq::test::RecordingConsole console;
+        // As the host state is restored: the master's preset, persistent values too.
+        Bytes bytes = bytesOf(recordOf(stale));
+        CMemoryReader in(bytes);
+        ASSERT_EQ(firstLine(master->activatePreset(in, true, -1)), "") << c.what;
+        EXPECT_DOUBLE_EQ(value("modQuendralux.width"), 0.85) << c.what;
+        if (kept == "9")
+            EXPECT_DOUBLE_EQ(value("modQuendralux.time"), 9) << c.what;
+        else
+            EXPECT_DOUBLE_EQ(value("modQuendralux.time"), 4.5) << c.what;
+        EXPECT_EQ(master->getCurrentProgramName(), CString("25r3:Warm Hall")) << c.what;
+        bool logged = false;
+        for (auto const& line : console.lines)
+            logged |= line.find(std::string("Preset item '") + c.key + "'") != std::string::npos
+                      && line.find("no longer fits its parameter") != std::string::npos;
+        EXPECT_TRUE(logged) << c.what;
+    }
+}
+
+// A stored default preset: damaged, it never becomes program 0; with a
+// stale item, program 0 applies without it.
+TEST_F(RegistryApplyTest, StoredDefaultPresetIsCheckedBeforeItBecomesProgramZero)
+{
+    CAudioPreset stale = factory(2);
+    stale.name = CString("25r3:My Default");
+    stale.items[CString("modQuendralux.time")] =
+        factory(0).items.findNode(CString("modQuendralux.mode-params.mode-name"))->value;
+    CAudioPreset damaged = stale;
+    CAudioPresetItem& cut = damaged.items.findNode(CString("modQuendralux.width"))->value;
+    cut.bytes.increaseCapacity(cut.bytes.getSize() - 3);
+    for (bool isDamaged : {true, false}) {
+        Bytes bytes = bytesOf(recordOf(isDamaged ? damaged : stale));
+        ASSERT_TRUE(AppDataLocal.setData(CString(CAudioParamRegistry::DefPresetItemName), bytes, nullptr,
+                                         BlockIdPreset));
+        ziq::test::RecordingConsole console;
+        long err = 0;
+        // A new instance's master registry reads the stored default at init.
+        CAudioParamRegistry* r = makeRegistry({{"hierarchy", "plugin.modMain"}, {"id", "25r3"},
+                                               {"is-master", "true"}, {"file", "FactoryROM.cbf"},
+                                               {"def-name-remap", "plugin=audio"},
+                                               {"param-collector", "^param-collector"}},
+                                              err);
+        ASSERT_EQ(firstLine(err), "");
+        if (isDamaged) {
+            EXPECT_EQ(r->sessionBank->presets[0].name, CString("25r3:Default"));
+            continue;
+        }
+        EXPECT_EQ(r->sessionBank->presets[0].name, CString("25r3:My Default"));
+        // Program 0 applied as the instance is enabled: the stale item is left out.
+        edit("modQuendralux.time", 7);
+        master->sessionBank->presets[0] = r->sessionBank->presets[0];
+        master->enable();
+        EXPECT_DOUBLE_EQ(value("modQuendralux.width"), 0.85);
+        EXPECT_DOUBLE_EQ(value("modQuendralux.time"), 7);
+    }
+}
+
+// The item check finds a definition exactly as forceDefined does: with
+// "q=nowhere q=audio" the second pair gives an undefined parameter its
+// definition, so its stale item is seen as stale and never applied unchecked.
+TEST_F(RegistryApplyTest, ItemCheckAndDefinitionUseOneLookup)
+{
+    long err = 0;
+    CAudioParamRegistry* r = makeRegistry({{"hierarchy", "q.modMain"}, {"id", "25r3Q"},
+                                           {"def-name-remap", "q=nowhere q=audio"},
+                                           {"param-collector", "^param-collector"}},
+                                          err);
+    ASSERT_EQ(firstLine(err), "");
+    CAudioParamRegistry::CPresetItems items;
+    items[CString("modQuendralux.time")] =
+        factory(0).items.findNode(CString("modQuendralux.mode-params.mode-name"))->value;
+    items[CString("modQuendralux.width")] = factory(2).items.findNode(CString("modQuendralux.width"))->value;
+    ziq::test::RecordingConsole console;
+    ASSERT_EQ(firstLine(r->activatePresetData(items, false, false, CAudioParamDist{}, -1, -1, false)), "");
+    CAudioParam* width = collector->getParam(CString("q.modMain.modQuendralux.width"));
+    {
+        CSyncKeeper hold(width->sync);
+        EXPECT_TRUE(width->isDefined());
+        EXPECT_DOUBLE_EQ(width->storage.getElementValue(0, 0, -1), 0.85);
+    }
+    CAudioParam* time = collector->getParam(CString("q.modMain.modQuendralux.time"));
+    CSyncKeeper hold(time->sync);
+    EXPECT_EQ(time->storage.getElementCount(0), 0);
 }
 
 TEST_F(RegistryApplyTest, PresetOfAnotherRegistryIsRefused)

@@ -131,6 +131,14 @@ TEST_F(RegistryBanksTest, ActivatingBanks)
     EXPECT_DOUBLE_EQ(value("modQuendralux.time"), 7);
     EXPECT_EQ(listener.sources, std::vector<void const*>{master});
 
+    // A bank beyond a program list's ceiling is refused before its presets
+    // are made: 100000 empty presets in 800 KB.
+    std::string many = std::string("\0\0\0\0", 4) + std::string("\xA0\x86\x01\0", 4);
+    for (int i = 0; i < 100000; ++i)
+        many += std::string(8, '\0');
+    EXPECT_EQ(firstLine(activateBank(many)), "Bank '' has 100000 presets, more than the 1024 allowed.");
+    EXPECT_EQ(master->getProgramName(0), CString("25r3:Default"));
+
     // A third preset of another registry refuses the whole bank.
     CAudioPresetBank bank;
     for (int i : {2, 1, 3})

@@ -14,6 +14,20 @@ using namespace ziqtest;
 
 namespace {
 
+// A whole item for the real parameter "time": its definition's name, then
+// a storage record of one group holding `seconds`.
+CAudioPresetItem timeItem(double seconds)
+{
+    CWriteSeqBuffer out(256);
+    EXPECT_EQ(out.writeString(CString("audio.modMain.modQuendralux.time")), 0);
+    for (int field : {1, 1, 0, 1, 1})
+        EXPECT_EQ(out.writeInt32(field), 0);
+    EXPECT_EQ(out.writeDouble(seconds), 0);
+    CAudioPresetItem item;
+    out.moveToBuffer(item.bytes);
+    return item;
+}
+
 class RegistryTest : public RegistryFixture {
 protected:
     void SetUp() override
@@ -252,7 +266,7 @@ TEST_F(RegistryTest, StoredDefaultPresetBecomesTheFirstProgram)
 {
     CAudioPreset stored;
     stored.name = CString("25r3:My Default");
-    stored.items[CString("modQuendralux.time")].bytes.reset(3);
+    stored.items[CString("modQuendralux.time")] = timeItem(2.5);
     storeDefaultPreset(recordOf(stored));
     loadInstance();
     EXPECT_EQ(master->getProgramName(0), CString("25r3:My Default"));
@@ -274,7 +288,7 @@ TEST_F(RegistryTest, DefaultPresetIsFoundInEitherStoreTheLocalOneFirst)
     loadInstance();
     CAudioPreset global;
     global.name = CString("25r3:Global Default");
-    global.items[CString("modQuendralux.time")].bytes.reset(3);
+    global.items[CString("modQuendralux.time")] = timeItem(2.5);
     storeDefaultPreset(recordOf(global), AppDataGlobal);
     EXPECT_EQ(makeMaster("FactoryROM.cbf", "25r3")->getProgramName(0), CString("25r3:Global Default"));
 

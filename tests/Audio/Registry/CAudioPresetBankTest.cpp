@@ -1,10 +1,12 @@
 #include "Audio/Registry/CAudioPresetBank.h"
 
 #include <climits>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "Audio/AllocationCounter.h"
 #include "Audio/PresetTestSupport.h"
+#include "Core/CFileReader.h"
 #include "Core/FileTestSupport.h"
 
 namespace ziq::test {
@@ -101,18 +103,120 @@ TEST(CAudioPresetBank, CountBeyondTheStreamFailsWithoutTakingTheMemory)
 {
     Record r;
     r.str("huge").i32(INT_MAX).str("only").i32(0);
+    Record some;
+    some.str("some").i32(3).str("only").i32(0);
+    for (const Bytes* bytes : {&r.bytes, &some.bytes}) {
+        CAudioPresetBank bank = numbered("kept", 2);
+        const Bytes before = exported(bank);
+        long err;
+        unsigned long largest;
+        {
+            ziqtest::AllocationCounter counter;
+            err = imported(bank, *bytes);
+            largest = counter.largestRequest();
+        }
+        EXPECT_EQ(takeMessage(err).rfind("Invalid preset count ", 0), 0u);
+        EXPECT_LT(largest, 1ul << 20);
+        EXPECT_EQ(exported(bank), before);
+    }
+}
+
+std::string dataPath(const char* name)
+{
+    const char* folder = std::getenv("ZIQ_TEST_DATA");
+    return std::string(folder ? folder : "tests/data") + "/records/" + name;
+}
+
+Bytes emptyPresets(Record r, int count)
+{
+    for (int i = 0; i < count; ++i)
+        r.str("").i32(0);
+    return r.bytes;
+}
+
+// A bank is a host's program list: the preset count has a ceiling, and a
+// bank or a list together holds a bounded number of presets and items, so
+// that reading one never needs much more memory than its bytes.
+TEST(CAudioPresetBank, BanksAndListsBeyondTheCeilingsAreRefused)
+{
+    CAudioPresetBank atLimit;
+    ASSERT_EQ(takeMessage(imported(atLimit, emptyPresets(Record().str("b").i32(1024), 1024))), "");
+    EXPECT_EQ(atLimit.presets.getItemCount(), CAudioPresetBank::MaxPresets);
+
     CAudioPresetBank bank = numbered("kept", 2);
     const Bytes before = exported(bank);
-    long err;
-    unsigned long largest;
-    {
-        ziqtest::AllocationCounter counter;
-        err = imported(bank, r.bytes);
-        largest = counter.largestRequest();
-    }
-    EXPECT_EQ(takeMessage(err).rfind("Premature end of memory resource", 0), 0u);
-    EXPECT_LT(largest, 16ul << 20);
+    EXPECT_EQ(takeMessage(imported(bank, emptyPresets(Record().str("b").i32(1025), 1025))),
+              "Bank 'b' has 1025 presets, more than the 1024 allowed.");
     EXPECT_EQ(exported(bank), before);
+
+    // 64 presets of 1024 items each fill the item budget of a bank.
+    Record full;
+    full.str("full").i32(65);
+    for (int i = 0; i < 65; ++i) {
+        full.str("P").i32(1023);
+        for (int k = 0; k < 1023; ++k)
+            full.item("k" + std::to_string(k), "");
+    }
+    std::string message = takeMessage(imported(bank, full.bytes));
+    EXPECT_EQ(message.rfind("Preset 'P' has 1023 items, more than the ", 0), 0u) << message;
+    EXPECT_EQ(exported(bank), before);
+
+    struct Case {
+        const char* file;
+        int id;
+        const char* message;
+    } cases[] = {
+        {"bank-many-presets.cbf", BlockIdBank, "Bank 'many' has 100000 presets, more than the 1024 allowed."},
+        {"list-many-banks.cbf", BlockIdList, "Bank 'B' has 1024 presets, more than the 0 allowed."},
+        {"bank-latin1-name.cbf", BlockIdBank, "Invalid UTF-8 text at byte 8 of 9 in readString()."},
+    };
+    for (const Case& c : cases) {
+        CFileReader file;
+        ByteBuffer raw;
+        ASSERT_EQ(takeMessage(file.open(CString(dataPath(c.file).c_str()), false)), "") << c.file;
+        ASSERT_EQ(takeMessage(file.readCompressedData(raw, c.id)), "") << c.file;
+        CMemoryReader in(raw);
+        CAudioPresetBank::CBankList banks;
+        banks.add().name = "kept";
+        long err;
+        unsigned long total;
+        {
+            ziqtest::AllocationCounter counter;
+            err = c.id == BlockIdList ? CAudioPresetBank::importList(in, banks) : banks[0].importData(in);
+            total = counter.totalRequested();
+        }
+        EXPECT_EQ(takeMessage(err), c.message) << c.file;
+        // An empty preset takes 8 bytes of record and a few hundred of
+        // memory; the budget keeps the sum of every request below this.
+        EXPECT_LT(total, 32ul * raw.getSize() + (1ul << 20)) << c.file;
+        ASSERT_EQ(banks.getItemCount(), 1);
+        EXPECT_EQ(banks[0].name, CString("kept"));
+    }
+}
+
+TEST(CAudioPresetBank, ListsReadWholeOrNotAtAll)
+{
+    Record list;
+    list.i32(2).raw(exported(numbered("one", 2))).raw(exported(numbered("two", 3)));
+    CAudioPresetBank::CBankList banks;
+    CMemoryReader in(list.bytes.data(), static_cast<int>(list.bytes.size()));
+    ASSERT_EQ(takeMessage(CAudioPresetBank::importList(in, banks)), "");
+    ASSERT_EQ(banks.getItemCount(), 2);
+    EXPECT_EQ(exported(banks[1]), exported(numbered("two", 3)));
+
+    for (int count : {-1, 257}) {
+        Record bad;
+        bad.i32(count).raw(exported(numbered("one", 2)));
+        CMemoryReader badIn(bad.bytes.data(), static_cast<int>(bad.bytes.size()));
+        std::string message = takeMessage(CAudioPresetBank::importList(badIn, banks));
+        EXPECT_EQ(message, "Invalid bank count " + std::to_string(count) + " in a bank list (at most 256).");
+        EXPECT_EQ(banks.getItemCount(), 2);
+    }
+    Record short3;
+    short3.i32(3).raw(exported(numbered("one", 2)));
+    CMemoryReader shortIn(short3.bytes.data(), static_cast<int>(short3.bytes.size()));
+    EXPECT_EQ(takeMessage(CAudioPresetBank::importList(shortIn, banks)).rfind("Premature end", 0), 0u);
+    EXPECT_EQ(banks.getItemCount(), 2);
 }
 
 TEST(CAudioPresetBank, FailedWriteIsPassedUp)

@@ -127,28 +127,72 @@ TEST(CAudioPreset, NegativeItemSizeIsRefused)
     EXPECT_EQ(exported(p), before);
 }
 
-// A byte count or item count that the stream cannot hold fails at its end
-// and takes no memory in proportion to the claim.
+// A byte count or item count that the record cannot hold is refused before
+// anything is taken for it; a stream of unknown size fails at its end.
 TEST(CAudioPreset, ClaimsBeyondTheStreamFailWithoutTakingTheMemory)
 {
     Record hugeItem;
     hugeItem.str("p").i32(1).str("k").i32(INT_MAX).raw("only a few bytes");
     Record manyItems;
-    manyItems.str("p").i32(INT_MAX).item("a", "1").item("b", "2");
-    for (const Bytes* bytes : {&hugeItem.bytes, &manyItems.bytes}) {
-        CAudioPreset p = warmHall();
-        const Bytes before = exported(p);
-        long err;
-        unsigned long largest;
-        {
-            ziqtest::AllocationCounter counter;
-            err = imported(p, *bytes);
-            largest = counter.largestRequest();
+    manyItems.str("p").i32(100).item("a", "1").item("b", "2");
+    struct Case {
+        const Bytes* bytes;
+        const char* message;
+        const char* unsized;  // from a stream that does not know its size
+    } cases[] = {
+        {&hugeItem.bytes, "Invalid size 2147483647 of the preset item 'k'.",
+         "The items of preset 'p' take more than 16777216 bytes."},
+        {&manyItems.bytes, "Invalid item count 100 in preset 'p': more than the record holds.", "Short source."},
+    };
+    for (const Case& c : cases) {
+        for (bool sized : {true, false}) {
+            CAudioPreset p = warmHall();
+            const Bytes before = exported(p);
+            long err;
+            unsigned long largest;
+            {
+                ziqtest::AllocationCounter counter;
+                if (sized) {
+                    err = imported(p, *c.bytes);
+                } else {
+                    VectorInput in(*c.bytes);
+                    err = p.importData(in);
+                }
+                largest = counter.largestRequest();
+            }
+            EXPECT_EQ(takeMessage(err), sized ? c.message : c.unsized);
+            EXPECT_LT(largest, 1ul << 20);
+            EXPECT_EQ(exported(p), before);
         }
-        EXPECT_EQ(takeMessage(err).rfind("Premature end of memory resource", 0), 0u);
-        EXPECT_LT(largest, 16ul << 20);
-        EXPECT_EQ(exported(p), before);
     }
+}
+
+// A preset holds an item per parameter: a record beyond the ceilings is
+// refused whole with a message, one at them reads.
+TEST(CAudioPreset, RecordsBeyondTheCeilingsAreRefused)
+{
+    auto manyItems = [](int count) {
+        Record r;
+        r.str("p").i32(count);
+        for (int i = 0; i < count; ++i)
+            r.item("k" + std::to_string(i), "");
+        return r.bytes;
+    };
+    CAudioPreset atLimit;
+    ASSERT_EQ(takeMessage(imported(atLimit, manyItems(CAudioPreset::MaxItems))), "");
+    EXPECT_EQ(atLimit.items.getItemCount(), CAudioPreset::MaxItems);
+
+    CAudioPreset p = warmHall();
+    const Bytes before = exported(p);
+    EXPECT_EQ(takeMessage(imported(p, manyItems(CAudioPreset::MaxItems + 1))),
+              "Preset 'p' has 4097 items, more than the 4096 allowed.");
+    EXPECT_EQ(exported(p), before);
+
+    const std::string half(CAudioPreset::MaxRecordBytes / 2, 'x');
+    Record big;
+    big.str("big").i32(3).item("a", half).item("b", half).item("c", "1");
+    EXPECT_EQ(takeMessage(imported(p, big.bytes)), "The items of preset 'big' take more than 16777216 bytes.");
+    EXPECT_EQ(exported(p), before);
 }
 
 TEST(CAudioPreset, FailedWriteIsPassedUp)

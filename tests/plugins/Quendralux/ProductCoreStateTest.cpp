@@ -10,6 +10,7 @@
 
 #include "Audio/CAudioEditorLink.h"
 #include "Audio/Params/CAudioParamUndo.h"
+#include "Audio/Registry/CAudioPreset.h"
 #include "Core/CCompressedBlock.h"
 #include "Core/CMemoryReader.h"
 #include "Core/CWriteSeqBuffer.h"
@@ -142,6 +143,31 @@ TEST_F(ProductCoreState, ForeignAndDamagedStatesAreRefusedWithNothingChanged)
     EXPECT_NE(message(load(Bytes())), "");
     EXPECT_EQ(store(), now);
     EXPECT_EQ(undoSteps(), steps);
+}
+
+// A saved session whose one item no longer fits its parameter (its layout
+// changed) comes back with every other value; that item is skipped.
+TEST_F(ProductCoreState, AStaleItemIsSkippedAndTheRestOfTheSessionComesBack)
+{
+    write(core, Time, 4.5);
+    write(core, Width, 0.3);
+    Bytes const record = inflate(store());
+    CAudioPreset session;
+    CMemoryReader in(record.data(), int(record.size()));
+    ASSERT_EQ(message(session.importData(in)), "");
+    auto const* text = session.items.findNode(CString("modQuendralux.mode-params.mode-name"));
+    ASSERT_NE(text, nullptr);
+    session.items[CString("modQuendralux.time")] = text->value;
+    CWriteSeqBuffer out(256);
+    ASSERT_EQ(session.exportData(out), 0);
+    CByteBuffer flat;
+    out.moveToBuffer(flat);
+
+    write(core, Time, 2.0);
+    write(core, Width, 0.9);
+    ASSERT_EQ(message(load(block("aprs", Bytes(flat.getData(), flat.getData() + flat.getSize())))), "");
+    EXPECT_DOUBLE_EQ(value(core, Width), 0.3);
+    EXPECT_DOUBLE_EQ(value(core, Time), 2.0);
 }
 
 TEST_F(ProductCoreState, RandomDamageNeverChangesTheInstanceItIsRefusedBy)
