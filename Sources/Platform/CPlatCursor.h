@@ -1,0 +1,42 @@
+#pragma once
+// The system pointer as the editor drives it: hide, show and warp. A backend
+// reaches the desktop (X11 while the editor holds a display connection);
+// without one the headless store keeps the state, which tests read.
+namespace ziq {
+
+class CPlatCursor {
+public:
+    virtual ~CPlatCursor() = default;
+
+    virtual void hide() = 0;
+    virtual void show() = 0;
+    // Moves the pointer to a global (screen) position.
+    virtual void warp(double x, double y) = 0;
+
+    // The process-wide cursor; never null: the attached backend while there
+    // is one, otherwise the headless store.
+    static CPlatCursor* get();
+    // Null goes back to the headless store. The caller keeps the backend
+    // alive until it detaches it.
+    static void attachBackend(CPlatCursor* backend);
+};
+
+// Remembers what was asked of the pointer instead of doing it.
+class CPlatHeadlessCursor : public CPlatCursor {
+public:
+    bool isHidden = false;
+    int hideCalls = 0;
+    int showCalls = 0;
+    int warpCalls = 0;
+    double x = 0.0;
+    double y = 0.0;
+
+    void hide() override;
+    void show() override;
+    void warp(double toX, double toY) override;
+    void reset() { *this = CPlatHeadlessCursor(); }
+
+    static CPlatHeadlessCursor& instance();
+};
+
+} // namespace ziq

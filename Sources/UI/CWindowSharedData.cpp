@@ -1,0 +1,15 @@
+#include "UI/CWindowSharedData.h"
+
+#include "Core/CConsole.h"
+
+namespace ziq {
+
+long CWindowSharedData::openWindowDelayed(CString const& openerName, CString const& windowTag, CString const&,
+                                          CAttributeMap const&, CString const&, bool)
+{
+    CConsole::logLine(getFullName(), "No window opener: %s not opened for %s", windowTag.convertToASCII().c_str(),
+                      openerName.convertToASCII().c_str());
+    return 0;
+}
+
+} // namespace ziq

@@ -1,0 +1,46 @@
+#pragma once
+// What the windows of one editor share ("ui.window-shared-data"), as far as
+// the views read and write it: the editor clock, the input-device record,
+// the pointer hide count, the popup counter and the delayed window opener.
+#include <cstdint>
+
+#include "Core/CAttribute.h"
+#include "Core/CObject.h"
+#include "Core/CString.h"
+
+namespace ziq {
+
+// The input devices as the windows last reported them; positions global.
+struct CHIDInfo {
+    double x = 0.0;
+    double y = 0.0;
+    double refX = 0.0;
+    double refY = 0.0;
+    bool isButtonL = false;
+    bool isButtonR = false;
+    bool isAlt = false;
+    bool isCtrl = false;
+    bool isShift = false;
+};
+
+class CWindowSharedData : public CObject {
+public:
+    static constexpr char const* Tag = "ui:window-shared-data";
+
+    double time = 0.0;
+    CHIDInfo hidInfo;
+    int32_t cursorHideCounter = 0;
+    bool isCursorHidden = false;
+    int32_t popupCounter = 0;
+
+    static CObject* create() { return new CWindowSharedData; }
+    static void registerHandlers(CObjectHandlers& handlers) { CObject::registerHandlers(handlers); }
+
+    // Queues the creation of window `windowTag` named `windowName` under the
+    // opener, once `waitFor` no longer resolves. The window layer does the
+    // work; without it the request is logged and dropped.
+    virtual long openWindowDelayed(CString const& openerName, CString const& windowTag, CString const& windowName,
+                                   CAttributeMap const& attributes, CString const& waitFor, bool isShowError);
+};
+
+} // namespace ziq
