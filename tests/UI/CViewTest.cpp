@@ -63,7 +63,7 @@ TEST_F(CViewInit, ColorSlotsDropEmptyPiecesAndDotIsEmptyName)
         {".|Outer|Inner|Text", {"", "Outer", "Inner", "Text"}},
         {"|A||B|", {"A", "B"}},
         {"A|.", {"A", ""}},
-        {"", {}},
+        {"", {""}},  // a table starts with one empty slot name
     };
     ziq::CView* root = windowRoot();
     int n = 0;

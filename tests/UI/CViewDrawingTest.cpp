@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Core/FileTestSupport.h"
+#include "Other/GraphicsTestSupport.h"
+#include "UI/CViewColorSlot.h"
+#include "UI/DrawingTestSupport.h"
+#include "UI/Resources/CImageSetObject.h"
+#include "UI/Resources/CPaletteObject.h"
+#include "UI/ViewTestSupport.h"
+
+using namespace ziq;
+using namespace ziqtest;
+
+namespace {
+
+// Counts its prepare steps.
+class CCountingView : public CView {
+public:
+    static constexpr char const* Tag = "test:counting-view";
+    static CObject* create() { return new CCountingView; }
+    int prepares = 0;
+    bool prepareDraw() override
+    {
+        ++prepares;
+        return true;
+    }
+};
+
+class ViewDrawing : public ViewFixture {
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        ensureClass(CCountingView::Tag, &CCountingView::create, &CView::registerHandlers);
+        ensureClass(CPaletteObject::Tag, &CPaletteObject::create, &CPaletteObject::registerHandlers);
+        ensureClass(CImageSetObject::Tag, &CImageSetObject::create, &CImageSetObject::registerHandlers);
+        ensureClass(CViewColorSlot::Tag, &CViewColorSlot::create, &CObject::registerHandlers);
+        pal = add(CObject::SharedObject.get(), "pal");
+        for (auto [name, red] : std::vector<std::pair<char const*, int>>{{"Blue", 11}, {"Military", 22}}) {
+            std::string const path = dir.path(std::string(name) + ".pal");
+            writeFile(path, LEBytes()
+                                .u32(1)
+                                .u32(2)
+                                .str("Default").flatColor(1.0, red, 0, 0)
+                                .str("Panel").flatColor(1.0, red + 1, 0, 0)
+                                .u32(0)
+                                .s);
+            CObject* p = build(pal, name, CPaletteObject::Tag);
+            EXPECT_EQ(p->setAttribute("file", path.c_str(), true), 0);
+        }
+    }
+    CPalette* paletteOf(char const* name)
+    {
+        auto* object = dynamic_cast<CPaletteObject*>(CObject::SharedObject->findObjectInternal(CString("pal.") + name));
+        EXPECT_NE(object, nullptr) << name;
+        return object ? object->getPalette() : nullptr;
+    }
+
+    CObject* pal = nullptr;
+    TempDir dir;
+};
+
+TEST_F(ViewDrawing, PrepareRunsOncePerFrame)
+{
+    CView* root = windowRoot("win", {{"palette", "Blue"}});
+    auto* v = static_cast<CCountingView*>(view(root, "v", {}, nullptr, CCountingView::Tag));
+    EXPECT_TRUE(v->getIsPrepareDraw(7));
+    EXPECT_TRUE(v->getIsPrepareDraw(7));
+    EXPECT_EQ(v->prepares, 1);
+    v->redrawAll();
+    EXPECT_TRUE(v->getIsPrepareDraw(7));
+    EXPECT_EQ(v->prepares, 2);
+    EXPECT_TRUE(v->getIsPrepareDraw(8));
+    EXPECT_EQ(v->prepares, 3);
+}
+
+TEST_F(ViewDrawing, PaletteOnRootOnlyAndUnknownSchemeStillOpens)
+{
+    CView* root = windowRoot("win", {{"palette", "Blue"}});
+    EXPECT_EQ(root->viewColors->palette, paletteOf("Blue"));
+    CView* child = view(root, "child", {{"palette", "Military"}});
+    EXPECT_EQ(child->viewColors->getColor(0), paletteOf("Blue")->findColor("Panel", 0));
+    long err = root->setAttribute("palette", "Nope", true);
+    std::string const line = firstLineOf(err);
+    EXPECT_NE(line.find("Unable to find palette object 'Nope'"), std::string::npos) << line;
+    EXPECT_EQ(root->viewColors->palette, paletteOf("Blue"));
+    ASSERT_EQ(root->setAttribute("palette", "Military", true), 0);
+    EXPECT_EQ(child->viewColors->getColor(0), paletteOf("Military")->findColor("Panel", 0));
+
+    // A user's scheme that names no palette falls back instead of failing.
+    CView* other = windowRoot("win2", {{"palette", "Purple"}});
+    EXPECT_EQ(other->viewColors->palette, paletteOf("Military"));
+    EXPECT_GE(countLog("Palette 'Purple' not found, using 'Military'."), 1);
+}
+
+TEST_F(ViewDrawing, ColorIgnoredOnSharedTable)
+{
+    CView* root = windowRoot("win", {{"palette", "Blue"}});
+    CView* owner = view(root, "owner", {{"color", "Button"}});
+    CView* borrower = view(owner, "borrower", {{"shared-color", "^"}, {"color", "Knob"}});
+    EXPECT_EQ(borrower->viewColors, owner->viewColors);
+    EXPECT_EQ(owner->viewColors->baseColorName, "Button");
+    ASSERT_EQ(owner->setAttribute("color", "Alarm", true), 0);
+    EXPECT_EQ(borrower->viewColors->baseColorName, "Alarm");
+}
+
+TEST_F(ViewDrawing, ImageSetCastErrorKeepsTheOldSet)
+{
+    CView* root = windowRoot("win", {{"palette", "Blue"}});
+    CView* v = view(root, "v");
+    CImageSet* before = v->imageSet;
+    long err = v->setAttribute("image-set", "shared::pal.Blue", true);
+    EXPECT_NE(err, 0);
+    std::string const all = [&] {
+        std::string s;
+        for (auto const& l : takeLines(err))
+            s += l;
+        return s;
+    }();
+    EXPECT_NE(all.find("incompatible type"), std::string::npos) << all;
+    EXPECT_EQ(v->imageSet, before);
+    EXPECT_EQ(v->setAttribute("image-set", "", true), 0);
+    EXPECT_EQ(v->imageSet, nullptr);
+}
+
+TEST_F(ViewDrawing, GradientCyclesOverTheClock)
+{
+    CView* root = windowRoot("win", {{"palette", "Blue"}});
+    CView* v = view(root, "v");
+    CView* kid = view(v, "kid");
+    double const pi = 3.141592653589793;
+    shared->time = 10.0;
+    ASSERT_EQ(v->setAttribute("is-gradient-animated", "true", true), 0);
+    EXPECT_TRUE(kid->isGradientAnimated);
+    struct Step {
+        double t, position;
+    } const steps[] = {{10.0, 0.0}, {10.0 + pi * pi / 20, 1.0}, {10.0 + pi * pi / 10, 0.0}, {10.0 + pi * pi / 40, 0.5}};
+    for (auto const& s : steps) {
+        shared->time = s.t;
+        ASSERT_EQ(v->runEvent("gradient-timer"), 0);
+        EXPECT_NEAR(v->viewColors->gradientPosition, s.position, 1e-12) << s.t;
+    }
+    ASSERT_EQ(v->setAttribute("is-gradient-animated", "false", true), 0);
+    ASSERT_EQ(v->runEvent("gradient-timer"), 0);
+    EXPECT_EQ(v->viewColors->gradientPosition, 0.0);
+}
+
+TEST_F(ViewDrawing, ScrollRatios)
+{
+    struct Case {
+        double size, compact, ratio;
+    } const cases[] = {{50, 200, 0.25}, {199, 200, 1.0}, {198, 200, 0.99}, {5, 0, 1.0}, {5, 0.5, 1.0}, {-5, 200, 0.0}};
+    for (auto const& c : cases)
+        EXPECT_DOUBLE_EQ(CView::getScrollRatio(c.size, c.compact), c.ratio) << c.size << "/" << c.compact;
+}
+
+TEST_F(ViewDrawing, AreaUpdateMovesRegionsAndReportsOnlyChanges)
+{
+    CView* root = windowRoot("win", {{"palette", "Blue"}});
+    CView* v = view(root, "v");
+    CObject* listener = build(ui, "listener");
+    listener->listenObject(v->getFullName(), "view-area-update", "ping");
+    calls().clear();
+    CRectangle const total{10, 20, 300, 40}, clip{10, 20, 200, 40};
+    ASSERT_EQ(v->handleViewAreaUpdate(total, clip), 0);
+    EXPECT_EQ(calls().size(), 0u);  // nobody asked yet
+    ASSERT_EQ(v->runEvent("request-view-area-updates"), 0);
+    ASSERT_EQ(v->handleViewAreaUpdate(total, clip), 0);
+    EXPECT_EQ(calls().size(), 0u);  // equal report
+    CRectangle tiny = clip;
+    tiny.x += 2.220446049250313e-16;
+    ASSERT_EQ(v->handleViewAreaUpdate(total, tiny), 0);
+    EXPECT_EQ(calls().size(), 0u);
+    tiny.x = clip.x + 1e-9;
+    ASSERT_EQ(v->handleViewAreaUpdate(total, tiny), 0);
+    EXPECT_EQ(calls().size(), 1u);
+    CRectangleInt a;
+    ASSERT_TRUE(v->clipRegions[1].getSectorDrawArea(1, 0, {0, 0, 128, 128}, a));
+    EXPECT_EQ(a.x + a.width, 210 - 128);  // the whole rectangle cut to the visible one
+}
+
+TEST_F(ViewDrawing, ColorSlotChild)
+{
+    CView* root = windowRoot("win", {{"palette", "Blue"}});
+    CView* v = view(root, "v");
+    CObject* slot = add(v, "slot", CViewColorSlot::Tag);
+    ASSERT_EQ(slot->setAttribute("slot-index", "1", false), 0);
+    ASSERT_EQ(slot->setAttribute("color", "Indicator", false), 0);
+    ASSERT_EQ(slot->init(), 0);
+    EXPECT_EQ(v->viewColors->slotColorNames[1], "Indicator");
+    CObject* bare = add(v, "bare", CViewColorSlot::Tag);
+    ASSERT_EQ(bare->init(), 0);
+    EXPECT_EQ(v->viewColors->slotColorNames[0], "");
+    CObject* orphan = add(holder, "orphan", CViewColorSlot::Tag);
+    long err = orphan->init();
+    EXPECT_NE(firstLineOf(err).find("Parent object is not a view."), std::string::npos);
+}
+
+}  // namespace
