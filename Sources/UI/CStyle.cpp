@@ -1,6 +1,7 @@
 #include "UI/CStyle.h"
 
 #include "Core/CApplication.h"
+#include "UI/CViewBasePlacement.h"
 
 namespace ziq {
 
@@ -71,8 +72,17 @@ void CStyle::redrawWindows()
 {
     // Without the window shared data there is no list of windows: the
     // reference has logged the miss, and nothing is redrawn.
-    if (!windowSharedData.operator->())
+    CWindowSharedData* shared = windowSharedData.operator->();
+    if (!shared)
         return;
+    // The count is read again at every step: a redraw never changes it, but
+    // the list is the shared data's, not ours.
+    for (int i = 0; i < shared->getWindowCount(); ++i) {
+        CObject* window = findObject(shared->getWindowName(i));  // a full name starts at the root
+        auto* root = window ? dynamic_cast<CViewBasePlacement*>(window->getParent()) : nullptr;
+        if (root)
+            root->redrawAll();
+    }
 }
 
 long CStyle::attrUIFlatPanels(CAttribute&)

@@ -4,6 +4,7 @@
 // through attribute links, and then redraws every registered window.
 #include "Core/CObject.h"
 #include "Core/CTarget.h"
+#include "UI/CWindowSharedData.h"
 
 namespace ziq {
 
@@ -35,7 +36,7 @@ private:
     // Marks the root view of every registered window for a full redraw.
     void redrawWindows();
 
-    CTarget<CObject*> windowSharedData;
+    CTarget<CWindowSharedData*> windowSharedData;
 };
 
 } // namespace ziq

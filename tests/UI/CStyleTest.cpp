@@ -2,6 +2,7 @@
 
 #include "Core/ObjectTestSupport.h"
 #include "UI/CStyle.h"
+#include "UI/ViewTestSupport.h"
 
 using namespace ziq;
 using namespace ziqtest;
@@ -99,6 +100,40 @@ TEST_F(StyleTest, NoWindowSharedDataLogsAndSucceeds)
     for (auto const& l : console.lines)
         logged |= l.find("ui.window-shared-data") != std::string::npos;
     EXPECT_TRUE(logged);
+}
+
+}  // namespace
+
+
+namespace {
+
+class StyleWindows : public ViewFixture {};
+
+TEST_F(StyleWindows, RedrawsEveryRegisteredRootSkippingGoneOnes)
+{
+    ensureClass(CStyle::Tag, &CStyle::create, &CStyle::registerHandlers);
+    CView* first = windowRoot("win1");
+    CObject* firstWindow = window;
+    CView* second = windowRoot("win2");
+    CObject* secondWindow = window;
+    CView* third = windowRoot("win3");
+    CObject* thirdWindow = window;
+    shared->registerWindow(firstWindow->getFullName());
+    shared->registerWindow(secondWindow->getFullName());
+    shared->registerWindow(thirdWindow->getFullName());
+    shared->registerWindow("ui.nowhere");  // removed long ago
+    CObject* plain = build(holder, "plain");
+    CObject* orphanWindow = build(plain, "renderer");  // parent is not a view
+    shared->registerWindow(orphanWindow->getFullName());
+    auto* style = static_cast<CStyle*>(build(ui, "style", CStyle::Tag));
+    for (CView* v : {first, second, third})
+        v->isFullRedraw = false;
+    shared->unregisterWindow(secondWindow->getFullName());
+    EXPECT_EQ(shared->getWindowCount(), 4);
+    ASSERT_EQ(style->setAttribute("ui-shadows", "true", true), 0);
+    EXPECT_TRUE(first->isFullRedraw);
+    EXPECT_FALSE(second->isFullRedraw);
+    EXPECT_TRUE(third->isFullRedraw);
 }
 
 }  // namespace
