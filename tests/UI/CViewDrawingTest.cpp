@@ -199,3 +199,30 @@ TEST_F(ViewDrawing, ColorSlotChild)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewDrawing, ScrollableViewPublishesRatiosAndLowersOffsets)
+{
+    CView* root = windowRoot("win", {{"palette", "Blue"}, {"width", "400"}, {"height", "400"}});
+    struct Case {
+        double compact, offset, ratio, offsetAfter;
+    } const cases[] = {{200, 0.9, 0.25, 0.75}, {200, 0.5, 0.25, 0.5}, {0, 0.3, 1.0, 0.0}};
+    int n = 0;
+    for (auto const& c : cases) {
+        std::string const name = "s" + std::to_string(n++);
+        CView* v = view(root, name.c_str(), {{"is-scrollable", "true"}, {"is-auto-ratio", "true"}});
+        ASSERT_TRUE(v->isScrollable);
+        v->viewArea->setSizeXManual(50);
+        v->viewArea->setSizeYManual(50);
+        v->viewArea->setCompactSizeX(c.compact);
+        v->viewArea->setCompactSizeY(c.compact);
+        ASSERT_EQ(v->setAttribute("offset-x", c.offset, false), 0);
+        ASSERT_EQ(root->updateDelayedOperations(), 0);
+        ASSERT_EQ(v->handleViewAreaUpdate(v->viewAreaTotal, v->viewAreaClip), 0);
+        EXPECT_DOUBLE_EQ(v->getDoubleAttribute("ratio-x"), c.ratio) << name;
+        EXPECT_DOUBLE_EQ(v->getDoubleAttribute("offset-x"), c.offsetAfter) << name;
+    }
+}
+
+}  // namespace
