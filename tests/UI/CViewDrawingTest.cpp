@@ -226,3 +226,47 @@ TEST_F(ViewDrawing, ScrollableViewPublishesRatiosAndLowersOffsets)
 }
 
 }  // namespace
+
+namespace {
+
+// Fills its whole area with colour 0 in the colour state of each pass.
+class CFillView : public CView {
+public:
+    static constexpr char const* Tag = "test:fill-view";
+    static CObject* create() { return new CFillView; }
+    void draw(CSector const& sector) const override
+    {
+        drawFilledRect(sector, totalClipRegionIndex,
+                       viewColors->getResolvedColor(sector.colorStateIndex, 0), 255);
+    }
+};
+
+TEST_F(ViewDrawing, MorphingViewCrossFadesInItsSector)
+{
+    ensureClass(CFillView::Tag, &CFillView::create, &CView::registerHandlers);
+    // Blue's "Panel" is red 12; a hover colour joins it for the new look.
+    CView* root = windowRoot("win", {{"palette", "Blue"}, {"width", "256"}, {"height", "256"}});
+    auto* v = static_cast<CFillView*>(view(root, "fill", {{"width", "200"}, {"height", "100"}}, nullptr,
+                                           CFillView::Tag));
+    ASSERT_EQ(root->updateDelayedOperations(), 0);
+    ASSERT_GT(v->viewAreaClip.width, 100);
+    v->isMorphTransitionRunning = true;
+    v->morphTransition.factor = 0.5;
+    v->morphTransition.fromState.colorState = "";
+    v->morphTransition.toState.colorState = "Missing";  // the palette's default: red 11
+    ASSERT_TRUE(v->getIsPrepareDraw(1));
+    int const states = v->viewColors->colorStates.getItemCount();
+    SectorFixture s(0, 0, 0);
+    v->drawAll(s.sector);
+    SectorFixture again(0, 0, 0);
+    v->drawAll(again.sector);
+    EXPECT_EQ(v->viewColors->colorStates.getItemCount(), states);  // drawing added no state
+    auto blend = [](int d, int c, double w) {
+        return CLinearBitmap::blend16(d, c, static_cast<uint32_t>(std::round(w * 65536)));
+    };
+    int const x = static_cast<int>(v->viewAreaClip.x) + 5, y = static_cast<int>(v->viewAreaClip.y) + 5;
+    EXPECT_EQ(s.bitmap.getPixel(x, y)[0], blend(blend(0, 12, 0.5), 11, 0.5));
+    EXPECT_EQ(bytesOf(s.bitmap), bytesOf(again.bitmap));
+}
+
+}  // namespace
