@@ -270,3 +270,27 @@ TEST_F(ViewDrawing, MorphingViewCrossFadesInItsSector)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewDrawing, ExtraClipRegionsFollowTheViewBox)
+{
+    CView* root = windowRoot("win", {{"palette", "Blue"}, {"width", "256"}, {"height", "256"}});
+    CView* v = view(root, "v", {{"width", "100"}, {"height", "50"}});
+    ASSERT_EQ(root->updateDelayedOperations(), 0);
+    int const extra = v->addClipRegion();
+    EXPECT_EQ(extra, 2);
+    v->changeClipRegion(extra, CRectangle{10, 5, 20, 10});
+    CRectangle const r = v->clipRegions[extra].effectiveRect;
+    EXPECT_DOUBLE_EQ(r.x, v->viewAreaTotal.x + 10);
+    EXPECT_DOUBLE_EQ(r.y, v->viewAreaTotal.y + 5);
+    CRectangle const before = v->clipRegions[1].requestedRect;
+    v->changeClipRegion(1, CRectangle{0, 0, 1, 1});  // built-in: ignored
+    v->changeClipRegion(9, CRectangle{0, 0, 1, 1});  // no such region
+    EXPECT_DOUBLE_EQ(v->clipRegions[1].requestedRect.width, before.width);
+    v->clearClipRegion(extra);
+    CRectangleInt a;
+    EXPECT_FALSE(v->clipRegions[extra].getSectorDrawArea(0, 0, {0, 0, 128, 128}, a));
+}
+
+}  // namespace
