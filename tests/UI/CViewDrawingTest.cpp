@@ -294,3 +294,67 @@ TEST_F(ViewDrawing, ExtraClipRegionsFollowTheViewBox)
 }
 
 }  // namespace
+
+#include "UI/CViewState.h"
+
+namespace {
+
+// The road of one hover: a state with a colour state starts a morph, the
+// clock moves, each frame prepares on the main thread and draws the
+// cross-fade of the two looks until the new look is settled.
+TEST_F(ViewDrawing, HoverStateCrossFadesFrameByFrame)
+{
+    ensureClass(CFillView::Tag, &CFillView::create, &CView::registerHandlers);
+    ensureClass(CViewState::Tag, &CViewState::create, &CObject::registerHandlers);
+    CView* root = windowRoot("win", {{"palette", "Blue"}, {"width", "256"}, {"height", "256"}});
+    auto* v = static_cast<CFillView*>(add(root, "button", CFillView::Tag));
+    ASSERT_EQ(v->setAttribute("width", "100", false), 0);
+    ASSERT_EQ(v->setAttribute("height", "40", false), 0);
+    ASSERT_EQ(v->init(), 0);
+    ASSERT_EQ(v->initAttrs(), 0);
+    CObject* hover = add(v, "hover-state", CViewState::Tag);
+    for (auto [k, val] : std::vector<std::pair<char const*, char const*>>{
+             {"state-name", "hover"}, {"state-attrs", "color-state"}, {"color-state", "Hover"}, {"morph-duration", "0.5"}})
+        ASSERT_EQ(hover->setAttribute(k, val, false), 0);
+    ASSERT_EQ(hover->init(), 0);
+    ASSERT_EQ(hover->initAttrs(), 0);
+    ASSERT_EQ(hover->initChilds(), 0);
+    ASSERT_EQ(v->initChilds(), 0);
+    ASSERT_EQ(root->updateDelayedOperations(), 0);
+
+    shared->time = 1.0;
+    ASSERT_EQ(v->setState("hover", false), 0);
+    ASSERT_TRUE(v->isMorphTransitionRunning);
+    int const x = static_cast<int>(v->viewAreaClip.x) + 3, y = static_cast<int>(v->viewAreaClip.y) + 3;
+    auto blend = [](int d, int c, double w) {
+        return CLinearBitmap::blend16(d, c, static_cast<uint32_t>(std::round(w * 65536)));
+    };
+    // Blue: "Panel" red 12, "Panel_Hover" is missing there: the default, red 11.
+    int frame = 1;
+    for (double t : {1.1, 1.25, 1.4}) {
+        shared->time = t;
+        ASSERT_EQ(v->runEvent("timer"), 0);
+        ASSERT_TRUE(v->isMorphTransitionRunning) << t;
+        double const f = v->morphTransition.factor;
+        ASSERT_TRUE(v->getIsPrepareDraw(frame++));
+        SectorFixture s(0, 0, 0);
+        v->drawAll(s.sector);
+        int expected = 0;
+        if (1.0 - f > 0.01)
+            expected = blend(expected, 12, 1.0 - f);
+        if (f > 0.01)
+            expected = blend(expected, 11, f);
+        EXPECT_EQ(s.bitmap.getPixel(x, y)[0], expected) << t;
+    }
+    for (double t : {2.0, 2.1}) {
+        shared->time = t;
+        ASSERT_EQ(v->runEvent("timer"), 0);
+    }
+    EXPECT_FALSE(v->isMorphTransitionRunning);
+    ASSERT_TRUE(v->getIsPrepareDraw(frame++));
+    SectorFixture s(0, 0, 0);
+    v->drawAll(s.sector);
+    EXPECT_EQ(s.bitmap.getPixel(x, y)[0], 11);
+}
+
+}  // namespace
