@@ -39,6 +39,9 @@ public:
     CRectangleInt area;
     // Working state of the view being drawn.
     CString imageSetRange;
+    // The colour state of the current pass, an index into the view's colour
+    // table fixed when the frame was prepared; drawing never switches a table.
+    int32_t colorStateIndex = 0;
     CRectangleInt drawArea;  // sector pixels
     // Column and row in the grid.
     CPointInt position;

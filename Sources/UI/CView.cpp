@@ -87,7 +87,7 @@ long CView::init()
         }
     } else {
         if (!getStringAttribute("palette").isEmpty()) {
-            if (long err = updatePalette())
+            if (long err = updatePaletteAtInit())
                 return ZIQ_PASS_OBJECT_ERROR(err);
         } else {
             cptr<CDynamicPalette*> palette;
@@ -118,12 +118,6 @@ long CView::init()
             viewColors->setSlotColor(i, pieces[i] == CString(".") ? CString() : pieces[i]);
     }
     return 0;
-}
-
-int CView::addClipRegion()
-{
-    clipRegions.add(CViewClipRegion());
-    return clipRegions.getItemCount() - 1;
 }
 
 long CView::initAttrs()
@@ -180,36 +174,6 @@ CSectorMapView* CView::getRedirectView() const
     return const_cast<CTarget<CView*>&>(redirectGetViewAt).get();
 }
 
-long CView::handleVisibilityUpdate()
-{
-    return 0;
-}
-
-long CView::attrBrushSet(CAttribute&) { return 0; }
-
-long CView::attrColor(CAttribute&) { return 0; }
-
-long CView::attrImageSet(CAttribute&) { return 0; }
-
-long CView::attrImageSetRange(CAttribute& value)
-{
-    imageSetRange = value.getString();
-    return 0;
-}
-
-long CView::attrIsGradientAnimated(CAttribute& value)
-{
-    isGradientAnimated = value.getBool(false);
-    return 0;
-}
-
-long CView::attrPalette(CAttribute&) { return 0; }
-
-long CView::updatePalette()
-{
-    return 0;
-}
-
 long CView::onDynamicPaletteUpdated()
 {
     if (viewColors)
@@ -217,8 +181,6 @@ long CView::onDynamicPaletteUpdated()
     redrawAll();
     return 0;
 }
-
-long CView::onGradientTimer() { return 0; }
 
 long CView::onPopupClosed() { return 0; }
 

@@ -13,13 +13,18 @@
 #include "UI/CViewBaseCtlEvents.h"
 #include "UI/CViewClipRegion.h"
 #include "UI/CViewColors.h"
+#include "UI/CViewDraw.h"
 #include "UI/CWindowRenderer.h"
 #include "UI/CWindowSharedData.h"
 
 namespace ziq {
 
 class CBrushSet;
+class CImage;
+class CImageLayer;
 class CImageSet;
+class CPalette;
+class CSector;
 
 class CView : public CViewBase {
 public:
@@ -27,6 +32,8 @@ public:
     // "popup-result" handed on from view to view deeper than this is a loop
     // in the document; it ends there with a log line.
     static constexpr int MaxPopupResultDepth = 16;
+    // The palette a root view takes when its "palette" names none.
+    static constexpr char const* FallbackPaletteName = "Military";
 
     bool isDebugArea = false;
     int32_t totalClipRegionIndex = 0;
@@ -80,6 +87,9 @@ public:
     virtual long attrIsGradientAnimated(CAttribute& value);
     virtual long attrPalette(CAttribute& value);
     long updatePalette();
+    // updatePalette for a root view being loaded: a palette name that
+    // resolves to nothing is logged and the fallback palette taken.
+    long updatePaletteAtInit();
 
     // --- events ---
     virtual long onCloseWindow();
@@ -115,8 +125,43 @@ public:
     // Hit tests give the view named by "redirect-get-view-at" in its place.
     CSectorMapView* getRedirectView() const override;
 
-    // --- drawing (controls override) ---
+    // --- drawing (controls override prepareDraw and draw) ---
     virtual bool prepareDraw() { return true; }
+    virtual void draw(CSector const& sector) const;
+    // Whether the view draws in the frame; the first call of a frame fixes
+    // the looks, colour states and everything the render threads read.
+    bool getIsPrepareDraw(int frame);
+    void drawAll(CSector& sector) const;
+
+    CImage* getImageNoContext(int index, bool isInRange) const;
+    void prepareDrawImage(int index, bool isInRange, CColorList& colors);
+    // The layer colours of an image in the colour state of the sector's
+    // pass; for draw, on any thread.
+    void getImageColors(CSector const& sector, int index, bool isInRange, CColorList& colors) const;
+    void getAlignedImageCoords(int index, bool isInRange, int alignH, int alignV, int clip, CPointInt& position) const;
+    void getFirstLayerSize(int index, bool isInRange, double& width, double& height) const;
+    void getFirstLayerColor(int index, bool isInRange, CColor const*& color, int& shade);
+    void drawImage(CSector const& sector, int index, bool isInRange, CColorList const& colors,
+                   CPointInt const& position, int clip, double opacity, bool tileX, bool tileY, bool opaque) const;
+    void drawImageLayer(CSector const& sector, CImageLayer* layer, CPointInt const& position, int clip,
+                        CColor const* colour, double opacity, bool isDisabledText, bool opaque) const;
+    void drawFilledRect(CSector const& sector, int clip, CColor const* colour, int shade) const;
+    void drawInvertedRect(CSector const& sector, int clip) const;
+    void drawPolyLine(CSector const& sector, CPointBuffer const& points, int count, CBrush const* brush,
+                      double opacity, CColor const* colour, int shade, bool isOnePointPerColumn) const;
+    void drawPolyLineFast(CSector const& sector, CPointBuffer const& points, int count, double opacity,
+                          CColor const* colour, int shade, bool isPerPixel, bool isFilled) const;
+    // Waveforms come with the spectrum display; draws nothing yet.
+    void drawWaveform(CSector const& sector) const;
+
+    int addClipRegion();
+    void changeClipRegion(int index, CRectangle const& rect);
+    void clearClipRegion(int index);
+
+    // --- layout results ---
+    long handleViewAreaUpdate(CRectangle const& total, CRectangle const& clip) override;
+    // The visible fraction of content of compactSize in size; above 0.99 is 1.
+    static double getScrollRatio(double size, double compactSize);
 
     static long _onCloseWindow(CObject* object);
     static long _onDynamicPaletteUpdated(CObject* object);
@@ -135,7 +180,15 @@ public:
     static long _attrPalette(CObject* object, CAttribute& value);
 
 private:
-    int addClipRegion();
+    CViewDrawSource makeDrawSource() const;
+    long findPalette(CString const& name, CPalette*& palette) const;
+
+    // What drawAll and the render-thread helpers read; fixed in
+    // getIsPrepareDraw on the main thread.
+    CViewDrawSource drawSource;
+    CViewDrawLooks drawLooks;
+    // A "palette" that named nothing when the root view was loaded.
+    CString missingPaletteName;
     // Runs an event on the object at `path`; a failure goes to the log.
     void runLogged(CObject* target, char const* eventName, CAttributeMap* params);
 

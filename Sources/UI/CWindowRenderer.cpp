@@ -11,6 +11,7 @@ void CWindowRenderer::registerHandlers(CObjectHandlers& handlers)
     CObject::registerHandlers(handlers);
     handlers.regEvent("update-window-origin", &_onUpdateWindowOrigin);
     handlers.regEvent("move-mouse-cursor", &_onMoveMouseCursor);
+    handlers.regEvent("update-window-bounds", &_onUpdateWindowBounds);
 }
 
 long CWindowRenderer::init()
@@ -61,6 +62,18 @@ long CWindowRenderer::onMoveMouseCursor(CAttributeMap& params)
 long CWindowRenderer::_onUpdateWindowOrigin(CObject* object)
 {
     if (long err = static_cast<CWindowRenderer*>(object)->updateWindowOrigin())
+        return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());
+    return 0;
+}
+
+long CWindowRenderer::onUpdateWindowBounds(CAttributeMap&)
+{
+    return 0;
+}
+
+long CWindowRenderer::_onUpdateWindowBounds(CObject* object, CAttributeMap& params)
+{
+    if (long err = static_cast<CWindowRenderer*>(object)->onUpdateWindowBounds(params))
         return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());
     return 0;
 }

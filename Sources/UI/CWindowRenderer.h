@@ -40,8 +40,12 @@ public:
     // Stores the global position in the input-device record and warps the
     // system pointer there.
     virtual long onMoveMouseCursor(CAttributeMap& params);
+    // The root view's area changed; the native window follows it once
+    // there is one. Nothing to do without.
+    virtual long onUpdateWindowBounds(CAttributeMap& params);
 
     static long _onUpdateWindowOrigin(CObject* object);
+    static long _onUpdateWindowBounds(CObject* object, CAttributeMap& params);
     static long _onMoveMouseCursor(CObject* object, CAttributeMap& params);
 };
 

@@ -12,4 +12,21 @@ long CWindowSharedData::openWindowDelayed(CString const& openerName, CString con
     return 0;
 }
 
+void CWindowSharedData::registerWindow(CString const& fullName)
+{
+    for (int i = 0; i < registeredWindows.getItemCount(); ++i)
+        if (registeredWindows[i] == fullName)
+            return;
+    registeredWindows.add(fullName);
+}
+
+void CWindowSharedData::unregisterWindow(CString const& fullName)
+{
+    for (int i = 0; i < registeredWindows.getItemCount(); ++i)
+        if (registeredWindows[i] == fullName) {
+            registeredWindows.erase(i);
+            return;
+        }
+}
+
 } // namespace ziq

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Core/CAttribute.h"
+#include "Core/CArray.h"
 #include "Core/CObject.h"
 #include "Core/CString.h"
 
@@ -33,6 +34,9 @@ public:
     bool isCursorHidden = false;
     int32_t popupCounter = 0;
 
+    // Full names of the registered window objects, in registration order.
+    CStructArray<CString, 32> registeredWindows;
+
     static CObject* create() { return new CWindowSharedData; }
     static void registerHandlers(CObjectHandlers& handlers) { CObject::registerHandlers(handlers); }
 
@@ -41,6 +45,12 @@ public:
     // work; without it the request is logged and dropped.
     virtual long openWindowDelayed(CString const& openerName, CString const& windowTag, CString const& windowName,
                                    CAttributeMap const& attributes, CString const& waitFor, bool isShowError);
+
+    // A name registered twice stays listed once; a removal closes the gap.
+    void registerWindow(CString const& fullName);
+    void unregisterWindow(CString const& fullName);
+    int getWindowCount() const { return registeredWindows.getItemCount(); }
+    CString const& getWindowName(int index) const { return registeredWindows[index]; }
 };
 
 } // namespace ziq

@@ -40,8 +40,8 @@ TEST_F(CViewInit, SharedColorParentBorrowsTableUnchanged)
     EXPECT_EQ(borrower->viewColors, owner->viewColors);
     // The borrower changed nothing of the owner's set-up.
     EXPECT_EQ(narrow(owner->viewColors->baseColorName), "Knob");
-    ASSERT_EQ(owner->viewColors->slotColors.getItemCount(), 2);
-    EXPECT_EQ(narrow(owner->viewColors->slotColors[0]), "A");
+    ASSERT_EQ(owner->viewColors->slotColorNames.getItemCount(), 2);
+    EXPECT_EQ(narrow(owner->viewColors->slotColorNames[0]), "A");
     EXPECT_EQ(borrower->clipRegions.getItemCount(), 2);
 
     // Releasing the borrower leaves the owner's table; releasing the owner
@@ -63,7 +63,7 @@ TEST_F(CViewInit, ColorSlotsDropEmptyPiecesAndDotIsEmptyName)
         {".|Outer|Inner|Text", {"", "Outer", "Inner", "Text"}},
         {"|A||B|", {"A", "B"}},
         {"A|.", {"A", ""}},
-        {"", {}},
+        {"", {""}},  // a table starts with one empty slot name
     };
     ziq::CView* root = windowRoot();
     int n = 0;
@@ -71,8 +71,8 @@ TEST_F(CViewInit, ColorSlotsDropEmptyPiecesAndDotIsEmptyName)
         std::string const name = "v" + std::to_string(n++);
         ziq::CView* v = view(root, name.c_str(), {{"color-slots", row.slots}});
         std::vector<std::string> got;
-        for (int i = 0; i < v->viewColors->slotColors.getItemCount(); ++i)
-            got.push_back(narrow(v->viewColors->slotColors[i]));
+        for (int i = 0; i < v->viewColors->slotColorNames.getItemCount(); ++i)
+            got.push_back(narrow(v->viewColors->slotColorNames[i]));
         EXPECT_EQ(got, row.expected) << row.slots;
     }
 }
