@@ -143,7 +143,8 @@ int CAudioParamData::placeSpare(ItemNode* node)
     int const id = ++lastId;
     ItemNode* placed = items.insertNode(id, node);
     if (placed != node) {
-        // Ids only grow, so this is a list whose ids came from a record.
+        // The next id is always free (lastId is the largest id held); should
+        // it not be, the item replaces the old one as putItem's would.
         placed->value.reset(node->value.detach());
         ItemMap::freeNode(node);
     }
