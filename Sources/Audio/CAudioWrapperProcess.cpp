@@ -297,6 +297,10 @@ void CAudioWrapper::startProcessing()
     if (!isVizAlwaysActive)
         interfaceBase->clearClient();
     processSingleSample();
+    // The mirrors take what the set-up handed out now, so that a write once
+    // blocks run finds them ready and the hand-over takes no memory.
+    if (processEnv.paramCollector)
+        processEnv.paramCollector->catchUpMirrors();
 }
 
 void CAudioWrapper::finishProcessing()

@@ -241,6 +241,15 @@ public:
     template <class U>
     CNodeData* insertNode(const U& key)
     {
+        return insertNode(key, nullptr);
+    }
+
+    // As above, but a missing key takes `spare` (a node unlinked from a map
+    // of this type, value kept) instead of a new block; the spare is used
+    // only when the returned node is the spare.
+    template <class U>
+    CNodeData* insertNode(const U& key, CNodeData* spare)
+    {
         CNode* parent = nullptr;
         CNode* x = root;
         int c = 0;
@@ -251,7 +260,11 @@ public:
             parent = x;
             x = c < 0 ? x->left : x->right;
         }
-        CNodeData* n = ::new (Alloc::allocmem(sizeof(CNodeData))) CNodeData(key);
+        CNodeData* n = spare;
+        if (n)
+            n->key = key;
+        else
+            n = ::new (Alloc::allocmem(sizeof(CNodeData))) CNodeData(key);
         n->parent = parent;
         n->left = n->right = &nil;
         n->color = Red;
@@ -345,6 +358,21 @@ public:
         n->~CNodeData();
         Alloc::freemem(n);
         --itemCount;
+    }
+
+    // Unlinks a node of this map without destroying it: key and value stay,
+    // and the caller owns the node (insertNode with a spare, or freeNode).
+    void unlinkNode(CNodeData* n)
+    {
+        deleteNode(n);
+        --itemCount;
+    }
+
+    // Destroys and frees a node no map holds.
+    static void freeNode(CNodeData* n)
+    {
+        n->~CNodeData();
+        Alloc::freemem(n);
     }
 
     // Frees every node; the map is empty and usable afterwards.

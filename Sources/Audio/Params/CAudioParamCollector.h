@@ -131,6 +131,11 @@ public:
     // Audio thread, at each sub-block start: brings the mirrors up to date
     // with what was handed out last time, then hands the pending events out.
     void distributeEvents();
+    // Brings every mirror up to date with what was handed out, as the next
+    // hand-over with pending changes would. Processing set-up calls it, so
+    // that the mirrors take their layouts, defaults and items there and not
+    // inside the first block after the first write.
+    void catchUpMirrors();
     // On the main thread only (elsewhere nothing happens): logs the events
     // lost since the last report, once, resets the count, and resends the
     // whole state of every parameter a loss left behind. A parameter whose
@@ -143,6 +148,9 @@ private:
     // then the new one, and brings its mirror up to date at once. The caller
     // holds the spin lock.
     bool handOverNow(CAudioParam& param, CAudioParamChangeData const& change);
+    // Applies the touched parameters' handed-out events to their mirrors and
+    // empties the touched list; the caller holds the spin lock.
+    void updateMirrors();
     void offerParam(CString const& name, CAudioParam* param);
     void attachParam(CAudioParam& param, CString const* name);
     CPlatSpinLock* getSpinLock() const;

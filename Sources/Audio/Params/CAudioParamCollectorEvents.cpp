@@ -164,6 +164,24 @@ bool CAudioParamCollector::addParamEvent(CAudioParam& param, CAudioEvent* event)
     return kept;
 }
 
+void CAudioParamCollector::updateMirrors()
+{
+    for (int i = 0; i < touchedCount; ++i) {
+        CAudioParam* param = touchedParams[i];
+        for (CAudioEventListItem* item = param->events.getFirst(); item; item = item->next)
+            param->mirrorStorage.setElements(item->event->change);
+        param->events.clear();
+        param->touchRound = -1;
+    }
+    touchedCount = 0;
+}
+
+void CAudioParamCollector::catchUpMirrors()
+{
+    CSyncKeeperSpin hold(getSpinLock());
+    updateMirrors();
+}
+
 void CAudioParamCollector::distributeEvents()
 {
     CAudioEventList* taken = nullptr;
@@ -174,14 +192,7 @@ void CAudioParamCollector::distributeEvents()
             return;
 
         // What was handed out last time reaches the mirrors now.
-        for (int i = 0; i < touchedCount; ++i) {
-            CAudioParam* param = touchedParams[i];
-            for (CAudioEventListItem* item = param->events.getFirst(); item; item = item->next)
-                param->mirrorStorage.setElements(item->event->change);
-            param->events.clear();
-            param->touchRound = -1;
-        }
-        touchedCount = 0;
+        updateMirrors();
         // Rounds only tell this round from others; wrapping is harmless
         // because a parameter leaves the touched list with round -1.
         distributionRound = distributionRound == INT32_MAX ? 0 : distributionRound + 1;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <climits>
+#include <cstring>
 
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CInputStream.h"
@@ -17,6 +18,12 @@ CAudioParamDataItem* CAudioParamDataItemString::copy() const
     auto* item = new CAudioParamDataItemString;
     item->text = text;
     return item;
+}
+
+void CAudioParamDataItemString::assignFrom(CAudioParamDataItem const& other)
+{
+    // A string keeps its room when the text fits.
+    text = static_cast<CAudioParamDataItemString const&>(other).text;
 }
 
 long CAudioParamDataItemString::store(COutputStream& out) const
@@ -38,6 +45,27 @@ CAudioParamDataItem* CAudioParamDataItemRaw::copy() const
     auto* item = new CAudioParamDataItemRaw;
     item->data.copy(data);
     return item;
+}
+
+namespace {
+
+// A raw buffer's size is its room, so only bytes of the same count (or few
+// enough to sit inline) go in without a new block.
+void assignRawData(CAudioRawData& to, CAudioRawData const& from)
+{
+    if (&from == &to)
+        return;
+    if (from.getSize() != to.getSize())
+        to.copy(from);
+    else if (from.getSize() > 0)
+        std::memcpy(to.getData(), from.getData(), static_cast<size_t>(from.getSize()));
+}
+
+} // namespace
+
+void CAudioParamDataItemRaw::assignFrom(CAudioParamDataItem const& other)
+{
+    assignRawData(data, static_cast<CAudioParamDataItemRaw const&>(other).data);
 }
 
 long CAudioParamDataItemRaw::store(COutputStream& out) const
@@ -94,18 +122,73 @@ int CAudioParamData::putItem(CAudioParamDataItem* item)
     return id;
 }
 
+CAudioParamData::ItemNode* CAudioParamData::takeSpare(int type)
+{
+    int slot = type == CAudioParamDataItem::TypeRaw ? 1 : 0;
+    if (!spares[slot])
+        slot = 1 - slot;
+    ItemNode* node = spares[slot];
+    if (!node)
+        return nullptr;
+    spares[slot] = static_cast<ItemNode*>(node->left);
+    --spareCount;
+    // A node of the other type gives its room only.
+    if (node->value && node->value->getDataType() != type)
+        node->value.reset();
+    return node;
+}
+
+int CAudioParamData::placeSpare(ItemNode* node)
+{
+    int const id = ++lastId;
+    ItemNode* placed = items.insertNode(id, node);
+    if (placed != node) {
+        // The next id is always free (lastId is the largest id held); should
+        // it not be, the item replaces the old one as putItem's would.
+        placed->value.reset(node->value.detach());
+        ItemMap::freeNode(node);
+    }
+    return id;
+}
+
+void CAudioParamData::freeSpares()
+{
+    for (ItemNode*& list : spares) {
+        while (list) {
+            ItemNode* next = static_cast<ItemNode*>(list->left);
+            ItemMap::freeNode(list);
+            list = next;
+        }
+    }
+    spareCount = 0;
+}
+
 int CAudioParamData::addString(CString const& text)
 {
-    auto* item = new CAudioParamDataItemString;
-    item->text = text;
-    return putItem(item);
+    ItemNode* node = takeSpare(CAudioParamDataItem::TypeString);
+    if (!node) {
+        auto* item = new CAudioParamDataItemString;
+        item->text = text;
+        return putItem(item);
+    }
+    if (!node->value)
+        node->value.reset(new CAudioParamDataItemString);
+    static_cast<CAudioParamDataItemString*>(node->value.get())->text = text;
+    return placeSpare(node);
 }
 
 int CAudioParamData::addRawData(CAudioRawData const& bytes)
 {
-    auto* item = new CAudioParamDataItemRaw;
-    item->data.copy(bytes);
-    return putItem(item);
+    ItemNode* node = takeSpare(CAudioParamDataItem::TypeRaw);
+    if (!node) {
+        auto* item = new CAudioParamDataItemRaw;
+        item->data.copy(bytes);
+        return putItem(item);
+    }
+    if (!node->value)
+        node->value.reset(new CAudioParamDataItemRaw);
+    assignRawData(static_cast<CAudioParamDataItemRaw*>(node->value.get())->data, bytes);
+    return placeSpare(node);
 }
 
 int CAudioParamData::addEmptyRawData()
@@ -118,12 +201,26 @@ int CAudioParamData::copyItem(int id, CAudioParamData const* source)
     CAudioParamDataItem const* item = source ? source->getItem(id) : nullptr;
     if (!item)
         return 0;
-    return putItem(item->copy());
+    ItemNode* node = takeSpare(item->getDataType());
+    if (!node)
+        return putItem(item->copy());
+    if (node->value)
+        node->value->assignFrom(*item);
+    else
+        node->value.reset(item->copy());
+    return placeSpare(node);
 }
 
 void CAudioParamData::removeItem(int id)
 {
-    items.erase(id);
+    ItemNode* node = items.findNode(id);
+    if (!node)
+        return;
+    items.unlinkNode(node);
+    int const slot = node->value && node->value->getDataType() == CAudioParamDataItem::TypeRaw ? 1 : 0;
+    node->left = spares[slot];
+    spares[slot] = node;
+    ++spareCount;
 }
 
 CAudioParamDataItem const* CAudioParamData::getItem(int id) const
@@ -151,6 +248,7 @@ CAudioRawData const& CAudioParamData::getRawData(int id) const
 void CAudioParamData::clear()
 {
     items.clear();
+    freeSpares();
     lastId = 0;
 }
 

@@ -96,7 +96,9 @@ void CAudioParamStorage::removeItems(int g, int from, int to)
     if (!info.isItemData())
         return;
     double const* values = groupValues[g];
-    for (int e = from; e < to; ++e)
+    // Last first: the list hands its kept items back last in, first out, so
+    // the elements written next get the items (and string room) they had.
+    for (int e = to - 1; e >= from; --e)
         data.removeItem(CAudioParamData::idOfValue(values[e]));
 }
 

@@ -191,6 +191,31 @@ TEST_F(HandOverTest, SubscribersReceiveWhatConcernsThem)
     EXPECT_EQ(one.apply(), 3);
 }
 
+// Processing set-up brings the mirrors up to date at once; the next
+// hand-over then starts from an empty touched list.
+TEST_F(HandOverTest, CatchUpBringsHandedOutChangesToTheMirrors)
+{
+    CAudioParam* p = rig.defineReal("plugin.gain", {0.0});
+    CAudioParam* q = rig.defineReal("plugin.mix", {0.0});
+    change(p, 0, 0, {1});
+    collector.distributeEvents();
+    collector.catchUpMirrors();
+    EXPECT_EQ(valuesOf(p->mirrorStorage, 0), (Values{1.0}));
+    EXPECT_TRUE(p->events.isEmpty());
+    EXPECT_EQ(p->touchRound, -1);
+    EXPECT_EQ(collector.touchedCount, 0);
+
+    change(p, 0, 0, {3});
+    change(q, 0, 0, {2});
+    collector.distributeEvents();
+    collector.distributeEvents();
+    EXPECT_EQ(valuesOf(p->mirrorStorage, 0), (Values{1.0}));
+    EXPECT_EQ(collector.touchedCount, 2);
+    collector.catchUpMirrors();
+    EXPECT_EQ(valuesOf(p->mirrorStorage, 0), (Values{3.0}));
+    EXPECT_EQ(valuesOf(q->mirrorStorage, 0), (Values{2.0}));
+}
+
 TEST_F(HandOverTest, HandOverWithNothingPendingChangesNothing)
 {
     CAudioParam* p = rig.defineReal("plugin.gain", {0.0});

@@ -34,12 +34,14 @@ protected:
         bool measuring = false;  // blocks count their allocations
 
         // Sets processing up for rate and blockLength, and runs a second of
-        // audio so every lazily taken block has been met.
+        // audio so every lazily taken block has been met. The mirrors catch
+        // up at the end, as the core's start of processing has them do.
         void start(double rate, int blockLength)
         {
             in.assign(2, std::vector<double>(size_t(blockLength)));
             instance.configure(2, rate);
             blocks(int(rate) / blockLength + 1);
+            instance.collector->catchUpMirrors();
         }
 
         // Allocations inside blocks: handing the parameter changes over to
@@ -99,9 +101,8 @@ TEST_F(ProductAllocations, NoneInsideBlocksUnderAutomationProgramsAndBypass)
 
         // Each host parameter up over its whole range and down again, a few
         // blocks after every step, so moves meet running fades too. Only the
-        // blocks count: the writes between them are the host's. The first
-        // write makes the audio side's copies of the stored parameters take
-        // their values in the hand-over once; the graph takes nothing.
+        // blocks count: the writes between them are the host's. Neither the
+        // hand-over nor the graph takes anything.
         for (int p = 0; p < run.list->getExtParamCount(); ++p) {
             CAudioExtParam* ext = run.list->getExtParam(p);
             int const graph = run.graph;
@@ -115,25 +116,26 @@ TEST_F(ProductAllocations, NoneInsideBlocksUnderAutomationProgramsAndBypass)
             run.blocks(2);
             std::string const name = ziqtest::narrow(ext->getExtName());
             EXPECT_EQ(run.graph - graph, 0) << name;
-            if (p > 0) {
-                EXPECT_EQ(run.handOver - handOver, 0) << name;
-            }
+            EXPECT_EQ(run.handOver - handOver, 0) << name;
         }
 
-        // Every factory program, then back to the first. The graph takes
-        // nothing; the hand-over still copies the text of the preset and
-        // mode names into the audio side's copies of those parameters.
+        // Every factory program, then back to the first: the audio side's
+        // copies of the preset and mode names take their new texts in the
+        // room of the old ones.
         CAudioParamRegistry* master = run.instance.registry("param-registry");
         ASSERT_NE(master, nullptr);
         for (int program = 0; program < master->getProgramCount(); ++program) {
             int const before = run.graph;
+            int const handOver = run.handOver;
             master->activateFactoryPreset(program);
             run.blocks(3);
             EXPECT_EQ(run.graph - before, 0) << "program " << program;
+            EXPECT_EQ(run.handOver - handOver, 0) << "program " << program;
         }
         master->activateFactoryPreset(0);
         run.blocks(3);
         EXPECT_EQ(run.graph, 0);
+        EXPECT_EQ(run.handOver, 0);
         RecordProperty("handOverAllocations", run.handOver);
         EXPECT_TRUE(run.finite);
     }

@@ -1,9 +1,7 @@
 // Once processing has started, the core's own part of a host block
 // allocates nothing: the event queue, the cuts into sub-blocks (here every
-// 64 samples), the input blocks and the output copies, also after a
-// program change (made in the warm-up second: the blocks after it belong to
-// the parameter hand-over and the delay lines taking their new lengths,
-// which are the graph's cost, not the core's).
+// 64 samples), the input blocks and the output copies, nor the parameter
+// hand-over and the graph after a program change.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,12 +36,12 @@ TEST_F(ProductCoreAllocation, HostBlocksAllocateNothingOnceStarted)
         void* ins[] = {in.data(), in.data() + block};
         void* outs[] = {out.data(), out.data() + block};
         long at = 0;
-        // One second of blocks with host events every 64 samples; the
-        // warm-up second changes the program half way on the main thread.
+        // One second of blocks with host events every 64 samples; each
+        // second changes the program half way on the main thread.
         auto second = [&](bool count) {
             int allocations = 0;
             for (int done = 0; done < 48000; done += block) {
-                if (!count && done / block == 48000 / block / 2)
+                if (done / block == 48000 / block / 2)
                     core.getParamRegistry()->activateFactoryPreset(int(at % 19));
                 for (int offset = 0; offset < block; offset += 64)
                     for (int index : {2, 3, 4, 10})
