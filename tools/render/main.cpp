@@ -10,6 +10,15 @@
 #include "Core/CApplication.h"
 #include "Core/CObject.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The leak checker cannot walk the thread-local storage of a module loaded at
+// run time (the plug-in module); leaks are still checked without it.
+extern "C" const char* __lsan_default_options()
+{
+    return "use_tls=0";
+}
+#endif
+
 namespace {
 
 // The signal that asked the render to stop; the job reads it between blocks
