@@ -150,6 +150,11 @@ TEST_F(RenderModule, DamagedStatesAreRefusedWithStatusOneAndNoOutput)
     EXPECT_EQ(clash.status, 1);
     EXPECT_NE(clash.err.find("would replace the input or the output"), std::string::npos) << clash.err;
     EXPECT_FALSE(std::filesystem::exists(out));
+    // A state that cannot be written fails the render: no output either.
+    Outcome const unwritable = run({in, out, "--tail", "0", "--state-out", dir.path("no/such/folder.bin")});
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_NE(unwritable.err.find("cannot write the state file"), std::string::npos) << unwritable.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 TEST_F(RenderModule, ABundleThatIsNotThereOrNotAModuleIsRefused)

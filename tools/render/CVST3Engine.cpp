@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 
 namespace ziq {
 namespace {
@@ -374,15 +375,20 @@ std::string CVST3Engine::saveState(const std::string& path)
     vst3host::MemoryStream stream;
     if (component->getState(&stream) != kResultOk || stream.bytes.empty())
         return "the effect did not give its state";
-    // Replaced through a temporary file, so a failed write keeps an older state.
-    const std::string temporary = path + ".part";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    // A regular file (or a new one) is replaced through a temporary file
+    // beside it, so a failed write keeps an older state; anything else (a
+    // FIFO, a device) is written in place rather than renamed over.
+    struct stat info {};
+    const bool inPlace = stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+    const std::string target = inPlace ? path : path + ".part";
+    std::FILE* file = std::fopen(target.c_str(), "wb");
     if (!file)
         return "cannot write the state file '" + path + "'";
     const bool written = std::fwrite(stream.bytes.data(), 1, stream.bytes.size(), file) == stream.bytes.size();
     const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
+    if (!written || !closed || (!inPlace && std::rename(target.c_str(), path.c_str()) != 0)) {
+        if (!inPlace)
+            std::remove(target.c_str());
         return "cannot write the state file '" + path + "'";
     }
     return {};
