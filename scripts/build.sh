@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fresh machine: install what is needed, configure, build into build/, then run
 # the main job: the synthesised demo input (written by the build) rendered
-# through the product's reverb. The VST3 bundle is build/Quendralux.vst3.
+# through the plug-in module build/Quendralux.vst3. It installs nothing outside
+# the clone (scripts/install.sh installs the bundle).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Object files are shared with every other clone on this machine (CI's fresh

@@ -3,13 +3,19 @@
 #include <sys/time.h>
 
 #include "Core/CSyncObject.h"
+#include "Platform/CPlatSystem.h"
 
 namespace ziq {
 
 namespace {
 
+// ZIQ_NOISE_SEED fixes the seed, so that two instances (the module in a host
+// and the framework's own) give the same output bit for bit.
 uint32_t loadTimeSeed()
 {
+    uint32_t fixed = 0;
+    if (CPlatSystem::environmentNumber("ZIQ_NOISE_SEED", fixed))
+        return fixed;
     timeval now{};
     gettimeofday(&now, nullptr);
     int local = 0;

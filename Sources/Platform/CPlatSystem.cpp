@@ -1,6 +1,7 @@
 #include "Platform/CPlatSystem.h"
 
 #include <dlfcn.h>
+#include <errno.h>
 #include <limits.h>
 #include <link.h>
 #include <stdlib.h>
@@ -39,6 +40,20 @@ bool CPlatSystem::modulePath(void const* address, std::string& path)
     } else {
         path = info.dli_fname;
     }
+    return true;
+}
+
+bool CPlatSystem::environmentNumber(char const* name, uint32_t& value)
+{
+    char const* text = getenv(name);
+    if (!text || *text < '0' || *text > '9')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long const number = strtoull(text, &end, 10);
+    if (errno || *end || number > 0xFFFFFFFFull)
+        return false;
+    value = uint32_t(number);
     return true;
 }
 

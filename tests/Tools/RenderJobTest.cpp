@@ -123,6 +123,11 @@ TEST(RenderOptionsTest, ParsesAndRefusesTable)
         {{"a", "b", "--tail", "-1"}, "--tail takes seconds from 0 to 3600, not '-1'"},
         {{"a", "b", "--param", "time"}, "--param takes NAME=VALUE, not 'time'"},
         {{"a", "b", "--param", "=5"}, "--param takes NAME=VALUE, not '=5'"},
+        {{"a", "b", "--state-in", "s", "--state-out=t", "--module", "m.vst3", "--engine", "framework"}, ""},
+        {{"a", "b", "--state-in"}, "option '--state-in' needs a value"},
+        {{"a", "b", "--state-out="}, "option '--state-out' needs a file name"},
+        {{"a", "b", "--module", ""}, "option '--module' needs a file name"},
+        {{"a", "b", "--engine", "vst2"}, "--engine takes module or framework, not 'vst2'"},
     };
     for (const auto& c : cases) {
         std::vector<const char*> argv = {"quendralux-render"};
@@ -143,6 +148,17 @@ TEST(RenderOptionsTest, ParsesAndRefusesTable)
     EXPECT_TRUE(o.hasTail);
     EXPECT_DOUBLE_EQ(o.tailSeconds, 2.5);
     EXPECT_EQ(o.block, 64);
+    EXPECT_TRUE(o.hasProgram);
+    EXPECT_EQ(o.engine, "module");
+
+    // Without --program a restored state keeps its own.
+    const char* state[] = {"r", "in.wav", "out.wav", "--state-in", "s.bin", "--state-out", "t.bin", "--module=m"};
+    CRenderOptions st;
+    ASSERT_EQ(st.parse(8, state), "");
+    EXPECT_FALSE(st.hasProgram);
+    EXPECT_EQ(st.stateIn, "s.bin");
+    EXPECT_EQ(st.stateOut, "t.bin");
+    EXPECT_EQ(st.modulePath, "m");
 
     const char* help[] = {"r", "--help"};
     CRenderOptions h;

@@ -108,7 +108,13 @@ std::string CQuendraluxEngine::setParam(const std::string& name, const std::stri
     CAudioParamChangeData change;
     {
         CSyncKeeper hold(param.sync);
-        value = param.info.getConverter(0)->convertStringToReal(param.info, 0, CString(valueText.c_str()), &readable);
+        const CAudioParamConverter* converter = param.info.getConverter(0);
+        value = converter->convertStringToReal(param.info, 0, CString(valueText.c_str()), &readable);
+        // Through the host's normalised value, as the module takes it, so
+        // that both renders run on one value to the last bit.
+        if (readable && std::isfinite(value))
+            value = converter->convertAutomationToReal(param.info, 0,
+                                                       converter->convertRealToAutomation(param.info, 0, value));
         // Every element gets the value (an EQ gain sets all its bands).
         elements = std::max(1, param.storage.getElementCount(0));
         change.info = param.storage.info;

@@ -29,6 +29,11 @@ public:
     virtual double getLongestDelaySeconds() const { return 0.0; }
     virtual std::vector<ParamInfo> listParams() const = 0;
 
+    // The instance's whole state in a file, read back before the program
+    // and parameters, written after the render.
+    virtual std::string loadState(const std::string& path) { return "this engine cannot read '" + path + "'"; }
+    virtual std::string saveState(const std::string& path) { return "this engine cannot write '" + path + "'"; }
+
     // Frames never exceed the prepared block length.
     virtual void process(const double* const* inputs, double* const* outputs, int frames) = 0;
 };

@@ -111,7 +111,15 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
     if (isSameFile(options.inputPath, options.outputPath))
         return "'" + options.outputPath + "' is the input file; the render would replace it, so give another "
                "output name";
-    std::string problem = engine.selectProgram(options.program);
+    if (!options.stateOut.empty() &&
+        (options.stateOut == options.inputPath || options.stateOut == options.outputPath ||
+         isSameFile(options.stateOut, options.inputPath) || isSameFile(options.stateOut, options.outputPath)))
+        return "the state file '" + options.stateOut + "' would replace the input or the output; give another name";
+    std::string problem;
+    if (!options.stateIn.empty())
+        problem = engine.loadState(options.stateIn);
+    if (problem.empty() && (options.hasProgram || options.stateIn.empty()))
+        problem = engine.selectProgram(options.program);
     for (size_t i = 0; problem.empty() && i < options.params.size(); ++i)
         problem = engine.setParam(options.params[i].first, options.params[i].second);
     if (!problem.empty())
@@ -207,6 +215,12 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
     }
     if (stopped())
         return interrupted();
+    // Before the output is final, so that a state that cannot be written
+    // leaves no output either.
+    if (!options.stateOut.empty() && !(problem = engine.saveState(options.stateOut)).empty()) {
+        output.discardOutFile();
+        return problem;
+    }
     if (long code = output.finalize())
         return fail(code);
 

@@ -38,13 +38,19 @@ bool parseSeconds(const std::string& text, double& out)
 const char* CRenderOptions::usage()
 {
     return "usage: quendralux-render IN.wav OUT.wav [--program N] [--param NAME=VALUE ...]\n"
-           "                         [--tail SECONDS] [--block N]\n"
+           "                         [--tail SECONDS] [--block N] [--state-in FILE]\n"
+           "                         [--state-out FILE] [--module PATH]\n"
            "  --program N        factory program to start from (default 0)\n"
            "  --param NAME=VALUE set a parameter from its text, in the parameter's unit\n"
            "  --tail SECONDS     length of the tail after the input (default: until the\n"
            "                     output stays below -90 dBFS for 100 ms longer than the\n"
            "                     reverb's longest delay, at most 30 s)\n"
            "  --block N          frames per processing block, 1 to 8192 (default 512)\n"
+           "  --state-in FILE    restore the plug-in's state saved by --state-out before\n"
+           "                     the program (only if --program is given) and parameters\n"
+           "  --state-out FILE   save the plug-in's state after the render\n"
+           "  --module PATH      the Quendralux.vst3 bundle to render through (default:\n"
+           "                     the one built with this tool)\n"
            "  --help             this text and the parameters\n";
 }
 
@@ -70,7 +76,8 @@ std::string CRenderOptions::parse(int argc, const char* const* argv)
             value = arg.substr(eq + 1);
             hasValue = true;
         }
-        if (key != "--program" && key != "--param" && key != "--tail" && key != "--block")
+        if (key != "--program" && key != "--param" && key != "--tail" && key != "--block" && key != "--state-in" &&
+            key != "--state-out" && key != "--module" && key != "--engine")
             return "unknown option '" + key + "'";
         if (!hasValue) {
             if (i + 1 >= argc)
@@ -80,6 +87,15 @@ std::string CRenderOptions::parse(int argc, const char* const* argv)
         if (key == "--program") {
             if (!parseInt(value, 0, 1000000, program))
                 return "--program takes a program number from 0, not '" + value + "'";
+            hasProgram = true;
+        } else if (key == "--state-in" || key == "--state-out" || key == "--module") {
+            if (value.empty())
+                return "option '" + key + "' needs a file name";
+            (key == "--state-in" ? stateIn : key == "--state-out" ? stateOut : modulePath) = value;
+        } else if (key == "--engine") {
+            if (value != "module" && value != "framework")
+                return "--engine takes module or framework, not '" + value + "'";
+            engine = value;
         } else if (key == "--block") {
             if (!parseInt(value, 1, MaxBlock, block))
                 return "--block takes a number of frames from 1 to " + std::to_string(MaxBlock) + ", not '" +

@@ -14,11 +14,17 @@ struct CRenderOptions {
     std::string inputPath;
     std::string outputPath;
     int program = 0;
+    bool hasProgram = false; // else a restored state keeps its own
     std::vector<std::pair<std::string, std::string>> params; // name, value text, in order given
     bool hasTail = false;                                     // else: until the output is quiet
     double tailSeconds = 0.0;
     int block = DefaultBlock;
     bool wantsHelp = false;
+    std::string stateIn, stateOut;
+    std::string modulePath; // empty: the bundle in the build tree
+    // Not in the usage: "framework" renders through the framework's own
+    // instance, to compare the module's output with.
+    std::string engine = "module";
 
     // Empty on success, else what was wrong. "--help" anywhere only sets
     // wantsHelp; the paths are then not required.

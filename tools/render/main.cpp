@@ -6,8 +6,18 @@
 #include "CQuendraluxEngine.h"
 #include "CRenderJob.h"
 #include "CRenderOptions.h"
+#include "CVST3Engine.h"
 #include "Core/CApplication.h"
 #include "Core/CObject.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The leak checker cannot walk the thread-local storage of a module loaded at
+// run time (the plug-in module); leaks are still checked without it.
+extern "C" const char* __lsan_default_options()
+{
+    return "use_tls=0";
+}
+#endif
 
 namespace {
 
@@ -45,6 +55,43 @@ void printHelp(const ziq::CRenderEngine& engine)
         std::printf("  %-18s %s, %s\n", param.name.c_str(), param.label.c_str(), param.range.c_str());
 }
 
+// Help or a render through one engine; empty on success, else the message.
+std::string runWith(const ziq::CRenderOptions& options, ziq::CRenderEngine& engine)
+{
+    if (options.wantsHelp) {
+        printHelp(engine);
+        return {};
+    }
+    ziq::CRenderJob job;
+    job.stopRequest = &stopSignal;
+    std::string message = job.run(options, engine, stderr);
+    if (message.empty()) {
+        for (const auto& warning : job.warnings)
+            std::fprintf(stderr, "quendralux-render: warning: %s\n", warning.c_str());
+    }
+    return message;
+}
+
+// The product's instance built by the framework in this process, as the
+// module builds it inside.
+std::string runFramework(const ziq::CRenderOptions& options)
+{
+    ziq::CApplication app;
+    if (long err = app.init(ziq::CApplication::Creators, ziq::CApplication::Resources))
+        return "cannot start the product (code " + std::to_string(err) + ")";
+    ziq::Application = &app;
+    std::string message;
+    {
+        ziq::CQuendraluxEngine engine;
+        message = engine.build();
+        if (message.empty())
+            message = runWith(options, engine);
+    }
+    ziq::CObject::SharedObject.reset(nullptr);
+    ziq::Application = nullptr;
+    return message;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -55,30 +102,18 @@ int main(int argc, char** argv)
     if (!problem.empty() && !options.wantsHelp)
         return fail(problem + "\n" + ziq::CRenderOptions::usage());
 
-    ziq::CApplication app;
-    if (long err = app.init(ziq::CApplication::Creators, ziq::CApplication::Resources))
-        return fail("cannot start the product (code " + std::to_string(err) + ")");
-    ziq::Application = &app;
-    int status = 0;
-    {
-        ziq::CQuendraluxEngine engine;
-        std::string message = engine.build();
-        if (message.empty() && options.wantsHelp) {
-            printHelp(engine);
-        } else if (message.empty()) {
-            ziq::CRenderJob job;
-            job.stopRequest = &stopSignal;
-            message = job.run(options, engine, stderr);
-            if (message.empty()) {
-                for (const auto& warning : job.warnings)
-                    std::fprintf(stderr, "quendralux-render: warning: %s\n", warning.c_str());
-            }
-        }
-        if (!message.empty())
-            status = fail(message);
+    std::string message;
+    if (options.engine == "framework") {
+        message = runFramework(options);
+    } else {
+        // The engine leaves the module on every path, before a signal ends
+        // the program below.
+        ziq::CVST3Engine engine;
+        message = engine.open(options.modulePath.empty() ? QUENDRALUX_DEFAULT_MODULE : options.modulePath);
+        if (message.empty())
+            message = runWith(options, engine);
     }
-    ziq::CObject::SharedObject.reset(nullptr);
-    ziq::Application = nullptr;
+    const int status = message.empty() ? 0 : fail(message);
     // Ended by the signal, as the shell that sent it expects (the handler
     // has been reset to the default).
     if (stopSignal != 0)

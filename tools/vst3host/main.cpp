@@ -5,9 +5,6 @@
 // with 0 when every check held.
 //
 //   quendralux-vst3-host BUNDLE.vst3 [--program N] [--seconds S]
-#include <dlfcn.h>
-#include <sys/utsname.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +15,7 @@
 
 #include "Audio/VST/IPlugView.h"
 #include "Audio/VST/IPluginFactory.h"
+#include "CVST3Module.h"
 #include "HostObjects.h"
 
 using namespace vst3host;
@@ -323,7 +321,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s BUNDLE.vst3 [--program N] [--seconds S]\n", argv[0]);
         return 2;
     }
-    std::string bundle = argv[1];
+    std::string const bundle = argv[1];
     int program = 0;
     double seconds = 1.0;
     for (int i = 2; i + 1 < argc; i += 2) {
@@ -333,36 +331,14 @@ int main(int argc, char** argv)
         else if (option == "--seconds")
             seconds = std::atof(argv[i + 1]);
     }
-    while (!bundle.empty() && bundle.back() == '/')
-        bundle.pop_back();
-    std::string const stem = bundle.substr(bundle.rfind('/') + 1, bundle.size() - bundle.rfind('/') - 1 - 5);
-    utsname machine{};
-    uname(&machine);
-    std::string const library = bundle + "/Contents/" + machine.machine + "-linux/" + stem + ".so";
-
-    void* module = dlopen(library.c_str(), RTLD_LAZY | RTLD_LOCAL);
-    if (!module) {
-        std::printf("cannot load %s: %s\n", library.c_str(), dlerror());
+    ziq::CVST3Module module;
+    std::string const problem = module.load(bundle);
+    if (!problem.empty()) {
+        std::printf("%s\n", problem.c_str());
         return 1;
     }
-    using GetFactory = IPluginFactory* (*)();
-    using Entry = bool (*)(void*);
-    using Exit = bool (*)();
-    auto getFactory = reinterpret_cast<GetFactory>(dlsym(module, "GetPluginFactory"));
-    auto moduleEntry = reinterpret_cast<Entry>(dlsym(module, "ModuleEntry"));
-    auto moduleExit = reinterpret_cast<Exit>(dlsym(module, "ModuleExit"));
-    if (!getFactory || !moduleEntry || !moduleExit) {
-        std::printf("%s lacks GetPluginFactory, ModuleEntry or ModuleExit\n", library.c_str());
-        return 1;
-    }
-    check(moduleEntry(module), "ModuleEntry");
-    std::printf("loaded %s\n", library.c_str());
-
-    IPluginFactory* factory = getFactory();
-    if (!factory) {
-        std::printf("no factory\n");
-        return 1;
-    }
+    std::printf("loaded %s\n", module.getLibraryPath().c_str());
+    IPluginFactory* factory = module.getFactory();
     PFactoryInfo factoryInfo;
     check(factory->getFactoryInfo(&factoryInfo) == kResultOk, "getFactoryInfo");
     std::printf("factory: vendor \"%s\", url \"%s\", e-mail \"%s\", flags %d, %d class(es)\n",
@@ -469,9 +445,9 @@ int main(int argc, char** argv)
     check(fx.component->release() == 0, "the last release destroys the effect");
     check(handler.refs == 1 && context.refs == 1, "the effect gave back every host reference");
     factory2->release();
-    check(factory->release() == 0, "the last release destroys the factory");
-    check(moduleExit(), "ModuleExit");
-    dlclose(module);
+    check(module.releaseFactory() == 0, "the last release destroys the factory");
+    check(module.unload(), "ModuleExit");
+    check(ziq::CVST3Module::ExitCount == 1, "ModuleExit is called once");
     std::printf("%s\n", Failures ? "FAILED" : "all checks held");
     return Failures ? 1 : 0;
 }

@@ -1,0 +1,397 @@
+#include "CVST3Engine.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+
+namespace ziq {
+namespace {
+
+using namespace vst;
+
+// The host parameters' titles are short display names; --param keeps the
+// names it has always taken and the help its longer labels. A title not
+// listed is taken in lower case.
+struct KnownParam {
+    const char* title;
+    const char* name;
+    const char* label;
+};
+constexpr KnownParam Known[] = {
+    {"Bypass", "bypass-enable", "Bypass"},   {"PreDly", "predelay", "Pre-delay"},
+    {"Space", "space", "Space"},             {"Time", "time", "Reverb RT60 time"},
+    {"Width", "width", "Stereo width"},      {"DampLo", "damplo", "Low damping"},
+    {"DampHi", "damphi", "High damping"},    {"EQLo", "eqlo", "Low EQ gain"},
+    {"EQMid", "eqmid", "Mid EQ gain"},       {"EQHi", "eqhi", "High EQ gain"},
+    {"RevGain", "wetgain", "Reverb gain"},   {"DryGain", "drygain", "Dry gain"},
+    {"DryMute", "drymute", "Dry mute"},
+};
+
+std::string narrow(const char16* text)
+{
+    std::string s;
+    for (int i = 0; i < 128 && text[i]; ++i) {
+        const char32_t c = text[i];
+        if (c < 0x80) {
+            s += char(c);
+        } else if (c < 0x800) {
+            s += char(0xC0 | (c >> 6));
+            s += char(0x80 | (c & 0x3F));
+        } else {
+            s += char(0xE0 | (c >> 12));
+            s += char(0x80 | ((c >> 6) & 0x3F));
+            s += char(0x80 | (c & 0x3F));
+        }
+    }
+    return s;
+}
+
+// UTF-8 to UTF-16 within 127 units; false for text that is not UTF-8 or too
+// long.
+bool widen(const std::string& text, String128 out)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        char32_t c = 0;
+        size_t extra = 0;
+        if (b < 0x80) {
+            c = b;
+        } else if ((b & 0xE0) == 0xC0) {
+            c = b & 0x1F;
+            extra = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+            c = b & 0x0F;
+            extra = 2;
+        } else {
+            return false;
+        }
+        if (extra > 0 && i + extra >= text.size())
+            return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (n >= 127)
+            return false;
+        out[n++] = char16(c);
+        i += extra + 1;
+    }
+    out[n] = 0;
+    return true;
+}
+
+template <typename I>
+I* ask(FUnknown* object)
+{
+    void* obj = nullptr;
+    if (!object || object->queryInterface(I::iid.data(), &obj) != kResultOk)
+        return nullptr;
+    return static_cast<I*>(obj);
+}
+
+std::string lower(std::string text)
+{
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+} // namespace
+
+CVST3Engine::~CVST3Engine() { close(); }
+
+void CVST3Engine::close()
+{
+    if (processor && processing)
+        processor->setProcessing(0);
+    if (component && active)
+        component->setActive(0);
+    processing = active = false;
+    if (controller)
+        controller->setComponentHandler(nullptr);
+    if (component && initialized)
+        component->terminate();
+    initialized = false;
+    if (controller)
+        controller->release();
+    if (processor)
+        processor->release();
+    if (component)
+        component->release();
+    controller = nullptr;
+    processor = nullptr;
+    component = nullptr;
+    module.unload();
+}
+
+std::string CVST3Engine::open(const std::string& bundlePath)
+{
+    close();
+    std::string problem = module.load(bundlePath);
+    if (!problem.empty())
+        return problem;
+    IPluginFactory* factory = module.getFactory();
+    const int32 count = factory->countClasses();
+    PClassInfo info{};
+    int32 index = 0;
+    for (; index < count; ++index)
+        if (factory->getClassInfo(index, &info) == kResultOk &&
+            std::string(info.category, strnlen(info.category, sizeof info.category)) == "Audio Module Class")
+            break;
+    if (index == count)
+        return "'" + module.getLibraryPath() + "' holds no audio effect";
+    void* obj = nullptr;
+    if (factory->createInstance(info.cid, IComponent::iid.data(), &obj) != kResultOk || !obj)
+        return "'" + module.getLibraryPath() + "' cannot create its effect";
+    component = static_cast<IComponent*>(obj);
+    if (component->initialize(&context) != kResultOk)
+        return "the effect in '" + module.getLibraryPath() + "' failed to start";
+    initialized = true;
+    processor = ask<IAudioProcessor>(component);
+    controller = ask<IEditController>(component);
+    // A single-component effect; a separate controller is not supported.
+    if (!processor || !controller)
+        return "the effect in '" + module.getLibraryPath() + "' is not one component with its own controller";
+    controller->setComponentHandler(&handler);
+
+    params.clear();
+    labels.clear();
+    std::vector<ParamID> eqBands;
+    for (int32 i = 0; i < controller->getParameterCount(); ++i) {
+        ParameterInfo p{};
+        if (controller->getParameterInfo(i, p) != kResultOk)
+            continue;
+        if (p.flags & ParameterInfo::kIsProgramChange) {
+            programId = p.id;
+            programCount = p.stepCount + 1;
+            hasProgramList = true;
+            continue;
+        }
+        const std::string title = narrow(p.title);
+        std::string name = lower(title);
+        std::string label = title;
+        for (const KnownParam& known : Known) {
+            if (title == known.title) {
+                name = known.name;
+                label = known.label;
+            }
+        }
+        if (name.empty() || params.count(name))
+            continue;
+        params[name] = {p.id};
+        labels[name] = label;
+        if (name.compare(0, 2, "eq") == 0)
+            eqBands.push_back(p.id);
+    }
+    if (!eqBands.empty()) {
+        params["eq-gain"] = eqBands;
+        labels["eq-gain"] = "EQ gain, every band";
+    }
+    return {};
+}
+
+std::string CVST3Engine::validNames() const
+{
+    std::string names;
+    for (const auto& entry : params)
+        names += (names.empty() ? "" : ", ") + entry.first;
+    return names;
+}
+
+std::string CVST3Engine::selectProgram(int program)
+{
+    if (!controller)
+        return "the effect is not loaded";
+    if (!hasProgramList || programCount < 1)
+        return program == 0 ? std::string() : "the effect has no programs";
+    if (program < 0 || program >= programCount)
+        return "no program " + std::to_string(program) + ": the factory programs are 0 to " +
+               std::to_string(programCount - 1);
+    const double value = programCount > 1 ? double(program) / double(programCount - 1) : 0.0;
+    if (controller->setParamNormalized(programId, value) != kResultOk)
+        return "the effect refused program " + std::to_string(program);
+    return {};
+}
+
+std::string CVST3Engine::setParam(const std::string& name, const std::string& valueText)
+{
+    if (!controller)
+        return "the effect is not loaded";
+    auto it = params.find(name);
+    if (it == params.end())
+        return "unknown parameter \"" + name + "\"; the parameters are " + validNames();
+    String128 text{};
+    ParamValue value = 0.0;
+    const bool readable = !valueText.empty() && widen(valueText, text) &&
+                          controller->getParamValueByString(it->second.front(), text, value) == kResultOk &&
+                          std::isfinite(value) && value >= 0.0 && value <= 1.0;
+    if (!readable)
+        return "cannot read \"" + valueText + "\" as a value of " + name + "; the parameters are " + validNames();
+    for (ParamID id : it->second)
+        controller->setParamNormalized(id, value);
+    return {};
+}
+
+std::string CVST3Engine::prepare(double sampleRate, int maxBlockFrames, int channels)
+{
+    if (!processor)
+        return "the effect is not loaded";
+    if (channels < 1 || channels > 2)
+        return "the reverb takes mono or stereo input, not " + std::to_string(channels) + " channels";
+    if (!(sampleRate > 0) || maxBlockFrames < 1)
+        return "bad sample rate or block length";
+    inputChannels = channels;
+    // A mono input feeds both sides of the stereo bus. Realtime mode, as the
+    // render has always run: offline, the instance raises its oversampling
+    // and the output would no longer match earlier renders.
+    ProcessSetup setup{kRealtime, kSample64, maxBlockFrames, sampleRate};
+    if (processor->canProcessSampleSize(kSample64) != kResultOk)
+        return "the effect cannot process 64-bit samples";
+    if (processor->setupProcessing(setup) != kResultOk)
+        return "the effect refused a sample rate of " + std::to_string(sampleRate);
+    component->activateBus(kAudio, kInput, 0, 1);
+    component->activateBus(kAudio, kOutput, 0, 1);
+    SpeakerArrangement in = SpeakerArr::kStereo;
+    SpeakerArrangement out = SpeakerArr::kStereo;
+    if (processor->setBusArrangements(&in, 1, &out, 1) != kResultOk)
+        return "the effect refused a stereo input and output";
+    if (component->setActive(1) != kResultOk)
+        return "the effect failed to start processing";
+    active = true;
+    // A call without frames, as hosts flush, hands the instance the stereo
+    // layout before processing starts: the start then primes the channels
+    // that will run, as the framework's own render does.
+    double silence[2] = {0.0, 0.0};
+    double* none[2] = {&silence[0], &silence[1]};
+    runBlock(none, none, 0);
+    if (processor->setProcessing(1) != kResultOk)
+        return "the effect failed to start processing";
+    processing = true;
+    return {};
+}
+
+double CVST3Engine::getLongestDelaySeconds() const
+{
+    // The ramps that lengthen the loops and output delays are not host
+    // parameters, so the bound is the longest any program can set: 150 ms
+    // grown 5 times, widened 2 % for the stereo width.
+    return 0.150 * 5.0 * 1.02;
+}
+
+std::vector<CRenderEngine::ParamInfo> CVST3Engine::listParams() const
+{
+    std::vector<ParamInfo> list;
+    if (!controller)
+        return list;
+    std::map<ParamID, ParameterInfo> infos;
+    for (int32 i = 0; i < controller->getParameterCount(); ++i) {
+        ParameterInfo p{};
+        if (controller->getParameterInfo(i, p) == kResultOk)
+            infos[p.id] = p;
+    }
+    for (const auto& [name, ids] : params) {
+        auto found = infos.find(ids.front());
+        if (found == infos.end())
+            continue;
+        const ParameterInfo& p = found->second;
+        String128 lo{}, hi{};
+        controller->getParamStringByValue(p.id, 0.0, lo);
+        controller->getParamStringByValue(p.id, 1.0, hi);
+        const std::string unit = narrow(p.units);
+        ParamInfo row;
+        row.name = name;
+        row.label = labels.at(name);
+        row.range = narrow(lo) + " to " + narrow(hi) + (unit.empty() ? "" : " " + unit);
+        list.push_back(row);
+    }
+    return list;
+}
+
+tresult CVST3Engine::runBlock(double* const* in, double* const* out, int frames)
+{
+    AudioBusBuffers inBus{};
+    AudioBusBuffers outBus{};
+    inBus.numChannels = outBus.numChannels = 2;
+    inBus.channelBuffers64 = const_cast<double**>(in);
+    outBus.channelBuffers64 = const_cast<double**>(out);
+    ProcessData data{};
+    data.processMode = kRealtime;
+    data.symbolicSampleSize = kSample64;
+    data.numSamples = frames;
+    data.numInputs = data.numOutputs = 1;
+    data.inputs = &inBus;
+    data.outputs = &outBus;
+    return processor->process(data);
+}
+
+void CVST3Engine::process(const double* const* inputs, double* const* outputs, int frames)
+{
+    double* in[2] = {const_cast<double*>(inputs[0]), const_cast<double*>(inputs[inputChannels == 1 ? 0 : 1])};
+    double* out[2] = {outputs[0], outputs[1]};
+    if (runBlock(in, out, frames) != kResultOk) {
+        for (double* channel : out)
+            std::fill(channel, channel + frames, 0.0);
+    }
+}
+
+std::string CVST3Engine::loadState(const std::string& path)
+{
+    if (!component)
+        return "the effect is not loaded";
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file)
+        return "cannot read the state file '" + path + "'";
+    vst3host::MemoryStream stream;
+    char buffer[65536];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+        if (stream.bytes.size() + got > size_t(MaxStateBytes))
+            return "'" + path + "' is too large to be a state of this effect";
+        stream.bytes.insert(stream.bytes.end(), buffer, buffer + got);
+    }
+    if (std::ferror(file.get()))
+        return "cannot read the state file '" + path + "'";
+    if (stream.bytes.empty())
+        return "the state file '" + path + "' is empty";
+    if (component->setState(&stream) != kResultOk)
+        return "the state in '" + path + "' is damaged or not a state of this effect; nothing was restored";
+    // The controller side of a host's restore.
+    stream.pos = 0;
+    controller->setComponentState(&stream);
+    return {};
+}
+
+std::string CVST3Engine::saveState(const std::string& path)
+{
+    if (!component)
+        return "the effect is not loaded";
+    vst3host::MemoryStream stream;
+    if (component->getState(&stream) != kResultOk || stream.bytes.empty())
+        return "the effect did not give its state";
+    // A regular file (or a new one) is replaced through a temporary file
+    // beside it, so a failed write keeps an older state; anything else (a
+    // FIFO, a device) is written in place rather than renamed over.
+    struct stat info {};
+    const bool inPlace = stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+    const std::string target = inPlace ? path : path + ".part";
+    std::FILE* file = std::fopen(target.c_str(), "wb");
+    if (!file)
+        return "cannot write the state file '" + path + "'";
+    const bool written = std::fwrite(stream.bytes.data(), 1, stream.bytes.size(), file) == stream.bytes.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || (!inPlace && std::rename(target.c_str(), path.c_str()) != 0)) {
+        if (!inPlace)
+            std::remove(target.c_str());
+        return "cannot write the state file '" + path + "'";
+    }
+    return {};
+}
+
+} // namespace ziq
