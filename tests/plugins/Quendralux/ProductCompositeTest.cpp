@@ -12,6 +12,7 @@
 #include "Core/CApplication.h"
 #include "Core/CResourceReader.h"
 #include "Core/FileTestSupport.h"
+#include "Platform/CPlatHeadlessTarget.h"
 #include "UI/CExpressionSystem.h"
 #include "UI/CSectorMap.h"
 #include "UI/CViewArea.h"
@@ -95,6 +96,8 @@ protected:
         long err = ui->loadXMLData("CompositeWindow.xml", true);
         ASSERT_EQ(err, 0) << firstLineOf(err);
         win = find("win");
+        window = dynamic_cast<CTestRenderer*>(ui->findObjectInternal(".win.renderer"));
+        ASSERT_NE(window, nullptr);
         ASSERT_NE(win, nullptr);
         button = find("win.button");
         ASSERT_NE(button, nullptr);
@@ -105,7 +108,6 @@ protected:
         ASSERT_EQ(map->resize(win, 256, 160), 0);
         win->redrawAll();
         framebuffer.resize(256, 160);
-        std::fill(framebuffer.getPixels(), framebuffer.getPixels() + framebuffer.getBytesPerRow() * 160, Background);
     }
     void TearDown() override
     {
@@ -117,10 +119,12 @@ protected:
     CView* find(char const* path) { return dynamic_cast<CView*>(ui->findObjectInternal(CString(".") + path)); }
 
     // One frame of the stand-in renderer: every dirty sector is drawn anew,
-    // views by z-index over the background, and copied to the framebuffer.
+    // views by z-index over the background, and blitted to the headless window.
     int renderFrame()
     {
         ++frame;
+        // Running fades step on the window's "render", as on a real frame.
+        EXPECT_EQ(window->sendEvent("render", false), 0);
         // Layout and redraw requests settle into dirty sectors first.
         EXPECT_EQ(win->updateDelayedOperations(), 0);
         CExpressionSystem* system = win->viewArea->expressionSystem;
@@ -138,14 +142,13 @@ protected:
             if (!s)
                 continue;
             ++drawn;
-            drawSector(*s, work, nullptr);
-            for (int y = 0; y < CSector::Size; ++y)
-                for (int x = 0; x < CSector::Size; ++x) {
-                    int const fx = s->area.x + x, fy = s->area.y + y;
-                    if (fx < framebuffer.getWidth() && fy < framebuffer.getHeight())
-                        std::copy_n(work.getPixel(x, y), 4, framebuffer.getPixel(fx, fy));
-                }
+            drawSector(*s, s->bitmap, nullptr);
+            s->bitmap.blit(screen, s->area.x, s->area.y);
         }
+        // The framebuffer as the tests read it.
+        for (int y = 0; y < screen.getHeight(); ++y)
+            for (int x = 0; x < screen.getWidth(); ++x)
+                std::copy_n(screen.getPixel(x, y), 3, framebuffer.getPixel(x, y));
         return drawn;
     }
     // The views of one sector into `bitmap`; only `only` when given.
@@ -183,8 +186,8 @@ protected:
     CView* win = nullptr;
     CView* button = nullptr;
     CSectorMap* map = nullptr;
+    CPlatHeadlessTarget screen{256, 160};
     CLinearBitmap framebuffer;
-    CLinearBitmap work;
     int frame = 0;
 };
 
@@ -258,7 +261,6 @@ TEST_F(ProductComposite, LaidOutHoveredAndDrawn)
     int stoppedAt = 0;
     for (int tick = 1; tick <= 20 && !stoppedAt; ++tick) {
         shared->time = 1.0 + tick / Fps;
-        ASSERT_EQ(button->runEvent("timer"), 0);
         int const sectors = renderFrame();
         if (!button->isMorphTransitionRunning) {
             stoppedAt = tick;
@@ -316,12 +318,11 @@ TEST_F(ProductComposite, LaidOutHoveredAndDrawn)
     // "active" swaps colours and images; settled, the frame shows it alone.
     shared->time = 2.0;
     ASSERT_EQ(button->setState("active", false), 0);
-    for (double t : {2.5, 2.6}) {
-        shared->time = t;
-        ASSERT_EQ(button->runEvent("timer"), 0);
-    }
-    EXPECT_FALSE(button->isMorphTransitionRunning);
+    shared->time = 2.5;
     EXPECT_EQ(renderFrame(), 1);
+    shared->time = 2.6;
+    EXPECT_EQ(renderFrame(), 1);
+    EXPECT_FALSE(button->isMorphTransitionRunning);
     keep(3);
     CLinearBitmap active;
     drawButtonAlone(active, Background);
