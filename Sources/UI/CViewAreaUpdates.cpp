@@ -85,9 +85,19 @@ long CView::handleViewAreaUpdate(CRectangle const& total, CRectangle const& clip
 
 long CView::handleVisibilityUpdate()
 {
-    // The view's area follows the new visibility at once; giving the hover
-    // to a view shown under the pointer waits for the windows' hit test.
+    // The view's area follows the new visibility at once, so the hit test
+    // below already sees it.
     if (long err = updateDelayedOperations())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    // A view shown under a resting pointer gets the hover without waiting
+    // for the pointer to move. Without the shared data there is no pointer
+    // to ask about; the hover stays as it is.
+    CWindowSharedData* shared = windowSharedData.get();
+    if (!shared)
+        return 0;
+    if (shared->getViewAt(shared->hidInfo.x, shared->hidInfo.y, false) != this)
+        return 0;
+    if (long err = shared->setHoverView(this))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

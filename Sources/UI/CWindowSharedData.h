@@ -1,7 +1,8 @@
 #pragma once
 // What the windows of one editor share ("ui.window-shared-data"), as far as
 // the views read and write it: the editor clock, the input-device record,
-// the pointer hide count, the popup counter and the delayed window opener.
+// the pointer hide count, the popup counter, the delayed window opener, the
+// hit test over the windows and the hover view.
 #include <cstdint>
 
 #include "Core/CAttribute.h"
@@ -10,6 +11,8 @@
 #include "Core/CString.h"
 
 namespace ziq {
+
+class CView;
 
 // The input devices as the windows last reported them; positions global.
 struct CHIDInfo {
@@ -36,6 +39,13 @@ public:
 
     // Full names of the registered window objects, in registration order.
     CStructArray<CString, 32> registeredWindows;
+    // Full names of the hover view and its ancestor views, innermost first.
+    CStructArray<CString, 32> hoverChain;
+    bool isHoverChanging = false;
+    // A hover change asked for while one runs: its view's full name (empty
+    // for none), carried out when the running one ends.
+    bool isHoverPending = false;
+    CString pendingHoverView;
 
     static CObject* create() { return new CWindowSharedData; }
     static void registerHandlers(CObjectHandlers& handlers) { CObject::registerHandlers(handlers); }
@@ -49,8 +59,18 @@ public:
     // A name registered twice stays listed once; a removal closes the gap.
     void registerWindow(CString const& fullName);
     void unregisterWindow(CString const& fullName);
+    // The view under a global point, the newest window first; a blocked
+    // window is passed over. Null when no window has a view there.
+    virtual CView* getViewAt(double x, double y, bool isHintLookup);
+    // Makes the view (or none) the hover view, sending "mouse-exit",
+    // "mouse-enter" and "mouse-top-exit" along the old and new chains.
+    virtual long setHoverView(CView* view);
+
     int getWindowCount() const { return registeredWindows.getItemCount(); }
     CString const& getWindowName(int index) const { return registeredWindows[index]; }
+
+private:
+    long changeHoverView(CString const& viewName);
 };
 
 } // namespace ziq
