@@ -51,4 +51,6 @@ void QDLAXLoopKernelInCache(benchmark::State& state, const CQDLAXLoopKernel* ker
 
 BENCHMARK_CAPTURE(QDLAXLoopKernelInCache, sse2, &QDLAXLoop_sse2, nullptr);
 BENCHMARK_CAPTURE(QDLAXLoopKernelInCache, avx, &QDLAXLoop_avx, QDLAX_hasAvx);
+BENCHMARK_CAPTURE(QDLAXLoopKernelInCache, avx2fma, &QDLAXLoop_avx2fma, QDLAX_hasFma);
 BENCHMARK_CAPTURE(QDLAXLoopKernelInCache, avx512, &QDLAXLoop_avx512, QDLAX_hasAvx512);
+BENCHMARK_CAPTURE(QDLAXLoopKernelInCache, avx512fma, &QDLAXLoop_avx512fma, QDLAX_hasAvx512);
