@@ -38,7 +38,7 @@ struct CQDLAXLoopKernel {
     //   acc = sources[k][i] * gains[k] + acc  for k = 1 .. sourceCount - 1
     //   out[i] = acc
     // which is one scaled add per source, source after source, as separate
-    // passes over out would give. sourceCount >= 1, count >= 0; out lies
+    // passes over out would give (the fused kernels fuse each scaled add). sourceCount >= 1, count >= 0; out lies
     // apart from every source.
     void (*sum)(double* out, const double* const* sources, const double* gains, int sourceCount, int count,
                 bool addToOut);
