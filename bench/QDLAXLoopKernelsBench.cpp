@@ -47,7 +47,44 @@ void QDLAXLoopKernelInCache(benchmark::State& state, const CQDLAXLoopKernel* ker
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
 }
 
+// The sum as a step of the network uses it: 24 lines' 256 samples into one
+// output, "ns/source-sample" per kernel, in the cache.
+void QDLAXLoopSumInCache(benchmark::State& state, const CQDLAXLoopKernel* kernel, bool (*runs)())
+{
+    if (runs && !runs()) {
+        state.SkipWithError("this processor lacks the instructions");
+        return;
+    }
+    constexpr int Count = 256;
+    constexpr int Sources = 24;
+    std::mt19937 rng(2);
+    std::uniform_real_distribution<double> value(-0.5, 0.5);
+    std::vector<std::vector<double>> lines(Sources, std::vector<double>(Count + 1));
+    std::vector<const double*> from;
+    std::vector<double> gains;
+    for (auto& line : lines) {
+        for (double& x : line)
+            x = value(rng);
+        from.push_back(line.data() + 1);
+        gains.push_back(value(rng));
+    }
+    std::vector<double> out(Count);
+    for (auto _ : state) {
+        kernel->sum(out.data(), from.data(), gains.data(), Sources, Count, false);
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns/source-sample"] = benchmark::Counter(
+        double(state.iterations()) * Count * Sources, benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+        benchmark::Counter::OneK::kIs1000);
+}
+
 } // namespace
+
+BENCHMARK_CAPTURE(QDLAXLoopSumInCache, sse2, &QDLAXLoop_sse2, nullptr);
+BENCHMARK_CAPTURE(QDLAXLoopSumInCache, avx, &QDLAXLoop_avx, QDLAX_hasAvx);
+BENCHMARK_CAPTURE(QDLAXLoopSumInCache, avx2fma, &QDLAXLoop_avx2fma, QDLAX_hasFma);
+BENCHMARK_CAPTURE(QDLAXLoopSumInCache, avx512, &QDLAXLoop_avx512, QDLAX_hasAvx512);
+BENCHMARK_CAPTURE(QDLAXLoopSumInCache, avx512fma, &QDLAXLoop_avx512fma, QDLAX_hasAvx512);
 
 BENCHMARK_CAPTURE(QDLAXLoopKernelInCache, sse2, &QDLAXLoop_sse2, nullptr);
 BENCHMARK_CAPTURE(QDLAXLoopKernelInCache, avx, &QDLAXLoop_avx, QDLAX_hasAvx);
