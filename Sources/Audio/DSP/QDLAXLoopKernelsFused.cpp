@@ -34,7 +34,8 @@ inline bool hasNearTap(const CQDLAXLoopLanes& lanes, int laneCount, int width)
 constexpr int SumPrefetchAhead = 64;
 
 // The loops write their lines where the rings last held samples long gone
-// from the caches: each turn asks for its lines this far ahead, for writing.
+// from the caches: each turn asks for its lines this far ahead, for writing
+// (PREFETCHW, which every AVX-512 processor has).
 constexpr int LinePrefetchAhead = 64;
 
 // GCC 12 takes the deliberately undefined sources inside the AVX-512
