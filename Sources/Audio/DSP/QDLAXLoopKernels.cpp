@@ -283,9 +283,7 @@ __attribute__((target("avx512f"))) void loopAvx512(CQDLAXLoopLanes& lanes, const
 static_assert(Registers * 4 <= CQDLAXLoopLanes::MaxLanes);
 
 // The samples a register set does not cover, one at a time in source order.
-// Never inlined: inside an AVX-512 function the compiler would fuse the
-// multiply-adds.
-__attribute__((noinline)) void sumTail(double* out, const double* const* sources, const double* gains, int sourceCount, int from,
+inline void sumTail(double* out, const double* const* sources, const double* gains, int sourceCount, int from,
                     int count, bool addToOut)
 {
     for (int i = from; i < count; ++i) {
@@ -358,57 +356,11 @@ __attribute__((target("avx"))) void sumAvx(double* out, const double* const* sou
     sumTail(out, sources, gains, sourceCount, i, count, addToOut);
 }
 
-// AVX-512F: four registers of eight samples. The products are pinned to
-// registers of their own, so they stay unfused.
-#pragma GCC diagnostic push
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-__attribute__((target("avx512f"))) void sumAvx512(double* out, const double* const* sources, const double* gains,
-                                                  int sourceCount, int count, bool addToOut)
-{
-    constexpr int W = 8;
-    int i = 0;
-    for (; i + Registers * W <= count; i += Registers * W) {
-        __m512d acc[Registers];
-        const __m512d g0 = _mm512_set1_pd(gains[0]);
-#pragma GCC unroll 4
-        for (int v = 0; v < Registers; ++v)
-            _mm_prefetch(reinterpret_cast<const char*>(sources[0] + i + 64 + W * v), _MM_HINT_T0);
-#pragma GCC unroll 4
-        for (int v = 0; v < Registers; ++v) {
-            acc[v] = _mm512_mul_pd(_mm512_loadu_pd(sources[0] + i + W * v), g0);
-            if (addToOut) {
-                __asm__("" : "+v"(acc[v]));
-                acc[v] = _mm512_add_pd(acc[v], _mm512_loadu_pd(out + i + W * v));
-            }
-        }
-        for (int k = 1; k < sourceCount; ++k) {
-            const __m512d g = _mm512_set1_pd(gains[k]);
-            const double* p = sources[k] + i;
-#pragma GCC unroll 4
-            for (int v = 0; v < Registers; ++v)
-                _mm_prefetch(reinterpret_cast<const char*>(p + 64 + W * v), _MM_HINT_T0);
-#pragma GCC unroll 4
-            for (int v = 0; v < Registers; ++v) {
-                __m512d scaled = _mm512_mul_pd(_mm512_loadu_pd(p + W * v), g);
-                __asm__("" : "+v"(scaled));
-                acc[v] = _mm512_add_pd(scaled, acc[v]);
-            }
-        }
-#pragma GCC unroll 4
-        for (int v = 0; v < Registers; ++v)
-            _mm512_storeu_pd(out + i + W * v, acc[v]);
-    }
-    sumTail(out, sources, gains, sourceCount, i, count, addToOut);
-}
-#pragma GCC diagnostic pop
-
 } // namespace
 
 const CQDLAXLoopKernel QDLAXLoop_sse2 = {loopSse2, sumSse2, Registers * 2, "sse2"};
 const CQDLAXLoopKernel QDLAXLoop_avx = {loopAvx, sumAvx, Registers * 4, "avx"};
-const CQDLAXLoopKernel QDLAXLoop_avx512 = {loopAvx512, sumAvx512, Registers * 4, "avx512"};
+const CQDLAXLoopKernel QDLAXLoop_avx512 = {loopAvx512, sumAvx, Registers * 4, "avx512"};
 
 bool QDLAX_hasAvx()
 {
