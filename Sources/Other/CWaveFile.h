@@ -44,6 +44,9 @@ public:
 
     // Frames held by the frame buffer.
     static constexpr int BufferFrames = 8192;
+    // Bytes the frame buffer holds past its frames, so that a sample of
+    // fewer than four bytes can be loaded and stored four at a time.
+    static constexpr int FrameBufferSlack = 8;
     static constexpr int MaxChannels = 256;
 
     class CCuePoint : public CCheckedObject {
