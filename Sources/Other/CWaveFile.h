@@ -143,7 +143,11 @@ public:
     // One channel's samples as the integers of the container (not packed);
     // count at most QuantiseBatch.
     void quantiseBatch(CDitherGenerator* generator, const double* src, int32_t* out, int count);
-    static constexpr int QuantiseBatch = 256;
+    static constexpr int QuantiseBatch = 1024;
+    // Whether quantiseBatch runs four samples at a time with AVX2 (set at
+    // load where the processor has it) or two with SSE2; the results are the
+    // same, and tests switch it to check both.
+    static bool wideQuantise;
 
     // Steps of the chunk walk; `left` is what remains of the enclosing chunk.
     long readWAVE(long long& left);

@@ -29,6 +29,7 @@ void expectSameGenerator(const CWaveFile::CDitherGenerator& a, const CWaveFile::
 
 TEST(WaveBatch, FillGivesWhatNextGives)
 {
+    const bool hasWide = CWaveFile::wideQuantise;
     std::mt19937 rng(7);
     for (int trial = 0; trial < 20; ++trial) {
         const int ij = static_cast<int>(rng() % 31329);
@@ -36,8 +37,10 @@ TEST(WaveBatch, FillGivesWhatNextGives)
         CWaveFile::CDitherGenerator batched, single;
         batched.init(ij, kl);
         single.init(ij, kl);
-        // Lengths around the lags' wraps, one, and long runs.
+        // Lengths around the lags' wraps, one, and long runs; the four-lane
+        // and, where the processor has it, the eight-lane steps in turn.
         for (int count : {1, 32, 33, 34, 64, 96, 97, 98, 193, 1000, static_cast<int>(rng() % 700)}) {
+            CWaveFile::wideQuantise = hasWide && count % 2 == 0;
             std::vector<int32_t> out(count);
             batched.fill(out.data(), count);
             for (int i = 0; i < count; ++i)
@@ -45,6 +48,7 @@ TEST(WaveBatch, FillGivesWhatNextGives)
             expectSameGenerator(batched, single);
         }
     }
+    CWaveFile::wideQuantise = hasWide;
 }
 
 // Samples that reach every branch: quiet, loud, beyond full scale, exact
@@ -71,15 +75,14 @@ double wildSample(std::mt19937& rng, double scale)
     }
 }
 
-TEST(WaveBatch, BytesMatchThePerSampleLoop)
+// One kernel against the reference over every depth and 1 to 3 channels.
+void compareWithReference(std::mt19937& rng, const char* kernel)
 {
     struct Depth {
         int physical;
         int real;
     };
     const Depth depths[] = {{8, 8}, {8, 1}, {16, 16}, {16, 12}, {24, 24}, {24, 20}, {32, 32}, {32, 24}, {32, 1}};
-    const int32_t savedSeed = CWaveFile::rndinit.load();
-    std::mt19937 rng(2024);
     for (const Depth& depth : depths) {
         for (int channels = 1; channels <= 3; ++channels) {
             const int32_t seed = static_cast<int32_t>(rng() % 2000000000);
@@ -107,7 +110,8 @@ TEST(WaveBatch, BytesMatchThePerSampleLoop)
                     batched.writeDataToBufInterleaved(c, in.data(), a.data(), count);
                     referenceQuantise(reference, c, in.data(), b.data(), count);
                 }
-                ASSERT_EQ(a, b) << depth.physical << "/" << depth.real << " bits, " << channels << " channels";
+                ASSERT_EQ(a, b) << depth.physical << "/" << depth.real << " bits, " << channels << " channels"
+                                << ", " << kernel;
                 ASSERT_EQ(batched.clipCount, reference.clipCount);
                 ASSERT_EQ(batched.clipPeak, reference.clipPeak);
             }
@@ -115,6 +119,19 @@ TEST(WaveBatch, BytesMatchThePerSampleLoop)
                 expectSameGenerator(batched.ditherGenerators[c], reference.ditherGenerators[c]);
         }
     }
+}
+
+TEST(WaveBatch, BytesMatchThePerSampleLoop)
+{
+    const int32_t savedSeed = CWaveFile::rndinit.load();
+    const bool hasWide = CWaveFile::wideQuantise;
+    std::mt19937 rng(2024);
+    // The two-lane kernel, and the four-lane one where the processor has it.
+    CWaveFile::wideQuantise = false;
+    compareWithReference(rng, "two lanes");
+    CWaveFile::wideQuantise = hasWide;
+    if (hasWide)
+        compareWithReference(rng, "four lanes");
     CWaveFile::rndinit = savedSeed;
 }
 
