@@ -172,7 +172,9 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
         }
         if (got <= 0)
             break;
-        nonFiniteSamples += replaceNonFinite(in, got);
+        // Integers decode to finite values only.
+        if (input.isFloat)
+            nonFiniteSamples += replaceNonFinite(in, got);
         engine.process(in.pointers.data(), out.pointers.data(), got);
         if (long code = output.writeData(out.pointers.data(), got))
             return fail(code);
