@@ -308,14 +308,6 @@ dspblk CDSPModDelay::takeFilledBlock()
     return block;
 }
 
-double* CDSPModDelay::entryData(int entry)
-{
-    dspblk& slot = blocks[entry];
-    if (!slot)
-        slot = takeFilledBlock();
-    return slot.getData();
-}
-
 void CDSPModDelay::releaseBlocks()
 {
     for (int i = 0; i < blocks.getSize(); ++i) {

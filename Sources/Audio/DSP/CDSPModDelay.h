@@ -176,9 +176,15 @@ private:
         int r = writeCounter - delay;
         return {(r / blockLength) % ringEntries, r % blockLength};
     }
-    // The samples of an entry, taken from the manager and filled with the
-    // fill value when the entry is empty.
-    double* entryData(int entry);
+    // The samples of an entry, taken from the reserve or the manager and
+    // filled with the fill value when the entry is empty.
+    double* entryData(int entry)
+    {
+        dspblk& slot = blocks[entry];
+        if (!slot) [[unlikely]]
+            slot = takeFilledBlock();
+        return slot.getData();
+    }
     dspblk takeFilledBlock();
     // The ring's blocks go to the reserve while there is one, else back to
     // the manager.
