@@ -129,8 +129,8 @@ TEST(QXReverbAllocations, NoneAfterTheFirstUpdateOnceTheRingsAreFilled)
 }
 
 // A rate's reservation covers the longest delays the ranges give, so the
-// rings never change size; operators taken back into use start silent, as
-// new ones did.
+// rings grow within it and no operator takes a block later; operators taken
+// back into use start silent, as new ones did.
 TEST(QXReverbAllocations, RingsReachTheLongestDelayAndOperatorsComeBackNew)
 {
     for (double rate : {44100.0, 48000.0, 96000.0}) {
@@ -138,10 +138,12 @@ TEST(QXReverbAllocations, RingsReachTheLongestDelayAndOperatorsComeBackNew)
         Harness h;
         CQXReverbParams p = P::productDefaults();
         h.net.update(p, (1u << P::Count) - 1, true, rate, h.manager);
-        const int rings = h.net.getOperator(0).getBlockCount();
+        const int reserved = h.net.getOperator(0).getReservedBlockCount();
         const int reach = CQXReverbNetwork::ringReach(rate);
         EXPECT_GE(reach, int(std::ceil(0.150 * 5 * 1.02 * rate)));
-        EXPECT_GE(rings * h.net.getOperator(0).getBlockLength(), reach + CDSPModDelay::MarginSampleCount);
+        EXPECT_GE(reserved * h.net.getOperator(0).getBlockLength(), reach + CDSPModDelay::MarginSampleCount);
+        // The ring itself is no longer than the delays ask for.
+        EXPECT_LT(h.net.getOperator(0).getBlockCount(), reserved / 2);
         h.run(40);
 
         p[P::OpCount] = 60;
@@ -157,7 +159,8 @@ TEST(QXReverbAllocations, RingsReachTheLongestDelayAndOperatorsComeBackNew)
         EXPECT_LE(longest, reach);
         h.run(40);
         for (int i = 0; i < h.net.getOperatorCount(); ++i)
-            ASSERT_EQ(h.net.getOperator(i).getBlockCount(), rings) << i;
+            ASSERT_EQ(h.net.getOperator(i).getReservedBlockCount(), reserved) << i;
+        EXPECT_GT(h.net.getOperator(0).getBlockCount() * h.net.getOperator(0).getBlockLength(), int(0.7 * rate));
 
         // Down to 3 pairs and up again: the operators past the sixth come
         // back as new ones, silent, filtered and with their taps set at once.
