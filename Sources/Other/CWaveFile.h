@@ -144,10 +144,11 @@ public:
     // count at most QuantiseBatch.
     void quantiseBatch(CDitherGenerator* generator, const double* src, int32_t* out, int count);
     static constexpr int QuantiseBatch = 1024;
-    // Whether quantiseBatch runs four samples at a time with AVX2 (set at
-    // load where the processor has it) or two with SSE2; the results are the
-    // same, and tests switch it to check both.
-    static bool wideQuantise;
+    // Samples quantiseBatch takes at a time: 8 with AVX-512, 4 with AVX2
+    // (which also draws the dither eight steps at a time), else 2 with SSE2;
+    // the widest the processor has is set at load. The results are the same,
+    // and tests lower it to check each kernel.
+    static int quantiseLanes;
 
     // Steps of the chunk walk; `left` is what remains of the enclosing chunk.
     long readWAVE(long long& left);

@@ -131,7 +131,7 @@ void CWaveFile::CDitherGenerator::fill(int32_t* out, int count)
     const __m128i one = _mm_set1_epi32(One);
     const __m128i modulus = _mm_set1_epi32(carryModulus);
     const __m128i fourSteps = _mm_set1_epi32((4 * carryStep) % carryModulus);
-    const bool wide = CWaveFile::wideQuantise;
+    const bool wide = CWaveFile::quantiseLanes >= 4;
     int32_t laneSteps[8];
     for (int m = 0; m < 8; ++m)
         laneSteps[m] = ((8 - m) * carryStep) % carryModulus;
@@ -223,14 +223,15 @@ struct QuantiseSetup {
     bool dithered;
 };
 
-// Both kernels take the same steps on groups of samples, each lane as the
+// The kernels take the same steps on groups of samples, each lane as the
 // exact path would: the dither from two draws times 2^24 summed exactly
 // ((r1 + r2) * 2^24 as an integer), rounding half away from zero from the
 // truncation and the remainder (exact below 2^52), and the shift by the
 // padding bits as a multiplication by a power of two. A group with a lane
 // that clips, is not finite or is too large for the truncation is left to
 // the exact path: its first index goes to `pending`, and their number is
-// returned. Neither kernel may contract the multiplication and addition.
+// returned. The scale is a power of two, so x * scale is exact and a fused
+// multiply-add (which the compiler may form) rounds as the two steps do.
 int quantiseTwo(const QuantiseSetup& k, const int32_t* draws, const double* src, int32_t* out, int count,
                 int* pending)
 {
@@ -305,15 +306,57 @@ __attribute__((target("avx2"))) int quantiseFour(const QuantiseSetup& k, const i
     return slow;
 }
 
-bool hasAvx2()
+__attribute__((target("avx512f"))) int quantiseEight(const QuantiseSetup& k, const int32_t* draws, const double* src,
+                                                    int32_t* out, int count, int* pending)
+{
+    const __m512d scales = _mm512_set1_pd(k.scale);
+    const __m512d steps = _mm512_set1_pd(k.step);
+    const __m512d ditherRange = _mm512_set1_pd(16777215.0);
+    const __m512d one = _mm512_set1_pd(1.0);
+    const __m512d half = _mm512_set1_pd(0.5);
+    const __m512d minusHalf = _mm512_set1_pd(-0.5);
+    const __m512d highest = _mm512_set1_pd(k.highest);
+    const __m512d lowest = _mm512_set1_pd(k.lowest);
+    // The masked forms with every lane set: the plain ones start from an
+    // undefined vector, which GCC 12 warns of.
+    constexpr __mmask8 All = 0xFF;
+    int slow = 0;
+    for (int i = 0; i + 8 <= count; i += 8) {
+        __m512d d = _mm512_setzero_pd();
+        if (k.dithered) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(draws + 2 * i));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(draws + 2 * i + 8));
+            // The pair sums come out by 128-bit halves; the permutation puts
+            // them back in order.
+            const __m256i sums = _mm256_permute4x64_epi64(_mm256_hadd_epi32(a, b), 0xD8);
+            d = _mm512_sub_pd(_mm512_div_pd(_mm512_maskz_cvtepi32_pd(All, sums), ditherRange), one);
+        }
+        const __m512d v = _mm512_add_pd(d, _mm512_mul_pd(_mm512_loadu_pd(src + i), scales));
+        const __m512d truncated = _mm512_maskz_roundscale_pd(All, v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m512d fraction = _mm512_sub_pd(v, truncated);
+        const __m512d up = _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(fraction, half, _CMP_GE_OQ), one);
+        const __m512d down = _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(fraction, minusHalf, _CMP_LE_OQ), one);
+        const __m512d r = _mm512_sub_pd(_mm512_add_pd(truncated, up), down);
+        const __mmask8 fits = _mm512_cmp_pd_mask(r, highest, _CMP_LE_OQ) & _mm512_cmp_pd_mask(r, lowest, _CMP_GE_OQ);
+        if (fits == All)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm512_maskz_cvttpd_epi32(All, _mm512_mul_pd(r, steps)));
+        else
+            pending[slow++] = i;
+    }
+    return slow;
+}
+
+int widestQuantise()
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    if (__builtin_cpu_supports("avx512f"))
+        return 8;
+    return __builtin_cpu_supports("avx2") ? 4 : 2;
 }
 
 } // namespace
 
-bool CWaveFile::wideQuantise = hasAvx2();
+int CWaveFile::quantiseLanes = widestQuantise();
 
 void CWaveFile::quantiseBatch(CDitherGenerator* generator, const double* src, int32_t* out, int count)
 {
@@ -367,9 +410,10 @@ void CWaveFile::quantiseBatch(CDitherGenerator* generator, const double* src, in
         out[i] = static_cast<int32_t>(r * unit);
     };
     const QuantiseSetup setup{scale, step, static_cast<double>(top), static_cast<double>(bottom), generator != nullptr};
-    const int lanes = wideQuantise ? 4 : 2;
+    const int lanes = quantiseLanes;
     int pending[QuantiseBatch / 2];
-    const int slow = wideQuantise ? quantiseFour(setup, draws, src, out, count, pending)
+    const int slow = lanes == 8   ? quantiseEight(setup, draws, src, out, count, pending)
+                     : lanes == 4 ? quantiseFour(setup, draws, src, out, count, pending)
                                   : quantiseTwo(setup, draws, src, out, count, pending);
     for (int g = 0; g < slow; ++g)
         for (int i = pending[g]; i < pending[g] + lanes; ++i)

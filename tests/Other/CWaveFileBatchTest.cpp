@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Core/CMemoryReader.h"
@@ -29,7 +30,7 @@ void expectSameGenerator(const CWaveFile::CDitherGenerator& a, const CWaveFile::
 
 TEST(WaveBatch, FillGivesWhatNextGives)
 {
-    const bool hasWide = CWaveFile::wideQuantise;
+    const int widest = CWaveFile::quantiseLanes;
     std::mt19937 rng(7);
     for (int trial = 0; trial < 20; ++trial) {
         const int ij = static_cast<int>(rng() % 31329);
@@ -40,7 +41,7 @@ TEST(WaveBatch, FillGivesWhatNextGives)
         // Lengths around the lags' wraps, one, and long runs; the four-lane
         // and, where the processor has it, the eight-lane steps in turn.
         for (int count : {1, 32, 33, 34, 64, 96, 97, 98, 193, 1000, static_cast<int>(rng() % 700)}) {
-            CWaveFile::wideQuantise = hasWide && count % 2 == 0;
+            CWaveFile::quantiseLanes = count % 2 == 0 ? widest : 2;
             std::vector<int32_t> out(count);
             batched.fill(out.data(), count);
             for (int i = 0; i < count; ++i)
@@ -48,7 +49,7 @@ TEST(WaveBatch, FillGivesWhatNextGives)
             expectSameGenerator(batched, single);
         }
     }
-    CWaveFile::wideQuantise = hasWide;
+    CWaveFile::quantiseLanes = widest;
 }
 
 // Samples that reach every branch: quiet, loud, beyond full scale, exact
@@ -124,14 +125,16 @@ void compareWithReference(std::mt19937& rng, const char* kernel)
 TEST(WaveBatch, BytesMatchThePerSampleLoop)
 {
     const int32_t savedSeed = CWaveFile::rndinit.load();
-    const bool hasWide = CWaveFile::wideQuantise;
+    const int widest = CWaveFile::quantiseLanes;
     std::mt19937 rng(2024);
-    // The two-lane kernel, and the four-lane one where the processor has it.
-    CWaveFile::wideQuantise = false;
-    compareWithReference(rng, "two lanes");
-    CWaveFile::wideQuantise = hasWide;
-    if (hasWide)
-        compareWithReference(rng, "four lanes");
+    // Each kernel the processor can run.
+    for (int lanes : {2, 4, 8}) {
+        if (lanes > widest)
+            continue;
+        CWaveFile::quantiseLanes = lanes;
+        compareWithReference(rng, (std::to_string(lanes) + " lanes").c_str());
+    }
+    CWaveFile::quantiseLanes = widest;
     CWaveFile::rndinit = savedSeed;
 }
 
