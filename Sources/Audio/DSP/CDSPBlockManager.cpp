@@ -76,6 +76,13 @@ void CDSPBlockManager::freeListedBlocks()
     }
 }
 
+void CDSPBlockManager::freeListedBlocks(int sampleCount)
+{
+    const int list = sizeClassOf(sampleCount);
+    while (heads[list])
+        destroyBlock(popFree(list));
+}
+
 void* CDSPBlockManager::operator new(std::size_t bytes)
 {
     return CMemoryBlockPoolAllocator::allocmem(bytes);

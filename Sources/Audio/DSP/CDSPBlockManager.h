@@ -100,6 +100,8 @@ public:
 
     // Gives the memory of every listed block back to the pools.
     void freeListedBlocks();
+    // The same for the list that serves requests of sampleCount samples.
+    void freeListedBlocks(int sampleCount);
 
     // Lists count new blocks for sampleCount samples, so that as many more
     // can be in use at once without one being made then.

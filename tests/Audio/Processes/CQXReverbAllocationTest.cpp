@@ -239,3 +239,34 @@ TEST(QXReverbAllocations, NoneInTheProcessPullsAfterTheFirstUpdate)
     EXPECT_NEAR(reverb.network.getOperator(0).getFeedbackTap().gain, std::pow(0.001, 0.07 / (1.5 * 4.5)), 1e-12);
     reverb.disconnect();
 }
+
+namespace {
+
+int listedBlocks(CDSPBlockManager* manager, int sampleCount)
+{
+    int listed = 0;
+    for (double* b = manager->heads[CDSPBlockManager::sizeClassOf(sampleCount)]; b; b = dspblk(b).getLink())
+        ++listed;
+    return listed;
+}
+
+// A new rate with another block length gives the old rate's reserved blocks
+// back instead of leaving a whole network's worth on the manager's list; the
+// same rate again reuses them.
+TEST(QXReverbAllocations, ANewRateFreesTheOldRatesBlocks)
+{
+    Harness h;
+    const CQXReverbParams p = P::productDefaults();
+    h.net.update(p, (1u << P::Count) - 1, true, 44100, h.manager);
+    h.run(20);
+    h.net.update(p, (1u << P::Count) - 1, true, 48000, h.manager);
+    EXPECT_EQ(listedBlocks(h.manager, 2000), 0);
+    h.run(20);
+    EXPECT_TRUE(h.finite);
+
+    h.net.update(p, (1u << P::Count) - 1, true, 48000, h.manager);
+    EXPECT_EQ(listedBlocks(h.manager, 2177), 0);
+    EXPECT_GT(h.net.getOperator(0).getReservedBlockCount(), 1);
+}
+
+} // namespace
