@@ -237,19 +237,21 @@ template <int Stages>
 void runCascadePair(int count, double* const* stateA, double* const* stateB, double* outA, const double* inA,
                     double* outB, const double* inB)
 {
-    CQDLAXBiquadState a[Stages];
-    CQDLAXBiquadState b[Stages];
+    // Only the coefficients and the running memory are touched: a steady
+    // stage's other fields stay as they are.
+    constexpr int Coeffs = offsetof(CQDLAXBiquadState, coeffs) / 8;
+    constexpr int Mem = offsetof(CQDLAXBiquadState, memA) / 8;
     __m128d c0[Stages], c1[Stages], c2[Stages], c3[Stages], c4[Stages], w1[Stages], w2[Stages];
     for (int k = 0; k < Stages; ++k) {
-        a[k] = CQDLAXBiquadState::read(stateA[k]);
-        b[k] = CQDLAXBiquadState::read(stateB[k]);
-        c0[k] = _mm_set_pd(b[k].coeffs[0], a[k].coeffs[0]);
-        c1[k] = _mm_set_pd(b[k].coeffs[1], a[k].coeffs[1]);
-        c2[k] = _mm_set_pd(b[k].coeffs[2], a[k].coeffs[2]);
-        c3[k] = _mm_set_pd(b[k].coeffs[3], a[k].coeffs[3]);
-        c4[k] = _mm_set_pd(b[k].coeffs[4], a[k].coeffs[4]);
-        w1[k] = _mm_set_pd(b[k].memA[0], a[k].memA[0]);
-        w2[k] = _mm_set_pd(b[k].memA[1], a[k].memA[1]);
+        const double* a = stateA[k];
+        const double* b = stateB[k];
+        c0[k] = _mm_set_pd(b[Coeffs + 0], a[Coeffs + 0]);
+        c1[k] = _mm_set_pd(b[Coeffs + 1], a[Coeffs + 1]);
+        c2[k] = _mm_set_pd(b[Coeffs + 2], a[Coeffs + 2]);
+        c3[k] = _mm_set_pd(b[Coeffs + 3], a[Coeffs + 3]);
+        c4[k] = _mm_set_pd(b[Coeffs + 4], a[Coeffs + 4]);
+        w1[k] = _mm_set_pd(b[Mem], a[Mem]);
+        w2[k] = _mm_set_pd(b[Mem + 1], a[Mem + 1]);
     }
     for (int i = 0; i < count; ++i) {
         __m128d x = _mm_set_pd(inB[i], inA[i]);
@@ -264,12 +266,10 @@ void runCascadePair(int count, double* const* stateA, double* const* stateB, dou
         _mm_storeh_pd(outB + i, x);
     }
     for (int k = 0; k < Stages; ++k) {
-        _mm_storel_pd(&a[k].memA[0], w1[k]);
-        _mm_storeh_pd(&b[k].memA[0], w1[k]);
-        _mm_storel_pd(&a[k].memA[1], w2[k]);
-        _mm_storeh_pd(&b[k].memA[1], w2[k]);
-        CQDLAXBiquadState::write(stateA[k], a[k]);
-        CQDLAXBiquadState::write(stateB[k], b[k]);
+        _mm_storel_pd(stateA[k] + Mem, w1[k]);
+        _mm_storeh_pd(stateB[k] + Mem, w1[k]);
+        _mm_storel_pd(stateA[k] + Mem + 1, w2[k]);
+        _mm_storeh_pd(stateB[k] + Mem + 1, w2[k]);
     }
 }
 

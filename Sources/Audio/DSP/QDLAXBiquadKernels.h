@@ -39,6 +39,7 @@ struct CQDLAXBiquadState {
     static int32_t fadeLengthFor(double sampleRate);
 };
 static_assert(sizeof(CQDLAXBiquadState) == CQDLAXBiquadState::StateBytes);
+static_assert(offsetof(CQDLAXBiquadState, memA) == 5 * 8);
 static_assert(offsetof(CQDLAXBiquadState, fadeLeft) == 18 * 8);
 static_assert(offsetof(CQDLAXBiquadState, pending) == 19 * 8);
 static_assert(offsetof(CQDLAXBiquadState, isPending) == 24 * 8);
