@@ -1,6 +1,7 @@
 // The equaliser's three bands on two channels, as the graph runs them at its
 // defaults (three general second-order sections per channel, no fade): both
-// channels of a band in one two-lane call (_ours) against one call per band
+// channels of a band in one two-lane call (_ours), the three bands of both
+// channels cascaded in one two-lane pass (_joint), against one call per band
 // and channel (_base). The argument is the block length; the counter
 // "seconds/audio-second" is per second of stereo audio at 48 kHz.
 #include <benchmark/benchmark.h>
@@ -77,6 +78,24 @@ void EqStereoBands_ours(benchmark::State& state)
     setAudioRate(state, block);
 }
 
+void EqStereoBands_joint(benchmark::State& state)
+{
+    const int block = static_cast<int>(state.range(0));
+    StereoBands s(block);
+    double* statesA[StereoBands::Bands];
+    double* statesB[StereoBands::Bands];
+    for (int b = 0; b < StereoBands::Bands; ++b) {
+        statesA[b] = s.states[0][b].getData();
+        statesB[b] = s.states[1][b].getData();
+    }
+    for (auto _ : state) {
+        QDLAX_fltbiqcommonCascadePair(block, StereoBands::Bands, statesA, statesB, s.work[0].data(),
+                                      s.in[0].data(), s.work[1].data(), s.in[1].data());
+        benchmark::DoNotOptimize(s.work[1].data());
+    }
+    setAudioRate(state, block);
+}
+
 void EqStereoBands_base(benchmark::State& state)
 {
     const int block = static_cast<int>(state.range(0));
@@ -102,4 +121,5 @@ void EqStereoBands_base(benchmark::State& state)
 } // namespace
 
 BENCHMARK(EqStereoBands_ours)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EqStereoBands_joint)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(EqStereoBands_base)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);

@@ -2,14 +2,21 @@
 // buffer's worth per iteration: the batched writer (_ours) against the plain
 // per-sample loop it replaced (_base). The argument is the container depth;
 // "seconds/audio-second" is per second of stereo audio at 48 kHz. The
-// decoding of the same bytes back to doubles is measured beside it.
+// reader's decoding of such bytes back to doubles is measured beside it: the
+// reader (_ours, which also copies the bytes from its memory stream) against
+// the per-sample decoding it replaced (_base).
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Other/CWaveFile.h"
+#include "Core/CMemoryReader.h"
 #include "Other/WaveDitherReference.h"
+#include "Other/WaveReadReference.h"
+#include "Other/WaveTestSupport.h"
 
 using namespace ziq;
 
@@ -71,7 +78,73 @@ void WaveQuantise_base(benchmark::State& state)
     setAudioRate(state);
 }
 
+// One frame buffer of stereo PCM (or float) as a whole file in memory.
+struct StereoFile {
+    std::string file;
+    std::string data;
+
+    explicit StereoFile(int bits)
+    {
+        const bool isFloat = bits > 32;
+        const int width = isFloat ? bits - 32 : bits;
+        StereoSignal s(isFloat ? 32 : bits);
+        for (int c = 0; c < 2; ++c) {
+            if (!isFloat) {
+                s.wave.writeDataToBufInterleaved(c, s.channels[c].data(), s.bytes.data(), Frames);
+                continue;
+            }
+            for (int i = 0; i < Frames; ++i) {
+                const float v = static_cast<float>(s.channels[c][i]);
+                std::memcpy(s.bytes.data() + (2 * i + c) * 4, &v, 4);
+            }
+        }
+        data.assign(reinterpret_cast<const char*>(s.bytes.data()), s.bytes.size());
+        const int align = 2 * width / 8;
+        file = ziqtest::riffFile(ziqtest::chunk("fmt ", ziqtest::fmtContent(isFloat ? 3 : 1, 2, 48000, align, width)) +
+                                 ziqtest::chunk("data", data));
+    }
+};
+
+// The argument is the depth; 64 stands for 32-bit float.
+void WaveDecode_ours(benchmark::State& state)
+{
+    StereoFile f(static_cast<int>(state.range(0)));
+    CMemoryReader memory(f.file.data(), static_cast<int>(f.file.size()));
+    CWaveFile wave;
+    if (wave.loadStream(memory) != 0) {
+        state.SkipWithError("the file did not load");
+        return;
+    }
+    std::vector<double> channels[2] = {std::vector<double>(Frames), std::vector<double>(Frames)};
+    double* pointers[2] = {channels[0].data(), channels[1].data()};
+    for (auto _ : state) {
+        int got = 0;
+        if (wave.setSamplePos(0) != 0 || wave.readData(pointers, Frames, got) != 0 || got != Frames) {
+            state.SkipWithError("the data did not read");
+            return;
+        }
+        benchmark::DoNotOptimize(pointers[0]);
+    }
+    setAudioRate(state);
+}
+
+void WaveDecode_base(benchmark::State& state)
+{
+    const int bits = static_cast<int>(state.range(0));
+    StereoFile f(bits);
+    std::vector<double> channels[2] = {std::vector<double>(Frames), std::vector<double>(Frames)};
+    double* pointers[2] = {channels[0].data(), channels[1].data()};
+    for (auto _ : state) {
+        ziqtest::referenceDecode(reinterpret_cast<const unsigned char*>(f.data.data()), 2, bits > 32,
+                                 bits > 32 ? 32 : bits, pointers, Frames);
+        benchmark::DoNotOptimize(pointers[0]);
+    }
+    setAudioRate(state);
+}
+
 } // namespace
 
+BENCHMARK(WaveDecode_ours)->Arg(16)->Arg(24)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WaveDecode_base)->Arg(16)->Arg(24)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WaveQuantise_ours)->Arg(16)->Arg(24)->Arg(32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WaveQuantise_base)->Arg(16)->Arg(24)->Arg(32)->Unit(benchmark::kMicrosecond);

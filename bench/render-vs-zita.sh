@@ -6,10 +6,12 @@
 # tool writes the input's 24 bits with dither, so the comparison is generous
 # to the peer.
 #
-#   bench/render-vs-zita.sh [--install] [--runs N] [--render PATH] [--keep DIR]
+#   bench/render-vs-zita.sh [--install] [--runs N] [--render PATH] [--base PATH] [--keep DIR]
 #
 # --install  installs rev-plugins and ladspa-sdk with apt-get when missing
 # --render   the quendralux-render to time (default build-bench/bin/quendralux-render)
+# --base     a second quendralux-render (another build) timed in the same runs,
+#            so that a change is measured against its base on a shared machine
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,13 +19,15 @@ render="$here/build-bench/bin/quendralux-render"
 runs=5
 install=0
 keep=""
+base=""
 while [ $# -gt 0 ]; do
     case "$1" in
     --install) install=1 ;;
     --runs) runs="$2"; shift ;;
     --render) render="$2"; shift ;;
+    --base) base="$2"; shift ;;
     --keep) keep="$2"; shift ;;
-    *) echo "usage: $0 [--install] [--runs N] [--render PATH] [--keep DIR]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--install] [--runs N] [--render PATH] [--base PATH] [--keep DIR]" >&2; exit 2 ;;
     esac
     shift
 done
@@ -37,7 +41,7 @@ if ! command -v applyplugin >/dev/null || [ ! -f "$plugin" ]; then
         exit 1
     fi
 fi
-for tool in sox "$render"; do
+for tool in sox "$render" ${base:+"$base"}; do
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 
@@ -56,15 +60,25 @@ cpu_seconds() {
 zita=(applyplugin "$work/in.wav" "$work/zita.wav" "$plugin" zita-reverb
       0.06 223.607 2.75 2.75 6000 159.054 0 2514.87 0 0.5)
 ours=("$render" "$work/in.wav" "$work/ours.wav" --tail 0)
+theirs=("$base" "$work/in.wav" "$work/base.wav" --tail 0)
+
+least() { awk -v a="$1" -v b="${2:-$1}" 'BEGIN { print (a < b ? a : b) }'; }
 
 best_zita=""
 best_ours=""
+best_base=""
 for ((i = 0; i < runs; ++i)); do
     z=$(cpu_seconds "${zita[@]}")
     o=$(cpu_seconds "${ours[@]}")
-    best_zita=$(awk -v a="$z" -v b="${best_zita:-$z}" 'BEGIN { print (a < b ? a : b) }')
-    best_ours=$(awk -v a="$o" -v b="${best_ours:-$o}" 'BEGIN { print (a < b ? a : b) }')
-    echo "run $((i + 1)): quendralux-render ${o} s, zita-reverb ${z} s"
+    best_zita=$(least "$z" "$best_zita")
+    best_ours=$(least "$o" "$best_ours")
+    line="run $((i + 1)): quendralux-render ${o} s, zita-reverb ${z} s"
+    if [ -n "$base" ]; then
+        b=$(cpu_seconds "${theirs[@]}")
+        best_base=$(least "$b" "$best_base")
+        line="$line, base ${b} s"
+    fi
+    echo "$line"
 done
 [ -s "$work/ours.wav" ] && [ -s "$work/zita.wav" ] || { echo "a render failed" >&2; exit 1; }
 awk -v o="$best_ours" -v z="$best_zita" -v n="$runs" 'BEGIN {
@@ -72,3 +86,8 @@ awk -v o="$best_ours" -v z="$best_zita" -v n="$runs" 'BEGIN {
     printf "  quendralux-render %.3f s\n  zita-reverb (applyplugin) %.3f s\n", o, z
     printf "  ratio quendralux / zita: %.2f\n", o / z
 }'
+if [ -n "$base" ]; then
+    awk -v o="$best_ours" -v b="$best_base" 'BEGIN {
+        printf "  base quendralux-render %.3f s\n  ratio quendralux / base: %.2f\n", b, o / b
+    }'
+fi

@@ -2,6 +2,7 @@
 // its size accounting, the format check and the buffered frame delivery.
 #include "Other/CWaveFile.h"
 
+#include <bit>
 #include <cstring>
 
 #include "Other/CWaveFileCodes.h"
@@ -9,6 +10,9 @@
 namespace ziq {
 
 using namespace wavefile;
+
+// The frames are decoded with the host's own loads.
+static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
@@ -388,38 +392,52 @@ long CWaveFile::readData(double* const* channels, int count, int& got)
     }
 }
 
+namespace {
+
+// One loop per width over the interleaved bytes, a single load per sample.
+template <class Decode>
+inline void decodeChannel(const unsigned char* p, long stride, double* out, int count, Decode decode)
+{
+    for (int i = 0; i < count; ++i, p += stride)
+        out[i] = decode(p);
+}
+
+template <class T>
+inline T load(const unsigned char* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+} // namespace
+
 void CWaveFile::decodeBlock(double* const* channels, int delivered, int count)
 {
     const int bytesPerSample = physicalBits / 8;
+    const long stride = blockAlign;
     for (int c = 0; c < channelCount; ++c) {
         const unsigned char* p = frameBuffer.data + static_cast<long>(bufferPos) * blockAlign + c * bytesPerSample;
         double* out = channels[c] + delivered;
-        if (isFloat && physicalBits == 32) {
-            for (int i = 0; i < count; ++i, p += blockAlign) {
-                float v;
-                std::memcpy(&v, p, 4);
-                out[i] = v;
-            }
+        if (isFloat && bytesPerSample == 4) {
+            decodeChannel(p, stride, out, count, [](const unsigned char* q) { return double(load<float>(q)); });
         } else if (isFloat) {
-            for (int i = 0; i < count; ++i, p += blockAlign)
-                std::memcpy(&out[i], p, 8);
-        } else if (physicalBits == 8) {
-            for (int i = 0; i < count; ++i, p += blockAlign)
-                out[i] = (p[0] - 128) * (1.0 / 128.0);
-        } else if (physicalBits == 16) {
-            for (int i = 0; i < count; ++i, p += blockAlign)
-                out[i] = static_cast<int16_t>(p[0] | p[1] << 8) * (1.0 / 32768.0);
-        } else if (physicalBits == 24) {
-            for (int i = 0; i < count; ++i, p += blockAlign) {
-                // Into the top of 32 bits, so the shift back extends the sign.
-                const int32_t v =
-                    static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
-                                         static_cast<uint32_t>(p[2]) << 24);
-                out[i] = (v >> 8) * (1.0 / 8388608.0);
-            }
+            decodeChannel(p, stride, out, count, [](const unsigned char* q) { return load<double>(q); });
+        } else if (bytesPerSample == 1) {
+            decodeChannel(p, stride, out, count, [](const unsigned char* q) { return (q[0] - 128) * (1.0 / 128.0); });
+        } else if (bytesPerSample == 2) {
+            decodeChannel(p, stride, out, count,
+                          [](const unsigned char* q) { return load<int16_t>(q) * (1.0 / 32768.0); });
+        } else if (bytesPerSample == 3) {
+            // Four bytes at once (the buffer has room past its last frame):
+            // the shift up drops the next sample's byte, the shift back
+            // extends the sign.
+            decodeChannel(p, stride, out, count, [](const unsigned char* q) {
+                return (static_cast<int32_t>(load<uint32_t>(q) << 8) >> 8) * (1.0 / 8388608.0);
+            });
         } else {
-            for (int i = 0; i < count; ++i, p += blockAlign)
-                out[i] = static_cast<int32_t>(getU32(p)) * (1.0 / 2147483648.0);
+            decodeChannel(p, stride, out, count,
+                          [](const unsigned char* q) { return load<int32_t>(q) * (1.0 / 2147483648.0); });
         }
     }
 }
@@ -464,8 +482,8 @@ long CWaveFile::setSamplePos(long long frame)
                              num(frame), num(frameCount));
     if (!input)
         return ZIQ_WAVE_FAIL("@ziqstr_CWaveFile_readData_NotOpen No WAVE file is open for reading.");
-    if (frameBuffer.size < BufferFrames * blockAlign)
-        frameBuffer.increaseCapacity(BufferFrames * blockAlign);
+    if (frameBuffer.size < BufferFrames * blockAlign + FrameBufferSlack)
+        frameBuffer.increaseCapacity(BufferFrames * blockAlign + FrameBufferSlack);
     bufferFill = bufferPos = 0;
     framePos = frame;
     long code = input->setPosition(dataOffset + frame * blockAlign);

@@ -44,6 +44,9 @@ public:
 
     // Frames held by the frame buffer.
     static constexpr int BufferFrames = 8192;
+    // Bytes the frame buffer holds past its frames, so that a sample of
+    // fewer than four bytes can be loaded and stored four at a time.
+    static constexpr int FrameBufferSlack = 8;
     static constexpr int MaxChannels = 256;
 
     class CCuePoint : public CCheckedObject {
@@ -140,7 +143,12 @@ public:
     // One channel's samples as the integers of the container (not packed);
     // count at most QuantiseBatch.
     void quantiseBatch(CDitherGenerator* generator, const double* src, int32_t* out, int count);
-    static constexpr int QuantiseBatch = 256;
+    static constexpr int QuantiseBatch = 1024;
+    // Samples quantiseBatch takes at a time: 8 with AVX-512, 4 with AVX2
+    // (which also draws the dither eight steps at a time), else 2 with SSE2;
+    // the widest the processor has is set at load. The results are the same,
+    // and tests lower it to check each kernel.
+    static int quantiseLanes;
 
     // Steps of the chunk walk; `left` is what remains of the enclosing chunk.
     long readWAVE(long long& left);

@@ -2,7 +2,7 @@
 // triangular dither from one RANMAR generator per channel for integers.
 #include <cmath>
 #include <cstring>
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <sys/time.h>
 
 #include "Other/CWaveFile.h"
@@ -22,6 +22,42 @@ int32_t initialSeed()
     const auto stack = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&marker));
     const auto clock = static_cast<uint32_t>((now.tv_sec % 1000) * 1000000 + now.tv_usec);
     return static_cast<int32_t>(clock ^ stack);
+}
+
+// Eight steps of fill() at a time with AVX2, in the layout of its four-lane
+// loop, within one run between wraps; returns the steps taken and leaves the
+// carry after the last of them. Lane m starts at the carry 8 - m steps on:
+// `laneSteps` holds (8 - m) * cd modulo cm, and eight steps later each lane
+// has moved by laneSteps[0].
+__attribute__((target("avx2"))) int fillEight(int32_t* ui, const int32_t* uj, int32_t* out, int run, int32_t& carry,
+                                              int32_t carryStep, int32_t carryModulus, const int32_t* laneSteps)
+{
+    if (run < 8)
+        return 0;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i one = _mm256_set1_epi32(16777216);
+    const __m256i modulus = _mm256_set1_epi32(carryModulus);
+    const __m256i eightSteps = _mm256_set1_epi32(laneSteps[0]);
+    const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    __m256i carries =
+        _mm256_sub_epi32(_mm256_set1_epi32(carry), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(laneSteps)));
+    carries = _mm256_add_epi32(carries, _mm256_and_si256(_mm256_cmpgt_epi32(zero, carries), modulus));
+    int k = 0;
+    for (; k + 8 <= run; k += 8) {
+        __m256i uni = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ui - k - 7)),
+                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(uj - k - 7)));
+        uni = _mm256_add_epi32(uni, _mm256_and_si256(_mm256_cmpgt_epi32(zero, uni), one));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ui - k - 7), uni);
+        uni = _mm256_sub_epi32(uni, carries);
+        uni = _mm256_add_epi32(uni, _mm256_and_si256(_mm256_cmpgt_epi32(zero, uni), one));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_permutevar8x32_epi32(uni, reverse));
+        carries = _mm256_sub_epi32(carries, eightSteps);
+        carries = _mm256_add_epi32(carries, _mm256_and_si256(_mm256_cmpgt_epi32(zero, carries), modulus));
+    }
+    // Lane 7 is the step after the last one taken.
+    carry = _mm256_extract_epi32(carries, 7) + carryStep;
+    carry -= carry >= carryModulus ? carryModulus : 0;
+    return k;
 }
 
 } // namespace
@@ -78,8 +114,9 @@ double CWaveFile::CDitherGenerator::next()
 // The state's values are multiples of 2^-24 in [0, 1) and every step of
 // next() is exact on them, so the same steps on their integer numerators
 // give the same outputs. Between wraps of the two lags the indices fall
-// together, and a value read is at least 33 steps old, so four steps at a
-// time run side by side; the carry is c0 - n * cd modulo cm, four apart.
+// together, and a value read is at least 33 steps old, so four (or eight)
+// steps at a time run side by side; the carry is c0 - n * cd modulo cm, four
+// (eight) apart.
 void CWaveFile::CDitherGenerator::fill(int32_t* out, int count)
 {
     constexpr int32_t One = 16777216;
@@ -94,6 +131,10 @@ void CWaveFile::CDitherGenerator::fill(int32_t* out, int count)
     const __m128i one = _mm_set1_epi32(One);
     const __m128i modulus = _mm_set1_epi32(carryModulus);
     const __m128i fourSteps = _mm_set1_epi32((4 * carryStep) % carryModulus);
+    const bool wide = CWaveFile::quantiseLanes >= 4;
+    int32_t laneSteps[8];
+    for (int m = 0; m < 8; ++m)
+        laneSteps[m] = ((8 - m) * carryStep) % carryModulus;
     int i = i97;
     int j = j97;
     while (count > 0) {
@@ -101,8 +142,8 @@ void CWaveFile::CDitherGenerator::fill(int32_t* out, int count)
         run = run < count ? run : count;
         int32_t* ui = state + i - 1;
         const int32_t* uj = state + j - 1;
-        int k = 0;
-        if (run >= 4) {
+        int k = wide ? fillEight(ui, uj, out, run, carry, carryStep, carryModulus, laneSteps) : 0;
+        if (run - k >= 4) {
             int32_t lanes[4];
             int32_t next = carry;
             for (int m = 0; m < 4; ++m) {
@@ -170,6 +211,153 @@ void CWaveFile::initDither()
     }
 }
 
+namespace {
+
+// What the fast kernels need of a channel's format.
+struct QuantiseSetup {
+    double scale;
+    double step;
+    // The real depth's limits before the shift.
+    double highest;
+    double lowest;
+    bool dithered;
+};
+
+// The kernels take the same steps on groups of samples, each lane as the
+// exact path would: the dither from two draws times 2^24 summed exactly
+// ((r1 + r2) * 2^24 as an integer), rounding half away from zero from the
+// truncation and the remainder (exact below 2^52), and the shift by the
+// padding bits as a multiplication by a power of two. A group with a lane
+// that clips, is not finite or is too large for the truncation is left to
+// the exact path: its first index goes to `pending`, and their number is
+// returned. The scale is a power of two, so x * scale is exact and a fused
+// multiply-add (which the compiler may form) rounds as the two steps do.
+int quantiseTwo(const QuantiseSetup& k, const int32_t* draws, const double* src, int32_t* out, int count,
+                int* pending)
+{
+    const __m128d scales = _mm_set1_pd(k.scale);
+    const __m128d steps = _mm_set1_pd(k.step);
+    const __m128d ditherRange = _mm_set1_pd(16777215.0);
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d minusHalf = _mm_set1_pd(-0.5);
+    const __m128d signBit = _mm_set1_pd(-0.0);
+    // The 32-bit truncation is exact only below 2^31.
+    const __m128d truncLimit = _mm_set1_pd(2147483648.0);
+    const __m128d highest = _mm_set1_pd(k.highest);
+    const __m128d lowest = _mm_set1_pd(k.lowest);
+    int slow = 0;
+    for (int i = 0; i + 2 <= count; i += 2) {
+        __m128d d = _mm_setzero_pd();
+        if (k.dithered) {
+            const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(draws + 2 * i));
+            const __m128i sums = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 0xB1));
+            d = _mm_sub_pd(_mm_div_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(sums, 0x08)), ditherRange), one);
+        }
+        const __m128d v = _mm_add_pd(d, _mm_mul_pd(_mm_loadu_pd(src + i), scales));
+        const __m128d inRange = _mm_cmplt_pd(_mm_andnot_pd(signBit, v), truncLimit);
+        const __m128d truncated = _mm_cvtepi32_pd(_mm_cvttpd_epi32(v));
+        const __m128d fraction = _mm_sub_pd(v, truncated);
+        const __m128d up = _mm_and_pd(_mm_cmpge_pd(fraction, half), one);
+        const __m128d down = _mm_and_pd(_mm_cmple_pd(fraction, minusHalf), one);
+        const __m128d r = _mm_sub_pd(_mm_add_pd(truncated, up), down);
+        const __m128d fits = _mm_and_pd(inRange, _mm_and_pd(_mm_cmple_pd(r, highest), _mm_cmpge_pd(r, lowest)));
+        if (_mm_movemask_pd(fits) == 3)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_cvttpd_epi32(_mm_mul_pd(r, steps)));
+        else
+            pending[slow++] = i;
+    }
+    return slow;
+}
+
+__attribute__((target("avx2"))) int quantiseFour(const QuantiseSetup& k, const int32_t* draws, const double* src,
+                                                 int32_t* out, int count, int* pending)
+{
+    const __m256d scales = _mm256_set1_pd(k.scale);
+    const __m256d steps = _mm256_set1_pd(k.step);
+    const __m256d ditherRange = _mm256_set1_pd(16777215.0);
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d minusHalf = _mm256_set1_pd(-0.5);
+    const __m256d highest = _mm256_set1_pd(k.highest);
+    const __m256d lowest = _mm256_set1_pd(k.lowest);
+    int slow = 0;
+    for (int i = 0; i + 4 <= count; i += 4) {
+        __m256d d = _mm256_setzero_pd();
+        if (k.dithered) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(draws + 2 * i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(draws + 2 * i + 4));
+            d = _mm256_sub_pd(_mm256_div_pd(_mm256_cvtepi32_pd(_mm_hadd_epi32(a, b)), ditherRange), one);
+        }
+        const __m256d v = _mm256_add_pd(d, _mm256_mul_pd(_mm256_loadu_pd(src + i), scales));
+        // Exact at any size; a lane beyond the limits fails the range test.
+        const __m256d truncated = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256d fraction = _mm256_sub_pd(v, truncated);
+        const __m256d up = _mm256_and_pd(_mm256_cmp_pd(fraction, half, _CMP_GE_OQ), one);
+        const __m256d down = _mm256_and_pd(_mm256_cmp_pd(fraction, minusHalf, _CMP_LE_OQ), one);
+        const __m256d r = _mm256_sub_pd(_mm256_add_pd(truncated, up), down);
+        const __m256d fits =
+            _mm256_and_pd(_mm256_cmp_pd(r, highest, _CMP_LE_OQ), _mm256_cmp_pd(r, lowest, _CMP_GE_OQ));
+        if (_mm256_movemask_pd(fits) == 15)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_cvttpd_epi32(_mm256_mul_pd(r, steps)));
+        else
+            pending[slow++] = i;
+    }
+    return slow;
+}
+
+__attribute__((target("avx512f"))) int quantiseEight(const QuantiseSetup& k, const int32_t* draws, const double* src,
+                                                    int32_t* out, int count, int* pending)
+{
+    const __m512d scales = _mm512_set1_pd(k.scale);
+    const __m512d steps = _mm512_set1_pd(k.step);
+    const __m512d ditherRange = _mm512_set1_pd(16777215.0);
+    const __m512d one = _mm512_set1_pd(1.0);
+    const __m512d half = _mm512_set1_pd(0.5);
+    const __m512d minusHalf = _mm512_set1_pd(-0.5);
+    const __m512d highest = _mm512_set1_pd(k.highest);
+    const __m512d lowest = _mm512_set1_pd(k.lowest);
+    // The masked forms with every lane set: the plain ones start from an
+    // undefined vector, which GCC 12 warns of.
+    constexpr __mmask8 All = 0xFF;
+    int slow = 0;
+    for (int i = 0; i + 8 <= count; i += 8) {
+        __m512d d = _mm512_setzero_pd();
+        if (k.dithered) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(draws + 2 * i));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(draws + 2 * i + 8));
+            // The pair sums come out by 128-bit halves; the permutation puts
+            // them back in order.
+            const __m256i sums = _mm256_permute4x64_epi64(_mm256_hadd_epi32(a, b), 0xD8);
+            d = _mm512_sub_pd(_mm512_div_pd(_mm512_maskz_cvtepi32_pd(All, sums), ditherRange), one);
+        }
+        const __m512d v = _mm512_add_pd(d, _mm512_mul_pd(_mm512_loadu_pd(src + i), scales));
+        const __m512d truncated = _mm512_maskz_roundscale_pd(All, v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m512d fraction = _mm512_sub_pd(v, truncated);
+        const __m512d up = _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(fraction, half, _CMP_GE_OQ), one);
+        const __m512d down = _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(fraction, minusHalf, _CMP_LE_OQ), one);
+        const __m512d r = _mm512_sub_pd(_mm512_add_pd(truncated, up), down);
+        const __mmask8 fits = _mm512_cmp_pd_mask(r, highest, _CMP_LE_OQ) & _mm512_cmp_pd_mask(r, lowest, _CMP_GE_OQ);
+        if (fits == All)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm512_maskz_cvttpd_epi32(All, _mm512_mul_pd(r, steps)));
+        else
+            pending[slow++] = i;
+    }
+    return slow;
+}
+
+int widestQuantise()
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f"))
+        return 8;
+    return __builtin_cpu_supports("avx2") ? 4 : 2;
+}
+
+} // namespace
+
+int CWaveFile::quantiseLanes = widestQuantise();
+
 void CWaveFile::quantiseBatch(CDitherGenerator* generator, const double* src, int32_t* out, int count)
 {
     const double scale = static_cast<double>(ditherScale);
@@ -184,22 +372,18 @@ void CWaveFile::quantiseBatch(CDitherGenerator* generator, const double* src, in
     const int64_t bottom = -ditherScale;
     const int64_t unit = int64_t(1) << ditherShift;
     int32_t draws[2 * QuantiseBatch];
-    alignas(16) double dither[QuantiseBatch];
-    if (generator) {
+    if (generator)
         generator->fill(draws, 2 * count);
-        // Two draws times 2^24 summed exactly: (r1 + r2) * 2^24 as an integer.
-        for (int i = 0; i < count; ++i)
-            dither[i] = static_cast<double>(draws[2 * i] + draws[2 * i + 1]) / 16777215.0 - 1.0;
-    } else {
-        for (int i = 0; i < count; ++i)
-            dither[i] = 0.0;
-    }
-    for (int i = 0; i < count; ++i) {
+    const auto ditherOf = [&](int i) {
+        return generator ? static_cast<double>(draws[2 * i] + draws[2 * i + 1]) / 16777215.0 - 1.0 : 0.0;
+    };
+    // The exact path, one sample at a time.
+    const auto quantiseOne = [&](int i) {
         const double x = src[i];
-        const double v = dither[i] + x * scale;
+        const double v = ditherOf(i) + x * scale;
         if (!(std::fabs(v) < 4503599627370496.0)) {
-            // NaN or beyond 2^52: the rare path, in double precision, so no
-            // value of any size reaches an integer conversion out of range.
+            // NaN or beyond 2^52: in double precision, so no value of any
+            // size reaches an integer conversion out of range.
             double q = std::round(v) * step;
             if (std::isnan(x)) {
                 q = 0.0;
@@ -210,11 +394,11 @@ void CWaveFile::quantiseBatch(CDitherGenerator* generator, const double* src, in
                 clipPeak = std::fabs(x) > clipPeak ? std::fabs(x) : clipPeak;
             }
             out[i] = static_cast<int32_t>(static_cast<int64_t>(q));
-            continue;
+            return;
         }
-        // Rounding half away from zero without a library call or a branch
-        // (dither makes the direction random): below 2^52 the truncation and
-        // the remainder are exact.
+        // Rounding half away from zero without a library call (dither makes
+        // the direction random): below 2^52 the truncation and the remainder
+        // are exact.
         auto r = static_cast<int64_t>(v);
         const double fraction = v - static_cast<double>(r);
         r += static_cast<int64_t>(fraction >= 0.5) - static_cast<int64_t>(fraction <= -0.5);
@@ -224,7 +408,18 @@ void CWaveFile::quantiseBatch(CDitherGenerator* generator, const double* src, in
             clipPeak = std::fabs(x) > clipPeak ? std::fabs(x) : clipPeak;
         }
         out[i] = static_cast<int32_t>(r * unit);
-    }
+    };
+    const QuantiseSetup setup{scale, step, static_cast<double>(top), static_cast<double>(bottom), generator != nullptr};
+    const int lanes = quantiseLanes;
+    int pending[QuantiseBatch / 2];
+    const int slow = lanes == 8   ? quantiseEight(setup, draws, src, out, count, pending)
+                     : lanes == 4 ? quantiseFour(setup, draws, src, out, count, pending)
+                                  : quantiseTwo(setup, draws, src, out, count, pending);
+    for (int g = 0; g < slow; ++g)
+        for (int i = pending[g]; i < pending[g] + lanes; ++i)
+            quantiseOne(i);
+    for (int i = count - count % lanes; i < count; ++i)
+        quantiseOne(i);
 }
 
 void CWaveFile::writeDataToBufInterleaved(int channel, const double* src, unsigned char* dest, int count)

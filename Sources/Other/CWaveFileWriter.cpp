@@ -82,8 +82,8 @@ long CWaveFile::saveFile(const CString& fileName)
     }
     clipCount = 0;
     clipPeak = 0.0;
-    if (frameBuffer.size < BufferFrames * blockAlign)
-        frameBuffer.increaseCapacity(BufferFrames * blockAlign);
+    if (frameBuffer.size < BufferFrames * blockAlign + FrameBufferSlack)
+        frameBuffer.increaseCapacity(BufferFrames * blockAlign + FrameBufferSlack);
     bufferPos = 0;
     if (!isFloat)
         initDither();

@@ -1,14 +1,18 @@
 // The batched integer conversion against the plain per-sample loop it
 // replaces: same seeds, same bytes, same clip statistics, same generator
-// state afterwards.
+// state afterwards. The bulk decoding of the reader against the per-sample
+// decoding it replaces: the same doubles to the bit.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "Core/CMemoryReader.h"
 #include "WaveDitherReference.h"
+#include "WaveReadReference.h"
 #include "WaveTestSupport.h"
 
 using namespace ziq;
@@ -26,6 +30,7 @@ void expectSameGenerator(const CWaveFile::CDitherGenerator& a, const CWaveFile::
 
 TEST(WaveBatch, FillGivesWhatNextGives)
 {
+    const int widest = CWaveFile::quantiseLanes;
     std::mt19937 rng(7);
     for (int trial = 0; trial < 20; ++trial) {
         const int ij = static_cast<int>(rng() % 31329);
@@ -33,8 +38,10 @@ TEST(WaveBatch, FillGivesWhatNextGives)
         CWaveFile::CDitherGenerator batched, single;
         batched.init(ij, kl);
         single.init(ij, kl);
-        // Lengths around the lags' wraps, one, and long runs.
+        // Lengths around the lags' wraps, one, and long runs; the four-lane
+        // and, where the processor has it, the eight-lane steps in turn.
         for (int count : {1, 32, 33, 34, 64, 96, 97, 98, 193, 1000, static_cast<int>(rng() % 700)}) {
+            CWaveFile::quantiseLanes = count % 2 == 0 ? widest : 2;
             std::vector<int32_t> out(count);
             batched.fill(out.data(), count);
             for (int i = 0; i < count; ++i)
@@ -42,6 +49,7 @@ TEST(WaveBatch, FillGivesWhatNextGives)
             expectSameGenerator(batched, single);
         }
     }
+    CWaveFile::quantiseLanes = widest;
 }
 
 // Samples that reach every branch: quiet, loud, beyond full scale, exact
@@ -68,15 +76,14 @@ double wildSample(std::mt19937& rng, double scale)
     }
 }
 
-TEST(WaveBatch, BytesMatchThePerSampleLoop)
+// One kernel against the reference over every depth and 1 to 3 channels.
+void compareWithReference(std::mt19937& rng, const char* kernel)
 {
     struct Depth {
         int physical;
         int real;
     };
     const Depth depths[] = {{8, 8}, {8, 1}, {16, 16}, {16, 12}, {24, 24}, {24, 20}, {32, 32}, {32, 24}, {32, 1}};
-    const int32_t savedSeed = CWaveFile::rndinit.load();
-    std::mt19937 rng(2024);
     for (const Depth& depth : depths) {
         for (int channels = 1; channels <= 3; ++channels) {
             const int32_t seed = static_cast<int32_t>(rng() % 2000000000);
@@ -104,7 +111,8 @@ TEST(WaveBatch, BytesMatchThePerSampleLoop)
                     batched.writeDataToBufInterleaved(c, in.data(), a.data(), count);
                     referenceQuantise(reference, c, in.data(), b.data(), count);
                 }
-                ASSERT_EQ(a, b) << depth.physical << "/" << depth.real << " bits, " << channels << " channels";
+                ASSERT_EQ(a, b) << depth.physical << "/" << depth.real << " bits, " << channels << " channels"
+                                << ", " << kernel;
                 ASSERT_EQ(batched.clipCount, reference.clipCount);
                 ASSERT_EQ(batched.clipPeak, reference.clipPeak);
             }
@@ -112,7 +120,88 @@ TEST(WaveBatch, BytesMatchThePerSampleLoop)
                 expectSameGenerator(batched.ditherGenerators[c], reference.ditherGenerators[c]);
         }
     }
+}
+
+TEST(WaveBatch, BytesMatchThePerSampleLoop)
+{
+    const int32_t savedSeed = CWaveFile::rndinit.load();
+    const int widest = CWaveFile::quantiseLanes;
+    std::mt19937 rng(2024);
+    // Each kernel the processor can run.
+    for (int lanes : {2, 4, 8}) {
+        if (lanes > widest)
+            continue;
+        CWaveFile::quantiseLanes = lanes;
+        compareWithReference(rng, (std::to_string(lanes) + " lanes").c_str());
+    }
+    CWaveFile::quantiseLanes = widest;
     CWaveFile::rndinit = savedSeed;
+}
+
+// Sample bytes that reach every corner: random, the extremes of each width
+// (0x00, 0x80, 0x7F and 0xFF runs) and, for floats, NaN, infinities and
+// subnormals where they fall.
+unsigned char wildByte(std::mt19937& rng)
+{
+    const unsigned char corners[] = {0x00, 0xFF, 0x80, 0x7F, 0x01};
+    return rng() % 3 == 0 ? corners[rng() % 5] : static_cast<unsigned char>(rng());
+}
+
+TEST(WaveBatch, DecodingMatchesThePerSampleLoop)
+{
+    struct Format {
+        bool isFloat;
+        int bits;
+    };
+    const Format formats[] = {{false, 8}, {false, 16}, {false, 24}, {false, 32}, {true, 32}, {true, 64}};
+    std::mt19937 rng(4711);
+    for (const Format& format : formats) {
+        for (int channels : {1, 2, 3, 5}) {
+            const int align = channels * format.bits / 8;
+            // Past one frame buffer, so that refills fall inside a request;
+            // a data size that is not whole frames leaves its last one out.
+            const int frames = static_cast<int>(rng() % (CWaveFile::BufferFrames + 3000)) + 1;
+            const int partial = static_cast<int>(rng() % align);
+            std::string data(size_t(frames) * align + partial, '\0');
+            for (char& b : data)
+                b = static_cast<char>(wildByte(rng));
+            const unsigned tag = format.isFloat ? 3 : 1;
+            const std::string file = riffFile(chunk("fmt ", fmtContent(tag, channels, 48000, align, format.bits)) +
+                                              chunk("data", data));
+            CMemoryReader memory(file.data(), static_cast<int>(file.size()));
+            CWaveFile wave;
+            ASSERT_EQ(wave.loadStream(memory), 0);
+            ASSERT_EQ(wave.frameCount, frames);
+
+            std::vector<std::vector<double>> expected(channels, std::vector<double>(frames));
+            std::vector<double*> expectedPointers;
+            for (auto& channel : expected)
+                expectedPointers.push_back(channel.data());
+            referenceDecode(reinterpret_cast<const unsigned char*>(data.data()), channels, format.isFloat,
+                            format.bits, expectedPointers.data(), frames);
+
+            // Requests of odd lengths, so that they end anywhere in a buffer.
+            std::vector<std::vector<double>> got(channels, std::vector<double>(frames + 1000));
+            int at = 0;
+            while (at < frames) {
+                const int count = static_cast<int>(rng() % 1000) + 1;
+                std::vector<double*> pointers;
+                for (auto& channel : got)
+                    pointers.push_back(channel.data() + at);
+                int n = 0;
+                ASSERT_EQ(wave.readData(pointers.data(), count, n), 0);
+                ASSERT_EQ(n, std::min(count, frames - at));
+                at += n;
+            }
+            for (int c = 0; c < channels; ++c)
+                ASSERT_EQ(std::memcmp(got[c].data(), expected[c].data(), sizeof(double) * size_t(frames)), 0)
+                    << (format.isFloat ? "float " : "int ") << format.bits << " bits, channel " << c << " of "
+                    << channels;
+            int n = 0;
+            ASSERT_EQ(wave.readData(expectedPointers.data(), 1, n), 0);
+            EXPECT_EQ(n, -1);
+        }
+    }
 }
 
 } // namespace

@@ -147,8 +147,14 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
     if (long code = output.saveFile(CString(options.outputPath.c_str())))
         return "cannot write '" + options.outputPath + "': " + messageOf(code);
 
-    Buffers in(inChannels, block);
-    Buffers out(outChannels, block);
+    // The file is read and written a frame buffer at a time, the engine run
+    // in blocks of the asked length within it: the engine sees the blocks it
+    // always saw, the reader and the writer fewer, longer calls.
+    const int chunk = block * std::max(1, CWaveFile::BufferFrames / block);
+    Buffers in(inChannels, chunk);
+    Buffers out(outChannels, chunk);
+    std::vector<const double*> inAt(inChannels);
+    std::vector<double*> outAt(outChannels);
     auto fail = [&](long code) {
         output.discardOutFile();
         return "cannot write '" + options.outputPath + "': " + messageOf(code);
@@ -166,14 +172,26 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
             return interrupted();
         }
         int got = 0;
-        if (long code = input.readData(in.pointers.data(), block, got)) {
+        if (long code = input.readData(in.pointers.data(), chunk, got)) {
             output.discardOutFile();
             return "cannot read '" + options.inputPath + "': " + messageOf(code);
         }
         if (got <= 0)
             break;
-        nonFiniteSamples += replaceNonFinite(in, got);
-        engine.process(in.pointers.data(), out.pointers.data(), got);
+        // Integers decode to finite values only.
+        if (input.isFloat)
+            nonFiniteSamples += replaceNonFinite(in, got);
+        for (int done = 0; done < got; done += block) {
+            if (done > 0 && stopped()) {
+                progress.finish();
+                return interrupted();
+            }
+            for (int c = 0; c < inChannels; ++c)
+                inAt[c] = in.pointers[c] + done;
+            for (int c = 0; c < outChannels; ++c)
+                outAt[c] = out.pointers[c] + done;
+            engine.process(inAt.data(), outAt.data(), std::min(block, got - done));
+        }
         if (long code = output.writeData(out.pointers.data(), got))
             return fail(code);
         inputFrames += got;

@@ -11,14 +11,7 @@ CDSPBlockManager::~CDSPBlockManager()
     freeListedBlocks();
 }
 
-int CDSPBlockManager::sizeClassOf(int sampleCount)
-{
-    int64_t bytes = int64_t(sampleCount < 1 ? 1 : sampleCount) * 8;
-    int64_t cls = (bytes - 1) >> 9;
-    return cls < ClassCount ? int(cls) : OverflowList;
-}
-
-dspblk CDSPBlockManager::allocateBlock(int sampleCount)
+dspblk CDSPBlockManager::allocateUnlisted(int sampleCount)
 {
     int64_t bytes = int64_t(sampleCount < 1 ? 1 : sampleCount) * 8;
     int cls = sizeClassOf(sampleCount);
@@ -74,6 +67,13 @@ void CDSPBlockManager::freeListedBlocks()
         while (heads[list])
             destroyBlock(popFree(list));
     }
+}
+
+void CDSPBlockManager::freeListedBlocks(int sampleCount)
+{
+    const int list = sizeClassOf(sampleCount);
+    while (heads[list])
+        destroyBlock(popFree(list));
 }
 
 void* CDSPBlockManager::operator new(std::size_t bytes)

@@ -85,10 +85,22 @@ public:
 
     // A block for at least sampleCount samples (fewer than 1 counts as 1),
     // with one reference: the last one released of its class, else a new one.
-    dspblk allocateBlock(int sampleCount);
+    dspblk allocateBlock(int sampleCount)
+    {
+        // Inline: a graph asks for several blocks per process and block.
+        const int cls = sizeClassOf(sampleCount);
+        if (cls < ClassCount && heads[cls])
+            return popFree(cls);
+        return allocateUnlisted(sampleCount);
+    }
 
     // List a request of sampleCount samples is served from (64: overflow).
-    static int sizeClassOf(int sampleCount);
+    static int sizeClassOf(int sampleCount)
+    {
+        const int64_t bytes = int64_t(sampleCount < 1 ? 1 : sampleCount) * 8;
+        const int64_t cls = (bytes - 1) >> 9;
+        return cls < ClassCount ? int(cls) : OverflowList;
+    }
 
     // Puts a block whose last reference was dropped back on its list.
     void pushFree(dspblk block)
@@ -100,6 +112,8 @@ public:
 
     // Gives the memory of every listed block back to the pools.
     void freeListedBlocks();
+    // The same for the list that serves requests of sampleCount samples.
+    void freeListedBlocks(int sampleCount);
 
     // Lists count new blocks for sampleCount samples, so that as many more
     // can be in use at once without one being made then.
@@ -109,6 +123,8 @@ public:
     static void operator delete(void* p);
 
 private:
+    // A request whose size class has no listed block, or an overflow one.
+    dspblk allocateUnlisted(int sampleCount);
     dspblk makeBlock(int sizeClass, int64_t capacity);
     dspblk popFree(int list)
     {

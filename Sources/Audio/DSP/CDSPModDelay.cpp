@@ -106,6 +106,8 @@ void CDSPModDelay::init(CDSPBlockManager* manager, int blockLength_, int fadeLen
     releaseBlocks();
     releaseReserve();
     blocks.clear();
+    resizeScratch.clear();
+    ringEntries = 0;
     ringBase = 0;
     writeBlockIndex = 0;
     writePosition = 0;
@@ -135,24 +137,36 @@ void CDSPModDelay::restart()
 
 void CDSPModDelay::reserveBlocks(int reach)
 {
-    const int64_t count = (blockLength + int64_t(clampDelay(reach)) + MarginSampleCount - 1) / blockLength;
-    const int history = historyBlocks;
-    if (count > blocks.getSize())
-        setBlockCount(static_cast<int>(count));
-    historyBlocks = history;
-    const int size = blocks.getSize();
-    if (reserve.getSize() < size)
-        reserve.increaseCapacity(size);
+    const int64_t count64 = (blockLength + int64_t(clampDelay(reach)) + MarginSampleCount - 1) / blockLength;
+    const int count = static_cast<int>(std::max<int64_t>(count64, ringEntries));
+    if (blocks.getSize() < count) {
+        const int had = blocks.getSize();
+        blocks.increaseCapacity(count);
+        for (int i = had; i < count; ++i)
+            blocks[i] = dspblk();
+    }
+    if (resizeScratch.getSize() < count)
+        resizeScratch.increaseCapacity(count);
+    if (reserve.getSize() < count)
+        reserve.increaseCapacity(count);
     isReserved = true;
     int held = reserveCount;
-    for (int i = 0; i < size; ++i)
+    for (int i = 0; i < ringEntries; ++i)
         held += blocks[i] ? 1 : 0;
     // Written once here, so the pages are in memory before the audio runs.
-    for (; held < size; ++held) {
+    for (; held < count; ++held) {
         dspblk block = blockManager->allocateBlock(blockLength);
         std::fill_n(block.getData(), blockLength, fillValue);
         reserve[reserveCount++] = block;
     }
+}
+
+int CDSPModDelay::getReservedBlockCount() const
+{
+    int held = reserveCount;
+    for (int i = 0; i < ringEntries; ++i)
+        held += blocks[i] ? 1 : 0;
+    return held;
 }
 
 void CDSPModDelay::releaseReserve()
@@ -220,29 +234,9 @@ void CDSPModDelay::updateBlockCount()
         if (feedbackTap.fading)
             longest = std::max<int64_t>(longest, feedbackTap.previousDelay);
     }
-    int64_t count = (blockLength + longest + MarginSampleCount - 1) / blockLength;
-    if (isReserved && count <= blocks.getSize()) {
-        // A smaller ring would have dropped what lies past its end.
-        if (count > historyBlocks)
-            forgetHistory(historyBlocks * blockLength, static_cast<int>(count) * blockLength);
-        historyBlocks = static_cast<int>(count);
-        return;
-    }
-    if (count != blocks.getSize())
+    const int64_t count = (blockLength + longest + MarginSampleCount - 1) / blockLength;
+    if (count != ringEntries)
         setBlockCount(static_cast<int>(count));
-}
-
-void CDSPModDelay::forgetHistory(int from, int to)
-{
-    to = std::min(to, blocks.getSize() * blockLength);
-    for (int delay = to; delay > from;) {
-        const CReadPos at = readPosition(delay);
-        // From this sample on through its block, towards shorter delays.
-        const int count = std::min(blockLength - at.offset, delay - from);
-        if (blocks[at.entry])
-            std::fill_n(blocks[at.entry].getData() + at.offset, count, fillValue);
-        delay -= count;
-    }
 }
 
 // The block written j blocks before the write block goes to entry count - j,
@@ -255,11 +249,16 @@ void CDSPModDelay::setBlockCount(int count)
 {
     if (count < 1)
         count = 1;
-    const int oldCount = blocks.getSize();
+    // A reserved line resizes within the room it reserved; a delay past the
+    // reach makes it take memory as any line would.
+    const bool inPlace = isReserved && count <= blocks.getSize();
+    const int oldCount = ringEntries;
     const int pos = writePosition;
     const int tail = blockLength - pos;
-    CBuffer<dspblk, 48, CZiqMemAllocator> fresh;
-    fresh.reset(count);
+    CBuffer<dspblk, 48, CZiqMemAllocator> grown;
+    CBuffer<dspblk, 48, CZiqMemAllocator>& fresh = inPlace ? resizeScratch : grown;
+    if (!inPlace)
+        fresh.reset(count);
     for (int i = 0; i < count; ++i)
         fresh[i] = dspblk();
 
@@ -288,8 +287,15 @@ void CDSPModDelay::setBlockCount(int count)
         fresh[0] = writeBlock;
         releaseBlocks();
     }
-    blocks.takeOver(fresh);
-    historyBlocks = count;
+    if (inPlace) {
+        for (int i = 0; i < count; ++i)
+            blocks[i] = fresh[i];
+    } else {
+        if (isReserved)
+            resizeScratch.increaseCapacity(count);
+        blocks.takeOver(fresh);
+    }
+    ringEntries = count;
     ringBase = count * blockLength;
     writeBlockIndex = 0;
     writeCounter = ringBase + writePosition;
@@ -300,14 +306,6 @@ dspblk CDSPModDelay::takeFilledBlock()
     dspblk block = reserveCount > 0 ? reserve[--reserveCount] : blockManager->allocateBlock(blockLength);
     std::fill_n(block.getData(), blockLength, fillValue);
     return block;
-}
-
-double* CDSPModDelay::entryData(int entry)
-{
-    dspblk& slot = blocks[entry];
-    if (!slot)
-        slot = takeFilledBlock();
-    return slot.getData();
 }
 
 void CDSPModDelay::releaseBlocks()
@@ -325,7 +323,7 @@ void CDSPModDelay::process(const double* in, double* out, int n)
 {
     if (n < 1)
         return;  // nothing heard yet: a clear stays in force
-    if (blocks.getSize() == 0) {
+    if (ringEntries == 0) {
         std::fill_n(out, n, 0.0);  // never initialised
         return;
     }
@@ -445,7 +443,7 @@ void CDSPModDelay::advance(int count)
     writeCounter += count;
     if (writePosition == blockLength) {
         writePosition = 0;
-        if (++writeBlockIndex == blocks.getSize()) {
+        if (++writeBlockIndex == ringEntries) {
             writeBlockIndex = 0;
             writeCounter = ringBase;
         }

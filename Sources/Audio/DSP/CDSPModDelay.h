@@ -64,14 +64,14 @@ public:
     // fades at their queued settings; the line reads as the fill value.
     void clear();
 
-    // Makes the ring reach `reach` samples of delay and takes a block for
-    // every entry now, kept for the line's life: a clear or a restart hands
-    // them back to the line, not to the manager. Delays within the reach
-    // then never resize the ring, so nothing is taken while the line runs.
-    // The line still keeps only as much history as a ring sized by its
-    // delays would: what such a ring would not have held reads as the fill
-    // value when a delay grows, so the output is the same sample for sample.
-    // For lines whose fill value never comes from the input.
+    // Takes now every block a ring reaching `reach` samples of delay needs,
+    // kept for the line's life: the ring still holds only what its delays
+    // ask for, and grows from and shrinks into this reserve, so delays within
+    // the reach never take memory while the line runs. A clear or a restart
+    // hands the blocks back to the reserve, not to the manager. The output is
+    // that of a line without a reserve, sample for sample; a tight ring also
+    // keeps the samples the line writes next warm in the cache. For lines
+    // whose fill value never comes from the input.
     void reserveBlocks(int reach);
     // Back to the state init() leaves, with the same settings, keeping the
     // ring and its reserved blocks.
@@ -115,7 +115,7 @@ public:
     // within writeSpan's and readSpan's rooms, each followed by advance().
     bool isAtRest() const
     {
-        return feedbackEnabled && !outputTap.fading && !feedbackTap.fading && !fillFromInput && blocks.getSize() > 0;
+        return feedbackEnabled && !outputTap.fading && !feedbackTap.fading && !fillFromInput && ringEntries > 0;
     }
     // What process() does before its first sample: a clear stops being in
     // force.
@@ -147,9 +147,10 @@ public:
     CDSPBlockManager* getBlockManager() const { return blockManager; }
     int getBlockLength() const { return blockLength; }
     int getFadeLength() const { return fadeLength; }
-    int getBlockCount() const { return blocks.getSize(); }
-    // Blocks of history the line keeps: the ring's size unless reserved.
-    int getHistoryBlockCount() const { return historyBlocks; }
+    // Entries of the ring.
+    int getBlockCount() const { return ringEntries; }
+    // Blocks the line holds for itself: in the ring or in its reserve.
+    int getReservedBlockCount() const;
     int getRingBase() const { return ringBase; }
     int getWriteCounter() const { return writeCounter; }
     double getFillValue() const { return fillValue; }
@@ -173,15 +174,18 @@ private:
     CReadPos readPosition(int delay) const
     {
         int r = writeCounter - delay;
-        return {(r / blockLength) % blocks.getSize(), r % blockLength};
+        return {(r / blockLength) % ringEntries, r % blockLength};
     }
-    // The samples of an entry, taken from the manager and filled with the
-    // fill value when the entry is empty.
-    double* entryData(int entry);
+    // The samples of an entry, taken from the reserve or the manager and
+    // filled with the fill value when the entry is empty.
+    double* entryData(int entry)
+    {
+        dspblk& slot = blocks[entry];
+        if (!slot) [[unlikely]]
+            slot = takeFilledBlock();
+        return slot.getData();
+    }
     dspblk takeFilledBlock();
-    // Sets the samples from delay `from` (exclusive) to `to` (inclusive) to
-    // the fill value, where the ring holds blocks.
-    void forgetHistory(int from, int to);
     // The ring's blocks go to the reserve while there is one, else back to
     // the manager.
     void releaseBlocks();
@@ -195,12 +199,16 @@ private:
     int32_t minimumCapacity = 0;
     bool feedbackEnabled = false;
     bool cleared = true;
+    // The ring is the first ringEntries entries; with a reserve the buffer
+    // has room for the whole reach, so resizing takes no memory.
     CBuffer<dspblk, 48, CZiqMemAllocator> blocks;
+    // The new order of the entries while the ring resizes (reserved lines).
+    CBuffer<dspblk, 48, CZiqMemAllocator> resizeScratch;
+    int32_t ringEntries = 0;
     // Blocks the line keeps for itself (reserveBlocks), not in the ring.
     CBuffer<dspblk, 48, CZiqMemAllocator> reserve;
     int32_t reserveCount = 0;
     bool isReserved = false;
-    int32_t historyBlocks = 0;  // the ring size the delays ask for
     int32_t ringBase = 0;
     int32_t writeBlockIndex = 0;
     int32_t writePosition = 0;

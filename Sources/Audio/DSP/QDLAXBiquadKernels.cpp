@@ -228,6 +228,90 @@ void QDLAX_fltbiqcommonPair(int count, double* outA, double* stateA, const doubl
     CQDLAXBiquadState::write(stateB, b);
 }
 
+namespace {
+
+// Up to four stages of both channels per sample. The stages of one sample
+// form a chain, but each stage's own recursion only waits for its previous
+// sample, so the chains of consecutive samples overlap.
+template <int Stages>
+void runCascadePair(int count, double* const* stateA, double* const* stateB, double* outA, const double* inA,
+                    double* outB, const double* inB)
+{
+    // Only the coefficients and the running memory are touched: a steady
+    // stage's other fields stay as they are.
+    constexpr int Coeffs = offsetof(CQDLAXBiquadState, coeffs) / 8;
+    constexpr int Mem = offsetof(CQDLAXBiquadState, memA) / 8;
+    __m128d c0[Stages], c1[Stages], c2[Stages], c3[Stages], c4[Stages], w1[Stages], w2[Stages];
+    for (int k = 0; k < Stages; ++k) {
+        const double* a = stateA[k];
+        const double* b = stateB[k];
+        c0[k] = _mm_set_pd(b[Coeffs + 0], a[Coeffs + 0]);
+        c1[k] = _mm_set_pd(b[Coeffs + 1], a[Coeffs + 1]);
+        c2[k] = _mm_set_pd(b[Coeffs + 2], a[Coeffs + 2]);
+        c3[k] = _mm_set_pd(b[Coeffs + 3], a[Coeffs + 3]);
+        c4[k] = _mm_set_pd(b[Coeffs + 4], a[Coeffs + 4]);
+        w1[k] = _mm_set_pd(b[Mem], a[Mem]);
+        w2[k] = _mm_set_pd(b[Mem + 1], a[Mem + 1]);
+    }
+    for (int i = 0; i < count; ++i) {
+        __m128d x = _mm_set_pd(inB[i], inA[i]);
+        for (int k = 0; k < Stages; ++k) {
+            // The sums keep the scalar kernel's order.
+            const __m128d w = _mm_add_pd(_mm_add_pd(x, _mm_mul_pd(c3[k], w1[k])), _mm_mul_pd(c4[k], w2[k]));
+            x = _mm_add_pd(_mm_add_pd(_mm_mul_pd(c0[k], w), _mm_mul_pd(c1[k], w1[k])), _mm_mul_pd(c2[k], w2[k]));
+            w2[k] = w1[k];
+            w1[k] = w;
+        }
+        _mm_storel_pd(outA + i, x);
+        _mm_storeh_pd(outB + i, x);
+    }
+    for (int k = 0; k < Stages; ++k) {
+        _mm_storel_pd(stateA[k] + Mem, w1[k]);
+        _mm_storeh_pd(stateB[k] + Mem, w1[k]);
+        _mm_storel_pd(stateA[k] + Mem + 1, w2[k]);
+        _mm_storeh_pd(stateB[k] + Mem + 1, w2[k]);
+    }
+}
+
+} // namespace
+
+void QDLAX_fltbiqcommonCascadePair(int count, int stages, double* const* stateA, double* const* stateB,
+                                   double* outA, const double* inA, double* outB, const double* inB)
+{
+    if (count < 1)
+        return;
+    if (stages < 1) {
+        if (outA != inA)
+            std::memmove(outA, inA, sizeof(double) * size_t(count));
+        if (outB != inB)
+            std::memmove(outB, inB, sizeof(double) * size_t(count));
+        return;
+    }
+    // Longer cascades run in passes of up to four stages, the later passes in
+    // place: every stage still sees the same input sequence.
+    for (int k = 0; k < stages;) {
+        const int left = stages - k;
+        const int now = left > 4 ? (left == 5 ? 3 : 4) : left;
+        switch (now) {
+        case 1:
+            runCascadePair<1>(count, stateA + k, stateB + k, outA, inA, outB, inB);
+            break;
+        case 2:
+            runCascadePair<2>(count, stateA + k, stateB + k, outA, inA, outB, inB);
+            break;
+        case 3:
+            runCascadePair<3>(count, stateA + k, stateB + k, outA, inA, outB, inB);
+            break;
+        default:
+            runCascadePair<4>(count, stateA + k, stateB + k, outA, inA, outB, inB);
+            break;
+        }
+        k += now;
+        inA = outA;
+        inB = outB;
+    }
+}
+
 const CQDLAXFunction QDLAXFunc_fltbiqi = {QDLAX_fltbiqi, 2, "QDLAX_fltbiqi"};
 const CQDLAXFunction QDLAXFunc_fltbiqu = {QDLAX_fltbiqu, 2, "QDLAX_fltbiqu"};
 const CQDLAXFunction QDLAXFunc_fltbiqcommon = {QDLAX_fltbiqcommon, 3, "QDLAX_fltbiqcommon"};

@@ -39,6 +39,7 @@ struct CQDLAXBiquadState {
     static int32_t fadeLengthFor(double sampleRate);
 };
 static_assert(sizeof(CQDLAXBiquadState) == CQDLAXBiquadState::StateBytes);
+static_assert(offsetof(CQDLAXBiquadState, memA) == 5 * 8);
 static_assert(offsetof(CQDLAXBiquadState, fadeLeft) == 18 * 8);
 static_assert(offsetof(CQDLAXBiquadState, pending) == 19 * 8);
 static_assert(offsetof(CQDLAXBiquadState, isPending) == 24 * 8);
@@ -64,6 +65,15 @@ void QDLAX_fltbiqnotch(const CQDLAXSchedule& s);   // b2 = b0
 bool QDLAX_isBiquadSteady(const double* state);
 void QDLAX_fltbiqcommonPair(int count, double* outA, double* stateA, const double* inA, double* outB,
                             double* stateB, const double* inB);
+
+// Consecutive stages of two channels in one pass: per sample, stage k of
+// channel A (stateA[k]) feeds stage k + 1, and likewise for B, each stage
+// doing exactly what QDLAX_fltbiqcommon does on the whole block, so the
+// outputs and states are the same to the bit as running the stages one
+// after another. Same conditions as the pair: general kernel, no fade.
+// outA/outB may be inA/inB.
+void QDLAX_fltbiqcommonCascadePair(int count, int stages, double* const* stateA, double* const* stateB,
+                                   double* outA, const double* inA, double* outB, const double* inB);
 
 extern const CQDLAXFunction QDLAXFunc_fltbiqi;
 extern const CQDLAXFunction QDLAXFunc_fltbiqu;

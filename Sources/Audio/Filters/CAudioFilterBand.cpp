@@ -7,6 +7,18 @@
 
 namespace ziq {
 
+namespace {
+
+// Stages one cascaded pass takes at most; longer chains run band by band.
+constexpr int MaxChainStages = 64;
+
+bool runsSteadyGeneral(const CAudioFilterBand::CFilterStage& stage)
+{
+    return stage.run == &QDLAXFunc_fltbiqcommon && stage.state && QDLAX_isBiquadSteady(stage.state.getData());
+}
+
+} // namespace
+
 CAudioFilterBand::~CAudioFilterBand()
 {
     stack.clear();
@@ -217,6 +229,76 @@ void CAudioFilterBand::processPair(CAudioFilterBand& a, dspblk xa, dspblk& ya, C
             x[k] = y[k];
             owned[k] = true;
         }
+    }
+    ya = x[0];
+    yb = x[1];
+}
+
+void CAudioFilterBand::processChainPair(CAudioFilterBand* const* a, CAudioFilterBand* const* b, int bands,
+                                        dspblk xa, dspblk& ya, dspblk xb, dspblk& yb, int n)
+{
+    double* statesA[MaxChainStages];
+    double* statesB[MaxChainStages];
+    int count = 0;
+    bool joint = bands > 0 && a[0]->blockManager && b[0]->blockManager;
+    for (int l = 0; joint && l < bands; ++l) {
+        const int stagesHere = a[l]->stages.getItemCount();
+        if (stagesHere != b[l]->stages.getItemCount() || count + stagesHere > MaxChainStages) {
+            joint = false;
+            break;
+        }
+        for (int i = 0; i < stagesHere; ++i) {
+            CFilterStage& sa = a[l]->stages[i];
+            CFilterStage& sb = b[l]->stages[i];
+            if (!runsSteadyGeneral(sa) || !runsSteadyGeneral(sb)) {
+                joint = false;
+                break;
+            }
+            statesA[count] = sa.state.getData();
+            statesB[count] = sb.state.getData();
+            ++count;
+        }
+    }
+    if (joint && count == 0) {
+        // Every band passes: the very blocks, as band by band.
+        xa.addRef();
+        xb.addRef();
+        ya = xa;
+        yb = xb;
+        return;
+    }
+    if (joint) {
+        // A missing input is silence, as each band takes it.
+        dspblk outs[2] = {a[0]->blockManager->allocateBlock(n), b[0]->blockManager->allocateBlock(n)};
+        dspblk ins[2] = {xa, xb};
+        for (int k = 0; k < 2; ++k)
+            if (!ins[k])
+                std::memset(outs[k].getData(), 0, sizeof(double) * size_t(n > 0 ? n : 0));
+        QDLAX_fltbiqcommonCascadePair(n, count, statesA, statesB, outs[0].getData(),
+                                      ins[0] ? ins[0].getData() : outs[0].getData(), outs[1].getData(),
+                                      ins[1] ? ins[1].getData() : outs[1].getData());
+        ya = outs[0];
+        yb = outs[1];
+        return;
+    }
+    // Band by band; each band's output holds one reference, its input is
+    // let go once the next band has read it.
+    dspblk x[2] = {xa, xb};
+    bool owned = false;
+    for (int l = 0; l < bands; ++l) {
+        dspblk y[2];
+        processPair(*a[l], x[0], y[0], *b[l], x[1], y[1], n);
+        if (owned) {
+            x[0].release();
+            x[1].release();
+        }
+        x[0] = y[0];
+        x[1] = y[1];
+        owned = true;
+    }
+    if (!owned) {
+        x[0].addRef();
+        x[1].addRef();
     }
     ya = x[0];
     yb = x[1];

@@ -83,6 +83,14 @@ public:
     static void processPair(CAudioFilterBand& a, dspblk xa, dspblk& ya, CAudioFilterBand& b, dspblk xb, dspblk& yb,
                             int n);
 
+    // Bands one after another (the levels of one channel's equaliser) for
+    // two channels: a[0] feeds a[1] and so on, likewise b; ya and yb are
+    // exactly what running the bands one by one gives. When every stage of
+    // both chains runs the general kernel with no fade going, all of them
+    // run in one cascaded two-lane pass; otherwise band after band as a pair.
+    static void processChainPair(CAudioFilterBand* const* a, CAudioFilterBand* const* b, int bands, dspblk xa,
+                                 dspblk& ya, dspblk xb, dspblk& yb, int n);
+
     // A block holding the item's numerator then denominator; out keeps its
     // one reference.
     void collectCoeffs(CQDLAXBlockRef& out, const CAudioFilterStackItem& item);

@@ -57,6 +57,12 @@ void CAudioProcessBase::process() {}
 
 void CAudioProcessBase::regParam0() {}
 
+void CAudioProcessBase::processChain(CAudioProcessBase* const* chain, int count)
+{
+    for (int i = 0; i < count; ++i)
+        chain[i]->process();
+}
+
 const CString& CAudioProcessBase::getName() const
 {
     return name ? *name : getFullName();

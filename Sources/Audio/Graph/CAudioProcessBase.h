@@ -133,6 +133,13 @@ public:
     virtual void process();
     // Removes every downlink, child output and route of this process.
     virtual void disconnect();
+    // Kinds that can run consecutive stack levels as one step name a tag of
+    // their own here; null (the default) for every other kind.
+    virtual const void* getChainKind() const { return nullptr; }
+    // Pulls chain[0..count) (this process first, each level fed only by the
+    // one before it, all of this kind) for one block, with the outcome of
+    // their process() calls one after another. The default makes those calls.
+    virtual void processChain(CAudioProcessBase* const* chain, int count);
     // Binds the parameter slots; called once by the factory, before init().
     virtual void regParam0();
 

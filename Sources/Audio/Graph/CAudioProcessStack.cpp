@@ -12,6 +12,8 @@ CAudioProcessStack::CAudioProcessStack()
     hasOwnOutputs = false;
     processSeq.reset(1);
     processSeq[0] = nullptr;
+    chainSeq.reset(1);
+    chainSeq[0] = 0;
     portSeq.reset(1);
     portSeq[0] = CPortSeqEntry();
 }
@@ -19,6 +21,7 @@ CAudioProcessStack::CAudioProcessStack()
 CAudioProcessStack::~CAudioProcessStack()
 {
     portSeq.clear();
+    chainSeq.clear();
     processSeq.clear();
     // The owner disconnected the stack, and with it every copy's outside
     // links; the links between copies go with the copies.
@@ -40,6 +43,8 @@ long CAudioProcessStack::init()
         attachParamByName(def->expandParamName(*def->stackParam, getName()), stackParam, true, false);
     processSeq.reset(1);
     processSeq[0] = nullptr;
+    chainSeq.reset(1);
+    chainSeq[0] = 0;
     portSeq.reset(1);
     portSeq[0] = CPortSeqEntry();
     return 0;
@@ -83,16 +88,30 @@ void CAudioProcessStack::updateProcessSeq()
         for (int l = 0; l < groupStacks[i].levels.getItemCount(); ++l)
             n += groupStacks[i].levels[l].getItemCount();
     processSeq.reset(n + 1);
+    chainSeq.reset(n + 1);
     int k = 0;
     for (int i = 0; i < groupStacks.getItemCount(); ++i) {
         CGroupStack& gs = groupStacks[i];
-        for (int l = 0; l < gs.levels.getItemCount(); ++l)
-            for (int s = 0; s < gs.levels[l].getItemCount(); ++s) {
-                if (CAudioProcessBase* p = gs.levels[l][s].process.get())
+        int chainStart = -1;  // entry that begins the open chain
+        for (int l = 0; l < gs.levels.getItemCount(); ++l) {
+            CLevel& level = gs.levels[l];
+            CAudioProcessBase* single = level.getItemCount() == 1 ? level[0].process.get() : nullptr;
+            const void* kind = single ? single->getChainKind() : nullptr;
+            const bool extends = kind && chainStart >= 0 && processSeq[chainStart]->getChainKind() == kind;
+            for (int s = 0; s < level.getItemCount(); ++s) {
+                if (CAudioProcessBase* p = level[s].process.get()) {
+                    chainSeq[k] = 1;
                     processSeq[k++] = p;
+                }
             }
+            if (extends)
+                ++chainSeq[chainStart];
+            else
+                chainStart = kind ? k - 1 : -1;
+        }
     }
     processSeq[k] = nullptr;
+    chainSeq[k] = 0;
 }
 
 void CAudioProcessStack::updatePortSeq()
@@ -162,8 +181,18 @@ void CAudioProcessStack::process()
         e->target->sampleCount = blockLength;
     }
     releaseInputData();
-    for (CAudioProcessBase* const* p = processSeq.getData(); p && *p; ++p)
-        (*p)->process();
+    CAudioProcessBase* const* seq = processSeq.getData();
+    const int32_t* chains = chainSeq.getData();
+    for (int k = 0; seq && seq[k];) {
+        const int run = chains && isLevelChainJoined ? chains[k] : 1;
+        if (run > 1) {
+            seq[k]->processChain(seq + k, run);
+            k += run;
+        } else {
+            seq[k]->process();
+            ++k;
+        }
+    }
 }
 
 void CAudioProcessStack::clear()

@@ -65,6 +65,13 @@ public:
     CStructArray<CGroupStack, 32> groupStacks;
     CBuffer<CAudioProcessBase*, 48, CZiqMemAllocator> processSeq;  // run order, null-terminated
     CBuffer<CPortSeqEntry, 48, CZiqMemAllocator> portSeq;          // null target ends it
+    // Per processSeq entry: how many entries from it on run as one chain
+    // step (consecutive single-copy levels of one chain kind), 1 for a lone
+    // entry; entries inside a chain are not visited.
+    CBuffer<int32_t, 48, CZiqMemAllocator> chainSeq;
+    // Chains run as one step; false runs every level on its own (the same
+    // outcome, for comparisons).
+    bool isLevelChainJoined = true;
 
     CAudioProcessStack();
     ~CAudioProcessStack() override;

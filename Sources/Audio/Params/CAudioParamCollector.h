@@ -61,6 +61,9 @@ public:
     bool isRegistriesEnabled = false;
     cptr<CAudioEnv*> env;
     CPtrKeeper<CAudioEventList*> pendingEvents;  // under env's spin lock
+    // Set under the lock whenever pendingEvents is made or grows: the audio
+    // thread's hand-over skips the lock while there is nothing to hand over.
+    std::atomic<bool> hasPendingEvents{false};
     CSyncObject paramSync;
     CMap<CString, CAudioParam> params;
     CMap<int, CRegistryList> registryMap;  // by hierarchy prefix length

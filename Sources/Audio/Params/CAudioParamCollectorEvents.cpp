@@ -36,6 +36,7 @@ bool CAudioParamCollector::addEvent(CAudioParam* param, CAudioParamChangeData co
         bool const isProcessing = env && env->isProcessing;
         if (isProcessing || !pendingEvents->combineEvent(param, change))
             kept = pendingEvents->addEvent(param, change) != nullptr;
+        hasPendingEvents.store(true, std::memory_order_release);
     }
     reportLostEvents();
     return kept;
@@ -139,6 +140,7 @@ void CAudioParamCollector::attachEventList(CPtrKeeper<CAudioEventList*>& list)
                 pendingEvents->linkEvent(event);
             }
         }
+        hasPendingEvents.store(true, std::memory_order_release);
     }
     reportLostEvents();
 }
@@ -184,9 +186,12 @@ void CAudioParamCollector::catchUpMirrors()
 
 void CAudioParamCollector::distributeEvents()
 {
+    if (!hasPendingEvents.load(std::memory_order_acquire))
+        return;
     CAudioEventList* taken = nullptr;
     {
         CSyncKeeperSpin hold(getSpinLock());
+        hasPendingEvents.store(false, std::memory_order_relaxed);
         taken = pendingEvents.detach();
         if (!taken)
             return;

@@ -93,24 +93,93 @@ CModFilterIIR::~CModFilterIIR() = default;
 void CModFilterIIR::process()
 {
     acquireInputData();
-    if (blockLength > 0) {
-        // The modules read only the terminal's inputs, never each other.
-        int i = 0;
-        for (; i + 1 < processSeqCount; i += 2) {
-            auto* a = static_cast<CModFilterIIRModule*>(processSeq[i]);
-            auto* b = static_cast<CModFilterIIRModule*>(processSeq[i + 1]);
-            a->blockLength = blockLength;
-            b->blockLength = blockLength;
-            CModFilterIIRModule::processPair(*a, *b);
-        }
-        if (i < processSeqCount) {
-            auto* m = static_cast<CModFilterIIRModule*>(processSeq[i]);
-            m->blockLength = blockLength;
-            m->process();
-        }
-        processCrossfades();
-        publishModuleBlocks();
+    runModules();
+    releaseInputData();
+}
+
+void CModFilterIIR::runModules()
+{
+    if (blockLength <= 0)
+        return;
+    // The modules read only the terminal's inputs, never each other.
+    int i = 0;
+    for (; i + 1 < processSeqCount; i += 2) {
+        auto* a = static_cast<CModFilterIIRModule*>(processSeq[i]);
+        auto* b = static_cast<CModFilterIIRModule*>(processSeq[i + 1]);
+        a->blockLength = blockLength;
+        b->blockLength = blockLength;
+        CModFilterIIRModule::processPair(*a, *b);
     }
+    if (i < processSeqCount) {
+        auto* m = static_cast<CModFilterIIRModule*>(processSeq[i]);
+        m->blockLength = blockLength;
+        m->process();
+    }
+    processCrossfades();
+    publishModuleBlocks();
+}
+
+const void* CModFilterIIR::getChainKind() const
+{
+    static const char kind = 0;
+    return &kind;
+}
+
+bool CModFilterIIR::feedsOnly(const CModFilterIIR& next) const
+{
+    return hasOwnOutputs && outputCount == 1 && outputs[0] && next.portDataObjs.getSize() >= 2
+           && next.portDataObjs[0] == outputs[0] && !next.portDataObjs[1];
+}
+
+bool CModFilterIIR::isPullIdle() const
+{
+    return inputChangeCount == 0 && !hasEvents && fadingModules.isEmpty() && !mixList
+           && !(delayers.getSize() > 0 && delayers[0]);
+}
+
+void CModFilterIIR::processChain(CAudioProcessBase* const* chain, int count)
+{
+    constexpr int MaxLevels = 64;
+    auto level = [&](int l) { return static_cast<CModFilterIIR*>(chain[l]); };
+    // The first level's pull may reconfigure the next one: it comes first.
+    acquireInputData();
+    // Modules run in pairs with the same channels on every level; every
+    // module of the first level has a block to filter.
+    bool joint = count > 1 && count <= MaxLevels && blockLength > 0 && fadingModules.isEmpty()
+                 && processSeqCount >= 2 && processSeqCount % 2 == 0;
+    for (int i = 0; joint && i < processSeqCount; ++i)
+        joint = processSeq[i]->outputCount >= 1 && processSeq[i]->getInputData(0);
+    for (int l = 1; joint && l < count; ++l) {
+        const CModFilterIIR& p = *level(l);
+        joint = p.isPullIdle() && level(l - 1)->feedsOnly(p) && p.processSeqCount == processSeqCount;
+        for (int i = 0; joint && i < processSeqCount; ++i)
+            joint = p.processSeq[i]->channel == processSeq[i]->channel && p.processSeq[i]->outputCount >= 1;
+    }
+    if (!joint) {
+        runModules();
+        releaseInputData();
+        for (int l = 1; l < count; ++l)
+            chain[l]->process();
+        return;
+    }
+    CModFilterIIR& last = *level(count - 1);
+    for (int i = 0; i < processSeqCount; i += 2) {
+        CAudioFilterBand* bandsA[MaxLevels];
+        CAudioFilterBand* bandsB[MaxLevels];
+        for (int l = 0; l < count; ++l) {
+            bandsA[l] = &static_cast<CModFilterIIRModule*>(level(l)->processSeq[i])->band;
+            bandsB[l] = &static_cast<CModFilterIIRModule*>(level(l)->processSeq[i + 1])->band;
+        }
+        dspblk ya;
+        dspblk yb;
+        CAudioFilterBand::processChainPair(bandsA, bandsB, count, processSeq[i]->getInputData(0), ya,
+                                           processSeq[i + 1]->getInputData(0), yb, blockLength);
+        CAudioProcessPortData::storeData(last.processSeq[i]->outputs[0], ya);
+        CAudioProcessPortData::storeData(last.processSeq[i + 1]->outputs[0], yb);
+    }
+    for (int l = 1; l < count; ++l)
+        level(l)->blockLength = blockLength;
+    last.publishModuleBlocks();
     releaseInputData();
 }
 

@@ -42,6 +42,22 @@ class CModFilterIIR : public CAudioProcessTerminal<CModFilterIIRModule> {
 public:
     ~CModFilterIIR() override;
     void process() override;
+    const void* getChainKind() const override;
+    // Consecutive equaliser levels: when no level but the first has anything
+    // to do in its pull (no events, no fades, no new configuration) and each
+    // feeds only the next, the first level's inputs run through every band
+    // of the chain at once and the last level publishes the outcome; the
+    // levels in between publish nothing. Otherwise level after level.
+    void processChain(CAudioProcessBase* const* chain, int count) override;
+
+private:
+    // The block step between the pull and the release.
+    void runModules();
+    // Whether `next` takes this level's one output as its only input.
+    bool feedsOnly(const CModFilterIIR& next) const;
+    // Whether the pull of this level (not the first) would only take its
+    // block: nothing to update, fade, delay or mix.
+    bool isPullIdle() const;
 };
 
 class CModFilterIIRDef : public CAudioProcessDefBase {

@@ -77,10 +77,17 @@ int CQXReverbNetwork::ringReach(double rate)
 
 void CQXReverbNetwork::reserve(double rate, CDSPBlockManager* manager)
 {
+    const int oldBlockLength = operators.getItemCount() > 0 ? operators[0].getBlockLength() : 0;
+    CDSPBlockManager* oldManager = operators.getItemCount() > 0 ? operators[0].getBlockManager() : nullptr;
     operators.setItemCount(0);
     activeCount = 0;
     reach = ringReach(rate);
     const int blockLength = roundToSamples(rate * 2000.0 / 44100.0);
+    // Blocks of another length would lie unused on the manager's list for
+    // the instance's life (the set-up pass at the default rate reserves a
+    // whole network's worth before the host's rate is known).
+    if (oldManager && CDSPBlockManager::sizeClassOf(oldBlockLength) != CDSPBlockManager::sizeClassOf(blockLength))
+        oldManager->freeListedBlocks(oldBlockLength);
     const int fadeLength = roundToSamples(rate * 0.01);
     operators.setItemCount(2 * MaxPairCount);
     for (int i = 0; i < 2 * MaxPairCount; ++i) {

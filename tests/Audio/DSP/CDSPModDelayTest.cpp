@@ -25,7 +25,7 @@ public:
         ref.init(L, X, fillFromInput, minimumCapacity);
         if (reach > 0) {
             line.reserveBlocks(reach);
-            reservedBlocks = line.getBlockCount();
+            reservedBlocks = line.getReservedBlockCount();
         }
     }
     void enableFeedback(int delay, double gain)
@@ -75,11 +75,10 @@ public:
             }
             produced += c;
             n -= c;
+            EXPECT_EQ(line.getBlockCount(), ref.blockCount);
+            // A reserved line neither takes nor gives back a block.
             if (reservedBlocks > 0) {
-                EXPECT_EQ(line.getHistoryBlockCount(), ref.blockCount);
-                EXPECT_EQ(line.getBlockCount(), reservedBlocks);
-            } else {
-                EXPECT_EQ(line.getBlockCount(), ref.blockCount);
+                EXPECT_EQ(line.getReservedBlockCount(), reservedBlocks);
             }
         }
     }
@@ -381,9 +380,10 @@ TEST_F(CDSPModDelayTest, RandomisedAgainstTheReference)
     }
 }
 
-// A reserved ring never changes size, yet keeps only the history a ring
-// sized by the delays would: every output is the reference's, bit for bit,
-// through growing and shrinking delays, fades and clears.
+// A reserved ring is sized by its delays as any ring, growing from and
+// shrinking into its reserve: every output is the reference's, bit for bit,
+// through growing and shrinking delays, fades and clears, and the manager
+// hands out no block after the reservation.
 TEST_F(CDSPModDelayTest, ReservedRingMatchesTheReference)
 {
     std::mt19937 rng(77);
@@ -417,12 +417,11 @@ TEST_F(CDSPModDelayTest, ReservedRingMatchesTheReference)
             p.run(1 + int(rng() % 3000));
         }
         // What was reserved stays with the line through a restart.
-        const int blocks = p.line.getBlockCount();
         p.line.restart();
-        EXPECT_EQ(p.line.getBlockCount(), blocks);
+        EXPECT_EQ(p.line.getReservedBlockCount(), p.reservedBlocks);
         EXPECT_TRUE(p.line.isCleared());
         EXPECT_FALSE(p.line.isFeedbackEnabled());
-        for (int e = 0; e < blocks; ++e)
+        for (int e = 0; e < p.line.getBlockCount(); ++e)
             ASSERT_FALSE(p.line.getBlock(e));
     }
 }

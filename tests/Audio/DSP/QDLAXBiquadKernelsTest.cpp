@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -335,5 +336,51 @@ TEST(QDLAXBiquadKernels, ShapedKernelsFadeLikeTheGeneralOne)
         general.update(r.to);
         in = noise(600, 42);
         expectNear(shaped.process(in), general.process(in), 1e-12);
+    }
+}
+
+// A cascade of both channels' stages in one pass gives, to the bit, what the
+// general kernel gives stage after stage on each channel: outputs and state
+// blocks, for cascades short and long (run in several passes), in place or
+// not, over blocks of 1 to 700 samples.
+TEST(QDLAXBiquadKernels, ACascadedPairRunsAsItsStagesOneAfterAnother)
+{
+    const Coeffs sets[] = {General, LowPass, HighPass, BandPass, Notch};
+    std::mt19937 rng(3);
+    for (int stages : {0, 1, 2, 3, 4, 5, 6, 9}) {
+        SCOPED_TRACE(stages);
+        std::vector<std::unique_ptr<KernelStage>> cascade[2], alone[2];
+        std::vector<double*> states[2];
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < stages; ++k) {
+                const Coeffs& c = sets[rng() % 5];
+                for (auto* list : {&cascade[ch], &alone[ch]}) {
+                    list->push_back(std::make_unique<KernelStage>());
+                    list->back()->load(c, 48000);
+                }
+                states[ch].push_back(cascade[ch].back()->state.getData());
+            }
+        for (int round = 0; round < 12; ++round) {
+            const int n = 1 + int(rng() % 700);
+            std::vector<double> in[2] = {noise(n, rng()), noise(n, rng())};
+            std::vector<double> want[2] = {in[0], in[1]};
+            for (int ch = 0; ch < 2; ++ch)
+                for (auto& stage : alone[ch])
+                    stage->process(want[ch].data(), want[ch].data(), n);
+            const bool inPlace = round % 2 == 1;
+            std::vector<double> got[2] = {inPlace ? in[0] : std::vector<double>(size_t(n)),
+                                          inPlace ? in[1] : std::vector<double>(size_t(n))};
+            QDLAX_fltbiqcommonCascadePair(n, stages, states[0].data(), states[1].data(), got[0].data(),
+                                          in[0].data(), got[1].data(), in[1].data());
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(got[ch][size_t(i)], want[ch][size_t(i)])
+                        << "channel " << ch << ", round " << round << ", sample " << i;
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < stages; ++k)
+                EXPECT_EQ(std::memcmp(cascade[ch][size_t(k)]->state.getData(), alone[ch][size_t(k)]->state.getData(),
+                                      CQDLAXBiquadState::StateBytes),
+                          0);
     }
 }

@@ -369,3 +369,102 @@ TEST_F(BandFixture, APairRunsAsTwoBandsRunAlone)
 }
 
 } // namespace
+
+namespace {
+
+// Chains of three bands for two channels run as one step give, to the bit,
+// what the bands give one after another: steady (one cascaded pass), while
+// some stage fades, with a band switched off, with a band whose kernel is
+// not the general one, with a silent (null) input, over blocks of 1 to 700.
+TEST_F(BandFixture, AChainPairRunsAsItsBandsOneAfterAnother)
+{
+    for (int e = 0; e < 3; ++e)
+        EqParams::set(params.gain, e, 0.5 + e);
+    constexpr int Levels = 3;
+    // Channel A runs the elements 0, 1, 2; channel B runs them backwards.
+    CAudioFilterBand chainA[Levels], chainB[Levels], soloA[Levels], soloB[Levels];
+    CAudioFilterBand* a[Levels];
+    CAudioFilterBand* b[Levels];
+    for (int l = 0; l < Levels; ++l) {
+        for (CAudioFilterBand* x : {&chainA[l], &chainB[l], &soloA[l], &soloB[l]})
+            bind(*x);
+        a[l] = &chainA[l];
+        b[l] = &chainB[l];
+    }
+    auto update = [&](bool first) {
+        for (int l = 0; l < Levels; ++l) {
+            chainA[l].update(48000.0, 0, l, first);
+            soloA[l].update(48000.0, 0, l, first);
+            chainB[l].update(48000.0, 0, Levels - 1 - l, first);
+            soloB[l].update(48000.0, 0, Levels - 1 - l, first);
+        }
+    };
+    update(true);
+    auto allSteadyGeneral = [&] {
+        for (int l = 0; l < Levels; ++l)
+            for (CAudioFilterBand* x : {a[l], b[l]})
+                for (int i = 0; i < x->stages.getItemCount(); ++i)
+                    if (x->stages[i].run != &QDLAXFunc_fltbiqcommon
+                        || !QDLAX_isBiquadSteady(x->stages[i].state.getData()))
+                        return false;
+        return true;
+    };
+    const std::vector<double> inA = noise(20000, 21);
+    const std::vector<double> inB = noise(20000, 22);
+    std::mt19937 rng(9);
+    int jointBlocks = 0;
+    int blocks = 0;
+    for (size_t at = 0, round = 0; at < inA.size(); ++round, ++blocks) {
+        const size_t n = std::min(inA.size() - at, size_t(1 + rng() % 700));
+        if (round == 3) {
+            EqParams::set(params.freq, 0, 200);  // A's first and B's last band fade
+            update(false);
+        }
+        if (round == 10) {
+            EqParams::set(params.type, 1, 0);  // the middle band is off
+            update(false);
+        }
+        if (round == 16) {
+            EqParams::set(params.type, 1, 4);  // a low-pass in the middle
+            update(false);
+        }
+        if (round == 22) {
+            EqParams::set(params.type, 1, 1);
+            EqParams::set(params.gain, 2, 0.3);
+            update(false);
+        }
+        jointBlocks += allSteadyGeneral();
+        const bool silent = round == 5;
+        auto slice = [&](const std::vector<double>& v) {
+            return silent ? dspblk()
+                          : blockOf(std::vector<double>(v.begin() + long(at), v.begin() + long(at + n)));
+        };
+        CQDLAXBlockRef xA(slice(inA)), xB(slice(inB));
+        dspblk ya, yb;
+        CAudioFilterBand::processChainPair(a, b, Levels, xA.get(), ya, xB.get(), yb, int(n));
+        CQDLAXBlockRef pa(ya), pb(yb);
+        CQDLAXBlockRef sa(xA.get()), sb(xB.get());
+        xA.get().addRef();
+        xB.get().addRef();
+        for (int l = 0; l < Levels; ++l) {
+            sa.reset(soloA[l].process(sa.get(), int(n)));
+            sb.reset(soloB[l].process(sb.get(), int(n)));
+        }
+        ASSERT_EQ(bool(pa), bool(sa));
+        ASSERT_EQ(bool(pb), bool(sb));
+        for (size_t i = 0; pa && i < n; ++i) {
+            ASSERT_EQ(pa.getData()[i], sa.getData()[i]) << "A, block " << round << ", sample " << i;
+            ASSERT_EQ(pb.getData()[i], sb.getData()[i]) << "B, block " << round << ", sample " << i;
+        }
+        at += n;
+    }
+    EXPECT_GT(jointBlocks, 10);
+    EXPECT_LT(jointBlocks, blocks - 10);
+    for (int l = 0; l < Levels; ++l)
+        for (int i = 0; i < chainA[l].stages.getItemCount(); ++i)
+            EXPECT_EQ(std::memcmp(chainA[l].stages[i].state.getData(), soloA[l].stages[i].state.getData(),
+                                  CQDLAXBiquadState::StateBytes),
+                      0);
+}
+
+} // namespace

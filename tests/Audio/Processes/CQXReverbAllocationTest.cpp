@@ -129,8 +129,8 @@ TEST(QXReverbAllocations, NoneAfterTheFirstUpdateOnceTheRingsAreFilled)
 }
 
 // A rate's reservation covers the longest delays the ranges give, so the
-// rings never change size; operators taken back into use start silent, as
-// new ones did.
+// rings grow within it and no operator takes a block later; operators taken
+// back into use start silent, as new ones did.
 TEST(QXReverbAllocations, RingsReachTheLongestDelayAndOperatorsComeBackNew)
 {
     for (double rate : {44100.0, 48000.0, 96000.0}) {
@@ -138,10 +138,12 @@ TEST(QXReverbAllocations, RingsReachTheLongestDelayAndOperatorsComeBackNew)
         Harness h;
         CQXReverbParams p = P::productDefaults();
         h.net.update(p, (1u << P::Count) - 1, true, rate, h.manager);
-        const int rings = h.net.getOperator(0).getBlockCount();
+        const int reserved = h.net.getOperator(0).getReservedBlockCount();
         const int reach = CQXReverbNetwork::ringReach(rate);
         EXPECT_GE(reach, int(std::ceil(0.150 * 5 * 1.02 * rate)));
-        EXPECT_GE(rings * h.net.getOperator(0).getBlockLength(), reach + CDSPModDelay::MarginSampleCount);
+        EXPECT_GE(reserved * h.net.getOperator(0).getBlockLength(), reach + CDSPModDelay::MarginSampleCount);
+        // The ring itself is no longer than the delays ask for.
+        EXPECT_LT(h.net.getOperator(0).getBlockCount(), reserved / 2);
         h.run(40);
 
         p[P::OpCount] = 60;
@@ -157,7 +159,8 @@ TEST(QXReverbAllocations, RingsReachTheLongestDelayAndOperatorsComeBackNew)
         EXPECT_LE(longest, reach);
         h.run(40);
         for (int i = 0; i < h.net.getOperatorCount(); ++i)
-            ASSERT_EQ(h.net.getOperator(i).getBlockCount(), rings) << i;
+            ASSERT_EQ(h.net.getOperator(i).getReservedBlockCount(), reserved) << i;
+        EXPECT_GT(h.net.getOperator(0).getBlockCount() * h.net.getOperator(0).getBlockLength(), int(0.7 * rate));
 
         // Down to 3 pairs and up again: the operators past the sixth come
         // back as new ones, silent, filtered and with their taps set at once.
@@ -236,3 +239,34 @@ TEST(QXReverbAllocations, NoneInTheProcessPullsAfterTheFirstUpdate)
     EXPECT_NEAR(reverb.network.getOperator(0).getFeedbackTap().gain, std::pow(0.001, 0.07 / (1.5 * 4.5)), 1e-12);
     reverb.disconnect();
 }
+
+namespace {
+
+int listedBlocks(CDSPBlockManager* manager, int sampleCount)
+{
+    int listed = 0;
+    for (double* b = manager->heads[CDSPBlockManager::sizeClassOf(sampleCount)]; b; b = dspblk(b).getLink())
+        ++listed;
+    return listed;
+}
+
+// A new rate with another block length gives the old rate's reserved blocks
+// back instead of leaving a whole network's worth on the manager's list; the
+// same rate again reuses them.
+TEST(QXReverbAllocations, ANewRateFreesTheOldRatesBlocks)
+{
+    Harness h;
+    const CQXReverbParams p = P::productDefaults();
+    h.net.update(p, (1u << P::Count) - 1, true, 44100, h.manager);
+    h.run(20);
+    h.net.update(p, (1u << P::Count) - 1, true, 48000, h.manager);
+    EXPECT_EQ(listedBlocks(h.manager, 2000), 0);
+    h.run(20);
+    EXPECT_TRUE(h.finite);
+
+    h.net.update(p, (1u << P::Count) - 1, true, 48000, h.manager);
+    EXPECT_EQ(listedBlocks(h.manager, 2177), 0);
+    EXPECT_GT(h.net.getOperator(0).getReservedBlockCount(), 1);
+}
+
+} // namespace

@@ -91,8 +91,11 @@ public:
         ziq::CAudioProcessBase::CInputPort const* port = modOutput->mainInput;
         for (int k = 0; port && k < port->channelCount && size_t(k) < out.size(); ++k) {
             double const* data = port->channelBlocks[k] ? port->channelBlocks[k]->data.getData() : nullptr;
-            for (size_t s = 0; s < n; ++s)
-                out[size_t(k)].push_back(data ? data[s] : 0.0);
+            std::vector<double>& channel = out[size_t(k)];
+            if (data)
+                channel.insert(channel.end(), data, data + n);
+            else
+                channel.resize(channel.size() + n, 0.0);
         }
         modOutput->releaseInputData();
     }
