@@ -1,6 +1,7 @@
 // The reverb's lane kernels on lines that stay in the first-level cache, so
-// the figure is their arithmetic alone: "ns/lane-sample" per kernel (the
-// network's own benchmark adds the lines' memory traffic).
+// the figure is their arithmetic alone: "ns/lane-sample" per kernel; the
+// same over rings as long as the product's, which adds the lines' memory
+// traffic; and the sums in the cache ("ns/source-sample").
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
