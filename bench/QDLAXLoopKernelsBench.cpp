@@ -1,8 +1,11 @@
 // The reverb's lane kernels on lines that stay in the first-level cache, so
-// the figure is their arithmetic alone: "ns/lane-sample" per kernel (the
-// network's own benchmark adds the lines' memory traffic).
+// the figure is their arithmetic alone: "ns/lane-sample" per kernel; the
+// same over rings as long as the product's, which adds the lines' memory
+// traffic; and the sums in the cache ("ns/source-sample").
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -47,8 +50,118 @@ void QDLAXLoopKernelInCache(benchmark::State& state, const CQDLAXLoopKernel* ker
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
 }
 
+// The loops as the network runs them with the product's defaults: each lane
+// a ring as long as the longest delay the parameters reach, its tap 70 to
+// 157 ms back at 48 kHz, steps of 256 samples, so the lines come from far
+// in memory and the figure holds their traffic ("ns/lane-sample").
+void QDLAXLoopKernelInRings(benchmark::State& state, const CQDLAXLoopKernel* kernel, bool (*runs)())
+{
+    if (runs && !runs()) {
+        state.SkipWithError("this processor lacks the instructions");
+        return;
+    }
+    constexpr int Ring = 36720;
+    constexpr int Step = 256;
+    const int lanesRun = kernel->lanes;
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<double> value(-0.5, 0.5);
+    std::vector<double> mix(2 * Step);
+    for (double& m : mix)
+        m = value(rng);
+    // 48 lines, the network's operators, in groups of the kernel's lanes.
+    constexpr int Lines = 48;
+    const int Groups = Lines / lanesRun;
+    // One block of memory, the rings staggered by some cache lines so that
+    // they do not all fall on the same cache sets.
+    std::vector<double> memory(size_t(Lines) * (Ring + 136));
+    for (double& x : memory)
+        x = value(rng);
+    std::vector<double*> rings;
+    std::vector<int> delays;
+    for (int j = 0; j < Groups * lanesRun; ++j) {
+        rings.push_back(memory.data() + size_t(j) * (Ring + 136));
+        delays.push_back(int(3360 * std::pow(2.25, double(j / 2) / 24)));
+    }
+    std::vector<CQDLAXLoopLanes> lanes(static_cast<size_t>(Groups));
+    for (auto& l : lanes)
+        for (int j = 0; j < lanesRun; ++j) {
+            l.gain[j] = 0.9;
+            l.a[j] = 0.6;
+            l.b[j] = 0.003;
+            l.lowPass[j] = l.highPass[j] = 0.0;
+        }
+    int write = 0;
+    for (auto _ : state) {
+        for (int g = 0; g < Groups; ++g) {
+            // Steps end where a ring ends, as they end at block ends.
+            for (int done = 0; done < Step;) {
+                int part = std::min(Step - done, Ring - (write + done) % Ring);
+                for (int j = 0; j < lanesRun; ++j) {
+                    const int tapAt = (write + done - delays[g * lanesRun + j] + Ring) % Ring;
+                    part = std::min(part, Ring - tapAt);
+                }
+                for (int j = 0; j < lanesRun; ++j) {
+                    double* ring = rings[g * lanesRun + j];
+                    lanes[g].line[j] = ring + (write + done) % Ring;
+                    lanes[g].tap[j] = ring + (write + done - delays[g * lanesRun + j] + Ring) % Ring;
+                }
+                kernel->run(lanes[g], mix.data() + 2 * done, part);
+                done += part;
+            }
+        }
+        write = (write + Step) % Ring;
+    }
+    state.counters["ns/lane-sample"] = benchmark::Counter(
+        double(state.iterations()) * Step * Groups * lanesRun,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
+}
+
+// The sum as a step of the network uses it: 24 lines' 256 samples into one
+// output, "ns/source-sample" per kernel, in the cache.
+void QDLAXLoopSumInCache(benchmark::State& state, const CQDLAXLoopKernel* kernel, bool (*runs)())
+{
+    if (runs && !runs()) {
+        state.SkipWithError("this processor lacks the instructions");
+        return;
+    }
+    constexpr int Count = 256;
+    constexpr int Sources = 24;
+    std::mt19937 rng(2);
+    std::uniform_real_distribution<double> value(-0.5, 0.5);
+    std::vector<std::vector<double>> lines(Sources, std::vector<double>(Count + 1));
+    std::vector<const double*> from;
+    std::vector<double> gains;
+    for (auto& line : lines) {
+        for (double& x : line)
+            x = value(rng);
+        from.push_back(line.data() + 1);
+        gains.push_back(value(rng));
+    }
+    std::vector<double> out(Count);
+    for (auto _ : state) {
+        kernel->sum(out.data(), from.data(), gains.data(), Sources, Count, false);
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns/source-sample"] = benchmark::Counter(
+        double(state.iterations()) * Count * Sources, benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+        benchmark::Counter::OneK::kIs1000);
+}
+
 } // namespace
+
+BENCHMARK_CAPTURE(QDLAXLoopSumInCache, sse2, &QDLAXLoop_sse2, nullptr);
+BENCHMARK_CAPTURE(QDLAXLoopSumInCache, avx, &QDLAXLoop_avx, QDLAX_hasAvx);
+BENCHMARK_CAPTURE(QDLAXLoopSumInCache, avx2fma, &QDLAXLoop_avx2fma, QDLAX_hasFma);
+BENCHMARK_CAPTURE(QDLAXLoopSumInCache, avx512, &QDLAXLoop_avx512, QDLAX_hasAvx512);
+BENCHMARK_CAPTURE(QDLAXLoopSumInCache, avx512fma, &QDLAXLoop_avx512fma, QDLAX_hasAvx512);
 
 BENCHMARK_CAPTURE(QDLAXLoopKernelInCache, sse2, &QDLAXLoop_sse2, nullptr);
 BENCHMARK_CAPTURE(QDLAXLoopKernelInCache, avx, &QDLAXLoop_avx, QDLAX_hasAvx);
+BENCHMARK_CAPTURE(QDLAXLoopKernelInCache, avx2fma, &QDLAXLoop_avx2fma, QDLAX_hasFma);
 BENCHMARK_CAPTURE(QDLAXLoopKernelInCache, avx512, &QDLAXLoop_avx512, QDLAX_hasAvx512);
+BENCHMARK_CAPTURE(QDLAXLoopKernelInCache, avx512fma, &QDLAXLoop_avx512fma, QDLAX_hasAvx512);
+
+BENCHMARK_CAPTURE(QDLAXLoopKernelInRings, avx, &QDLAXLoop_avx, QDLAX_hasAvx);
+BENCHMARK_CAPTURE(QDLAXLoopKernelInRings, avx2fma, &QDLAXLoop_avx2fma, QDLAX_hasFma);
+BENCHMARK_CAPTURE(QDLAXLoopKernelInRings, avx512, &QDLAXLoop_avx512, QDLAX_hasAvx512);
+BENCHMARK_CAPTURE(QDLAXLoopKernelInRings, avx512fma, &QDLAXLoop_avx512fma, QDLAX_hasAvx512);

@@ -18,7 +18,8 @@ using namespace ziq;
 namespace {
 
 // The second argument picks how the operators' loops run: 0 one operator
-// after the other, 1 SSE2 lanes, 2 AVX lanes, 3 AVX-512 lanes.
+// after the other, 1 SSE2 lanes, 2 AVX lanes, 3 AVX-512 lanes, 4 AVX2 with
+// FMA, 5 AVX-512 with FMA.
 const CQDLAXLoopKernel* loopKernelOf(int path)
 {
     switch (path) {
@@ -28,8 +29,12 @@ const CQDLAXLoopKernel* loopKernelOf(int path)
         return &QDLAXLoop_sse2;
     case 2:
         return QDLAX_hasAvx() ? &QDLAXLoop_avx : nullptr;
-    default:
+    case 3:
         return QDLAX_hasAvx512() ? &QDLAXLoop_avx512 : nullptr;
+    case 4:
+        return QDLAX_hasFma() ? &QDLAXLoop_avx2fma : nullptr;
+    default:
+        return QDLAX_hasAvx512() ? &QDLAXLoop_avx512fma : nullptr;
     }
 }
 
@@ -136,5 +141,5 @@ void QXReverbProcessProductDefaults48k(benchmark::State& state)
 
 BENCHMARK(QXReverbProductDefaults48k)
     ->ArgNames({"block", "loops"})
-    ->ArgsProduct({{64, 512, 2048}, {0, 1, 2, 3}});
+    ->ArgsProduct({{64, 512, 2048}, {0, 1, 2, 3, 4, 5}});
 BENCHMARK(QXReverbProcessProductDefaults48k)->Arg(64)->Arg(512)->Arg(2048);

@@ -371,6 +371,15 @@ bool QDLAX_hasAvx()
     return has;
 }
 
+bool QDLAX_hasFma()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
+    }();
+    return has;
+}
+
 bool QDLAX_hasAvx512()
 {
     static const bool has = [] {
@@ -382,7 +391,11 @@ bool QDLAX_hasAvx512()
 
 const CQDLAXLoopKernel* QDLAX_bestLoopKernel()
 {
-    return QDLAX_hasAvx512() ? &QDLAXLoop_avx512 : QDLAX_hasAvx() ? &QDLAXLoop_avx : &QDLAXLoop_sse2;
+    if (QDLAX_hasAvx512())
+        return &QDLAXLoop_avx512fma;
+    if (QDLAX_hasFma())
+        return &QDLAXLoop_avx2fma;
+    return QDLAX_hasAvx() ? &QDLAXLoop_avx : &QDLAXLoop_sse2;
 }
 
 } // namespace ziq

@@ -8,8 +8,11 @@
 //   line[j][i] = lowPass - highPass
 // in increasing i, every lane's sample i written before any lane reads
 // sample i + 1, so a tap lying on the span being written sees the new
-// values. Each operation is the plain IEEE one in the order written, nothing
-// fused, so every kernel gives the bits of a plain loop over one line.
+// values. In the sse2, avx and avx512 kernels each operation is the plain
+// IEEE one in the order written, nothing fused, so they give the bits of a
+// plain loop over one line. The fused kernels (avx2fma, avx512fma) compute
+// the same recursion in an equal form with fused multiply-adds: they agree
+// with the plain loop within rounding, not to the bit.
 #include <cstdint>
 
 namespace ziq {
@@ -35,7 +38,7 @@ struct CQDLAXLoopKernel {
     //   acc = sources[k][i] * gains[k] + acc  for k = 1 .. sourceCount - 1
     //   out[i] = acc
     // which is one scaled add per source, source after source, as separate
-    // passes over out would give. sourceCount >= 1, count >= 0; out lies
+    // passes over out would give (the fused kernels fuse each scaled add). sourceCount >= 1, count >= 0; out lies
     // apart from every source.
     void (*sum)(double* out, const double* const* sources, const double* gains, int sourceCount, int count,
                 bool addToOut);
@@ -48,14 +51,20 @@ struct CQDLAXLoopKernel {
 extern const CQDLAXLoopKernel QDLAXLoop_sse2;
 // AVX, four lanes to a register.
 extern const CQDLAXLoopKernel QDLAXLoop_avx;
+// AVX2 with FMA, four lanes to a register, within rounding of the plain loop.
+extern const CQDLAXLoopKernel QDLAXLoop_avx2fma;
 // AVX-512F, eight lanes to a register.
 extern const CQDLAXLoopKernel QDLAXLoop_avx512;
+// AVX-512F with fused multiply-adds, within rounding of the plain loop.
+extern const CQDLAXLoopKernel QDLAXLoop_avx512fma;
 
 // Whether this processor (and its operating system) runs AVX code.
 bool QDLAX_hasAvx();
+// The same for AVX2 with FMA.
+bool QDLAX_hasFma();
 // The same for AVX-512F.
 bool QDLAX_hasAvx512();
-// The widest kernel this processor runs.
+// The widest kernel this processor runs, fused where it has the instructions.
 const CQDLAXLoopKernel* QDLAX_bestLoopKernel();
 
 } // namespace ziq

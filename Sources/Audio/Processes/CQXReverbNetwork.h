@@ -100,7 +100,8 @@ public:
 
     // How the loops of operators at rest run: side by side through a lane
     // kernel (by default the widest this processor runs), or with null one
-    // operator after the other. Both give the same bits.
+    // operator after the other. An unfused kernel gives the same bits as
+    // null, a fused one the same within rounding.
     void setLoopKernel(const CQDLAXLoopKernel* kernel) { loopKernel = kernel; }
     const CQDLAXLoopKernel* getLoopKernel() const { return loopKernel; }
 

@@ -4,7 +4,10 @@
 // added and removed, clears), both must give the same bits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -53,67 +56,114 @@ bool sameBits(const double* x, const double* y, int n)
     return std::memcmp(x, y, size_t(n) * sizeof(double)) == 0;
 }
 
-} // namespace
-
-TEST(CQXReverbLanes, LanesGiveTheBitsOfOperatorsRunAlone)
+// Runs a network through the kernel and one with every operator alone side
+// by side over random blocks and changes; agree(lanes, alone, n) judges each
+// output block.
+template <class Agree>
+void runSideBySide(const CQDLAXLoopKernel* kernel, Agree agree)
 {
     CQDLAXContext context;
     CDSPBlockManager* manager = context.getBlockManager(0);
+    for (int round = 0; round < 3; ++round) {
+        std::mt19937 rng(100 + round);
+        std::uniform_real_distribution<double> signal(-1.0, 1.0);
+        const double fs = round == 1 ? 96000 : 44100 + 3900 * round;
+        CQXReverbParams p = randomParams(rng);
+        CQXReverbNetwork lanes, alone;
+        lanes.setLoopKernel(kernel);
+        alone.setLoopKernel(nullptr);
+        lanes.update(p, AllChanged, true, fs, manager);
+        alone.update(p, AllChanged, true, fs, manager);
+        for (int block = 0; block < 160; ++block) {
+            // Now and then a change: one parameter, a new network, a clear.
+            if (block % 9 == 8) {
+                const CQXReverbParams q = randomParams(rng);
+                const int index = int(rng() % (P::Count + 1));
+                if (index == P::Count) {
+                    lanes.clear();
+                    alone.clear();
+                } else {
+                    p[index] = q[index];
+                    const uint32_t changed = P::flag(P::Index(index));
+                    lanes.update(p, changed, false, fs, manager);
+                    alone.update(p, changed, false, fs, manager);
+                }
+            }
+            const int n = 1 + int(rng() % 1100);
+            const bool mono = block % 7 == 3;
+            const bool silent = block % 11 == 5;
+            dspblk l = manager->allocateBlock(n);
+            dspblk r = mono ? l : manager->allocateBlock(n);
+            for (int i = 0; i < n; ++i) {
+                l.getData()[i] = silent ? 0.0 : signal(rng);
+                if (!mono)
+                    r.getData()[i] = silent ? 0.0 : signal(rng);
+            }
+            dspblk out[2][2];
+            lanes.process(l, r, n, out[0][0], out[0][1]);
+            alone.process(l, r, n, out[1][0], out[1][1]);
+            for (int c = 0; c < 2; ++c) {
+                SCOPED_TRACE(testing::Message() << "round " << round << " block " << block << " channel " << c);
+                agree(out[0][c].getData(), out[1][c].getData(), n);
+            }
+            for (auto& pair : out)
+                for (dspblk& b : pair)
+                    b.release();
+            if (!mono)
+                r.release();
+            l.release();
+            if (testing::Test::HasFatalFailure())
+                return;
+        }
+        ASSERT_EQ(lanes.getOperatorCount(), alone.getOperatorCount());
+        for (int i = 0; i < lanes.getOperatorCount(); ++i) {
+            CModQXReverbDelay& x = lanes.getOperator(i);
+            CModQXReverbDelay& y = alone.getOperator(i);
+            agree(&x.lowPassState, &y.lowPassState, 1);
+            agree(&x.highPassState, &y.highPassState, 1);
+        }
+    }
+}
+
+} // namespace
+
+// The unfused kernels: the lanes' bookkeeping (steps, block ends, operators
+// at rest and not, fades) to the bit.
+TEST(CQXReverbLanes, LanesGiveTheBitsOfOperatorsRunAlone)
+{
     for (const CQDLAXLoopKernel* kernel : runnableKernels()) {
         SCOPED_TRACE(kernel->name);
-        for (int round = 0; round < 3; ++round) {
-            std::mt19937 rng(100 + round);
-            std::uniform_real_distribution<double> signal(-1.0, 1.0);
-            const double fs = round == 1 ? 96000 : 44100 + 3900 * round;
-            CQXReverbParams p = randomParams(rng);
-            CQXReverbNetwork lanes, alone;
-            lanes.setLoopKernel(kernel);
-            alone.setLoopKernel(nullptr);
-            lanes.update(p, AllChanged, true, fs, manager);
-            alone.update(p, AllChanged, true, fs, manager);
-            for (int block = 0; block < 160; ++block) {
-                // Now and then a change: one parameter, a new network, a clear.
-                if (block % 9 == 8) {
-                    const CQXReverbParams q = randomParams(rng);
-                    const int index = int(rng() % (P::Count + 1));
-                    if (index == P::Count) {
-                        lanes.clear();
-                        alone.clear();
-                    } else {
-                        p[index] = q[index];
-                        const uint32_t changed = P::flag(P::Index(index));
-                        lanes.update(p, changed, false, fs, manager);
-                        alone.update(p, changed, false, fs, manager);
-                    }
-                }
-                const int n = 1 + int(rng() % 1100);
-                const bool mono = block % 7 == 3;
-                const bool silent = block % 11 == 5;
-                dspblk l = manager->allocateBlock(n);
-                dspblk r = mono ? l : manager->allocateBlock(n);
-                for (int i = 0; i < n; ++i) {
-                    l.getData()[i] = silent ? 0.0 : signal(rng);
-                    if (!mono)
-                        r.getData()[i] = silent ? 0.0 : signal(rng);
-                }
-                dspblk out[2][2];
-                lanes.process(l, r, n, out[0][0], out[0][1]);
-                alone.process(l, r, n, out[1][0], out[1][1]);
-                for (int c = 0; c < 2; ++c)
-                    ASSERT_TRUE(sameBits(out[0][c].getData(), out[1][c].getData(), n))
-                        << "block " << block << " channel " << c;
-                for (auto& pair : out)
-                    for (dspblk& b : pair)
-                        b.release();
-                if (!mono)
-                    r.release();
-                l.release();
+        runSideBySide(kernel, [](const double* x, const double* y, int n) {
+            ASSERT_TRUE(sameBits(x, y, n));
+        });
+    }
+}
+
+// The fused kernels, the default where the processor has them: within
+// rounding of the operators run alone, relative to the largest output the
+// network has given so far (the tails carry over between blocks).
+TEST(CQXReverbLanes, FusedLanesFollowTheOperatorsRunAloneWithinRounding)
+{
+    std::vector<const CQDLAXLoopKernel*> fused;
+    if (QDLAX_hasFma())
+        fused.push_back(&QDLAXLoop_avx2fma);
+    if (QDLAX_hasAvx512())
+        fused.push_back(&QDLAXLoop_avx512fma);
+    const CQDLAXLoopKernel* best = QDLAX_bestLoopKernel();
+    if (QDLAX_hasFma()) {
+        EXPECT_TRUE(best == &QDLAXLoop_avx2fma || best == &QDLAXLoop_avx512fma) << best->name;
+    }
+    for (const CQDLAXLoopKernel* kernel : fused) {
+        SCOPED_TRACE(kernel->name);
+        double largest = 1e-300, worst = 0.0;
+        runSideBySide(kernel, [&](const double* x, const double* y, int n) {
+            for (int i = 0; i < n; ++i)
+                largest = std::max(largest, std::abs(y[i]));
+            for (int i = 0; i < n; ++i) {
+                worst = std::max(worst, std::abs(x[i] - y[i]) / largest);
+                ASSERT_LE(std::abs(x[i] - y[i]), 1e-12 * largest) << "at " << i;
             }
-            ASSERT_EQ(lanes.getOperatorCount(), alone.getOperatorCount());
-            for (int i = 0; i < lanes.getOperatorCount(); ++i) {
-                EXPECT_EQ(lanes.getOperator(i).lowPassState, alone.getOperator(i).lowPassState) << i;
-                EXPECT_EQ(lanes.getOperator(i).highPassState, alone.getOperator(i).highPassState) << i;
-            }
-        }
+        });
+        RecordProperty(std::string("largestRelativeDifference_") + kernel->name, (testing::Message() << worst).GetString());
     }
 }
