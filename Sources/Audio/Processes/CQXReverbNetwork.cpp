@@ -1,7 +1,9 @@
 #include "Audio/Processes/CQXReverbNetwork.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -370,7 +372,10 @@ void CQXReverbNetwork::buildLanes(const bool* atRest)
             group.ops[j] = op;
             // Spans are looked up when first used (room 0).
             group.writeRoom[j] = group.tapRoom[j] = 0;
+            group.written[j] = 0;
+            group.liveMask[j] = op ? -1 : 0;
             if (!op) {
+                group.writeRoom[j] = group.tapRoom[j] = INT32_MAX;
                 // Zero coefficients keep the lane at zero.
                 lanes.gain[j] = lanes.a[j] = lanes.b[j] = lanes.lowPass[j] = lanes.highPass[j] = 0.0;
                 lanes.line[j] = laneScratch;
@@ -396,6 +401,23 @@ void CQXReverbNetwork::buildLanes(const bool* atRest)
     lanesValid = true;
 }
 
+void CQXReverbNetwork::refreshLanes(CLaneGroup& group)
+{
+    CQDLAXLoopLanes& lanes = group.lanes;
+    for (int k = 0; k < group.liveCount; ++k) {
+        const int j = group.live[k];
+        if (group.writeRoom[j] != 0 && group.tapRoom[j] != 0)
+            continue;
+        CModQXReverbDelay* op = group.ops[j];
+        op->advance(group.written[j]);
+        group.written[j] = 0;
+        if (group.writeRoom[j] == 0)
+            lanes.line[j] = op->writeSpan(group.writeRoom[j]);
+        if (group.tapRoom[j] == 0)
+            lanes.tap[j] = op->readSpan(op->getFeedbackTap().delay, group.tapRoom[j]);
+    }
+}
+
 void CQXReverbNetwork::runLoopsAtRest(const double* mixLeft, const double* mixRight, int count)
 {
     alignas(32) double mixed[2 * MaxStep];
@@ -403,37 +425,40 @@ void CQXReverbNetwork::runLoopsAtRest(const double* mixLeft, const double* mixRi
         mixed[2 * i] = mixLeft[i];
         mixed[2 * i + 1] = mixRight[i];
     }
+    const int width = loopKernel->lanes;
     for (int g = 0; g < groupCount; ++g) {
         CLaneGroup& group = groups[g];
         CQDLAXLoopLanes& lanes = group.lanes;
-        const int live = group.liveCount;
         // Steps that stay within every lane's write and tap blocks; a lane's
         // place is looked up again only when its block runs out.
         for (int done = 0; done < count;) {
-            int step = count - done;
-            for (int k = 0; k < live; ++k) {
-                const int j = group.live[k];
-                CModQXReverbDelay* op = group.ops[j];
-                if (group.writeRoom[j] == 0)
-                    lanes.line[j] = op->writeSpan(group.writeRoom[j]);
-                if (group.tapRoom[j] == 0)
-                    lanes.tap[j] = op->readSpan(op->getFeedbackTap().delay, group.tapRoom[j]);
-                step = std::min({step, group.writeRoom[j], group.tapRoom[j]});
+            int least = INT32_MAX;
+            for (int j = 0; j < width; ++j)
+                least = std::min({least, group.writeRoom[j], group.tapRoom[j]});
+            if (least == 0) {
+                refreshLanes(group);
+                least = INT32_MAX;
+                for (int j = 0; j < width; ++j)
+                    least = std::min({least, group.writeRoom[j], group.tapRoom[j]});
             }
+            const int step = std::min(count - done, least);
             loopKernel->run(lanes, mixed + 2 * done, step);
             done += step;
-            for (int k = 0; k < live; ++k) {
-                const int j = group.live[k];
-                group.ops[j]->advance(step);
-                lanes.line[j] += step;
-                lanes.tap[j] += step;
-                group.writeRoom[j] -= step;
-                group.tapRoom[j] -= step;
+            for (int j = 0; j < width; ++j) {
+                const int32_t s = step & group.liveMask[j];
+                lanes.line[j] += s;
+                lanes.tap[j] += s;
+                group.writeRoom[j] -= s;
+                group.tapRoom[j] -= s;
+                group.written[j] += s;
             }
         }
-        for (int k = 0; k < live; ++k) {
+        // The operators show their place and filter state after every run.
+        for (int k = 0; k < group.liveCount; ++k) {
             const int j = group.live[k];
             CModQXReverbDelay* op = group.ops[j];
+            op->advance(group.written[j]);
+            group.written[j] = 0;
             op->lowPassState = lanes.lowPass[j];
             op->highPassState = lanes.highPass[j];
             expectedCounter[group.opIndex[k]] = op->getWriteCounter();

@@ -146,14 +146,22 @@ private:
     struct CLaneGroup {
         CQDLAXLoopLanes lanes;
         CModQXReverbDelay* ops[CQDLAXLoopLanes::MaxLanes];
-        int32_t writeRoom[CQDLAXLoopLanes::MaxLanes];
+        int32_t writeRoom[CQDLAXLoopLanes::MaxLanes];  // lanes without an operator: no limit
         int32_t tapRoom[CQDLAXLoopLanes::MaxLanes];
+        // Samples written since the operator's write position last moved
+        // on, and -1 for lanes with an operator (0 for the others), so the
+        // step's bookkeeping runs over every lane without a branch.
+        int32_t written[CQDLAXLoopLanes::MaxLanes];
+        int32_t liveMask[CQDLAXLoopLanes::MaxLanes];
         int8_t live[CQDLAXLoopLanes::MaxLanes];  // lanes with an operator
         uint8_t opIndex[CQDLAXLoopLanes::MaxLanes];
         int32_t liveCount;
     };
     // Groups the operators at rest into lanes, as the kernel's width allows.
     void buildLanes(const bool* atRest);
+    // Moves the group's operators on by what their lanes wrote, and looks
+    // up the spans whose blocks ran out.
+    static void refreshLanes(CLaneGroup& group);
 
     // Groups' lanes for the operators marked in restPattern; valid while
     // lanesValid. update(), clear(), reserve() and a new kernel drop them.
