@@ -248,12 +248,30 @@ void CQXReverbNetwork::process(dspblk left, dspblk right, int n, dspblk& outLeft
     bool anyAtRest = false;
     // The kept lanes serve while the same operators are at rest and nothing
     // else ran them since.
+    // An operator leaves rest only through update() or clear(), which drop
+    // the lanes, so one in the kept lanes is still at rest.
     bool keep = lanesValid;
     for (int i = 0; i < count; ++i) {
         const CModQXReverbDelay& op = operators[i];
+        if (keep && restPattern[i]) {
+            keep = op.getWriteCounter() == expectedCounter[i];
+            atRest[i] = true;
+            anyAtRest = true;
+            continue;
+        }
         atRest[i] = loopKernel && op.isAtRest() && op.coefficientFadeSamplesLeft == 0;
         anyAtRest = anyAtRest || atRest[i];
-        keep = keep && atRest[i] == restPattern[i] && (!atRest[i] || op.getWriteCounter() == expectedCounter[i]);
+        keep = keep && !atRest[i];
+    }
+    if (lanesValid && !keep) {
+        // Something else ran a kept operator, or one came to rest: look at
+        // every one again.
+        anyAtRest = false;
+        for (int i = 0; i < count; ++i) {
+            const CModQXReverbDelay& op = operators[i];
+            atRest[i] = loopKernel && op.isAtRest() && op.coefficientFadeSamplesLeft == 0;
+            anyAtRest = anyAtRest || atRest[i];
+        }
     }
     if (anyAtRest && !keep)
         buildLanes(atRest);
@@ -303,8 +321,10 @@ void CQXReverbNetwork::sumChannel(int channel, const bool* atRest, const double*
 void CQXReverbNetwork::sumAtRest(const int* ops, int opCount, double* out, int count, bool addToOut)
 {
     const double* from[MaxPairCount];
+    int room[MaxPairCount];
     double gain[MaxPairCount];
     // The step's output still lies in each line, count samples further back.
+    int part = count;
     for (int k = 0; k < opCount; ++k) {
         const int i = ops[k];
         if (outRoom[i] == 0) {
@@ -312,28 +332,35 @@ void CQXReverbNetwork::sumAtRest(const int* ops, int opCount, double* out, int c
             outSpan[i] = op.readSpan(op.getOutputTap().delay + count, outRoom[i]);
         }
         from[k] = outSpan[i];
+        room[k] = outRoom[i];
         gain[k] = gains[i];
+        part = std::min(part, room[k]);
     }
-    for (int done = 0; done < count;) {
-        int part = count - done;
-        for (int k = 0; k < opCount; ++k)
-            part = std::min(part, outRoom[ops[k]]);
+    for (int done = 0;;) {
         if (loopKernel)
             loopKernel->sum(out + done, from, gain, opCount, part, addToOut);
         else
             for (int k = 0; k < opCount; ++k)
                 QDLAX_run(k == 0 && !addToOut ? QDLAX_mulc : QDLAX_add2mul1ci, part, gain[k], out + done, from[k]);
         done += part;
+        if (done == count)
+            break;
+        int next = count - done;
         for (int k = 0; k < opCount; ++k) {
-            const int i = ops[k];
             from[k] += part;
-            outSpan[i] = from[k];
-            outRoom[i] -= part;
-            if (outRoom[i] == 0 && done < count) {
-                CModQXReverbDelay& op = operators[i];
-                from[k] = outSpan[i] = op.readSpan(op.getOutputTap().delay + count - done, outRoom[i]);
+            room[k] -= part;
+            if (room[k] == 0) {
+                CModQXReverbDelay& op = operators[ops[k]];
+                from[k] = op.readSpan(op.getOutputTap().delay + count - done, room[k]);
             }
+            next = std::min(next, room[k]);
         }
+        part = next;
+    }
+    for (int k = 0; k < opCount; ++k) {
+        const int i = ops[k];
+        outSpan[i] = from[k] + part;
+        outRoom[i] = room[k] - part;
     }
 }
 
