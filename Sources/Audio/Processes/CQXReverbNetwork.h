@@ -114,6 +114,8 @@ public:
     int getOperatorCount() const { return activeCount; }
     // Samples of delay every ring holds at this rate.
     static int ringReach(double sampleRate);
+    // For looking at; changes to an operator go through update() or clear(),
+    // which drop the lanes kept for operators at rest.
     CModQXReverbDelay& getOperator(int index) { return operators[index]; }
     double getGain(int index) const { return gains[index]; }
     double getCrossGain() const { return crossGain; }
