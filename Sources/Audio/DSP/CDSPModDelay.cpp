@@ -437,19 +437,6 @@ void CDSPModDelay::runSteps(const double* in, double* out, int n)
     }
 }
 
-void CDSPModDelay::advance(int count)
-{
-    writePosition += count;
-    writeCounter += count;
-    if (writePosition == blockLength) {
-        writePosition = 0;
-        if (++writeBlockIndex == ringEntries) {
-            writeBlockIndex = 0;
-            writeCounter = ringBase;
-        }
-    }
-}
-
 void CDSPModDelay::processInner(const double* in, double* out, int n)
 {
     runSteps<false, false>(in, out, n);

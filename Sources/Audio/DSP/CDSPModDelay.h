@@ -142,7 +142,18 @@ public:
         return entryData(at.entry) + at.offset;
     }
     // Moves the write position on by count samples, at most the write room.
-    void advance(int count);
+    void advance(int count)
+    {
+        writePosition += count;
+        writeCounter += count;
+        if (writePosition == blockLength) {
+            writePosition = 0;
+            if (++writeBlockIndex == ringEntries) {
+                writeBlockIndex = 0;
+                writeCounter = ringBase;
+            }
+        }
+    }
 
     CDSPBlockManager* getBlockManager() const { return blockManager; }
     int getBlockLength() const { return blockLength; }

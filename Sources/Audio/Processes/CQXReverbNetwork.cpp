@@ -1,7 +1,11 @@
 #include "Audio/Processes/CQXReverbNetwork.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <new>
 
 #include "Audio/DSP/QDLAXKernels.h"
 
@@ -64,6 +68,16 @@ CQXReverbParams heldParams(const CQXReverbParams& given)
 
 } // namespace
 
+CQXReverbNetwork::CQXReverbNetwork()
+{
+    const uintptr_t at = reinterpret_cast<uintptr_t>(groupStorage);
+    const uintptr_t align = alignof(CLaneGroup);
+    unsigned char* first = groupStorage + ((align - at % align) % align);
+    groups = reinterpret_cast<CLaneGroup*>(first);
+    for (int g = 0; g < MaxPairCount; ++g)
+        new (first + g * sizeof(CLaneGroup)) CLaneGroup();
+}
+
 int CQXReverbNetwork::ringReach(double rate)
 {
     const double widest = 0.02 * MaxWidth * MaxWidth + 1.0;
@@ -79,6 +93,7 @@ void CQXReverbNetwork::reserve(double rate, CDSPBlockManager* manager)
 {
     const int oldBlockLength = operators.getItemCount() > 0 ? operators[0].getBlockLength() : 0;
     CDSPBlockManager* oldManager = operators.getItemCount() > 0 ? operators[0].getBlockManager() : nullptr;
+    lanesValid = false;
     operators.setItemCount(0);
     activeCount = 0;
     reach = ringReach(rate);
@@ -102,6 +117,7 @@ void CQXReverbNetwork::update(const CQXReverbParams& given, uint32_t changed, bo
 {
     using P = CQXReverbParams;
     const CQXReverbParams params = heldParams(given);
+    lanesValid = false;
     if (reconfigure || operators.getItemCount() == 0)
         reserve(rate, manager);
     sampleRate = rate;
@@ -182,6 +198,7 @@ void CQXReverbNetwork::updateDamping(const CQXReverbParams& params, bool all)
 
 void CQXReverbNetwork::clear()
 {
+    lanesValid = false;
     for (int i = 0; i < activeCount; ++i)
         operators[i].clear();
 }
@@ -229,17 +246,41 @@ void CQXReverbNetwork::process(dspblk left, dspblk right, int n, dspblk& outLeft
     // its own.
     bool atRest[2 * MaxPairCount];
     bool anyAtRest = false;
+    // The kept lanes serve while the same operators are at rest and nothing
+    // else ran them since.
+    // An operator leaves rest only through update() or clear(), which drop
+    // the lanes, so one in the kept lanes is still at rest.
+    bool keep = lanesValid;
     for (int i = 0; i < count; ++i) {
         const CModQXReverbDelay& op = operators[i];
+        if (keep && restPattern[i]) {
+            keep = op.getWriteCounter() == expectedCounter[i];
+            atRest[i] = true;
+            anyAtRest = true;
+            continue;
+        }
         atRest[i] = loopKernel && op.isAtRest() && op.coefficientFadeSamplesLeft == 0;
         anyAtRest = anyAtRest || atRest[i];
+        keep = keep && !atRest[i];
     }
+    if (lanesValid && !keep) {
+        // Something else ran a kept operator, or one came to rest: look at
+        // every one again.
+        anyAtRest = false;
+        for (int i = 0; i < count; ++i) {
+            const CModQXReverbDelay& op = operators[i];
+            atRest[i] = loopKernel && op.isAtRest() && op.coefficientFadeSamplesLeft == 0;
+            anyAtRest = anyAtRest || atRest[i];
+        }
+    }
+    if (anyAtRest && !keep)
+        buildLanes(atRest);
 
     for (int done = 0; done < n;) {
         const int step = std::min(MaxStep, n - done);
         const double* m[2] = {mix[0].getData() + done, mix[1].getData() + done};
         if (anyAtRest)
-            runLoopsAtRest(atRest, m[0], m[1], step);
+            runLoopsAtRest(m[0], m[1], step);
         for (int c = 0; c < 2; ++c)
             sumChannel(c, atRest, m[c], s, out[c]->getData() + done, step);
         done += step;
@@ -283,116 +324,171 @@ void CQXReverbNetwork::sumAtRest(const int* ops, int opCount, double* out, int c
     int room[MaxPairCount];
     double gain[MaxPairCount];
     // The step's output still lies in each line, count samples further back.
+    int part = count;
     for (int k = 0; k < opCount; ++k) {
-        CModQXReverbDelay& op = operators[ops[k]];
-        from[k] = op.readSpan(op.getOutputTap().delay + count, room[k]);
-        gain[k] = gains[ops[k]];
+        const int i = ops[k];
+        if (outRoom[i] == 0) {
+            CModQXReverbDelay& op = operators[i];
+            outSpan[i] = op.readSpan(op.getOutputTap().delay + count, outRoom[i]);
+        }
+        from[k] = outSpan[i];
+        room[k] = outRoom[i];
+        gain[k] = gains[i];
+        part = std::min(part, room[k]);
     }
-    for (int done = 0; done < count;) {
-        int part = count - done;
-        for (int k = 0; k < opCount; ++k)
-            part = std::min(part, room[k]);
+    for (int done = 0;;) {
         if (loopKernel)
             loopKernel->sum(out + done, from, gain, opCount, part, addToOut);
         else
             for (int k = 0; k < opCount; ++k)
                 QDLAX_run(k == 0 && !addToOut ? QDLAX_mulc : QDLAX_add2mul1ci, part, gain[k], out + done, from[k]);
         done += part;
+        if (done == count)
+            break;
+        int next = count - done;
         for (int k = 0; k < opCount; ++k) {
             from[k] += part;
             room[k] -= part;
-            if (room[k] == 0 && done < count) {
+            if (room[k] == 0) {
                 CModQXReverbDelay& op = operators[ops[k]];
                 from[k] = op.readSpan(op.getOutputTap().delay + count - done, room[k]);
             }
+            next = std::min(next, room[k]);
         }
+        part = next;
+    }
+    for (int k = 0; k < opCount; ++k) {
+        const int i = ops[k];
+        outSpan[i] = from[k] + part;
+        outRoom[i] = room[k] - part;
     }
 }
 
-void CQXReverbNetwork::runLoopsAtRest(const bool* atRest, const double* mixLeft, const double* mixRight, int count)
+namespace {
+
+// What lanes without an operator read.
+const double Silence[CDSPModDelay::MarginSampleCount] = {};
+
+} // namespace
+
+void CQXReverbNetwork::buildLanes(const bool* atRest)
+{
+    const int width = loopKernel->lanes;
+    const int pairs = activeCount / 2;
+    groupCount = 0;
+    for (int pair = 0; pair < pairs;) {
+        // The next pairs with an operator at rest, a pair to two lanes.
+        CLaneGroup& group = groups[groupCount];
+        CQDLAXLoopLanes& lanes = group.lanes;
+        int index[CQDLAXLoopLanes::MaxLanes];
+        int used = 0;
+        for (; pair < pairs && used < width; ++pair) {
+            if (!atRest[2 * pair] && !atRest[2 * pair + 1])
+                continue;
+            for (int c = 0; c < 2; ++c) {
+                group.ops[used + c] = atRest[2 * pair + c] ? &operators[2 * pair + c] : nullptr;
+                index[used + c] = 2 * pair + c;
+            }
+            used += 2;
+        }
+        if (used == 0)
+            break;
+        group.liveCount = 0;
+        for (int j = 0; j < width; ++j) {
+            CModQXReverbDelay* op = j < used ? group.ops[j] : nullptr;
+            group.ops[j] = op;
+            // Spans are looked up when first used (room 0).
+            group.writeRoom[j] = group.tapRoom[j] = 0;
+            group.written[j] = 0;
+            group.liveMask[j] = op ? -1 : 0;
+            if (!op) {
+                group.writeRoom[j] = group.tapRoom[j] = INT32_MAX;
+                // Zero coefficients keep the lane at zero.
+                lanes.gain[j] = lanes.a[j] = lanes.b[j] = lanes.lowPass[j] = lanes.highPass[j] = 0.0;
+                lanes.line[j] = laneScratch;
+                lanes.tap[j] = Silence;
+                continue;
+            }
+            // The line's fill value never comes from the input at rest.
+            op->startRun(Silence);
+            lanes.gain[j] = op->getFeedbackTap().gain;
+            lanes.a[j] = op->a;
+            lanes.b[j] = op->b;
+            lanes.lowPass[j] = op->lowPassState;
+            lanes.highPass[j] = op->highPassState;
+            group.live[group.liveCount] = int8_t(j);
+            group.opIndex[group.liveCount] = uint8_t(index[j]);
+            ++group.liveCount;
+            outRoom[index[j]] = 0;
+            expectedCounter[index[j]] = op->getWriteCounter();
+        }
+        ++groupCount;
+    }
+    std::memcpy(restPattern, atRest, sizeof(restPattern));
+    lanesValid = true;
+}
+
+void CQXReverbNetwork::refreshLanes(CLaneGroup& group)
+{
+    CQDLAXLoopLanes& lanes = group.lanes;
+    for (int k = 0; k < group.liveCount; ++k) {
+        const int j = group.live[k];
+        if (group.writeRoom[j] != 0 && group.tapRoom[j] != 0)
+            continue;
+        CModQXReverbDelay* op = group.ops[j];
+        op->advance(group.written[j]);
+        group.written[j] = 0;
+        if (group.writeRoom[j] == 0)
+            lanes.line[j] = op->writeSpan(group.writeRoom[j]);
+        if (group.tapRoom[j] == 0)
+            lanes.tap[j] = op->readSpan(op->getFeedbackTap().delay, group.tapRoom[j]);
+    }
+}
+
+void CQXReverbNetwork::runLoopsAtRest(const double* mixLeft, const double* mixRight, int count)
 {
     alignas(32) double mixed[2 * MaxStep];
     for (int i = 0; i < count; ++i) {
         mixed[2 * i] = mixLeft[i];
         mixed[2 * i + 1] = mixRight[i];
     }
-    // Lanes without an operator run on silence into a scratch line, with
-    // zero coefficients, so they stay at zero.
-    static const double silence[MaxStep] = {};
-    double unused[MaxStep];
-    const double* channelMix[2] = {mixLeft, mixRight};
-
     const int width = loopKernel->lanes;
-    const int pairs = activeCount / 2;
-    CQDLAXLoopLanes lanes;
-    CModQXReverbDelay* ops[CQDLAXLoopLanes::MaxLanes];
-    for (int pair = 0; pair < pairs;) {
-        // The next pairs with an operator at rest, a pair to two lanes.
-        int used = 0;
-        for (; pair < pairs && used < width; ++pair) {
-            if (!atRest[2 * pair] && !atRest[2 * pair + 1])
-                continue;
-            for (int c = 0; c < 2; ++c)
-                ops[used + c] = atRest[2 * pair + c] ? &operators[2 * pair + c] : nullptr;
-            used += 2;
-        }
-        if (used == 0)
-            break;
-        for (int j = used; j < width; ++j)
-            ops[j] = nullptr;
-        for (int j = 0; j < width; ++j) {
-            CModQXReverbDelay* op = ops[j];
-            if (op)
-                op->startRun(channelMix[j & 1]);
-            lanes.gain[j] = op ? op->getFeedbackTap().gain : 0.0;
-            lanes.a[j] = op ? op->a : 0.0;
-            lanes.b[j] = op ? op->b : 0.0;
-            lanes.lowPass[j] = op ? op->lowPassState : 0.0;
-            lanes.highPass[j] = op ? op->highPassState : 0.0;
-        }
+    for (int g = 0; g < groupCount; ++g) {
+        CLaneGroup& group = groups[g];
+        CQDLAXLoopLanes& lanes = group.lanes;
         // Steps that stay within every lane's write and tap blocks; a lane's
         // place is looked up again only when its block runs out.
-        int writeRoom[CQDLAXLoopLanes::MaxLanes];
-        int tapRoom[CQDLAXLoopLanes::MaxLanes];
-        for (int j = 0; j < width; ++j) {
-            CModQXReverbDelay* op = ops[j];
-            if (!op) {
-                lanes.line[j] = unused;
-                lanes.tap[j] = silence;
-                writeRoom[j] = tapRoom[j] = MaxStep;
-                continue;
-            }
-            lanes.line[j] = op->writeSpan(writeRoom[j]);
-            lanes.tap[j] = op->readSpan(op->getFeedbackTap().delay, tapRoom[j]);
-        }
         for (int done = 0; done < count;) {
-            int step = count - done;
+            int least = INT32_MAX;
             for (int j = 0; j < width; ++j)
-                step = std::min({step, writeRoom[j], tapRoom[j]});
+                least = std::min({least, group.writeRoom[j], group.tapRoom[j]});
+            if (least == 0) {
+                refreshLanes(group);
+                least = INT32_MAX;
+                for (int j = 0; j < width; ++j)
+                    least = std::min({least, group.writeRoom[j], group.tapRoom[j]});
+            }
+            const int step = std::min(count - done, least);
             loopKernel->run(lanes, mixed + 2 * done, step);
             done += step;
             for (int j = 0; j < width; ++j) {
-                CModQXReverbDelay* op = ops[j];
-                if (!op)
-                    continue;
-                op->advance(step);
-                lanes.line[j] += step;
-                lanes.tap[j] += step;
-                writeRoom[j] -= step;
-                tapRoom[j] -= step;
-                if (done == count)
-                    continue;
-                if (writeRoom[j] == 0)
-                    lanes.line[j] = op->writeSpan(writeRoom[j]);
-                if (tapRoom[j] == 0)
-                    lanes.tap[j] = op->readSpan(op->getFeedbackTap().delay, tapRoom[j]);
+                const int32_t s = step & group.liveMask[j];
+                lanes.line[j] += s;
+                lanes.tap[j] += s;
+                group.writeRoom[j] -= s;
+                group.tapRoom[j] -= s;
+                group.written[j] += s;
             }
         }
-        for (int j = 0; j < width; ++j) {
-            if (ops[j]) {
-                ops[j]->lowPassState = lanes.lowPass[j];
-                ops[j]->highPassState = lanes.highPass[j];
-            }
+        // The operators show their place and filter state after every run.
+        for (int k = 0; k < group.liveCount; ++k) {
+            const int j = group.live[k];
+            CModQXReverbDelay* op = group.ops[j];
+            op->advance(group.written[j]);
+            group.written[j] = 0;
+            op->lowPassState = lanes.lowPass[j];
+            op->highPassState = lanes.highPass[j];
+            expectedCounter[group.opIndex[k]] = op->getWriteCounter();
         }
     }
 }

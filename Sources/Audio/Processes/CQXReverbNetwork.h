@@ -66,7 +66,7 @@ public:
     // The opposite channel of channel 0 and of channel 1.
     static constexpr int FlipFlop[2] = {1, 0};
 
-    CQXReverbNetwork() = default;
+    CQXReverbNetwork();
     CQXReverbNetwork(const CQXReverbNetwork&) = delete;
     CQXReverbNetwork& operator=(const CQXReverbNetwork&) = delete;
     // Frees the gains, then destroys the operators from the last to the first.
@@ -102,7 +102,11 @@ public:
     // kernel (by default the widest this processor runs), or with null one
     // operator after the other. An unfused kernel gives the same bits as
     // null, a fused one the same within rounding.
-    void setLoopKernel(const CQDLAXLoopKernel* kernel) { loopKernel = kernel; }
+    void setLoopKernel(const CQDLAXLoopKernel* kernel)
+    {
+        loopKernel = kernel;
+        lanesValid = false;
+    }
     const CQDLAXLoopKernel* getLoopKernel() const { return loopKernel; }
 
     int getPairCount() const { return pairCount; }
@@ -110,6 +114,8 @@ public:
     int getOperatorCount() const { return activeCount; }
     // Samples of delay every ring holds at this rate.
     static int ringReach(double sampleRate);
+    // For looking at; changes to an operator go through update() or clear(),
+    // which drop the lanes kept for operators at rest.
     CModQXReverbDelay& getOperator(int index) { return operators[index]; }
     double getGain(int index) const { return gains[index]; }
     double getCrossGain() const { return crossGain; }
@@ -121,9 +127,9 @@ private:
     static constexpr int MaxStep = CDSPModDelay::MarginSampleCount;
 
     void updateDamping(const CQXReverbParams& params, bool all);
-    // The loops of the operators marked at rest, over count samples of the
+    // The loops of the operators in the kept lanes, over count samples of the
     // mix (count <= MaxStep).
-    void runLoopsAtRest(const bool* atRest, const double* mixLeft, const double* mixRight, int count);
+    void runLoopsAtRest(const double* mixLeft, const double* mixRight, int count);
     // One channel's output for the step: every operator of the channel
     // scaled by its gain and summed in operator order.
     void sumChannel(int channel, const bool* atRest, const double* mix, double* scratch, double* out, int count);
@@ -133,6 +139,49 @@ private:
 
     // Every operator the pair count can ask for, with its ring and blocks.
     void reserve(double rate, CDSPBlockManager* manager);
+
+    // The lanes of operators at rest, kept from block to block while the
+    // same operators stay at rest and nothing else touches them: the line,
+    // tap and output spans with their rooms, the coefficients and the
+    // filter state (written back to the operator after every run, so the
+    // operator always shows it). A room of 0 means look the span up again.
+    struct CLaneGroup {
+        CQDLAXLoopLanes lanes;
+        CModQXReverbDelay* ops[CQDLAXLoopLanes::MaxLanes];
+        int32_t writeRoom[CQDLAXLoopLanes::MaxLanes];  // lanes without an operator: no limit
+        int32_t tapRoom[CQDLAXLoopLanes::MaxLanes];
+        // Samples written since the operator's write position last moved
+        // on, and -1 for lanes with an operator (0 for the others), so the
+        // step's bookkeeping runs over every lane without a branch.
+        int32_t written[CQDLAXLoopLanes::MaxLanes];
+        int32_t liveMask[CQDLAXLoopLanes::MaxLanes];
+        int8_t live[CQDLAXLoopLanes::MaxLanes];  // lanes with an operator
+        uint8_t opIndex[CQDLAXLoopLanes::MaxLanes];
+        int32_t liveCount;
+    };
+    // Groups the operators at rest into lanes, as the kernel's width allows.
+    void buildLanes(const bool* atRest);
+    // Moves the group's operators on by what their lanes wrote, and looks
+    // up the spans whose blocks ran out.
+    static void refreshLanes(CLaneGroup& group);
+
+    // Groups' lanes for the operators marked in restPattern; valid while
+    // lanesValid. update(), clear(), reserve() and a new kernel drop them.
+    // In groupStorage, placed on a cache line (the kernels load the lanes'
+    // values aligned, and the network's own storage may not be).
+    CLaneGroup* groups = nullptr;
+    unsigned char groupStorage[sizeof(CLaneGroup) * MaxPairCount + alignof(CLaneGroup)];
+    int32_t groupCount = 0;
+    bool lanesValid = false;
+    bool restPattern[2 * MaxPairCount] = {};
+    // The write counter each operator at rest has after the last run: any
+    // other means something else ran it.
+    int32_t expectedCounter[2 * MaxPairCount] = {};
+    // Each operator's output tap at the start of the next step.
+    const double* outSpan[2 * MaxPairCount] = {};
+    int32_t outRoom[2 * MaxPairCount] = {};
+    // Written by lanes without an operator; stays zero.
+    double laneScratch[MaxStep] = {};
 
     CDSPBlockManager* blockManager = nullptr;
     double sampleRate = 0.0;

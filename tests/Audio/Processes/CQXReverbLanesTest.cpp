@@ -167,3 +167,91 @@ TEST(CQXReverbLanes, FusedLanesFollowTheOperatorsRunAloneWithinRounding)
         RecordProperty(std::string("largestRelativeDifference_") + kernel->name, (testing::Message() << worst).GetString());
     }
 }
+
+// The lanes are kept from block to block while nothing changes; every change
+// between two short blocks must reach them: a clear, one delay or the damping
+// updated, some taps fading while the rest run on, pairs taken away and back,
+// a mono block, a new rate, another kernel.
+TEST(CQXReverbLanes, KeptLanesFollowEveryChangeBetweenBlocks)
+{
+    CQDLAXContext context;
+    CDSPBlockManager* manager = context.getBlockManager(0);
+    const std::vector<const CQDLAXLoopKernel*> kernels = runnableKernels();
+    CQXReverbParams p = CQXReverbParams::productDefaults();
+    CQXReverbNetwork lanes, alone;
+    lanes.setLoopKernel(kernels.back());
+    alone.setLoopKernel(nullptr);
+    double fs = 48000;
+    lanes.update(p, AllChanged, true, fs, manager);
+    alone.update(p, AllChanged, true, fs, manager);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> signal(-1.0, 1.0);
+    auto both = [&](auto change) {
+        change(lanes);
+        change(alone);
+    };
+    auto update = [&](uint32_t changed, bool reconfigure) {
+        both([&](CQXReverbNetwork& net) { net.update(p, changed, reconfigure, fs, manager); });
+    };
+    for (int block = 0; block < 700; ++block) {
+        SCOPED_TRACE(testing::Message() << "block " << block);
+        // Long enough runs between changes for the taps' fades to end.
+        switch (block % 70) {
+        case 20:
+            both([](CQXReverbNetwork& net) { net.clear(); });
+            break;
+        case 30:
+            p[P::Space] = 0.05 + 0.002 * (block / 70);
+            update(P::flag(P::Space), false);
+            break;
+        case 5:
+            // Half the output taps fade; the other operators stay at rest.
+            p[P::Width] = (block / 70) % 2 ? 0.75 : 0.25;
+            update(P::flag(P::Width), false);
+            break;
+        case 40:
+            p[P::DampHi] = 5000 + 200 * (block / 70);
+            update(P::flag(P::DampHi), false);
+            break;
+        case 50:
+            p[P::OpCount] = 9;
+            update(P::flag(P::OpCount), false);
+            break;
+        case 55:
+            p[P::OpCount] = 24;
+            update(P::flag(P::OpCount), false);
+            break;
+        case 60:
+            fs = fs == 48000 ? 44100 : 48000;
+            update(AllChanged, true);
+            break;
+        case 65:
+            lanes.setLoopKernel(kernels[(block / 70) % kernels.size()]);
+            break;
+        }
+        const int n = block % 5 == 4 ? 1 + int(rng() % 5) : 64;
+        const bool mono = block % 13 == 6;
+        dspblk l = manager->allocateBlock(n);
+        dspblk r = mono ? l : manager->allocateBlock(n);
+        for (int i = 0; i < n; ++i) {
+            l.getData()[i] = signal(rng);
+            if (!mono)
+                r.getData()[i] = signal(rng);
+        }
+        dspblk out[2][2];
+        lanes.process(l, r, n, out[0][0], out[0][1]);
+        alone.process(l, r, n, out[1][0], out[1][1]);
+        for (int c = 0; c < 2; ++c)
+            ASSERT_TRUE(sameBits(out[0][c].getData(), out[1][c].getData(), n)) << "channel " << c;
+        for (auto& pair : out)
+            for (dspblk& b : pair)
+                b.release();
+        if (!mono)
+            r.release();
+        l.release();
+        for (int i = 0; i < lanes.getOperatorCount(); ++i) {
+            ASSERT_EQ(lanes.getOperator(i).lowPassState, alone.getOperator(i).lowPassState) << i;
+            ASSERT_EQ(lanes.getOperator(i).highPassState, alone.getOperator(i).highPassState) << i;
+        }
+    }
+}
