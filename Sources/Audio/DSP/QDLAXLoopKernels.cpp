@@ -1,4 +1,5 @@
 #include "Audio/DSP/QDLAXLoopKernels.h"
+#include "Audio/DSP/QDLAXTranspose.h"
 
 #include <immintrin.h>
 
@@ -173,33 +174,6 @@ __attribute__((target("avx"))) void loopAvx(CQDLAXLoopLanes& lanes, const double
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-__attribute__((target("avx512f"))) inline void transpose8(__m512d* r)
-{
-    __m512d t[8], u[8];
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
-        t[2 * k] = _mm512_unpacklo_pd(r[2 * k], r[2 * k + 1]);
-        t[2 * k + 1] = _mm512_unpackhi_pd(r[2 * k], r[2 * k + 1]);
-    }
-    // Two-sample pieces of four lanes: samples 0 and 4, 2 and 6, 1 and 5, 3 and 7.
-    u[0] = _mm512_shuffle_f64x2(t[0], t[2], 0x88);
-    u[1] = _mm512_shuffle_f64x2(t[0], t[2], 0xDD);
-    u[2] = _mm512_shuffle_f64x2(t[1], t[3], 0x88);
-    u[3] = _mm512_shuffle_f64x2(t[1], t[3], 0xDD);
-    u[4] = _mm512_shuffle_f64x2(t[4], t[6], 0x88);
-    u[5] = _mm512_shuffle_f64x2(t[4], t[6], 0xDD);
-    u[6] = _mm512_shuffle_f64x2(t[5], t[7], 0x88);
-    u[7] = _mm512_shuffle_f64x2(t[5], t[7], 0xDD);
-    r[0] = _mm512_shuffle_f64x2(u[0], u[4], 0x88);
-    r[4] = _mm512_shuffle_f64x2(u[0], u[4], 0xDD);
-    r[2] = _mm512_shuffle_f64x2(u[1], u[5], 0x88);
-    r[6] = _mm512_shuffle_f64x2(u[1], u[5], 0xDD);
-    r[1] = _mm512_shuffle_f64x2(u[2], u[6], 0x88);
-    r[5] = _mm512_shuffle_f64x2(u[2], u[6], 0xDD);
-    r[3] = _mm512_shuffle_f64x2(u[3], u[7], 0x88);
-    r[7] = _mm512_shuffle_f64x2(u[3], u[7], 0xDD);
-}
-
 __attribute__((target("avx512f"))) void loopAvx512(CQDLAXLoopLanes& lanes, const double* mix, int count)
 {
     constexpr int W = 8;
@@ -229,7 +203,7 @@ __attribute__((target("avx512f"))) void loopAvx512(CQDLAXLoopLanes& lanes, const
 #pragma GCC unroll 8
                 for (int k = 0; k < W; ++k)
                     x[k] = _mm512_loadu_pd(p[k] + i);
-                transpose8(x);
+                QDLAX_transpose8(x);
                 __m512d lp = lowPass[v];
                 __m512d hp = highPass[v];
 #pragma GCC unroll 8
@@ -250,7 +224,7 @@ __attribute__((target("avx512f"))) void loopAvx512(CQDLAXLoopLanes& lanes, const
                 }
                 lowPass[v] = lp;
                 highPass[v] = hp;
-                transpose8(x);
+                QDLAX_transpose8(x);
                 double* const* q = lanes.line + W * v;
 #pragma GCC unroll 8
                 for (int k = 0; k < W; ++k)

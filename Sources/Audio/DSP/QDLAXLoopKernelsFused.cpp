@@ -8,6 +8,7 @@
 // highPass)) in five operations where it takes nine. The bits differ from
 // the plain loop's by rounding only.
 #include "Audio/DSP/QDLAXLoopKernels.h"
+#include "Audio/DSP/QDLAXTranspose.h"
 
 #include <immintrin.h>
 
@@ -123,34 +124,6 @@ __attribute__((target("avx512f"))) inline void storeTurn512(double* const* q, in
     }
 }
 
-// The plain eight by eight transpose, its own inverse, for the last part
-// turn, whose rows come and go through masked loads and stores.
-__attribute__((target("avx512f"))) inline void transpose8(__m512d* r)
-{
-    __m512d t[8], u[8];
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
-        t[2 * k] = _mm512_unpacklo_pd(r[2 * k], r[2 * k + 1]);
-        t[2 * k + 1] = _mm512_unpackhi_pd(r[2 * k], r[2 * k + 1]);
-    }
-    u[0] = _mm512_shuffle_f64x2(t[0], t[2], 0x88);
-    u[1] = _mm512_shuffle_f64x2(t[0], t[2], 0xDD);
-    u[2] = _mm512_shuffle_f64x2(t[1], t[3], 0x88);
-    u[3] = _mm512_shuffle_f64x2(t[1], t[3], 0xDD);
-    u[4] = _mm512_shuffle_f64x2(t[4], t[6], 0x88);
-    u[5] = _mm512_shuffle_f64x2(t[4], t[6], 0xDD);
-    u[6] = _mm512_shuffle_f64x2(t[5], t[7], 0x88);
-    u[7] = _mm512_shuffle_f64x2(t[5], t[7], 0xDD);
-    r[0] = _mm512_shuffle_f64x2(u[0], u[4], 0x88);
-    r[4] = _mm512_shuffle_f64x2(u[0], u[4], 0xDD);
-    r[2] = _mm512_shuffle_f64x2(u[1], u[5], 0x88);
-    r[6] = _mm512_shuffle_f64x2(u[1], u[5], 0xDD);
-    r[1] = _mm512_shuffle_f64x2(u[2], u[6], 0x88);
-    r[5] = _mm512_shuffle_f64x2(u[2], u[6], 0xDD);
-    r[3] = _mm512_shuffle_f64x2(u[3], u[7], 0x88);
-    r[7] = _mm512_shuffle_f64x2(u[3], u[7], 0xDD);
-}
-
 constexpr int LaneOrder[8] = {0, 1, 4, 5, 2, 3, 6, 7};
 
 template <int R>
@@ -220,10 +193,10 @@ __attribute__((target("avx512f,prfchw"))) void loopAvx512Fma(CQDLAXLoopLanes& la
 #pragma GCC unroll 8
             for (int k = 0; k < W; ++k)
                 x[k] = _mm512_maskz_loadu_pd(rows, lanes.tap[W * v + LaneOrder[k]] + i);
-            transpose8(x);
+            QDLAX_transpose8(x);
             for (int k = 0; k < left; ++k)
                 x[k] = step512(s[v], x[k], mixPair512(mix + 2 * (i + k)));
-            transpose8(x);
+            QDLAX_transpose8(x);
 #pragma GCC unroll 8
             for (int k = 0; k < W; ++k)
                 _mm512_mask_storeu_pd(lanes.line[W * v + LaneOrder[k]] + i, rows, x[k]);
