@@ -12,25 +12,11 @@
 #include <vector>
 
 #include "Audio/CAudioWrapperOffline.h"
-#include "Core/CApplication.h"
-#include "Core/CObjectCreate.h"
+#include "ProductStart.h"
 
 using namespace ziq;
 
 namespace {
-
-bool startProduct()
-{
-    static CApplication* app = nullptr;
-    if (app)
-        return true;
-    for (auto const* row = CApplication::Creators; row->create; ++row)
-        CObject::Creators.erase(CString(row->tag));
-    CObject::SharedObject.reset(nullptr);
-    app = new CApplication();
-    Application = app;
-    return app->init(CApplication::Creators, CApplication::Resources) == 0;
-}
 
 // Resident pages of the process, in bytes.
 double residentBytes()
@@ -43,7 +29,7 @@ double residentBytes()
 
 void CoreCreateAndInit(benchmark::State& state)
 {
-    if (!startProduct()) {
+    if (!ziqbench::startProduct()) {
         state.SkipWithError("the product did not start");
         return;
     }
@@ -75,7 +61,7 @@ void CoreProcessStereo48k(benchmark::State& state)
     constexpr int SampleRate = 48000;
     int const block = static_cast<int>(state.range(0));
     bool const automation = state.range(1) != 0;
-    if (!startProduct()) {
+    if (!ziqbench::startProduct()) {
         state.SkipWithError("the product did not start");
         return;
     }

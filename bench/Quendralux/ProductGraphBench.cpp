@@ -6,33 +6,18 @@
 #include <memory>
 #include <random>
 
-#include "Core/CApplication.h"
-#include "Core/CObjectCreate.h"
+#include "ProductStart.h"
 #include "plugins/Quendralux/ProductInstance.h"
 
 using namespace ziq;
 
 namespace {
 
-// The product's classes and its shared tree, once for the program.
-bool startProduct()
-{
-    static CApplication* app = nullptr;
-    if (app)
-        return true;
-    for (auto const* row = CApplication::Creators; row->create; ++row)
-        CObject::Creators.erase(CString(row->tag));
-    CObject::SharedObject.reset(nullptr);
-    app = new CApplication();
-    Application = app;
-    return app->init(CApplication::Creators, CApplication::Resources) == 0;
-}
-
 void ProductGraphDefaultPreset48k(benchmark::State& state)
 {
     constexpr double SampleRate = 48000;
     int const block = static_cast<int>(state.range(0));
-    if (!startProduct()) {
+    if (!ziqbench::startProduct()) {
         state.SkipWithError("the product did not start");
         return;
     }
