@@ -153,10 +153,16 @@ void CDSPModDelay::reserveBlocks(int reach)
     int held = reserveCount;
     for (int i = 0; i < ringEntries; ++i)
         held += blocks[i] ? 1 : 0;
-    // Written once here, so the pages are in memory before the audio runs.
+    // One write to every page, so the pages are in memory before the audio
+    // runs; the contents do not matter, as a block is filled when it enters
+    // the ring.
+    constexpr int PageSamples = 4096 / int(sizeof(double));
     for (; held < count; ++held) {
         dspblk block = blockManager->allocateBlock(blockLength);
-        std::fill_n(block.getData(), blockLength, fillValue);
+        double* data = block.getData();
+        for (int i = 0; i < blockLength; i += PageSamples)
+            data[i] = fillValue;
+        data[blockLength - 1] = fillValue;
         reserve[reserveCount++] = block;
     }
 }
