@@ -1,8 +1,11 @@
 #pragma once
-// The host side of the test host: the application context, a component
-// handler that logs, a memory stream, parameter queues. They live on the
-// stack of the run; their counts are only counted.
-#include <cstdio>
+// The objects a host lends a VST3 effect: the application context, a
+// component handler that logs what reaches it, a memory stream, parameter
+// queues. The test host, the render tool and the unit tests share them; the
+// knobs let a test play a host that delivers in pieces, refuses writes or
+// withholds points. They live on their user's stack; their reference counts
+// are only counted.
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -37,19 +40,17 @@ public:
 
 class HostApplication : public HostUnknown<FUnknown> {};
 
+// Logs into its component handler's list, so one list shows the order.
 class UnitHandler : public HostUnknown<IUnitHandler> {
 public:
+    explicit UnitHandler(std::vector<std::string>& log) : calls(log) {}
     tresult notifyUnitSelection(UnitID) override { return kResultOk; }
     tresult notifyProgramListChange(ProgramListID listId, int32 programIndex) override
     {
-        ++programListChanges;
-        lastList = listId;
-        lastProgram = programIndex;
+        calls.push_back("programs " + std::to_string(listId) + " " + std::to_string(programIndex));
         return kResultOk;
     }
-    int programListChanges = 0;
-    ProgramListID lastList = 0;
-    int32 lastProgram = 0;
+    std::vector<std::string>& calls;
 };
 
 class ComponentHandler : public HostUnknown<IComponentHandler> {
@@ -63,51 +64,64 @@ public:
         }
         return HostUnknown<IComponentHandler>::queryInterface(queryId, obj);
     }
-    tresult beginEdit(ParamID) override
+    tresult beginEdit(ParamID id) override
     {
-        ++begins;
+        calls.push_back("begin " + std::to_string(id));
         return kResultOk;
     }
-    tresult performEdit(ParamID, ParamValue) override
+    tresult performEdit(ParamID id, ParamValue value) override
     {
-        ++performs;
+        calls.push_back("perform " + std::to_string(id) + " " + std::to_string(value));
         return kResultOk;
     }
-    tresult endEdit(ParamID) override
+    tresult endEdit(ParamID id) override
     {
-        ++ends;
+        calls.push_back("end " + std::to_string(id));
         return kResultOk;
     }
-    tresult restartComponent(int32) override
+    tresult restartComponent(int32 flags) override
     {
-        ++restarts;
+        calls.push_back("restart " + std::to_string(flags));
         return kResultOk;
     }
-    int begins = 0, performs = 0, ends = 0, restarts = 0;
-    UnitHandler unitHandler;
+    std::vector<std::string> calls;
+    UnitHandler unitHandler{calls};
 };
 
 class MemoryStream : public HostUnknown<IBStream> {
 public:
     tresult read(void* buffer, int32 numBytes, int32* numBytesRead) override
     {
+        if (numBytesRead)
+            *numBytesRead = 0;
+        if (numBytes > 0 && !buffer)
+            return kInvalidArgument;
+        int32 const size = int32(bytes.size());
         int32 n = numBytes < 0 ? 0 : numBytes;
-        if (n > int32(bytes.size()) - pos)
-            n = int32(bytes.size()) - pos;
+        // A position set past the end (or before the start) reads nothing.
+        int32 const left = pos >= 0 && pos < size ? size - pos : 0;
+        if (n > left)
+            n = left;
+        if (maxChunk > 0 && n > maxChunk)
+            n = maxChunk;
         if (n > 0)
             std::memcpy(buffer, bytes.data() + pos, size_t(n));
         pos += n;
         if (numBytesRead)
             *numBytesRead = n;
-        return kResultOk;
+        // Some hosts report success however little they delivered.
+        return n == numBytes || lenient ? kResultOk : kResultFalse;
     }
     tresult write(void* buffer, int32 numBytes, int32* numBytesWritten) override
     {
-        if (numBytes < 0 || refuseWrites)
+        if (numBytes < 0 || refuseWrites || pos < 0 || numBytes > INT32_MAX - pos)
             return kResultFalse;
+        if (numBytes > 0 && !buffer)
+            return kInvalidArgument;
         if (size_t(pos) + size_t(numBytes) > bytes.size())
             bytes.resize(size_t(pos) + size_t(numBytes));
-        std::memcpy(bytes.data() + pos, buffer, size_t(numBytes));
+        if (numBytes > 0)
+            std::memcpy(bytes.data() + pos, buffer, size_t(numBytes));
         pos += numBytes;
         if (numBytesWritten)
             *numBytesWritten = numBytes;
@@ -132,7 +146,9 @@ public:
     }
     std::vector<unsigned char> bytes;
     int32 pos = 0;
-    bool refuseWrites = false;
+    int32 maxChunk = 0;         // most bytes one read delivers; 0 for no limit
+    bool lenient = true;        // success even for a short read
+    bool refuseWrites = false;  // every write fails, as from a full disk
 };
 
 class ValueQueue : public HostUnknown<IParamValueQueue> {
@@ -142,7 +158,7 @@ public:
     int32 getPointCount() override { return int32(points.size()); }
     tresult getPoint(int32 index, int32& sampleOffset, ParamValue& value) override
     {
-        if (index < 0 || index >= int32(points.size()))
+        if (index < 0 || index >= int32(points.size()) || index == refusedPoint)
             return kResultFalse;
         sampleOffset = points[size_t(index)].first;
         value = points[size_t(index)].second;
@@ -151,17 +167,23 @@ public:
     tresult addPoint(int32, ParamValue, int32&) override { return kResultFalse; }
     ParamID id;
     std::vector<std::pair<int32, double>> points;
+    int32 refusedPoint = -1;  // a point the queue counts but will not deliver
 };
 
 class ParameterChanges : public HostUnknown<IParameterChanges> {
 public:
-    int32 getParameterCount() override { return int32(queues.size()); }
+    int32 getParameterCount() override { return int32(queues.size()) + extraNullQueues; }
     IParamValueQueue* getParameterData(int32 index) override
     {
         return index >= 0 && index < int32(queues.size()) ? &queues[size_t(index)] : nullptr;
     }
     IParamValueQueue* addParameterData(ParamID const&, int32&) override { return nullptr; }
     std::vector<ValueQueue> queues;
+    int32 extraNullQueues = 0;  // counted past the queues, answered with null
 };
+
+// IConnectionPoint: asked for by hosts, not offered by a single-component
+// effect.
+inline constexpr InterfaceId ConnectionPointId{0x70A4156F, 0x6E6E4026, 0x989148BF, 0xAA60D8D1};
 
 } // namespace vst3host

@@ -372,9 +372,8 @@ int main(int argc, char** argv)
     // A host's second initialize through the controller.
     tresult const again = fx.controller->initialize(&context);
     check(again == kResultOk || again == kResultFalse, "a second initialize answers calmly");
-    InterfaceId const connectionPoint{0x70A4156F, 0x6E6E4026, 0x989148BF, 0xAA60D8D1};
     void* none = nullptr;
-    check(fx.component->queryInterface(connectionPoint.data(), &none) == kNoInterface && !none,
+    check(fx.component->queryInterface(ConnectionPointId.data(), &none) == kNoInterface && !none,
           "no connection point");
     check(fx.controller->setComponentHandler(&handler) == kResultOk, "setComponentHandler");
 

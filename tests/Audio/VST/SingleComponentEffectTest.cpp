@@ -4,10 +4,10 @@
 
 #include "Audio/VST/SingleComponentEffect.h"
 #include "Audio/VST/UString.h"
-#include "Audio/VST/VSTHostFakes.h"
+#include "HostObjects.h"
 
 using namespace ziq::vst;
-using namespace ziqtest::vst;
+using namespace vst3host;
 
 namespace {
 
@@ -93,7 +93,7 @@ TEST(SingleComponentEffect, EachInterfaceAnswersThroughItsOwnTableWithOneCount)
 
     // The state slots of the two sides stay apart: component slot 12 loads,
     // controller slot 6 is not implemented.
-    FakeStream stream;
+    MemoryStream stream;
     EXPECT_EQ((callSlot<tresult, IBStream*>(component, 12, &stream)), kResultOk);
     EXPECT_EQ((callSlot<tresult, IBStream*>(controller, 6, &stream)), kNotImplemented);
     EXPECT_EQ((callSlot<tresult, IBStream*>(controller, 7, &stream)), kNotImplemented);
@@ -113,8 +113,8 @@ TEST(SingleComponentEffect, EachInterfaceAnswersThroughItsOwnTableWithOneCount)
 TEST(SingleComponentEffect, InitializeTwiceAndTerminateTwiceAreHarmless)
 {
     auto* effect = new TestEffect;
-    FakeComponentHandler context;
-    FakeComponentHandler handler;
+    ComponentHandler context;
+    ComponentHandler handler;
     EXPECT_EQ(effect->initialize(&context), kResultOk);
     EXPECT_EQ(context.refs, 2);
     // A host's second initialize through the controller changes nothing.

@@ -4,15 +4,15 @@
 
 #include "Audio/VST/CInputStreamVST.h"
 #include "Audio/VST/COutputStreamVST.h"
-#include "Audio/VST/VSTHostFakes.h"
 #include "Core/CErrorCodeInfo.h"
+#include "HostObjects.h"
 
 using namespace ziq;
-using namespace ziqtest::vst;
+using namespace vst3host;
 
 TEST(VSTStreams, ReadsMustDeliverEveryByte)
 {
-    FakeStream host;
+    MemoryStream host;
     host.bytes = {1, 2, 3, 4, 5, 6, 7};
     struct Case {
         int32 maxChunk;
@@ -47,7 +47,7 @@ TEST(VSTStreams, ReadsMustDeliverEveryByte)
 
 TEST(VSTStreams, StreamedReadsReportWhatCame)
 {
-    FakeStream host;
+    MemoryStream host;
     host.bytes = {9, 8, 7};
     host.maxChunk = 2;
     CInputStreamVST in(&host);
@@ -65,7 +65,7 @@ TEST(VSTStreams, StreamedReadsReportWhatCame)
 
 TEST(VSTStreams, WritesGoWhereTheHostsStreamStands)
 {
-    FakeStream host;
+    MemoryStream host;
     host.bytes.assign(48, 0xEE);  // the host's own header
     host.pos = 48;
     COutputStreamVST out(&host);
@@ -73,7 +73,7 @@ TEST(VSTStreams, WritesGoWhereTheHostsStreamStands)
     ASSERT_EQ(host.bytes.size(), 52u);
     EXPECT_EQ(host.bytes[47], 0xEE);
     EXPECT_EQ(host.bytes[48], 0x04);
-    host.failWrites = true;
+    host.refuseWrites = true;
     EXPECT_TRUE(isError(out.writeInt32(1)));
     EXPECT_EQ(out.write(nullptr, 0), 0);
     COutputStreamVST none(nullptr);

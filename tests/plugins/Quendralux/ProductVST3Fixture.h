@@ -1,13 +1,13 @@
 #pragma once
 // The product's instance behind the VST3 adapter, driven as a host drives
-// it, with the host objects of the adapter's unit tests.
+// it, with the host objects the test host and the render tool lend it.
 #include <string>
 #include <vector>
 
 #include "Audio/VST/CAudioWrapperVST3.h"
 #include "Audio/VST/CAudioWrapperVST3Parameter.h"
 #include "Audio/VST/UString.h"
-#include "Audio/VST/VSTHostFakes.h"
+#include "HostObjects.h"
 #include "ProductCoreFixture.h"
 #include "plugins/Quendralux/CExtParamTexts.h"
 
@@ -45,7 +45,7 @@ protected:
 
     // One stereo block of `frames` 32-bit frames; the left input holds an
     // impulse at frame 0 when asked.
-    ziq::vst::tresult runBlock(int frames, vst::FakeChanges* changes = nullptr, bool impulse = false)
+    ziq::vst::tresult runBlock(int frames, vst3host::ParameterChanges* changes = nullptr, bool impulse = false)
     {
         using namespace ziq::vst;
         in.assign(2, std::vector<float>(size_t(frames > 0 ? frames : 1), 0.0f));
@@ -83,8 +83,8 @@ protected:
     static std::string text(ziq::vst::char16 const* s) { return ziq::vst::UString::toASCII(s, 128).c_str(); }
 
     RecordingVST3* effect = nullptr;
-    vst::FakeComponentHandler context;
-    vst::FakeComponentHandler handler;
+    vst3host::ComponentHandler context;
+    vst3host::ComponentHandler handler;
     std::vector<std::vector<float>> in, out;
     std::vector<float*> inPtrs, outPtrs;
 };

@@ -224,7 +224,7 @@ TEST_F(ProductVST3Process, AutomationIsCutToThirtyTwoPointsPerParameter)
         std::vector<int> points;
     } const cases[] = {{1, {0}}, {33, expected33}, {40, expected40}};
     for (auto const& c : cases) {
-        vst::FakeChanges changes;
+        vst3host::ParameterChanges changes;
         changes.queues.emplace_back(4, pointsOf(c.n));
         changes.queues.emplace_back(999, pointsOf(3));  // the program: never here
         changes.queues.emplace_back(13, pointsOf(3));   // past the host parameters
@@ -240,7 +240,7 @@ TEST_F(ProductVST3Process, AutomationIsCutToThirtyTwoPointsPerParameter)
         EXPECT_EQ(got, c.points) << c.n;
     }
     // A point the host cannot deliver is skipped.
-    vst::FakeChanges changes;
+    vst3host::ParameterChanges changes;
     changes.queues.emplace_back(4, pointsOf(3));
     changes.queues[0].refusedPoint = 1;
     effect->events.clear();
@@ -252,7 +252,7 @@ TEST_F(ProductVST3Process, FlushCallsApplyTheirChangesAtOnce)
 {
     startProcessing();
     for (int frames : {0, -5}) {
-        vst::FakeChanges changes;
+        vst3host::ParameterChanges changes;
         changes.queues.emplace_back(3, std::vector<std::pair<int32, double>>{{40, 0.25}, {900, 0.75}});
         effect->events.clear();
         ASSERT_EQ(runBlock(frames, &changes), kResultOk);
@@ -261,7 +261,7 @@ TEST_F(ProductVST3Process, FlushCallsApplyTheirChangesAtOnce)
         effect->setParamNormalized(3, 0.5);
     }
     // No buses at all: the same.
-    vst::FakeChanges changes;
+    vst3host::ParameterChanges changes;
     changes.queues.emplace_back(3, std::vector<std::pair<int32, double>>{{0, 0.125}});
     ProcessData data{};
     data.numSamples = 256;
@@ -327,7 +327,7 @@ TEST_F(ProductVST3State, StateRoundTripsAfterTheHostsHeader)
     startProcessing();
     effect->setParamNormalized(999, 0.5);
     effect->setParamNormalized(3, 0.8);
-    vst::FakeStream saved;
+    vst3host::MemoryStream saved;
     saved.bytes.assign(48, 0xAB);
     saved.pos = 48;
     ASSERT_EQ(static_cast<IComponent*>(effect)->getState(&saved), kResultOk);
@@ -335,7 +335,7 @@ TEST_F(ProductVST3State, StateRoundTripsAfterTheHostsHeader)
     EXPECT_EQ(saved.bytes[47], 0xAB);
 
     effect->setParamNormalized(3, 0.1);
-    vst::FakeStream load;
+    vst3host::MemoryStream load;
     load.bytes.assign(saved.bytes.begin() + 48, saved.bytes.end());
     ASSERT_EQ(static_cast<IComponent*>(effect)->setState(&load), kResultOk);
     EXPECT_NEAR(effect->getParamNormalized(3), 0.8, 1e-9);
@@ -352,15 +352,15 @@ TEST_F(ProductVST3State, StateRoundTripsAfterTheHostsHeader)
     flipped[flipped.size() / 2] ^= 0xFF;
     bad.push_back(flipped);
     for (auto const& bytes : bad) {
-        vst::FakeStream stream;
+        vst3host::MemoryStream stream;
         stream.bytes = bytes;
         EXPECT_EQ(static_cast<IComponent*>(effect)->setState(&stream), kResultFalse) << bytes.size();
         EXPECT_NEAR(effect->getParamNormalized(3), 0.3, 1e-9);
     }
     EXPECT_EQ(static_cast<IComponent*>(effect)->setState(nullptr), kResultFalse);
     // The host's stream taking nothing: a failed save.
-    vst::FakeStream full;
-    full.failWrites = true;
+    vst3host::MemoryStream full;
+    full.refuseWrites = true;
     EXPECT_EQ(static_cast<IComponent*>(effect)->getState(&full), kResultFalse);
 }
 
@@ -392,7 +392,7 @@ TEST_F(ProductVST3State, WithoutAHostRunLoopPostedWorkRunsAtTheNextHostCall)
     EXPECT_EQ(effect->setParamNormalized(3, 0.4), kResultTrue);
     EXPECT_EQ(ran, 1);
     loop.post([&] { ++ran; });
-    vst::FakeStream stream;
+    vst3host::MemoryStream stream;
     EXPECT_EQ(static_cast<IEditController*>(effect)->setComponentState(&stream), kResultOk);
     EXPECT_EQ(ran, 2);
     // Not from another thread: the work stays for the main thread.
