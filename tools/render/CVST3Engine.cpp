@@ -87,15 +87,6 @@ bool widen(const std::string& text, String128 out)
     return true;
 }
 
-template <typename I>
-I* ask(FUnknown* object)
-{
-    void* obj = nullptr;
-    if (!object || object->queryInterface(I::iid.data(), &obj) != kResultOk)
-        return nullptr;
-    return static_cast<I*>(obj);
-}
-
 std::string lower(std::string text)
 {
     for (char& c : text)
@@ -154,8 +145,8 @@ std::string CVST3Engine::open(const std::string& bundlePath)
     if (component->initialize(&context) != kResultOk)
         return "the effect in '" + module.getLibraryPath() + "' failed to start";
     initialized = true;
-    processor = ask<IAudioProcessor>(component);
-    controller = ask<IEditController>(component);
+    processor = vst3host::ask<IAudioProcessor>(component);
+    controller = vst3host::ask<IEditController>(component);
     // A single-component effect; a separate controller is not supported.
     if (!processor || !controller)
         return "the effect in '" + module.getLibraryPath() + "' is not one component with its own controller";

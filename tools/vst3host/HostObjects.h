@@ -19,6 +19,17 @@ namespace vst3host {
 
 using namespace ziq::vst;
 
+// The object's interface I, with a reference the caller releases; null when
+// the object has none.
+template <typename I>
+I* ask(FUnknown* object)
+{
+    void* obj = nullptr;
+    if (!object || object->queryInterface(I::iid.data(), &obj) != kResultOk)
+        return nullptr;
+    return static_cast<I*>(obj);
+}
+
 template <typename I>
 class HostUnknown : public I {
 public:

@@ -45,15 +45,6 @@ std::string field(char const* text, size_t size)
     return std::string(text, strnlen(text, size));
 }
 
-template <typename I>
-I* ask(FUnknown* object)
-{
-    void* obj = nullptr;
-    if (!object || object->queryInterface(I::iid.data(), &obj) != kResultOk)
-        return nullptr;
-    return static_cast<I*>(obj);
-}
-
 struct Buffers {
     std::vector<std::vector<float>> in, out;
     std::vector<std::vector<double>> in64, out64;

@@ -38,7 +38,7 @@ R callSlot(void* itf, int slot, A... args)
 }
 
 template <typename I>
-I* ask(FUnknown* object)
+I* mustAsk(FUnknown* object)
 {
     void* obj = nullptr;
     EXPECT_EQ(object->queryInterface(I::iid.data(), &obj), kResultOk);
@@ -65,12 +65,12 @@ TEST(SingleComponentEffect, EachInterfaceAnswersThroughItsOwnTableWithOneCount)
     effect->addAudioOutput("Out", SpeakerArr::kMono, kMain, kDefaultActive);
 
     FUnknown* unknown = static_cast<IComponent*>(effect);
-    auto* component = ask<IComponent>(unknown);
-    auto* processor = ask<IAudioProcessor>(unknown);
-    auto* controller = ask<IEditController>(unknown);
-    auto* controller2 = ask<IEditController2>(unknown);
-    auto* base = ask<IPluginBase>(unknown);
-    auto* root = ask<FUnknown>(unknown);
+    auto* component = mustAsk<IComponent>(unknown);
+    auto* processor = mustAsk<IAudioProcessor>(unknown);
+    auto* controller = mustAsk<IEditController>(unknown);
+    auto* controller2 = mustAsk<IEditController2>(unknown);
+    auto* base = mustAsk<IPluginBase>(unknown);
+    auto* root = mustAsk<FUnknown>(unknown);
     EXPECT_EQ(effect->getRefCount(), 7u);
     // Distinct sub-objects, as the host keeps them.
     EXPECT_NE(static_cast<void*>(component), static_cast<void*>(processor));
