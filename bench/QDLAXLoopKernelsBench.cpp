@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -50,17 +51,18 @@ void QDLAXLoopKernelInCache(benchmark::State& state, const CQDLAXLoopKernel* ker
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
 }
 
-// The loops as the network runs them with the product's defaults: each lane
-// a ring as long as the longest delay the parameters reach, its tap 70 to
-// 157 ms back at 48 kHz, steps of 256 samples, so the lines come from far
-// in memory and the figure holds their traffic ("ns/lane-sample").
+// The loops as the network runs them with the product's defaults at 48 kHz:
+// each lane's ring whole blocks of 2177 samples covering its tap (70 to 157
+// ms back) and the step's margin, steps of 256 samples that end where a
+// lane's write or tap reaches a block end, so the lines come from far in
+// memory and the figure holds their traffic ("ns/lane-sample").
 void QDLAXLoopKernelInRings(benchmark::State& state, const CQDLAXLoopKernel* kernel, bool (*runs)())
 {
     if (runs && !runs()) {
         state.SkipWithError("this processor lacks the instructions");
         return;
     }
-    constexpr int Ring = 36720;
+    constexpr int Block = 2177;
     constexpr int Step = 256;
     const int lanesRun = kernel->lanes;
     std::mt19937 rng(4);
@@ -71,17 +73,21 @@ void QDLAXLoopKernelInRings(benchmark::State& state, const CQDLAXLoopKernel* ker
     // 48 lines, the network's operators, in groups of the kernel's lanes.
     constexpr int Lines = 48;
     const int Groups = Lines / lanesRun;
-    // One block of memory, the rings staggered by some cache lines so that
-    // they do not all fall on the same cache sets.
-    std::vector<double> memory(size_t(Lines) * (Ring + 136));
+    std::vector<int> delays, lengths;
+    size_t total = 0;
+    for (int j = 0; j < Groups * lanesRun; ++j) {
+        delays.push_back(int(3360 * std::pow(2.25, double(j / 2) / 24)));
+        lengths.push_back((delays.back() + Step + Block - 1) / Block * Block);
+        // Staggered by some cache lines, so the rings do not all fall on
+        // the same cache sets.
+        total += size_t(lengths.back()) + 136;
+    }
+    std::vector<double> memory(total);
     for (double& x : memory)
         x = value(rng);
     std::vector<double*> rings;
-    std::vector<int> delays;
-    for (int j = 0; j < Groups * lanesRun; ++j) {
-        rings.push_back(memory.data() + size_t(j) * (Ring + 136));
-        delays.push_back(int(3360 * std::pow(2.25, double(j / 2) / 24)));
-    }
+    for (size_t j = 0, at = 0; j < lengths.size(); at += size_t(lengths[j]) + 136, ++j)
+        rings.push_back(memory.data() + at);
     std::vector<CQDLAXLoopLanes> lanes(static_cast<size_t>(Groups));
     for (auto& l : lanes)
         for (int j = 0; j < lanesRun; ++j) {
@@ -90,26 +96,29 @@ void QDLAXLoopKernelInRings(benchmark::State& state, const CQDLAXLoopKernel* ker
             l.b[j] = 0.003;
             l.lowPass[j] = l.highPass[j] = 0.0;
         }
-    int write = 0;
+    long long written = 0;
     for (auto _ : state) {
         for (int g = 0; g < Groups; ++g) {
-            // Steps end where a ring ends, as they end at block ends.
             for (int done = 0; done < Step;) {
-                int part = std::min(Step - done, Ring - (write + done) % Ring);
+                int part = Step - done;
+                int writeAt[CQDLAXLoopLanes::MaxLanes], tapAt[CQDLAXLoopLanes::MaxLanes];
                 for (int j = 0; j < lanesRun; ++j) {
-                    const int tapAt = (write + done - delays[g * lanesRun + j] + Ring) % Ring;
-                    part = std::min(part, Ring - tapAt);
+                    const int line = g * lanesRun + j;
+                    const int length = lengths[line];
+                    writeAt[j] = int((written + done) % length);
+                    tapAt[j] = (writeAt[j] - delays[line] + length) % length;
+                    part = std::min({part, Block - writeAt[j] % Block, Block - tapAt[j] % Block});
                 }
                 for (int j = 0; j < lanesRun; ++j) {
                     double* ring = rings[g * lanesRun + j];
-                    lanes[g].line[j] = ring + (write + done) % Ring;
-                    lanes[g].tap[j] = ring + (write + done - delays[g * lanesRun + j] + Ring) % Ring;
+                    lanes[g].line[j] = ring + writeAt[j];
+                    lanes[g].tap[j] = ring + tapAt[j];
                 }
                 kernel->run(lanes[g], mix.data() + 2 * done, part);
                 done += part;
             }
         }
-        write = (write + Step) % Ring;
+        written += Step;
     }
     state.counters["ns/lane-sample"] = benchmark::Counter(
         double(state.iterations()) * Step * Groups * lanesRun,
@@ -147,6 +156,15 @@ void QDLAXLoopSumInCache(benchmark::State& state, const CQDLAXLoopKernel* kernel
         benchmark::Counter::OneK::kIs1000);
 }
 
+// Each lane's tap span copied to its line, nothing computed.
+void copyLanes(CQDLAXLoopLanes& lanes, const double*, int count)
+{
+    for (int j = 0; j < CQDLAXLoopLanes::MaxLanes; ++j)
+        std::memmove(lanes.line[j], lanes.tap[j], sizeof(double) * size_t(count));
+}
+
+const CQDLAXLoopKernel CopyOnly = {copyLanes, nullptr, CQDLAXLoopLanes::MaxLanes, "copyOnly"};
+
 } // namespace
 
 BENCHMARK_CAPTURE(QDLAXLoopSumInCache, sse2, &QDLAXLoop_sse2, nullptr);
@@ -161,6 +179,7 @@ BENCHMARK_CAPTURE(QDLAXLoopKernelInCache, avx2fma, &QDLAXLoop_avx2fma, QDLAX_has
 BENCHMARK_CAPTURE(QDLAXLoopKernelInCache, avx512, &QDLAXLoop_avx512, QDLAX_hasAvx512);
 BENCHMARK_CAPTURE(QDLAXLoopKernelInCache, avx512fma, &QDLAXLoop_avx512fma, QDLAX_hasAvx512);
 
+BENCHMARK_CAPTURE(QDLAXLoopKernelInRings, copyOnly, &CopyOnly, nullptr);
 BENCHMARK_CAPTURE(QDLAXLoopKernelInRings, avx, &QDLAXLoop_avx, QDLAX_hasAvx);
 BENCHMARK_CAPTURE(QDLAXLoopKernelInRings, avx2fma, &QDLAXLoop_avx2fma, QDLAX_hasFma);
 BENCHMARK_CAPTURE(QDLAXLoopKernelInRings, avx512, &QDLAXLoop_avx512, QDLAX_hasAvx512);
