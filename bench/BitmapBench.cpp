@@ -13,7 +13,7 @@
 #include "Other/CBrushSet.h"
 #include "Other/CColor.h"
 #include "Other/CImageLayer.h"
-#include "UI/CLinearBitmap.h"
+#include "UI/Graphics/CLinearBitmap.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "UI/CExpressionSystem.h"
+#include "UI/Layout/CExpressionSystem.h"
 
 namespace {
 

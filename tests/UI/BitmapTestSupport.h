@@ -9,7 +9,7 @@
 #include "Core/CMemoryReader.h"
 #include "Other/CColor.h"
 #include "Other/GraphicsTestSupport.h"
-#include "UI/CLinearBitmap.h"
+#include "UI/Graphics/CLinearBitmap.h"
 
 namespace ziqtest {
 

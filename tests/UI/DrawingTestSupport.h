@@ -10,8 +10,8 @@
 #include "Other/CImageSet.h"
 #include "Other/CPalette.h"
 #include "UI/BitmapTestSupport.h"
-#include "UI/CSector.h"
-#include "UI/CViewColors.h"
+#include "UI/Graphics/CSector.h"
+#include "UI/Views/CViewColors.h"
 
 namespace ziqtest {
 

@@ -15,11 +15,11 @@
 #include "Core/CAppData.h"
 #include "Core/ObjectTestSupport.h"
 #include "Other/CColor.h"
-#include "UI/CDynamicColor.h"
-#include "UI/CDynamicColorData.h"
-#include "UI/CDynamicPalette.h"
-#include "UI/CUIParam.h"
-#include "UI/CValueList.h"
+#include "UI/Graphics/CDynamicColor.h"
+#include "UI/Graphics/CDynamicColorData.h"
+#include "UI/Graphics/CDynamicPalette.h"
+#include "UI/Params/CUIParam.h"
+#include "UI/Params/CValueList.h"
 
 namespace ziqtest {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Core/CErrorCodeInfo.h"
-#include "UI/CViewArea.h"
+#include "UI/Layout/CViewArea.h"
 
 namespace ziqtest {
 

@@ -10,7 +10,7 @@
 
 #include "Core/CLocalSettings.h"
 #include "Core/ObjectTestSupport.h"
-#include "UI/CViewBasePlacement.h"
+#include "UI/Views/CViewBasePlacement.h"
 #include "UI/LayoutTestSupport.h"
 
 namespace ziqtest {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "UI/CLinearBitmap.h"
+#include "UI/Graphics/CLinearBitmap.h"
 
 namespace ziqtest {
 

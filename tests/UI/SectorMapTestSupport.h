@@ -4,7 +4,7 @@
 #include <deque>
 #include <vector>
 
-#include "UI/CSectorMap.h"
+#include "UI/Graphics/CSectorMap.h"
 
 namespace ziqtest {
 

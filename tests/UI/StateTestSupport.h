@@ -13,9 +13,9 @@
 #include "Core/CTimer.h"
 #include "Core/MainLoopTestSupport.h"
 #include "Core/ObjectTestSupport.h"
-#include "UI/CViewBaseState.h"
-#include "UI/CViewCommand.h"
-#include "UI/CViewState.h"
+#include "UI/Views/CViewBaseState.h"
+#include "UI/Views/CViewCommand.h"
+#include "UI/Views/CViewState.h"
 
 namespace ziqtest {
 

@@ -11,8 +11,8 @@
 #include "Core/CLocalSettings.h"
 #include "Core/ObjectTestSupport.h"
 #include "Platform/CPlatCursor.h"
-#include "UI/CDynamicPalette.h"
-#include "UI/CView.h"
+#include "UI/Graphics/CDynamicPalette.h"
+#include "UI/Views/CView.h"
 
 namespace ziqtest {
 

@@ -10,8 +10,8 @@
 #include "Other/CBrushSet.h"
 #include "Other/CFont.h"
 #include "Other/CPalette.h"
-#include "UI/CLinearBitmap.h"
-#include "UI/CRectangle.h"
+#include "UI/Graphics/CLinearBitmap.h"
+#include "UI/Graphics/CRectangle.h"
 #include "ziqdata/ZiqDataTool.h"
 
 namespace ziqdata {

@@ -2,7 +2,7 @@
 // the product's title prefix), then the application every module shares.
 #include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
-#include "UI/CFileDialog.h"
+#include "UI/Windows/CFileDialog.h"
 
 namespace ziq {
 

@@ -12,7 +12,7 @@
 #include "Core/CResourceReader.h"
 #include "Core/LogCapture.h"
 #include "Core/ObjectTestSupport.h"
-#include "UI/CStdEventBridge.h"
+#include "UI/Windows/CStdEventBridge.h"
 
 using namespace ziq;
 

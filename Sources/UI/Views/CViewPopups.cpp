@@ -1,0 +1,229 @@
+// Popups, window closing and error windows of a view.
+#include "Core/CConsole.h"
+#include "Core/CErrorCodeInfo.h"
+#include "Core/CLocalSettings.h"
+#include "Core/CSystem.h"
+#include "UI/Views/CView.h"
+
+namespace ziq {
+
+namespace {
+
+bool boolParam(CAttributeMap const& params, char const* name)
+{
+    auto* n = params.findNode(name);
+    return n && n->value.getBool(false);
+}
+
+double doubleParam(CAttributeMap const& params, char const* name)
+{
+    auto* n = params.findNode(name);
+    return n ? n->value.getDouble(0.0) : 0.0;
+}
+
+CString textParam(CAttributeMap const& params, char const* name)
+{
+    auto* n = params.findNode(name);
+    return n ? n->value.getString() : CString();
+}
+
+} // namespace
+
+long CView::onPopupToggle(CAttributeMap& params)
+{
+    CString const tag = textParam(params, "popup-tag");
+    bool const alwaysCreate = boolParam(params, "is-popup-toggle-always-create");
+    CString waitFor;
+
+    if (!localPopupWindow.isEmpty()) {
+        CObject* popup = findObject(localPopupWindow);
+        if (!popup) {
+            localPopupWindow = CString();
+            isPopupOpen = false;
+        } else {
+            waitFor = popup->getFullName();
+            if (long err = popup->runEvent("close-window"))
+                return ZIQ_PASS_OBJECT_ERROR(err);
+            if (!alwaysCreate) {
+                localPopupWindow = CString();
+                isPopupOpen = false;
+                return 0;
+            }
+        }
+    }
+
+    CView* mainRoot = getMainWindowRootView();
+    if (mainRoot) {
+        if (auto* entry = mainRoot->popupWindows.findNode(tag)) {
+            if (auto* open = dynamic_cast<CWindowRenderer*>(findObject(entry->value))) {
+                waitFor = open->getFullName();
+                if (long err = open->runEvent("close-window"))
+                    return ZIQ_PASS_OBJECT_ERROR(err);
+                if (!alwaysCreate)
+                    return 0;
+            }
+        }
+    }
+    if (tag.isEmpty())
+        return 0;
+
+    CWindowRenderer* window = findWindow();
+    if (!window || !viewArea)
+        return 0;
+    double const ax = window->getDoubleAttribute("actual-x");
+    double const ay = window->getDoubleAttribute("actual-y");
+    double const scale = LocalSettings.uiScale > 0 ? LocalSettings.uiScale : 1.0;
+    CRectangle const& r = viewArea->totalRect;
+
+    bool const manual = boolParam(params, "is-manual-coords");
+    bool const sameWidth = boolParam(params, "is-same-width");
+    bool const showErrors = boolParam(params, "do-showerror");
+    double const shiftX = doubleParam(params, "shift-x") * scale;
+    double const shiftY = doubleParam(params, "shift-y") * scale;
+    double const widthModif = doubleParam(params, "width-modif") * scale;
+
+    CAttributeMap attrs(params);
+    for (char const* key : {"do-showerror", "is-manual-coords", "is-same-width", "shift-x", "shift-y", "tag",
+                            "width-modif"})
+        attrs.erase(key);
+    attrs["opener"] = getFullName();
+    if (manual) {
+        attrs["window-x"] = ax + shiftX;
+        attrs["window-y"] = ay + shiftY;
+        attrs["is-manual-coords"] = 1;
+    } else {
+        attrs["window-x"] = ax + r.x + shiftX;
+        attrs["window-y"] = ay + r.y + r.height + shiftY;
+    }
+    if (sameWidth)
+        attrs["popup-width"] = (r.width + widthModif) / scale;
+    else
+        attrs["popup-width"] = "compact";
+    attrs["window-tag"] = tag;
+
+    CWindowSharedData* shared = windowSharedData.get();
+    if (!shared)
+        return 0;
+    ++shared->popupCounter;
+    CString const name = CString("popup-") + CString::itos(shared->popupCounter);
+
+    CObject* opener = this;
+    if (tag == CString("ui:spectrum-editor") && mainRoot)
+        opener = mainRoot;
+    if (long err = shared->openWindowDelayed(opener->getFullName(), tag, name, attrs, waitFor, showErrors))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CView::onPopupCreated(CAttributeMap& params)
+{
+    CString const window = textParam(params, "window");
+    if (boolParam(params, "is-local-popup")) {
+        localPopupWindow = window;
+        isPopupOpen = true;
+        return 0;
+    }
+    if (CView* mainRoot = getMainWindowRootView())
+        mainRoot->popupWindows[textParam(params, "window-tag")] = window;
+    return 0;
+}
+
+long CView::onPopupResult(CAttributeMap& params)
+{
+    auto* source = params.findNode("source");
+    // The source check catches a view naming itself; the depth catches a
+    // loop through other views.
+    if ((source && source->value.getString() == getFullName()) || popupResultDepth >= MaxPopupResultDepth) {
+        CConsole::logLine(getFullName(), "Infinite loop caused by popup-result-target");
+        return 0;
+    }
+    if (long err = runCommand("popup-result", &params))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+
+    CString const& targetPath = getStringAttribute("popup-result-target");
+    if (CObject* target = targetPath.isEmpty() ? nullptr : findObject(targetPath)) {
+        CAttributeMap copy(params);
+        copy["source"] = getFullName();
+        ++popupResultDepth;
+        long err = target->runEvent("popup-result", copy);
+        --popupResultDepth;
+        if (err)
+            return ZIQ_PASS_OBJECT_ERROR(err);
+    }
+    if (CWindowRenderer* window = findWindow()) {
+        if (long err = window->runEvent("popup-close"))
+            return ZIQ_PASS_OBJECT_ERROR(err);
+    }
+    return 0;
+}
+
+long CView::onCloseWindow()
+{
+    CWindowRenderer* window = findWindow();
+    if (!window)
+        return 0;
+    if (long err = window->runEvent("close-window"))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CView::onPreCloseWindow(CAttributeMap& params)
+{
+    if (long err = confirmCloseWindow(params, true, false))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CView::confirmCloseWindow(CAttributeMap& params, bool isConfirm, bool isBridged)
+{
+    auto* idNode = params.findNode("queue-id");
+    int const queueId = idNode ? idNode->value.getInt(0) : 0;
+    CString const closerPath = textParam(params, "window-closer");
+    CObject* closer = closerPath.isEmpty() ? nullptr : findObject(closerPath);
+    if (!closer) {
+        long const err = createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                                         "@ziqstr_CObject_findObjectChecked_FindError Unable to find object '%1' "
+                                         "('%2')",
+                                         closerPath, buildObjectName(closerPath));
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    }
+    CAttributeMap answer;
+    answer["queue-id"] = queueId;
+    answer["window"] = getFullName();
+    char const* event = isConfirm ? "confirm-close-window" : "deny-close-window";
+    if (isBridged) {
+        closer->runEventBridged(getFullName(), event, answer);
+        return 0;
+    }
+    if (long err = closer->runEvent(event, answer))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+void CView::showError(CString const& message, CString const& title, bool isCopyShown)
+{
+    CAttributeMap params;
+    params["do-showerror"] = 0;
+    params["is-popup-toggle-always-create"] = 1;
+    params["popup-tag"] = getStringAttribute("win-error-message-tag");
+    CString const trimmedTitle = title.trim();
+    if (!trimmedTitle.isEmpty())
+        params["title"] = trimmedTitle;
+    params["is-copy-to-clipboard-hidden"] = isCopyShown ? 0 : 1;
+    params["title-message"] = message.trim();
+    params["owner-window"] = rootView ? rootView->getFullName() : CString();
+    long err = runEvent("popup-toggle", params);
+    if (err)
+        CSystem::echoErrorCodeInfo(err);
+}
+
+bool CView::showError(long errorCode, CString const& title, bool isCopyShown)
+{
+    CString text;
+    if (!isError(errorCode, text, false))
+        return false;
+    showError(text, title, isCopyShown);
+    return true;
+}
+
+} // namespace ziq

@@ -1,0 +1,26 @@
+#include "UI/Windows/CStdEventBridge.h"
+
+#include "Core/CApplication.h"
+
+namespace ziq {
+
+CStdEventBridge::~CStdEventBridge()
+{
+    // Queued events go before the object they would be run through.
+    bridge.reset();
+}
+
+CObject* CStdEventBridge::create()
+{
+    auto* made = new CStdEventBridge;
+    made->bridge.reset(new CUIEventBridge(made));
+    made->setThreadOwner(pthread_self(), made->bridge.get());
+    return made;
+}
+
+long CStdEventBridge::registerClass()
+{
+    return CApplication::registerClass({Tag, &create, &CObject::registerHandlers});
+}
+
+} // namespace ziq

@@ -1,0 +1,24 @@
+#pragma once
+// The editor's thread owner ("ui:ui-event-bridge"): owns the creating
+// thread and a bridge that delivers through the main loop.
+#include "Core/CObjectEventBridgeHandler.h"
+#include "Core/CPtrKeeper.h"
+#include "UI/Windows/CUIEventBridge.h"
+
+namespace ziq {
+
+class CStdEventBridge : public CObjectEventBridgeHandler {
+public:
+    static constexpr char const* Tag = "ui:ui-event-bridge";
+
+    ~CStdEventBridge() override;
+    static CObject* create();
+    static long registerClass();
+
+    CUIEventBridge* getBridge() const { return bridge.get(); }
+
+private:
+    CPtrKeeper<CUIEventBridge*> bridge;
+};
+
+} // namespace ziq

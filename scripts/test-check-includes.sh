@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The include check passes on the sources as they are and fails on each
+# planted upward include, in a scratch copy of Sources/.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fails=0
+
+fresh_copy() {
+  rm -rf "$scratch/Sources"
+  cp -r "$root/Sources" "$scratch/Sources"
+}
+
+fresh_copy
+if ! bash "$root/scripts/check-includes.sh" "$scratch" >/dev/null; then
+  echo "FAIL: the check refuses the sources as they are"; fails=$((fails + 1))
+fi
+
+# file to plant in | line planted | why it is upward
+cases=(
+  'UI/Graphics/CRectangle.h|#include "UI/Layout/CViewArea.h"|graphics reach the layout engine'
+  'UI/Graphics/CSector.cpp|#include "UI/Views/CView.h"|graphics reach the views'
+  'UI/Layout/CViewArea.cpp|#include "UI/Views/CView.h"|layout reaches the views'
+  'UI/Layout/CExpressionSystem.h|#include "UI/Windows/CWindowRenderer.h"|layout reaches the windows'
+  'UI/Params/CUIParam.h|#include "UI/Graphics/CDynamicPalette.h"|parameters reach the graphics'
+  'UI/Views/CView.cpp|#include "UI/Controls/CKnob.h"|a view reaches the controls'
+  'UI/Views/CNewFile.h|#include "UI/Unranked/CThing.h"|a folder with no rank'
+  'UI/Stray.h|#include "Core/CString.h"|a file outside every folder'
+  'Audio/CAudioEnv.h|#include "UI/Graphics/CRectangle.h"|audio reaches the editor'
+  'Core/CString.h|#include "Audio/CAudioEnv.h"|core reaches audio'
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r file line why <<<"$c"
+  fresh_copy
+  mkdir -p "$(dirname "$scratch/Sources/$file")"
+  echo "$line" >>"$scratch/Sources/$file"
+  if bash "$root/scripts/check-includes.sh" "$scratch" >/dev/null; then
+    echo "FAIL: not caught: $why ($file)"; fails=$((fails + 1))
+  fi
+done
+
+# Views and windows share a rank; the module may include the controls.
+fresh_copy
+echo '#include "UI/Views/CView.h"' >>"$scratch/Sources/UI/Windows/CFileDialog.h"
+mkdir -p "$scratch/Sources/UI/Controls"
+echo '#include "UI/Views/CView.h"' >"$scratch/Sources/UI/Controls/CKnob.h"
+echo '#include "UI/Controls/CKnob.h"' >>"$scratch/Sources/plugins/Quendralux/Quendralux.cpp"
+if ! bash "$root/scripts/check-includes.sh" "$scratch" >/dev/null; then
+  echo "FAIL: allowed includes refused"; fails=$((fails + 1))
+fi
+
+echo "$(( ${#cases[@]} + 2 - fails )) passed, $fails failed"
+[ "$fails" -eq 0 ]
