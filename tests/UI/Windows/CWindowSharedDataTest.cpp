@@ -182,12 +182,13 @@ TEST_F(WindowSharedData, ClockStartsAtZero)
 
 TEST_F(WindowSharedData, EditorsAreListedFromTheirChildrenUntilTheirRelease)
 {
-    auto listed = [](ziq::CObject* o) {
+    // Compared as addresses only: the released one is not touched.
+    auto listed = [](ziq::CWindowSharedData const* o) {
         ziq::CSyncKeeper keep(ziq::CWindowSharedData::WinSharedDatasSync);
-        return ziq::CWindowSharedData::WinSharedDatas.find(static_cast<ziq::CWindowSharedData*>(o)) >= 0;
+        return ziq::CWindowSharedData::WinSharedDatas.find(o) >= 0;
     };
     EXPECT_TRUE(listed(shared));
-    ziq::CObject* other = add(ui, "second-shared-data", CTestSharedData::Tag);
+    auto* other = static_cast<ziq::CWindowSharedData*>(add(ui, "second-shared-data", CTestSharedData::Tag));
     EXPECT_FALSE(listed(other));
     ASSERT_EQ(other->init(), 0);
     ASSERT_EQ(other->initAttrs(), 0);
