@@ -226,18 +226,19 @@ TEST_F(RenderTool, AnInterruptedRenderLeavesNothingBehind)
 // program ends by the one it took first.
 TEST_F(RenderTool, RepeatedSignalsLeaveNoTemporaryFile)
 {
+    // Long blocks keep the render between its checks for a while, so that
+    // a second signal often comes after the first was taken and before the
+    // file is gone.
     std::string const in = dir.path("in.wav");
-    ASSERT_EQ(ziqtest::writeWave(in, 8000.0, 1, 16, false, ziqtest::impulse(1, 800)), "");
-    int const pairs[][2] = {{SIGINT, SIGINT}, {SIGINT, SIGTERM}, {SIGTERM, SIGHUP}, {SIGHUP, SIGINT}};
+    ASSERT_EQ(ziqtest::writeWave(in, 96000.0, 2, 16, false, ziqtest::impulse(2, 800)), "");
+    int const pairs[][2] = {{SIGINT, SIGINT}, {SIGTERM, SIGTERM}, {SIGHUP, SIGHUP}, {SIGINT, SIGTERM}};
+    int const pausesUs[] = {0, 150, 400, 1000, 2500, 6000};
     for (int attempt = 0; attempt < 24; ++attempt) {
         auto const& pair = pairs[attempt % 4];
         SCOPED_TRACE(attempt);
-        pid_t const pid = startRender({in, dir.path("out.wav"), "--tail", "3600"});
+        pid_t const pid = startRender({in, dir.path("out.wav"), "--tail", "3600", "--block", "8192"});
         kill(pid, pair[0]);
-        // Every few tries a short pause, so that the second signal also
-        // meets the removal of the file.
-        if (attempt % 3 == 2)
-            usleep(200);
+        usleep(useconds_t(pausesUs[attempt % 6]));
         kill(pid, pair[1]);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
