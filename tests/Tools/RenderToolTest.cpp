@@ -369,6 +369,35 @@ TEST_F(RenderTool, SeededIntegerRendersAreIdentical)
     EXPECT_TRUE(a == ziqtest::readFile(dir.path("b.wav")));
 }
 
+// The test host reads its numbers as the render tool does (the whole text,
+// within range) and loads only a regular file as the module.
+TEST_F(RenderTool, TheTestHostRefusesBadNumbersAndNonFiles)
+{
+    ASSERT_EQ(mkfifo(dir.path("fifo.so").c_str(), 0600), 0);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string expected;
+    } const cases[] = {
+        {{QUENDRALUX_BUNDLE, "--program", "99999999999"}, 2, "'--program 99999999999' is not an option"},
+        {{QUENDRALUX_BUNDLE, "--program", "5x"}, 2, "'--program 5x'"},
+        {{QUENDRALUX_BUNDLE, "--seconds", "nan"}, 2, "'--seconds nan'"},
+        {{QUENDRALUX_BUNDLE, "--seconds", "1e400"}, 2, "'--seconds 1e400'"},
+        {{QUENDRALUX_BUNDLE, "--program"}, 2, "'--program '"},
+        {{dir.path("fifo.so")}, 1, "it is no regular file"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.expected);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), QUENDRALUX_VST3_HOST_BIN);
+        auto const exit = ziqtest::runProgram(args, dir.path("stdout.txt"), dir.path("stderr.txt"), false);
+        EXPECT_TRUE(exit.exited);
+        EXPECT_EQ(exit.status, c.status);
+        std::string const text = ziqtest::readFile(dir.path("stdout.txt")) + ziqtest::readFile(dir.path("stderr.txt"));
+        EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+    }
+}
+
 TEST_F(RenderTool, HelpListsTheParametersWithRangesAndUnits)
 {
     Outcome const r = run({"--help"});
