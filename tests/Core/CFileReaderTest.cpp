@@ -141,7 +141,8 @@ TEST_F(FileReaderTest, OpenFailureKeepsNameAndSaysReadingInBothModes)
         CFileReader reader;
         auto lines = errorLines(reader.open(missing.c_str(), readWrite));
         ASSERT_EQ(lines.size(), 2u);
-        EXPECT_EQ(lines[0], "Unable to open file '" + missing + "' for reading (" + std::string(std::strerror(ENOENT)) + ").");
+        EXPECT_EQ(lines[0],
+                  "Unable to open file '" + missing + "' for reading (" + std::string(std::strerror(ENOENT)) + ").");
         EXPECT_FALSE(reader.isOpen());
         EXPECT_EQ(toStd(reader.getName()), missing);
     }
@@ -234,7 +235,8 @@ TEST_F(FileReaderTest, PositionAndSize)
               "Unable to get file's '' position (" + std::string(std::strerror(EBADF)) + ").");
     EXPECT_EQ(position, -1);
     size = 77;
-    EXPECT_EQ(errorMessage(reader.getSize(size)), "Unable to get file's '' size (" + std::string(std::strerror(EBADF)) + ").");
+    EXPECT_EQ(errorMessage(reader.getSize(size)),
+              "Unable to get file's '' size (" + std::string(std::strerror(EBADF)) + ").");
     EXPECT_EQ(size, 77);
 }
 

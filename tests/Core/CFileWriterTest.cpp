@@ -246,7 +246,8 @@ TEST_F(FileWriterTest, ReplaceRefusesAWriteProtectedTarget)
 {
     writeFile(target, "protected");
     ASSERT_EQ(chmod(target.c_str(), 0444), 0);
-    std::string expected = "Unable to open file '" + target + "' for rewriting (" + std::string(std::strerror(EACCES)) + ").";
+    std::string expected =
+        "Unable to open file '" + target + "' for rewriting (" + std::string(std::strerror(EACCES)) + ").";
 
     CFileWriter writer;
     auto lines = errorLines(writer.openReplace(target.c_str()));

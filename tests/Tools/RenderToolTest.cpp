@@ -69,8 +69,8 @@ protected:
     // the status of the line, and its standard output.
     Outcome shell(std::string const& line)
     {
-        auto const exit = ziqtest::runProgram({"bash", "-c", "R=\"$1\" D=\"$2\"; set -o pipefail; " + line, "bash", QUENDRALUX_RENDER_BIN,
-                                               dir.root()},
+        std::string const script = "R=\"$1\" D=\"$2\"; set -o pipefail; " + line;
+        auto const exit = ziqtest::runProgram({"bash", "-c", script, "bash", QUENDRALUX_RENDER_BIN, dir.root()},
                                               dir.path("stdout.txt"), dir.path("stderr.txt"), true);
         Outcome result;
         result.status = exit.exited ? exit.status : -1;
@@ -403,7 +403,8 @@ TEST_F(RenderTool, HelpListsTheParametersWithRangesAndUnits)
     Outcome const r = run({"--help"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("--param NAME=VALUE"), std::string::npos);
-    for (char const* line : {"time               Decay setting (a measured RT60 is 1.2 to 1.35 times it), 200 to 10000 ms",
+    for (char const* line : {"time               Decay setting (a measured RT60 is 1.2 to 1.35 times it), 200 to "
+                             "10000 ms",
                              "predelay           Pre-delay, 10.0 to 150 ms", "width              Stereo width, 0.0 to 100.0 %",
                              "damphi             High damping, 2.00k to 21.0k Hz", "bypass-enable      Bypass, Off to On"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;

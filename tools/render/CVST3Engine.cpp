@@ -27,7 +27,8 @@ struct KnownParam {
 };
 constexpr KnownParam Known[] = {
     {"Bypass", "bypass-enable", "Bypass"},   {"PreDly", "predelay", "Pre-delay"},
-    {"Space", "space", "Space"},             {"Time", "time", "Decay setting (a measured RT60 is 1.2 to 1.35 times it)"},
+    {"Space", "space", "Space"},
+    {"Time", "time", "Decay setting (a measured RT60 is 1.2 to 1.35 times it)"},
     {"Width", "width", "Stereo width"},      {"DampLo", "damplo", "Low damping"},
     {"DampHi", "damphi", "High damping"},    {"EQLo", "eqlo", "Low EQ gain"},
     {"EQMid", "eqmid", "Mid EQ gain"},       {"EQHi", "eqhi", "High EQ gain"},
