@@ -26,7 +26,7 @@ TEST_F(Placement, ViewsWithoutParentOrRootViewFailInit)
     auto lines = takeLines(err);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "Unable to locate root view.");
-    EXPECT_NE(lines.back().find("Sources/UI/CViewBasePlacement"), std::string::npos) << lines.back();
+    EXPECT_NE(lines.back().find("Sources/UI/Views/CViewBasePlacement"), std::string::npos) << lines.back();
 }
 
 // A window with more views than the layout's 65536 variables hold: the
@@ -259,7 +259,7 @@ TEST_F(Placement, AttributeTableHoldsThe32NamesInOrder)
     auto lines = takeLines(CViewBasePlacement::_attrAlignmentH(plainView, bad));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "Invalid alignment-h 'sideways'.");
-    EXPECT_NE(lines[2].find("Sources/UI/CViewBasePlacement.h"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[2].find("Sources/UI/Views/CViewBasePlacement.h"), std::string::npos) << lines[2];
     EXPECT_EQ(lines[2].find(" // "), std::string::npos) << lines[2];
 }
 
