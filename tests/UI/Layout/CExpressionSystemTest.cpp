@@ -247,8 +247,9 @@ TEST(CExpressionSystem, The65537thVariableIsRefused)
 }
 
 // Variables that feed each other in a ring double the work at every level:
-// one assignment is bounded in work, not only in depth, and the next
-// assignment has its full budget again.
+// one assignment is bounded in work, not only in depth (a = b + c, b = a + 1,
+// then c = a + 1 ran practically for ever), and the next assignment has its
+// full budget again.
 TEST(CExpressionSystem, ARingOfVariablesEndsWithinTheWorkBudget)
 {
     test::RecordingConsole log;
@@ -261,19 +262,18 @@ TEST(CExpressionSystem, ARingOfVariablesEndsWithinTheWorkBudget)
         e.addElement(ES::OpAdd);
         return e;
     };
-    f.es.assignExpression(b, plusOne(a));  // b := a + 1
-    f.es.assignExpression(c, plusOne(a));  // c := a + 1
     Expr sum;  // a := b + c
     f.v(sum, b);
     f.v(sum, c);
     sum.addElement(ES::OpAdd);
+    f.es.assignExpression(a, sum);
+    f.es.assignExpression(b, plusOne(a));
     for (int round = 0; round < 2; ++round) {
         log.lines.clear();
-        f.es.assignExpression(a, sum);
+        f.es.assignExpression(c, plusOne(a));
         ASSERT_EQ(log.lines.size(), 1u) << round << ": " << log.lines[0] << " / " << log.lines.back();
         EXPECT_EQ(log.lines[0].rfind("Too many recursions (level ", 0), 0u) << log.lines[0];
-        EXPECT_TRUE(std::isfinite(f.es.getValue(a)));
-        f.es.clearExpression(a);
+        f.es.clearExpression(c);
     }
 }
 
