@@ -29,6 +29,36 @@ TEST_F(Placement, ViewsWithoutParentOrRootViewFailInit)
     EXPECT_NE(lines.back().find("Sources/UI/Views/CViewBasePlacement"), std::string::npos) << lines.back();
 }
 
+// A window with more views than the layout's 65536 variables hold: the
+// first view without room fails its init (its load fails with it) instead
+// of getting an empty box, the shortage is logged once, and the views
+// placed before keep working.
+TEST_F(Placement, ViewsPastTheLayoutVariablesFailInitAndLogOnce)
+{
+    CTestView* root = rootView();
+    long err = 0;
+    int placed = 0;
+    std::string message;
+    for (int i = 0; i < 3000 && !err; ++i) {
+        std::string const name = "v" + std::to_string(i);
+        view(root, name.c_str(), {}, &err);
+        if (!err)
+            ++placed;
+        else
+            message = firstLineOf(err);
+    }
+    ASSERT_NE(err, 0);
+    EXPECT_EQ(message, "The window has more views than its layout can place (65536 layout variables).");
+    EXPECT_GT(placed, 2000);
+    view(root, "one-more", {}, &err);
+    EXPECT_EQ(firstLineOf(err), message);
+    int logged = 0;
+    for (auto const& line : console.lines)
+        logged += line.find("Too many expression variables") != std::string::npos;
+    EXPECT_EQ(logged, 1);
+    EXPECT_EQ(root->viewArea->updateDelayedOperations(), 0);
+}
+
 TEST_F(Placement, RootViewIgnoresItsChildAttributesAndOwnsTheSectorMap)
 {
     SectorMapCounter maps;
