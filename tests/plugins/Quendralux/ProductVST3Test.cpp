@@ -36,7 +36,7 @@ TEST_F(ProductVST3Declare, ThirteenParametersThenTheProgramParameter)
         {3, "Time", "ms", 1, 0},       {4, "Width", "%", 1, 0},   {5, "DampLo", "Hz", 1, 0},
         {6, "DampHi", "Hz", 1, 0},     {7, "EQLo", "dB", 1, 0},   {8, "EQMid", "dB", 1, 0},
         {9, "EQHi", "dB", 1, 0},       {10, "RevGain", "dB", 1, 0}, {11, "DryGain", "dB", 1, 0},
-        {12, "DryMute", "", 1, 0},     {999, "Program", "", 0x8008, 18},
+        {12, "DryMute", "", 1, 1},     {999, "Program", "", 0x8008, 18},
     };
     ASSERT_EQ(effect->getParameterCount(), 14);
     for (int i = 0; i < 14; ++i) {
