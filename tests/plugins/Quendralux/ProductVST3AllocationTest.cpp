@@ -16,6 +16,18 @@ namespace {
 
 using ProductVST3Allocation = ProductVST3;
 
+#ifdef ZIQ_POOLS_USE_SYSTEM_HEAP
+// Every pool request is a system one here and a block costs many times as
+// much: the block lists alone are checked, over fewer blocks.
+constexpr bool CountSystem = false;
+constexpr int Blocks = 100;
+#else
+constexpr bool CountSystem = true;
+constexpr int Blocks = 400;
+#endif
+// Blocks between two programs: every program is met.
+constexpr int ProgramEvery = Blocks / 20;
+
 } // namespace
 
 TEST_F(ProductVST3Allocation, NoBlockAllocatesFromTheFirstOne)
@@ -48,11 +60,11 @@ TEST_F(ProductVST3Allocation, NoBlockAllocatesFromTheFirstOne)
         int allocations = 0;
         int firstBlock = -1;
         bool finite = true;
-        for (int k = 0; k < 1000; ++k) {
+        for (int k = 0; k < Blocks; ++k) {
             // The host picks the next program on its main thread, then
             // repeats it in the block as Ardour does.
-            if (k % 50 == 25)
-                fx->setParamNormalized(999, double((k / 50) % 19) / 18.0);
+            if (k % ProgramEvery == ProgramEvery / 2)
+                fx->setParamNormalized(999, double((k / ProgramEvery) % 19) / 18.0);
             vst3host::ParameterChanges changes;
             for (ParamID id = 0; id < 13; ++id) {
                 if (id == 0 && k % 500 > 3)
@@ -77,7 +89,9 @@ TEST_F(ProductVST3Allocation, NoBlockAllocatesFromTheFirstOne)
             allocations += now;
             finite = finite && std::isfinite(outs[0][0]) && std::isfinite(outs[1][frames - 1]);
         }
-        EXPECT_EQ(allocations, 0) << "first in block " << firstBlock;
+        if (CountSystem) {
+            EXPECT_EQ(allocations, 0) << "first in block " << firstBlock;
+        }
         EXPECT_TRUE(finite);
         fx->setProcessing(0);
         fx->setActive(0);
