@@ -9,6 +9,7 @@ std::atomic<bool> AllocationCounter::counting{false};
 std::atomic<int> AllocationCounter::count{0};
 std::atomic<unsigned long> AllocationCounter::largest{0};
 std::atomic<unsigned long> AllocationCounter::total{0};
+std::atomic<int> AllocationCounter::systemCount{0};
 } // namespace ziqtest
 
 using ziqtest::AllocationCounter;
@@ -17,14 +18,14 @@ extern "C" {
 void* __real_malloc(std::size_t size);
 void* __wrap_malloc(std::size_t size)
 {
-    AllocationCounter::note(size);
+    AllocationCounter::noteSystem(size);
     return __real_malloc(size);
 }
 
 void* __real__Znwm(std::size_t size);
 void* __wrap__Znwm(std::size_t size)
 {
-    AllocationCounter::note(size);
+    AllocationCounter::noteSystem(size);
     return __real__Znwm(size);
 }
 

@@ -17,21 +17,13 @@
 #include "Audio/VST/IPlugView.h"
 #include "Audio/VST/IPluginFactory.h"
 #include "CVST3Module.h"
+#include "HostCheck.h"
+#include "HostContractCases.h"
 #include "HostObjects.h"
 
 using namespace vst3host;
 
 namespace {
-
-int Failures = 0;
-
-void check(bool ok, char const* what)
-{
-    if (!ok) {
-        ++Failures;
-        std::printf("FAILED: %s\n", what);
-    }
-}
 
 std::string narrow(char16 const* text, int units = 128)
 {
@@ -439,6 +431,7 @@ int main(int argc, char** argv)
     renderImpulse(fx, seconds);
     saveAndRestore(fx);
     wildCalls(fx);
+    playContractCases(factory, classInfo.cid);
 
     check(fx.processor->setProcessing(0) == kResultOk, "setProcessing(0)");
     check(fx.component->setActive(0) == kResultOk, "setActive(0)");
