@@ -126,6 +126,7 @@ TEST_F(GfxCommands, SheetIsAValidPng)
 TEST_F(GfxCommands, SheetOfImagesFarOutIsRefused)
 {
     namespace fs = std::filesystem;
+    fs::create_directories(path("gfx"));
     fs::copy(generated("Palettes"), path("gfx/Palettes"), fs::copy_options::recursive);
     fs::copy(generated("Fonts"), path("gfx/Fonts"), fs::copy_options::recursive);
     fs::create_directories(path("gfx/Imagesets"));
