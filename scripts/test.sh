@@ -9,14 +9,30 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 bash scripts/deps.sh
 jobs=$(nproc)
 status=0
-bash scripts/check-includes.sh || status=1
+failures=()
+# CI shows only the end of the output: what failed is repeated there.
+note_failure() {
+  failures+=("$1")
+  status=1
+}
+run_ctest() {
+  local dir=$1; shift
+  echo "== tests in $dir"
+  if ! (cd "$dir" && "$@" ctest --output-on-failure -j"$jobs" --timeout 300); then
+    local failed="$dir: ctest failed"
+    if [ -s "$dir/Testing/Temporary/LastTestsFailed.log" ]; then
+      failed+=": $(tr '\n' ' ' < "$dir/Testing/Temporary/LastTestsFailed.log")"
+    fi
+    note_failure "$failed"
+  fi
+}
+bash scripts/check-includes.sh || note_failure "include check"
 source scripts/configure.sh
 run_config() {
   local dir=$1; shift
   ziq_configure "$dir" -DZIQ_BUILD_TESTS=ON "$@"
   cmake --build "$dir" -j"$jobs"
-  echo "== tests in $dir"
-  (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 300) || status=1
+  run_ctest "$dir"
 }
 run_config build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIQ_WERROR=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -29,7 +45,9 @@ tsan_dir=build-tsan
 CC=clang CXX=clang++ ziq_configure "$tsan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZIQ_TSAN=ON -DZIQ_POOLS_USE_SYSTEM_HEAP=ON -DZIQ_WERROR=ON
 cmake --build "$tsan_dir" -j"$jobs" --target thread_tests
-echo "== tests in $tsan_dir"
-(cd "$tsan_dir" && TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1:allocator_may_return_null=1 \
-  ctest --output-on-failure -j"$jobs" --timeout 300) || status=1
+run_ctest "$tsan_dir" env TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1:allocator_may_return_null=1
+if [ "$status" -ne 0 ]; then
+  echo "== failed:"
+  printf '  %s\n' "${failures[@]}"
+fi
 exit $status

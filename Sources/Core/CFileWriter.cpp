@@ -233,15 +233,26 @@ long CFileWriter::write(const void* buffer, int count)
 {
     if (count < 1)
         return 0;
-    ssize_t written = ::write(descriptor, buffer, static_cast<size_t>(count));
-    if (written == -1)
-        return fail(__LINE__, "@ziqstr_CFileWriter_write_WriteError Unable to write to file '%1' (%2).", name,
-                    CFileBase::reasonOf(errno));
-    if (written != count)
-        return fail(__LINE__,
-                    "@ziqstr_CFileWriter_write_WriteErrorCount Unable to write to file '%1' (required %2 bytes, "
-                    "written %3 bytes).",
-                    name, num(count), num(written));
+    // A pipe or a nearly full disk takes part of a block: the rest is written
+    // again, so the failure that stops it (a closed reader, no space) is the
+    // one reported.
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    size_t left = static_cast<size_t>(count);
+    while (left > 0) {
+        ssize_t written = ::write(descriptor, bytes, left);
+        if (written == -1 && errno == EINTR)
+            continue;
+        if (written == -1)
+            return fail(__LINE__, "@ziqstr_CFileWriter_write_WriteError Unable to write to file '%1' (%2).", name,
+                        CFileBase::reasonOf(errno));
+        if (written == 0)
+            return fail(__LINE__,
+                        "@ziqstr_CFileWriter_write_WriteErrorCount Unable to write to file '%1' (required %2 bytes, "
+                        "written %3 bytes).",
+                        name, num(count), num(long(count) - long(left)));
+        bytes += written;
+        left -= static_cast<size_t>(written);
+    }
     return 0;
 }
 

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "Core/FileTestSupport.h"
@@ -86,7 +88,8 @@ TEST_F(FileWriterTest, WriteErrors)
     EXPECT_EQ(errorMessage(writer.write("x", 1)),
               "Unable to write to file '/dev/full' (" + std::string(std::strerror(ENOSPC)) + ").");
 
-    // A file size limit makes the system write only part of the bytes.
+    // A file size limit makes the system write only part of the bytes; the
+    // rest is tried again and the limit is the reason given.
     pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
@@ -97,7 +100,7 @@ TEST_F(FileWriterTest, WriteErrors)
         if (limited.open(target.c_str(), false))
             _exit(2);
         std::string message = errorMessage(limited.write("01234567890123456789", 20));
-        _exit(message == "Unable to write to file '" + target + "' (required 20 bytes, written 10 bytes)." ? 0 : 1);
+        _exit(message == "Unable to write to file '" + target + "' (" + std::strerror(EFBIG) + ")." ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -409,6 +412,31 @@ TEST_F(FileWriterTest, ReplaceWritesAnAnonymousPipeInPlace)
     ::close(ends[0]);
     ::close(ends[1]);
     EXPECT_TRUE(dir.list().empty());
+}
+
+// A reader that goes away in the middle of a large block leaves the write
+// short; the reason reported is the closed pipe, never a byte count.
+TEST_F(FileWriterTest, AReaderClosingInTheMiddleOfABlockGivesTheBrokenPipe)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    auto const oldHandler = signal(SIGPIPE, SIG_IGN);
+    std::string const name = "/proc/self/fd/" + std::to_string(ends[1]);
+    CFileWriter writer;
+    ASSERT_EQ(errorMessage(writer.open(name.c_str(), false)), "");
+    ::close(ends[1]);
+    std::string message;
+    std::thread writing([&] {
+        std::vector<char> block(1 << 20, 'x');
+        message = errorMessage(writer.write(block.data(), int(block.size())));
+    });
+    // Once a byte arrives the block is under way, larger than the pipe holds.
+    char got[100];
+    EXPECT_EQ(::read(ends[0], got, sizeof got), ssize_t(sizeof got));
+    ::close(ends[0]);
+    writing.join();
+    signal(SIGPIPE, oldHandler);
+    EXPECT_EQ(message, "Unable to write to file '" + name + "' (" + std::strerror(EPIPE) + ").");
 }
 
 TEST_F(FileWriterTest, FailedCommitRemovesTheTemporaryFile)
