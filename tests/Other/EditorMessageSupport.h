@@ -43,6 +43,13 @@ public:
         message.check(change.store(message.getStream()));
         return *this;
     }
+    // Any record with a store(COutputStream&), a description for one.
+    template <class Record>
+    Msg& record(Record const& r)
+    {
+        message.check(r.store(message.getStream()));
+        return *this;
+    }
     Msg& raw(Bytes const& bytes)
     {
         EXPECT_EQ(message.getStream().write(bytes.data(), static_cast<int>(bytes.size())), 0);
