@@ -15,8 +15,6 @@
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioHostParam.h"
 #include "Audio/DSP/QDLAXLoopKernels.h"
-#include "Audio/Graph/CAudioProcess.h"
-#include "Audio/Graph/CAudioProcessStack.h"
 #include "Audio/Processes/CModQXReverb.h"
 #include "ProductCoreFixture.h"
 #include "ProductInstance.h"
@@ -54,24 +52,6 @@ double inputSample(int i, uint32_t& noise)
     return (double(noise >> 8) / double(1u << 24) - 0.5) * 0.6;
 }
 
-CModQXReverb* findReverb(CAudioProcessBase* process)
-{
-    if (auto* reverb = dynamic_cast<CModQXReverb*>(process))
-        return reverb;
-    if (auto* composite = dynamic_cast<CAudioProcess*>(process))
-        for (int i = 0; i < composite->processList.getItemCount(); ++i)
-            if (CAudioProcessBase* child = composite->processList[i]->process.get())
-                if (CModQXReverb* reverb = findReverb(child))
-                    return reverb;
-    if (auto* stack = dynamic_cast<CAudioProcessStack*>(process))
-        for (int g = 0; g < stack->groupStacks.getItemCount(); ++g)
-            for (int l = 0; l < stack->groupStacks[g].levels.getItemCount(); ++l)
-                for (int k = 0; k < stack->groupStacks[g].levels[l].getItemCount(); ++k)
-                    if (CModQXReverb* reverb = findReverb(stack->groupStacks[g].levels[l][k].process.get()))
-                        return reverb;
-    return nullptr;
-}
-
 struct Renders {
     uint64_t programs;
     uint64_t sweeps;
@@ -90,7 +70,7 @@ Renders render(double rate)
     core.setHostChannelCounts(2, 0, 2);
     core.setSampleFormats(true, false);
     core.startProcessing();
-    CModQXReverb* reverb = findReverb(instance.modMain);
+    CModQXReverb* reverb = instance.reverb();
     EXPECT_NE(reverb, nullptr);
     if (!reverb)
         return {};
