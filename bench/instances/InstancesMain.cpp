@@ -5,32 +5,21 @@
 // Prints each instance's set-up time, the resident memory it added, the
 // memory the audio added (pages first touched while processing) and the
 // CPU per instance per second of audio.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "CVST3Engine.h"
+#include "InstanceMeasures.h"
 
 namespace {
 
-double residentMB()
-{
-    std::ifstream statm("/proc/self/statm");
-    long long size = 0, resident = 0;
-    statm >> size >> resident;
-    return double(resident) * 4096.0 / (1024.0 * 1024.0);
-}
-
-double seconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using instancebench::residentMB;
+using instancebench::seconds;
 
 double cpuSeconds()
 {

@@ -9,31 +9,21 @@
 #include <ladspa.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "InstanceMeasures.h"
+
 namespace {
 
-double residentMB()
-{
-    std::ifstream statm("/proc/self/statm");
-    long long size = 0, resident = 0;
-    statm >> size >> resident;
-    return double(resident) * 4096.0 / (1024.0 * 1024.0);
-}
-
-double seconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using instancebench::residentMB;
+using instancebench::seconds;
 
 // A control's default from its range hints.
 LADSPA_Data defaultOf(const LADSPA_PortRangeHint& h, double rate)
