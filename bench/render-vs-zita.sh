@@ -7,11 +7,20 @@
 # to the peer.
 #
 #   bench/render-vs-zita.sh [--install] [--runs N] [--render PATH] [--base PATH] [--keep DIR]
+#                           [--mode render|startup|instances] [--module PATH] [--base-module PATH]
 #
 # --install  installs rev-plugins and ladspa-sdk with apt-get when missing
 # --render   the quendralux-render to time (default build-bench/bin/quendralux-render)
 # --base     a second quendralux-render (another build) timed in the same runs,
 #            so that a change is measured against its base on a shared machine
+# --mode     render (default): the 120 s file; startup: a 0.1 s file, so that
+#            what an instance costs to start dominates; instances: 1, 8 and 32
+#            instances in one host process each (quendralux-instances beside
+#            ladspa-instances, built here from bench/instances), 128-frame
+#            blocks at 48 kHz: set-up time and resident memory per instance,
+#            CPU per instance per second of audio and its growth from 1 to 32
+# --module / --base-module  bundles for the instances mode (default the one
+#            build-bench made; a base bundle is measured in the same runs)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,6 +29,9 @@ runs=5
 install=0
 keep=""
 base=""
+mode=render
+module="$here/build-bench/Quendralux.vst3"
+base_module=""
 while [ $# -gt 0 ]; do
     case "$1" in
     --install) install=1 ;;
@@ -27,10 +39,15 @@ while [ $# -gt 0 ]; do
     --render) render="$2"; shift ;;
     --base) base="$2"; shift ;;
     --keep) keep="$2"; shift ;;
-    *) echo "usage: $0 [--install] [--runs N] [--render PATH] [--base PATH] [--keep DIR]" >&2; exit 2 ;;
+    --mode) mode="$2"; shift ;;
+    --module) module="$2"; shift ;;
+    --base-module) base_module="$2"; shift ;;
+    *) echo "usage: $0 [--install] [--runs N] [--render PATH] [--base PATH] [--keep DIR]" \
+            "[--mode render|startup|instances] [--module PATH] [--base-module PATH]" >&2; exit 2 ;;
     esac
     shift
 done
+case "$mode" in render|startup|instances) ;; *) echo "unknown mode: $mode" >&2; exit 2 ;; esac
 
 plugin=/usr/lib/ladspa/zita-reverbs.so
 if ! command -v applyplugin >/dev/null || [ ! -f "$plugin" ]; then
@@ -41,14 +58,51 @@ if ! command -v applyplugin >/dev/null || [ ! -f "$plugin" ]; then
         exit 1
     fi
 fi
+work=${keep:-$(mktemp -d)}
+mkdir -p "$work"
+[ -n "$keep" ] || trap 'rm -rf "$work"' EXIT
+
+if [ "$mode" = instances ]; then
+    ours_tool="$here/build-bench/bin/quendralux-instances"
+    [ -x "$ours_tool" ] || { echo "missing: $ours_tool (build-bench with -DZIQ_BUILD_BENCH=ON)" >&2; exit 1; }
+    [ -f /usr/include/ladspa.h ] || { echo "missing: /usr/include/ladspa.h (ladspa-sdk)" >&2; exit 1; }
+    g++ -std=c++20 -O2 -o "$work/ladspa-instances" "$here/bench/instances/ladspa-instances.cpp" -ldl
+    field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
+    # Best of the runs per count: least set-up time and CPU, memory as read.
+    declare -A cpu1
+    for who in ours ${base_module:+base} zita; do
+        for count in 1 8 32; do
+            best=""
+            for ((i = 0; i < runs; ++i)); do
+                case "$who" in
+                ours) line=$("$ours_tool" --module "$module" --count "$count" --seconds 10 | grep summary) ;;
+                base) line=$("$ours_tool" --module "$base_module" --count "$count" --seconds 10 | grep summary) ;;
+                zita) line=$("$work/ladspa-instances" "$plugin" zita-reverb --count "$count" --seconds 10 | grep summary) ;;
+                esac
+                c=$(echo "$line" | field cpu_ms_per_s)
+                if [ -z "$best" ] || awk -v a="$c" -v b="$(echo "$best" | field cpu_ms_per_s)" 'BEGIN { exit !(a < b) }'; then
+                    best="$line"
+                fi
+            done
+            c=$(echo "$best" | field cpu_ms_per_s)
+            [ "$count" = 1 ] && cpu1[$who]=$c
+            awk -v who="$who" -v n="$count" -v s="$(echo "$best" | field setup_avg_ms)" \
+                -v f="$(echo "$best" | field setup_first_ms)" -v m="$(echo "$best" | field rss_per_instance_mb)" \
+                -v a="$(echo "$best" | field rss_audio_mb)" -v c="$c" -v c1="${cpu1[$who]}" 'BEGIN {
+                printf "%-5s %2d instances: set-up %7.1f ms (first %7.1f), resident %6.2f MB each (+%.2f MB in the audio), CPU %6.3f ms per instance per s, %.2fx the single instance\n", who, n, s, f, m, a, c, c / c1
+            }'
+        done
+    done
+    exit 0
+fi
+
 for tool in sox "$render" ${base:+"$base"}; do
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 
-work=${keep:-$(mktemp -d)}
-mkdir -p "$work"
-[ -n "$keep" ] || trap 'rm -rf "$work"' EXIT
-sox -n -r 48000 -c 2 -b 24 "$work/in.wav" synth 120 pinknoise vol 0.3
+length=120
+[ "$mode" = startup ] && length=0.1
+sox -n -r 48000 -c 2 -b 24 "$work/in.wav" synth "$length" pinknoise vol 0.3
 
 # CPU seconds of one command, from bash's own accounting of the child.
 cpu_seconds() {
@@ -81,8 +135,8 @@ for ((i = 0; i < runs; ++i)); do
     echo "$line"
 done
 [ -s "$work/ours.wav" ] && [ -s "$work/zita.wav" ] || { echo "a render failed" >&2; exit 1; }
-awk -v o="$best_ours" -v z="$best_zita" -v n="$runs" 'BEGIN {
-    printf "best of %d, CPU seconds for 120 s of 48 kHz 24-bit stereo:\n", n
+awk -v o="$best_ours" -v z="$best_zita" -v n="$runs" -v len="$length" 'BEGIN {
+    printf "best of %d, CPU seconds for %s s of 48 kHz 24-bit stereo:\n", n, len
     printf "  quendralux-render %.3f s\n  zita-reverb (applyplugin) %.3f s\n", o, z
     printf "  ratio quendralux / zita: %.2f\n", o / z
 }'

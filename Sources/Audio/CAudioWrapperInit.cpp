@@ -274,8 +274,10 @@ void CAudioWrapper::postInit()
     interfaceBase->setDataProvider(this);
     programChangeBridge.setBridgeBase(paramRegistry, nullptr);
     processEnv.paramCollector->enableRegistries();
+    audioEnv->isProvisionalSetUp = true;
     startProcessing();
     finishProcessing();
+    audioEnv->isProvisionalSetUp = false;
     isHostNotifyEnabled = true;
 }
 

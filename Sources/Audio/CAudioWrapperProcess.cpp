@@ -311,8 +311,10 @@ void CAudioWrapper::startProcessing()
     interfaceBase->startViz(CAudioEditorLink::AllEditors);
     if (!isVizAlwaysActive)
         interfaceBase->clearClient();
+    audioEnv->isSettingUp = true;
     processSingleSample();
     primeSubBlockLengths();
+    audioEnv->isSettingUp = false;
     // The mirrors take what the set-up handed out now, so that a write once
     // blocks run finds them ready and the hand-over takes no memory.
     if (processEnv.paramCollector)

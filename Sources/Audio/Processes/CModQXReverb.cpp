@@ -1,5 +1,6 @@
 #include "Audio/Processes/CModQXReverb.h"
 
+#include "Audio/CAudioEnv.h"
 #include "Audio/Params/CAudioParamStorageP.h"
 
 namespace ziq {
@@ -57,12 +58,24 @@ void CModQXReverb::update()
         setOutputConfig(inputSampleRate, outputChannels, 2);
         inputBlocks = mainInput->channelBlocks;
     }
-    network.update(readParams(), changedParams(), reconfigure, inputSampleRate, blockManager);
+    network.update(readParams(), changedParams(), reconfigure, inputSampleRate, blockManager, mayReserve());
+}
+
+bool CModQXReverb::mayReserve() const
+{
+    return !(env && env->audioEnv && env->audioEnv->isProvisionalSetUp);
+}
+
+void CModQXReverb::reserveIfSettingUp()
+{
+    if (network.needsReserve() && env && env->audioEnv && env->audioEnv->isSettingUp && mayReserve())
+        network.update(readParams(), (1u << CQXReverbParams::Count) - 1, true, network.getSampleRate(), blockManager);
 }
 
 void CModQXReverb::clear()
 {
     CAudioProcessBase::clear();
+    reserveIfSettingUp();
     network.clear();
 }
 
@@ -77,6 +90,7 @@ dspblk CModQXReverb::inputBlock(int index) const
 void CModQXReverb::process()
 {
     acquireInputData();
+    reserveIfSettingUp();
     dspblk out[2];
     network.process(inputBlock(inputIndex[0]), inputBlock(inputIndex[1]), blockLength, out[0], out[1]);
     for (int c = 0; c < 2; ++c)

@@ -50,6 +50,12 @@ public:
 
 private:
     dspblk inputBlock(int index) const;
+    // Whether a reconfiguration now reserves the network's memory: not in
+    // the set-up pass before the host's rate is known.
+    bool mayReserve() const;
+    // In a set-up pass at the host's rate, reserves what the first pass left
+    // unreserved (the rate may have stayed, so no reconfiguration comes).
+    void reserveIfSettingUp();
 };
 
 } // namespace ziq

@@ -89,7 +89,7 @@ int CQXReverbNetwork::ringReach(double rate)
     return std::max(32, int(std::ceil(longest)) + 1);
 }
 
-void CQXReverbNetwork::reserve(double rate, CDSPBlockManager* manager)
+void CQXReverbNetwork::reserve(double rate, CDSPBlockManager* manager, bool withBlocks)
 {
     const int oldBlockLength = operators.getItemCount() > 0 ? operators[0].getBlockLength() : 0;
     CDSPBlockManager* oldManager = operators.getItemCount() > 0 ? operators[0].getBlockManager() : nullptr;
@@ -107,19 +107,21 @@ void CQXReverbNetwork::reserve(double rate, CDSPBlockManager* manager)
     operators.setItemCount(2 * MaxPairCount);
     for (int i = 0; i < 2 * MaxPairCount; ++i) {
         operators[i].init(manager, blockLength, fadeLength, false, 0);
-        operators[i].reserveBlocks(reach);
+        if (withBlocks)
+            operators[i].reserveBlocks(reach);
     }
+    ringsReserved = withBlocks;
     gains.setItemCount(2 * MaxPairCount);
 }
 
 void CQXReverbNetwork::update(const CQXReverbParams& given, uint32_t changed, bool reconfigure,
-                              double rate, CDSPBlockManager* manager)
+                              double rate, CDSPBlockManager* manager, bool withReserve)
 {
     using P = CQXReverbParams;
     const CQXReverbParams params = heldParams(given);
     lanesValid = false;
     if (reconfigure || operators.getItemCount() == 0)
-        reserve(rate, manager);
+        reserve(rate, manager, withReserve);
     sampleRate = rate;
     blockManager = manager;
 

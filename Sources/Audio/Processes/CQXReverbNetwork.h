@@ -6,7 +6,9 @@
 // input channels and hands the output blocks on. Audio thread only; nothing
 // locks. A reconfiguration (a new sample rate) makes every operator the
 // parameters can ask for, each with a ring for the longest delay they can
-// reach, so no later update or block takes memory.
+// reach, so no later update or block takes memory; one that is not to
+// reserve (a set-up pass before the host's rate is known) leaves that to the
+// next reconfiguration.
 #include <cstdint>
 
 #include "Audio/DSP/CDSPBlockManager.h"
@@ -84,9 +86,13 @@ public:
     // come from manager, which must outlive the operators. A value that is
     // not a number reads as the built-in one; values that would let a loop
     // grow or overflow are held back, so a finite input gives a finite
-    // output whatever the parameters say.
+    // output whatever the parameters say. With reserve false a
+    // reconfiguration makes the operators without their reserve: their
+    // rings then take blocks as they grow, and needsReserve() says so.
     void update(const CQXReverbParams& params, uint32_t changed, bool reconfigure, double sampleRate,
-                CDSPBlockManager* manager);
+                CDSPBlockManager* manager, bool reserve = true);
+    // The operators were made without their reserve.
+    bool needsReserve() const { return operators.getItemCount() > 0 && !ringsReserved; }
 
     // Empties every delay line and filter; the settings stay.
     void clear();
@@ -137,8 +143,9 @@ private:
     // whose loops ran this step, in the order given.
     void sumAtRest(const int* ops, int opCount, double* out, int count, bool addToOut);
 
-    // Every operator the pair count can ask for, with its ring and blocks.
-    void reserve(double rate, CDSPBlockManager* manager);
+    // Every operator the pair count can ask for, with its ring, and with
+    // withBlocks the blocks its delays can reach.
+    void reserve(double rate, CDSPBlockManager* manager, bool withBlocks);
 
     // The lanes of operators at rest, kept from block to block while the
     // same operators stay at rest and nothing else touches them: the line,
@@ -188,6 +195,7 @@ private:
     int32_t pairCount = 0;
     int32_t reach = 0;        // ringReach(sampleRate)
     int32_t activeCount = 0;  // operators in use, 2 * pairCount after an update
+    bool ringsReserved = false;
     // Operator 2k + c is pair k, channel c. Declared before the gains, so
     // the gains go first.
     CStructArray<CModQXReverbDelay, 32> operators;

@@ -11,9 +11,12 @@
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioWrapperOffline.h"
 #include "Audio/DSP/CDSPBlockManager.h"
+#include "Audio/Graph/CAudioProcess.h"
 #include "Audio/Graph/CAudioProcessBase.h"
+#include "Audio/Graph/CAudioProcessStack.h"
 #include "Audio/Params/CAudioParamCollector.h"
 #include "Audio/Processes/CModOutput.h"
+#include "Audio/Processes/CModQXReverb.h"
 #include "Audio/Registry/CAudioParamRegistry.h"
 #include "Core/CObject.h"
 
@@ -44,6 +47,26 @@ public:
     }
 
     ziq::CDSPBlockManager* blockManager() { return core.getBlockManager(); }
+
+    // The first reverb process in the graph (composites and stacks made
+    // so far), or null.
+    ziq::CModQXReverb* reverb() { return findReverb(modMain); }
+    static ziq::CModQXReverb* findReverb(ziq::CAudioProcessBase* process)
+    {
+        if (auto* reverb = dynamic_cast<ziq::CModQXReverb*>(process))
+            return reverb;
+        if (auto* composite = dynamic_cast<ziq::CAudioProcess*>(process))
+            for (int i = 0; i < composite->processList.getItemCount(); ++i)
+                if (ziq::CModQXReverb* reverb = findReverb(composite->processList[i]->process.get()))
+                    return reverb;
+        if (auto* stack = dynamic_cast<ziq::CAudioProcessStack*>(process))
+            for (int g = 0; g < stack->groupStacks.getItemCount(); ++g)
+                for (int l = 0; l < stack->groupStacks[g].levels.getItemCount(); ++l)
+                    for (int k = 0; k < stack->groupStacks[g].levels[l].getItemCount(); ++k)
+                        if (ziq::CModQXReverb* reverb = findReverb(stack->groupStacks[g].levels[l][k].process.get()))
+                            return reverb;
+        return nullptr;
+    }
 
     template <class T>
     T* find(char const* path)

@@ -1,0 +1,130 @@
+// quendralux-instances: what one instance costs in a host. Loads a VST3
+// bundle as a host does, makes N instances one after the other (create,
+// initialize, setupProcessing, setActive, setProcessing), then runs seconds
+// of noise through all of them in host blocks, as a host with N tracks does.
+// Prints each instance's set-up time, the resident memory it added, the
+// memory the audio added (pages first touched while processing) and the
+// CPU per instance per second of audio.
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CVST3Engine.h"
+#include "InstanceMeasures.h"
+
+namespace {
+
+using instancebench::residentMB;
+using instancebench::seconds;
+
+double cpuSeconds()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: quendralux-instances [--module PATH] [--rate HZ] [--count N] [--block FRAMES] "
+                 "[--seconds S]\n");
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string module = QUENDRALUX_DEFAULT_MODULE;
+    double rate = 48000;
+    int count = 1;
+    int block = 128;
+    double audioSeconds = 10;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (i + 1 >= argc)
+            return usage();
+        const char* v = argv[++i];
+        if (a == "--module")
+            module = v;
+        else if (a == "--rate")
+            rate = std::atof(v);
+        else if (a == "--count")
+            count = std::atoi(v);
+        else if (a == "--block")
+            block = std::atoi(v);
+        else if (a == "--seconds")
+            audioSeconds = std::atof(v);
+        else
+            return usage();
+    }
+    if (!(rate >= 8000 && rate <= 768000) || count < 1 || count > 1000 || block < 1 || block > 8192
+        || !(audioSeconds >= 0))
+        return usage();
+
+    std::vector<std::unique_ptr<ziq::CVST3Engine>> engines;
+    const double startRss = residentMB();
+    double setupTotal = 0, setupFirst = 0, setupMax = 0;
+    for (int k = 0; k < count; ++k) {
+        const double t0 = seconds();
+        auto engine = std::make_unique<ziq::CVST3Engine>();
+        std::string problem = engine->open(module);
+        if (problem.empty())
+            problem = engine->prepare(rate, block, 2);
+        const double t = seconds() - t0;
+        if (!problem.empty()) {
+            std::fprintf(stderr, "quendralux-instances: %s\n", problem.c_str());
+            return 1;
+        }
+        engines.push_back(std::move(engine));
+        setupTotal += t;
+        setupMax = std::max(setupMax, t);
+        if (k == 0)
+            setupFirst = t;
+    }
+    // The first instance also loads the module and starts the framework.
+    const double setupRss = residentMB();
+
+    std::vector<double> in[2], out[2];
+    for (int c = 0; c < 2; ++c) {
+        in[c].resize(size_t(block));
+        out[c].resize(size_t(block));
+    }
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> noise(-0.5, 0.5);
+    const double* ins[] = {in[0].data(), in[1].data()};
+    double* outs[] = {out[0].data(), out[1].data()};
+    const long long frames = (long long)(audioSeconds * rate);
+    const double cpu0 = cpuSeconds();
+    const double wall0 = seconds();
+    for (long long done = 0; done < frames; done += block) {
+        for (int c = 0; c < 2; ++c)
+            for (double& x : in[c])
+                x = noise(rng);
+        for (auto& engine : engines)
+            engine->process(ins, outs, block);
+    }
+    const double cpu = cpuSeconds() - cpu0;
+    const double wall = seconds() - wall0;
+    const double endRss = residentMB();
+
+    const double audio = double(frames) / rate;
+    std::printf("instances %d, %g Hz, blocks of %d, %g s of audio\n", count, rate, block, audio);
+    std::printf("set-up: first %.1f ms, later ones %.1f ms on average, at most %.1f ms\n", setupFirst * 1e3,
+                count > 1 ? (setupTotal - setupFirst) * 1e3 / (count - 1) : setupFirst * 1e3, setupMax * 1e3);
+    std::printf("resident: %.1f MB at start, %.1f MB per instance after set-up, %.1f MB more after the audio "
+                "(%.2f MB per instance)\n",
+                startRss, (setupRss - startRss) / count, endRss - setupRss, (endRss - setupRss) / count);
+    if (audio > 0)
+        std::printf("cpu: %.3f ms per instance per second of audio (wall %.3f)\n", cpu * 1e3 / count / audio,
+                    wall * 1e3 / count / audio);
+    std::printf("summary count=%d rate=%g setup_first_ms=%.2f setup_avg_ms=%.2f rss_per_instance_mb=%.2f "
+                "rss_audio_mb=%.2f cpu_ms_per_s=%.4f\n",
+                count, rate, setupFirst * 1e3, setupTotal * 1e3 / count, (setupRss - startRss) / count,
+                endRss - setupRss, audio > 0 ? cpu * 1e3 / count / audio : 0.0);
+    engines.clear();
+    return 0;
+}
