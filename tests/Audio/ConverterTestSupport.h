@@ -22,7 +22,7 @@
 
 namespace ziqtest {
 
-using Attrs = std::vector<std::pair<char const*, char const*>>;
+using ConverterAttrs = std::vector<std::pair<char const*, char const*>>;
 
 // A description of one component per limit pair.
 inline void setLimits(ziq::CAudioParamInfo& info, std::vector<std::pair<double, double>> const& limits)
@@ -74,7 +74,7 @@ protected:
     // A converter of that tag with those attributes, run through init,
     // initAttrs and initChilds; `err` receives the first failure.
     template <class T>
-    T* make(char const* tag, Attrs const& attrs, long* err = nullptr)
+    T* make(char const* tag, ConverterAttrs const& attrs, long* err = nullptr)
     {
         ziq::CObject* child = add(shared, "cvt", tag);
         for (auto const& [name, value] : attrs)
@@ -93,7 +93,7 @@ protected:
 
     // The first line of the error of init with those attributes.
     template <class T>
-    std::string initError(char const* tag, Attrs const& attrs)
+    std::string initError(char const* tag, ConverterAttrs const& attrs)
     {
         long err = 0;
         make<T>(tag, attrs, &err);

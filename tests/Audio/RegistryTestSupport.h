@@ -175,7 +175,7 @@ protected:
 
     // A registry made in code under the instance's "plugin", with the
     // attributes given; `err` receives the first failure of its set-up.
-    ziq::CAudioParamRegistry* makeRegistry(Attrs const& attrs, long& err)
+    ziq::CAudioParamRegistry* makeRegistry(ConverterAttrs const& attrs, long& err)
     {
         ziq::CObject* plugin = instanceRoot->findObject(ziq::CString("plugin"));
         auto* r = static_cast<ziq::CAudioParamRegistry*>(add(plugin, "extra", ziq::CAudioParamRegistry::Tag));
@@ -196,18 +196,18 @@ protected:
     {
         ziq::CWriteSeqBuffer out(2048);
         EXPECT_EQ(preset.exportData(out), 0);
-        Bytes all;
+        AppBytes all;
         out.moveToBuffer(all);
         return textOf(all);
     }
 
     // Stores a list of one bank as the local item `name`; returns its bytes.
-    static Bytes storeList(char const* name, ziq::CAudioPresetBank const& bank)
+    static AppBytes storeList(char const* name, ziq::CAudioPresetBank const& bank)
     {
         ziq::CWriteSeqBuffer out(2048);
         EXPECT_EQ(out.writeInt32(1), 0);
         EXPECT_EQ(bank.exportData(out), 0);
-        Bytes list;
+        AppBytes list;
         out.moveToBuffer(list);
         EXPECT_TRUE(ziq::AppDataLocal.setData(ziq::CString(name), list, nullptr, ziq::BlockIdList));
         return list;

@@ -21,18 +21,18 @@
 
 namespace ziqtest {
 
-using Bytes = ziq::CAppData::CByteBuffer;
+using AppBytes = ziq::CAppData::CByteBuffer;
 
-inline Bytes bytesOf(std::string const& text)
+inline AppBytes bytesOf(std::string const& text)
 {
-    Bytes out;
+    AppBytes out;
     out.reset(static_cast<int>(text.size()));
     for (size_t i = 0; i < text.size(); ++i)
         out[static_cast<int>(i)] = static_cast<unsigned char>(text[i]);
     return out;
 }
 
-inline std::string textOf(Bytes const& bytes)
+inline std::string textOf(AppBytes const& bytes)
 {
     return std::string(reinterpret_cast<char const*>(bytes.getData()), static_cast<size_t>(bytes.getSize()));
 }
@@ -42,7 +42,7 @@ inline std::string blockOf(std::string const& payload, int id)
 {
     ziq::CWriteSeqBuffer out(2048);
     EXPECT_EQ(out.writeCompressedData(bytesOf(payload), id), 0);
-    Bytes all;
+    AppBytes all;
     out.moveToBuffer(all);
     return textOf(all);
 }
@@ -50,9 +50,9 @@ inline std::string blockOf(std::string const& payload, int id)
 // The payload of a file that must hold exactly one block tagged `id`.
 inline bool readOneBlock(std::string const& file, int id, std::string& payload)
 {
-    Bytes raw = bytesOf(file);
+    AppBytes raw = bytesOf(file);
     ziq::CMemoryReader reader(raw);
-    Bytes data;
+    AppBytes data;
     if (!ziq::isError(reader.readCompressedData(data, id))) {
         payload = textOf(data);
         return true;

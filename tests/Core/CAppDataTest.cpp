@@ -25,7 +25,7 @@ using ziq::CBridgeEventData;
 using ziq::CString;
 using ziqtest::AppDataTree;
 using ziqtest::blockOf;
-using ziqtest::Bytes;
+using ziqtest::AppBytes;
 using ziqtest::bytesOf;
 using ziqtest::readFile;
 using ziqtest::textOf;
@@ -44,7 +44,7 @@ struct Store : CAppDataLocal {
 
 std::string read(CAppData& store, char const* item, int id = BlockIdData, bool reload = false)
 {
-    Bytes out = bytesOf("stale");
+    AppBytes out = bytesOf("stale");
     store.getData(item, out, id, reload);
     return textOf(out);
 }
@@ -97,7 +97,7 @@ TEST(CAppData, ItemsRoundTripAsFilesOfOneCompressedBlock)
         EXPECT_TRUE(store.setData("ccmap", bytesOf("small"), nullptr, BlockIdData));
         EXPECT_TRUE(store.setData("shared-banks", bytesOf(big), nullptr, BlockIdList));
         EXPECT_TRUE(store.setString("ui-scale", "1.25", nullptr));
-        EXPECT_TRUE(store.setData("empty", Bytes(), nullptr, BlockIdData));
+        EXPECT_TRUE(store.setData("empty", AppBytes(), nullptr, BlockIdData));
         CAppDataGlobal global("Quarmel", "Audio Plug-Ins");
         tree.attach(global);
         EXPECT_TRUE(global.setString("denorm-enable", "1", nullptr));
@@ -198,7 +198,7 @@ TEST(CAppData, ItemsAboveTheirKindsCeilingAreRefusedBeforeInflating)
     std::string const path = tree.user(LocalSub) + "ccmap";
     AppDataTree::put(path, blockOf(std::string(5000, 'x'), BlockIdData));
     Store store(tree);
-    Bytes out = bytesOf("stale");
+    AppBytes out = bytesOf("stale");
     store.getData("ccmap", out, BlockIdData, false, 4096);
     EXPECT_EQ(textOf(out), "");
     EXPECT_TRUE(tree.logged("'ccmap' in '" + path + "' is damaged and was skipped: The item claims 5000 bytes (limit "
@@ -355,7 +355,7 @@ TEST(CAppData, ItemNamesThatLeaveTheFolderAreRefused)
     for (auto const& name : refused) {
         EXPECT_FALSE(CAppData::isValidItemName(name)) << ziqtest::toStd(name);
         EXPECT_FALSE(store.setData(name, bytesOf("x"), nullptr, BlockIdData)) << ziqtest::toStd(name);
-        Bytes out = bytesOf("stale");
+        AppBytes out = bytesOf("stale");
         store.getData(name, out, BlockIdData, false);
         EXPECT_EQ(out.getSize(), 0) << ziqtest::toStd(name);
     }
@@ -376,7 +376,7 @@ TEST(CAppData, FilterIdsPerStoreAndName)
     tree.attach(global);
     CString const a = "a", b = "b";
     EXPECT_EQ(local.getFilter(&a), 1);
-    Bytes out;
+    AppBytes out;
     local.getData("b", out, BlockIdData, false);
     EXPECT_EQ(local.getFilter(&b), 2);
     EXPECT_EQ(local.getFilter(&a), 1);
@@ -417,7 +417,7 @@ TEST(CAppData, FollowersGetOneEventPerSuccessfulWrite)
 
     // Reads never announce.
     seen.events.clear();
-    Bytes out;
+    AppBytes out;
     local.getData(item, out, ziq::BlockIdPreset, true);
     EXPECT_TRUE(seen.events.empty());
 
@@ -487,7 +487,7 @@ TEST(CAppData, FollowersRunWithoutTheStoreLock)
             auto result = std::make_shared<std::promise<std::string>>();
             auto done = result->get_future();
             std::thread([result, store = store] {
-                Bytes out;
+                AppBytes out;
                 store->getData("ccmap", out, BlockIdData, false);
                 result->set_value(textOf(out));
             }).detach();

@@ -17,11 +17,11 @@ using ziq::COwnedBridge;
 
 namespace {
 
-struct Log {
+struct WalkLog {
     std::vector<std::string> calls;
 };
 
-class Leaver : public COwnedBridge<Log> {
+class Leaver : public COwnedBridge<WalkLog> {
 public:
     std::string name;
     std::function<void()> then;
@@ -33,12 +33,12 @@ public:
     }
 };
 
-void const* arg(long filter)
+void const* walkArg(long filter)
 {
     return reinterpret_cast<void const*>(filter);
 }
 
-void send(CBridgeBase& base, long filter)
+void walkSend(CBridgeBase& base, long filter)
 {
     CBridgeEventData data{nullptr, filter};
     base.sendBridgeEvent(&data);
@@ -51,19 +51,19 @@ TEST(CBridgeBase, SubscribersLeavingInsideTheWalkLeaveItIntact)
     // r1 detaches itself and deletes r2 from inside its call; the walk goes
     // on with r3, the next address above r1.
     CBridgeBase base;
-    Log log;
+    WalkLog log;
     std::unique_ptr<Leaver[]> r(new Leaver[4]);
     for (int i = 0; i < 4; ++i) {
         r[i].setOwner(&log);
         r[i].name = "r" + std::to_string(i);
-        r[i].setBridgeBase(&base, arg(5));
+        r[i].setBridgeBase(&base, walkArg(5));
     }
     r[1].then = [&] {
         r[1].setBridgeBase(nullptr, nullptr);
         r[2].~Leaver();
         new (&r[2]) Leaver;  // a bridge that never joined
     };
-    send(base, 5);
+    walkSend(base, 5);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"r0", "r1", "r3"}));
     EXPECT_EQ(base.getBridgeCount(5), 2);
 
@@ -72,7 +72,7 @@ TEST(CBridgeBase, SubscribersLeavingInsideTheWalkLeaveItIntact)
     r[1].then = nullptr;
     r[3].then = [&] { r[3].setBridgeBase(nullptr, nullptr); };
     r[0].then = [&] { r[0].setBridgeBase(nullptr, nullptr); };
-    send(base, 5);
+    walkSend(base, 5);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"r0", "r3"}));
     EXPECT_EQ(base.getBridgeCount(5), 0);
 }

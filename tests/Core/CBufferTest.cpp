@@ -10,7 +10,7 @@ using ziq::CBuffer;
 
 namespace {
 
-using Bytes = CBuffer<unsigned char, 48, CountingAllocator>;
+using CountedBytes = CBuffer<unsigned char, 48, CountingAllocator>;
 
 struct Rec24 {
     char b[24];
@@ -25,13 +25,13 @@ protected:
     void TearDown() override { EXPECT_EQ(CountingAllocator::live(), 0); }
 };
 
-void fill(Bytes& b, unsigned char seed)
+void fill(CountedBytes& b, unsigned char seed)
 {
     for (int i = 0; i < b.size; ++i)
         b.data[i] = static_cast<unsigned char>(seed + i);
 }
 
-bool holds(const Bytes& b, unsigned char seed, int n)
+bool holds(const CountedBytes& b, unsigned char seed, int n)
 {
     for (int i = 0; i < n; ++i)
         if (b.data[i] != static_cast<unsigned char>(seed + i))
@@ -54,7 +54,7 @@ TEST_F(CBufferTest, InlineStoreIsNBytesRoundedUpToWholeElements)
 
 TEST_F(CBufferTest, ByteBufferUpTo48BytesTakesNoPoolMemory)
 {
-    Bytes b;
+    CountedBytes b;
     EXPECT_EQ(b.data, nullptr);
     EXPECT_EQ(b.size, 0);
 
@@ -70,7 +70,7 @@ TEST_F(CBufferTest, ByteBufferUpTo48BytesTakesNoPoolMemory)
 
 TEST_F(CBufferTest, CopyOfSmallBufferFreesOldBlockAndUsesInlineStore)
 {
-    Bytes big, small;
+    CountedBytes big, small;
     big.reset(100);
     small.reset(10);
     fill(small, 7);
@@ -81,7 +81,7 @@ TEST_F(CBufferTest, CopyOfSmallBufferFreesOldBlockAndUsesInlineStore)
     EXPECT_TRUE(holds(big, 7, 10));
     EXPECT_EQ(CountingAllocator::live(), 0);
 
-    Bytes other;
+    CountedBytes other;
     other.reset(200);
     fill(other, 3);
     big.copy(other);
@@ -89,14 +89,14 @@ TEST_F(CBufferTest, CopyOfSmallBufferFreesOldBlockAndUsesInlineStore)
     EXPECT_NE(big.data, other.data);
     EXPECT_TRUE(holds(big, 3, 200));
 
-    Bytes copied(big);  // the copy constructor copies too
+    CountedBytes copied(big);  // the copy constructor copies too
     EXPECT_TRUE(holds(copied, 3, 200));
     EXPECT_NE(copied.data, big.data);
 }
 
 TEST_F(CBufferTest, UpdateCapacityGrowsByHalfPlusOne)
 {
-    Bytes b;
+    CountedBytes b;
     std::vector<int> rooms;
     for (int i = 0; i < 9; ++i) {
         b.updateCapacity(b.size + 1);
@@ -104,7 +104,7 @@ TEST_F(CBufferTest, UpdateCapacityGrowsByHalfPlusOne)
     }
     EXPECT_EQ(rooms, (std::vector<int>{1, 2, 4, 7, 11, 17, 26, 40, 61}));
 
-    Bytes c;
+    CountedBytes c;
     c.updateCapacity(10);  // repeated steps land on 11
     EXPECT_EQ(c.size, 11);
     c.updateCapacity(5);  // enough room already
@@ -113,7 +113,7 @@ TEST_F(CBufferTest, UpdateCapacityGrowsByHalfPlusOne)
 
 TEST_F(CBufferTest, IncreaseCapacityKeepsContentsAndNeverReturnsInline)
 {
-    Bytes b;
+    CountedBytes b;
     b.increaseCapacity(20);
     EXPECT_TRUE(b.isInline());
     fill(b, 1);
@@ -139,7 +139,7 @@ TEST_F(CBufferTest, IncreaseCapacityKeepsContentsAndNeverReturnsInline)
 
 TEST_F(CBufferTest, NegativeResetLeavesEmptyBufferInsteadOfInlineStore)
 {
-    Bytes b;
+    CountedBytes b;
     b.reset(100);
     EXPECT_FALSE(b.reset(-2147483647 - 1));
     EXPECT_EQ(b.data, nullptr);
@@ -150,7 +150,7 @@ TEST_F(CBufferTest, NegativeResetLeavesEmptyBufferInsteadOfInlineStore)
 
 TEST_F(CBufferTest, ClearFreesTheBlock)
 {
-    Bytes b;
+    CountedBytes b;
     b.reset(300);
     b.clear();
     EXPECT_EQ(b.data, nullptr);
@@ -160,7 +160,7 @@ TEST_F(CBufferTest, ClearFreesTheBlock)
 
 TEST_F(CBufferTest, TakeOverMovesBlockOrCopiesInlineAndEmptiesSource)
 {
-    Bytes src, dst;
+    CountedBytes src, dst;
     src.reset(500);
     fill(src, 4);
     unsigned char* block = src.data;
@@ -173,7 +173,7 @@ TEST_F(CBufferTest, TakeOverMovesBlockOrCopiesInlineAndEmptiesSource)
     EXPECT_EQ(src.size, 0);
     EXPECT_EQ(CountingAllocator::live(), 1);
 
-    Bytes small;
+    CountedBytes small;
     small.reset(5);
     fill(small, 50);
     dst.takeOver(small);

@@ -11,13 +11,13 @@ using ziq::CString;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using ClipBytes = std::vector<unsigned char>;
 using Kind = CPlatClipboard::Kind;
 
 struct Offer {
     char const* type;
     Kind kind;
-    Bytes bytes;
+    ClipBytes bytes;
 };
 
 // Fills the in-process store with items, each a list of offered flavours.
@@ -30,14 +30,14 @@ void offer(std::vector<std::vector<Offer>> const& items)
             ASSERT_TRUE(store.putFlavor(int(i), CPlatClipboard::Flavor{o.type, o.kind}, o.bytes.data(), o.bytes.size()));
 }
 
-Bytes utf16(std::u16string const& s)
+ClipBytes utf16(std::u16string const& s)
 {
-    Bytes b(s.size() * 2);
+    ClipBytes b(s.size() * 2);
     std::memcpy(b.data(), s.data(), b.size());
     return b;
 }
 
-std::vector<uint32_t> codes(CString const& s)
+std::vector<uint32_t> clipCodes(CString const& s)
 {
     std::vector<uint32_t> v;
     for (int i = 0; i < s.getLength(); ++i)
@@ -45,14 +45,14 @@ std::vector<uint32_t> codes(CString const& s)
     return v;
 }
 
-Bytes storedUTF8()
+ClipBytes storedUTF8()
 {
     CPlatClipboard& store = CPlatClipboard::inProcessStore();
     std::vector<CPlatClipboard::Flavor> flavors;
     EXPECT_EQ(store.getItemCount(), 1);
     EXPECT_TRUE(store.getFlavors(0, flavors));
     EXPECT_EQ(flavors.size(), 1u);
-    Bytes data;
+    ClipBytes data;
     if (flavors.size() == 1) {
         EXPECT_EQ(flavors[0].kind, CPlatClipboard::KindUTF8Text);
         EXPECT_TRUE(store.copyFlavorData(0, flavors[0].type, data));
@@ -83,7 +83,7 @@ TEST_F(CClipboardTest, InitMakesTheHandleOnce)
 
 TEST_F(CClipboardTest, DecodesTheFirstTextFlavourOffered)
 {
-    const Bytes png{0x89, 'P', 'N', 'G'};
+    const ClipBytes png{0x89, 'P', 'N', 'G'};
     struct Case {
         char const* what;
         std::vector<std::vector<Offer>> items;
@@ -107,7 +107,7 @@ TEST_F(CClipboardTest, DecodesTheFirstTextFlavourOffered)
         {"UTF-16 surrogate pair gives two characters",
          {{{"utf16", Kind::KindUTF16Text, utf16(u"\U0001F600")}}}, {0xD83D, 0xDE00}, true},
         {"UTF-16 zero unit kept, odd byte dropped",
-         {{{"utf16", Kind::KindUTF16Text, Bytes{'a', 0, 0, 0, 'b'}}}}, {'a', 0}, false},
+         {{{"utf16", Kind::KindUTF16Text, ClipBytes{'a', 0, 0, 0, 'b'}}}}, {'a', 0}, false},
         {"8-bit bytes one to one", {{{"latin1", Kind::Kind8BitText, {'a', 0xE9, '\r', '\n'}}}}, {'a', 0xE9, 13, 10}, false},
         {"UTF-8 line ends untouched", {{{"utf8", Kind::KindUTF8Text, {'a', '\r', '\n', 'b'}}}}, {'a', 13, 10, 'b'}, false},
         {"empty UTF-8 flavour", {{{"utf8", Kind::KindUTF8Text, {}}, {"latin1", Kind::Kind8BitText, {'z'}}}}, {}, false},
@@ -117,7 +117,7 @@ TEST_F(CClipboardTest, DecodesTheFirstTextFlavourOffered)
         offer(c.items);
         CString text("left over");
         CClipboard::getText(text);
-        EXPECT_EQ(codes(text), c.expected);
+        EXPECT_EQ(clipCodes(text), c.expected);
         EXPECT_EQ(text.isWide(), c.wide);
     }
 }
@@ -129,7 +129,7 @@ TEST_F(CClipboardTest, WritesUTF8WithoutTerminatorAndReadsItBack)
     struct Case {
         char const* what;
         CString text;
-        Bytes bytes;
+        ClipBytes bytes;
     } cases[] = {
         {"empty", CString(), {}},
         {"backslash stays", CString("a\\b"), {0x61, 0x5C, 0x62}},
@@ -151,15 +151,15 @@ TEST_F(CClipboardTest, WritesUTF8WithoutTerminatorAndReadsItBack)
 TEST_F(CClipboardTest, TextOverTheSizeLimitIsPassedOver)
 {
     size_t const limit = CClipboard::MaxTextBytes;
-    Bytes const atLimit(limit, 'a');
-    Bytes const over(limit + 1, 'b');
+    ClipBytes const atLimit(limit, 'a');
+    ClipBytes const over(limit + 1, 'b');
     CString text;
 
     offer({{{"utf8", Kind::KindUTF8Text, atLimit}}});
     CClipboard::getText(text);
     EXPECT_EQ(static_cast<size_t>(text.getLength()), limit);
     // Decoded in one pass, not one growth per character.
-    Bytes wideAtLimit = atLimit;
+    ClipBytes wideAtLimit = atLimit;
     wideAtLimit[limit - 1] = 0x26;  // the last unit is U+263A
     wideAtLimit[limit - 2] = 0x3A;
     offer({{{"utf16", Kind::KindUTF16Text, wideAtLimit}}});
@@ -198,7 +198,7 @@ struct FailingClipboard : CPlatClipboard {
         flavors = {{"utf16", KindUTF16Text}, {"utf8", KindUTF8Text}};
         return true;
     }
-    bool copyFlavorData(int, std::string const& type, Bytes& data) override
+    bool copyFlavorData(int, std::string const& type, ClipBytes& data) override
     {
         if (type == "utf16")
             return false;

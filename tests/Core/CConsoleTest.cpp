@@ -13,24 +13,15 @@
 #include <string>
 
 #include "Core/CBenchmarkSlot.h"
+#include "Core/FileTestSupport.h"
 #include "LogCapture.h"
+
+using ziqtest::readFile;
+using ziqtest::writeFile;
 
 using namespace ziq;
 
 namespace {
-
-std::string readFile(std::string const& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(std::string const& path, std::string const& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // Points the log at files of a fresh folder and restores "no log file" after.
 class LogFileTest : public testing::Test {

@@ -12,22 +12,13 @@
 #include "Core/CNotifyServer.h"
 #include "Core/CObject.h"
 #include "LogCapture.h"
+#include "StreamTestSupport.h"
 #include "StringTestSupport.h"
 
 namespace ziqtest {
 
 // The lines of an error record; the record is released.
-inline std::vector<std::string> takeLines(long code)
-{
-    std::vector<std::string> out;
-    if (!code)
-        return out;
-    auto const& lines = ziq::CErrorCodeInfo::fromCode(code)->lines;
-    for (int i = 0; i < lines.getItemCount(); ++i)
-        out.push_back(narrow(lines[i]));
-    ziq::CErrorCodeInfo::release(code);
-    return out;
-}
+using ziq::test::takeLines;
 
 // Every handler call of the recording class, as "<full name>:<what>".
 inline std::vector<std::string>& calls()

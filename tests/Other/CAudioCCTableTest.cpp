@@ -28,7 +28,7 @@ std::string payloadOf(Entries const& entries, std::optional<int> count = std::nu
         EXPECT_EQ(out.writeInt32(controller), 0);
         EXPECT_EQ(out.writeString(CString(path.c_str())), 0);
     }
-    Bytes all;
+    AppBytes all;
     out.moveToBuffer(all);
     return textOf(all);
 }
@@ -176,7 +176,7 @@ TEST_F(CCTableFixture, TableKeepsItsSlotsWhenTheItemIsWrittenLater)
 {
     auto* table = buildWith(blockOf(payloadOf({{5, "plugin.modMain.bypass-enable"}}), ziq::BlockIdData));
     ASSERT_EQ(assigned(table).size(), 1u);
-    Bytes const other = bytesOf(payloadOf({{9, "plugin.modMain.modQuendralux.time"}}));
+    AppBytes const other = bytesOf(payloadOf({{9, "plugin.modMain.modQuendralux.time"}}));
     EXPECT_TRUE(ziq::AppDataLocal.setData(CString("ccmap"), other, nullptr, ziq::BlockIdData));
     using Row = std::pair<int, std::string>;
     EXPECT_EQ(assigned(table), (std::vector<Row>{{5, "plugin.modMain.bypass-enable"}}));

@@ -427,13 +427,13 @@ TEST_F(ExtParamFixture, InitRefusesBadAttributesWithClearErrors)
 {
     loadInstance();
     struct Case {
-        Attrs attrs;
+        ConverterAttrs attrs;
         std::string error;  // empty: accepted
     };
-    Attrs const good = {{"param-collector", "plugin.param-collector"},
+    ConverterAttrs const good = {{"param-collector", "plugin.param-collector"},
                         {"param-name", "plugin.modMain.modQuendralux.drymute"}};
-    auto with = [&](Attrs extra) {
-        Attrs all = good;
+    auto with = [&](ConverterAttrs extra) {
+        ConverterAttrs all = good;
         all.insert(all.end(), extra.begin(), extra.end());
         return all;
     };

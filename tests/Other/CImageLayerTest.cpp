@@ -19,22 +19,22 @@ using namespace ziqtest;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using LayerBytes = std::vector<unsigned char>;
 
-Bytes blockOf(CImageLayerData const& d)
+LayerBytes blockOf(CImageLayerData const& d)
 {
     auto const* p = d.getPixelData();
-    return p ? Bytes(p, p + d.getPixelSize()) : Bytes();
+    return p ? LayerBytes(p, p + d.getPixelSize()) : LayerBytes();
 }
 
-Bytes bytesOf(std::string const& s)
+LayerBytes bytesOf(std::string const& s)
 {
-    return Bytes(s.begin(), s.end());
+    return LayerBytes(s.begin(), s.end());
 }
 
 struct CompileCase {
     char const* what;
-    Bytes raster;
+    LayerBytes raster;
     int width, height, bitsPerPixel, channels;
     std::string block;
     int fillIndex;
@@ -53,7 +53,7 @@ TEST(ImageLayer, CompileVectors)
          LEBytes().u16(1).u32(6).u8(0x08).u8(0x12).u8(10).u8(11).u8(0x09).u8(12).u8(128).s, 10},
         {"5x2 transparent", Raster32(5, 2, 50, 5).bytes, 5, 2, 32, 2, LEBytes().u16(2).u32(0).u32(0).s, 128},
         {"40 opaque", Raster32(40, 1, 7, 255).bytes, 40, 1, 32, 2, forty, 7},
-        {"10000 opaque, 1 channel", Bytes(10000, 3), 10000, 1, 8, 1,
+        {"10000 opaque, 1 channel", LayerBytes(10000, 3), 10000, 1, 8, 1,
          LEBytes().u16(1).u32(6).u16(8191 * 8 + 6).u16(1809 * 8 + 6).s, 3},
         {"24-bit, 4 channels", {1, 2, 3, 4, 5, 6}, 2, 1, 24, 4,
          LEBytes().u16(1).u32(6).u8(0x12).u8(1).u8(2).u8(3).u8(4).u8(5).u8(6).s, 1},
@@ -247,12 +247,12 @@ TEST(ImageLayer, TextureModeStoresRawPixels)
 {
     CImageLayer layer;
     layer.textureMode = true;
-    Bytes const raster = {1, 2, 3, 200, 4, 5, 6, 100};
+    LayerBytes const raster = {1, 2, 3, 200, 4, 5, 6, 100};
     layer.compile(0, raster.data(), 2, 1, 32, 0, 0, 0, 0, 0.0, 2, 0.0);
-    EXPECT_EQ(blockOf(layer.current), (Bytes{1, 200, 4, 100}));
-    Bytes const rgb = {1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(blockOf(layer.current), (LayerBytes{1, 200, 4, 100}));
+    LayerBytes const rgb = {1, 2, 3, 4, 5, 6};
     layer.compile(0, rgb.data(), 2, 1, 24, 0, 0, 0, 0, 0.0, 4, 0.0);
-    EXPECT_EQ(blockOf(layer.current), (Bytes{1, 2, 3, 255, 4, 5, 6, 255}));
+    EXPECT_EQ(blockOf(layer.current), (LayerBytes{1, 2, 3, 255, 4, 5, 6, 255}));
 }
 
 // A record of one variant whose pixel block is `block`.
@@ -296,7 +296,7 @@ TEST(ImageLayer, DamagedBlocksAndChannelCountsAreRefused)
         for (bool inMemory : {true, false}) {
             auto owned = std::make_unique<std::vector<char>>(c.record.begin(), c.record.end());
             CMemoryReader memory(owned->data(), static_cast<int>(owned->size()));
-            ziq::test::VectorInput file(Bytes(c.record.begin(), c.record.end()));
+            ziq::test::VectorInput file(LayerBytes(c.record.begin(), c.record.end()));
             CImageLayer layer;
             std::string message = errorMessage(layer.readFromStream(inMemory ? static_cast<CInputStream*>(&memory)
                                                                               : &file, 1.0));

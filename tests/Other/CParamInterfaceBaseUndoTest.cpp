@@ -20,7 +20,7 @@ UndoHistory historyOf(int position, std::vector<std::string> names)
     return UndoHistory{position, names};
 }
 
-bool startsWith(std::string const& text, char const* prefix)
+bool hasPrefix(std::string const& text, char const* prefix)
 {
     return text.rfind(prefix, 0) == 0;
 }
@@ -365,7 +365,7 @@ TEST_F(InterfaceUndoTest, TruncatedMessagesFailAndChangeNothing)
         {"set-undo-history-pos", {}},
     };
     for (auto const& c : cases) {
-        EXPECT_TRUE(startsWith(send(c.message, c.fields), "Premature end of memory resource")) << c.message;
+        EXPECT_TRUE(hasPrefix(send(c.message, c.fields), "Premature end of memory resource")) << c.message;
         EXPECT_NE(openStep(3), nullptr) << c.message;
         EXPECT_EQ(openStep(9), nullptr) << c.message;
         EXPECT_TRUE(nothingReceived()) << c.message;

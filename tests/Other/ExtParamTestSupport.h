@@ -130,7 +130,7 @@ protected:
 
     // An ext param made in code under the list, with these attributes, run
     // through init; `err` receives the failure of init.
-    ziq::CAudioExtParam* makeExt(Attrs const& attrs, long& err)
+    ziq::CAudioExtParam* makeExt(ConverterAttrs const& attrs, long& err)
     {
         auto* made = static_cast<ziq::CAudioExtParam*>(add(list, "extra", ziq::CAudioExtParam::Tag));
         for (auto const& [name, value] : attrs)

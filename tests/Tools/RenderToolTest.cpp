@@ -20,18 +20,18 @@
 
 namespace {
 
-struct Outcome {
+struct ToolOutcome {
     int status = -1;
     std::string out, err;
 };
 
 class RenderTool : public ::testing::Test {
 protected:
-    Outcome run(std::vector<std::string> args)
+    ToolOutcome run(std::vector<std::string> args)
     {
         args.insert(args.begin(), QUENDRALUX_RENDER_BIN);
         auto const exit = ziqtest::runProgram(std::move(args), dir.path("stdout.txt"), dir.path("stderr.txt"), false);
-        Outcome result;
+        ToolOutcome result;
         result.status = exit.exited ? exit.status : -1;
         result.out = ziqtest::readFile(dir.path("stdout.txt"));
         result.err = ziqtest::readFile(dir.path("stderr.txt"));
@@ -67,12 +67,12 @@ protected:
 
     // A shell line with the render as "$R" and the scratch folder as "$D";
     // the status of the line, and its standard output.
-    Outcome shell(std::string const& line)
+    ToolOutcome shell(std::string const& line)
     {
         std::string const script = "R=\"$1\" D=\"$2\"; set -o pipefail; " + line;
         auto const exit = ziqtest::runProgram({"bash", "-c", script, "bash", QUENDRALUX_RENDER_BIN, dir.root()},
                                               dir.path("stdout.txt"), dir.path("stderr.txt"), true);
-        Outcome result;
+        ToolOutcome result;
         result.status = exit.exited ? exit.status : -1;
         result.out = ziqtest::readFile(dir.path("stdout.txt"));
         result.err = ziqtest::readFile(dir.path("stderr.txt"));
@@ -114,7 +114,7 @@ TEST_F(RenderTool, DecayTimeFollowsTheReverbTime)
     for (double const ms : {500.0, 1500.0, 4000.0}) {
         SCOPED_TRACE(ms);
         std::string const out = dir.path("out.wav");
-        Outcome const r = run({in, out, "--param", "time=" + std::to_string(int(ms)), "--param", "drymute=1", "--tail",
+        ToolOutcome const r = run({in, out, "--param", "time=" + std::to_string(int(ms)), "--param", "drymute=1", "--tail",
                            std::to_string(2 * ms / 1000 + 1)});
         ASSERT_EQ(r.status, 0) << r.err;
         ziqtest::Wave const wave = ziqtest::readWave(out);
@@ -137,7 +137,7 @@ TEST_F(RenderTool, BypassReturnsTheInputUnchanged)
                 signal[size_t(c)][i] = 0.5 * std::sin(0.01 * double(i) * (c + 1)) * ((i % 1000) < 20 ? 1 : 0.1);
         std::string const in = dir.path("in.wav"), out = dir.path("out.wav");
         ASSERT_EQ(ziqtest::writeWave(in, 44100.0, channels, 32, true, signal), "");
-        Outcome const r = run({in, out, "--param", "bypass-enable=1", "--tail", "0", "--block", "300"});
+        ToolOutcome const r = run({in, out, "--param", "bypass-enable=1", "--tail", "0", "--block", "300"});
         ASSERT_EQ(r.status, 0) << r.err;
         ziqtest::Wave const wave = ziqtest::readWave(out);
         ziqtest::Wave const stored = ziqtest::readWave(in);
@@ -178,7 +178,7 @@ TEST_F(RenderTool, FailuresGiveTheirMessageStatusOneAndNoOutput)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.expected);
-        Outcome const r = run(c.args);
+        ToolOutcome const r = run(c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err.rfind("quendralux-render: ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
@@ -196,7 +196,7 @@ TEST_F(RenderTool, ClippedIntegerOutputWarnsAndSucceeds)
     for (size_t i = 0; i < loud[0].size(); ++i)
         loud[0][i] = loud[1][i] = 0.9 * std::sin(0.05 * double(i));
     ASSERT_EQ(ziqtest::writeWave(in, 48000.0, 2, 16, false, loud), "");
-    Outcome const r = run({in, out, "--param", "drygain=12", "--tail", "0"});
+    ToolOutcome const r = run({in, out, "--param", "drygain=12", "--tail", "0"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.rfind("quendralux-render: warning: '" + out + "' output clipped ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(" samples (peak +"), std::string::npos) << r.err;
@@ -270,9 +270,9 @@ TEST_F(RenderTool, APipedRenderReadsBackAsTheFileRender)
     ASSERT_EQ(ziqtest::writeWave(dir.path("in.wav"), 48000.0, 2, 24, false, signal), "");
     for (std::string const tail : {"--tail 1", ""}) {
         SCOPED_TRACE(tail);
-        Outcome const file = shell("\"$R\" \"$D/in.wav\" \"$D/file.wav\" " + tail);
+        ToolOutcome const file = shell("\"$R\" \"$D/in.wav\" \"$D/file.wav\" " + tail);
         ASSERT_EQ(file.status, 0) << file.err;
-        Outcome const piped =
+        ToolOutcome const piped =
             shell("\"$R\" \"$D/in.wav\" /dev/stdout " + tail + " | sox -D -t wav - -t wav \"$D/piped.wav\"");
         ASSERT_EQ(piped.status, 0) << piped.err;
         ziqtest::Wave const expected = ziqtest::readWave(dir.path("file.wav"));
@@ -288,7 +288,7 @@ TEST_F(RenderTool, APipedRenderReadsBackAsTheFileRender)
             for (size_t i = 0; i < got.data[0].size(); ++i)
                 ASSERT_EQ(got.data[size_t(c)][i], expected.data[size_t(c)][i]) << c << " " << i;
     }
-    Outcome const closed = shell("\"$R\" \"$D/in.wav\" /dev/stdout --tail 600 | head -c 100 >/dev/null");
+    ToolOutcome const closed = shell("\"$R\" \"$D/in.wav\" /dev/stdout --tail 600 | head -c 100 >/dev/null");
     EXPECT_EQ(closed.status, 1) << closed.err;
     EXPECT_NE(closed.err.find("quendralux-render: cannot write '/dev/stdout': "), std::string::npos) << closed.err;
     EXPECT_NE(closed.err.find("(Broken pipe)"), std::string::npos) << closed.err;
@@ -336,7 +336,7 @@ TEST_F(RenderTool, ValuesMessagesNamesAndHelpSayWhatHappens)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.args.back());
-        Outcome const r = run(c.args);
+        ToolOutcome const r = run(c.args);
         EXPECT_EQ(r.status, c.status) << r.err;
         std::string const& text = c.args[0] == "--help" ? r.out : r.err;
         EXPECT_NE(text.find(c.expected), std::string::npos) << text;
@@ -400,7 +400,7 @@ TEST_F(RenderTool, TheTestHostRefusesBadNumbersAndNonFiles)
 
 TEST_F(RenderTool, HelpListsTheParametersWithRangesAndUnits)
 {
-    Outcome const r = run({"--help"});
+    ToolOutcome const r = run({"--help"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("--param NAME=VALUE"), std::string::npos);
     for (char const* line : {"time               Decay setting (a measured RT60 is 1.2 to 1.35 times it), 200 to "

@@ -12,9 +12,9 @@ namespace {
 
 class TimeTest : public ConverterFixture {
 protected:
-    CAudioParamConverterTime* time(Attrs extra = {})
+    CAudioParamConverterTime* time(ConverterAttrs extra = {})
     {
-        Attrs attrs = {{"label", "ms"}, {"is-log", "false"}, {"scale", "0.001"}, {"is-exact", "false"},
+        ConverterAttrs attrs = {{"label", "ms"}, {"is-log", "false"}, {"scale", "0.001"}, {"is-exact", "false"},
                        {"is-precise", "false"}};
         attrs.insert(attrs.end(), extra.begin(), extra.end());
         return make<CAudioParamConverterTime>("audio:cvt-time", attrs);

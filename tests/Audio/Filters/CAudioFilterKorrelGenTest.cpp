@@ -18,7 +18,7 @@ using ziqtest::magnitudeAt;
 namespace {
 
 // Generators are tree objects, made on the heap.
-std::unique_ptr<CAudioFilterKorrelGen> makeGen(int type)
+std::unique_ptr<CAudioFilterKorrelGen> makeKorrelGen(int type)
 {
     auto g = std::make_unique<CAudioFilterKorrelGen>();
     EXPECT_EQ(g->applyAttributes(CString::itos(type)), 0);
@@ -29,7 +29,7 @@ std::unique_ptr<CAudioFilterKorrelGen> makeGen(int type)
 Coeffs designOne(int type, double rate, const Band& band, int* count = nullptr)
 {
     CAudioFilterStack stack;
-    makeGen(type)->generate(stack, rate, band.params(), nullptr);
+    makeKorrelGen(type)->generate(stack, rate, band.params(), nullptr);
     if (count)
         *count = stack.getItemCount();
     else
@@ -48,7 +48,7 @@ TEST(CAudioFilterKorrelGen, ProductMiddleBandGivesTheGoldenCoefficients)
 {
     CQDLAXContext context;
     CAudioFilterStack stack;
-    makeGen(1)->generate(stack, 48000, Band(641, 2, 4.82).params(), &context);
+    makeKorrelGen(1)->generate(stack, 48000, Band(641, 2, 4.82).params(), &context);
     ASSERT_EQ(stack.getItemCount(), 1);
     cptr<CQDLAXFilterWorkspace*> ws;
     context.getWorkspace(ws);

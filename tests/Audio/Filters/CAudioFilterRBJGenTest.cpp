@@ -18,7 +18,7 @@ using ziqtest::magnitudeAt;
 namespace {
 
 // Generators are tree objects, made on the heap.
-std::unique_ptr<CAudioFilterRBJGen> makeGen(int type, bool q = false, bool type2 = false, bool inverted = false)
+std::unique_ptr<CAudioFilterRBJGen> makeRBJGen(int type, bool q = false, bool type2 = false, bool inverted = false)
 {
     auto g = std::make_unique<CAudioFilterRBJGen>();
     EXPECT_EQ(g->applyAttributes(CString::itos(type), q, type2, inverted), 0);
@@ -64,7 +64,7 @@ TEST(CAudioFilterRBJGen, ProductBandsGiveTheGoldenCoefficients)
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.type);
-        Designed d = designOne(*makeGen(r.type), 48000, Band(r.freq, r.gain, 2.62), &context);
+        Designed d = designOne(*makeRBJGen(r.type), 48000, Band(r.freq, r.gain, 2.62), &context);
         ASSERT_EQ(d.count, 1);
         for (int j = 0; j < 5; ++j)
             EXPECT_NEAR(d.k.c[j], r.want[j], 5e-7) << j;
@@ -90,7 +90,7 @@ TEST(CAudioFilterRBJGen, GainsAtDcTheCornerAndNyquist)
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.type);
-        Designed d = designOne(*makeGen(r.type), 48000, Band(r.freq, r.gain, 2.62), nullptr);
+        Designed d = designOne(*makeRBJGen(r.type), 48000, Band(r.freq, r.gain, 2.62), nullptr);
         ASSERT_EQ(d.count, 1);
         EXPECT_NEAR(magnitudeAt(d.k, 0, 48000), r.dc, 1e-9);
         if (!std::isnan(r.corner)) {
@@ -112,7 +112,7 @@ TEST(CAudioFilterRBJGen, StagesTakeTheKernelOfTheirShape)
                 {7, 11}, {8, 11}, {9, 11}, {10, 11}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.type);
-        Designed d = designOne(*makeGen(r.type), 44100, Band(2000, 1.5, r.type == 9 ? 0.9 : 1.0), &context);
+        Designed d = designOne(*makeRBJGen(r.type), 44100, Band(2000, 1.5, r.type == 9 ? 0.9 : 1.0), &context);
         ASSERT_EQ(d.count, 1);
         EXPECT_EQ(d.descr, ws->getFilterDescr(r.filterId));
         const double* c = d.k.c;
@@ -124,12 +124,12 @@ TEST(CAudioFilterRBJGen, StagesTakeTheKernelOfTheirShape)
         }
     }
     // The pole-radius all-pass: poles at radius "bw", flat magnitude.
-    Designed ap2 = designOne(*makeGen(9), 44100, Band(2000, 1, 0.9), nullptr);
+    Designed ap2 = designOne(*makeRBJGen(9), 44100, Band(2000, 1, 0.9), nullptr);
     EXPECT_NEAR(ap2.k.c[4], 0.81, 1e-12);
     EXPECT_NEAR(ap2.k.c[2], 1.0, 1e-12);
 
     // Without a context: the stage and its coefficients, but no descriptor.
-    Designed bare = designOne(*makeGen(0), 44100, Band(2000, 1, 1), nullptr);
+    Designed bare = designOne(*makeRBJGen(0), 44100, Band(2000, 1, 1), nullptr);
     EXPECT_EQ(bare.count, 1);
     EXPECT_EQ(bare.descr, nullptr);
     EXPECT_GT(bare.k.c[0], 0.0);
@@ -138,19 +138,19 @@ TEST(CAudioFilterRBJGen, StagesTakeTheKernelOfTheirShape)
 TEST(CAudioFilterRBJGen, BandwidthModesAndInversion)
 {
     // Q mode: a peaking band's -3 dB points of the cookbook's Q.
-    Designed q = designOne(*makeGen(2, true), 48000, Band(1000, 1, 2.0), nullptr);
+    Designed q = designOne(*makeRBJGen(2, true), 48000, Band(1000, 1, 2.0), nullptr);
     ASSERT_EQ(q.count, 1);
     EXPECT_NEAR(magnitudeAt(q.k, 1000, 48000), 1.0, 1e-12);
     // Octave mode without the warping correction is narrower near Nyquist.
-    Designed warped = designOne(*makeGen(2), 48000, Band(15000, 1, 1.0), nullptr);
-    Designed plain = designOne(*makeGen(2, false, true), 48000, Band(15000, 1, 1.0), nullptr);
+    Designed warped = designOne(*makeRBJGen(2), 48000, Band(15000, 1, 1.0), nullptr);
+    Designed plain = designOne(*makeRBJGen(2, false, true), 48000, Band(15000, 1, 1.0), nullptr);
     EXPECT_GT(magnitudeAt(warped.k, 12000, 48000), magnitudeAt(plain.k, 12000, 48000));
 
     // Inverted pass designs flip the sign; the others ignore the flag.
     for (int type : {0, 1, 4, 6, 7, 8}) {
         SCOPED_TRACE(type);
-        Designed a = designOne(*makeGen(type), 48000, Band(1000, 2, 1), nullptr);
-        Designed b = designOne(*makeGen(type, false, false, true), 48000, Band(1000, 2, 1), nullptr);
+        Designed a = designOne(*makeRBJGen(type), 48000, Band(1000, 2, 1), nullptr);
+        Designed b = designOne(*makeRBJGen(type, false, false, true), 48000, Band(1000, 2, 1), nullptr);
         const double s = type <= 1 ? -1.0 : 1.0;
         for (int j = 0; j < 5; ++j)
             EXPECT_EQ(b.k.c[j], j < 3 ? s * a.k.c[j] : a.k.c[j]) << j;
@@ -159,25 +159,25 @@ TEST(CAudioFilterRBJGen, BandwidthModesAndInversion)
 
 TEST(CAudioFilterRBJGen, BandsAtOrAboveHalfTheRateGetNoStage)
 {
-    EXPECT_EQ(designOne(*makeGen(8), 32000, Band(21000, 2, 2.62), nullptr).count, 0);
-    EXPECT_EQ(designOne(*makeGen(8), 44100, Band(21000, 2, 2.62), nullptr).count, 1);
+    EXPECT_EQ(designOne(*makeRBJGen(8), 32000, Band(21000, 2, 2.62), nullptr).count, 0);
+    EXPECT_EQ(designOne(*makeRBJGen(8), 44100, Band(21000, 2, 2.62), nullptr).count, 1);
     // Exactly at half the rate the design has no finite form, in either
     // bandwidth mode: no stage rather than a stage that outputs NaN.
     for (int type = 0; type < CAudioFilterRBJGen::TypeCount; ++type) {
         SCOPED_TRACE(type);
-        EXPECT_EQ(designOne(*makeGen(type), 32000, Band(16000, 2, 2.62), nullptr).count, 0);
-        EXPECT_EQ(designOne(*makeGen(type, true), 32000, Band(16000, 2, 0.7), nullptr).count, 0);
+        EXPECT_EQ(designOne(*makeRBJGen(type), 32000, Band(16000, 2, 2.62), nullptr).count, 0);
+        EXPECT_EQ(designOne(*makeRBJGen(type, true), 32000, Band(16000, 2, 0.7), nullptr).count, 0);
     }
     // Missing parameters, and designs that cannot be finite, give nothing.
     for (const char* missing : {"freq", "gain", "bw"})
-        EXPECT_EQ(designOne(*makeGen(7), 48000, Band(1000, 2, 1).drop(missing), nullptr).count, 0) << missing;
-    EXPECT_EQ(designOne(*makeGen(0), 48000, Band(0, 1, 1), nullptr).count, 0);
-    EXPECT_EQ(designOne(*makeGen(7), 48000, Band(1000, -1, 1), nullptr).count, 0);
-    EXPECT_EQ(designOne(*makeGen(7), 48000, Band(1000, std::nan(""), 1), nullptr).count, 0);
+        EXPECT_EQ(designOne(*makeRBJGen(7), 48000, Band(1000, 2, 1).drop(missing), nullptr).count, 0) << missing;
+    EXPECT_EQ(designOne(*makeRBJGen(0), 48000, Band(0, 1, 1), nullptr).count, 0);
+    EXPECT_EQ(designOne(*makeRBJGen(7), 48000, Band(1000, -1, 1), nullptr).count, 0);
+    EXPECT_EQ(designOne(*makeRBJGen(7), 48000, Band(1000, std::nan(""), 1), nullptr).count, 0);
     // So close to half the rate that the octave term overflows: no stage.
-    EXPECT_EQ(designOne(*makeGen(7), 32000, Band(15999, 2, 2.62), nullptr).count, 0);
+    EXPECT_EQ(designOne(*makeRBJGen(7), 32000, Band(15999, 2, 2.62), nullptr).count, 0);
     // A little lower the design is finite again.
-    Designed high = designOne(*makeGen(7), 32000, Band(15900, 2, 2.62), nullptr);
+    Designed high = designOne(*makeRBJGen(7), 32000, Band(15900, 2, 2.62), nullptr);
     ASSERT_EQ(high.count, 1);
     for (double c : high.k.c)
         EXPECT_TRUE(std::isfinite(c));

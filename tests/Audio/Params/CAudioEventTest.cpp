@@ -13,7 +13,7 @@ namespace {
 using Values = std::vector<double>;
 using Texts = std::vector<std::string>;
 
-Values valuesOf(CAudioEvent const& e)
+Values eventValuesOf(CAudioEvent const& e)
 {
     int n = e.change.elementCount * e.change.info.elementSize;
     return n > 0 ? Values(e.change.values, e.change.values + n) : Values();
@@ -22,7 +22,7 @@ Values valuesOf(CAudioEvent const& e)
 Texts textsOf(CAudioEvent const& e)
 {
     Texts out;
-    for (double id : valuesOf(e))
+    for (double id : eventValuesOf(e))
         out.push_back(utf8Of(e.data.getString(CAudioParamData::idOfValue(id))));
     return out;
 }
@@ -51,7 +51,7 @@ TEST(CAudioEventTest, EventOwnsCopiesOfNumbersAndItems)
     numbers[0] = 99.0;
     EXPECT_EQ(real->param, &param);
     EXPECT_EQ(real->refCount.load(), 1);
-    EXPECT_EQ(valuesOf(*real), (Values{1.5, 2.5, 3.5}));
+    EXPECT_EQ(eventValuesOf(*real), (Values{1.5, 2.5, 3.5}));
     EXPECT_EQ(real->change.group, 1);
     EXPECT_EQ(real->change.firstElement, 2);
     EXPECT_TRUE(real->change.isSetCount);
@@ -140,7 +140,7 @@ TEST(CAudioEventTest, MergeTable)
             EXPECT_EQ(events[i]->param, &params[x.param]) << c.what << " #" << i;
             EXPECT_EQ(events[i]->change.group, x.group) << c.what << " #" << i;
             EXPECT_EQ(events[i]->change.firstElement, x.first) << c.what << " #" << i;
-            EXPECT_EQ(valuesOf(*events[i]), x.values) << c.what << " #" << i;
+            EXPECT_EQ(eventValuesOf(*events[i]), x.values) << c.what << " #" << i;
             EXPECT_EQ(events[i]->change.isSetCount, x.setCount) << c.what << " #" << i;
         }
     }
@@ -183,7 +183,7 @@ TEST(CAudioEventTest, StringMergesDropTheItemsOfOverwrittenElements)
         EXPECT_EQ(textsOf(e), c.texts) << c.what;
         // Exactly one item per element, each in the event's own list.
         EXPECT_EQ(e.data.getItemCount(), static_cast<int>(c.texts.size())) << c.what;
-        for (double id : valuesOf(e))
+        for (double id : eventValuesOf(e))
             EXPECT_NE(e.data.getItem(CAudioParamData::idOfValue(id)), nullptr) << c.what;
     }
 }

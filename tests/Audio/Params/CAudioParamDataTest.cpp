@@ -2,23 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Audio/ParamStorageTestSupport.h"
 #include "Core/StreamTestSupport.h"
 
 namespace ziq::test {
 namespace {
-
-void put32(Bytes& b, int v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<unsigned char>(static_cast<unsigned>(v) >> (8 * i)));
-}
-
-void putString(Bytes& b, char const* s)
-{
-    int n = static_cast<int>(strlen(s));
-    put32(b, n);
-    b.insert(b.end(), s, s + n);
-}
 
 CString errorText(long err)
 {

@@ -15,7 +15,7 @@ using namespace ziq;
 
 namespace {
 
-constexpr double N = CDSPNoise::Level;
+constexpr double NoiseLevel = CDSPNoise::Level;
 
 struct SignalFixture : ::testing::Test {
     CQDLAXContext context;
@@ -43,7 +43,7 @@ TEST_F(SignalFixture, NoiseFromSeedZero)
 {
     double y[6];
     noise.fill(y, 6);
-    const double expected[] = {-N, N, N, -N, -N, N};
+    const double expected[] = {-NoiseLevel, NoiseLevel, NoiseLevel, -NoiseLevel, -NoiseLevel, NoiseLevel};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(y[i], expected[i]) << i;
     CDSPNoise first;
@@ -86,8 +86,8 @@ TEST_F(SignalFixture, DenormalNoiseIsAddedToEverySample)
         const double b = double(ref & 0x800000u);
         EXPECT_EQ(y[i], (x[i] - 1e-11) + b * 2.384185791015625e-18) << i;
     }
-    EXPECT_EQ(y[0], -N);  // silence never stays 0
-    EXPECT_EQ(y[1], N);
+    EXPECT_EQ(y[0], -NoiseLevel);  // silence never stays 0
+    EXPECT_EQ(y[1], NoiseLevel);
 }
 
 TEST_F(SignalFixture, GainSettingsFromTheThreeParameters)
@@ -134,7 +134,7 @@ TEST_F(SignalFixture, GainBlockSteps)
 
     // Mute: the noise sequence whatever the gain.
     CQDLAXBlockRef muted(CModGainSetting::fromValues(8.0, 1, 0).process(x.get(), 4, manager, noise));
-    const double expected[] = {-N, N, N, -N};
+    const double expected[] = {-NoiseLevel, NoiseLevel, NoiseLevel, -NoiseLevel};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(muted.getData()[i], expected[i]);
     EXPECT_EQ(x.getData()[0], 0.5);  // the input is left alone
@@ -208,6 +208,6 @@ TEST_F(SignalFixture, BypassBlockSteps)
 
     c.isNoise = true;
     CQDLAXBlockRef silent(c.process(main.get(), second.get(), 2, manager, noise));
-    EXPECT_EQ(silent.getData()[0], -N);
-    EXPECT_EQ(silent.getData()[1], N);
+    EXPECT_EQ(silent.getData()[0], -NoiseLevel);
+    EXPECT_EQ(silent.getData()[1], NoiseLevel);
 }

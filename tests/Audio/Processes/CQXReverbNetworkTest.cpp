@@ -18,7 +18,7 @@ using ziqtest::impulse;
 
 namespace {
 
-constexpr uint32_t AllChanged = (uint32_t(1) << P::Count) - 1;
+constexpr uint32_t AllNetworkParams = (uint32_t(1) << P::Count) - 1;
 
 struct Stereo {
     std::vector<double> left, right;
@@ -31,7 +31,7 @@ protected:
 
     void build(CQXReverbNetwork& net, const CQXReverbParams& p, double fs = 44100)
     {
-        net.update(p, AllChanged, true, fs, manager);
+        net.update(p, AllNetworkParams, true, fs, manager);
     }
 
     // Runs the network over the inputs (a null right input: mono, the left

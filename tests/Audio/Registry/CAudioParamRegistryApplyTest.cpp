@@ -46,7 +46,7 @@ protected:
 
     long activateRecord(CAudioParamRegistry& r, std::string const& record, int group = -1)
     {
-        Bytes bytes = bytesOf(record);
+        AppBytes bytes = bytesOf(record);
         CMemoryReader in(bytes);
         return r.activatePreset(in, false, group);
     }
@@ -221,7 +221,7 @@ TEST_F(RegistryApplyTest, StaleItemsAreSkippedAndTheRestApplies)
         stale.items[CString(c.key)] = factory(0).items.findNode(CString(c.other))->value;
         ziq::test::RecordingConsole console;
         // As the host state is restored: the master's preset, persistent values too.
-        Bytes bytes = bytesOf(recordOf(stale));
+        AppBytes bytes = bytesOf(recordOf(stale));
         CMemoryReader in(bytes);
         ASSERT_EQ(firstLine(master->activatePreset(in, true, -1)), "") << c.what;
         EXPECT_DOUBLE_EQ(value("modQuendralux.width"), 0.85) << c.what;
@@ -250,7 +250,7 @@ TEST_F(RegistryApplyTest, StoredDefaultPresetIsCheckedBeforeItBecomesProgramZero
     CAudioPresetItem& cut = damaged.items.findNode(CString("modQuendralux.width"))->value;
     cut.bytes.increaseCapacity(cut.bytes.getSize() - 3);
     for (bool isDamaged : {true, false}) {
-        Bytes bytes = bytesOf(recordOf(isDamaged ? damaged : stale));
+        AppBytes bytes = bytesOf(recordOf(isDamaged ? damaged : stale));
         ASSERT_TRUE(AppDataLocal.setData(CString(CAudioParamRegistry::DefPresetItemName), bytes, nullptr,
                                          BlockIdPreset));
         ziq::test::RecordingConsole console;

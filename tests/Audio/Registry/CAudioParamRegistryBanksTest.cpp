@@ -32,7 +32,7 @@ protected:
         CWriteSeqBuffer out(2048);
         if (long err = write(out))
             return "error: " + firstLine(err);
-        Bytes all;
+        AppBytes all;
         out.moveToBuffer(all);
         return textOf(all);
     }
@@ -40,7 +40,7 @@ protected:
     CAudioPreset presetOf(std::string const& record)
     {
         CAudioPreset preset;
-        Bytes bytes = bytesOf(record);
+        AppBytes bytes = bytesOf(record);
         CMemoryReader in(bytes);
         EXPECT_EQ(firstLine(preset.importData(in)), "");
         return preset;
@@ -50,14 +50,14 @@ protected:
     {
         CWriteSeqBuffer out(2048);
         EXPECT_EQ(bank.exportData(out), 0);
-        Bytes all;
+        AppBytes all;
         out.moveToBuffer(all);
         return textOf(all);
     }
 
     long activateBank(std::string const& record)
     {
-        Bytes bytes = bytesOf(record);
+        AppBytes bytes = bytesOf(record);
         CMemoryReader in(bytes);
         return master->activateBank(in, true);
     }
@@ -107,7 +107,7 @@ TEST_F(RegistryBanksTest, AcquiringBanks)
     CAudioParam* name = param("instance-name");
     name->setStringElement(0, 0, CString("Lead vocal"), nullptr, nullptr, nullptr);
     CAudioPresetBank saved;
-    Bytes bytes = bytesOf(written([&](COutputStream& out) { return master->acquireBank(false, out); }));
+    AppBytes bytes = bytesOf(written([&](COutputStream& out) { return master->acquireBank(false, out); }));
     CMemoryReader in(bytes);
     ASSERT_EQ(firstLine(saved.importData(in)), "");
     EXPECT_EQ(saved.name, CString("Session Bank"));
@@ -174,7 +174,7 @@ TEST_F(RegistryBanksTest, ActivatingBanks)
     EXPECT_EQ(history(), std::vector<std::string>{"Undo history start"});
     listener.setBridgeBase(nullptr, nullptr);
 
-    Bytes bytes = bytesOf(bankRecord(bank));
+    AppBytes bytes = bytesOf(bankRecord(bank));
     CMemoryReader in(bytes);
     EXPECT_EQ(firstLine(mode->activateBank(in, true)), "Activating a bank in a non-master registry is an error.");
 }

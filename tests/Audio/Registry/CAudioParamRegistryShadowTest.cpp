@@ -30,7 +30,7 @@ protected:
 
     void setDefault(std::string const& record)
     {
-        Bytes bytes = bytesOf(record);
+        AppBytes bytes = bytesOf(record);
         CMemoryReader in(bytes);
         master->setDefaultPreset(in);
     }
@@ -81,7 +81,7 @@ TEST_F(RegistryShadowTest, DefaultPresetBecomesTheResetValues)
     EXPECT_DOUBLE_EQ(value("modQuendralux.mode-params.op-count"), 40);
 
     // Registries without programs do neither.
-    Bytes bytes = bytesOf(recordOf(master->factoryBank->presets[1]));
+    AppBytes bytes = bytesOf(recordOf(master->factoryBank->presets[1]));
     CMemoryReader in(bytes);
     mode->setDefaultPreset(in);
     mode->activateDefaultPreset();

@@ -50,7 +50,7 @@ protected:
     // Stores a preset record as the item "default-preset" of one store.
     void storeDefaultPreset(std::string const& payload, CAppData& store = AppDataLocal)
     {
-        Bytes bytes = bytesOf(payload);
+        AppBytes bytes = bytesOf(payload);
         ASSERT_TRUE(store.setData(CString(CAudioParamRegistry::DefPresetItemName), bytes, nullptr, BlockIdPreset));
     }
 };
@@ -309,15 +309,15 @@ TEST_F(RegistryTest, EnumeratedRegistryReadsTheFirstBankOfItsList)
     CAudioPresetBank bank;
     bank.addItem(CString("E:One"));
     bank.addItem(CString("E:Two"));
-    Bytes const list = storeList("enum-list", bank);
-    Bytes none = bytesOf(std::string(4, '\0'));
+    AppBytes const list = storeList("enum-list", bank);
+    AppBytes none = bytesOf(std::string(4, '\0'));
     ASSERT_TRUE(AppDataGlobal.setData(CString("empty-list"), none, nullptr, BlockIdList));
-    Bytes cut = bytesOf(textOf(list).substr(0, 10));
+    AppBytes cut = bytesOf(textOf(list).substr(0, 10));
     ASSERT_TRUE(AppDataLocal.setData(CString("cut-list"), cut, nullptr, BlockIdList));
 
-    Attrs const base = {{"hierarchy", "plugin.e"}, {"is-enumerated", "true"}, {"param-collector", "^param-collector"}};
+    ConverterAttrs const base = {{"hierarchy", "plugin.e"}, {"is-enumerated", "true"}, {"param-collector", "^param-collector"}};
     auto with = [&](char const* storeName) {
-        Attrs a = base;
+        ConverterAttrs a = base;
         a.emplace_back("store-name", storeName);
         return a;
     };

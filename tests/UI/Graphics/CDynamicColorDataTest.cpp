@@ -28,7 +28,7 @@ bool rampShows(CDynamicColorData const& d, int index, int r, int g, int b)
     return sameRamp(d.getRamp(index), &expected);
 }
 
-std::string bytesOf(CDynamicColorData const& d)
+std::string colorDataBytesOf(CDynamicColorData const& d)
 {
     CWriteSeqBuffer out(1024);
     EXPECT_EQ(d.writeToStream(out), 0);
@@ -97,13 +97,13 @@ TEST(CDynamicColorData, UnchangedParametersComputeNothing)
 
     CDynamicColorData d(2, false);
     ASSERT_TRUE(d.update(0.5, 0.5, 0.5, 0x10, 0x20, -1));
-    std::string const before = bytesOf(d);
+    std::string const before = colorDataBytesOf(d);
     // Within 2^-52 of each stored adjustment: no change, stored values kept.
     EXPECT_FALSE(d.update(0.5 + DBL_EPSILON, 0.5 - DBL_EPSILON, 0.5 + DBL_EPSILON, 0x10, 0x20, -1));
     EXPECT_EQ(d.getBrightness(), 0.5);
     EXPECT_EQ(d.getContrast(), 0.5);
     EXPECT_EQ(d.getOpacity(), 0.5);
-    EXPECT_EQ(bytesOf(d), before);
+    EXPECT_EQ(colorDataBytesOf(d), before);
     EXPECT_TRUE(d.update(0.5 + 2 * DBL_EPSILON, 0.5, 0.5, 0x10, 0x20, -1));
 
     // Bits 24..31 do not colour, but a change of them is a change.
@@ -120,7 +120,7 @@ TEST(CDynamicColorData, RecordsRoundTripWithOwnedRamps)
     for (bool hover : {false, true}) {
         CDynamicColorData d(4, hover);
         ASSERT_TRUE(d.update(3.0, 0.7, 0.9, 0x7F102030, 0x405060, 0x708090));
-        std::string const bytes = bytesOf(d);
+        std::string const bytes = colorDataBytesOf(d);
         ASSERT_EQ(bytes.size(), 40u + 4 * CColor::RecordBytes + 1 + (hover ? CColor::RecordBytes : 0));
 
         CDynamicColorData back(0, false);
@@ -141,7 +141,7 @@ TEST(CDynamicColorData, RecordsRoundTripWithOwnedRamps)
                   std::make_tuple(0x7F102030, 0x405060, 0x708090));
         // The parameters read are the stored ones: asking again computes nothing.
         EXPECT_FALSE(back.update(3.0, 0.7, 0.9, 0x7F102030, 0x405060, 0x708090));
-        EXPECT_EQ(bytesOf(back), bytes);
+        EXPECT_EQ(colorDataBytesOf(back), bytes);
     }
 }
 
@@ -180,11 +180,11 @@ TEST(CDynamicColorData, RefusesBadCountsAndCutRecordsUnchanged)
     };
     CDynamicColorData d(2, true);
     ASSERT_TRUE(d.update(0.0, 0.5, 1.0, 0x112233, 0x445566, -1));
-    std::string const before = bytesOf(d);
+    std::string const before = colorDataBytesOf(d);
     for (auto const& c : cases) {
         std::string const message = errorMessage(readFromShortLivedBuffer(d, c.bytes));
         EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
-        EXPECT_EQ(bytesOf(d), before);
+        EXPECT_EQ(colorDataBytesOf(d), before);
     }
 }
 

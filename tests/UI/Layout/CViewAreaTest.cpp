@@ -14,7 +14,7 @@ using A = CViewArea;
 
 namespace {
 
-struct Tree {
+struct AreaTree {
     CRecordingHandler rootHandler{"root"};
     std::unique_ptr<A> root{new A(&rootHandler, nullptr, false)};
     ES& es() { return *root->expressionSystem; }
@@ -29,7 +29,7 @@ struct Tree {
 
 TEST(CViewArea, NewAreasHoldTheirDefaults)
 {
-    Tree t;
+    AreaTree t;
     EXPECT_EQ(t.root->placement, A::PlacementFull);
     EXPECT_EQ(t.root->root, t.root.get());
     EXPECT_FALSE(t.root->isScrollable);
@@ -69,7 +69,7 @@ TEST(CViewArea, MinimumRatioLimitsTheRatio)
     };
     const Case cases[] = {{2, 1, 0.5, 1.0}, {0, 0.0001, 0.5, 0.5}, {-3, 0.0001, 0.00001, 0.0001}, {0.3, 0.3, 0.2, 0.3}};
     for (auto const& c : cases) {
-        Tree t;
+        AreaTree t;
         CRecordingHandler h;
         A a(&h, t.root.get(), true);
         a.setVirtualMinRatioX(c.minRatio);
@@ -84,7 +84,7 @@ TEST(CViewArea, MinimumRatioLimitsTheRatio)
 
 TEST(CViewArea, CompactSizeSetByHandEndsTheAutomaticOne)
 {
-    Tree t;
+    AreaTree t;
     CRecordingHandler h;
     A a(&h, t.root.get(), false);
     setVar(a, A::compactSizeX, 30);
@@ -99,7 +99,7 @@ TEST(CViewArea, CompactSizeSetByHandEndsTheAutomaticOne)
 
 TEST(CViewArea, SettingsQueueTheAreaOrItsParent)
 {
-    Tree t;
+    AreaTree t;
     CRecordingHandler h;
     A a(&h, t.root.get(), false);
     A* root = t.root.get();
@@ -171,7 +171,7 @@ TEST(CViewArea, SettingsQueueTheAreaOrItsParent)
 TEST(CViewArea, ScrollerPlacementsNeedAScrollableParent)
 {
     test::RecordingConsole log;
-    Tree t;
+    AreaTree t;
     CRecordingHandler h;
     A plain(&h, t.root.get(), false);
     A scroll(&h, t.root.get(), true);
@@ -201,7 +201,7 @@ TEST(CViewArea, ScrollerPlacementsNeedAScrollableParent)
 
 TEST(CViewArea, VisibilityFollowsTheAncestors)
 {
-    Tree t;
+    AreaTree t;
     CRecordingHandler h;
     A parent(&h, t.root.get(), false);
     A child(&h, &parent, false);
@@ -239,7 +239,7 @@ TEST(CViewArea, VisibilityFollowsTheAncestors)
 
 TEST(CViewArea, DestructionLeavesNoTraces)
 {
-    Tree t;
+    AreaTree t;
     CRecordingHandler h;
     A* parent = new A(&h, t.root.get(), false);
     A* child = new A(&h, parent, false);
