@@ -72,11 +72,11 @@ protected:
     }
 };
 
-using A = CTextWrapper::ETextAlignment;
-constexpr A Left = CTextWrapper::AlignLeft;
-constexpr A Centre = CTextWrapper::AlignCenter;
-constexpr A Right = CTextWrapper::AlignRight;
-constexpr A Justify = CTextWrapper::AlignJustify;
+using Align = CTextWrapper::ETextAlignment;
+constexpr Align Left = CTextWrapper::AlignLeft;
+constexpr Align Centre = CTextWrapper::AlignCenter;
+constexpr Align Right = CTextWrapper::AlignRight;
+constexpr Align Justify = CTextWrapper::AlignJustify;
 
 // Glyphs advance 10 (superscript 6); a line is 14 high; borders 2 and 4.
 // A line is one pixel wider than the pen after its last glyph only where a
@@ -89,7 +89,7 @@ TEST_F(TextWrapper, MarkupWrapAndAlignment)
         char const* text;
         double width;
         bool wrapped;
-        A align;
+        Align align;
         std::vector<LineExp> lines;
         bool password = false;
         std::function<void(TextWrapper&, CTextWrapper::CParagraph&)> extra = nullptr;

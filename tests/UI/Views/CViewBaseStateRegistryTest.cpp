@@ -7,7 +7,7 @@ namespace {
 
 using ziq::CObject;
 
-std::string joined(long code)
+std::string registryJoined(long code)
 {
     std::string text;
     for (auto const& line : takeLines(code))
@@ -105,7 +105,7 @@ TEST_F(StateRegistryTest, StatesThatCannotGovernAnythingAreRefusedAndLeaveTheVie
                           Case{"full-name", "Reserved attribute name specified in state-attrs in"}}) {
         auto* view = open<CStateView>(holder, "v", CStateView::Tag, {{"label", "base"}});
         auto* s = open(view, "s", ziq::CViewState::Tag, {{"state-name", "bad"}, {"state-attrs", c.stateAttrs}});
-        std::string text = joined(finish(s));
+        std::string text = registryJoined(finish(s));
         EXPECT_NE(text.find(c.message), std::string::npos) << c.stateAttrs << "\n" << text;
         EXPECT_FALSE(view->viewStates.findNode("bad")) << c.stateAttrs;
         ASSERT_EQ(finish(view), 0);
@@ -119,15 +119,15 @@ TEST_F(StateRegistryTest, ChildrenOutsideAViewAndNamelessStatesAreRefused)
 {
     auto* plain = make(holder, "plain", "core:object");
     auto* c = add(plain, "c", ziq::CViewCommand::Tag);
-    EXPECT_NE(joined(c->init()).find("Parent object is not a view."), std::string::npos);
+    EXPECT_NE(registryJoined(c->init()).find("Parent object is not a view."), std::string::npos);
     c->release();
     auto* s = open(plain, "s", ziq::CViewState::Tag, {{"state-name", "x"}, {"state-attrs", "label"}});
-    EXPECT_NE(joined(finish(s)).find("Parent object is not a view."), std::string::npos);
+    EXPECT_NE(registryJoined(finish(s)).find("Parent object is not a view."), std::string::npos);
     s->release();
 
     auto* view = open<CStateView>(holder, "v", CStateView::Tag);
     auto* nameless = open(view, "s", ziq::CViewState::Tag, {{"state-attrs", "label"}});
-    EXPECT_NE(joined(finish(nameless)).find("State name is empty."), std::string::npos);
+    EXPECT_NE(registryJoined(finish(nameless)).find("State name is empty."), std::string::npos);
     EXPECT_TRUE(view->viewStates.isEmpty());
 }
 
