@@ -24,7 +24,7 @@ using namespace ziqtest;
 
 namespace {
 
-constexpr char const* Time = "plugin.modMain.modQuendralux.time";
+constexpr char const* TimeParam = "plugin.modMain.modQuendralux.time";
 constexpr int TimeHostIndex = 3;
 
 // What a bridge told: its value at each "param-change" and whether the
@@ -102,7 +102,7 @@ protected:
         initObject(client);
         auto* bridge = static_cast<CParamBridge*>(made(ui, CParamBridge::Tag, "time-bridge"));
         bridge->setAttribute("interface-client", "^interface-client", false);
-        bridge->setAttribute("param", Time, false);
+        bridge->setAttribute("param", TimeParam, false);
         initObject(bridge);
         auto* recorder = static_cast<CEchoRecorder*>(made(ui, CEchoRecorder::Tag, "echoes"));
         recorder->bridge = bridge;
@@ -157,5 +157,5 @@ TEST_F(ProductParamBridge, HostAutomationEchoesArriveOnTheMainThreadInOrder)
     ASSERT_GT(echoes->values.size(), 10u);
     for (size_t i = 1; i < echoes->values.size(); ++i)
         ASSERT_GE(echoes->values[i], echoes->values[i - 1]) << "echo " << i;
-    EXPECT_DOUBLE_EQ(echoes->values.back(), value(core, Time));
+    EXPECT_DOUBLE_EQ(echoes->values.back(), value(core, TimeParam));
 }
