@@ -74,12 +74,8 @@ long CWindowRenderer::startWorkers()
 {
     int const count = getIntAttribute("num-threads");
     for (int i = 0; i < count; ++i) {
-        auto* thread = new CWindowRendererThread(CString("worker-thread"), this);
-        workerPool.add(thread);
-        if (long err = thread->runThread(false)) {
-            err = ZIQ_PASS_ERROR(err);
+        if (long err = workerPool.start(new CWindowRendererThread(CString("worker-thread"), this)))
             return ZIQ_PASS_OBJECT_ERROR(err);
-        }
     }
     return 0;
 }

@@ -44,6 +44,14 @@ bool CWorkerThread::isBusyNow(long& result)
     return busy;
 }
 
+long CWorkerThreadPool::start(CWorkerThread* thread)
+{
+    threads.add(thread);
+    if (long err = thread->runThread(false))
+        return ZIQ_PASS_ERROR(err);
+    return 0;
+}
+
 void CWorkerThreadPool::clear()
 {
     for (int i = 0; i < threads.getItemCount(); ++i)

@@ -41,7 +41,9 @@ public:
     CWorkerThreadPool& operator=(CWorkerThreadPool const&) = delete;
     ~CWorkerThreadPool() { clear(); }
 
-    void add(CWorkerThread* thread) { threads.add(thread); }
+    // Takes the thread and starts it at normal priority; a thread that fails
+    // to start stays in the pool and is never woken.
+    long start(CWorkerThread* thread);
     int getCount() const { return threads.getItemCount(); }
     CWorkerThread* get(int index) const { return threads[index]; }
     // Ends every thread in pool order, then deletes them, last first.
