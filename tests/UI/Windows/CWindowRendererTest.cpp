@@ -253,6 +253,33 @@ TEST_F(CWindowRendererTest, DestroyingTheWindow)
     }
 }
 
+TEST_F(CWindowRendererTest, TheNativeWindowFollowsTheRootViewsSize)
+{
+    for (bool embedded : {false, true}) {
+        SCOPED_TRACE(embedded);
+        if (embedded)
+            holder->setAttributePlain<void*>("ParentWindow", reinterpret_cast<void*>(0x99), false);
+        Spec spec;
+        spec.root = {{"rgb", "123"}};
+        spec.renderer = {{"is-main-window", embedded ? "true" : "false"}};
+        CPaintView* root = makeWindow(embedded ? "inside" : "own", 100, 50, spec);
+        CWindowRenderer* r = rendererOf(root);
+        CPlatHeadlessWindow* w = nativeOf(r);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->isEmbedded(), embedded);
+        // The root's area grows; the views tell the window, which draws a frame.
+        int const frames = r->frameCounter;
+        ASSERT_EQ(root->setAttribute("width", "300", true), 0);
+        ASSERT_EQ(root->updateDelayedOperations(), 0);
+        EXPECT_GT(r->frameCounter, frames);
+        EXPECT_EQ(w->width, 300);
+        EXPECT_EQ(w->height, 50);
+        EXPECT_EQ(root->getSectorMap()->columns, 3);
+        backend.flushPaints();
+        EXPECT_EQ(pixelAt(w, 299, 49), 123);  // the new part is drawn
+    }
+}
+
 // A window of 3 x 2 sectors, each sector's square drawn by a view of its own.
 class RendererFrames : public CWindowRendererTest {
 protected:
