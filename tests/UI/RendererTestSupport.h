@@ -102,7 +102,7 @@ protected:
         ziq::KeyboardHook.resetHook();
     }
 
-    struct Spec {
+    struct Recipe {
         Attrs root;
         Attrs renderer;
         std::vector<char const*> timers{"render-timer"};
@@ -113,25 +113,25 @@ protected:
 
     // A root view of w x h with its renderer (under "ui" unless told); the first failing step's code
     // in `err` (then the window is left as that step left it).
-    CPaintView* makeWindow(char const* name, double w, double h, Spec const& spec, long* err = nullptr)
+    CPaintView* makeWindow(char const* name, double w, double h, Recipe const& recipe, long* err = nullptr)
     {
-        auto* root = static_cast<CPaintView*>(add(spec.parent ? spec.parent : ui, name, CPaintView::Tag));
+        auto* root = static_cast<CPaintView*>(add(recipe.parent ? recipe.parent : ui, name, CPaintView::Tag));
         std::string const width = std::to_string(w), height = std::to_string(h);
-        Attrs attrs = spec.root;
+        Attrs attrs = recipe.root;
         attrs.insert(attrs.begin(), {{"is-root-view", "true"}, {"width", width.c_str()}, {"height", height.c_str()}});
         for (auto const& [key, value] : attrs)
             EXPECT_EQ(root->setAttribute(key, value, false), 0);
         long e = root->init();
         if (!e)
             e = root->initAttrs();
-        ziq::CObject* r = add(root, "window-renderer", spec.rendererTag);
-        for (auto const& [key, value] : spec.renderer)
+        ziq::CObject* r = add(root, "window-renderer", recipe.rendererTag);
+        for (auto const& [key, value] : recipe.renderer)
             EXPECT_EQ(r->setAttribute(key, value, false), 0);
         if (!e)
             e = r->init();
         if (!e)
             e = r->initAttrs();
-        for (char const* timer : spec.timers) {
+        for (char const* timer : recipe.timers) {
             ziq::CObject* t = add(r, timer, ziq::CTimer::Tag);
             t->setAttribute("fps", "30", false);
             EXPECT_EQ(t->init(), 0);
@@ -140,8 +140,8 @@ protected:
         }
         if (!e)
             e = r->initChilds();
-        if (!e && spec.fill)
-            spec.fill(root);
+        if (!e && recipe.fill)
+            recipe.fill(root);
         if (!e)
             e = root->initChilds();
         if (err)

@@ -19,13 +19,13 @@ protected:
     // A 300 x 200 main window: a bar of 24 over a flat body.
     CPaintView* mainWindow(Attrs renderer = {{"is-main-window", "true"}})
     {
-        Spec spec;
-        spec.root = {{"rgb", "1056816"}};  // 0x102030
-        spec.renderer = renderer;
-        spec.fill = [&](CView* root) {
+        Recipe recipe;
+        recipe.root = {{"rgb", "1056816"}};  // 0x102030
+        recipe.renderer = renderer;
+        recipe.fill = [&](CView* root) {
             paint(root, "bar", {{"placement", "top"}, {"width", "full"}, {"height", "24"}, {"rgb", "16711680"}});
         };
-        return makeWindow("win", 300, 200, spec);
+        return makeWindow("win", 300, 200, recipe);
     }
 };
 
@@ -63,13 +63,13 @@ TEST_F(CWindowRendererTest, MainWindowInTheHostAndPopupShowTheirFirstFrame)
     // place, shown and given the keyboard.
     auto* bar = dynamic_cast<CView*>(win->findObject(".bar"));
     ASSERT_NE(bar, nullptr);
-    Spec spec;
-    spec.parent = bar;
-    spec.root = {{"rgb", "65280"}, {"is-popup-window", "true"}, {"window-x", "100"}, {"window-y", "150"}};
-    spec.root.emplace_back("opener", bar->getFullName().c_str());
-    spec.renderer = {{"timer-tag", "core:timer"}};
-    spec.timers = {"render-timer", "deactivate-timer"};
-    CPaintView* pop = makeWindow("pop", 80, 40, spec);
+    Recipe recipe;
+    recipe.parent = bar;
+    recipe.root = {{"rgb", "65280"}, {"is-popup-window", "true"}, {"window-x", "100"}, {"window-y", "150"}};
+    recipe.root.emplace_back("opener", bar->getFullName().c_str());
+    recipe.renderer = {{"timer-tag", "core:timer"}};
+    recipe.timers = {"render-timer", "deactivate-timer"};
+    CPaintView* pop = makeWindow("pop", 80, 40, recipe);
     CProbeRenderer* popup = rendererOf(pop);
     CPlatHeadlessWindow* own = nativeOf(popup);
     ASSERT_NE(own, nullptr);
@@ -113,9 +113,9 @@ TEST_F(CWindowRendererTest, InitRefusesWhatItCannotWorkWith)
     for (bool foreign : {false, true}) {
         SCOPED_TRACE(foreign);
         static_cast<COwnerObject*>(ui)->own(foreign ? &bridge : nullptr, foreign ? other.native_handle() : pthread_self());
-        Spec spec;
-        spec.parent = ui;
-        makeWindow(foreign ? "w2" : "w1", 50, 50, spec, &err);
+        Recipe recipe;
+        recipe.parent = ui;
+        makeWindow(foreign ? "w2" : "w1", 50, 50, recipe, &err);
         EXPECT_EQ(firstLineOf(err), "Unable to locate a suitable event bridge.");
     }
     done.set_value();
@@ -131,9 +131,9 @@ TEST_F(CWindowRendererTest, WorkerThreadsStartAsAskedFor)
     int n = 0;
     for (auto const& c : cases) {
         SCOPED_TRACE(c.numThreads);
-        Spec spec;
-        spec.renderer = {{"num-threads", c.numThreads}};
-        CWindowRenderer* r = rendererOf(makeWindow(("w" + std::to_string(n++)).c_str(), 50, 50, spec));
+        Recipe recipe;
+        recipe.renderer = {{"num-threads", c.numThreads}};
+        CWindowRenderer* r = rendererOf(makeWindow(("w" + std::to_string(n++)).c_str(), 50, 50, recipe));
         ASSERT_EQ(r->workerPool.getCount(), c.expected);
         for (int i = 0; i < c.expected; ++i) {
             EXPECT_TRUE(r->workerPool.get(i)->isRunning());
@@ -162,20 +162,20 @@ TEST_F(CWindowRendererTest, TimersAreLookedUpAsTheWindowNeedsThem)
     int n = 0;
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
-        Spec spec;
-        spec.root = c.root;
-        spec.timers = c.timers;
+        Recipe recipe;
+        recipe.root = c.root;
+        recipe.timers = c.timers;
         long err = 0;
-        makeWindow(("w" + std::to_string(n++)).c_str(), 50, 50, spec, &err);
+        makeWindow(("w" + std::to_string(n++)).c_str(), 50, 50, recipe, &err);
         if (c.error)
             EXPECT_EQ(firstLineOf(err).rfind(c.error, 0), 0u) << firstLineOf(err);
         else
             EXPECT_EQ(err, 0) << firstLineOf(err);
     }
     // A child of another class where a timer belongs.
-    Spec spec;
-    spec.root = {{"auto-click-timeout", "2"}};
-    spec.fill = nullptr;
+    Recipe recipe;
+    recipe.root = {{"auto-click-timeout", "2"}};
+    recipe.fill = nullptr;
     CPaintView* root = static_cast<CPaintView*>(add(ui, "cast", CPaintView::Tag));
     for (auto const& [key, value] : Attrs{{"is-root-view", "true"}, {"width", "50"}, {"height", "50"},
                                           {"auto-click-timeout", "2"}})
@@ -191,7 +191,7 @@ TEST_F(CWindowRendererTest, TimersAreLookedUpAsTheWindowNeedsThem)
 
 TEST_F(CWindowRendererTest, NoWindowForLessThanOnePixel)
 {
-    CPaintView* root = makeWindow("thin", 0, 30, Spec{});
+    CPaintView* root = makeWindow("thin", 0, 30, Recipe{});
     CWindowRenderer* r = rendererOf(root);
     auto* timer = static_cast<CTimer*>(r->findObject(".render-timer"));
     // The layout rounds sizes; the area is set as a sub-pixel one reports it.
@@ -218,11 +218,11 @@ TEST_F(CWindowRendererTest, DestroyingTheWindow)
     int n = 0;
     for (auto const& c : cases) {
         SCOPED_TRACE(testing::Message() << c.unlisten << c.helper);
-        Spec spec;
+        Recipe recipe;
         if (c.helper)
-            spec.root = {{"is-helper-window", "true"}};
-        spec.renderer = {{"timer-tag", "core:timer"}};
-        CWindowRenderer* r = rendererOf(makeWindow(("w" + std::to_string(n++)).c_str(), 60, 60, spec));
+            recipe.root = {{"is-helper-window", "true"}};
+        recipe.renderer = {{"timer-tag", "core:timer"}};
+        CWindowRenderer* r = rendererOf(makeWindow(("w" + std::to_string(n++)).c_str(), 60, 60, recipe));
         ASSERT_TRUE(r->isWindowCreated);
         auto* timer = static_cast<CTimer*>(r->findObject(".render-timer"));
         KeyboardHook.setHook(shared);  // another object holds the hook
@@ -259,10 +259,10 @@ TEST_F(CWindowRendererTest, TheNativeWindowFollowsTheRootViewsSize)
         SCOPED_TRACE(embedded);
         if (embedded)
             holder->setAttributePlain<void*>("ParentWindow", reinterpret_cast<void*>(0x99), false);
-        Spec spec;
-        spec.root = {{"rgb", "123"}};
-        spec.renderer = {{"is-main-window", embedded ? "true" : "false"}};
-        CPaintView* root = makeWindow(embedded ? "inside" : "own", 100, 50, spec);
+        Recipe recipe;
+        recipe.root = {{"rgb", "123"}};
+        recipe.renderer = {{"is-main-window", embedded ? "true" : "false"}};
+        CPaintView* root = makeWindow(embedded ? "inside" : "own", 100, 50, recipe);
         CWindowRenderer* r = rendererOf(root);
         CPlatHeadlessWindow* w = nativeOf(r);
         ASSERT_NE(w, nullptr);
@@ -285,10 +285,10 @@ class RendererFrames : public CWindowRendererTest {
 protected:
     CPaintView* sectorWindow(char const* numThreads, Attrs squareAttrs = {})
     {
-        Spec spec;
-        spec.root = {{"rgb", "1"}};
-        spec.renderer = {{"num-threads", numThreads}};
-        spec.fill = [&](CView* root) {
+        Recipe recipe;
+        recipe.root = {{"rgb", "1"}};
+        recipe.renderer = {{"num-threads", numThreads}};
+        recipe.fill = [&](CView* root) {
             for (int i = 0; i < 3; ++i) {
                 std::string const name = "col" + std::to_string(i);
                 // Columns draw nothing of their own.
@@ -302,7 +302,7 @@ protected:
                 }
             }
         };
-        win = makeWindow("win", 300, 200, spec);
+        win = makeWindow("win", 300, 200, recipe);
         r = rendererOf(win);
         map = win->getSectorMap();
         return win;
@@ -419,13 +419,13 @@ class RendererSnapshots : public CWindowRendererTest {
 protected:
     void make(char const* childDynamic)
     {
-        Spec spec;
-        spec.root = {{"rgb", "17"}};
-        spec.fill = [&](CView* root) {
+        Recipe recipe;
+        recipe.root = {{"rgb", "17"}};
+        recipe.fill = [&](CView* root) {
             child = paint(root, "child", {{"placement", "top"}, {"width", "40"}, {"height", "40"}, {"rgb", "34"},
                                           {"is-dynamic", childDynamic}});
         };
-        root = makeWindow("win", 100, 100, spec);
+        root = makeWindow("win", 100, 100, recipe);
         r = rendererOf(root);
         cx = int(child->viewAreaClip.x);
         cy = int(child->viewAreaClip.y);

@@ -22,10 +22,10 @@ protected:
     // dynamic, the rows over a static background.
     CPaintView* tiledWindow(char const* name, char const* numThreads)
     {
-        Spec spec;
-        spec.root = {{"rgb", "4210752"}};
-        spec.renderer = {{"num-threads", numThreads}};
-        spec.fill = [&](CView* root) {
+        Recipe recipe;
+        recipe.root = {{"rgb", "4210752"}};
+        recipe.renderer = {{"num-threads", numThreads}};
+        recipe.fill = [&](CView* root) {
             tiles.clear();
             for (int row = 0; row < 6; ++row) {
                 std::string const rowName = "row" + std::to_string(row);
@@ -37,7 +37,7 @@ protected:
                                            {"is-dynamic", i % 2 ? "true" : "false"}, {"rgb", "0"}}));
             }
         };
-        return makeWindow(name, 400, 300, spec);
+        return makeWindow(name, 400, 300, recipe);
     }
 
     // Frames of a changing picture: some tiles take a new colour, whole or
@@ -86,16 +86,16 @@ TEST_F(RendererThreads, AFrameEndsOnlyWhenEveryWokenWorkerIsIdle)
 {
     // Three sectors, one per thread: the second worker to start draws
     // slowly, the first finishes at once and then finds nothing left.
-    Spec spec;
-    spec.root = {{"rgb", "1"}};
-    spec.renderer = {{"num-threads", "2"}};
+    Recipe recipe;
+    recipe.root = {{"rgb", "1"}};
+    recipe.renderer = {{"num-threads", "2"}};
     std::vector<CPaintView*> squares;
-    spec.fill = [&](CView* root) {
+    recipe.fill = [&](CView* root) {
         for (int i = 0; i < 3; ++i)
             squares.push_back(paint(root, ("s" + std::to_string(i)).c_str(),
                                     {{"placement", "left"}, {"width", "128"}, {"height", "full"}, {"rgb", "2"}}));
     };
-    CWindowRenderer* r = rendererOf(makeWindow("win", 384, 100, spec));
+    CWindowRenderer* r = rendererOf(makeWindow("win", 384, 100, recipe));
 
     std::thread::id const mainThread = std::this_thread::get_id();
     std::mutex m;
