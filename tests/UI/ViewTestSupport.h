@@ -52,6 +52,9 @@ public:
 };
 
 // Records "<name>:<event>" into calls() for the events views send windows.
+// Starts as views need it only: it names itself in the root's "window" and
+// reads the root's unique name; no threads, timers, registration or native
+// window (those are the renderer's own tests').
 class CTestRenderer : public ziq::CWindowRenderer {
 public:
     static constexpr char const* Tag = "test:window-renderer";
@@ -59,6 +62,18 @@ public:
     int originCalls = 0;
 
     static ziq::CObject* create() { return new CTestRenderer; }
+    long init() override
+    {
+        if (long err = ziq::CObject::init())
+            return err;
+        if (ziq::CObject* root = getParent()) {
+            if (long err = root->setAttributeLiteral("window", getFullName(), false))
+                return err;
+            uniqueName = root->getStringAttribute("unique-name");
+        }
+        return 0;
+    }
+    long initChilds() override { return ziq::CObject::initChilds(); }
     static void registerHandlers(ziq::CObjectHandlers& h)
     {
         ziq::CWindowRenderer::registerHandlers(h);

@@ -1,32 +1,205 @@
+// The renderer object: its handler table, its start (worker threads,
+// references, registration, the root view's attributes), "content-ready",
+// release and destruction.
 #include "UI/Windows/CWindowRenderer.h"
 
+#include <pthread.h>
+
 #include "Core/CErrorCodeInfo.h"
+#include "Core/CFPUState.h"
+#include "Core/CSystem.h"
 #include "Platform/CPlatCursor.h"
 #include "Platform/CPlatWindowOrder.h"
 #include "UI/Layout/CViewArea.h"
-#include "UI/Views/CViewBasePlacement.h"
-#include "UI/Windows/CWindowSharedData.h"
+#include "UI/Views/CView.h"
+#include "UI/Windows/CWindowRendererThread.h"
 
 namespace ziq {
+
+void CWindowContent::handleWindowEvent(char const* name, CPlatEventParams* params)
+{
+    CFPUState roundingGuard;
+    long err;
+    if (params) {
+        CAttributeMap map;
+        for (int i = 0; i < params->getCount(); ++i) {
+            CPlatEventParams::CValue const& v = params->get(i);
+            if (v.isInt)
+                map[CString(v.key)] = int(v.value);
+            else
+                map[CString(v.key)] = v.value;
+        }
+        err = renderer.runEvent(CString(name), map);
+    } else {
+        err = renderer.runEvent(CString(name));
+    }
+    // Nobody above the native window could take the failure.
+    if (err)
+        CSystem::echoErrorCodeInfo(err);
+}
+
+CWindowRenderer::CWindowRenderer() = default;
+
+CWindowRenderer::~CWindowRenderer()
+{
+    // No worker may outlive the renderer it draws for.
+    workerPool.clear();
+    winPosStoreTimer.reset();
+    windowSharedData.reset();
+    globalSettings.reset();
+    if (nativeWindow) {
+        nativeWindow->detachClient();
+        delete nativeWindow;
+        nativeWindow = nullptr;
+    }
+}
 
 void CWindowRenderer::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
-    handlers.regEvent("update-window-origin", &_onUpdateWindowOrigin);
+    handlers.regEvent("auto-click-timer", &_onAutoClickTimer);
+    handlers.regEvent("content-ready", &_onContentReady);
+    handlers.regEvent("deactivate-timer", &_onDeactivateTimer);
+    handlers.regEvent("mouse-move", &_onMouseMove);
     handlers.regEvent("move-mouse-cursor", &_onMoveMouseCursor);
+    handlers.regEvent("paint", &_onPaint);
+    handlers.regEvent("popup-position-timer", &_onPopupPositionTimer);
+    handlers.regEvent("render-timer", &_onRenderTimer);
     handlers.regEvent("update-window-bounds", &_onUpdateWindowBounds);
+    handlers.regEvent("update-window-origin", &_onUpdateWindowOrigin);
+    handlers.regEvent("winpos-store-timer", &_onWinPosStoreTimer);
+}
+
+long CWindowRenderer::startWorkers()
+{
+    int const count = getIntAttribute("num-threads");
+    for (int i = 0; i < count; ++i) {
+        if (long err = workerPool.start(new CWindowRendererThread(CString("worker-thread"), this)))
+            return ZIQ_PASS_OBJECT_ERROR(err);
+    }
+    return 0;
 }
 
 long CWindowRenderer::init()
 {
     if (long err = CObject::init())
         return ZIQ_PASS_OBJECT_ERROR(err);
-    if (CObject* root = getParent()) {
-        if (long err = root->setAttributeLiteral("window", getFullName(), false))
+    if (long err = startWorkers())
+        return err;
+    frameCounter = 0;
+    globalSettings.bindRequired(this, "ui.global-settings", CString(), nullptr, CString());
+    windowSharedData.bindRequired(this, "ui.window-shared-data", CString(), nullptr, CString());
+    isPointerInside = false;
+    isBoundsChanged = false;
+    isMainWindow = getBoolAttribute("is-main-window");
+
+    rootView = dynamic_cast<CView*>(getParent());
+    if (!rootView)
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               "@ziqstr_CWindow_init_NoRootView Unable to find root view.");
+    if (long err = rootView->setAttributeLiteral("window", getFullName(), false))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    sectorMap = rootView->getSectorMap();
+    if (!sectorMap)
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               "@ziqstr_CWindow_init_NoSectorMap Unable to find sector map.");
+    uniqueName = rootView->getStringAttribute("unique-name");
+    if (CWindowSharedData* shared = windowSharedData.get()) {
+        if (long err = shared->registerWindow(this))
             return ZIQ_PASS_OBJECT_ERROR(err);
-        uniqueName = root->getStringAttribute("unique-name");
+    }
+
+    pthread_t thread{};
+    CObjectEventBridge* bridge = nullptr;
+    if (!locateEventBridge(thread, bridge) || !bridge || !pthread_equal(thread, pthread_self()))
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               "@ziqstr_CWindow_init_NoEventBridge Unable to locate a suitable event bridge.");
+    eventBridge = bridge;
+
+    requestedX = rootView->getIntAttribute("window-x");
+    requestedY = rootView->getIntAttribute("window-y");
+    if (long err = setAttribute("x", requestedX, true))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (long err = setAttribute("y", requestedY, true))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    isHelperWindow = rootView->getBoolAttribute("is-helper-window");
+    isPopupWindow = rootView->getBoolAttribute("is-popup-window");
+    if (isPopupWindow) {
+        if (CWindowSharedData* shared = windowSharedData.get())
+            shared->setPopupWindow(findObjectInternal(rootView->getStringAttribute("opener")), this);
+    }
+    isWindowPositionStored = rootView->getBoolAttribute("is-window-position-stored");
+    isWindowPositionStoredGlobally = rootView->getBoolAttribute("is-window-position-stored-globally");
+    return 0;
+}
+
+long CWindowRenderer::initAttrs()
+{
+    if (long err = CObject::initAttrs())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (isMainWindow) {
+        if (CWindowSharedData* shared = windowSharedData.get())
+            shared->setMainAppWindow(this);
     }
     return 0;
+}
+
+long CWindowRenderer::initChilds()
+{
+    if (long err = CObject::initChilds())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (rootView && rootView->getDoubleAttribute("auto-click-timeout") > 0) {
+        if (long err = findObjectChecked(autoClickTimer, ".auto-click-timer"))
+            return ZIQ_PASS_OBJECT_ERROR(err);
+    }
+    if (isPopupWindow) {
+        if (long err = findObjectChecked(deactivateTimer, ".deactivate-timer"))
+            return ZIQ_PASS_OBJECT_ERROR(err);
+    }
+    if (long err = findObjectChecked(renderTimer, ".render-timer"))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (!isWindowPositionStored)
+        return 0;
+    winPosStoreTimer.bindRequired(this, ".winpos-store-timer", CString(), nullptr, CString());
+    winPosStoreTimer.listen("tick", "winpos-store-timer");
+    return 0;
+}
+
+long CWindowRenderer::onContentReady()
+{
+    if (long err = createWindow())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (long err = render())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (!isEmbedded && nativeWindow)
+        nativeWindow->show(isPopupWindow);
+    if (long err = constrainWindowToScreen())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    // Hover and hint follow the pointer at once, as if it had just moved.
+    CAttributeMap params;
+    CWindowSharedData* shared = windowSharedData.get();
+    params["x"] = shared ? shared->hidInfo.pos.x : 0.0;
+    params["y"] = shared ? shared->hidInfo.pos.y : 0.0;
+    if (long err = onMouseMove(params))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+void CWindowRenderer::performRelease()
+{
+    if (rootView) {
+        CString const& tag = rootView->getStringAttribute("window-tag");
+        if (!tag.isEmpty()) {
+            if (CView* mainRoot = rootView->getMainWindowRootView())
+                mainRoot->popupWindows.erase(tag);
+        }
+    }
+    if (CWindowSharedData* shared = windowSharedData.get()) {
+        if (long err = shared->unregisterWindow(this))
+            CSystem::echoErrorCodeInfo(err);
+    }
+    destroyWindow(false);
+    CObject::performRelease();
 }
 
 CWindowRenderer* CWindowRenderer::getMainWindow()
@@ -64,6 +237,11 @@ bool CWindowRenderer::isBelowWindow(CWindowRenderer const& other) const
     return mine < 0 || theirs < 0 || mine > theirs;
 }
 
+long CWindowRenderer::onMouseMove(CAttributeMap&)
+{
+    return 0;
+}
+
 long CWindowRenderer::onMoveMouseCursor(CAttributeMap& params)
 {
     double x = 0.0, y = 0.0;
@@ -78,30 +256,29 @@ long CWindowRenderer::onMoveMouseCursor(CAttributeMap& params)
     return 0;
 }
 
-long CWindowRenderer::_onUpdateWindowOrigin(CObject* object)
-{
-    if (long err = static_cast<CWindowRenderer*>(object)->updateWindowOrigin())
-        return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());
-    return 0;
-}
-
 long CWindowRenderer::onUpdateWindowBounds(CAttributeMap&)
 {
-    return 0;
+    return updateWindowBounds(true);
 }
 
-long CWindowRenderer::_onUpdateWindowBounds(CObject* object, CAttributeMap& params)
-{
-    if (long err = static_cast<CWindowRenderer*>(object)->onUpdateWindowBounds(params))
-        return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());
-    return 0;
-}
-
-long CWindowRenderer::_onMoveMouseCursor(CObject* object, CAttributeMap& params)
-{
-    if (long err = static_cast<CWindowRenderer*>(object)->onMoveMouseCursor(params))
-        return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());
-    return 0;
-}
+#define ZIQ_RENDERER_THUNK(name, call)                                       \
+    long CWindowRenderer::name                                               \
+    {                                                                        \
+        if (long err = static_cast<CWindowRenderer*>(object)->call)          \
+            return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString()); \
+        return 0;                                                            \
+    }
+ZIQ_RENDERER_THUNK(_onUpdateWindowOrigin(CObject* object), updateWindowOrigin())
+ZIQ_RENDERER_THUNK(_onUpdateWindowBounds(CObject* object, CAttributeMap& params), onUpdateWindowBounds(params))
+ZIQ_RENDERER_THUNK(_onMoveMouseCursor(CObject* object, CAttributeMap& params), onMoveMouseCursor(params))
+ZIQ_RENDERER_THUNK(_onContentReady(CObject* object), onContentReady())
+ZIQ_RENDERER_THUNK(_onPaint(CObject* object, CAttributeMap& params), onPaint(params))
+ZIQ_RENDERER_THUNK(_onRenderTimer(CObject* object), onRenderTimer())
+ZIQ_RENDERER_THUNK(_onMouseMove(CObject* object, CAttributeMap& params), onMouseMove(params))
+ZIQ_RENDERER_THUNK(_onAutoClickTimer(CObject* object), onAutoClickTimer())
+ZIQ_RENDERER_THUNK(_onDeactivateTimer(CObject* object), onDeactivateTimer())
+ZIQ_RENDERER_THUNK(_onPopupPositionTimer(CObject* object), onPopupPositionTimer())
+ZIQ_RENDERER_THUNK(_onWinPosStoreTimer(CObject* object), onWinPosStoreTimer())
+#undef ZIQ_RENDERER_THUNK
 
 } // namespace ziq

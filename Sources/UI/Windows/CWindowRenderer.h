@@ -1,15 +1,32 @@
 #pragma once
-// A window's renderer as the views see it: its native handles, its global
-// origin, the window that opened it and the events views run on it. It
-// names itself in the "window" attribute of its parent, the window's root
-// view, which is how every view of the window finds it.
+// One window of an editor: the main window inside the host's window, a
+// popup, a helper window or another top-level window. The renderer is the
+// child "window-renderer" of the window's root view and names itself in the
+// root's "window" attribute, which is how every view of the window finds
+// it. It makes the native window and takes it down again, draws the root
+// view's tree sector by sector on the main thread and its own worker
+// threads, hands the changed sectors to the native window and runs the
+// events the native window reports.
 #include <cstdint>
 
 #include "Core/CAttribute.h"
 #include "Core/CObject.h"
 #include "Core/CString.h"
+#include "Core/CTarget.h"
+#include "Core/CTimer.h"
+#include "Core/cptr.h"
+#include "Platform/CPlatWindow.h"
+#include "UI/Graphics/CRectangle.h"
+#include "UI/Windows/CGlobalSettings.h"
+#include "UI/Windows/CWindowSharedData.h"
+#include "UI/Windows/CWorkerThreadPool.h"
 
 namespace ziq {
+
+class CSector;
+class CSectorMap;
+class CView;
+class CWindowRenderer;
 
 // X11 handles of a window: its own top-level window (0 for a window inside
 // the host's view) and the window its content is drawn in. Zeros headless.
@@ -18,23 +35,82 @@ struct CWindowOSData {
     uint64_t contentView = 0;
 };
 
+// What the native window reports reaches the renderer here: each event runs
+// on the renderer under the rounding guard; failures go to the log.
+class CWindowContent : public CPlatWindowClient {
+public:
+    explicit CWindowContent(CWindowRenderer& renderer) : renderer(renderer) {}
+    void handleWindowEvent(char const* name, CPlatEventParams* params) override;
+
+private:
+    CWindowRenderer& renderer;
+};
+
 class CWindowRenderer : public CObject {
 public:
     static constexpr char const* Tag = "ui:window-renderer";
+    // Sector edge in pixels, as a shift and as a length.
+    static constexpr int SectorShift = 7;
+    static constexpr double SectorSize = 128.0;
+    // More dirty sectors than this wake the worker threads.
+    static constexpr int MaxSectorsAlone = 2;
+    // Rate of the timer that follows the window a popup belongs to.
+    static constexpr int PopupPositionFps = 40;
 
     CWindowOSData osData;
-    double actualX = 0.0;
-    double actualY = 0.0;
+    double trackedWindowX = 0.0;
+    double trackedWindowY = 0.0;
+    // The host's window the main window is embedded in; 0 for none.
+    uint64_t hostWindow = 0;
+    double autoClickTime = 0.0;
+    cptr<CTimer*> autoClickTimer;
+    CObjectEventBridge* eventBridge = nullptr;  // not owned
+    cptr<CTimer*> deactivateTimer;
+    CTarget<CGlobalSettings*> globalSettings;
+    double focusKeepUntil = 0.0;
+    bool isHelperWindow = false;
+    bool isEmbedded = false;
+    bool isMainWindow = false;
+    bool isPointerInside = false;
+    bool isPopupWindow = false;
+    bool isClosePending = false;
     bool isWindowCreated = false;
+    bool isBoundsChanged = false;
+    bool isWindowPositionStored = false;
+    bool isWindowPositionStoredGlobally = false;
+    bool isWindowPositionChanged = false;
+    int32_t frameCounter = 0;
+    cptr<CTimer*> renderTimer;
+    CView* rootView = nullptr;  // the parent; not owned
+    CSectorMap* sectorMap = nullptr;  // the root view's
     // The root view's "unique-name", read when the renderer starts.
     CString uniqueName;
+    // On-screen origin as last read ("actual-x", "actual-y").
+    double actualX = 0.0;
+    double actualY = 0.0;
+    double requestedX = 0.0;
+    double requestedY = 0.0;
+    // The window's global top-left corner.
+    double windowX = 0.0;
+    double windowY = 0.0;
+    CTarget<CWindowSharedData*> windowSharedData;
+    CTarget<CTimer*> winPosStoreTimer;
+    CWorkerThreadPool workerPool;
     // The window whose view opened this one; none for the main window.
     CWindowRenderer* parentWindow = nullptr;  // not owned
+    // The native window; owned.
+    CPlatWindow* nativeWindow = nullptr;
+
+    CWindowRenderer();
+    ~CWindowRenderer() override;
 
     static CObject* create() { return new CWindowRenderer; }
     static void registerHandlers(CObjectHandlers& handlers);
 
     long init() override;
+    long initAttrs() override;
+    long initChilds() override;
+    void performRelease() override;
 
     CObject* getRootView() const { return getParent(); }
     CWindowRenderer* getMainWindow();
@@ -48,16 +124,81 @@ public:
     // inside the host's view never is), so among unlisted windows the one
     // asked about counts as in front.
     bool isBelowWindow(CWindowRenderer const& other) const;
+
+    // --- native window ---
+    // Makes the native window on the first call that finds the renderer's
+    // children initialised and the root view at least 1 x 1; later calls
+    // only update the bounds.
+    long createWindow();
+    // The native window of the size: inside the host's window for the main
+    // window when the editor has one ("ParentWindow"), else top-level.
+    long createNativeWindow(double width, double height);
+    long createTopLevelWindow(double width, double height);
+    // Takes the native window down; with isUnlistenTimers also the
+    // subscriptions to the auto-click, deactivate and render timers.
+    long destroyWindow(bool isUnlistenTimers);
+    // Where the window goes from its requested origin. Until windows are
+    // aligned and kept on screen, a window stays where it was asked to be.
+    virtual long updateWindowAlignment();
+    virtual long restoreWindowPosition() { return 0; }
+    virtual long updateWindowBounds(bool isRender);
+    virtual long constrainWindowToScreen() { return 0; }
+
+    // --- frames ---
+    long render();
+    long renderCalcUpdates();
+    void prepareSector(CPointInt const& sector);
+    // Draws one dirty sector, taken from the end of the list; isMore turns
+    // false once the list is empty. Main thread and workers alike.
+    long renderNextSector(bool& isMore);
+    long renderSector(CPointInt const& position, CSector* sector);
+    void invalidateSector(CPointInt const& sector);
+    long updateWindowBoundsReal();
+    // The update rectangle of a sector (sector pixels) for a dirty area in
+    // window coordinates.
+    static CRectangleInt getUpdateRect(CRectangle const& dirty, CPointInt const& sector);
+
+    // --- handlers ---
+    virtual long onContentReady();
+    virtual long onPaint(CAttributeMap& params);
+    virtual long onRenderTimer();
+    // Pointer dispatch comes with the input layer; hover follows it there.
+    virtual long onMouseMove(CAttributeMap& params);
+    // The timers' ticks of auto-clicks, popup deactivation, the followed
+    // window's position and the position store; each waits for its layer.
+    virtual long onAutoClickTimer() { return 0; }
+    virtual long onDeactivateTimer() { return 0; }
+    virtual long onPopupPositionTimer() { return 0; }
+    virtual long onWinPosStoreTimer() { return 0; }
     // Stores the global position in the input-device record and warps the
     // system pointer there.
     virtual long onMoveMouseCursor(CAttributeMap& params);
-    // The root view's area changed; the native window follows it once
-    // there is one. Nothing to do without.
+    // The root view's area changed: the native window follows its size.
     virtual long onUpdateWindowBounds(CAttributeMap& params);
 
     static long _onUpdateWindowOrigin(CObject* object);
     static long _onUpdateWindowBounds(CObject* object, CAttributeMap& params);
     static long _onMoveMouseCursor(CObject* object, CAttributeMap& params);
+    static long _onContentReady(CObject* object);
+    static long _onPaint(CObject* object, CAttributeMap& params);
+    static long _onRenderTimer(CObject* object);
+    static long _onMouseMove(CObject* object, CAttributeMap& params);
+    static long _onAutoClickTimer(CObject* object);
+    static long _onDeactivateTimer(CObject* object);
+    static long _onPopupPositionTimer(CObject* object);
+    static long _onWinPosStoreTimer(CObject* object);
+
+private:
+    friend class CWindowContent;
+    long startWorkers();
+    // Wakes the running workers; how many were woken.
+    int wakeWorkers();
+    // Returns once every woken worker is idle again; the first failure a
+    // worker reported, or 0.
+    long waitForWorkers(int woken);
+    void subscribeTimers();
+
+    CWindowContent content{*this};
 };
 
 } // namespace ziq

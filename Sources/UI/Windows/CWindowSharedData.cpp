@@ -3,7 +3,7 @@
 #include "Core/CConsole.h"
 #include "Core/CStaticInit.h"
 #include "Core/CSystem.h"
-#include "Platform/CPlatClock.h"
+#include "Platform/CPlatMainLoop.h"
 #include "UI/Graphics/CSectorMap.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CView.h"
@@ -206,7 +206,8 @@ CView* CWindowSharedData::getViewAt(double x, double y, bool isHintLookup)
 
 void CWindowSharedData::updateTime()
 {
-    double const now = CPlatClock::seconds();
+    // The main loop's clock: the timers tick on it, and tests drive it by hand.
+    double const now = CPlatMainLoop::instance().now();
     if (!isTimeOriginSet) {
         timeOrigin = now;
         isTimeOriginSet = true;

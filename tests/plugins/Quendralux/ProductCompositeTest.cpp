@@ -1,6 +1,7 @@
 // A small product window from a compiled document, laid out, hovered on the
-// manual clock and drawn sector by sector by a stand-in renderer into a
-// framebuffer, with the product's palettes and button images.
+// manual clock and drawn by its window renderer (the main thread and two
+// workers) into a headless window, with the product's palettes and button
+// images.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +13,8 @@
 #include "Core/CApplication.h"
 #include "Core/CResourceReader.h"
 #include "Core/FileTestSupport.h"
-#include "Platform/CPlatHeadlessTarget.h"
+#include "Core/MainLoopTestSupport.h"
+#include "Platform/CPlatHeadlessWindow.h"
 #include "UI/Layout/CExpressionSystem.h"
 #include "UI/Graphics/CSectorMap.h"
 #include "UI/Layout/CViewArea.h"
@@ -20,7 +22,7 @@
 #include "UI/Views/CViewState.h"
 #include "UI/Views/CViewColorSlot.h"
 #include "UI/PngTestSupport.h"
-#include "UI/ViewTestSupport.h"
+#include "UI/RendererTestSupport.h"
 
 namespace ziqtest {
 extern const ziq::CResourceReader::CResourceRow CompositeDocumentTable[];
@@ -42,6 +44,14 @@ public:
     }
 };
 
+// The window's flat background, in every byte of its pixels.
+class CFlatView : public CView {
+public:
+    static constexpr char const* Tag = "test:flat-view";
+    static CObject* create() { return new CFlatView; }
+    void draw(CSector const& sector) const override;
+};
+
 // Shows the first image of its image set's range, centred.
 class CImageView : public CView {
 public:
@@ -59,6 +69,13 @@ public:
 
 constexpr uint8_t Background = 0x20;
 constexpr double Fps = 30.0;
+
+void CFlatView::draw(CSector const& sector) const
+{
+    CRectangleInt const& a = sector.drawArea;
+    for (int y = a.y; y < a.y + a.height; ++y)
+        std::fill_n(sector.target->getPixel(a.x, y), a.width * 4, Background);
+}
 
 class ProductComposite : public ViewFixture {
 protected:
@@ -90,24 +107,35 @@ protected:
         ensureClass(CImageView::Tag, &CImageView::create, &CView::registerHandlers);
         ensureClass(CViewState::Tag, &CViewState::create, &CObject::registerHandlers);
         ensureClass(CViewColorSlot::Tag, &CViewColorSlot::create, &CObject::registerHandlers);
+        ensureClass(CFlatView::Tag, &CFlatView::create, &CView::registerHandlers);
+        ensureClass(CWindowRenderer::Tag, &CWindowRenderer::create, &CWindowRenderer::registerHandlers);
+        static_cast<COwnerObject*>(ui)->own(&bridge);
+        // The editor clock runs on the main loop's, set by hand here.
+        useManualLoopClock();
+        clockStart = mainLoop().now();
+        CPlatHeadlessWindowOrder::instance().frontToBack.clear();
         // The views find palettes and image sets in the product's shared tree.
         own = CObject::SharedObject.detach();
         CObject::SharedObject = product;
+        // Loading ends in "content-ready": the window is made, its first
+        // frame drawn and shown.
         long err = ui->loadXMLData("CompositeWindow.xml", true);
         ASSERT_EQ(err, 0) << firstLineOf(err);
         win = find("win");
-        window = dynamic_cast<CTestRenderer*>(ui->findObjectInternal(".win.renderer"));
-        ASSERT_NE(window, nullptr);
         ASSERT_NE(win, nullptr);
+        renderer = dynamic_cast<CWindowRenderer*>(ui->findObjectInternal(".win.window-renderer"));
+        ASSERT_NE(renderer, nullptr);
+        ASSERT_EQ(renderer->workerPool.getCount(), 2);
         button = find("win.button");
         ASSERT_NE(button, nullptr);
-        ASSERT_EQ(win->updateDelayedOperations(), 0);
         map = win->getSectorMap();
         ASSERT_NE(map, nullptr);
-        // The window's renderer sizes the grid to the window and asks for it whole.
-        ASSERT_EQ(map->resize(win, 256, 160), 0);
-        win->redrawAll();
+        firstFrame = map->paintedSectors.getItemCount();
+        native = static_cast<CPlatHeadlessWindow*>(renderer->nativeWindow);
+        ASSERT_NE(native, nullptr);
+        EXPECT_TRUE(native->isShown);
         framebuffer.resize(256, 160);
+        show();
     }
     void TearDown() override
     {
@@ -118,38 +146,23 @@ protected:
 
     CView* find(char const* path) { return dynamic_cast<CView*>(ui->findObjectInternal(CString(".") + path)); }
 
-    // One frame of the stand-in renderer: every dirty sector is drawn anew,
-    // views by z-index over the background, and blitted to the headless window.
-    int renderFrame()
+    // One tick of the render timer at editor time t, then the paint; the
+    // number of sectors drawn.
+    int renderFrame(double t)
     {
-        ++frame;
-        // Running fades step on the window's "render", as on a real frame.
-        EXPECT_EQ(window->sendEvent("render", false), 0);
-        // Layout and redraw requests settle into dirty sectors first.
-        EXPECT_EQ(win->updateDelayedOperations(), 0);
-        CExpressionSystem* system = win->viewArea->expressionSystem;
-        if (CExpressionSystem::CObjectList* list = system->takeList(CExpressionSystem::RedrawList)) {
-            for (int i = 0; i < list->getItemCount(); ++i)
-                if (auto* area = static_cast<CViewArea*>((*list)[i]))
-                    if (auto* v = dynamic_cast<CViewBasePlacement*>(area->handler))
-                        map->updateSectors(v->getClipRect(), v);
-            system->releaseTakenList(list);
-        }
-        int drawn = 0;
-        CPointInt at;
-        while (map->takeDirtySector(at)) {
-            CSector* s = map->getSector(at.x, at.y);
-            if (!s)
-                continue;
-            ++drawn;
-            drawSector(*s, s->bitmap, nullptr);
-            s->bitmap.blit(screen, s->area.x, s->area.y);
-        }
-        // The framebuffer as the tests read it.
-        for (int y = 0; y < screen.getHeight(); ++y)
-            for (int x = 0; x < screen.getWidth(); ++x)
-                std::copy_n(screen.getPixel(x, y), 3, framebuffer.getPixel(x, y));
-        return drawn;
+        EXPECT_TRUE(mainLoop().setTime(clockStart + t));
+        map->paintedSectors.clear();
+        EXPECT_EQ(renderer->runEvent("render-timer"), 0);
+        show();
+        return map->paintedSectors.getItemCount();
+    }
+    // The painted window as the tests read it.
+    void show()
+    {
+        CPlatHeadlessWindowBackend::instance().flushPaints();
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 256; ++x)
+                std::copy_n(native->getTarget().getPixel(x, y), 3, framebuffer.getPixel(x, y));
     }
     // The views of one sector into `bitmap`; only `only` when given.
     void drawSector(CSector& s, CLinearBitmap& bitmap, CView const* only, uint8_t fill = Background)
@@ -170,7 +183,8 @@ protected:
     // The button alone over a flat background, in its current look.
     void drawButtonAlone(CLinearBitmap& bitmap, uint8_t fill)
     {
-        ++frame;
+        // A frame number of its own, so that the views prepare afresh.
+        frame = ++renderer->frameCounter;
         drawSector(*buttonSector(), bitmap, button, fill);
     }
     CSector* buttonSector() const
@@ -186,7 +200,11 @@ protected:
     CView* win = nullptr;
     CView* button = nullptr;
     CSectorMap* map = nullptr;
-    CPlatHeadlessTarget screen{256, 160};
+    CWindowRenderer* renderer = nullptr;
+    CPlatHeadlessWindow* native = nullptr;
+    CIdleBridge bridge;
+    double clockStart = 0.0;
+    int firstFrame = 0;
     CLinearBitmap framebuffer;
     int frame = 0;
 };
@@ -223,7 +241,9 @@ TEST_F(ProductComposite, LaidOutHoveredAndDrawn)
     EXPECT_EQ(chip1->viewAreaClip.y, chip2->viewAreaClip.y);
     EXPECT_EQ(map->getViewAt(32, 112, false), static_cast<CSectorMapView*>(button));
 
-    EXPECT_EQ(renderFrame(), 6);
+    // The grid has a column more than 256 pixels fill; no view reaches it,
+    // so only the 2 x 2 sectors with views are drawn.
+    EXPECT_EQ(firstFrame, 4);
     CLinearBitmap sheet;  // before, mid-fade, hovered, active, one above the other
     sheet.resize(256, 160 * 4);
     auto keep = [&](int row) {
@@ -248,7 +268,10 @@ TEST_F(ProductComposite, LaidOutHoveredAndDrawn)
     EXPECT_NE(idle.getPixel(32, 112)[2], Background);  // the image shows
 
     // Hover at 1 s; the renderer ticks 30 times a second on the manual clock.
-    shared->time = 1.0;
+    // Fades step on the frame's "render", before the frame moves the editor
+    // clock: each frame shows the look of the previous tick's time.
+    EXPECT_TRUE(mainLoop().setTime(clockStart + 1.0));
+    shared->updateTime();
     ASSERT_EQ(button->setState("hover", false), 0);
     ASSERT_TRUE(button->isMorphTransitionRunning);
     struct Mid {
@@ -260,13 +283,12 @@ TEST_F(ProductComposite, LaidOutHoveredAndDrawn)
     double const pi = 3.141592653589793;
     int stoppedAt = 0;
     for (int tick = 1; tick <= 20 && !stoppedAt; ++tick) {
-        shared->time = 1.0 + tick / Fps;
-        int const sectors = renderFrame();
+        int const sectors = renderFrame(1.0 + tick / Fps);
         if (!button->isMorphTransitionRunning) {
             stoppedAt = tick;
             break;
         }
-        double const x = tick / Fps / 0.4;
+        double const x = (tick - 1) / Fps / 0.4;
         double const eased = (1 - std::cos(pi * x)) / 2;
         if (eased > CViewBaseState::MorphSettled) {
             // Close enough to the new look: the fade ends on this frame.
@@ -275,13 +297,14 @@ TEST_F(ProductComposite, LaidOutHoveredAndDrawn)
         }
         EXPECT_EQ(sectors, 1) << tick;  // only the button's sector is dirty
         EXPECT_NEAR(button->morphTransition.factor, eased, 1e-9) << tick;
-        if (tick == 3 || tick == 6)
+        if (tick == 4 || tick == 7)
             mids.push_back({tick, button->morphTransition.factor, pixelsOf(framebuffer)});
-        if (tick == 6)
+        if (tick == 7)
             keep(1);
     }
-    // Eased past 0.95 at tick 11 the new look is taken; tick 12 ends the fade.
-    EXPECT_EQ(stoppedAt, 12);
+    // Eased past 0.95 at tick 12 (the time of tick 11) the new look is
+    // taken; tick 13 ends the fade.
+    EXPECT_EQ(stoppedAt, 13);
     ASSERT_EQ(mids.size(), 2u);
     EXPECT_NEAR(mids[0].factor, (1 - std::cos(pi / 4)) / 2, 1e-9);
     EXPECT_NEAR(mids[1].factor, 0.5, 1e-9);
@@ -316,12 +339,12 @@ TEST_F(ProductComposite, LaidOutHoveredAndDrawn)
     }
 
     // "active" swaps colours and images; settled, the frame shows it alone.
-    shared->time = 2.0;
+    EXPECT_TRUE(mainLoop().setTime(clockStart + 2.0));
+    shared->updateTime();
     ASSERT_EQ(button->setState("active", false), 0);
-    shared->time = 2.5;
-    EXPECT_EQ(renderFrame(), 1);
-    shared->time = 2.6;
-    EXPECT_EQ(renderFrame(), 1);
+    EXPECT_EQ(renderFrame(2.5), 1);
+    EXPECT_EQ(renderFrame(2.6), 1);
+    EXPECT_EQ(renderFrame(2.7), 1);
     EXPECT_FALSE(button->isMorphTransitionRunning);
     keep(3);
     CLinearBitmap active;

@@ -1,0 +1,17 @@
+#include "UI/Windows/CWindowRendererThread.h"
+
+#include "Core/CErrorCodeInfo.h"
+#include "UI/Windows/CWindowRenderer.h"
+
+namespace ziq {
+
+long CWindowRendererThread::performWork()
+{
+    for (bool isMore = true; isMore;) {
+        if (long err = renderer->renderNextSector(isMore))
+            return ZIQ_PASS_ERROR(err);
+    }
+    return 0;
+}
+
+} // namespace ziq

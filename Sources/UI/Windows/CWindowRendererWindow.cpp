@@ -1,0 +1,165 @@
+// The renderer's native window: made on "content-ready" (inside the host's
+// window for the main window, else a borderless top-level window), its
+// timers subscribed then, and taken down on close or release.
+#include "Core/CErrorCodeInfo.h"
+#include "Core/CConsole.h"
+#include "Platform/CPlatCursor.h"
+#include "UI/Graphics/CSectorMap.h"
+#include "UI/Layout/CViewArea.h"
+#include "UI/Views/CView.h"
+#include "UI/Windows/CKeyboardHook.h"
+#include "UI/Windows/CWindowRenderer.h"
+
+namespace ziq {
+
+long CWindowRenderer::createWindow()
+{
+    if (getState() < StateChildsDone)
+        return 0;
+    double width = 0.0, height = 0.0;
+    getWindowSize(width, height);
+    if (!(width >= 1.0) || !(height >= 1.0))
+        return 0;
+    if (isWindowCreated) {
+        if (long err = updateWindowBounds(false))
+            return ZIQ_PASS_OBJECT_ERROR(err);
+        return 0;
+    }
+    if (isPopupWindow) {
+        if (CWindowSharedData* shared = windowSharedData.get()) {
+            if (long err = shared->setFocusedView(nullptr, nullptr, false))
+                return ZIQ_PASS_OBJECT_ERROR(err);
+        }
+    }
+    if (long err = updateWindowAlignment())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (long err = restoreWindowPosition())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (long err = sectorMap->resize(rootView, width, height))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (long err = createNativeWindow(width, height))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (rootView->getBoolAttribute("is-modal-window") && nativeWindow && !isEmbedded)
+        nativeWindow->setModal();
+    subscribeTimers();
+    isWindowCreated = true;
+    return 0;
+}
+
+void CWindowRenderer::subscribeTimers()
+{
+    if (autoClickTimer)
+        listenObject(autoClickTimer->getFullName(), "tick", "auto-click-timer");
+    if (deactivateTimer)
+        listenObject(deactivateTimer->getFullName(), "tick", "deactivate-timer");
+    if (renderTimer)
+        listenObject(renderTimer->getFullName(), "tick", "render-timer");
+}
+
+long CWindowRenderer::updateWindowAlignment()
+{
+    windowX = requestedX;
+    windowY = requestedY;
+    return 0;
+}
+
+long CWindowRenderer::createNativeWindow(double width, double height)
+{
+    hostWindow = 0;
+    if (isMainWindow) {
+        if (CAttribute const* parent = getRoot()->findAttribute("ParentWindow"))
+            hostWindow = reinterpret_cast<uintptr_t>(parent->getPointer(nullptr));
+    }
+    if (!hostWindow) {
+        if (long err = createTopLevelWindow(width, height))
+            return ZIQ_PASS_OBJECT_ERROR(err);
+    } else {
+        isEmbedded = true;
+        nativeWindow = CPlatWindowBackend::get()->createEmbedded(hostWindow, width, height, &content);
+        if (!nativeWindow)
+            return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                                   "@ziqstr_CWindow_createWindow_NoNativeWindow Unable to create the window.");
+        osData = CWindowOSData{0, nativeWindow->getHandle()};
+        actualX = actualY = 0.0;
+    }
+    if (!isPopupWindow && !isHelperWindow)
+        return 0;
+    CAttributeMap attrs;
+    attrs["fps"] = PopupPositionFps;
+    CObject* timer = nullptr;
+    if (long err = createChild(timer, getStringAttribute("timer-tag"), "popup-position-timer", false, nullptr, &attrs))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    listenObject(timer->getFullName(), "tick", "popup-position-timer");
+    return 0;
+}
+
+long CWindowRenderer::createTopLevelWindow(double width, double height)
+{
+    isEmbedded = false;
+    nativeWindow = CPlatWindowBackend::get()->createTopLevel(windowX, windowY, width, height, &content);
+    if (!nativeWindow)
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               "@ziqstr_CWindow_createWindow_NoNativeWindow Unable to create the window.");
+    osData = CWindowOSData{nativeWindow->getHandle(), nativeWindow->getHandle()};
+    actualX = windowX;
+    actualY = windowY;
+    return 0;
+}
+
+long CWindowRenderer::destroyWindow(bool isUnlistenTimers)
+{
+    if (!isWindowCreated)
+        return 0;
+    if (CWindowSharedData* shared = windowSharedData.get()) {
+        CHIDInfo& hid = shared->hidInfo;
+        if (hid.cursorHideCount > 0) {
+            CConsole::logLine(getFullName(), "Cursor is hidden at destroyWindow()");
+            CPlatCursor::get()->show();
+            hid.cursorHideCount = 0;
+            hid.isCursorHidden = false;
+        }
+    }
+    if (nativeWindow)
+        nativeWindow->detachClient();
+    if (isUnlistenTimers) {
+        for (cptr<CTimer*>* timer : {&autoClickTimer, &deactivateTimer, &renderTimer}) {
+            if (*timer)
+                unlistenObject((*timer)->getFullName(), "tick");
+            *timer = nullptr;
+        }
+    }
+    if (!isHelperWindow)
+        KeyboardHook.resetHook();
+    delete nativeWindow;
+    nativeWindow = nullptr;
+    hostWindow = 0;
+    osData = CWindowOSData{};
+    isWindowCreated = false;
+    return 0;
+}
+
+long CWindowRenderer::updateWindowBounds(bool isRender)
+{
+    if (!isWindowCreated)
+        return 0;
+    double width = 0.0, height = 0.0;
+    getWindowSize(width, height);
+    if (!(width >= 1.0) || !(height >= 1.0))
+        return 0;
+    if (long err = sectorMap->resize(rootView, width, height))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    isBoundsChanged = true;
+    // A window in the host's takes its size here; a top-level window before
+    // its next frame is drawn.
+    if (isEmbedded) {
+        if (long err = updateWindowBoundsReal())
+            return ZIQ_PASS_OBJECT_ERROR(err);
+    }
+    if (isRender) {
+        if (long err = render())
+            return ZIQ_PASS_OBJECT_ERROR(err);
+    }
+    return 0;
+}
+
+} // namespace ziq

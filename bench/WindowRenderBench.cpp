@@ -1,0 +1,186 @@
+// Whole frames of an editor-sized window (798 x 215 at ui-scale 1, twice
+// that at 2) full of views drawn through the view core, redrawn entirely
+// and painted into a headless window, with 0 and 2 worker threads; beside a
+// plain loop that fills the window's pixels once. Counter "fps": frames a
+// second.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "Core/CApplication.h"
+#include "Core/CNotifyServer.h"
+#include "Core/CObject.h"
+#include "Core/CTimer.h"
+#include "Other/CColor.h"
+#include "Platform/CPlatHeadlessWindow.h"
+#include "UI/Graphics/CDynamicPalette.h"
+#include "UI/Graphics/CSector.h"
+#include "UI/Layout/CViewArea.h"
+#include "UI/Views/CView.h"
+#include "UI/Windows/CStdEventBridge.h"
+#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/CWindowSharedData.h"
+
+using namespace ziq;
+
+namespace {
+
+constexpr int Width = 798;
+constexpr int Height = 215;
+
+// A flat tile in a colour of its own, drawn through the view core into
+// every sector it covers.
+class CTileView : public CView {
+public:
+    static CObject* create() { return new CTileView; }
+    bool prepareDraw() override
+    {
+        // A colour's ramp is costly: made when the shade changes only.
+        int const v = getIntAttribute("shade");
+        if (v != shade) {
+            shade = v;
+            colour.assign(40 + v % 200, 80 + v * 7 % 170, 120 + v * 13 % 130, 0.5, 1.0, 0.0);
+        }
+        return true;
+    }
+    void draw(CSector const& sector) const override
+    {
+        CRectangle const clip = viewArea->clipRect;
+        CRectangleInt const& a = sector.drawArea;
+        int const x0 = std::max(int(clip.x) - sector.area.x, a.x);
+        int const y0 = std::max(int(clip.y) - sector.area.y, a.y);
+        int const x1 = std::min(int(clip.x + clip.width) - sector.area.x, a.x + a.width);
+        int const y1 = std::min(int(clip.y + clip.height) - sector.area.y, a.y + a.height);
+        if (x1 > x0 && y1 > y0)
+            sector.target->drawFilledRect({x0, y0, x1 - x0, y1 - y0}, &colour, 200, 1.0);
+    }
+
+private:
+    CColor colour;
+    int shade = -1;
+};
+
+void registerOnce(char const* tag, CObject::CreateFunction create, CObject::RegisterFunction handlers)
+{
+    if (!CObject::Creators.findNode(tag))
+        CApplication::registerClass({tag, create, handlers});
+}
+
+void destroyTree(CObject* o)
+{
+    for (int i = o->getChildCount() - 1; i >= 0; --i)
+        destroyTree(o->getChild(i));
+    delete o;
+}
+
+CObject* made(CObject* parent, char const* tag, char const* name,
+              std::vector<std::pair<char const*, std::string>> const& attrs, bool withChildren = true)
+{
+    CObject* o = nullptr;
+    parent->addChild(o, tag, name, false);
+    for (auto const& [key, value] : attrs)
+        o->setAttribute(key, value.c_str(), false);
+    o->init();
+    o->initAttrs();
+    if (withChildren)
+        o->initChilds();
+    return o;
+}
+
+// root { ui (thread owner) { shared data, palette, window { renderer, rows of tiles } } }
+struct CWindowTree {
+    CObject* root = new CObject;
+    CObject* shared = new CObject;
+    CView* window = nullptr;
+    CWindowRenderer* renderer = nullptr;
+
+    CWindowTree(int scale, int workers)
+    {
+        registerOnce(CStdEventBridge::Tag, &CStdEventBridge::create, &CObject::registerHandlers);
+        registerOnce(CWindowSharedData::Tag, &CWindowSharedData::create, &CWindowSharedData::registerHandlers);
+        registerOnce(CDynamicPalette::Tag, &CDynamicPalette::create, &CDynamicPalette::registerHandlers);
+        registerOnce(CView::Tag, &CView::create, &CView::registerHandlers);
+        registerOnce("bench:tile-view", &CTileView::create, &CView::registerHandlers);
+        registerOnce(CWindowRenderer::Tag, &CWindowRenderer::create, &CWindowRenderer::registerHandlers);
+        registerOnce(CTimer::Tag, &CTimer::create, &CTimer::registerHandlers);
+        shared->initRoot();
+        CObject::SharedObject = shared;
+        root->initRoot();
+        root->setNotifyServer(new CNotifyServer);
+        CObject* ui = made(root, CStdEventBridge::Tag, "ui", {});
+        made(ui, CWindowSharedData::Tag, "window-shared-data", {});
+        made(ui, CDynamicPalette::Tag, "palette", {});
+        window = static_cast<CView*>(made(ui, "bench:tile-view", "win",
+                                          {{"is-root-view", "true"},
+                                           {"width", std::to_string(Width * scale)},
+                                           {"height", std::to_string(Height * scale)},
+                                           {"shade", "0"}},
+                                          false));
+        renderer = static_cast<CWindowRenderer*>(
+            made(window, CWindowRenderer::Tag, "window-renderer", {{"num-threads", std::to_string(workers)}}, false));
+        made(renderer, CTimer::Tag, "render-timer", {{"fps", "30"}});
+        renderer->initChilds();
+        // Panels of knob-sized tiles, about what the editor shows.
+        int shade = 1;
+        for (int row = 0; row < 5; ++row) {
+            CObject* band = made(window, "bench:tile-view", "row",
+                                 {{"placement", "top"}, {"width", "full"},
+                                  {"height", std::to_string(43 * scale)}, {"shade", std::to_string(shade++)}},
+                                 false);
+            for (int i = 0; i < 18; ++i)
+                made(band, "bench:tile-view", "tile",
+                     {{"placement", "inline"}, {"width", std::to_string(40 * scale)},
+                      {"height", std::to_string(36 * scale)}, {"shade", std::to_string(shade++)}});
+            band->initChilds();
+        }
+        window->initChilds();  // "content-ready": the window and its first frame
+    }
+    ~CWindowTree()
+    {
+        destroyTree(root);
+        CObject::SharedObject.detach();
+        destroyTree(shared);
+    }
+};
+
+// Args: ui-scale, worker threads.
+void WindowFullRedraw_ours(benchmark::State& state)
+{
+    CWindowTree tree(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        tree.window->redrawAll();
+        tree.renderer->render();
+        CPlatHeadlessWindowBackend::instance().flushPaints();
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The window's pixels filled once, row by row.
+void WindowFullRedraw_base(benchmark::State& state)
+{
+    int const w = Width * int(state.range(0)), h = Height * int(state.range(0));
+    std::vector<uint8_t> pixels(size_t(w) * h * 4);
+    uint8_t value = 0;
+    for (auto _ : state) {
+        ++value;
+        for (int y = 0; y < h; ++y) {
+            uint8_t* p = pixels.data() + size_t(y) * w * 4;
+            for (int x = 0; x < w; ++x, p += 4) {
+                p[0] = value;
+                p[1] = uint8_t(value + 1);
+                p[2] = uint8_t(value + 2);
+            }
+        }
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+} // namespace
+
+BENCHMARK(WindowFullRedraw_ours)->Args({1, 0})->Args({1, 2})->Args({2, 0})->Args({2, 2})
+    ->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(WindowFullRedraw_base)->Args({1, 0})->Args({1, 2})->Args({2, 0})->Args({2, 2})
+    ->Unit(benchmark::kMicrosecond)->UseRealTime();
