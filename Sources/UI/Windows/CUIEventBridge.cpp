@@ -36,11 +36,13 @@ CUIEventBridge::~CUIEventBridge()
 
 long CUIEventBridge::bridgeEvent(CAttributeMap const& attributes)
 {
+    // Copied before the lock: the handler's thread takes it for every event.
+    auto* copy = new CAttributeMap(attributes);
     int key;
     {
         CSyncKeeper keeper(queueSync);
         key = ++lastKey;
-        queue[key] = new CAttributeMap(attributes);
+        queue[key] = copy;
     }
     CPlatMainLoop::instance().post([held = link, key] {
         std::lock_guard<std::recursive_mutex> lock(held->mutex);
