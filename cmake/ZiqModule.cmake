@@ -127,6 +127,8 @@ function(ziq_module_tables target list)
   file(WRITE "${tables}.new" "${text}")
   configure_file("${tables}.new" "${tables}" COPYONLY)
   target_sources(${target} PRIVATE "${tables}")
+  # Generated files keep their file-local names to themselves: never in a unity batch.
+  set_source_files_properties("${tables}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   # Headers are found below Sources or beside the list.
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/Sources" "${base}")
 
@@ -142,6 +144,7 @@ function(ziq_module_tables target list)
       COMMENT "Embedding the resources of ${target}"
       VERBATIM)
     target_sources(${target} PRIVATE "${resources}")
+    set_source_files_properties("${resources}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
 endfunction()
 

@@ -32,5 +32,7 @@ function(ziq_embed_resources target table)
     COMMENT "Embedding resources of ${table}"
     VERBATIM)
   target_sources(${target} PRIVATE "${out}")
+  # Each table file has its own file-local names: never in a unity batch.
+  set_source_files_properties("${out}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/Sources")
 endfunction()

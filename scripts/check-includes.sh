@@ -28,28 +28,27 @@ declare -A ui_rank=(
 )
 
 ui_violations() {
-  local f folder rank inc target trank
-  while IFS= read -r f; do
-    folder=${f#Sources/UI/}
-    if [ "$folder" = "${folder%%/*}" ]; then
-      echo "$f: every UI source sits in a folder by concern"
-      continue
-    fi
-    folder=${folder%%/*}
-    rank=${ui_rank[$folder]:-}
-    if [ -z "$rank" ]; then
-      echo "$f: folder UI/$folder has no rank in scripts/check-includes.sh"
-      continue
-    fi
-    while IFS= read -r inc; do
-      target=${inc#UI/}
-      target=${target%%/*}
-      trank=${ui_rank[$target]:-}
-      if [ -z "$trank" ] || [ "$trank" -gt "$rank" ] || { [ "$target" = Controls ] && [ "$folder" != Controls ]; }; then
-        echo "$f: includes $inc (UI/$folder may include UI folders up to rank $rank)"
-      fi
-    done < <(grep -oE '#include +"UI/[^"]+"' "$f" | sed -E 's/#include +"//; s/"$//')
-  done < <(find Sources/UI -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+  local ranks="" k
+  for k in "${!ui_rank[@]}"; do ranks+="$k=${ui_rank[$k]} "; done
+  # Every UI source with its includes of UI folders (a file with none still
+  # shows, so that its own folder is checked).
+  { find Sources/UI -type f \( -name '*.h' -o -name '*.cpp' \) -printf '%p:\n'
+    grep -rHoE '#include +"UI/[^"]+"' --include='*.h' --include='*.cpp' Sources/UI; } \
+  | awk -v ranks="$ranks" '
+      BEGIN { n = split(ranks, kv, " "); for (i = 1; i <= n; i++) { split(kv[i], p, "="); rank[p[1]] = p[2] } }
+      {
+        file = $0; sub(/:.*/, "", file)
+        inc = $0; sub(/^[^:]*:/, "", inc)
+        rel = file; sub(/^Sources\/UI\//, "", rel)
+        if (rel !~ /\//) { if (!(file in told)) print file ": every UI source sits in a folder by concern"; told[file] = 1; next }
+        folder = rel; sub(/\/.*/, "", folder)
+        if (!(folder in rank)) { if (!(file in told)) print file ": folder UI/" folder " has no rank in scripts/check-includes.sh"; told[file] = 1; next }
+        if (inc == "") next
+        sub(/^#include +"UI\//, "", inc); sub(/"$/, "", inc)
+        target = inc; sub(/\/.*/, "", target)
+        if (!(target in rank) || rank[target] + 0 > rank[folder] + 0 || (target == "Controls" && folder != "Controls"))
+          print file ": includes UI/" inc " (UI/" folder " may include UI folders up to rank " rank[folder] ")"
+      }'
   # Outside UI only the product's module reaches the controls.
   grep -rnE '#include +"UI/Controls/' Sources tools bench 2>/dev/null \
     | grep -vE '^(Sources/UI/Controls/|Sources/plugins/)'

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (idempotent).
 set -euo pipefail
-pkgs=(build-essential cmake g++ clang ccache googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libpugixml-dev pkg-config sox
+pkgs=(build-essential cmake ninja-build g++ clang lld ccache googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libpugixml-dev pkg-config sox
       libx11-dev libxext-dev libxfixes-dev xvfb xauth libfreetype-dev fonts-dejavu-core)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+source scripts/configure.sh
+[ -f build/CMakeCache.txt ] || ziq_configure_normal -DZIQ_BUILD_TESTS=OFF
 cmake --build build -j"$(nproc)" --target quendralux
 cmake --install build

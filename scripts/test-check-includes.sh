@@ -6,14 +6,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fails=0
+cp -r "$root/Sources" "$scratch/Sources"
+check() { bash "$root/scripts/check-includes.sh" "$scratch" >/dev/null; }
 
-fresh_copy() {
-  rm -rf "$scratch/Sources"
-  cp -r "$root/Sources" "$scratch/Sources"
+# Puts a planted file back as it was (or removes one that was not there).
+restore() {
+  if [ -f "$root/Sources/$1" ]; then cp "$root/Sources/$1" "$scratch/Sources/$1"; else rm -f "$scratch/Sources/$1"; fi
 }
 
-fresh_copy
-if ! bash "$root/scripts/check-includes.sh" "$scratch" >/dev/null; then
+if ! check; then
   echo "FAIL: the check refuses the sources as they are"; fails=$((fails + 1))
 fi
 
@@ -32,21 +33,19 @@ cases=(
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r file line why <<<"$c"
-  fresh_copy
-  mkdir -p "$(dirname "$scratch/Sources/$file")"
   echo "$line" >>"$scratch/Sources/$file"
-  if bash "$root/scripts/check-includes.sh" "$scratch" >/dev/null; then
+  if check; then
     echo "FAIL: not caught: $why ($file)"; fails=$((fails + 1))
   fi
+  restore "$file"
 done
 
 # Views and windows share a rank; the module may include the controls.
-fresh_copy
 echo '#include "UI/Views/CView.h"' >>"$scratch/Sources/UI/Windows/CFileDialog.h"
 mkdir -p "$scratch/Sources/UI/Controls"
 echo '#include "UI/Views/CView.h"' >"$scratch/Sources/UI/Controls/CKnob.h"
 echo '#include "UI/Controls/CKnob.h"' >>"$scratch/Sources/plugins/Quendralux/Quendralux.cpp"
-if ! bash "$root/scripts/check-includes.sh" "$scratch" >/dev/null; then
+if ! check; then
   echo "FAIL: allowed includes refused"; fails=$((fails + 1))
 fi
 

@@ -10,16 +10,10 @@ bash scripts/deps.sh
 jobs=$(nproc)
 status=0
 bash scripts/check-includes.sh || status=1
-# Options that add targets nobody runs here stay off, whatever a cache says.
-lean=(-DZIQ_BUILD_BENCH=OFF -DZIQ_BUILD_FUZZ=OFF)
-# Line tables only: sanitizer reports and backtraces keep their files and
-# lines, and the builds take about a third less compiler time than with full
-# debug information (configure a directory of your own for a debugger).
-lines_only=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
-            -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1")
+source scripts/configure.sh
 run_config() {
   local dir=$1; shift
-  cmake -S . -B "$dir" "${lean[@]}" "${lines_only[@]}" "$@" >/dev/null
+  ziq_configure "$dir" -DZIQ_BUILD_TESTS=ON "$@"
   cmake --build "$dir" -j"$jobs"
   echo "== tests in $dir"
   (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 300) || status=1
@@ -32,8 +26,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # cross-thread code are built. Any report fails the test that raised it; the
 # out-of-memory test needs malloc to return null as it does without it.
 tsan_dir=build-tsan
-CC=clang CXX=clang++ cmake -S . -B "$tsan_dir" "${lean[@]}" "${lines_only[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZIQ_TSAN=ON -DZIQ_POOLS_USE_SYSTEM_HEAP=ON -DZIQ_WERROR=ON >/dev/null
+CC=clang CXX=clang++ ziq_configure "$tsan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZIQ_TSAN=ON -DZIQ_POOLS_USE_SYSTEM_HEAP=ON -DZIQ_WERROR=ON
 cmake --build "$tsan_dir" -j"$jobs" --target thread_tests
 echo "== tests in $tsan_dir"
 (cd "$tsan_dir" && TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1:allocator_may_return_null=1 \

@@ -376,6 +376,11 @@ private:
     // Fills the free lists of the block sizes a block uses, so that the
     // first blocks after a start do not allocate.
     void reserveBlocks();
+    // Runs the graph on `length` silent samples and discards the output.
+    void runSilentPass(int length);
+    // One silent pass at the longest length of each block size class a
+    // sub-block can take, so that every length finds its blocks stocked.
+    void primeSubBlockLengths();
     // The automatic-layout test and the writes of updateRouting.
     void writeAutomaticRouting(CAudioParamUndoData* undoData, CAudioEventList* eventList);
 

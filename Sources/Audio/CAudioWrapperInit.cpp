@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "Audio/CAudioEditorLink.h"
@@ -303,6 +304,11 @@ void CAudioWrapper::updateIOConfig()
 
 void CAudioWrapper::processSingleSample()
 {
+    runSilentPass(1);
+}
+
+void CAudioWrapper::runSilentPass(int length)
+{
     updateIOConfig();
     vizCollector->updateAttachments();
 
@@ -312,19 +318,19 @@ void CAudioWrapper::processSingleSample()
     processEnv.paramCollector->distributeEvents();
 
     for (int k = 0; k < inputChannelCount && k < CAudioProcessPortData::MaxBlocks; ++k) {
-        dspblk block = blockManager->allocateBlock(1);
+        dspblk block = blockManager->allocateBlock(length);
         // A recycled block starts with its free-list link: the pass feeds
         // silence, never what the memory held.
-        block.getData()[0] = 0.0;
+        std::fill(block.getData(), block.getData() + length, 0.0);
         CAudioProcessPortData::storeData(inputPortData->blocks[k], block);
     }
-    inputPortData->sampleCount = 1;
+    inputPortData->sampleCount = length;
 
     int32_t const latency = audioEnv->latency;
     modMain->process();
     modOutput->acquireInputData();
     releaseOutputBlocks();
-    audioEnv->songTime += 1.0 / audioEnv->sampleRate;
+    audioEnv->songTime += double(length) / audioEnv->sampleRate;
     if (audioEnv->latency != latency)
         setLatencyChange();
     extEventCount = 0;

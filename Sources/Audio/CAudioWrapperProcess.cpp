@@ -304,6 +304,21 @@ void CAudioWrapper::reserveBlocks()
         block.release();
 }
 
+void CAudioWrapper::primeSubBlockLengths()
+{
+    // Longest first: a pass at one length also leaves blocks of the shorter
+    // classes that the graph takes along the way.
+    int constexpr classSamples = CDSPBlockManager::ClassBytes / int(sizeof(double));
+    // Stocking is not playing: the song position stays where it was.
+    double const songTime = audioEnv->songTime;
+    for (int length = MaxSubBlock; length > 0; length -= classSamples)
+        runSilentPass(length);
+    audioEnv->songTime = songTime;
+    // Nothing of the passes sounds later.
+    modMain->clear();
+    modOutput->clear();
+}
+
 void CAudioWrapper::startProcessing()
 {
     {
@@ -317,6 +332,7 @@ void CAudioWrapper::startProcessing()
     if (!isVizAlwaysActive)
         interfaceBase->clearClient();
     processSingleSample();
+    primeSubBlockLengths();
     // The mirrors take what the set-up handed out now, so that a write once
     // blocks run finds them ready and the hand-over takes no memory.
     if (processEnv.paramCollector)

@@ -147,6 +147,9 @@ long CAudioWrapper::applyStateRecord(unsigned char const* bytes, int size)
         return fail(__LINE__, "@ziqstr_CAudioParamRegistry_activatePreset_IncompatiblePreset Incompatible preset.");
     // The host's project load is not an edit: no undo step records it.
     CAudioParamRegistry::CRegistryLock hold(*paramRegistry);
+    // The state belongs to the program it was saved from, when the bank
+    // still has one of its name.
+    paramRegistry->takeProgramNamed(record.name);
     if (long err = paramRegistry->activatePreset(record, nullptr, true, -1))
         return ZIQ_PASS_ERROR(err);
     return 0;

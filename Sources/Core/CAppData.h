@@ -37,7 +37,9 @@ public:
     // Fills `out` with the item's raw bytes, or empties it when the item
     // cannot be had. `reload` reads the sources again even when the item is
     // cached; the cached copy then serves only when no source reads.
-    void getData(CString const& item, CByteBuffer& out, int id, bool reload);
+    // `maxBytes` is the ceiling of the item's kind: a larger item is refused
+    // before anything inflates.
+    void getData(CString const& item, CByteBuffer& out, int id, bool reload, int maxBytes = MaxItemSize);
     // Replaces the item's file with one block of `data` tagged `id`, then
     // tells the item's followers, with `sender` in the event. False, with a
     // log line and no event, when the item was not stored.
@@ -79,8 +81,8 @@ private:
     // Reads one block from a file or from the item's embedded default; a
     // damaged source is logged.
     enum class CSourceResult { Missing, Damaged, Read };
-    CSourceResult readFile(CString const& item, CString const& path, CByteBuffer& out, int id);
-    CSourceResult readEmbedded(CString const& item, CByteBuffer& out, int id);
+    CSourceResult readFile(CString const& item, CString const& path, CByteBuffer& out, int id, int maxBytes);
+    CSourceResult readEmbedded(CString const& item, CByteBuffer& out, int id, int maxBytes);
     // Logs "Application data item '<item>' <what>", followed by the message
     // of `code` when there is one (the code is released).
     static void logItem(CString const& item, CString const& what, long code);

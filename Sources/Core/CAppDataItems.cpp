@@ -14,21 +14,21 @@ namespace ziq {
 namespace {
 
 // One compressed block tagged `id` from the start of `in` into `out`; the
-// raw size is checked against the store's limit before anything inflates.
-long readItemBlock(CPosInputStream& in, CAppData::CByteBuffer& out, int id)
+// raw size is checked against the kind's limit before anything inflates.
+long readItemBlock(CPosInputStream& in, CAppData::CByteBuffer& out, int id, int maxBytes)
 {
     unsigned char head[CompressedBlockHeaderSize];
     // A short file fails again below, with the block reader's own message.
     if (!isError(in.read(head, CompressedBlockHeaderSize))) {
         unsigned size = head[4] | head[5] << 8 | head[6] << 16 | static_cast<unsigned>(head[7]) << 24;
-        if (size > static_cast<unsigned>(CAppData::MaxItemSize))
+        if (size > static_cast<unsigned>(maxBytes))
             return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString,
                                    "@ziqstr_CAppData_ItemTooLarge The item claims %1 bytes (limit %2).",
-                                   CString::itos(size), CString::itos(CAppData::MaxItemSize));
+                                   CString::itos(size), CString::itos(maxBytes));
     }
     if (long code = in.setPosition(0))
         return ZIQ_PASS_ERROR(code);
-    if (long code = in.readCompressedData(out, id))
+    if (long code = in.readCompressedData(out, id, maxBytes))
         return ZIQ_PASS_ERROR(code);
     return 0;
 }
@@ -49,7 +49,8 @@ void CAppData::logItem(CString const& item, CString const& what, long code)
     CConsole::logLine(CString::EmptyString, "%s", reinterpret_cast<char const*>(text.getData()));
 }
 
-CAppData::CSourceResult CAppData::readFile(CString const& item, CString const& path, CByteBuffer& out, int id)
+CAppData::CSourceResult CAppData::readFile(CString const& item, CString const& path, CByteBuffer& out, int id,
+                                           int maxBytes)
 {
     CFileReader file;
     if (long code = file.open(path, false)) {
@@ -63,7 +64,7 @@ CAppData::CSourceResult CAppData::readFile(CString const& item, CString const& p
         logItem(item, "in '" + path + "' cannot be read and was skipped", code);
         return CSourceResult::Damaged;
     }
-    long code = readItemBlock(file, out, id);
+    long code = readItemBlock(file, out, id, maxBytes);
     if (long closeCode = file.close())
         logItem(item, "was read, but closing '" + path + "' failed", closeCode);
     if (!code)
@@ -74,21 +75,21 @@ CAppData::CSourceResult CAppData::readFile(CString const& item, CString const& p
 
 // Only registered resources: a file of the resource's name in the host's
 // working folder is no default of ours.
-CAppData::CSourceResult CAppData::readEmbedded(CString const& item, CByteBuffer& out, int id)
+CAppData::CSourceResult CAppData::readEmbedded(CString const& item, CByteBuffer& out, int id, int maxBytes)
 {
     CString name = resourcePrefix + item;
     auto* node = CResourceReader::MemoryResList.findNode(name);
     if (!node)
         return CSourceResult::Missing;
     CMemoryReader reader(node->value.data, node->value.size);
-    if (long code = readItemBlock(reader, out, id)) {
+    if (long code = readItemBlock(reader, out, id, maxBytes)) {
         logItem(item, "has a damaged embedded default '" + name + "', which was skipped", code);
         return CSourceResult::Damaged;
     }
     return CSourceResult::Read;
 }
 
-void CAppData::getData(CString const& item, CByteBuffer& out, int id, bool reload)
+void CAppData::getData(CString const& item, CByteBuffer& out, int id, bool reload, int maxBytes)
 {
     CSyncKeeper keep(sync);
     ensureFolders();
@@ -101,7 +102,7 @@ void CAppData::getData(CString const& item, CByteBuffer& out, int id, bool reloa
 
     auto* cached = cache.findNode(filter);
     if (cached && !reload) {
-        if (cached->value.id == id)
+        if (cached->value.id == id && cached->value.data.getSize() <= maxBytes)
             out.copy(cached->value.data);
         else
             out.clear();
@@ -118,19 +119,20 @@ void CAppData::getData(CString const& item, CByteBuffer& out, int id, bool reloa
         CString const& folder = *folders[i];
         if (folder.isEmpty() || (i == 2 && folder == userFolder))
             continue;
-        read = readFile(item, folder + item, found, id) == CSourceResult::Read;
+        read = readFile(item, folder + item, found, id, maxBytes) == CSourceResult::Read;
     }
     if (!read && !CSystem::AppModulePath.isEmpty())
-        read = readFile(item, CSystem::AppModulePath + moduleSubPath + item, found, id) == CSourceResult::Read;
+        read = readFile(item, CSystem::AppModulePath + moduleSubPath + item, found, id, maxBytes) ==
+               CSourceResult::Read;
     if (!read)
-        read = readEmbedded(item, found, id) == CSourceResult::Read;
+        read = readEmbedded(item, found, id, maxBytes) == CSourceResult::Read;
 
     if (read) {
         CItemData& entry = cache[filter];
         entry.id = id;
         entry.data.copy(found);
         out.takeOver(found);
-    } else if (reload && cached && cached->value.id == id) {
+    } else if (reload && cached && cached->value.id == id && cached->value.data.getSize() <= maxBytes) {
         out.copy(cached->value.data);
     } else {
         out.clear();

@@ -1,6 +1,7 @@
 #include "Core/CFileBase.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
@@ -85,6 +86,21 @@ int CFileBase::openSystemFile(const CString& fileName, int flags)
     return ::open(reinterpret_cast<const char*>(bytes.data), flags | O_CLOEXEC, 0644);
 }
 
+CString CFileBase::reasonOf(int error)
+{
+    char buffer[256];
+    // The GNU form returns the text, in the buffer or a static one.
+    const char* text = strerror_r(error, buffer, sizeof buffer);
+    CString reason;
+    reason.assignUTF8(reinterpret_cast<const unsigned char*>(text));
+    return reason;
+}
+
+bool CFileBase::canSeek() const
+{
+    return descriptor != -1 && lseek(descriptor, 0, SEEK_CUR) != -1;
+}
+
 long CFileBase::close()
 {
     if (descriptor == -1) {
@@ -97,8 +113,8 @@ long CFileBase::close()
         if (code)
             return pass(code, __LINE__);
         if (lockf(descriptor, F_ULOCK, 0) != 0)
-            return fail(__LINE__, "@ziqstr_CFileBase_close_UnlockError Unable to unlock file '%1' (error %2).",
-                        name, num(errno));
+            return fail(__LINE__, "@ziqstr_CFileBase_close_UnlockError Unable to unlock file '%1' (%2).",
+                        name, CFileBase::reasonOf(errno));
     }
     int old = descriptor;
     descriptor = -1;
@@ -106,8 +122,8 @@ long CFileBase::close()
     borrowed = false;
     // A standard stream lent by "-" or "-e" belongs to the host process.
     if (!wasBorrowed && ::close(old) != 0)
-        return fail(__LINE__, "@ziqstr_CFileBase_open_CloseError Unable to close file '%1' (error %2).",
-                    name, num(errno));
+        return fail(__LINE__, "@ziqstr_CFileBase_open_CloseError Unable to close file '%1' (%2).",
+                    name, CFileBase::reasonOf(errno));
     name = CString::EmptyString;
     return 0;
 }
@@ -116,8 +132,8 @@ long CFileBase::getPosition(long long& position)
 {
     position = lseek(descriptor, 0, SEEK_CUR);
     if (position == -1)
-        return fail(__LINE__, "@ziqstr_CFileBase_getPosition_PosError Unable to get file's '%1' position (error %2).",
-                    name, num(errno));
+        return fail(__LINE__, "@ziqstr_CFileBase_getPosition_PosError Unable to get file's '%1' position (%2).",
+                    name, CFileBase::reasonOf(errno));
     return 0;
 }
 
@@ -125,8 +141,8 @@ long CFileBase::setPosition(long long position)
 {
     if (lseek(descriptor, position, SEEK_SET) == -1)
         return fail(__LINE__,
-                    "@ziqstr_CFileBase_setPosition_PosError Unable to set file's '%1' position to %2 (error %3).",
-                    name, num(position), num(errno));
+                    "@ziqstr_CFileBase_setPosition_PosError Unable to set file's '%1' position to %2 (%3).",
+                    name, num(position), CFileBase::reasonOf(errno));
     return 0;
 }
 
@@ -135,8 +151,8 @@ long CFileBase::getSize(long long& size)
     long long current = lseek(descriptor, 0, SEEK_CUR);
     long long end = current == -1 ? -1 : lseek(descriptor, 0, SEEK_END);
     if (end == -1 || lseek(descriptor, current, SEEK_SET) == -1)
-        return fail(__LINE__, "@ziqstr_CFileBase_getSize_FileSizeError Unable to get file's '%1' size (error %2).",
-                    name, num(errno));
+        return fail(__LINE__, "@ziqstr_CFileBase_getSize_FileSizeError Unable to get file's '%1' size (%2).",
+                    name, CFileBase::reasonOf(errno));
     size = end;
     return 0;
 }
@@ -165,8 +181,8 @@ long CFileBase::lockInner(bool& taken)
                 if (code)
                     return pass(code, __LINE__);
             }
-            return fail(__LINE__, "@ziqstr_CFileBase_lock_LockError Unable to lock file '%1' (error %2).", name,
-                        num(error));
+            return fail(__LINE__, "@ziqstr_CFileBase_lock_LockError Unable to lock file '%1' (%2).", name,
+                        CFileBase::reasonOf(error));
         }
     }
     if (position > 0) {
@@ -210,8 +226,8 @@ long CFileBase::truncate()
     if (code)
         return pass(code, __LINE__);
     if (ftruncate(descriptor, position) != 0)
-        return fail(__LINE__, "@ziqstr_CFileBase_truncate_TruncateError Unable to truncate file '%1' (error %2).",
-                    name, num(errno));
+        return fail(__LINE__, "@ziqstr_CFileBase_truncate_TruncateError Unable to truncate file '%1' (%2).",
+                    name, CFileBase::reasonOf(errno));
     return 0;
 }
 

@@ -27,6 +27,10 @@ public:
     long lock(bool& taken, int timeoutMs, int pauseMs);
     long lockInner(bool& taken);
 
+    // The system's words for an error number ("No such file or directory"),
+    // for the messages a user reads.
+    static CString reasonOf(int error);
+
     // Cuts the file at the current position.
     long truncate();
 
@@ -41,6 +45,9 @@ public:
     int getDescriptor() const { return descriptor; }
     const CString& getName() const { return name; }
     bool isOpen() const { return descriptor != -1; }
+    // False for a pipe, a FIFO, a socket or a terminal: what was written
+    // cannot be gone back to.
+    bool canSeek() const;
     bool isWritable() const { return writable; }
     bool isLocked() const { return locked; }
 

@@ -67,18 +67,18 @@ long CFileReader::open(const CString& fileName, bool readWrite)
                                "no regular file.",
                                name);
     if (error)
-        return fail(__LINE__, "@ziqstr_CFileReader_open_OpenError Unable to open file '%1' for reading (error %2).",
-                    name, num(error));
+        return fail(__LINE__, "@ziqstr_CFileReader_open_OpenError Unable to open file '%1' for reading (%2).",
+                    name, CFileBase::reasonOf(error));
     return 0;
 }
 
 long CFileReader::skip(int count)
 {
     const char* const PosError =
-        "@ziqstr_CFileReader_skip_PosError Unable to increment file's '%1' position by %2 (error %3).";
+        "@ziqstr_CFileReader_skip_PosError Unable to increment file's '%1' position by %2 (%3).";
     long long position = lseek(descriptor, 0, SEEK_CUR);
     if (position == -1)
-        return fail(__LINE__, PosError, name, num(count), num(errno));
+        return fail(__LINE__, PosError, name, num(count), CFileBase::reasonOf(errno));
     // The system lets a position pass the end; skipped bytes must exist, as
     // they must in memory.
     struct stat st;
@@ -88,7 +88,7 @@ long CFileReader::skip(int count)
                     "size %4).",
                     name, num(position), num(count), num(st.st_size));
     if (lseek(descriptor, position + count, SEEK_SET) == -1)
-        return fail(__LINE__, PosError, name, num(count), num(errno));
+        return fail(__LINE__, PosError, name, num(count), CFileBase::reasonOf(errno));
     return 0;
 }
 
@@ -99,8 +99,8 @@ long CFileReader::read(void* buffer, int count)
     ssize_t got = ::read(descriptor, buffer, static_cast<size_t>(count));
     if (got == -1)
         return fail(__LINE__,
-                    "@ziqstr_CFileReader_read_ReadError Error reading from file '%1', required %2 bytes (error %3).",
-                    name, num(count), num(errno));
+                    "@ziqstr_CFileReader_read_ReadError Error reading from file '%1', required %2 bytes (%3).",
+                    name, num(count), CFileBase::reasonOf(errno));
     if (got != count)
         return fail(__LINE__,
                     "@ziqstr_CFileReader_read_ReadBeyondEnd Unable to read from file '%1' (required %2 bytes, read "
@@ -116,8 +116,8 @@ long CFileReader::readStreamed(void* buffer, int& count)
     ssize_t got = ::read(descriptor, buffer, static_cast<size_t>(count));
     if (got == -1)
         return fail(__LINE__,
-                    "@ziqstr_CFileReader_read_ReadError Error reading from file '%1', required %2 bytes (error %3).",
-                    name, num(count), num(errno));
+                    "@ziqstr_CFileReader_read_ReadError Error reading from file '%1', required %2 bytes (%3).",
+                    name, num(count), CFileBase::reasonOf(errno));
     count = static_cast<int>(got);
     return 0;
 }

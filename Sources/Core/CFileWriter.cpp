@@ -34,7 +34,7 @@ long pass(long code, int line)
 // Links followed before a name counts as a loop, as the system counts them.
 constexpr int MaxLinkDepth = 40;
 
-const char* const OpenError = "@ziqstr_CFileWriter_open_OpenError Unable to open file '%1' for %2 (error %3).";
+const char* const OpenError = "@ziqstr_CFileWriter_open_OpenError Unable to open file '%1' for %2 (%3).";
 
 } // namespace
 
@@ -59,7 +59,7 @@ long CFileWriter::open(const CString& fileName, bool append)
     }
     descriptor = openSystemFile(name, append ? O_WRONLY | O_APPEND | O_CREAT : O_WRONLY | O_CREAT | O_TRUNC);
     if (descriptor == -1)
-        return fail(__LINE__, OpenError, name, append ? "appending" : "rewriting", num(errno));
+        return fail(__LINE__, OpenError, name, append ? "appending" : "rewriting", CFileBase::reasonOf(errno));
     return 0;
 }
 
@@ -144,7 +144,7 @@ long CFileWriter::openReplace(const CString& fileName)
     if (exists)
         error = checkWritable(target, old);
     if (error)
-        return fail(__LINE__, OpenError, name, "rewriting", num(error));
+        return fail(__LINE__, OpenError, name, "rewriting", CFileBase::reasonOf(error));
 
     // A short name of our own in the target's folder, so that the final
     // rename stays within one file system and even the longest target name
@@ -164,7 +164,7 @@ long CFileWriter::openReplace(const CString& fileName)
             tempName = candidateName;
     }
     if (descriptor == -1)
-        return fail(__LINE__, OpenError, name, "rewriting", num(error));
+        return fail(__LINE__, OpenError, name, "rewriting", CFileBase::reasonOf(error));
     replacedName = systemName(target);
 
     // The replacement keeps the permissions of the file it replaces.
@@ -197,8 +197,8 @@ long CFileWriter::commit()
     if (rename(reinterpret_cast<const char*>(from.data), reinterpret_cast<const char*>(to.data)) != 0) {
         int error = errno;
         discard();
-        return fail(__LINE__, "@ziqstr_CFileWriter_commit_RenameError Unable to replace file '%1' (error %2).",
-                    target, num(error));
+        return fail(__LINE__, "@ziqstr_CFileWriter_commit_RenameError Unable to replace file '%1' (%2).",
+                    target, CFileBase::reasonOf(error));
     }
     tempName = CString::EmptyString;
     replacedName = CString::EmptyString;
@@ -235,8 +235,8 @@ long CFileWriter::write(const void* buffer, int count)
         return 0;
     ssize_t written = ::write(descriptor, buffer, static_cast<size_t>(count));
     if (written == -1)
-        return fail(__LINE__, "@ziqstr_CFileWriter_write_WriteError Unable to write to file '%1' (error %2).", name,
-                    num(errno));
+        return fail(__LINE__, "@ziqstr_CFileWriter_write_WriteError Unable to write to file '%1' (%2).", name,
+                    CFileBase::reasonOf(errno));
     if (written != count)
         return fail(__LINE__,
                     "@ziqstr_CFileWriter_write_WriteErrorCount Unable to write to file '%1' (required %2 bytes, "
@@ -248,8 +248,8 @@ long CFileWriter::write(const void* buffer, int count)
 long CFileWriter::flush()
 {
     if (fsync(descriptor) != 0)
-        return fail(__LINE__, "@ziqstr_CFileWriter_flush_FlushError Unable to flush data to file '%1' (error %2).",
-                    name, num(errno));
+        return fail(__LINE__, "@ziqstr_CFileWriter_flush_FlushError Unable to flush data to file '%1' (%2).",
+                    name, CFileBase::reasonOf(errno));
     return 0;
 }
 

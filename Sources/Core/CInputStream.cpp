@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "Core/CErrorCodeInfo.h"
@@ -209,6 +210,21 @@ long CInputStream::readStringField(int width, CString& text)
     return 0;
 }
 
+CString CInputStream::tagText(uint32_t tag)
+{
+    char text[17];
+    char* out = text;
+    for (int i = 0; i < 4; ++i) {
+        unsigned const c = tag >> (8 * i) & 0xFF;
+        if (c >= 32 && c < 127 && c != '\\')
+            *out++ = static_cast<char>(c);
+        else
+            out += std::snprintf(out, 5, "\\x%02X", c);
+    }
+    *out = 0;
+    return CString(text);
+}
+
 long CInputStream::readCompressedData(CBuffer<unsigned char, 48, CZiqMemAllocator>& data, int id, int maxSize)
 {
     unsigned char idBytes[4];
@@ -219,8 +235,8 @@ long CInputStream::readCompressedData(CBuffer<unsigned char, 48, CZiqMemAllocato
     if (readId != id)
         return fail(__LINE__,
                     "@ziqstr_CInputStream_readCompressedData_InvalidData Invalid ID encountered when reading "
-                    "compressed data (expected %1, read %2).",
-                    decimal(id), decimal(readId));
+                    "compressed data (expected '%1', read '%2').",
+                    tagText(static_cast<uint32_t>(id)), tagText(static_cast<uint32_t>(readId)));
 
     unsigned char sizeBytes[4];
     unsigned char checkBytes[4];

@@ -2,6 +2,8 @@
 // Source of bytes, with the little-endian primitives every stored record is
 // read with. Readers trust nothing they read: counts and sizes are checked
 // before they are used.
+#include <cstdint>
+
 #include "Core/CBuffer.h"
 #include "Core/CCheckedObject.h"
 #include "Core/CCompressedBlock.h"
@@ -52,6 +54,9 @@ public:
     // overlong form, a surrogate, a 0 or a cut form included); -1 when all
     // `count` bytes are valid text.
     static int findInvalidUTF8(unsigned char const* bytes, int count);
+    // A file tag as its four characters in stored order ("RIFF"); a byte
+    // that is no printable character shows as \xNN.
+    static CString tagText(uint32_t tag);
     // `width` bytes of 8-bit characters, cut at the first 0 byte.
     long readStringField(int width, CString& text);
 

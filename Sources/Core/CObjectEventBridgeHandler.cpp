@@ -2,6 +2,17 @@
 
 namespace ziq {
 
+namespace {
+
+thread_local CAttributeMap const* delivering = nullptr;
+
+} // namespace
+
+CAttributeMap const* CObjectEventBridgeHandler::getDelivering()
+{
+    return delivering;
+}
+
 long CObjectEventBridgeHandler::processBridgeEvent(CAttributeMap& attributes)
 {
     CObject* target = findObjectInternal(attributes["listener"].getString());
@@ -11,7 +22,11 @@ long CObjectEventBridgeHandler::processBridgeEvent(CAttributeMap& attributes)
         return 0;
     // A copy: the map itself may be changed by the handler.
     CString const eventName = attributes["listener-proc"].getString();
-    if (long err = target->runEvent(eventName, attributes))
+    CAttributeMap const* const outer = delivering;
+    delivering = &attributes;
+    long err = target->runEvent(eventName, attributes);
+    delivering = outer;
+    if (err)
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

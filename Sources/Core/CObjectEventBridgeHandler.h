@@ -10,6 +10,11 @@ public:
     // Runs "listener-proc" on the object named "listener" if that object
     // still has the id "listener-id"; a target gone or replaced gets nothing.
     virtual long processBridgeEvent(CAttributeMap& attributes);
+
+    // The attributes of the bridged event this thread is delivering now
+    // (the innermost one); null outside a delivery. What an event raises
+    // while it is delivered can follow the chain it belongs to.
+    static CAttributeMap const* getDelivering();
 };
 
 } // namespace ziq

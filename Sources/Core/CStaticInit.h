@@ -31,6 +31,8 @@
 //  31  ziq::CAudioVizCollector::GlobalVizSlotManagerSync
 //  32  ziq::CAudioVizCollector::GlobalVizSlotManager
 //  36  ziq::FileDialog
+//  38  ziq::KeyboardHook
+//  39  ziq::CWindowSharedData::WinSharedDatasSync, WinSharedDatas
 //
 // The free numbers are kept for objects still to come. Construction runs
 // in ascending order across all source files of a module; objects without

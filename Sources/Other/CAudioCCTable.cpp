@@ -73,7 +73,7 @@ long CAudioCCTable::loadTable()
         slot = nullptr;
 
     CAppData::CByteBuffer bytes;
-    AppDataLocal.getData(CString(CCItemName), bytes, BlockIdData, false);
+    AppDataLocal.getData(CString(CCItemName), bytes, BlockIdData, false, MaxItemBytes);
     if (bytes.getSize() <= 0)
         return 0;
 

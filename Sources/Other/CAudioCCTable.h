@@ -24,6 +24,9 @@ public:
     static constexpr char const* Tag = "audio:cctable";
     static char const* const CCItemName;
     static constexpr int ControllerCount = 128;
+    // Ceiling of the stored table: every controller with a long parameter
+    // path takes a few tens of kilobytes.
+    static constexpr int MaxItemBytes = 1 << 20;
 
     // Both bases are framework objects; new and delete go to the pools once.
     using CObject::operator new;

@@ -244,6 +244,18 @@ double CAudioExtParam::getAutomationValue()
     return lastAutomationValue;
 }
 
+int CAudioExtParam::getStepCount()
+{
+    return withConverter(0, [&](CAudioParamConverter const& converter) {
+        CAudioParamInfo const& info = param->info;
+        if (!converter.isDiscrete() || info.minValues.getItemCount() < 1 || info.maxValues.getItemCount() < 1)
+            return 0;
+        double const span = std::fabs(info.maxValues[0] - info.minValues[0]);
+        // A host lists every position: a span past that is no list.
+        return span >= 1.0 && span <= MaxSteps ? int(span + 0.5) : 0;
+    });
+}
+
 void CAudioExtParam::setHostIndex(int index)
 {
     CSyncKeeper hold(param ? &param->sync : nullptr);

@@ -26,6 +26,8 @@ public:
     static constexpr char const* Tag = "audio:ext-param";
     // Hosts show short titles; longer names are refused at init.
     static constexpr int MaxExtNameLength = 7;
+    // Most positions a discrete parameter shows the host as steps.
+    static constexpr int MaxSteps = 1 << 16;
 
     // Both bases are framework objects; new and delete go to the pools once.
     using CObject::operator new;
@@ -68,6 +70,9 @@ public:
     CString getParameterReadout();
     // The automation value last received from or reported to the host.
     double getAutomationValue();
+    // Positions less one of a discrete parameter (1 for an on/off switch);
+    // 0 for a continuous one and while the parameter is not described.
+    int getStepCount();
 
     // --- parameter to host ---
     // Recomputes the automation value from the element's value and, when it

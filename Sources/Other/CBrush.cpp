@@ -86,7 +86,10 @@ long CBrush::readFromStream(CInputStream* stream, double uiScale)
         code = stream->readInt32(count);
     if (code)
         return ZIQ_PASS_ERROR(code);
-    if (!(readWidth >= 0.0 && readWidth <= MaxWidth))
+    // Stamps fall a quarter width apart: a pen thinner than the minimum
+    // (other than the one-stamp pen of width 0) would place them by the
+    // million.
+    if (!(readWidth == 0.0 || (readWidth >= MinWidth && readWidth <= MaxWidth)))
         return fail(__LINE__, "@ziqstr_CBrush_readFromStream_Width Invalid brush width.");
     if (bits < 0 || bits > MaxSubPixelBits)
         return fail(__LINE__, "@ziqstr_CBrush_readFromStream_SubPixelBits Invalid brush sub-pixel bits %1.",

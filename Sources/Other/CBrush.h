@@ -28,6 +28,8 @@ public:
     static constexpr int MaxSubPixelBits = 6;
     static constexpr int MaxScaleCount = 64;
     static constexpr double MaxWidth = 256.0;
+    // Stamps then fall 1/64 pixel apart, the finest sub-pixel grid.
+    static constexpr double MinWidth = 1.0 / 16;
 
     // One variant as a generator builds it; what the writer writes.
     struct CScaledData {

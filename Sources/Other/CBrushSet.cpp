@@ -43,12 +43,11 @@ long CBrushSet::loadSetFromStream(CInputStream* stream)
     int count = 0;
     if (long code = stream->readInt32(count))
         return ZIQ_PASS_ERROR(code);
-    if (count < 1)
-        return 0;
-    if (count > MaxBrushCount)
+    // Read as unsigned: a negative count is a huge one, not an empty set.
+    if (count < 0 || count > MaxBrushCount)
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                "@ziqstr_CBrushSet_loadSetFromStream_BrushCount Invalid brush count %1.",
-                               CString::itos(count));
+                               CString::itos(static_cast<unsigned>(count)));
     for (int i = 0; i < count; ++i) {
         CPtrKeeper<CBrush*> brush(new CBrush);
         if (long code = brush->readFromStream(stream))

@@ -163,8 +163,9 @@ long CImageLayerData::readFromStream(CInputStream* stream)
         if (count < 0 || count > maxEncodedBytes(read.width, read.height, read.channels))
             return fail(__LINE__, "@ziqstr_CImageLayerData_readFromStream_BadByteCount Invalid pixel byte count %1.",
                         CString::itos(static_cast<unsigned>(count)));
-        // Gathered in portions, so memory follows what the stream really holds.
-        CWriteSeqBuffer gathered(ReadChunk);
+        // Gathered in portions, so memory follows what the stream really
+        // holds; a small block gets a block of its own size, not a chunk.
+        CWriteSeqBuffer gathered(count < ReadChunk ? count : ReadChunk);
         unsigned char portion[4096];
         for (int done = 0; done < count;) {
             int const part = count - done < static_cast<int>(sizeof portion) ? count - done : static_cast<int>(sizeof portion);

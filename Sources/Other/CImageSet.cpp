@@ -113,6 +113,7 @@ long CImageSet::loadSetFromStream(CInputStream* stream)
     if (static_cast<unsigned>(count) > static_cast<unsigned>(MaxImageNumber + 1))
         return fail(__LINE__, "@ziqstr_CImageSet_loadSetFromStream_ImageCount Invalid image count %1.",
                     unsignedText(count));
+    long long copied = 0;
     for (int i = 0; i < count; ++i) {
         int number = 0;
         if (long code = stream->readInt32(number))
@@ -123,6 +124,14 @@ long CImageSet::loadSetFromStream(CInputStream* stream)
         CPtrKeeper<CImage*> image(new CImage);
         if (long code = image->readFromStream(stream))
             return ZIQ_PASS_ERROR(code);
+        for (int l = 0; l < image->getLayerCount(); ++l) {
+            CImageLayerData const& layer = image->getLayer(l)->current;
+            if (!layer.referencesPixels())
+                copied += layer.getPixelSize();
+        }
+        if (copied > MaxCopiedPixelBytes)
+            return fail(__LINE__, "@ziqstr_CImageSet_loadSetFromStream_TooLarge The image set's pixels exceed %1 bytes.",
+                        CString::itos(static_cast<int>(MaxCopiedPixelBytes)));
         putImage(number, image.detach());
     }
     return 0;

@@ -27,6 +27,9 @@ public:
     // shipped sets and fonts stay far below.
     static constexpr int MaxImageNumber = 65535;
     static constexpr int MaxRangeCount = 65536;
+    // Pixel bytes a set read from a file may copy in all: no more than a set
+    // in memory can reference (its buffer's size is an int).
+    static constexpr long long MaxCopiedPixelBytes = 0x7FFFFFFF;
 
     // A named run of image numbers; only `first` is used for look-ups.
     struct CRange {

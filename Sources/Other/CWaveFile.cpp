@@ -88,6 +88,8 @@ long CWaveFile::loadInput()
 {
     hasRF64Marker = false;
     seenDS64 = false;
+    cueIndex.clear();
+    cueIndexed = 0;
     long code = input->getSize(inputSize);
     if (code)
         return ZIQ_PASS_ERROR(code);
@@ -121,7 +123,8 @@ long CWaveFile::loadInput()
                 return ZIQ_PASS_ERROR(code);
         }
     } else {
-        return ZIQ_WAVE_FAIL("@ziqstr_CWaveFile_openFile_UnrecognizedFileType Unrecognized file type '%1'.", num(tag));
+        return ZIQ_WAVE_FAIL("@ziqstr_CWaveFile_openFile_UnrecognizedFileType Unrecognized file type '%1'.",
+                             CInputStream::tagText(static_cast<uint32_t>(tag)));
     }
     if (!isFormatValid || !hasData)
         return ZIQ_WAVE_FAIL("@ziqstr_CWaveFile_openFile_InvalidFile File lacks recognized PCM sound data.");
@@ -146,7 +149,7 @@ long CWaveFile::readWAVE(long long& left)
         if ((code = checkDataLeft(left, 4)) || (code = readU32(form)))
             return ZIQ_PASS_ERROR(code);
         if (form != fourCC("WAVE"))
-            return ZIQ_WAVE_FAIL(InvalidHeader, num(form));
+            return ZIQ_WAVE_FAIL(InvalidHeader, CInputStream::tagText(static_cast<uint32_t>(form)));
         chunkPos += 4;
     } else {
         CGUID guid;

@@ -7,6 +7,7 @@
 // they read them after loadFile and set them before saveFile.
 #include <atomic>
 #include <cstdint>
+#include <unordered_map>
 
 #include "Core/CArray.h"
 #include "Core/CBuffer.h"
@@ -176,6 +177,12 @@ public:
     int32_t realBits = 0;
     uint64_t channelMask = 0;
     long long frameCount = 0;
+    // Frames a writer will write, set before saveFile when known. A target
+    // that cannot seek (a pipe) gets its sizes in the header before the
+    // data: these frames, or, when negative, the largest sizes stream
+    // readers take, read until the stream ends. Such a stream carries no
+    // metadata.
+    long long streamFrameCount = -1;
     long long clipCount = 0;
     double clipPeak = 0.0;
 
@@ -194,6 +201,7 @@ public:
     bool hasData = false;
     bool isRF64 = false;
     bool isWave64 = false;
+    bool isStreaming = false;
     CFileReader inFile;
     long long chunkPos = 0;
     long long framePos = 0;
@@ -214,6 +222,10 @@ private:
     bool hasRF64Marker = false;
     bool seenDS64 = false;
     long long ds64DataSize = 0;
+    // Cue id to the first cue point of that id, for cuePoints[0, cueIndexed):
+    // labels find their cue in constant time however many there are.
+    std::unordered_map<long long, int> cueIndex;
+    int cueIndexed = 0;
 
     long loadInput();
     long readU16(int& value);
@@ -226,6 +238,7 @@ private:
     long checkWriteFormat();
     long switchToRF64(long long fileSize);
     long writeU32Field(long long value);
+    long writeStreamHeader();
     CCuePoint* findCuePoint(long long id);
 };
 

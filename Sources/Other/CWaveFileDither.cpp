@@ -7,6 +7,7 @@
 
 #include "Other/CWaveFile.h"
 #include "Other/CWaveFileCodes.h"
+#include "Platform/CPlatSystem.h"
 
 namespace ziq {
 
@@ -14,8 +15,13 @@ namespace {
 
 // Differs between runs (clock) and between processes started at the same
 // moment (the stack address).
+// ZIQ_NOISE_SEED fixes the dither's seed as it fixes the denormal noise's,
+// so that two integer renders of one input are identical bit for bit.
 int32_t initialSeed()
 {
+    uint32_t fixed = 0;
+    if (CPlatSystem::environmentNumber("ZIQ_NOISE_SEED", fixed))
+        return static_cast<int32_t>(fixed);
     timeval now{};
     gettimeofday(&now, nullptr);
     volatile int marker = 0;
@@ -200,14 +206,9 @@ void CWaveFile::initDither()
     ditherScale = int64_t(1) << (realBits - 1);
     ditherGenerators.setItemCount(channelCount);
     for (int ch = 0; ch < channelCount; ++ch) {
-        const int32_t seed = rndinit.fetch_add(1);
-        int ij = seed % 31329;
-        int kl = (seed / 31329) % 30082;
-        if (ij < 0 || ij > 31328 || kl < 0 || kl > 30081) {
-            ij = 1802;
-            kl = 9373;
-        }
-        ditherGenerators[ch].init(ij, kl);
+        // Every seed, negative ones too, gives its own generator.
+        const auto seed = static_cast<uint32_t>(rndinit.fetch_add(1));
+        ditherGenerators[ch].init(static_cast<int>(seed % 31329), static_cast<int>(seed / 31329 % 30082));
     }
 }
 

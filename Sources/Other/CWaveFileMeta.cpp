@@ -52,10 +52,15 @@ long writeCountedChunk(COutputStream& out, int64_t code, int64_t first, const CW
 
 CWaveFile::CCuePoint* CWaveFile::findCuePoint(long long id)
 {
-    for (int i = 0; i < cuePoints.getItemCount(); ++i)
-        if (cuePoints[i].id == id)
-            return &cuePoints[i];
-    return nullptr;
+    const int count = cuePoints.getItemCount();
+    if (count < cueIndexed) {
+        cueIndex.clear();
+        cueIndexed = 0;
+    }
+    for (; cueIndexed < count; ++cueIndexed)
+        cueIndex.emplace(cuePoints[cueIndexed].id, cueIndexed);
+    const auto found = cueIndex.find(id);
+    return found == cueIndex.end() ? nullptr : &cuePoints[found->second];
 }
 
 long CWaveFile::readWAVECuePoints(long long size)

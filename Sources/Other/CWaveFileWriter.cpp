@@ -18,6 +18,24 @@ constexpr int ShiftBlock = 1 << 20;
 
 const char* const NotOpenError = "@ziqstr_CWaveFile_writeData_NotOpen No WAVE file is open for writing.";
 
+// The RF64 file header and its "ds64" chunk with the 64-bit sizes.
+void putRF64Head(unsigned char (&head)[12 + DS64ChunkBytes], long long riffSize, long long dataBytes,
+                 long long frames)
+{
+    putU32(head, static_cast<uint64_t>(fourCC("RF64")));
+    putU32(head + 4, 0xFFFFFFFFu);
+    putU32(head + 8, static_cast<uint64_t>(fourCC("WAVE")));
+    putU32(head + 12, static_cast<uint64_t>(fourCC("ds64")));
+    putU32(head + 16, 28);
+    putU32(head + 20, static_cast<uint64_t>(riffSize));
+    putU32(head + 24, static_cast<uint64_t>(riffSize) >> 32);
+    putU32(head + 28, static_cast<uint64_t>(dataBytes));
+    putU32(head + 32, static_cast<uint64_t>(dataBytes) >> 32);
+    putU32(head + 36, static_cast<uint64_t>(frames));
+    putU32(head + 40, static_cast<uint64_t>(frames) >> 32);
+    putU32(head + 44, 0);
+}
+
 } // namespace
 
 long long CWaveFile::riffSizeLimit = 0xFFFFFFFFLL;
@@ -64,18 +82,21 @@ long CWaveFile::saveFile(const CString& fileName)
     chunkPos = 0;
     isWave64 = false;
     isRF64 = false;
-    if (!(code = writeU32Field(fourCC("RIFF"))) && !(code = writeU32Field(0)) &&
-        !(code = writeU32Field(fourCC("WAVE")))) {
+    isStreaming = !outFile.canSeek();
+    if (isStreaming) {
+        code = writeStreamHeader();
+    } else if (!(code = writeU32Field(fourCC("RIFF"))) && !(code = writeU32Field(0)) &&
+               !(code = writeU32Field(fourCC("WAVE")))) {
         chunkPos += 12;
         code = writeWAVEFormat(false);
     }
-    if (!code) {
+    if (!code && !isStreaming) {
         dataOffset = chunkPos;
-        framePos = 0;
         if (!(code = writeU32Field(fourCC("data"))))
             code = writeU32Field(0);
         chunkPos += 8;
     }
+    framePos = 0;
     if (code) {
         discardOutFile();
         return ZIQ_PASS_ERROR(code);
@@ -88,6 +109,38 @@ long CWaveFile::saveFile(const CString& fileName)
     if (!isFloat)
         initDither();
     return 0;
+}
+
+long CWaveFile::writeStreamHeader()
+{
+    // The largest data size stream readers take as "until the end" (sox
+    // writes it too), cut to whole frames.
+    constexpr long long UnknownDataBytes = 0x7FFFF000LL;
+    const int formatBytes = channelMask != 0 ? 48 : 24;
+    const long long dataBytes =
+        streamFrameCount >= 0 ? streamFrameCount * blockAlign : UnknownDataBytes - UnknownDataBytes % blockAlign;
+    const long long riffSize = 4 + formatBytes + 8 + dataBytes + dataBytes % 2;
+    long code = 0;
+    if (riffSize > riffSizeLimit) {
+        // Sizes past 32 bits go in the "ds64" chunk, in front as always.
+        unsigned char head[12 + DS64ChunkBytes];
+        putRF64Head(head, riffSize + DS64ChunkBytes, dataBytes, streamFrameCount);
+        code = outFile.write(head, sizeof(head));
+        chunkPos += sizeof(head);
+        isRF64 = true;
+    } else if (!(code = writeU32Field(fourCC("RIFF"))) && !(code = writeU32Field(riffSize))) {
+        code = writeU32Field(fourCC("WAVE"));
+        chunkPos += 12;
+    }
+    if (!code)
+        code = writeWAVEFormat(false);
+    if (!code) {
+        dataOffset = chunkPos;
+        if (!(code = writeU32Field(fourCC("data"))))
+            code = writeU32Field(isRF64 ? 0xFFFFFFFFLL : dataBytes);
+        chunkPos += 8;
+    }
+    return code ? ZIQ_PASS_ERROR(code) : 0;
 }
 
 long CWaveFile::writeWAVEFormat(bool extensible)
@@ -160,6 +213,21 @@ long CWaveFile::finalize()
     const long long dataBytes = framePos * blockAlign;
     if (!code && dataBytes % 2)
         code = outFile.writeByte(0);
+    if (isStreaming) {
+        // The header went out with the sizes; a stream that does not match
+        // them is damage the reader would not see.
+        if (!code && streamFrameCount >= 0 && framePos != streamFrameCount)
+            code = ZIQ_WAVE_FAIL("@ziqstr_CWaveFile_finalize_StreamLength The stream's header announced %1 frames, "
+                                 "but %2 were written.",
+                                 num(streamFrameCount), num(framePos));
+        if (!code)
+            code = outFile.close();
+        if (code) {
+            discardOutFile();
+            return ZIQ_PASS_ERROR(code);
+        }
+        return 0;
+    }
     if (!code)
         code = writeMetadata();
     long long fileSize = 0;
@@ -204,18 +272,7 @@ long CWaveFile::switchToRF64(long long fileSize)
     const long long riffSize = fileSize + DS64ChunkBytes - 8;
     const long long dataBytes = framePos * blockAlign;
     unsigned char head[12 + DS64ChunkBytes];
-    putU32(head, static_cast<uint64_t>(fourCC("RF64")));
-    putU32(head + 4, 0xFFFFFFFFu);
-    putU32(head + 8, static_cast<uint64_t>(fourCC("WAVE")));
-    putU32(head + 12, static_cast<uint64_t>(fourCC("ds64")));
-    putU32(head + 16, 28);
-    putU32(head + 20, static_cast<uint64_t>(riffSize));
-    putU32(head + 24, static_cast<uint64_t>(riffSize) >> 32);
-    putU32(head + 28, static_cast<uint64_t>(dataBytes));
-    putU32(head + 32, static_cast<uint64_t>(dataBytes) >> 32);
-    putU32(head + 36, static_cast<uint64_t>(framePos));
-    putU32(head + 40, static_cast<uint64_t>(framePos) >> 32);
-    putU32(head + 44, 0);
+    putRF64Head(head, riffSize, dataBytes, framePos);
     if (!code && !(code = outFile.setPosition(0)) && !(code = outFile.write(head, sizeof(head))) &&
         !(code = outFile.setPosition(dataOffset + DS64ChunkBytes + 4)))
         code = writeU32Field(0xFFFFFFFFLL);

@@ -35,6 +35,11 @@ void CPlatHeadlessCursor::warp(double toX, double toY)
     y = toY;
 }
 
+CPlatPointerState CPlatHeadlessCursor::query()
+{
+    return CPlatPointerState{x, y, isButtonL, isButtonR, isAlt, isCtrl, isShift};
+}
+
 CPlatHeadlessCursor& CPlatHeadlessCursor::instance()
 {
     static CPlatHeadlessCursor cursor;

@@ -83,6 +83,7 @@ double CPlatMainLoop::nextDueLocked() const
 
 int CPlatMainLoop::pump()
 {
+    pumpCount.fetch_add(1, std::memory_order_relaxed);
     std::deque<Callback> batch;
     {
         std::lock_guard<std::mutex> lock(mutex);

@@ -77,6 +77,8 @@ public:
 
     // Main thread. Returns how many callbacks and timer ticks ran.
     int pump();
+    // How many pumps have started: what one pass raises can be bounded.
+    uint64_t getPumpCount() const { return pumpCount.load(std::memory_order_relaxed); }
 
     // The loop's clock in seconds: the monotonic clock, or the manual one.
     double now() const;
@@ -115,6 +117,7 @@ private:
     double manualTime = 0.0;
     CPlatMainLoopBackend* backend = nullptr;
     std::atomic<std::thread::id> mainThread;
+    std::atomic<uint64_t> pumpCount{0};
 };
 
 } // namespace ziq

@@ -11,6 +11,7 @@ std::atomic<bool> AllocationCounter::counting{false};
 std::atomic<int> AllocationCounter::count{0};
 std::atomic<unsigned long> AllocationCounter::largest{0};
 std::atomic<unsigned long> AllocationCounter::total{0};
+std::atomic<int> AllocationCounter::systemCount{0};
 thread_local bool ThreadProbe::active = false;
 thread_local ThreadProbe::Counts ThreadProbe::counts;
 } // namespace ziqtest
@@ -29,7 +30,7 @@ extern "C" {
 void* __real_malloc(std::size_t size);
 void* __wrap_malloc(std::size_t size)
 {
-    AllocationCounter::note(size);
+    AllocationCounter::noteSystem(size);
     if (ThreadProbe::active)
         ++ThreadProbe::counts.systemAllocations, ziqProbeHit();
     return __real_malloc(size);
@@ -62,7 +63,7 @@ void __wrap_free(void* p)
 void* __real__Znwm(std::size_t size);
 void* __wrap__Znwm(std::size_t size)
 {
-    AllocationCounter::note(size);
+    AllocationCounter::noteSystem(size);
     if (ThreadProbe::active)
         ++ThreadProbe::counts.systemAllocations, ziqProbeHit();
     return __real__Znwm(size);

@@ -12,6 +12,10 @@ public:
     static std::atomic<int> count;
     static std::atomic<unsigned long> largest;  // bytes of the largest request
     static std::atomic<unsigned long> total;  // bytes of all requests together
+    // Requests that reach the system heap (malloc, operator new), a pool
+    // that grows among them; a pool that serves a block from its free list
+    // is not one.
+    static std::atomic<int> systemCount;
 
     static void note(unsigned long bytes = 0)
     {
@@ -24,16 +28,26 @@ public:
         }
     }
 
+    static void noteSystem(unsigned long bytes)
+    {
+        if (!counting.load(std::memory_order_relaxed))
+            return;
+        systemCount.fetch_add(1, std::memory_order_relaxed);
+        note(bytes);
+    }
+
     // Opens a scope; allocations() tells how many happened since.
     AllocationCounter()
     {
         count = 0;
+        systemCount = 0;
         largest = 0;
         total = 0;
         counting = true;
     }
     ~AllocationCounter() { counting = false; }
     int allocations() const { return count.load(); }
+    int systemAllocations() const { return systemCount.load(); }
     unsigned long largestRequest() const { return largest.load(); }
     // An upper bound of the memory the scope needed at once.
     unsigned long totalRequested() const { return total.load(); }

@@ -189,6 +189,27 @@ TEST(CAppData, GlobalStoreLooksBelowTheUserAndComputerFolders)
     EXPECT_EQ(read(local, "oversampling-level"), "");
 }
 
+// An item's kind has its own ceiling below the store's: an item above it is
+// refused from its size claim, before anything is inflated, and a copy
+// already cached does not serve it either.
+TEST(CAppData, ItemsAboveTheirKindsCeilingAreRefusedBeforeInflating)
+{
+    AppDataTree tree;
+    std::string const path = tree.user(LocalSub) + "ccmap";
+    AppDataTree::put(path, blockOf(std::string(5000, 'x'), BlockIdData));
+    Store store(tree);
+    Bytes out = bytesOf("stale");
+    store.getData("ccmap", out, BlockIdData, false, 4096);
+    EXPECT_EQ(textOf(out), "");
+    EXPECT_TRUE(tree.logged("'ccmap' in '" + path + "' is damaged and was skipped: The item claims 5000 bytes (limit "
+                            "4096)."));
+    EXPECT_EQ(read(store, "ccmap").size(), 5000u);
+    store.getData("ccmap", out, BlockIdData, false, 4096);
+    EXPECT_EQ(textOf(out), "");
+    store.getData("ccmap", out, BlockIdData, false, 5000);
+    EXPECT_EQ(textOf(out).size(), 5000u);
+}
+
 TEST(CAppData, DamagedItemFileFallsBackToTheNextSourceAndIsReported)
 {
     std::string const good = blockOf("payload", BlockIdData);

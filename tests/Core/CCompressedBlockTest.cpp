@@ -282,7 +282,7 @@ TEST(CompressedBlock, HeaderFaultsLeaveTheDestinationUntouched)
     Bytes huge = header(Aprs, MaxCompressedBlockSize + 1) + Bytes(block.begin() + 12, block.end());
     std::vector<Case> cases = {
         {"wrong identifier", block,
-         "Invalid ID encountered when reading compressed data (expected 1936879713, read 1802396257)."},
+         "Invalid ID encountered when reading compressed data (expected 'aprs', read 'abnk')."},
         {"short identifier", Bytes{'a', 'p'}, "Short source."},
         {"short header", Bytes{'a', 'p', 'r', 's', 1, 0, 0, 0}, "Short source."},
         {"negative size", negative, "Invalid size 4294967291 encountered when reading compressed data (limit 268435456)."},

@@ -1,6 +1,8 @@
 #include "Core/CDataSet.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <unistd.h>
 #include <vector>
 
@@ -137,7 +139,7 @@ TEST(DataSet, RoundTripThroughFileAndFailedStoreKeepsOldFile)
     std::string missing = dir.path("none/set.bin");
     lines = errorLines(set.storeSet(CString(missing.c_str())));
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "Unable to open file '" + missing + "' for rewriting (error 2).");
+    EXPECT_EQ(lines[0], "Unable to open file '" + missing + "' for rewriting (No such file or directory).");
 }
 
 TEST(DataSet, LoadByNamePrefersTheEmbeddedResource)
@@ -160,7 +162,7 @@ TEST(DataSet, LoadByNamePrefersTheEmbeddedResource)
 
     auto lines = errorLines(missing);
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "Unable to open file 'Missing.bin' for reading (error 2).");
+    EXPECT_EQ(lines[0], "Unable to open file 'Missing.bin' for reading (No such file or directory).");
     EXPECT_TRUE(lineStartsWith(lines[1], "Sources/Core/CFileReader"));
     EXPECT_TRUE(lineStartsWith(lines[2], "Sources/Core/CResourceReader"));
     EXPECT_TRUE(lineStartsWith(lines[3], "Sources/Core/CDataSet"));

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -154,7 +156,7 @@ TEST_F(FileBaseTest, LockErrorOnReadOnlyDescriptorRestoresPosition)
     bool taken = true;
     auto lines = errorLines(reader.lock(taken, 0, 10));
     ASSERT_EQ(lines.size(), 3u); // message, lockInner, lock
-    EXPECT_EQ(lines[0], "Unable to lock file '" + data + "' (error " + std::to_string(EBADF) + ").");
+    EXPECT_EQ(lines[0], "Unable to lock file '" + data + "' (" + std::string(std::strerror(EBADF)) + ").");
     EXPECT_FALSE(taken);
     long long position = 0;
     ASSERT_EQ(reader.getPosition(position), 0);

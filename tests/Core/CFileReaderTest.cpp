@@ -75,7 +75,7 @@ TEST_F(FileReaderTest, ReadErrorNamesCountAndSystemError)
     ::close(writeOnly);
     char buffer[4];
     EXPECT_EQ(errorMessage(reader.read(buffer, 4)), "Error reading from file '" + data +
-                                                         "', required 4 bytes (error " + std::to_string(EBADF) +
+                                                         "', required 4 bytes (" + std::string(std::strerror(EBADF)) +
                                                          ").");
     int count = 4;
     EXPECT_EQ(errorMessage(reader.readStreamed(buffer, count)).rfind("Error reading from file", 0), 0u);
@@ -141,7 +141,8 @@ TEST_F(FileReaderTest, OpenFailureKeepsNameAndSaysReadingInBothModes)
         CFileReader reader;
         auto lines = errorLines(reader.open(missing.c_str(), readWrite));
         ASSERT_EQ(lines.size(), 2u);
-        EXPECT_EQ(lines[0], "Unable to open file '" + missing + "' for reading (error " + std::to_string(ENOENT) + ").");
+        EXPECT_EQ(lines[0],
+                  "Unable to open file '" + missing + "' for reading (" + std::string(std::strerror(ENOENT)) + ").");
         EXPECT_FALSE(reader.isOpen());
         EXPECT_EQ(toStd(reader.getName()), missing);
     }
@@ -182,8 +183,8 @@ TEST_F(FileReaderTest, SkipMovesBothWaysAndReportsFailure)
     ASSERT_EQ(reader.skip(-2), 0);
     ASSERT_EQ(reader.getPosition(position), 0);
     EXPECT_EQ(position, 3);
-    EXPECT_EQ(errorMessage(reader.skip(-100)), "Unable to increment file's '" + data + "' position by -100 (error " +
-                                                   std::to_string(EINVAL) + ").");
+    EXPECT_EQ(errorMessage(reader.skip(-100)), "Unable to increment file's '" + data + "' position by -100 (" +
+                                                   std::string(std::strerror(EINVAL)) + ").");
 }
 
 TEST_F(FileReaderTest, SkipStopsAtTheEndLikeTheMemoryReader)
@@ -227,14 +228,15 @@ TEST_F(FileReaderTest, PositionAndSize)
     EXPECT_EQ(position, 6);
 
     EXPECT_EQ(errorMessage(reader.setPosition(-5)),
-              "Unable to set file's '" + data + "' position to -5 (error " + std::to_string(EINVAL) + ").");
+              "Unable to set file's '" + data + "' position to -5 (" + std::string(std::strerror(EINVAL)) + ").");
 
     ASSERT_EQ(reader.close(), 0);
     EXPECT_EQ(errorMessage(reader.getPosition(position)),
-              "Unable to get file's '' position (error " + std::to_string(EBADF) + ").");
+              "Unable to get file's '' position (" + std::string(std::strerror(EBADF)) + ").");
     EXPECT_EQ(position, -1);
     size = 77;
-    EXPECT_EQ(errorMessage(reader.getSize(size)), "Unable to get file's '' size (error " + std::to_string(EBADF) + ").");
+    EXPECT_EQ(errorMessage(reader.getSize(size)),
+              "Unable to get file's '' size (" + std::string(std::strerror(EBADF)) + ").");
     EXPECT_EQ(size, 77);
 }
 
@@ -275,7 +277,7 @@ TEST_F(FileReaderTest, DashIsStandardInputAndIsNeverClosed)
     CFileReader reader;
     std::string message = errorMessage(reader.open("-e", false));
     ASSERT_EQ(chdir(cwd), 0);
-    EXPECT_EQ(message, "Unable to open file '-e' for reading (error " + std::to_string(ENOENT) + ").");
+    EXPECT_EQ(message, "Unable to open file '-e' for reading (" + std::string(std::strerror(ENOENT)) + ").");
 }
 
 } // namespace

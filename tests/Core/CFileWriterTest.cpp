@@ -5,6 +5,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -45,11 +47,11 @@ TEST_F(FileWriterTest, OpenFailureNamesTheMode)
     std::string missing = dir.path("no/such.bin");
     CFileWriter writer;
     EXPECT_EQ(errorMessage(writer.open(missing.c_str(), false)),
-              "Unable to open file '" + missing + "' for rewriting (error " + std::to_string(ENOENT) + ").");
+              "Unable to open file '" + missing + "' for rewriting (" + std::string(std::strerror(ENOENT)) + ").");
     EXPECT_EQ(errorMessage(writer.open(missing.c_str(), true)),
-              "Unable to open file '" + missing + "' for appending (error " + std::to_string(ENOENT) + ").");
+              "Unable to open file '" + missing + "' for appending (" + std::string(std::strerror(ENOENT)) + ").");
     EXPECT_EQ(errorMessage(writer.openReplace(missing.c_str())),
-              "Unable to open file '" + missing + "' for rewriting (error " + std::to_string(ENOENT) + ").");
+              "Unable to open file '" + missing + "' for rewriting (" + std::string(std::strerror(ENOENT)) + ").");
 }
 
 TEST_F(FileWriterTest, NewFilesGetMode644)
@@ -82,7 +84,7 @@ TEST_F(FileWriterTest, WriteErrors)
     CFileWriter writer;
     ASSERT_EQ(writer.open("/dev/full", false), 0);
     EXPECT_EQ(errorMessage(writer.write("x", 1)),
-              "Unable to write to file '/dev/full' (error " + std::to_string(ENOSPC) + ").");
+              "Unable to write to file '/dev/full' (" + std::string(std::strerror(ENOSPC)) + ").");
 
     // A file size limit makes the system write only part of the bytes.
     pid_t child = fork();
@@ -139,7 +141,7 @@ TEST_F(FileWriterTest, DashNamesAreStandardStreamsThatStayOpen)
         EXPECT_NE(fcntl(1, F_GETFD), -1);
     });
     EXPECT_EQ(out, "to stdout");
-    EXPECT_EQ(flushMessage, "Unable to flush data to file 'stdout' (error " + std::to_string(EINVAL) + ").");
+    EXPECT_EQ(flushMessage, "Unable to flush data to file 'stdout' (" + std::string(std::strerror(EINVAL)) + ").");
 
     std::string err = captureStandard(2, [] {
         CFileWriter writer;
@@ -221,7 +223,7 @@ TEST_F(FileWriterTest, CloseFinishesAReplacement)
     ASSERT_EQ(writer.openReplace(folder.c_str()), 0);
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     EXPECT_EQ(errorMessage(writer.close()),
-              "Unable to replace file '" + folder + "' (error " + std::to_string(EISDIR) + ").");
+              "Unable to replace file '" + folder + "' (" + std::string(std::strerror(EISDIR)) + ").");
     EXPECT_EQ(dir.list().size(), 2u);
 }
 
@@ -244,7 +246,8 @@ TEST_F(FileWriterTest, ReplaceRefusesAWriteProtectedTarget)
 {
     writeFile(target, "protected");
     ASSERT_EQ(chmod(target.c_str(), 0444), 0);
-    std::string expected = "Unable to open file '" + target + "' for rewriting (error " + std::to_string(EACCES) + ").";
+    std::string expected =
+        "Unable to open file '" + target + "' for rewriting (" + std::string(std::strerror(EACCES)) + ").";
 
     CFileWriter writer;
     auto lines = errorLines(writer.openReplace(target.c_str()));
@@ -324,7 +327,7 @@ TEST_F(FileWriterTest, ReplaceThroughASymbolicLinkKeepsTheLink)
     ASSERT_EQ(symlink("loop.lnk", loop.c_str()), 0);
     CFileWriter writer;
     EXPECT_EQ(errorMessage(writer.openReplace(loop.c_str())),
-              "Unable to open file '" + loop + "' for rewriting (error " + std::to_string(ELOOP) + ").");
+              "Unable to open file '" + loop + "' for rewriting (" + std::string(std::strerror(ELOOP)) + ").");
 
     auto names = dir.list();
     std::sort(names.begin(), names.end());
@@ -378,7 +381,7 @@ TEST_F(FileWriterTest, ReplaceWritesOtherKindsOfFilesInPlace)
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     CFileWriter writer;
     EXPECT_EQ(errorMessage(writer.openReplace(folder.c_str())),
-              "Unable to open file '" + folder + "' for rewriting (error " + std::to_string(EISDIR) + ").");
+              "Unable to open file '" + folder + "' for rewriting (" + std::string(std::strerror(EISDIR)) + ").");
 
     auto names = dir.list();
     std::sort(names.begin(), names.end());
@@ -418,7 +421,7 @@ TEST_F(FileWriterTest, FailedCommitRemovesTheTemporaryFile)
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     auto lines = errorLines(writer.commit());
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "Unable to replace file '" + folder + "' (error " + std::to_string(EISDIR) + ").");
+    EXPECT_EQ(lines[0], "Unable to replace file '" + folder + "' (" + std::string(std::strerror(EISDIR)) + ").");
     EXPECT_EQ(dir.list(), std::vector<std::string>{"folder"});
     EXPECT_FALSE(writer.isOpen());
 }

@@ -85,7 +85,7 @@ TEST_F(ResourceReaderTest, NoPartialNameMatches)
     for (const char* name : {"Gfx/Imagesets/knob.is", "../../../Gfx/Imagesets/knob", "SharedData.xml ", ""}) {
         auto lines = errorLines(reader.open(name));
         ASSERT_EQ(lines.size(), 3u) << name;
-        EXPECT_EQ(lines[0], std::string("Unable to open file '") + name + "' for reading (error 2).");
+        EXPECT_EQ(lines[0], std::string("Unable to open file '") + name + "' for reading (No such file or directory).");
         EXPECT_EQ(lines[1].rfind("Sources/Core/CFileReader", 0), 0u);
         EXPECT_EQ(lines[2].rfind("Sources/Core/CResourceReader", 0), 0u);
     }

@@ -121,7 +121,7 @@ TEST_F(TextWriterTest, FailedCreateReportsAndALaterCreateWorks)
     CTextWriter w;
     auto lines = errorLines(w.createFile(CString(bad.c_str())));
     ASSERT_GE(lines.size(), 3u); // message, the file writer, the text writer
-    EXPECT_EQ(lines[0].rfind("Unable to open file '" + bad + "' for rewriting (error ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].rfind("Unable to open file '" + bad + "' for rewriting (", 0), 0u) << lines[0];
     EXPECT_NE(lines.back().find("CTextWriter"), std::string::npos) << lines.back();
     ASSERT_EQ(w.createFile(cname), 0);
     ASSERT_EQ(w.writeLine(CString("ok")), 0);

@@ -33,4 +33,19 @@ inline std::string narrow(ziq::CString const& s)
     return out;
 }
 
+// A string decoded from UTF-8 bytes.
+inline ziq::CString fromUTF8(std::string const& text)
+{
+    ziq::CString out;
+    out.assignUTF8(reinterpret_cast<unsigned char const*>(text.data()), int(text.size()));
+    return out;
+}
+
+// The string's UTF-8 bytes.
+inline std::string toUTF8(ziq::CString const& text)
+{
+    auto const bytes = text.convertToUTF8();
+    return std::string(reinterpret_cast<char const*>(bytes.getData()), size_t(bytes.getSize() - 1));
+}
+
 } // namespace ziqtest

@@ -138,6 +138,10 @@ TEST(BrushSet, VersionsAndCounts)
     EXPECT_EQ(loadFrom(set, LEBytes().u32(1).u32(0).s), 0);
     EXPECT_EQ(set.getBrushCount(), 0);
     EXPECT_EQ(errorMessage(loadFrom(set, LEBytes().u32(1).u32(0x7FFFFFFF).s)), "Invalid brush count 2147483647.");
+    // A count with the top bit set is no empty set.
+    ASSERT_EQ(loadFrom(set, shipped), 0);
+    EXPECT_EQ(errorMessage(loadFrom(set, LEBytes().u32(1).u32(0xFFFFFFFF).s)), "Invalid brush count 4294967295.");
+    EXPECT_EQ(errorMessage(loadFrom(set, LEBytes().u32(1).u32(0x80000000).s)), "Invalid brush count 2147483648.");
     // A brush with no variants has no stamps.
     ASSERT_EQ(loadFrom(set, LEBytes().u32(1).u32(1).f64(3.0).u32(4).u32(0).s), 0);
     EXPECT_EQ(set.getBrush(0)->getStamps(), nullptr);
@@ -172,6 +176,11 @@ TEST(BrushSet, DamagedRecordsAreRefused)
         {"centre not a number", brush(2.0, 1, 2, std::nan(""), 16, 16).s, "Invalid brush centre."},
         {"negative width", brush(-1.0, 1, 2, 1.0, 16, 16).s, "Invalid brush width."},
         {"infinite width", brush(INFINITY, 1, 2, 1.0, 16, 16).s, "Invalid brush width."},
+        // Stamps a quarter width apart: millions per pixel, then an int
+        // overflow in the drawer.
+        {"width too thin to draw", brush(1e-6, 1, 2, 1.0, 16, 16).s, "Invalid brush width."},
+        {"width far too thin", brush(1e-12, 1, 2, 1.0, 16, 16).s, "Invalid brush width."},
+        {"width just under the minimum", brush(CBrush::MinWidth * 0.99, 1, 2, 1.0, 16, 16).s, "Invalid brush width."},
         {"scale count", LEBytes().f64(2.0).u32(1).u32(65).s, "Invalid brush scale count 65."},
         {"truncated masks", brush(2.0, 1, 2, 1.0, 16, 10).s, ""},
         {"ends inside the byte count", LEBytes().f64(2.0).u32(1).u32(1).f64(1.0).u32(2).f64(1.0).u16(16).s, ""},

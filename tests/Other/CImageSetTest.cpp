@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Core/CLocalSettings.h"
+#include "Core/CMemoryBlockPoolAllocator.h"
 #include "Core/CMemoryReader.h"
 #include "Core/FileTestSupport.h"
 #include "Core/LogCapture.h"
@@ -194,6 +195,34 @@ TEST(ImageSet, LayerCountsAndNumbersAreBounded)
     ASSERT_NE(set.getImage(4), nullptr);
     EXPECT_EQ(set.getImage(4)->getFirstLayer(), nullptr);
     EXPECT_EQ(set.getImage(5)->getLayerCount(), 0);
+}
+
+// A set read from a file copies each layer's pixels into memory of their
+// own size: many tiny layers once took a 64 KB block each. One layer past
+// the reading chunk shows the large path stays exact too.
+TEST(ImageSet, LayersReadFromAFileTakeMemoryByTheirBytes)
+{
+    CImageSet built;
+    for (int n = 0; n < 300; ++n)
+        built.putImage(n, makeImage(0, 1 + n % 5, 1, 9, {1.0}));
+    built.putImage(300, makeImage(0, 300, 300, 9, {1.0}));
+    std::string const bytes = storedSet(built);
+    TempDir dir;
+    writeFile(dir.path("tiny.is"), bytes);
+
+    CImageSet set;
+    ASSERT_EQ(set.loadSet(CString(dir.path("tiny.is").c_str())), 0);
+    ASSERT_EQ(set.getImageCount(), 301);
+    uint64_t held = 0;
+    for (int n = 0; n <= 300; ++n) {
+        CImageLayerData const& layer = set.getImage(n)->getFirstLayer()->current;
+        ASSERT_FALSE(layer.referencesPixels());
+        unsigned long const capacity = CMemoryBlockPoolAllocator::blockCapacity(layer.getPixelData());
+        EXPECT_LE(capacity, static_cast<unsigned long>(layer.getPixelSize()) + 16) << "image " << n;
+        held += capacity;
+    }
+    EXPECT_GT(set.getImage(300)->getFirstLayer()->current.getPixelSize(), 65536);
+    EXPECT_LT(held, 2 * bytes.size());
 }
 
 TEST(Font, StoresAndLoadsGlyphsAndMetrics)

@@ -74,12 +74,14 @@ TEST(WaveDither, SeedsComeFromTheSharedCounterInTurn)
         EXPECT_EQ(b.ditherGenerators[0].next(), expected.next());
     EXPECT_EQ(a.ditherGenerators.getItemCount(), 2);
 
-    // A negative seed falls back to the published defaults.
+    // A negative seed is taken as its unsigned value, so it gives a
+    // generator of its own and not one shared by every negative seed.
     CWaveFile::rndinit = -5;
     setFormat(a, false, 1, 16, 16);
     a.initDither();
     EXPECT_EQ(a.ditherGenerators.getItemCount(), 1);
-    expected.init(1802, 9373);
+    const uint32_t unsignedSeed = 4294967291u;
+    expected.init(int(unsignedSeed % 31329), int(unsignedSeed / 31329 % 30082));
     EXPECT_EQ(a.ditherGenerators[0].next(), expected.next());
 }
 

@@ -198,6 +198,51 @@ TEST(WaveMetadata, ReaderToleratesOddSubChunks)
     EXPECT_EQ(wave.cuePoints[1].position, 22);
 }
 
+// Labels find their cue through an index that grows with the cue chunks:
+// a label before a later "cue " chunk, many cues in any order, the first of
+// two with one id.
+TEST(WaveMetadata, LabelsFindTheirCuesAcrossManyAndLaterCueChunks)
+{
+    const int count = 5000;
+    WaveBytes first, labels;
+    first.u32(count);
+    for (int i = 0; i < count; ++i) {
+        const unsigned id = unsigned(i * 7919 % count) + 1;
+        first.u32(id).u32(unsigned(i)).tag("data").u32(0).u32(0).u32(0);
+    }
+    labels.tag("adtl");
+    for (int id = count; id >= 1; --id)
+        labels.raw(chunk("labl", WaveBytes().u32(unsigned(id)).raw("c" + std::to_string(id)).u8(0).s));
+    labels.raw(chunk("labl", WaveBytes().u32(90001).raw("late").u8(0).s));
+    const std::string later = chunk("cue ", WaveBytes()
+                                                .u32(2)
+                                                .u32(90001)
+                                                .u32(1)
+                                                .tag("data")
+                                                .u32(0)
+                                                .u32(0)
+                                                .u32(0)
+                                                .u32(1)
+                                                .u32(2)
+                                                .tag("data")
+                                                .u32(0)
+                                                .u32(0)
+                                                .u32(0)
+                                                .s);
+    const std::string lateLabel =
+        chunk("LIST", WaveBytes().tag("adtl").raw(chunk("labl", WaveBytes().u32(90001).raw("found").u8(0).s)).s);
+    std::string bytes = pcm16File({0}, chunk("cue ", first.s) + chunk("LIST", labels.s) + later + lateLabel);
+    CMemoryReader memory(bytes.data(), static_cast<int>(bytes.size()));
+    CWaveFile wave;
+    ASSERT_EQ(errorMessage(wave.loadStream(memory)), "");
+    ASSERT_EQ(wave.cuePoints.getItemCount(), count + 2);
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(toStd(wave.cuePoints[i].label), "c" + std::to_string(wave.cuePoints[i].id)) << i;
+    EXPECT_EQ(toStd(wave.cuePoints[count].label), "found");
+    EXPECT_EQ(toStd(wave.cuePoints[count + 1].label), "");  // id 1 again: the first cue has it
+    EXPECT_EQ(toStd(wave.cuePoints[0].label), "c1");
+}
+
 TEST(WaveMetadata, ShortMetadataChunksAreRefused)
 {
     struct Case {

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <random>
+#include <unistd.h>
 
 #include "Core/CFileWriter.h"
 #include "WaveTestSupport.h"
@@ -226,6 +227,83 @@ TEST(WaveWriter, SizesBeyondTheRiffLimitSwitchToRF64)
         ASSERT_EQ(frames[0][i], testSignal(0, i)) << i;
 }
 
+// A pipe cannot be gone back to: the header carries the sizes before the
+// data, exact when the frames are announced (RF64 when they pass the limit),
+// else the largest a stream reader takes; a stream that does not match its
+// announcement fails.
+TEST(WaveWriter, StreamsIntoAPipeWithTheSizesUpFront)
+{
+    struct LimitGuard {
+        long long saved = CWaveFile::riffSizeLimit;
+        ~LimitGuard() { CWaveFile::riffSizeLimit = saved; }
+    } guard;
+    struct Case {
+        long long announced;
+        int written;
+        long long riffLimit;
+        const char* error;  // part of finalize's message, or empty
+    } const cases[] = {
+        {10, 10, 0xFFFFFFFFLL, ""},
+        {-1, 10, 0xFFFFFFFFLL, ""},
+        {11, 11, 40, ""},
+        {10, 9, 0xFFFFFFFFLL, "The stream's header announced 10 frames, but 9 were written."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.announced);
+        CWaveFile::riffSizeLimit = c.riffLimit;
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        CWaveFile writer;
+        setFormat(writer, false, 2, 24, 24);
+        writer.streamFrameCount = c.announced;
+        writer.infoComment = "left out of a stream";
+        long code = writer.saveFile(CString("/proc/self/fd/") + CString::itos(ends[1]));
+        ASSERT_EQ(errorMessage(code), "");
+        EXPECT_TRUE(writer.isStreaming);
+        std::vector<double> left(size_t(c.written)), right(size_t(c.written));
+        for (int i = 0; i < c.written; ++i) {
+            left[size_t(i)] = testSignal(0, i);
+            right[size_t(i)] = testSignal(1, i);
+        }
+        const double* channels[2] = {left.data(), right.data()};
+        ASSERT_EQ(errorMessage(writer.writeData(channels, c.written)), "");
+        EXPECT_NE(errorMessage(writer.finalize()).find(c.error), std::string::npos);
+        close(ends[1]);
+        std::string bytes;
+        char buffer[4096];
+        for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, size_t(n));
+        close(ends[0]);
+        if (*c.error)
+            continue;
+        const uint32_t dataBytes = c.announced < 0 ? 0x7FFFF000u - 0x7FFFF000u % 6 : uint32_t(c.announced * 6);
+        if (c.riffLimit < 0xFFFFFFFFLL) {
+            EXPECT_EQ(bytes.substr(0, 4), "RF64");
+            EXPECT_EQ(u32At(bytes, 20), bytes.size() - 8);
+            EXPECT_EQ(u32At(bytes, 28), dataBytes);
+            EXPECT_EQ(u32At(bytes, 36), uint32_t(c.announced));
+            EXPECT_EQ(u32At(bytes, 76), 0xFFFFFFFFu);
+        } else {
+            EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+            EXPECT_EQ(u32At(bytes, 4), dataBytes + 36);
+            EXPECT_EQ(u32At(bytes, 40), dataBytes);
+        }
+        // No metadata after the data.
+        EXPECT_EQ(bytes.size() % 2, 0u);
+        EXPECT_EQ(bytes.find("left out"), std::string::npos);
+        if (c.announced < 0)
+            continue;
+        // An announced stream is a whole file.
+        TempDir dir;
+        writeFile(dir.path("stream.wav"), bytes);
+        CWaveFile reader;
+        ASSERT_EQ(errorMessage(reader.loadFile(dir.path("stream.wav").c_str())), "");
+        auto data = readAll(reader);
+        ASSERT_EQ(data[1].size(), size_t(c.written));
+        EXPECT_NEAR(data[1][3], testSignal(1, 3), 1e-6);
+    }
+}
+
 // ---------------------------------------------------------------- reader
 
 std::string loadMessage(const std::string& bytes)
@@ -247,7 +325,7 @@ TEST(WaveReader, RefusesDamagedFilesWithTheirMessages)
         std::string bytes;
         std::string message; // a prefix for file reader messages
     } cases[] = {
-        {"ogg", "OggS" + std::string(40, '\0'), "Unrecognized file type '1399285583'."},
+        {"ogg", "OggS" + std::string(40, '\0'), "Unrecognized file type 'OggS'."},
         {"empty", "", "Unable to read from file"},
         {"riff size 0", riffFile(fmt16 + data4, 0), "Data composition error (left 0, required 4)."},
         {"riff size past the end", riffFile(fmt16 + data4, 100), "Unable to read from file"},
@@ -279,7 +357,7 @@ TEST(WaveReader, RefusesDamagedFilesWithTheirMessages)
                                     WaveBytes().u16(22).u16(16).u32(0).guid(CWaveFile::W64CHUNKID_FMT).s) +
                   data4),
          "Unsupported extensible WAVE format."},
-        {"not WAVE", WaveBytes().tag("RIFF").u32(4).tag("AVI ").s, "Invalid WAVE header ('541677121')."},
+        {"not WAVE", WaveBytes().tag("RIFF").u32(4).tag("AVI ").s, "Invalid WAVE header ('AVI ')."},
         {"no data", riffFile(fmt16), "File lacks recognized PCM sound data."},
         {"no fmt", riffFile(data4), "File lacks recognized PCM sound data."},
         {"rf64 without ds64", riffFile(fmt16 + data4, 0xFFFFFFFF, "RF64"), "File lacks recognized PCM sound data."},

@@ -10,6 +10,11 @@ public:
     void hide() override { ++calls; }
     void show() override { ++calls; }
     void warp(double, double) override { ++calls; }
+    ziq::CPlatPointerState query() override
+    {
+        ++calls;
+        return {};
+    }
 };
 
 TEST(CPlatCursor, HeadlessStoreServesUntilBackendAttachedAndAfterDetach)
@@ -21,6 +26,12 @@ TEST(CPlatCursor, HeadlessStoreServesUntilBackendAttachedAndAfterDetach)
     EXPECT_TRUE(headless.isHidden);
     EXPECT_EQ(headless.x, 12.5);
     EXPECT_EQ(headless.y, -3);
+    headless.isCtrl = true;
+    ziq::CPlatPointerState const now = ziq::CPlatCursor::get()->query();
+    EXPECT_EQ(now.x, 12.5);
+    EXPECT_EQ(now.y, -3);
+    EXPECT_TRUE(now.isCtrl);
+    EXPECT_FALSE(now.isShift);
 
     CountingCursor backend;
     ziq::CPlatCursor::attachBackend(&backend);

@@ -4,6 +4,8 @@
 
 #include <zlib.h>
 
+#include <cstring>
+
 #include "ToolRunSupport.h"
 
 namespace {
@@ -53,7 +55,15 @@ TEST_F(GfxCommands, InfoRefusesDamagedAndUnknownFiles)
     };
     std::string hugeCount = palette;
     hugeCount[4] = hugeCount[5] = hugeCount[6] = hugeCount[7] = '\xff';
+    // The first brush 1e-6 pixels wide: stamps by the million per pixel.
+    std::string thin = brushes;
+    const double width = 1e-6;
+    std::memcpy(&thin[8], &width, 8);
+    std::string endless = brushes;
+    endless[4] = endless[5] = endless[6] = endless[7] = '\xff';
     const Case cases[] = {
+        {"thin.bs", thin},
+        {"endless.bs", endless},
         {"cut.pal", palette.substr(0, palette.size() / 2)},
         {"count.pal", hugeCount},
         {"cut.fnt", font.substr(0, 100)},
@@ -108,6 +118,45 @@ TEST_F(GfxCommands, SheetIsAValidPng)
     EXPECT_EQ(rawSize, raw.size());
 
     EXPECT_EQ(run({"gfx-sheet", path("missing"), path("other.png")}).status, 1);
+}
+
+// Image sets that state images far out would make a sheet of hundreds of
+// gigabytes (the allocation aborted the process): the sheet's size is
+// bounded and refused with a message.
+TEST_F(GfxCommands, SheetOfImagesFarOutIsRefused)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(path("gfx"));
+    fs::copy(generated("Palettes"), path("gfx/Palettes"), fs::copy_options::recursive);
+    fs::copy(generated("Fonts"), path("gfx/Fonts"), fs::copy_options::recursive);
+    fs::create_directories(path("gfx/Imagesets"));
+    // 100 images of one transparent pixel, each 30000 pixels right of and
+    // 32767 below its origin: every one takes a sheet row of its own.
+    std::string set;
+    auto u16 = [&](unsigned v) { set += char(v & 0xFF), set += char(v >> 8 & 0xFF); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    u32(1), u32(0), u32(100);
+    for (unsigned n = 0; n < 100; ++n) {
+        u32(n), u16(1), u16(0), u16(1);  // number, one layer, slot 0, one scale
+        set += std::string("\0\0\0\0\0\0\xf0\x3f", 8);  // scale 1.0
+        for (unsigned field : {1u, 1u, 30000u, 32767u, 1u, 1u, 128u})
+            u16(field);
+        set += std::string(8, '\0');  // advance
+        u16(1), u16(0xFFFF);           // one channel, own pixels
+        u32(6), u16(1), u32(0);        // one transparent row
+    }
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(generated("Imagesets"))) {
+        spit(path("gfx/Imagesets/") + entry.path().filename().string(), set);
+        ++count;
+    }
+    ASSERT_EQ(count, 26);
+    auto result = run({"gfx-sheet", path("gfx"), path("sheet.png")});
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("ziqdata: the sheet would be more than 4096 pixels high"), std::string::npos)
+        << result.err;
+    EXPECT_FALSE(fs::exists(path("sheet.png")));
 }
 
 } // namespace

@@ -226,6 +226,14 @@ TEST_F(PresetCommandsTest, BadTablesNameTheLineAndWriteNothing)
     std::string thirtyThreeGroups;
     for (int i = 0; i < 32; ++i)
         thirtyThreeGroups += " ;";
+    // Past what the readers take: more texts in a group than an item record
+    // holds, more items in a preset than a preset holds.
+    std::string manyTexts = "bank B\npreset p\nitem k a string";
+    for (int i = 0; i < 70000; ++i)
+        manyTexts += " x";
+    std::string manyItems = "bank B\npreset p\n";
+    for (int i = 0; i <= 4096; ++i)
+        manyItems += "item k" + std::to_string(i) + " a real 1 1\n";
     struct Case {
         std::string table;
         const char* expectedText;
@@ -259,12 +267,14 @@ TEST_F(PresetCommandsTest, BadTablesNameTheLineAndWriteNothing)
         {"bank B\npreset p\nitem k a real 1 nan\n", ":3: 'nan' is no finite number"},
         {"bank B\npreset p\nitem k a real 1 1 -inf\n", ":3: '-inf' is no finite number"},
         {"bank B\npreset p\nitem k a real 1 infinity\n", ":3: 'infinity' is no finite number"},
+        {manyTexts + "\n", ":3: group 0 holds 70000 values; a stored group holds at most 65536 texts or byte runs"},
+        {manyItems, "table.txt: a reader would refuse the bank: "},
     };
     for (const auto& c : cases) {
         Result r = build(c.table);
-        EXPECT_EQ(r.status, 1) << c.table;
-        EXPECT_NE(r.err.find(c.expectedText), std::string::npos) << c.table << ": " << r.err;
-        EXPECT_FALSE(std::filesystem::exists(path("bank.cbf"))) << c.table;
+        EXPECT_EQ(r.status, 1) << c.table.substr(0, 200);
+        EXPECT_NE(r.err.find(c.expectedText), std::string::npos) << c.table.substr(0, 200) << ": " << r.err;
+        EXPECT_FALSE(std::filesystem::exists(path("bank.cbf"))) << c.table.substr(0, 200);
     }
 }
 

@@ -7,12 +7,14 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "Core/FileTestSupport.h"
+#include "Support/EnvSupport.h"
 #include "Support/ProcessSupport.h"
 #include "WaveTestSupport.h"
 
@@ -29,6 +31,47 @@ protected:
     {
         args.insert(args.begin(), QUENDRALUX_RENDER_BIN);
         auto const exit = ziqtest::runProgram(std::move(args), dir.path("stdout.txt"), dir.path("stderr.txt"), false);
+        Outcome result;
+        result.status = exit.exited ? exit.status : -1;
+        result.out = ziqtest::readFile(dir.path("stdout.txt"));
+        result.err = ziqtest::readFile(dir.path("stderr.txt"));
+        return result;
+    }
+
+    // Starts a render with its error stream in stderr.txt and waits (at most
+    // 20 s) until it writes its temporary output.
+    pid_t startRender(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), QUENDRALUX_RENDER_BIN);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, dir.path("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        bool writing = false;
+        for (int i = 0; i < 2000 && !writing; ++i) {
+            for (auto const& name : dir.list())
+                writing = writing || name.rfind(".ziq", 0) == 0;
+            if (!writing)
+                usleep(10000);
+        }
+        EXPECT_TRUE(writing);
+        return pid;
+    }
+
+    // A shell line with the render as "$R" and the scratch folder as "$D";
+    // the status of the line, and its standard output.
+    Outcome shell(std::string const& line)
+    {
+        std::string const script = "R=\"$1\" D=\"$2\"; set -o pipefail; " + line;
+        auto const exit = ziqtest::runProgram({"bash", "-c", script, "bash", QUENDRALUX_RENDER_BIN, dir.root()},
+                                              dir.path("stdout.txt"), dir.path("stderr.txt"), true);
         Outcome result;
         result.status = exit.exited ? exit.status : -1;
         result.out = ziqtest::readFile(dir.path("stdout.txt"));
@@ -168,27 +211,7 @@ TEST_F(RenderTool, AnInterruptedRenderLeavesNothingBehind)
     ASSERT_EQ(ziqtest::writeWave(in, 8000.0, 1, 16, false, ziqtest::impulse(1, 800)), "");
     for (int const signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
-        std::vector<std::string> args = {QUENDRALUX_RENDER_BIN, in, dir.path("out.wav"), "--tail", "3600"};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, dir.path("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        // Wait for the temporary output (at most 20 s).
-        bool writing = false;
-        for (int i = 0; i < 2000 && !writing; ++i) {
-            for (auto const& name : dir.list())
-                writing = writing || name.rfind(".ziq", 0) == 0;
-            if (!writing)
-                usleep(10000);
-        }
-        EXPECT_TRUE(writing);
+        pid_t const pid = startRender({in, dir.path("out.wav"), "--tail", "3600"});
         kill(pid, signal);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -198,12 +221,190 @@ TEST_F(RenderTool, AnInterruptedRenderLeavesNothingBehind)
     }
 }
 
+// Two signals back to back, of one kind or of two: the second arrives while
+// the first is handled, and still no temporary file stays behind. The
+// program ends by the one it took first.
+TEST_F(RenderTool, RepeatedSignalsLeaveNoTemporaryFile)
+{
+    // Long blocks keep the render between its checks for a while, so that
+    // a second signal often comes after the first was taken and before the
+    // file is gone.
+    std::string const in = dir.path("in.wav");
+    ASSERT_EQ(ziqtest::writeWave(in, 96000.0, 2, 16, false, ziqtest::impulse(2, 800)), "");
+    int const pairs[][2] = {{SIGINT, SIGINT}, {SIGTERM, SIGTERM}, {SIGHUP, SIGHUP}, {SIGINT, SIGTERM}};
+    int const pausesUs[] = {0, 150, 400, 1000, 2500, 6000};
+    for (int attempt = 0; attempt < 24; ++attempt) {
+        auto const& pair = pairs[attempt % 4];
+        SCOPED_TRACE(attempt);
+        pid_t const pid = startRender({in, dir.path("out.wav"), "--tail", "3600", "--block", "8192"});
+        kill(pid, pair[0]);
+        usleep(useconds_t(pausesUs[attempt % 6]));
+        kill(pid, pair[1]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        // Two signals pending at once are taken lowest number first.
+        EXPECT_TRUE(WIFSIGNALED(status) && (WTERMSIG(status) == pair[0] || WTERMSIG(status) == pair[1]))
+            << status << " " << ziqtest::readFile(dir.path("stderr.txt"));
+        std::filesystem::remove(dir.path("stderr.txt"));
+        ASSERT_EQ(dir.list(), std::vector<std::string>({"in.wav"}));
+    }
+}
+
+// A WAVE stream into a pipe carries its sizes before the data: sox reads the
+// whole render, sample for sample what a render into a file holds, with a
+// fixed tail (exact sizes) and with the automatic one (sizes as long as the
+// stream). A reader that goes away ends the render with status 1 and a
+// message, not by SIGPIPE.
+TEST_F(RenderTool, APipedRenderReadsBackAsTheFileRender)
+{
+    // The denormal noise and the dither seeded alike in both renders.
+    ziqtest::ScopedEnv env;
+    env.set("ZIQ_NOISE_SEED", "31");
+    std::vector<std::vector<double>> signal(2, std::vector<double>(12000, 0.0));
+    for (size_t i = 0; i < signal[0].size(); ++i) {
+        signal[0][i] = 0.3 * std::sin(0.01 * double(i)) * (i < 2000 ? 1.0 : 0.0);
+        signal[1][i] = i % 3000 == 0 ? 0.8 : 0.0;
+    }
+    // 24-bit: sox copies integer samples exactly (its float conversion does
+    // not), and the seeded dither makes the two renders alike.
+    ASSERT_EQ(ziqtest::writeWave(dir.path("in.wav"), 48000.0, 2, 24, false, signal), "");
+    for (std::string const tail : {"--tail 1", ""}) {
+        SCOPED_TRACE(tail);
+        Outcome const file = shell("\"$R\" \"$D/in.wav\" \"$D/file.wav\" " + tail);
+        ASSERT_EQ(file.status, 0) << file.err;
+        Outcome const piped =
+            shell("\"$R\" \"$D/in.wav\" /dev/stdout " + tail + " | sox -D -t wav - -t wav \"$D/piped.wav\"");
+        ASSERT_EQ(piped.status, 0) << piped.err;
+        ziqtest::Wave const expected = ziqtest::readWave(dir.path("file.wav"));
+        ziqtest::Wave const got = ziqtest::readWave(dir.path("piped.wav"));
+        ASSERT_EQ(got.channels, 2);
+        EXPECT_EQ(got.rate, 48000.0);
+        ASSERT_EQ(got.data[0].size(), expected.data[0].size());
+        if (!tail.empty()) {
+            EXPECT_EQ(got.data[0].size(), 12000u + 48000u);
+        }
+        EXPECT_EQ(got.bits, 24);
+        for (int c = 0; c < 2; ++c)
+            for (size_t i = 0; i < got.data[0].size(); ++i)
+                ASSERT_EQ(got.data[size_t(c)][i], expected.data[size_t(c)][i]) << c << " " << i;
+    }
+    Outcome const closed = shell("\"$R\" \"$D/in.wav\" /dev/stdout --tail 600 | head -c 100 >/dev/null");
+    EXPECT_EQ(closed.status, 1) << closed.err;
+    EXPECT_NE(closed.err.find("quendralux-render: cannot write '/dev/stdout': "), std::string::npos) << closed.err;
+    EXPECT_NE(closed.err.find("(Broken pipe)"), std::string::npos) << closed.err;
+}
+
+// What the user reads: values past a parameter's limits are taken as the
+// limit with a warning that names it, every reason in words, file tags as
+// their characters, output names that are not WAVE ones refused, and the
+// help's label for "time".
+TEST_F(RenderTool, ValuesMessagesNamesAndHelpSayWhatHappens)
+{
+    std::string const in = dir.path("in.wav");
+    ASSERT_EQ(ziqtest::writeWave(in, 48000.0, 2, 32, true, ziqtest::impulse(2, 480)), "");
+    ziqtest::writeFile(dir.path("text.wav"), "not a WAVE file at all, only text");
+    std::filesystem::create_directory(dir.path("folder.wav"));
+    std::string const out = dir.path("out.wav");
+    ASSERT_EQ(mkfifo(dir.path("fifo").c_str(), 0600), 0);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string expected;   // a part of the error stream, or of the output for --help
+        std::string forbidden;  // text that must not be there
+    } const cases[] = {
+        {{in, out, "--tail", "0", "--param", "time=-5"},
+         0,
+         "warning: --param time=-5 is outside 200 to 10000 ms; 200 ms was used",
+         ""},
+        {{in, out, "--tail", "0", "--param", "time=1e9"},
+         0,
+         "warning: --param time=1e9 is outside 200 to 10000 ms; 10000 ms was used",
+         ""},
+        {{in, out, "--tail", "0", "--param", "damphi=99000"}, 0, "; 21.0k Hz was used", ""},
+        {{in, out, "--tail", "0", "--param", "time=10000", "--param", "damphi=21000"}, 0, "", "warning"},
+        {{dir.path("missing.wav"), out}, 1, "(No such file or directory)", "(error"},
+        {{in, dir.path("folder.wav")}, 1, "(Is a directory)", "(error"},
+        {{dir.path("text.wav"), out}, 1, "Unrecognized file type 'not '", "544501614"},
+        {{in, dir.path("out.flac")}, 1, "'" + dir.path("out.flac") + "' does not name a WAVE file", ""},
+        {{in, dir.path("out.WAV")}, 0, "", "does not name"},
+        {{in, dir.path("out.rf64")}, 0, "", "does not name"},
+        {{in, out, "--state-in", dir.path("fifo")}, 1, "it is no regular file", ""},
+        {{in, out, "--state-in", "/dev/zero"}, 1, "it is no regular file", ""},
+        {{in, out, "--module", dir.path("fifo")}, 1, "it is no regular file", ""},
+        {{"--help"}, 0, "time               Decay setting (a measured RT60 is 1.2 to 1.35 times it), 200 to 10000 ms",
+         "RT60 time"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        Outcome const r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        std::string const& text = c.args[0] == "--help" ? r.out : r.err;
+        EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+        if (!c.forbidden.empty()) {
+            EXPECT_EQ(text.find(c.forbidden), std::string::npos) << text;
+        }
+        if (c.status != 0) {
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
+        std::filesystem::remove(out);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path("out.flac")));
+}
+
+// With ZIQ_NOISE_SEED set, the dither is seeded from it as the denormal
+// noise is: two 24-bit renders of one input are the same file.
+TEST_F(RenderTool, SeededIntegerRendersAreIdentical)
+{
+    ziqtest::ScopedEnv env;
+    env.set("ZIQ_NOISE_SEED", "977");
+    std::vector<std::vector<double>> signal(2, std::vector<double>(9600, 0.0));
+    for (size_t i = 0; i < signal[0].size(); ++i)
+        signal[0][i] = signal[1][i] = 0.25 * std::sin(0.02 * double(i));
+    std::string const in = dir.path("in.wav");
+    ASSERT_EQ(ziqtest::writeWave(in, 48000.0, 2, 24, false, signal), "");
+    for (std::string const name : {"a.wav", "b.wav"})
+        ASSERT_EQ(run({in, dir.path(name), "--tail", "0.5"}).status, 0);
+    std::string const a = ziqtest::readFile(dir.path("a.wav"));
+    EXPECT_GT(a.size(), 9600u * 6);
+    EXPECT_TRUE(a == ziqtest::readFile(dir.path("b.wav")));
+}
+
+// The test host reads its numbers as the render tool does (the whole text,
+// within range) and loads only a regular file as the module.
+TEST_F(RenderTool, TheTestHostRefusesBadNumbersAndNonFiles)
+{
+    ASSERT_EQ(mkfifo(dir.path("fifo.so").c_str(), 0600), 0);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string expected;
+    } const cases[] = {
+        {{QUENDRALUX_BUNDLE, "--program", "99999999999"}, 2, "'--program 99999999999' is not an option"},
+        {{QUENDRALUX_BUNDLE, "--program", "5x"}, 2, "'--program 5x'"},
+        {{QUENDRALUX_BUNDLE, "--seconds", "nan"}, 2, "'--seconds nan'"},
+        {{QUENDRALUX_BUNDLE, "--seconds", "1e400"}, 2, "'--seconds 1e400'"},
+        {{QUENDRALUX_BUNDLE, "--program"}, 2, "'--program '"},
+        {{dir.path("fifo.so")}, 1, "it is no regular file"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.expected);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), QUENDRALUX_VST3_HOST_BIN);
+        auto const exit = ziqtest::runProgram(args, dir.path("stdout.txt"), dir.path("stderr.txt"), false);
+        EXPECT_TRUE(exit.exited);
+        EXPECT_EQ(exit.status, c.status);
+        std::string const text = ziqtest::readFile(dir.path("stdout.txt")) + ziqtest::readFile(dir.path("stderr.txt"));
+        EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+    }
+}
+
 TEST_F(RenderTool, HelpListsTheParametersWithRangesAndUnits)
 {
     Outcome const r = run({"--help"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("--param NAME=VALUE"), std::string::npos);
-    for (char const* line : {"time               Reverb RT60 time, 200 to 10000 ms",
+    for (char const* line : {"time               Decay setting (a measured RT60 is 1.2 to 1.35 times it), 200 to "
+                             "10000 ms",
                              "predelay           Pre-delay, 10.0 to 150 ms", "width              Stereo width, 0.0 to 100.0 %",
                              "damphi             High damping, 2.00k to 21.0k Hz", "bypass-enable      Bypass, Off to On"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;

@@ -79,7 +79,7 @@ TEST_F(WavInfoTest, PrintsFormatLengthAndMetadata)
 TEST_F(WavInfoTest, DamagedFilesExitWithTheReadersMessage)
 {
     EXPECT_EQ(run("OggS" + std::string(40, '\0')), 1);
-    EXPECT_NE(err.find("Unrecognized file type '1399285583'."), std::string::npos) << err;
+    EXPECT_NE(err.find("Unrecognized file type 'OggS'."), std::string::npos) << err;
     EXPECT_EQ(out, "");
 
     std::string body = "WAVE" + chunk("fmt ", le16(1) + le16(257) + le32(8000) + le32(0) + le16(514) + le16(16));

@@ -56,6 +56,7 @@ class CTestRenderer : public ziq::CWindowRenderer {
 public:
     static constexpr char const* Tag = "test:window-renderer";
     bool failOrigin = false;
+    int originCalls = 0;
 
     static ziq::CObject* create() { return new CTestRenderer; }
     static void registerHandlers(ziq::CObjectHandlers& h)
@@ -75,6 +76,7 @@ public:
     }
     long updateWindowOrigin() override
     {
+        ++originCalls;
         if (failOrigin)
             return ziq::createErrorCode(0, "tests/UI", 1, getFullName(), "@ziqstr_test_origin Origin failed.");
         return ziq::CWindowRenderer::updateWindowOrigin();

@@ -16,6 +16,10 @@ public:
 
     virtual ~CRenderEngine() = default;
 
+    // What setParam had to say about values it took (one out of range, and
+    // the value used in its place); the render shows them as warnings.
+    std::vector<std::string> paramWarnings;
+
     // Each returns an empty text on success, else the message to show.
     virtual std::string selectProgram(int program) = 0;
     virtual std::string setParam(const std::string& name, const std::string& valueText) = 0;

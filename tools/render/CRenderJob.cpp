@@ -1,6 +1,7 @@
 #include "CRenderJob.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <sys/stat.h>
@@ -10,9 +11,8 @@
 #include "Other/CWaveFile.h"
 
 namespace ziq {
-namespace {
 
-std::string messageOf(long code)
+std::string errorMessageOf(long code)
 {
     CString text;
     if (!isError(code, text, false))
@@ -23,6 +23,8 @@ std::string messageOf(long code)
         message.pop_back();
     return message;
 }
+
+namespace {
 
 // Channel buffers of one block, with the pointer arrays the engine takes.
 struct Buffers {
@@ -46,6 +48,21 @@ bool isSameFile(const std::string& a, const std::string& b)
 {
     struct stat sa, sb;
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Whether a name asks for what the render writes: a WAVE extension, or none
+// (a device or a pipe such as /dev/stdout).
+bool isWaveName(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = base.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return true;
+    std::string extension = base.substr(dot + 1);
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension == "wav" || extension == "wave" || extension == "w64" || extension == "rf64";
 }
 
 // Takes NaN and infinity as silence; returns how many there were.
@@ -106,7 +123,11 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
     clippedSamples = 0;
     clipPeak = 0.0;
     warnings.clear();
+    engine.paramWarnings.clear();
     const auto stopped = [&] { return stopRequest && *stopRequest != 0; };
+    if (!isWaveName(options.outputPath))
+        return "'" + options.outputPath + "' does not name a WAVE file; the render writes WAVE, so give the output "
+               "the extension .wav, .wave, .w64 or .rf64, or none";
     // Checked before anything is read: the render would replace its input.
     if (isSameFile(options.inputPath, options.outputPath))
         return "'" + options.outputPath + "' is the input file; the render would replace it, so give another "
@@ -127,7 +148,7 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
 
     CWaveFile input;
     if (long code = input.loadFile(CString(options.inputPath.c_str())))
-        return "cannot read '" + options.inputPath + "': " + messageOf(code);
+        return "cannot read '" + options.inputPath + "': " + errorMessageOf(code);
     const double rate = input.sampleRate;
     if (!(rate <= MaxSampleRate))
         return "cannot render '" + options.inputPath + "': its sample rate of " + std::to_string(std::llround(rate)) +
@@ -144,8 +165,11 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
     output.blockAlign = outChannels * input.physicalBits / 8;
     if (outChannels != inChannels)
         output.channelMask = outChannels == 2 ? 0x3 : 0;
+    // A pipe gets the sizes before the data: known with a fixed tail.
+    if (options.hasTail)
+        output.streamFrameCount = input.frameCount + std::llround(options.tailSeconds * rate);
     if (long code = output.saveFile(CString(options.outputPath.c_str())))
-        return "cannot write '" + options.outputPath + "': " + messageOf(code);
+        return "cannot write '" + options.outputPath + "': " + errorMessageOf(code);
 
     // The file is read and written a frame buffer at a time, the engine run
     // in blocks of the asked length within it: the engine sees the blocks it
@@ -157,7 +181,7 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
     std::vector<double*> outAt(outChannels);
     auto fail = [&](long code) {
         output.discardOutFile();
-        return "cannot write '" + options.outputPath + "': " + messageOf(code);
+        return "cannot write '" + options.outputPath + "': " + errorMessageOf(code);
     };
     auto interrupted = [&] {
         output.discardOutFile();
@@ -174,7 +198,7 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
         int got = 0;
         if (long code = input.readData(in.pointers.data(), chunk, got)) {
             output.discardOutFile();
-            return "cannot read '" + options.inputPath + "': " + messageOf(code);
+            return "cannot read '" + options.inputPath + "': " + errorMessageOf(code);
         }
         if (got <= 0)
             break;
@@ -244,6 +268,7 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
 
     clippedSamples = output.clipCount;
     clipPeak = output.clipPeak;
+    warnings = engine.paramWarnings;
     if (nonFiniteSamples > 0)
         warnings.push_back("'" + options.inputPath + "' holds " + std::to_string(nonFiniteSamples) +
                            " non-finite samples (NaN or infinity); they were rendered as silence");

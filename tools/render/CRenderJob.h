@@ -12,6 +12,9 @@
 
 namespace ziq {
 
+// The words of a framework error code, without line ends; empty for 0.
+std::string errorMessageOf(long code);
+
 class CRenderJob {
 public:
     static constexpr double QuietLevel = 3.1622776601683794e-05; // -90 dBFS

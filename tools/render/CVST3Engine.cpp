@@ -4,9 +4,13 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <sys/stat.h>
+
+#include "CRenderJob.h"
+#include "Core/CErrorCodeInfo.h"
+#include "Core/CFileReader.h"
 
 namespace ziq {
 namespace {
@@ -23,7 +27,8 @@ struct KnownParam {
 };
 constexpr KnownParam Known[] = {
     {"Bypass", "bypass-enable", "Bypass"},   {"PreDly", "predelay", "Pre-delay"},
-    {"Space", "space", "Space"},             {"Time", "time", "Reverb RT60 time"},
+    {"Space", "space", "Space"},
+    {"Time", "time", "Decay setting (a measured RT60 is 1.2 to 1.35 times it)"},
     {"Width", "width", "Stereo width"},      {"DampLo", "damplo", "Low damping"},
     {"DampHi", "damphi", "High damping"},    {"EQLo", "eqlo", "Low EQ gain"},
     {"EQMid", "eqmid", "Mid EQ gain"},       {"EQHi", "eqhi", "High EQ gain"},
@@ -84,6 +89,27 @@ bool widen(const std::string& text, String128 out)
         i += extra + 1;
     }
     out[n] = 0;
+    return true;
+}
+
+// The number at the start of a value text, with the "k" of thousands
+// ("2.00k Hz"), and half a step of its last shown digit; false when the text
+// does not start with a number.
+bool leadingNumber(const std::string& text, double& value, double& halfStep)
+{
+    const char* start = text.c_str();
+    char* end = nullptr;
+    value = std::strtod(start, &end);
+    if (end == start || !std::isfinite(value))
+        return false;
+    const std::string digits(start, static_cast<size_t>(end - start));
+    const size_t point = digits.find('.');
+    const size_t decimals = point == std::string::npos ? 0 : digits.size() - point - 1;
+    halfStep = 0.5 * std::pow(10.0, -double(decimals));
+    if (*end == 'k') {
+        value *= 1000.0;
+        halfStep *= 1000.0;
+    }
     return true;
 }
 
@@ -225,6 +251,28 @@ std::string CVST3Engine::setParam(const std::string& name, const std::string& va
                           std::isfinite(value) && value >= 0.0 && value <= 1.0;
     if (!readable)
         return "cannot read \"" + valueText + "\" as a value of " + name + "; the parameters are " + validNames();
+    // The effect takes a number past a limit as the limit; say so.
+    const ParamID first = it->second.front();
+    if (value <= 0.0 || value >= 1.0) {
+        String128 boundText{};
+        double asked = 0, askedStep = 0, bound = 0, boundStep = 0;
+        controller->getParamStringByValue(first, value, boundText);
+        const std::string used = narrow(boundText);
+        if (leadingNumber(valueText, asked, askedStep) && leadingNumber(used, bound, boundStep) &&
+            (value <= 0.0 ? asked < bound - boundStep : asked > bound + boundStep)) {
+            String128 lo{}, hi{};
+            controller->getParamStringByValue(first, 0.0, lo);
+            controller->getParamStringByValue(first, 1.0, hi);
+            ParameterInfo info{};
+            std::string unit;
+            for (int32 i = 0; i < controller->getParameterCount() && unit.empty(); ++i)
+                if (controller->getParameterInfo(i, info) == kResultOk && info.id == first)
+                    unit = narrow(info.units);
+            const std::string withUnit = unit.empty() ? "" : " " + unit;
+            paramWarnings.push_back("--param " + name + "=" + valueText + " is outside " + narrow(lo) + " to " +
+                                    narrow(hi) + withUnit + "; " + used + withUnit + " was used");
+        }
+    }
     for (ParamID id : it->second)
         controller->setParamNormalized(id, value);
     return {};
@@ -336,18 +384,20 @@ std::string CVST3Engine::loadState(const std::string& path)
 {
     if (!component)
         return "the effect is not loaded";
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file)
-        return "cannot read the state file '" + path + "'";
+    // The reader refuses a FIFO or a device, as it does for every input,
+    // and the size is checked before anything is read.
+    CFileReader file;
+    long long size = 0;
+    long code = file.open(CString(path.c_str()), false);
+    if (!code)
+        code = file.getSize(size);
+    if (code)
+        return "cannot read the state file '" + path + "': " + errorMessageOf(code);
+    if (size > MaxStateBytes)
+        return "'" + path + "' is too large to be a state of this effect";
     vst3host::MemoryStream stream;
-    char buffer[65536];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        if (stream.bytes.size() + got > size_t(MaxStateBytes))
-            return "'" + path + "' is too large to be a state of this effect";
-        stream.bytes.insert(stream.bytes.end(), buffer, buffer + got);
-    }
-    if (std::ferror(file.get()))
+    stream.bytes.resize(size_t(size));
+    if (size > 0 && isError(file.read(stream.bytes.data(), int(size))))
         return "cannot read the state file '" + path + "'";
     if (stream.bytes.empty())
         return "the state file '" + path + "' is empty";

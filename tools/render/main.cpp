@@ -1,7 +1,9 @@
 // quendralux-render: WAVE files through the product's reverb.
 #include <csignal>
 #include <cstdio>
+#include <pthread.h>
 #include <string>
+#include <unistd.h>
 
 #include "CQuendraluxEngine.h"
 #include "CRenderJob.h"
@@ -25,20 +27,27 @@ namespace {
 // and removes its unfinished output.
 volatile std::sig_atomic_t stopSignal = 0;
 
+// The first signal is the one the program ends by; later ones, of any of
+// the kinds, only repeat the request, so none can end the program before
+// the unfinished output is removed.
 void requestStop(int signal)
 {
-    stopSignal = signal;
+    if (stopSignal == 0)
+        stopSignal = signal;
 }
 
-// The handler runs once: a second signal ends the program at once.
 void catchStopSignals()
 {
     struct sigaction action = {};
     action.sa_handler = requestStop;
-    action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&action.sa_mask, signal);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
         sigaction(signal, &action, nullptr);
+    // A reader that goes away ends the render with a write error and a
+    // message, not by the signal.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 int fail(const std::string& message)
@@ -114,9 +123,20 @@ int main(int argc, char** argv)
             message = runWith(options, engine);
     }
     const int status = message.empty() ? 0 : fail(message);
-    // Ended by the signal, as the shell that sent it expects (the handler
-    // has been reset to the default).
-    if (stopSignal != 0)
-        std::raise(stopSignal);
+    // Ended by the signal, as the shell that sent it expects: sent to the
+    // process with the default action, and unblocked here in case a thread
+    // of the module left it blocked.
+    if (stopSignal != 0) {
+        const int signal = stopSignal;
+        std::signal(signal, SIG_DFL);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, signal);
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        kill(getpid(), signal);
+        // Taken by this thread or another one within moments.
+        for (int wait = 0; wait < 100; ++wait)
+            usleep(10000);
+    }
     return status;
 }

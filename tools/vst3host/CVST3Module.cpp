@@ -30,6 +30,13 @@ std::string CVST3Module::load(const std::string& path)
         uname(&machine);
         library = bundle + "/Contents/" + machine.machine + "-linux/" + stem + ".so";
     }
+    // A FIFO or a device in the library's place would block dlopen or feed
+    // it for ever: only a regular file is loaded.
+    struct stat libraryInfo {};
+    if (stat(library.c_str(), &libraryInfo) != 0)
+        return "no VST3 module at '" + library + "'";
+    if (!S_ISREG(libraryInfo.st_mode))
+        return "cannot load the VST3 module '" + library + "': it is no regular file";
     // dlopen searches the library path for names without a slash.
     if (library.find('/') == std::string::npos)
         library = "./" + library;

@@ -5,6 +5,7 @@
 // with 0 when every check held.
 //
 //   quendralux-vst3-host BUNDLE.vst3 [--program N] [--seconds S]
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,21 +17,13 @@
 #include "Audio/VST/IPlugView.h"
 #include "Audio/VST/IPluginFactory.h"
 #include "CVST3Module.h"
+#include "HostCheck.h"
+#include "HostContractCases.h"
 #include "HostObjects.h"
 
 using namespace vst3host;
 
 namespace {
-
-int Failures = 0;
-
-void check(bool ok, char const* what)
-{
-    if (!ok) {
-        ++Failures;
-        std::printf("FAILED: %s\n", what);
-    }
-}
 
 std::string narrow(char16 const* text, int units = 128)
 {
@@ -315,12 +308,27 @@ int main(int argc, char** argv)
     std::string const bundle = argv[1];
     int program = 0;
     double seconds = 1.0;
-    for (int i = 2; i + 1 < argc; i += 2) {
+    // Numbers as the render tool reads them: the whole text, within range.
+    for (int i = 2; i < argc; i += 2) {
         std::string const option = argv[i];
-        if (option == "--program")
-            program = std::atoi(argv[i + 1]);
-        else if (option == "--seconds")
-            seconds = std::atof(argv[i + 1]);
+        char const* value = i + 1 < argc ? argv[i + 1] : "";
+        char* end = nullptr;
+        errno = 0;
+        bool ok = false;
+        if (option == "--program") {
+            long const number = std::strtol(value, &end, 10);
+            ok = *value && !errno && !*end && number >= 0 && number <= 1000000;
+            program = ok ? int(number) : 0;
+        } else if (option == "--seconds") {
+            double const number = std::strtod(value, &end);
+            ok = *value && !*end && std::isfinite(number) && number > 0.0 && number <= 3600.0;
+            seconds = ok ? number : 0.0;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "%s: '%s %s' is not an option this host takes (--program 0 to 1000000, "
+                         "--seconds above 0 up to 3600)\n", argv[0], option.c_str(), value);
+            return 2;
+        }
     }
     ziq::CVST3Module module;
     std::string const problem = module.load(bundle);
@@ -423,6 +431,7 @@ int main(int argc, char** argv)
     renderImpulse(fx, seconds);
     saveAndRestore(fx);
     wildCalls(fx);
+    playContractCases(factory, classInfo.cid);
 
     check(fx.processor->setProcessing(0) == kResultOk, "setProcessing(0)");
     check(fx.component->setActive(0) == kResultOk, "setActive(0)");

@@ -330,36 +330,49 @@ int gfxSheet(char** args)
         int set, image, x, y;
     };
     std::vector<Placed> placed;
-    int y = margin;
+    // Sizes add up in 64 bits: images that state far offsets must meet the
+    // bound below, not overflow on the way.
+    int64_t y = margin;
     for (int s = 0; s < 26; ++s) {
-        int x = labelWidth, rowHeight = 16;
+        int64_t x = labelWidth, rowHeight = 16;
         for (int n = 0; n < imageSets[s].getImageCount(); ++n) {
             ziq::CImage* image = imageSets[s].getImage(n);
             if (!image || !image->getFirstLayer())
                 continue;
-            int w = 0, h = 0;
+            int64_t w = 0, h = 0;
             for (int l = 0; l < image->getLayerCount(); ++l) {
                 const auto& d = image->getLayer(l)->current;
-                w = std::max(w, d.width + std::max(d.offsetX, 0));
-                h = std::max(h, d.height + std::max(d.offsetY, 0));
+                w = std::max<int64_t>(w, int64_t(d.width) + std::max(d.offsetX, 0));
+                h = std::max<int64_t>(h, int64_t(d.height) + std::max(d.offsetY, 0));
             }
             if (x + w > width - margin) {
                 x = labelWidth;
                 y += rowHeight + 4;
                 rowHeight = 16;
             }
-            placed.push_back({s, n, x, y});
+            if (y > ziq::CLinearBitmap::MaxExtent)
+                break;
+            placed.push_back({s, n, int(x), int(y)});
             x += w + 4;
             rowHeight = std::max(rowHeight, h);
         }
         y += rowHeight + 8;
     }
-    const int setsHeight = y;
     const int fontBlock = 10 * 24 + 16;
+    if (y + 5 * fontBlock > ziq::CLinearBitmap::MaxExtent) {
+        ziq::LocalSettings.uiScale = saved;
+        std::fprintf(stderr, "ziqdata: the sheet would be more than %d pixels high: an image set states images "
+                             "too large or too far out\n", ziq::CLinearBitmap::MaxExtent);
+        return 1;
+    }
+    const int setsHeight = int(y);
     const int height = setsHeight + 5 * fontBlock;
 
     Sheet sheet;
-    sheet.bitmap.resize(width, height);
+    if (long code = sheet.bitmap.resize(width, height)) {
+        ziq::LocalSettings.uiScale = saved;
+        return reportError(code);
+    }
     sheet.clip = {0, 0, width, height};
     sheet.palette = &pals[0];
     sheet.fill(0, 0, width, setsHeight, "Background");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Audio/Params/CAudioParamChangeData.h"
+#include "Audio/Params/CAudioParamData.h"
 #include "Audio/Params/CAudioParamStorage.h"
 #include "Audio/Registry/CAudioPresetBank.h"
 #include "Core/CErrorCodeInfo.h"
@@ -226,6 +227,40 @@ int presetDump(char** args)
     bool damaged = false;
     printPreset(args[0], preset, "preset ", damaged);
     return damaged ? 1 : 0;
+}
+
+// The first thing a reader of the bank record (or list) would refuse, or
+// empty: the record itself, the bytes after it, then each item's storage.
+std::string checkBankRecord(const ByteBuffer& raw, bool isList)
+{
+    ziq::CMemoryReader in(raw);
+    ziq::CAudioPresetBank::CBankList banks;
+    long err = isList ? ziq::CAudioPresetBank::importList(in, banks) : banks.add().importData(in);
+    if (err) {
+        CString text;
+        isError(err, text, false);
+        auto utf8 = text.convertToUTF8();
+        std::string message(reinterpret_cast<const char*>(utf8.data));
+        while (!message.empty() && message.back() == '\n')
+            message.pop_back();
+        return "a reader would refuse the bank: " + message;
+    }
+    long long end = 0;
+    in.getPosition(end);
+    if (end != raw.getSize())
+        return "the bank record does not end where its data ends";
+    for (int b = 0; b < banks.getItemCount(); ++b) {
+        for (int p = 0; p < banks[b].presets.getItemCount(); ++p) {
+            const ziq::CAudioPreset& preset = banks[b].presets[p];
+            for (auto it = preset.items.begin(); it != preset.items.end(); ++it) {
+                std::vector<std::string> lines;
+                const std::string problem = describeItem(it->value.bytes, lines);
+                if (!problem.empty())
+                    return "preset " + quoted(preset.name) + ", item " + quoted(it->key) + ": " + problem;
+            }
+        }
+    }
+    return {};
 }
 
 // "abnk": one bank record; "alst": a 32-bit bank count, then bank records.
@@ -470,6 +505,17 @@ private:
                 groups.back().push_back(&tokens[i]);
         }
 
+        // The reader's limits, checked before anything is built: a group
+        // past them would be written and then refused by every reader.
+        const bool isItems = layout.dataType != ziq::CAudioParamStorageInfo::DataReal;
+        const size_t maxValues = isItems ? size_t(ziq::CAudioParamData::MaxItemCount)
+                                         : size_t(ziq::CAudioParamStorage::MaxGroupNumbers);
+        for (size_t g = 0; g < groups.size(); ++g)
+            if (groups[g].size() > maxValues)
+                return fail("group " + std::to_string(g) + " holds " + std::to_string(groups[g].size()) +
+                            " values; a stored group holds at most " + std::to_string(maxValues) +
+                            (isItems ? " texts or byte runs" : " numbers"));
+
         // Each group goes into a storage of the layout as one change.
         ziq::CAudioParamStorage storage;
         storage.setInfo(layout);
@@ -577,9 +623,16 @@ int bankBuild(char** args)
     ByteBuffer raw;
     int id = 0;
     long err = table.write(raw, id);
-    if (!err && raw.getSize() > ziq::MaxCompressedBlockSize)
-        return reportProblem("%s: the bank's %d bytes are more than a compressed block may hold", args[0],
-                             raw.getSize());
+    if (!err && raw.getSize() > ziq::CAudioPresetBank::MaxRecordBytes)
+        return reportProblem("%s: the bank's %d bytes are more than a bank may hold (%d)", args[0], raw.getSize(),
+                             ziq::CAudioPresetBank::MaxRecordBytes);
+    // Read back as bank-dump reads it, with the same limits: what a reader
+    // would refuse is not written.
+    if (!err) {
+        const std::string problem = checkBankRecord(raw, id == ziq::BlockIdList);
+        if (!problem.empty())
+            return reportProblem("%s: %s; nothing was written", args[0], problem.c_str());
+    }
     ziq::CFileWriter writer;
     if (!err)
         err = writer.openReplace(args[1]);

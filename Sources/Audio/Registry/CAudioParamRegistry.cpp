@@ -110,9 +110,10 @@ long CAudioParamRegistry::loadBanks()
     // The preset manager may keep the default in either store; the
     // product's own store wins.
     CAppData::CByteBuffer bytes;
-    AppDataLocal.getData(CString(DefPresetItemName), bytes, BlockIdPreset, false);
+    // No larger than a preset may be, checked before it is inflated.
+    AppDataLocal.getData(CString(DefPresetItemName), bytes, BlockIdPreset, false, CAudioPreset::MaxRecordBytes);
     if (bytes.getSize() == 0)
-        AppDataGlobal.getData(CString(DefPresetItemName), bytes, BlockIdPreset, false);
+        AppDataGlobal.getData(CString(DefPresetItemName), bytes, BlockIdPreset, false, CAudioPreset::MaxRecordBytes);
     if (bytes.getSize() > 0) {
         CMemoryReader in(bytes);
         CAudioPreset stored;

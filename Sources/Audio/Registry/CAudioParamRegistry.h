@@ -213,6 +213,10 @@ public:
     // Stores the live state into the current program, switches the undo
     // histories and applies the new program.
     void setCurrentProgram(int program, void* source);
+    // The program of that full name becomes the current one without its
+    // stored values, which a host state about to be applied replaces; false
+    // when no program has the name.
+    bool takeProgramNamed(CString const& fullName);
     // Renames a program; `name` is a display name.
     void setPresetName(int index, CString const& name, void* source);
     // The caller holds registrySync.
@@ -233,6 +237,10 @@ private:
 
     // Writes an error's lines to the log and releases it.
     static void logError(long code);
+    // Stores the live state into the current program and makes `program`
+    // current with its undo history; false for the current one or one
+    // outside the bank. The caller holds the registry lock.
+    bool switchProgramSlot(int program);
     static bool takesPart(CAudioParamInfo const& info, bool withPersistent);
     // The member of a preset key; made in the collector only when a shared
     // definition gives the name a meaning. The caller holds paramMapSync.

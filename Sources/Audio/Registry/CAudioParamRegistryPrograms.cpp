@@ -124,14 +124,11 @@ void CAudioParamRegistry::applyPendingRename()
     }
 }
 
-void CAudioParamRegistry::setCurrentProgram(int program, void* source)
+bool CAudioParamRegistry::switchProgramSlot(int program)
 {
-    if (!isMaster || !sessionBank)
-        return;
-    CRegistryLock hold(*this);
     int const count = sessionBank->presets.getItemCount();
     if (program < 0 || program == currentProgram || program >= count)
-        return;
+        return false;
     acquirePreset(sessionBank->presets[currentProgram], false, -1);
     if (paramUndo) {
         CSyncKeeper undoHold(paramUndo->undoSync);
@@ -141,6 +138,16 @@ void CAudioParamRegistry::setCurrentProgram(int program, void* source)
         paramUndo->reportUndoChange();
     }
     currentProgram = program;
+    return true;
+}
+
+void CAudioParamRegistry::setCurrentProgram(int program, void* source)
+{
+    if (!isMaster || !sessionBank)
+        return;
+    CRegistryLock hold(*this);
+    if (!switchProgramSlot(program))
+        return;
     CAudioPreset const& incoming = sessionBank->presets[program];
     CPresetItems const items = incoming.items;
     logError(activatePresetData(items, false, false, CAudioParamDist{}, -1, -1, false));
@@ -150,6 +157,20 @@ void CAudioParamRegistry::setCurrentProgram(int program, void* source)
         presetNameParam->setStringElement(0, 0, name, this, nullptr, nullptr);
     }
     sendChangeEvent(source);
+}
+
+bool CAudioParamRegistry::takeProgramNamed(CString const& fullName)
+{
+    if (!isMaster || !sessionBank)
+        return false;
+    CRegistryLock hold(*this);
+    int const count = sessionBank->presets.getItemCount();
+    if (currentProgram < count && sessionBank->presets[currentProgram].name == fullName)
+        return true;
+    for (int i = 0; i < count; ++i)
+        if (sessionBank->presets[i].name == fullName)
+            return switchProgramSlot(i);
+    return false;
 }
 
 void CAudioParamRegistry::setCurrentProgramNameNoSync(CString const& fullName, bool withUndo, bool renameProgram,

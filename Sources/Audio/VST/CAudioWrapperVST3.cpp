@@ -5,6 +5,7 @@
 
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioHostParam.h"
+#include "Audio/Graph/CAudioProcessBase.h"
 #include "Audio/Params/CAudioParamCollector.h"
 #include "Audio/VST/CAudioWrapperVST3Parameter.h"
 #include "Audio/VST/CInputStreamVST.h"
@@ -19,6 +20,28 @@
 namespace ziq {
 
 using namespace vst;
+
+namespace {
+
+// The instance whose host call this thread is running, while that call
+// applies what the host set.
+thread_local CAudioWrapperVST3 const* HostValueWriter = nullptr;
+
+class CHostValueScope {
+public:
+    explicit CHostValueScope(CAudioWrapperVST3 const* instance) : previous(HostValueWriter)
+    {
+        HostValueWriter = instance;
+    }
+    ~CHostValueScope() { HostValueWriter = previous; }
+    CHostValueScope(CHostValueScope const&) = delete;
+    CHostValueScope& operator=(CHostValueScope const&) = delete;
+
+private:
+    CAudioWrapperVST3 const* previous;
+};
+
+} // namespace
 
 char const* const CAudioWrapperVST3::ChNames[64] = {
     "L",   "R",   "C",    "Lfe", "Ls",  "Rs",  "Lc",  "Rc",  "S",   "Sl",  "Sr",  "Tm",  "Tfl",
@@ -97,7 +120,78 @@ tresult CAudioWrapperVST3::initialize(FUnknown* context)
                                                              static_cast<CAudioWrapper*>(this));
     if (!parameters.addParameter(programParameter))
         programParameter = nullptr;
+    applyBusLayout();
     runPostedWork();
+    return kResultOk;
+}
+
+tresult CAudioWrapperVST3::terminate()
+{
+    CFPUState guard;
+    if (coreInitialized && isInitialized())
+        finishProcessing();
+    // The container releases the program parameter: no pointer may outlive it.
+    programParameter = nullptr;
+    pendingRestartFlags = 0;
+    return SingleComponentEffect::terminate();
+}
+
+bool CAudioWrapperVST3::isApplyingHostValues() const
+{
+    return HostValueWriter == this;
+}
+
+int CAudioWrapperVST3::coreInputChannels(int main, int out) const
+{
+    // Without an input the core runs on silence in the output's layout.
+    if (main <= 0)
+        return out < intChannelCount ? out : intChannelCount;
+    if (main == 1 && out == 2 && intChannelCount >= 2)
+        return 2;
+    return main;
+}
+
+void CAudioWrapperVST3::applyBusLayout()
+{
+    if (!coreInitialized)
+        return;
+    Bus const* in = getBus(kAudio, kInput, 0);
+    Bus const* out = getBus(kAudio, kOutput, 0);
+    Bus const* side = useSidechain ? getBus(kAudio, kInput, 1) : nullptr;
+    int const outs = out && out->active ? std::popcount(out->arrangement) : 0;
+    int const mains = in && in->active ? std::popcount(in->arrangement) : 0;
+    int const sides = side && side->active ? std::popcount(side->arrangement) : 0;
+    setHostChannelCounts(coreInputChannels(mains, outs), sides, outs);
+    applyLayoutChange();
+}
+
+tresult CAudioWrapperVST3::activateBus(MediaType type, BusDirection dir, int32 index, TBool state)
+{
+    CFPUState guard;
+    tresult const result = SingleComponentEffect::activateBus(type, dir, index, state);
+    if (result == kResultTrue && type == kAudio)
+        applyBusLayout();
+    return result;
+}
+
+tresult CAudioWrapperVST3::setActive(TBool state)
+{
+    CFPUState guard;
+    if (!isLive())
+        return kResultFalse;
+    if (state) {
+        applyBusLayout();
+        // Hosts deactivate to reset: nothing of the last activation sounds.
+        if (CAudioProcessBase* main = getMainProcess())
+            main->clear();
+        if (modOutput)
+            modOutput->clear();
+    }
+    if (int32 const flags = pendingRestartFlags) {
+        pendingRestartFlags = 0;
+        if (componentHandler)
+            componentHandler->restartComponent(flags);
+    }
     return kResultOk;
 }
 
@@ -105,7 +199,7 @@ tresult CAudioWrapperVST3::setBusArrangements(SpeakerArrangement* inputs, int32 
                                               int32 numOuts)
 {
     CFPUState guard;
-    if (numIns < 1 || numOuts < 1 || !inputs || !outputs || !coreInitialized)
+    if (numIns < 1 || numOuts < 1 || !inputs || !outputs || !isLive())
         return kResultFalse;
     int const mainCount = std::popcount(inputs[0]);
     int const outCount = std::popcount(outputs[0]);
@@ -126,6 +220,7 @@ tresult CAudioWrapperVST3::setBusArrangements(SpeakerArrangement* inputs, int32 
     } else {
         updateChannelNames(inputs[0], 0);
     }
+    applyBusLayout();
     return kResultOk;
 }
 
@@ -154,7 +249,7 @@ tresult CAudioWrapperVST3::canProcessSampleSize(int32 symbolicSampleSize)
 uint32 CAudioWrapperVST3::getLatencySamples()
 {
     CFPUState guard;
-    if (!coreInitialized)
+    if (!isLive())
         return 0;
     markLatencyChange();
     int32_t const latency = getAudioEnv()->latency;
@@ -164,7 +259,7 @@ uint32 CAudioWrapperVST3::getLatencySamples()
 uint32 CAudioWrapperVST3::getTailSamples()
 {
     CFPUState guard;
-    if (!coreInitialized)
+    if (!isLive())
         return 0;
     double const t = tailSeconds * getAudioEnv()->sampleRate;
     if (!(t > 0.0))
@@ -185,10 +280,13 @@ void CAudioWrapperVST3::setOffline(bool isOffline)
 tresult CAudioWrapperVST3::setupProcessing(ProcessSetup& setup)
 {
     CFPUState guard;
-    if (coreInitialized) {
-        updateSampleRate(setup.sampleRate);
-        setOffline(setup.processMode == kOffline);
-    }
+    // A rate no host runs at would size the delay lines past all reason.
+    if (!isLive() || !(setup.sampleRate >= MinSampleRate && setup.sampleRate <= MaxSampleRate)
+        || canProcessSampleSize(setup.symbolicSampleSize) != kResultOk)
+        return kResultFalse;
+    updateSampleRate(setup.sampleRate);
+    setOffline(setup.processMode == kOffline);
+    applyBusLayout();
     processSetup = setup;
     return kResultOk;
 }
@@ -196,8 +294,8 @@ tresult CAudioWrapperVST3::setupProcessing(ProcessSetup& setup)
 tresult CAudioWrapperVST3::setProcessing(TBool state)
 {
     CFPUState guard;
-    if (!coreInitialized)
-        return kResultOk;
+    if (!isLive())
+        return kResultFalse;
     if (state)
         startProcessing();
     else
@@ -288,21 +386,25 @@ void CAudioWrapperVST3::silenceOutputs(ProcessData& data)
 tresult CAudioWrapperVST3::process(ProcessData& data)
 {
     CFPUState guard;
-    if (!coreInitialized)
+    if (!isLive())
         return kNotInitialized;
+    // What the host hands in here is its own: none of it goes back.
+    CHostValueScope fromHost(this);
     setOffline(data.processMode == kOffline);
     if (data.inputParameterChanges)
         queueAutomation(data.inputParameterChanges);
 
-    if (data.numInputs <= 0 || data.numOutputs <= 0 || !data.inputs || !data.outputs) {
+    if (data.numOutputs <= 0 || !data.outputs) {
         applyQueuedEvents();
         return kResultOk;
     }
 
     bool const wide = data.symbolicSampleSize == kSample64;
-    AudioBusBuffers const& mainIn = data.inputs[0];
+    // No input bus: the block runs on silence.
+    bool const hasInput = data.numInputs > 0 && data.inputs;
+    AudioBusBuffers const* mainIn = hasInput ? &data.inputs[0] : nullptr;
     AudioBusBuffers& mainOut = data.outputs[0];
-    int const main = mainIn.numChannels;
+    int const main = mainIn ? mainIn->numChannels : 0;
     int const out = mainOut.numChannels;
     int side = 0;
     if (data.numInputs >= 2 && useSidechain) {
@@ -323,8 +425,16 @@ tresult CAudioWrapperVST3::process(ProcessData& data)
         return kInvalidArgument;
     }
 
+    int const coreMain = coreInputChannels(main, out);
+    void** inputs = mainIn && main > 0 ? reinterpret_cast<void**>(mainIn->channelBuffers32) : nullptr;
+    // A mono input feeds both sides of a stereo graph.
+    void* monoPair[2] = {nullptr, nullptr};
+    if (inputs && main == 1 && coreMain == 2) {
+        monoPair[0] = monoPair[1] = inputs[0];
+        inputs = monoPair;
+    }
     setSampleFormats(wide, false);
-    setHostChannelCounts(main, side, out);
+    setHostChannelCounts(coreMain, side, out);
     sidechainBuffers = side > 0 ? reinterpret_cast<void**>(data.inputs[1].channelBuffers32) : nullptr;
     mainOut.silenceFlags = 0;
     applyLayoutChange();
@@ -332,8 +442,7 @@ tresult CAudioWrapperVST3::process(ProcessData& data)
         applyQueuedEvents();
         return kResultOk;
     }
-    performProcess(reinterpret_cast<void**>(mainIn.channelBuffers32), reinterpret_cast<void**>(mainOut.channelBuffers32),
-                   data.numSamples);
+    performProcess(inputs, reinterpret_cast<void**>(mainOut.channelBuffers32), data.numSamples);
     return kResultOk;
 }
 
@@ -404,18 +513,20 @@ void CAudioWrapperVST3::setAutomationValue(int index, double value)
     if (!parameter || !parameter->isTypeOf("CAudioWrapperVST3Parameter", false))
         return;
     static_cast<CAudioWrapperVST3Parameter*>(parameter)->setValueFromCore(value);
-    if (isHostNotifyEnabled)
+    if (isHostNotifyEnabled && !isApplyingHostValues())
         performEdit(ParamID(index), value);
 }
 
 void CAudioWrapperVST3::performBeginParamEdit(int index)
 {
-    beginEdit(ParamID(index));
+    if (!isApplyingHostValues())
+        beginEdit(ParamID(index));
 }
 
 void CAudioWrapperVST3::performEndParamEdit(int index)
 {
-    endEdit(ParamID(index));
+    if (!isApplyingHostValues())
+        endEdit(ParamID(index));
 }
 
 void CAudioWrapperVST3::updateProgramDisplay()
@@ -424,6 +535,13 @@ void CAudioWrapperVST3::updateProgramDisplay()
         return;
     bool const resized = programParameter->refreshProgramCount();
     ParamValue const value = programParameter->showCurrentProgram();
+    if (isApplyingHostValues()) {
+        // The host chose it (or loaded it): it hears of a new bank size
+        // later, never from inside its own call.
+        if (resized)
+            pendingRestartFlags |= IComponentHandler::kParamTitlesChanged;
+        return;
+    }
     ParamID const id = ParamID(programListId);
     beginEdit(id);
     performEdit(id, value);
@@ -452,7 +570,9 @@ void CAudioWrapperVST3::runPostedWork()
 
 void CAudioWrapperVST3::applyAutomationFromAudio(int index, double value, bool handedOver)
 {
-    // The host reads back what its automation set.
+    // The host reads back what its automation set; it is the host's own
+    // value, so none of it goes back as an edit.
+    CHostValueScope fromHost(this);
     Parameter* parameter = parameters.getParameter(ParamID(index));
     if (parameter && parameter->isTypeOf("CAudioWrapperVST3Parameter", false))
         static_cast<CAudioWrapperVST3Parameter*>(parameter)->setValueFromCore(value);
@@ -464,6 +584,8 @@ tresult CAudioWrapperVST3::setComponentState(IBStream* state)
     if (coreInitialized)
         catchUpAutomation();
     runPostedWork();
+    if (!isLive())
+        return kResultFalse;
     return SingleComponentEffect::setComponentState(state);
 }
 
@@ -473,7 +595,11 @@ tresult CAudioWrapperVST3::setParamNormalized(ParamID id, ParamValue value)
     // this value is the later one.
     if (coreInitialized)
         catchUpAutomation();
-    tresult const result = SingleComponentEffect::setParamNormalized(id, value);
+    tresult result = kResultFalse;
+    {
+        CHostValueScope fromHost(this);
+        result = SingleComponentEffect::setParamNormalized(id, value);
+    }
     runPostedWork();
     return result;
 }
@@ -489,7 +615,7 @@ tresult CAudioWrapperVST3::getProcessorState(IBStream* state)
 {
     CFPUState guard;
     runPostedWork();
-    if (!coreInitialized || !state)
+    if (!isLive() || !state)
         return kResultFalse;
     catchUpAutomation();
     COutputStreamVST out(state);
@@ -501,12 +627,25 @@ tresult CAudioWrapperVST3::setProcessorState(IBStream* state)
 {
     CFPUState guard;
     runPostedWork();
-    if (!coreInitialized || !state)
+    if (!isLive() || !state)
         return kResultFalse;
     catchUpAutomation();
-    CInputStreamVST in(state);
-    long code = loadPresetData(in);
-    return isError(code) ? kResultFalse : kResultOk;
+    long code = 0;
+    {
+        CHostValueScope fromHost(this);
+        CInputStreamVST in(state);
+        code = loadPresetData(in);
+    }
+    if (isError(code))
+        return kResultFalse;
+    // The program the state brought, then every value read again at once.
+    if (programParameter)
+        programParameter->showCurrentProgram();
+    int32 const flags = IComponentHandler::kParamValuesChanged | pendingRestartFlags;
+    pendingRestartFlags = 0;
+    if (componentHandler)
+        componentHandler->restartComponent(flags);
+    return kResultOk;
 }
 
 } // namespace ziq

@@ -20,6 +20,9 @@ public:
     static constexpr int MaxPointsPerQueue = 32;
     // Speaker names by bit number.
     static char const* const ChNames[64];
+    // Sample rates a host runs at; others are refused.
+    static constexpr double MinSampleRate = 1000.0;
+    static constexpr double MaxSampleRate = 768000.0;
 
     // The factory's create function; `context` is the module's
     // CVST3HostParamTexts (or null). A new instance as its audio processor.
@@ -36,6 +39,13 @@ public:
 
     // --- component and processor ---
     vst::tresult initialize(vst::FUnknown* context) override;
+    // Lets go of every parameter object and every host object; the core
+    // stays for a later initialize. Calls in between answer as uninitialised.
+    vst::tresult terminate() override;
+    vst::tresult activateBus(vst::MediaType type, vst::BusDirection dir, vst::int32 index,
+                             vst::TBool state) override;
+    // An activation starts from silence.
+    vst::tresult setActive(vst::TBool state) override;
     vst::tresult setBusArrangements(vst::SpeakerArrangement* inputs, vst::int32 numIns,
                                     vst::SpeakerArrangement* outputs, vst::int32 numOuts) override;
     vst::tresult canProcessSampleSize(vst::int32 symbolicSampleSize) override;
@@ -78,6 +88,8 @@ public:
     void applyAutomationFromAudio(int index, double value, bool handedOver) override;
 
     bool isCoreInitialized() const { return coreInitialized; }
+    // Initialised and not terminated: the host may use the instance.
+    bool isLive() const { return coreInitialized && isInitialized(); }
     bool isOffline() const { return offline; }
     CAudioWrapperVST3ProgramParameter* getProgramParameter() const { return programParameter; }
 
@@ -85,6 +97,15 @@ protected:
     ~CAudioWrapperVST3() override;
 
 private:
+    // Tells whether this thread is applying values that came from the host:
+    // those are never sent back to it.
+    bool isApplyingHostValues() const;
+    // The core's channel counts from the buses the host set and activated,
+    // applied now so that the first block finds its layout built.
+    void applyBusLayout();
+    // Channels of the core's main input for `main` host inputs and `out`
+    // outputs: a mono input feeds both sides of a stereo output.
+    int coreInputChannels(int main, int out) const;
     // Labels the input channels after the host's speakers and re-routes.
     void updateChannelNames(vst::SpeakerArrangement main, vst::SpeakerArrangement sidechain);
     // Queues at most MaxPointsPerQueue points of each known queue.
@@ -106,6 +127,9 @@ private:
     CAudioWrapperVST3ProgramParameter* programParameter = nullptr;
     bool offline = false;
     bool coreInitialized = false;
+    // Restart flags a host call could not send at once (a bank of another
+    // size loaded by the host); sent at the next activation or state load.
+    vst::int32 pendingRestartFlags = 0;
     vst::UnitInfo rootUnit{};
     vst::UnitID selectedUnit = 0;
 };

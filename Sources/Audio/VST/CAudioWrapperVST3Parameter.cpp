@@ -31,7 +31,7 @@ CAudioWrapperVST3Parameter::CAudioWrapperVST3Parameter(CAudioHostParam& param, i
     vst::UString::assign(info.title, 128, title);
     vst::UString::assign(info.units, 128, texts ? texts->getUnits(hostParam) : CString());
     bool const bypass = title == "Bypass";
-    info.stepCount = bypass ? 1 : 0;
+    info.stepCount = texts ? texts->getStepCount(hostParam) : 0;
     info.defaultNormalizedValue = texts ? texts->getDefaultValue(hostParam) : 0.0;
     info.unitId = vst::kRootUnitId;
     info.flags = vst::ParameterInfo::kCanAutomate | (bypass ? vst::ParameterInfo::kIsBypass : 0);
@@ -61,6 +61,18 @@ bool CAudioWrapperVST3Parameter::fromString(vst::TChar const* string, vst::Param
         return false;
     value = read;
     return true;
+}
+
+bool CAudioWrapperVST3Parameter::setNormalized(vst::ParamValue value)
+{
+    // A switch or a list takes only its positions: the host reads back what
+    // the plug-in uses.
+    if (info.stepCount > 0 && std::isfinite(value)) {
+        double const steps = double(info.stepCount);
+        double const clamped = value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value);
+        value = std::floor(clamped * steps + 0.5) / steps;
+    }
+    return vst::Parameter::setNormalized(value);
 }
 
 void CAudioWrapperVST3Parameter::changed(vst::int32 message)

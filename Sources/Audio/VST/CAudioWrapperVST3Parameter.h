@@ -22,6 +22,8 @@ public:
 
     void toString(vst::ParamValue valueNormalized, vst::String128 string) const override;
     bool fromString(vst::TChar const* string, vst::ParamValue& valueNormalized) const override;
+    // A stepped parameter takes the nearest step.
+    bool setNormalized(vst::ParamValue value) override;
     // Hands the new value to the core's parameter.
     void changed(vst::int32 message = 1) override;
 

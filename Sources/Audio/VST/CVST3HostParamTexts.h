@@ -16,6 +16,8 @@ public:
     virtual double getDefaultValue(CAudioHostParam& param) = 0;
     // The automation value last received from or reported to the host.
     virtual double getValue(CAudioHostParam& param) = 0;
+    // Positions less one of a discrete parameter; 0 for a continuous one.
+    virtual int getStepCount(CAudioHostParam& param) = 0;
     virtual CString getReadout(CAudioHostParam& param, double value) = 0;
     // False when the text does not read as a value of the parameter.
     virtual bool getValueFromText(CAudioHostParam& param, CString const& text, double& value) = 0;

@@ -92,7 +92,10 @@ void CLineDrawer::drawPolyLine(CPoint const* points, int count, double dx, doubl
     for (int row = 0; row < bufferHeight + 16; ++row)
         writeI32(rowAt(row), -1);
 
-    spacing = 0.25 * brush->getWidth();
+    // A pen made in code may be thinner than a reader allows; its stamps
+    // still fall no closer than the thinnest readable pen's.
+    double const width = brush->getWidth();
+    spacing = 0.25 * (width > 0.0 && width < CBrush::MinWidth ? CBrush::MinWidth : width);
     stamps = brush->getStamps();
     stampSize = brush->getStampSize();
     stampBytes = stampSize * stampSize;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Core/CConsole.h"
+#include "Core/CErrorCodeInfo.h"
 #include "Core/CMemoryBlockPoolAllocator.h"
 #include "Other/CColor.h"
 #include "UI/Graphics/CLineDrawer.h"
@@ -87,6 +88,8 @@ long CLinearBitmap::resize(int newWidth, int newHeight)
         newHeight = 0;
     if (newWidth == width && newHeight == height)
         return 0;
+    if (long code = checkExtent(newWidth, newHeight))
+        return code;
     if (pixels)
         CZiqMemAllocator::freemem(pixels);
     pixels = nullptr;
@@ -99,6 +102,16 @@ long CLinearBitmap::resize(int newWidth, int newHeight)
             CZiqMemAllocator::allocmem(static_cast<unsigned long>(bytesPerRow) * static_cast<unsigned long>(height)));
     }
     return 0;
+}
+
+long CLinearBitmap::checkExtent(int newWidth, int newHeight)
+{
+    if (newWidth <= MaxExtent && newHeight <= MaxExtent)
+        return 0;
+    return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                           "@ziqstr_CLinearBitmap_resize_TooLarge A bitmap of %1 x %2 pixels is larger than %3 "
+                           "pixels a side.",
+                           CString::itos(newWidth), CString::itos(newHeight), CString::itos(MaxExtent));
 }
 
 bool CLinearBitmap::cutToBitmap(CRectangleInt& rect) const

@@ -45,8 +45,13 @@ public:
     CLinearBitmap& operator=(CLinearBitmap const&) = delete;
     ~CLinearBitmap() override;
 
+    // The largest width or height: the biggest window the editor makes at
+    // ui-scale 3 (a full 4K screen) fits with room to spare.
+    static constexpr int MaxExtent = 4096;
+
     // New pixel memory of undefined contents, unless the size is the current
-    // one; a zero or negative extent empties the bitmap. Always 0 here.
+    // one; a zero or negative extent empties the bitmap. An extent above
+    // MaxExtent is refused with an error and changes nothing.
     virtual long resize(int width, int height);
 
     int getWidth() const { return width; }
@@ -105,6 +110,9 @@ public:
     static void fadeOutBytes(uint8_t* bytes, size_t count);
 
 protected:
+    // 0, or the error of an extent above MaxExtent.
+    long checkExtent(int newWidth, int newHeight);
+
     // A derived bitmap whose memory another owner holds (the platform image
     // of CLinearBitmapDC) sets these itself and empties them before this
     // destructor runs.

@@ -18,6 +18,8 @@ long CLinearBitmapDC::resize(int newWidth, int newHeight)
         newHeight = 0;
     if (newWidth == width && newHeight == height)
         return 0;
+    if (long code = checkExtent(newWidth, newHeight))
+        return code;
     deinitBitmapDC();
     if (newWidth == 0 || newHeight == 0)
         return 0;

@@ -29,9 +29,9 @@ int64_t nearest(double v)
     return clampPixel(v < 0 ? std::trunc(v - 0.5) : std::trunc(v + 0.5));
 }
 
-// A grid of this many pixels a side is far larger than any screen; a wild
-// size must not allocate thousands of sectors.
-constexpr double MaxWindowExtent = 16384;
+// The bitmaps' bound: a wild size must not allocate thousands of sectors
+// (two 64 KB bitmaps each).
+constexpr double MaxWindowExtent = CLinearBitmap::MaxExtent;
 
 int32_t gridExtent(double size)
 {

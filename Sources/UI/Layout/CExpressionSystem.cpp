@@ -81,7 +81,11 @@ bool CExpressionSystem::addPage()
 int CExpressionSystem::registerVariable(void* owner, const float*& value)
 {
     if (freeHead < 0 && !addPage()) {
-        CConsole::logLine(CString::EmptyString, "Too many expression variables (limit %i)", MaxVariables);
+        // A window of thousands of areas would log a line for each.
+        if (!isRefusalLogged)
+            CConsole::logLine(CString::EmptyString, "Too many expression variables (limit %i)", MaxVariables);
+        isRefusalLogged = true;
+        ++refusedCount;
         value = &ZeroValue;
         return -1;
     }
@@ -398,13 +402,31 @@ void CExpressionSystem::setVariableValue(int index, float value, int level)
     CVariable* v = record(index);
     if (std::fabs(value - v->value) <= Threshold)
         return;
+    if (changeNesting == 0) {
+        evaluationsLeft = MaxEvaluations;
+        isBudgetLogged = false;
+    }
+    // Either limit is reported once for the change that ran into it.
     if (level > MaxLevel) {
-        CConsole::logLine(CString::EmptyString, "Too many recursions (level %i)", level);
+        if (!isBudgetLogged)
+            CConsole::logLine(CString::EmptyString, "Too many recursions (level %i)", level);
+        isBudgetLogged = true;
         return;
     }
     v->value = value;
-    for (int i = 0; i < v->referrers.getItemCount(); ++i)
+    ++changeNesting;
+    for (int i = 0; i < v->referrers.getItemCount(); ++i) {
+        if (evaluationsLeft <= 0) {
+            // The depth limit bounds a ring's depth, not its work.
+            if (!isBudgetLogged)
+                CConsole::logLine(CString::EmptyString, "Too many recursions (level %i)", level);
+            isBudgetLogged = true;
+            break;
+        }
+        --evaluationsLeft;
         evaluateVariable(v->referrers[i], level);
+    }
+    --changeNesting;
     queue(UpdateList, v->owner);
 }
 

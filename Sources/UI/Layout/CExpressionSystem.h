@@ -36,6 +36,9 @@ public:
     static constexpr int MaxVariables = PageSize * MaxPages;  // operands are 16 bits
     static constexpr int StackSize = 256;
     static constexpr int MaxLevel = 200;
+    // Evaluations one change may cause: variables that feed each other in
+    // a ring would otherwise double the work at every level below MaxLevel.
+    static constexpr int MaxEvaluations = 16 * MaxVariables;
     static constexpr float Threshold = 0.0001f;
 
     // An expression: 16-bit elements in postfix order.
@@ -98,8 +101,10 @@ public:
     CExpressionSystem& operator=(const CExpressionSystem&) = delete;
 
     // The new variable's index, its value 0 at `value`. Past MaxVariables the
-    // request is refused with a log line: -1, and `value` reads a constant 0.
+    // request is refused: -1, and `value` reads a constant 0. Only the first
+    // refusal is logged; the count tells callers.
     int registerVariable(void* owner, const float*& value);
+    int getRefusedCount() const { return refusedCount; }
     void unregisterVariable(int index);
     // Defines the variable by a copy of expression and evaluates it. An
     // expression with an operand out of range or that would over- or
@@ -168,6 +173,13 @@ private:
     int32_t pageCount = 0;
     CVariable* pages[MaxPages] = {};
     CArray<CObjectList*, 32> takenLists;
+    int32_t refusedCount = 0;
+    bool isRefusalLogged = false;
+    // Nesting of setVariableValue, what the outermost call may still
+    // evaluate, and whether it reported a limit.
+    int32_t changeNesting = 0;
+    int32_t evaluationsLeft = 0;
+    bool isBudgetLogged = false;
 
     CVariable* record(int index) const
     {

@@ -45,6 +45,15 @@ CViewArea::CViewArea(CViewAreaUpdateHandler* handler_, CViewArea* parent_, bool 
     }
 }
 
+bool CViewArea::lacksVariables() const
+{
+    int const count = isScrollable ? ScrollableVariableCount : PlainVariableCount;
+    for (int i = 0; i < count; ++i)
+        if (variables[i] < 0)
+            return true;
+    return false;
+}
+
 CViewArea::~CViewArea()
 {
     CExpressionSystem* es = expressionSystem;

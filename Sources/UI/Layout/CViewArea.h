@@ -112,6 +112,10 @@ public:
     CViewArea(const CViewArea&) = delete;
     CViewArea& operator=(const CViewArea&) = delete;
 
+    // Whether the expression system refused one of the area's variables (a
+    // window of thousands of areas); such an area lays out as empty.
+    bool lacksVariables() const;
+
     // The current value of a slot; 0 for a slot the area does not have.
     float get(EVariable slot) const { return *values[slot]; }
 

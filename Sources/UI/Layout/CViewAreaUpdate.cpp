@@ -175,6 +175,16 @@ long CViewArea::doUpdateDelayedOperations()
 {
     using ES = CExpressionSystem;
     ES* es = expressionSystem;
+    // Rows made by the arrangement register variables of their own.
+    int const refusedBefore = es->getRefusedCount();
+    auto outOfVariables = [&]() -> long {
+        if (es->getRefusedCount() == refusedBefore)
+            return 0;
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               CString("@ziqstr_CViewArea_doUpdateDelayedOperations_NoVariables The layout ran out "
+                                       "of its %1 variables; some areas are left empty."),
+                               CString::itos(ES::MaxVariables, 0, 10));
+    };
     // Each pass is one drain; a pass that leaves new work starts the next.
     for (int pass = 0; pass < MaxDrainPasses; ++pass) {
         if (es->getList(ES::RearrangeList) && !es->getList(ES::RearrangeList)->isEmpty()) {
@@ -221,7 +231,7 @@ long CViewArea::doUpdateDelayedOperations()
             es->releaseTakenList(list);
             continue;
         }
-        return 0;
+        return outOfVariables();
     }
     CConsole::logLine(CString::EmptyString, "Layout did not settle after %i passes", MaxDrainPasses);
     return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),

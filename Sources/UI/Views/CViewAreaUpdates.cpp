@@ -95,7 +95,7 @@ long CView::handleVisibilityUpdate()
     CWindowSharedData* shared = windowSharedData.get();
     if (!shared)
         return 0;
-    if (shared->getViewAt(shared->hidInfo.x, shared->hidInfo.y, false) != this)
+    if (shared->getViewAt(shared->hidInfo.pos.x, shared->hidInfo.pos.y, false) != this)
         return 0;
     if (long err = shared->setHoverView(this))
         return ZIQ_PASS_OBJECT_ERROR(err);

@@ -103,6 +103,16 @@ long CViewBasePlacement::init()
         }
         CViewArea* area = new CViewArea(this, parentPlacement->viewArea, isScrollable);
         delete viewArea;
+        viewArea = nullptr;
+        // Past the layout's variables the area would get an empty box: the
+        // view fails instead, so the document's load reports it.
+        if (area->lacksVariables()) {
+            delete area;
+            return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                                   "@ziqstr_CViewBasePlacement_init_TooManyAreas The window has more views than its "
+                                   "layout can place (%1 layout variables).",
+                                   CString::itos(CExpressionSystem::MaxVariables));
+        }
         viewArea = area;
         initUnclipLevel();
         isDecorative = getBoolAttribute("is-decorative");

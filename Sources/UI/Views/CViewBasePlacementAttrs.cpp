@@ -1,5 +1,7 @@
 // The placement attributes: each turns its text into one setting of the
 // view's area. Keywords compare exactly; numbers must spell the whole text.
+#include <cmath>
+
 #include "Core/CConsole.h"
 #include "UI/Views/CViewBasePlacement.h"
 
@@ -35,6 +37,16 @@ long invalidWord(CObject const* view, int line, char const* message, CString con
     return createErrorCode(0, ZIQ_SOURCE_PATH, line, view->getFullName(), message, text);
 }
 
+// A number that is no finite value ("1e999") would make every rectangle of
+// the layout non-finite: it gives way to the default, with a log line.
+double finiteOr(CObject const* view, double number, char const* attrName, double def)
+{
+    if (std::isfinite(number))
+        return number;
+    CConsole::logLine(view->getFullName(), "Number of '%s' is not finite, using %g", attrName, def);
+    return def;
+}
+
 } // namespace
 
 bool CViewBasePlacement::readSize(CAttribute& value, char const* attrName, bool allowPercent, bool& isPercent,
@@ -48,6 +60,10 @@ bool CViewBasePlacement::readSize(CAttribute& value, char const* attrName, bool 
     if (!ok && !text.isEmpty()) {
         CConsole::logLine(getFullName(), "Unreadable size '%s' of '%s', using 0", text.convertToASCII().c_str(),
                           attrName);
+    }
+    if (ok && !std::isfinite(number)) {
+        number = finiteOr(this, number, attrName, 0.0);
+        ok = false;
     }
     return ok;
 }
@@ -220,37 +236,37 @@ long CViewBasePlacement::attrMinRatioY(CAttribute& value)
 
 long CViewBasePlacement::attrOffsetX(CAttribute& value)
 {
-    viewArea->setVirtualOffsetX(value.getDouble(0.0));
+    viewArea->setVirtualOffsetX(finiteOr(this, value.getDouble(0.0), "offset-x", 0.0));
     return 0;
 }
 
 long CViewBasePlacement::attrOffsetY(CAttribute& value)
 {
-    viewArea->setVirtualOffsetY(value.getDouble(0.0));
+    viewArea->setVirtualOffsetY(finiteOr(this, value.getDouble(0.0), "offset-y", 0.0));
     return 0;
 }
 
 long CViewBasePlacement::attrRatioX(CAttribute& value)
 {
-    viewArea->setVirtualRatioX(value.getString().getDouble(1.0));
+    viewArea->setVirtualRatioX(finiteOr(this, value.getString().getDouble(1.0), "ratio-x", 1.0));
     return 0;
 }
 
 long CViewBasePlacement::attrRatioY(CAttribute& value)
 {
-    viewArea->setVirtualRatioY(value.getString().getDouble(1.0));
+    viewArea->setVirtualRatioY(finiteOr(this, value.getString().getDouble(1.0), "ratio-y", 1.0));
     return 0;
 }
 
 long CViewBasePlacement::attrScrollerWidth(CAttribute& value)
 {
-    viewArea->setScrollerSizeX(applyScale(value.getDouble(0.0)));
+    viewArea->setScrollerSizeX(applyScale(finiteOr(this, value.getDouble(0.0), "scroller-width", 0.0)));
     return 0;
 }
 
 long CViewBasePlacement::attrScrollerHeight(CAttribute& value)
 {
-    viewArea->setScrollerSizeY(applyScale(value.getDouble(0.0)));
+    viewArea->setScrollerSizeY(applyScale(finiteOr(this, value.getDouble(0.0), "scroller-height", 0.0)));
     return 0;
 }
 

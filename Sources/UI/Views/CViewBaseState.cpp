@@ -1,5 +1,8 @@
 #include "UI/Views/CViewBaseState.h"
 
+#include <cmath>
+
+#include "Core/CConsole.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CObjectHandlers.h"
 
@@ -132,6 +135,16 @@ void CViewBaseState::removeViewState(CString const& stateName, CObject const* st
         viewStates.eraseNode(node);
 }
 
+double CViewBaseState::readDuration(CString const& text, char const* attrName) const
+{
+    double const seconds = text.getDouble(0.0);
+    if (std::isfinite(seconds))
+        return seconds;
+    // An endless transition would never reach its target nor "state-ready".
+    CConsole::logLine(getFullName(), "Transition '%s' is not a finite time, using 0", attrName);
+    return 0.0;
+}
+
 long CViewBaseState::getViewStateAttrs(CObject const* stateObject, CAttributeMap& attrs)
 {
     attrs.clear();
@@ -141,8 +154,8 @@ long CViewBaseState::getViewStateAttrs(CObject const* stateObject, CAttributeMap
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                "@ziqstr_CViewBaseState_addViewState_NoStateAttrs The state-attrs attribute is empty in %1",
                                stateObject->getFullName());
-    attrs["duration"] = stateObject->getStringAttribute("duration").getDouble(0.0);
-    attrs["morph-duration"] = stateObject->getStringAttribute("morph-duration").getDouble(0.0);
+    attrs["duration"] = readDuration(stateObject->getStringAttribute("duration"), "duration");
+    attrs["morph-duration"] = readDuration(stateObject->getStringAttribute("morph-duration"), "morph-duration");
     for (int i = 0; i < names.getItemCount(); ++i) {
         CString const& name = names[i];
         if (isReservedStateAttr(name))

@@ -53,9 +53,16 @@ public:
 
     // A cross-fade whose weight passes this is taken as done.
     static constexpr double MorphSettled = 0.95;
-    // Commands of a view running commands of a view (its own or another's)
-    // deeper than this end with an error instead of exhausting the stack.
+    // Commands running commands, of one view or through any number of
+    // views, deeper than this end with an error instead of exhausting the
+    // stack: one count for the whole chain.
     static constexpr int MaxCommandDepth = 32;
+    // Bridged events commands may raise in one main-loop pass, and the links
+    // of a chain of bridged events each raised by the delivery of the one
+    // before: a command that raises its own event on two targets would
+    // otherwise double the main loop's work at every pass, for ever.
+    static constexpr int MaxBridgedPerPass = 256;
+    static constexpr int MaxBridgedChain = 64;
 
     CMap<CString, CArray<CObject*, 32>> viewCommands;
     CMap<CString, bool> activeStates;
@@ -93,6 +100,9 @@ public:
     // it, so a replaced state going away keeps its replacement.
     void removeViewState(CString const& stateName, CObject const* state);
     long getViewStateAttrs(CObject const* stateObject, CAttributeMap& attrs);
+    // A transition's time in seconds from its text; one that is not finite
+    // is logged and taken as 0.
+    double readDuration(CString const& text, char const* attrName) const;
 
     // --- switching ---
     using CObject::setState;
@@ -140,8 +150,11 @@ private:
     // Writes a non-animated target text now and ends the record.
     long writeTargetText(CSimpleTransition& record, CString const& target);
 
+    // Raises the command's bridged event at the target unless a bound cuts
+    // it (logged).
+    void raiseBridged(CObject* target, CString const& eventName, CAttributeMap& map);
+
     CCommandRun* commandRuns = nullptr;
-    int commandDepth = 0;
 };
 
 } // namespace ziq

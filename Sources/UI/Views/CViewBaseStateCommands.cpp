@@ -1,6 +1,8 @@
 #include "Core/CConsole.h"
 #include "Core/CErrorCodeInfo.h"
+#include "Core/CObjectEventBridgeHandler.h"
 #include "Core/CSharedAttribute.h"
+#include "Platform/CPlatMainLoop.h"
 #include "UI/Views/CViewBaseState.h"
 
 namespace ziq {
@@ -50,6 +52,27 @@ struct CCommandTexts {
     }
 };
 
+// Commands run on the thread that owns their views; the depth of the
+// chain now running there, across every view it passes through.
+thread_local int chainDepth = 0;
+
+// Bridged events raised by commands in the current main-loop pass.
+thread_local uint64_t bridgedPass = 0;
+thread_local int bridgedInPass = 0;
+thread_local bool isPassCutLogged = false;
+thread_local bool isChainCutLogged = false;
+
+// The chain link of a bridged event raised by a command travels with the
+// event; while it is delivered, events its commands raise are one link on.
+char const* const ChainAttribute = "command-chain-link";
+
+int deliveredLink()
+{
+    CAttributeMap const* delivering = CObjectEventBridgeHandler::getDelivering();
+    auto const* link = delivering ? delivering->findNode(ChainAttribute) : nullptr;
+    return link ? link->value.getInt(0) : 0;
+}
+
 } // namespace
 
 long CViewBaseState::runCommand(CString const& eventName, CAttributeMap const* params)
@@ -57,7 +80,7 @@ long CViewBaseState::runCommand(CString const& eventName, CAttributeMap const* p
     auto* first = viewCommands.findNode(eventName);
     if (!first || first->value.isEmpty())
         return 0;
-    if (commandDepth >= MaxCommandDepth)
+    if (chainDepth >= MaxCommandDepth)
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                "@ziqstr_CViewBaseState_runCommand_TooDeep Commands of event '%1' run into each other "
                                "without end.",
@@ -68,7 +91,7 @@ long CViewBaseState::runCommand(CString const& eventName, CAttributeMap const* p
     CCommandRun run;
     run.outer = commandRuns;
     commandRuns = &run;
-    ++commandDepth;
+    ++chainDepth;
 
     // The list is looked up afresh at every step: actions may release
     // commands (or empty and drop the list) and may append new ones, which
@@ -92,10 +115,10 @@ long CViewBaseState::runCommand(CString const& eventName, CAttributeMap const* p
             break;
     }
 
+    --chainDepth;
     if (run.viewGone)
         return err ? ZIQ_PASS_ERROR(err) : 0;
     commandRuns = run.outer;
-    --commandDepth;
     if (err)
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
@@ -215,13 +238,42 @@ long CViewBaseState::runEventAction(CCommandRun& run, CAttributeMap const* param
             continue;
         }
         if (texts.isBridged) {
-            target->runEventBridged(getFullName(), texts.runEvent, map);
+            raiseBridged(target, texts.runEvent, map);
             continue;
         }
         if (long err = target->runEvent(texts.runEvent, map))
             return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, run.viewGone ? CString() : getFullName());
     }
     return 0;
+}
+
+void CViewBaseState::raiseBridged(CObject* target, CString const& eventName, CAttributeMap& map)
+{
+    uint64_t const pass = CPlatMainLoop::instance().getPumpCount();
+    if (pass != bridgedPass) {
+        bridgedPass = pass;
+        bridgedInPass = 0;
+        isPassCutLogged = false;
+        isChainCutLogged = false;
+    }
+    if (bridgedInPass >= MaxBridgedPerPass) {
+        if (!isPassCutLogged)
+            CConsole::logLine(getFullName(), "Commands raised more than %i bridged events in one pass; '%s' and later "
+                              "ones are dropped", MaxBridgedPerPass, eventName.convertToASCII().c_str());
+        isPassCutLogged = true;
+        return;
+    }
+    int const link = deliveredLink() + 1;
+    if (link > MaxBridgedChain) {
+        if (!isChainCutLogged)
+            CConsole::logLine(getFullName(), "Bridged event '%s' dropped: a chain of %i raised by commands ends here",
+                              eventName.convertToASCII().c_str(), MaxBridgedChain);
+        isChainCutLogged = true;
+        return;
+    }
+    ++bridgedInPass;
+    map[ChainAttribute] = link;
+    target->runEventBridged(getFullName(), eventName, map);
 }
 
 } // namespace ziq

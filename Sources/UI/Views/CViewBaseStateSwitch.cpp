@@ -78,8 +78,8 @@ long CViewBaseState::parseState(bool isImmediate)
         return 0;
 
     CAttributeMap merged(baseAttributes);
-    double duration = baseAttributes["duration"].getDouble(0.0);
-    double morphDuration = baseAttributes["morph-duration"].getDouble(0.0);
+    double duration = readDuration(baseAttributes["duration"].getString(), "duration");
+    double morphDuration = readDuration(baseAttributes["morph-duration"].getString(), "morph-duration");
 
     CString stateNames;
     CAttributeMap stateAttrs;

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "Core/CConsole.h"
 #include "Core/CErrorCodeInfo.h"
 #include "UI/Views/CViewBaseState.h"
 
@@ -71,7 +72,13 @@ long CViewBaseState::startSimpleTransition(CSimpleTransition& record, CString co
     record.toValue = toText.getDouble(0.0, &toOk);
 
     long err = 0;
-    if (!fromOk || !toOk || record.isFromPercent != record.isToPercent) {
+    if (toOk && !std::isfinite(record.toValue)) {
+        // "1e999" would be written as an empty text: the attribute keeps
+        // its value and the record ends.
+        CConsole::logLine(getFullName(), "Target of '%s' is not finite, left unchanged",
+                          attrName.convertToASCII().c_str());
+        record.isDone = true;
+    } else if (!fromOk || !toOk || record.isFromPercent != record.isToPercent || !std::isfinite(record.fromValue)) {
         // Only numbers of one form glide: a keyword ("compact") or a mixed
         // percent pair read as 0 would collapse the view, so the target
         // text is written as it stands.

@@ -37,8 +37,8 @@ bool CView::getCursorCoords(CPoint& point, bool isClipArea)
     if (long err = window->updateWindowOrigin())
         CSystem::echoErrorCodeInfo(err);
     CRectangle const& r = isClipArea ? viewArea->clipRect : viewArea->totalRect;
-    point.x = shared->hidInfo.x - window->actualX - r.x;
-    point.y = shared->hidInfo.y - window->actualY - r.y;
+    point.x = shared->hidInfo.pos.x - window->actualX - r.x;
+    point.y = shared->hidInfo.pos.y - window->actualY - r.y;
     return point.x > -0.01 && point.y > -0.01 && point.x < r.width + 0.01 && point.y < r.height + 0.01;
 }
 
@@ -75,24 +75,24 @@ void CView::showCursor(bool isShow)
         return;
     if (isShow) {
         // An extra show must not leave a debt that swallows the next hide.
-        if (shared->cursorHideCounter <= 0) {
-            shared->cursorHideCounter = 0;
+        if (shared->hidInfo.cursorHideCount <= 0) {
+            shared->hidInfo.cursorHideCount = 0;
             CConsole::logLine(getFullName(), "ERROR: Number of cursor hide/show calls mismatch");
         } else {
-            --shared->cursorHideCounter;
+            --shared->hidInfo.cursorHideCount;
         }
         if (cursorHides > 0)
             --cursorHides;
     } else {
-        ++shared->cursorHideCounter;
+        ++shared->hidInfo.cursorHideCount;
         ++cursorHides;
     }
-    if (shared->cursorHideCounter == 0 && shared->isCursorHidden) {
+    if (shared->hidInfo.cursorHideCount == 0 && shared->hidInfo.isCursorHidden) {
         CPlatCursor::get()->show();
-        shared->isCursorHidden = false;
-    } else if (shared->cursorHideCounter > 0 && !shared->isCursorHidden) {
+        shared->hidInfo.isCursorHidden = false;
+    } else if (shared->hidInfo.cursorHideCount > 0 && !shared->hidInfo.isCursorHidden) {
         CPlatCursor::get()->hide();
-        shared->isCursorHidden = true;
+        shared->hidInfo.isCursorHidden = true;
     }
 }
 

@@ -1,16 +1,279 @@
 #include "UI/Windows/CFileDialog.h"
 
+#include <string>
+#include <utility>
+
+#include "Core/CAppData.h"
+#include "Core/CCompressedBlock.h"
+#include "Core/CConsole.h"
+#include "Core/CErrorCodeInfo.h"
+#include "Core/CFPUState.h"
+#include "Core/CMemoryReader.h"
+#include "Core/CNotifyServer.h"
+#include "Core/CObject.h"
 #include "Core/CStaticInit.h"
+#include "Core/CWriteSeqBuffer.h"
+#include "Platform/CPlatFileChooser.h"
+#include "Platform/CPlatMainLoop.h"
 
 namespace ziq {
 
 ZIQ_STATIC_ROW(36) CFileDialog FileDialog;
 
+namespace {
+
+std::string toUTF8(CString const& text)
+{
+    auto const bytes = text.convertToUTF8();
+    return std::string(reinterpret_cast<char const*>(bytes.getData()), size_t(bytes.getSize() - 1));
+}
+
+CString fromUTF8(std::string const& text)
+{
+    CString out;
+    out.assignUTF8(reinterpret_cast<unsigned char const*>(text.data()), int(text.size()));
+    return out;
+}
+
+// Writes the lines of the record to the log and frees it.
+void logError(long code)
+{
+    if (!code)
+        return;
+    CErrorCodeInfo::fromCode(code)->echoLines();
+    CErrorCodeInfo::release(code);
+}
+
+// The text after the last ".", or empty.
+CString extensionOf(CString const& name)
+{
+    int const dot = name.rfindChar('.');
+    return dot < 0 ? CString() : name.substr(dot + 1);
+}
+
+// A name without an extension gets the default one.
+void completeName(CString& name, CString& extension, CString const& defaultExtension)
+{
+    if (!name.isEmpty() && extension.isEmpty() && !defaultExtension.isEmpty()) {
+        extension = defaultExtension;
+        name += ".";
+        name += extension;
+    }
+}
+
+} // namespace
+
 long CFileDialog::init(CString const&)
 {
-    CSyncKeeper keeper(requestSync);
-    requestOpen = false;
+    CSyncKeeper keeper(dialogsSync);
+    emptyParams.isStored = false;
     return 0;
+}
+
+long CFileDialog::createDialog(CObject* view, CCreateDialogParams params, int* dialogId)
+{
+    if (!view)
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString,
+                               "@ziqstr_CFileDialog_createDialog_NoView No view asks for the file dialog.");
+    CFileDialogParams record;
+    record.isStored = true;
+    record.createParams = std::move(params);
+    record.viewName = view->getFullName();
+    record.notifyServerId = view->getNotifyServerId();
+    CCreateDialogParams& request = record.createParams;
+
+    if (request.mode == ModeSave) {
+        for (char const* bad : {"|", "\\", "/", "*", "\"", ">", "<", "?"})
+            request.fileName.replace(bad, " ");
+    }
+    if (request.defaultExtension.isEmpty() && !request.fileTypes.isEmpty())
+        request.defaultExtension = request.fileTypes.begin()->key;
+
+    if (!request.folderItemName.isEmpty()) {
+        CAppData::CByteBuffer data;
+        AppDataLocal.getData(request.folderItemName, data, BlockIdData, true);
+        if (data.getSize() > 0) {
+            // A damaged item would otherwise stop this kind of request for
+            // good: the dialog opens at the default folder instead.
+            CMemoryReader reader(data);
+            CString folder;
+            if (long err = reader.readString(folder)) {
+                CString message;
+                isError(err, message, false);
+                CConsole::logLine(CString::EmptyString, "Remembered folder '%s' ignored: %s",
+                                  toUTF8(request.folderItemName).c_str(), toUTF8(message.trim()).c_str());
+            } else if (!folder.isEmpty()) {
+                request.folder = folder;
+            }
+        }
+    }
+
+    int id;
+    {
+        CSyncKeeper keeper(FileDialog.dialogsSync);
+        id = FileDialog.nextDialogId++;
+        FileDialog.dialogs[id] = record;
+    }
+    if (dialogId)
+        *dialogId = id;
+    FileDialog.postOpen(id);
+    return 0;
+}
+
+long CFileDialog::handleEvent(int dialogId)
+{
+    CFileDialogParams const record = getParams(dialogId);
+    if (!record.isStored)
+        return 0;
+    CCreateDialogParams const& request = record.createParams;
+    if (request.mode == ModeChoose)
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString,
+                               "@ziqstr_CFileDialog_handleEvent_NotImplemented Choose file dialog not implemented.");
+    if (request.mode != ModeOpen && request.mode != ModeSave)
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString,
+                               "@ziqstr_CFileDialog_handleEvent_InvalidMode Invalid file dialog mode.");
+
+    CPlatFileChooser::CRequest chooserRequest;
+    chooserRequest.isSave = request.mode == ModeSave;
+    for (auto it = request.fileTypes.begin(); it != request.fileTypes.end(); ++it)
+        chooserRequest.extensions.push_back(toUTF8(it->key));
+    chooserRequest.suggestedName = toUTF8(request.fileName);
+    {
+        CSyncKeeper keeper(dialogsSync);
+        ++openChoosers;
+    }
+    CPlatFileChooser::current().choose(chooserRequest, [this, dialogId](CPlatFileChooser::CAnswer const& answer) {
+        CFPUState fpuGuard;
+        {
+            CSyncKeeper keeper(dialogsSync);
+            --openChoosers;
+        }
+        CStructArray<CString, 32> paths;
+        switch (answer.outcome) {
+        case CPlatFileChooser::Outcome::Chosen:
+            paths.add() = fromUTF8(answer.path);
+            break;
+        case CPlatFileChooser::Outcome::Cancelled:
+            break;
+        case CPlatFileChooser::Outcome::Unavailable:
+        case CPlatFileChooser::Outcome::Failed:
+            CConsole::logLine(CString::EmptyString, "File dialog not shown: %s", answer.message.c_str());
+            break;
+        }
+        handleResult(dialogId, paths);
+    });
+    return 0;
+}
+
+void CFileDialog::handleResult(int dialogId, CStructArray<CString, 32> const& paths)
+{
+    CFileDialogParams const record = getParams(dialogId);
+    if (!record.isStored)
+        return;
+    CCreateDialogParams const& request = record.createParams;
+    if (paths.getItemCount() > 0 && !paths[0].isEmpty()) {
+        CString path = paths[0];
+        CAttributeMap params(request.resultParams);
+        if (paths.getItemCount() == 1) {
+            CString name = path;
+            if (uint32_t(request.mode) < 2) {
+                int const slash = path.rfindChar('/');
+                if (slash < 0) {
+                    path.clear();
+                } else {
+                    name = path.substr(slash + 1);
+                    path = path.substr(0, slash + 1);
+                }
+            }
+            CString extension = extensionOf(name);
+            completeName(name, extension, request.defaultExtension);
+            if (request.isMultiFile) {
+                params["filecount"] = 1;
+                params["filename1"] = name;
+                params["extension1"] = extension;
+            } else {
+                params["filename"] = name;
+                params["extension"] = extension;
+            }
+        } else {
+            path += "/";
+            int count = 0;
+            for (int i = 1; i < paths.getItemCount(); ++i) {
+                if (paths[i].isEmpty())
+                    continue;
+                CString name = paths[i];
+                CString extension = extensionOf(name);
+                completeName(name, extension, request.defaultExtension);
+                ++count;
+                CString const number = CString::itos(count);
+                params[CString("filename") + number] = name;
+                params[CString("extension") + number] = extension;
+            }
+            params["filecount"] = count;
+        }
+        params["path"] = path;
+
+        if (!request.folderItemName.isEmpty()) {
+            CWriteSeqBuffer out(2048);
+            logError(out.writeString(path));
+            CAppData::CByteBuffer data;
+            out.moveToBuffer(data);
+            AppDataLocal.setData(request.folderItemName, data, this, BlockIdData);
+        }
+
+        long err = 0;
+        {
+            CSyncKeeper keeper(CNotifyServer::IdSync);
+            if (auto* entry = CNotifyServer::NotifyServers.findNode(record.notifyServerId)) {
+                if (long sent = entry->value->sendEvent(record.viewName, request.resultEvent, params, true))
+                    err = ZIQ_PASS_ERROR(sent);
+            }
+        }
+        logError(err);
+    }
+    postClose(dialogId);
+}
+
+void CFileDialog::handleClose(int dialogId)
+{
+    CSyncKeeper keeper(dialogsSync);
+    dialogs.erase(dialogId);
+}
+
+CFileDialog::CFileDialogParams CFileDialog::getParams(int dialogId)
+{
+    CSyncKeeper keeper(dialogsSync);
+    auto* entry = dialogs.findNode(dialogId);
+    return entry ? entry->value : emptyParams;
+}
+
+int CFileDialog::getDialogCount()
+{
+    CSyncKeeper keeper(dialogsSync);
+    return dialogs.getItemCount();
+}
+
+int CFileDialog::getOpenChooserCount()
+{
+    CSyncKeeper keeper(dialogsSync);
+    return openChoosers;
+}
+
+void CFileDialog::postOpen(int dialogId)
+{
+    CPlatMainLoop::instance().post([this, dialogId] {
+        CFPUState fpuGuard;
+        if (long err = handleEvent(dialogId))
+            logError(ZIQ_PASS_ERROR(err));
+    });
+}
+
+void CFileDialog::postClose(int dialogId)
+{
+    CPlatMainLoop::instance().post([this, dialogId] {
+        CFPUState fpuGuard;
+        handleClose(dialogId);
+    });
 }
 
 } // namespace ziq

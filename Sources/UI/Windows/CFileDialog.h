@@ -1,27 +1,99 @@
 #pragma once
-// The file-dialog service of the editors. Start-up hands it the prefix of
-// its window titles; the dialogs themselves come with the editor windows.
+// The file-dialog service of the editors, one per module (FileDialog). A
+// view asks for a file to open or a name to save under and returns at once;
+// the chooser is shown on a later pass of the main loop, and the answer
+// comes as the request's result event in the view's name, through the
+// view's notify server, with the chosen file's name, extension and folder.
+// The folder is remembered in the local application data, and the request
+// is removed on a further pass.
+#include <cstdint>
+
+#include "Core/CArray.h"
+#include "Core/CAttribute.h"
+#include "Core/CMap.h"
 #include "Core/CString.h"
 #include "Core/CSyncObject.h"
 
 namespace ziq {
 
+class CObject;
+
 class CFileDialog {
 public:
+    enum Mode : int32_t { ModeOpen = 0, ModeSave = 1, ModeChoose = 2 };
+
+    // What a view asks for; filled by the caller and passed by value.
+    struct CCreateDialogParams {
+        int32_t mode = ModeOpen;
+        // Replaced by the remembered folder, when there is one; the chooser
+        // is not given it.
+        CString folder = ".";
+        // Suggested name; for a save, the characters | \ / * " > < ? each
+        // become one blank.
+        CString fileName;
+        // Without the dot; added to a chosen name that has no extension. The
+        // smallest key of fileTypes when empty.
+        CString defaultExtension;
+        // Allowed extensions (without the dot) to their descriptions.
+        CMap<CString, CString> fileTypes;
+        // The result numbers its names ("filecount", "filename1", ...).
+        bool isMultiFile = false;
+        CString resultEvent;
+        // Copied into the result before the service writes its own entries.
+        CAttributeMap resultParams;
+        // Item of the local application data holding the last folder; empty:
+        // no folder is read or written.
+        CString folderItemName;
+    };
+
+    // One stored request.
+    struct CFileDialogParams {
+        bool isStored = false;  // false in the record handed out for no request
+        CCreateDialogParams createParams;
+        CString viewName;
+        int32_t notifyServerId = 0;
+    };
+
     CFileDialog() = default;
     CFileDialog(CFileDialog const&) = delete;
     CFileDialog& operator=(CFileDialog const&) = delete;
 
-    // Takes the title prefix (vendor, product and format names, each
-    // followed by one blank). Nothing of it is kept yet; no request is open
-    // afterwards. Cannot fail.
+    // Start-up, before any request. The title prefix is neither kept nor
+    // shown. Cannot fail.
     long init(CString const& titlePrefix);
 
-    bool isRequestOpen() const { return requestOpen; }
+    // Stores the request under a new id (into `dialogId` when given) and
+    // schedules its chooser; returns before the chooser shows. A damaged
+    // remembered folder is logged and passed over. Fails only without a
+    // requesting object.
+    static long createDialog(CObject* view, CCreateDialogParams params, int* dialogId = nullptr);
+
+    // Shows the chooser of the stored request; its answer goes to
+    // handleResult on a later pass. Modes other than open and save fail (the
+    // request stays). 0 for an id without a request.
+    long handleEvent(int dialogId);
+    // Sends the result for `paths` (empty: cancelled; one full path; or a
+    // folder followed by names in it) and schedules the removal.
+    void handleResult(int dialogId, CStructArray<CString, 32> const& paths);
+    // Removes the request.
+    void handleClose(int dialogId);
+
+    // A copy of the stored request, or a record with isStored false.
+    CFileDialogParams getParams(int dialogId);
+    int getDialogCount();
+    // Choosers shown and not answered yet: while there is one the editor is
+    // modal.
+    int getOpenChooserCount();
 
 private:
-    CSyncObject requestSync;  // recursive, over the request state
-    bool requestOpen = false;
+    void postOpen(int dialogId);
+    void postClose(int dialogId);
+
+    CFileDialogParams emptyParams;
+    CMap<int, CFileDialogParams> dialogs;
+    int32_t nextDialogId = 1;
+    int32_t openChoosers = 0;
+    CSyncObject dialogsSync;  // recursive, over dialogs, the id and the count
 };
 
 // The process-wide service.

@@ -2,6 +2,9 @@
 
 #include "Core/CErrorCodeInfo.h"
 #include "Platform/CPlatCursor.h"
+#include "Platform/CPlatWindowOrder.h"
+#include "UI/Layout/CViewArea.h"
+#include "UI/Views/CViewBasePlacement.h"
 #include "UI/Windows/CWindowSharedData.h"
 
 namespace ziq {
@@ -21,6 +24,7 @@ long CWindowRenderer::init()
     if (CObject* root = getParent()) {
         if (long err = root->setAttributeLiteral("window", getFullName(), false))
             return ZIQ_PASS_OBJECT_ERROR(err);
+        uniqueName = root->getStringAttribute("unique-name");
     }
     return 0;
 }
@@ -44,6 +48,22 @@ long CWindowRenderer::updateWindowOrigin()
     return 0;
 }
 
+void CWindowRenderer::getWindowSize(double& width, double& height) const
+{
+    auto const* root = dynamic_cast<CViewBasePlacement const*>(getRootView());
+    CViewArea const* area = root ? root->viewArea : nullptr;
+    width = area ? area->clipRect.width : 0.0;
+    height = area ? area->clipRect.height : 0.0;
+}
+
+bool CWindowRenderer::isBelowWindow(CWindowRenderer const& other) const
+{
+    CPlatWindowOrder* order = CPlatWindowOrder::get();
+    int const mine = order->indexOf(osData.window);
+    int const theirs = order->indexOf(other.osData.window);
+    return mine < 0 || theirs < 0 || mine > theirs;
+}
+
 long CWindowRenderer::onMoveMouseCursor(CAttributeMap& params)
 {
     double x = 0.0, y = 0.0;
@@ -51,10 +71,9 @@ long CWindowRenderer::onMoveMouseCursor(CAttributeMap& params)
         x = n->value.getDouble(0.0);
     if (auto* n = params.findNode("y"))
         y = n->value.getDouble(0.0);
-    if (auto* shared = dynamic_cast<CWindowSharedData*>(findObject("ui.window-shared-data"))) {
-        shared->hidInfo.x = shared->hidInfo.refX = x;
-        shared->hidInfo.y = shared->hidInfo.refY = y;
-    }
+    // Running drags hear of the jump before any event from the new place.
+    if (auto* shared = dynamic_cast<CWindowSharedData*>(findObject("ui.window-shared-data")))
+        shared->hidInfo.setProgrammaticPosition(CPoint{x, y});
     CPlatCursor::get()->warp(x, y);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "Core/CAttribute.h"
 #include "Core/CObject.h"
+#include "Core/CString.h"
 
 namespace ziq {
 
@@ -25,6 +26,8 @@ public:
     double actualX = 0.0;
     double actualY = 0.0;
     bool isWindowCreated = false;
+    // The root view's "unique-name", read when the renderer starts.
+    CString uniqueName;
     // The window whose view opened this one; none for the main window.
     CWindowRenderer* parentWindow = nullptr;  // not owned
 
@@ -37,6 +40,14 @@ public:
     CWindowRenderer* getMainWindow();
     // Publishes the origin as "actual-x" and "actual-y".
     virtual long updateWindowOrigin();
+    // The root view's size (its clip rectangle); 0 x 0 without a laid-out
+    // root view.
+    void getWindowSize(double& width, double& height) const;
+    // Whether this window lies behind `other` in the desktop's order of the
+    // editor's windows; also true when either is not listed there (a window
+    // inside the host's view never is), so among unlisted windows the one
+    // asked about counts as in front.
+    bool isBelowWindow(CWindowRenderer const& other) const;
     // Stores the global position in the input-device record and warps the
     // system pointer there.
     virtual long onMoveMouseCursor(CAttributeMap& params);

@@ -1,12 +1,94 @@
 #include "UI/Windows/CWindowSharedData.h"
 
 #include "Core/CConsole.h"
+#include "Core/CStaticInit.h"
 #include "Core/CSystem.h"
+#include "Platform/CPlatClock.h"
 #include "UI/Graphics/CSectorMap.h"
+#include "UI/Layout/CViewArea.h"
 #include "UI/Views/CView.h"
+#include "UI/Windows/CKeyboardHook.h"
 #include "UI/Windows/CWindowRenderer.h"
 
 namespace ziq {
+
+ZIQ_STATIC_ROW(39) CSyncObject CWindowSharedData::WinSharedDatasSync;
+ZIQ_STATIC_ROW(39) CArray<CWindowSharedData*, 32> CWindowSharedData::WinSharedDatas;
+bool CWindowSharedData::IsProcessingEvents = false;
+
+namespace {
+
+template <class T>
+T* resolve(CObject* from, CString const& path)
+{
+    return path.isEmpty() ? nullptr : dynamic_cast<T*>(from->findObject(path));
+}
+
+CString nameOf(CObject const* object)
+{
+    return object ? object->getFullName() : CString();
+}
+
+// Clears a busy flag on every way out, so a failing event handler leaves
+// the editor's focus working.
+class CBusyFlag {
+public:
+    explicit CBusyFlag(bool& flag) : flag(flag) { flag = true; }
+    ~CBusyFlag() { flag = false; }
+    CBusyFlag(CBusyFlag const&) = delete;
+    CBusyFlag& operator=(CBusyFlag const&) = delete;
+
+private:
+    bool& flag;
+};
+
+} // namespace
+
+CWindowSharedData::~CWindowSharedData()
+{
+    // Deleted without being released: a listed pointer would dangle.
+    leaveWinSharedDatas();
+}
+
+void CWindowSharedData::registerHandlers(CObjectHandlers& handlers)
+{
+    CObject::registerHandlers(handlers);
+    handlers.regAttribute("is-show-hints", &_attrIsShowHints);
+}
+
+long CWindowSharedData::initChilds()
+{
+    if (long err = CObject::initChilds())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    CSyncKeeper keep(WinSharedDatasSync);
+    WinSharedDatas.add(this);
+    return 0;
+}
+
+void CWindowSharedData::releaseBridges()
+{
+    leaveWinSharedDatas();
+    CObject::releaseBridges();
+}
+
+void CWindowSharedData::leaveWinSharedDatas()
+{
+    CSyncKeeper keep(WinSharedDatasSync);
+    WinSharedDatas.erase(WinSharedDatas.find(this));
+}
+
+long CWindowSharedData::attrIsShowHints(CAttribute& value)
+{
+    isShowHints = value.getBool(false);
+    return 0;
+}
+
+long CWindowSharedData::_attrIsShowHints(CObject* object, CAttribute& value)
+{
+    if (long err = static_cast<CWindowSharedData*>(object)->attrIsShowHints(value))
+        return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());
+    return 0;
+}
 
 long CWindowSharedData::openWindowDelayed(CString const& openerName, CString const& windowTag, CString const&,
                                           CAttributeMap const&, CString const&, bool)
@@ -16,55 +98,169 @@ long CWindowSharedData::openWindowDelayed(CString const& openerName, CString con
     return 0;
 }
 
-void CWindowSharedData::registerWindow(CString const& fullName)
+// --- the registry ---
+
+long CWindowSharedData::registerWindow(CWindowRenderer* window)
 {
-    for (int i = 0; i < registeredWindows.getItemCount(); ++i)
-        if (registeredWindows[i] == fullName)
-            return;
-    registeredWindows.add(fullName);
+    if (window)
+        registeredWindows.add(window->getFullName());
+    return 0;
 }
 
-void CWindowSharedData::unregisterWindow(CString const& fullName)
+long CWindowSharedData::unregisterWindow(CWindowRenderer* window)
 {
-    for (int i = 0; i < registeredWindows.getItemCount(); ++i)
-        if (registeredWindows[i] == fullName) {
-            registeredWindows.erase(i);
-            return;
-        }
+    if (!window)
+        return 0;
+    int const index = registeredWindows.find(window->getFullName());
+    registeredWindows.erase(index);
+    if (getMainAppWindow() == window)
+        mainAppWindowPath = CString();
+    return 0;
 }
 
-CView* CWindowSharedData::getViewAt(double x, double y, bool isHintLookup)
+CWindowRenderer* CWindowSharedData::findWindow(CString const& uniqueName)
 {
-    // Windows are registered as they open, so a later one lies above.
-    for (int i = registeredWindows.getItemCount() - 1; i >= 0; --i) {
-        auto* window = dynamic_cast<CWindowRenderer*>(findObject(registeredWindows[i]));
-        if (!window || window->getBoolAttribute("is-blocked"))
-            continue;
-        auto* root = dynamic_cast<CViewBasePlacement*>(window->getRootView());
-        CSectorMap* map = root ? root->getSectorMap() : nullptr;
-        if (!map)
-            continue;
-        // A window moved since its origin was read would be hit-tested
-        // where it no longer is; a failed read keeps the last origin.
-        if (long err = window->updateWindowOrigin())
-            CSystem::echoErrorCodeInfo(err);
-        if (auto* view = dynamic_cast<CView*>(map->getViewAt(x - window->actualX, y - window->actualY, isHintLookup)))
-            return view;
+    for (int i = 0; i < registeredWindows.getItemCount(); ++i) {
+        auto* window = resolve<CWindowRenderer>(this, registeredWindows[i]);
+        if (window && window->uniqueName == uniqueName)
+            return window;
     }
     return nullptr;
 }
 
+CWindowRenderer* CWindowSharedData::getMainAppWindow()
+{
+    return resolve<CWindowRenderer>(this, mainAppWindowPath);
+}
+
+void CWindowSharedData::setMainAppWindow(CWindowRenderer* window)
+{
+    mainAppWindowPath = nameOf(window);
+}
+
+CWindowRenderer* CWindowSharedData::getPopupWindow()
+{
+    return resolve<CWindowRenderer>(this, popupWindowPath);
+}
+
+CView* CWindowSharedData::getPopupView()
+{
+    CWindowRenderer* window = getPopupWindow();
+    return window ? dynamic_cast<CView*>(window->getRootView()) : nullptr;
+}
+
+void CWindowSharedData::setPopupWindow(CObject* view, CWindowRenderer* window)
+{
+    popupViewPath = nameOf(view);
+    popupWindowPath = nameOf(window);
+}
+
+CWindowRenderer* CWindowSharedData::getRealFocusedWindow()
+{
+    return resolve<CWindowRenderer>(this, realFocusedWindowPath);
+}
+
+void CWindowSharedData::setRealFocusedWindow(CWindowRenderer* window)
+{
+    realFocusedWindowPath = nameOf(window);
+}
+
+// --- hit test and clock ---
+
+CView* CWindowSharedData::getViewAt(double x, double y, bool isHintLookup)
+{
+    CWindowRenderer* candidate = nullptr;
+    double width = 0.0, height = 0.0;
+    for (int i = 0; i < registeredWindows.getItemCount(); ++i) {
+        auto* window = resolve<CWindowRenderer>(this, registeredWindows[i]);
+        if (!window || window->getBoolAttribute("is-blocked"))
+            continue;
+        // A window moved since its origin was read would be hit-tested where
+        // it no longer is; a failed read keeps the last origin.
+        if (long err = window->updateWindowOrigin())
+            CSystem::echoErrorCodeInfo(err);
+        double w = 0.0, h = 0.0;
+        window->getWindowSize(w, h);
+        double const ox = window->actualX, oy = window->actualY;
+        if (!(ox <= x && oy <= y && x < ox + w && y < oy + h))
+            continue;
+        if (!candidate || candidate->isBelowWindow(*window)) {
+            candidate = window;
+            width = w;
+            height = h;
+        }
+    }
+    if (!candidate)
+        return nullptr;
+    double const lx = x - candidate->actualX, ly = y - candidate->actualY;
+    auto* root = dynamic_cast<CViewBasePlacement*>(candidate->getRootView());
+    if (!root || !root->viewArea)
+        return nullptr;
+    double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+    root->viewArea->getInnerBorder(left, top, right, bottom);
+    if (!(left + 1.0 <= lx && lx <= width - right - 1.0 && top + 1.0 <= ly && ly <= height - bottom - 1.0))
+        return nullptr;
+    CSectorMap* map = root->getSectorMap();
+    return map ? dynamic_cast<CView*>(map->getViewAt(lx, ly, isHintLookup)) : nullptr;
+}
+
+void CWindowSharedData::updateTime()
+{
+    double const now = CPlatClock::seconds();
+    if (!isTimeOriginSet) {
+        timeOrigin = now;
+        isTimeOriginSet = true;
+    }
+    time = now - timeOrigin;
+}
+
+// --- focus ---
+
+long CWindowSharedData::setFocusedView(CWindowRenderer* window, CView* view, bool isTab)
+{
+    if (isFocusBusy)
+        return 0;
+    CBusyFlag busy(isFocusBusy);
+    auto* oldWindow = resolve<CWindowRenderer>(this, focusedWindowPath);
+    auto* oldView = resolve<CView>(this, focusedViewPath);
+    if (oldView == view)
+        return 0;
+    CString const newWindowPath = nameOf(window);
+    if (oldWindow && oldView && registeredWindows.find(focusedWindowPath) >= 0) {
+        if (!oldView->getIsDisabled()) {
+            if (long err = oldView->runEvent("blur"))
+                return ZIQ_PASS_OBJECT_ERROR(err);
+        }
+        KeyboardHook.resetHook();
+    }
+    focusedViewPath = CString();
+    // The window is recorded before "focus" runs, so that a failing handler
+    // leaves the focused view with its own window and it is blurred later.
+    focusedWindowPath = newWindowPath;
+    if (view && view->isFocusable && !view->getIsDisabled()) {
+        focusedViewPath = view->getFullName();
+        KeyboardHook.setHook(window);
+        CAttributeMap params;
+        params["is-tab"] = isTab ? 1 : 0;
+        if (long err = view->runEvent("focus", params))
+            return ZIQ_PASS_OBJECT_ERROR(err);
+    }
+    return 0;
+}
+
+// --- hover ---
+
 long CWindowSharedData::setHoverView(CView* view)
 {
-    CString const name = view ? view->getFullName() : CString();
-    if (isHoverChanging) {
+    CString const name = nameOf(view);
+    if (isHoverBusy) {
         // The hover events may move the hover again; the last such request
         // waits until they have all been sent.
         isHoverPending = true;
-        pendingHoverView = name;
+        pendingHoverViewPath = name;
         return 0;
     }
-    isHoverChanging = true;
+    CBusyFlag busy(isHoverBusy);
     long result = changeHoverView(name);
     // Views that keep moving the hover from their hover events would loop
     // for ever; past this many rounds the request is dropped.
@@ -73,15 +269,16 @@ long CWindowSharedData::setHoverView(CView* view)
         isHoverPending = false;
         if (round == MaxPendingRounds) {
             CConsole::logLine(getFullName(), "Hover change to %s dropped: hover events keep moving the hover",
-                              pendingHoverView.convertToASCII().c_str());
+                              pendingHoverViewPath.convertToASCII().c_str());
             break;
         }
-        CString const next = pendingHoverView;
+        CString const next = pendingHoverViewPath;
         long err = changeHoverView(next);
         if (!result)
             result = err;
+        else if (err)
+            CSystem::echoErrorCodeInfo(err);
     }
-    isHoverChanging = false;
     return result;
 }
 
@@ -92,7 +289,7 @@ long CWindowSharedData::changeHoverView(CString const& viewName)
         return 0;
     CStructArray<CString, 32> newChain;
     // A view released meanwhile is no longer under the pointer: none.
-    for (auto* v = viewName.isEmpty() ? nullptr : dynamic_cast<CView*>(findObject(viewName)); v; v = v->parentView)
+    for (auto* v = resolve<CView>(this, viewName); v; v = v->parentView)
         newChain.add(v->getFullName());
     if (newChain.isEmpty() && hoverChain.isEmpty())
         return 0;
@@ -101,7 +298,7 @@ long CWindowSharedData::changeHoverView(CString const& viewName)
     // commands may release views of either chain.
     long first = 0;
     auto send = [&](CString const& name, char const* eventName, bool skipDisabled) {
-        auto* v = dynamic_cast<CView*>(findObject(name));
+        auto* v = resolve<CView>(this, name);
         if (!v || (skipDisabled && v->getIsDisabled()))
             return;
         long err = v->runEvent(eventName);
@@ -121,6 +318,56 @@ long CWindowSharedData::changeHoverView(CString const& viewName)
     for (int i = 1; i < newChain.getItemCount(); ++i)
         send(newChain[i], "mouse-top-exit", false);
     return first ? ZIQ_PASS_OBJECT_ERROR(first) : 0;
+}
+
+// --- hints and the window status ---
+
+long CWindowSharedData::setHintView(CView* view, CWindowRenderer* window)
+{
+    if (!isShowHints)
+        return 0;
+    if (resolve<CView>(this, hintViewPath) == view)
+        return 0;
+    hintViewPath = nameOf(view);
+    if (view && !window)
+        window = view->findWindow();
+    if (!window)
+        window = resolve<CWindowRenderer>(this, statusWindowPath);
+    if (!window)
+        return 0;
+    statusWindowPath = window->getFullName();
+    if (long err = updateWinStatus())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CWindowSharedData::updateWinStatus()
+{
+    auto* window = resolve<CWindowRenderer>(this, statusWindowPath);
+    CObject* root = window ? window->getRootView() : nullptr;
+    if (!root)
+        return 0;
+    CObject* status = root->findObject(CString(".") + root->getStringAttribute("window-status-path"));
+    if (!status)
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               "@ziqstr_CWindowSharedData_setHintView_NoWinStatus Unable to find window status object.");
+    CString text;
+    for (auto* v = resolve<CView>(this, hintViewPath); v && text.isEmpty(); v = v->parentView)
+        text = v->hint;
+    // The hint was substituted when the view took it; it is shown as it is.
+    if (long err = status->setAttributeLiteral("title", text, true))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+void CWindowSharedData::setInterceptingView(CView* view)
+{
+    interceptingViewPath = nameOf(view);
+}
+
+CView* CWindowSharedData::getInterceptingView()
+{
+    return resolve<CView>(this, interceptingViewPath);
 }
 
 } // namespace ziq

@@ -1,54 +1,75 @@
 #pragma once
-// What the windows of one editor share ("ui.window-shared-data"), as far as
-// the views read and write it: the editor clock, the input-device record,
-// the pointer hide count, the popup counter, the delayed window opener, the
-// hit test over the windows and the hover view.
+// What the windows of one editor share ("ui.window-shared-data"): the
+// registry of its windows with the main, popup and system-focused window,
+// the hit test over them, the editor clock, the input-device record, and
+// the views that hold the keyboard focus, the hover, the hint and the mouse
+// while a button is held. Windows and views are kept by full name and
+// looked up again at each use: one that was released counts as none.
 #include <cstdint>
 
-#include "Core/CAttribute.h"
 #include "Core/CArray.h"
+#include "Core/CAttribute.h"
 #include "Core/CObject.h"
 #include "Core/CString.h"
+#include "Core/CSyncObject.h"
+#include "UI/Windows/CHIDInfo.h"
 
 namespace ziq {
 
 class CView;
-
-// The input devices as the windows last reported them; positions global.
-struct CHIDInfo {
-    double x = 0.0;
-    double y = 0.0;
-    double refX = 0.0;
-    double refY = 0.0;
-    bool isButtonL = false;
-    bool isButtonR = false;
-    bool isAlt = false;
-    bool isCtrl = false;
-    bool isShift = false;
-};
+class CWindowRenderer;
 
 class CWindowSharedData : public CObject {
 public:
     static constexpr char const* Tag = "ui:window-shared-data";
+    // "pressedButton" while no press awaits its release.
+    static constexpr int32_t NoButton = 63;
 
-    double time = 0.0;
+    // Every editor's shared data from its initChilds to its releaseBridges,
+    // in that order; IsProcessingEvents is set while the nested event loop
+    // dispatches. Both only under WinSharedDatasSync.
+    static CArray<CWindowSharedData*, 32> WinSharedDatas;
+    static CSyncObject WinSharedDatasSync;
+    static bool IsProcessingEvents;
+
+    CString pressedViewPath;
+    CString focusedViewPath;
+    CString focusedWindowPath;
     CHIDInfo hidInfo;
-    int32_t cursorHideCounter = 0;
-    bool isCursorHidden = false;
-    int32_t popupCounter = 0;
-
-    // Full names of the registered window objects, in registration order.
-    CStructArray<CString, 32> registeredWindows;
-    // Full names of the hover view and its ancestor views, innermost first.
+    CString hintViewPath;
+    CString statusWindowPath;
+    // The hover view and its ancestor views, innermost first.
     CStructArray<CString, 32> hoverChain;
-    bool isHoverChanging = false;
-    // A hover change asked for while one runs: its view's full name (empty
-    // for none), carried out when the running one ends.
+    CString interceptingViewPath;
+    bool isHoverBusy = false;
+    // A hover change asked for while one runs: carried out when it ends.
     bool isHoverPending = false;
-    CString pendingHoverView;
+    bool isRightClickSimulated = false;
+    bool isFocusBusy = false;
+    bool isShowHints = true;
+    bool isTimeOriginSet = false;
+    int32_t pressedButton = NoButton;
+    CString mainAppWindowPath;
+    int32_t popupCounter = 0;
+    CString popupViewPath;
+    CString popupWindowPath;
+    CString pendingHoverViewPath;
+    CString realFocusedWindowPath;
+    // Seconds since the first updateTime.
+    double time = 0.0;
+    double timeOrigin = 0.0;
+    // The registered windows' full names, in registration order.
+    CStructArray<CString, 32> registeredWindows;
+
+    ~CWindowSharedData() override;
 
     static CObject* create() { return new CWindowSharedData; }
-    static void registerHandlers(CObjectHandlers& handlers) { CObject::registerHandlers(handlers); }
+    static void registerHandlers(CObjectHandlers& handlers);
+
+    long initChilds() override;
+    void releaseBridges() override;
+
+    virtual long attrIsShowHints(CAttribute& value);
 
     // Queues the creation of window `windowTag` named `windowName` under the
     // opener, once `waitFor` no longer resolves. The window layer does the
@@ -56,21 +77,57 @@ public:
     virtual long openWindowDelayed(CString const& openerName, CString const& windowTag, CString const& windowName,
                                    CAttributeMap const& attributes, CString const& waitFor, bool isShowError);
 
-    // A name registered twice stays listed once; a removal closes the gap.
-    void registerWindow(CString const& fullName);
-    void unregisterWindow(CString const& fullName);
-    // The view under a global point, the newest window first; a blocked
-    // window is passed over. Null when no window has a view there.
+    // Registering twice lists a window twice; unregistering removes its
+    // first entry, and unregistering the main window forgets it as such.
+    long registerWindow(CWindowRenderer* window);
+    long unregisterWindow(CWindowRenderer* window);
+    // The first registered window whose root view's "unique-name" is the text.
+    CWindowRenderer* findWindow(CString const& uniqueName);
+    CWindowRenderer* getMainAppWindow();
+    void setMainAppWindow(CWindowRenderer* window);
+    CWindowRenderer* getPopupWindow();
+    // The popup window's root view, whichever view was named as its owner.
+    CView* getPopupView();
+    void setPopupWindow(CObject* view, CWindowRenderer* window);
+    CWindowRenderer* getRealFocusedWindow();
+    void setRealFocusedWindow(CWindowRenderer* window);
+
+    // The view under a global point: the frontmost unblocked window that
+    // holds the point, then its sector map's view there. The window's inner
+    // border, and the pixel just inside it, hit nothing (no window below is
+    // tried). With isHintLookup the nearest view up from the hit one that
+    // carries a hint.
     virtual CView* getViewAt(double x, double y, bool isHintLookup);
+    // Advances the editor clock; the first call sets it to 0.
+    void updateTime();
+
+    // Moves the keyboard focus to `view` (none, or a view that takes no
+    // focus, leaves no view focused) in `window`, sending "blur" and "focus"
+    // ("is-tab") and pointing the keyboard hook at the window. A call from
+    // inside those events is ignored.
+    long setFocusedView(CWindowRenderer* window, CView* view, bool isTab);
     // Makes the view (or none) the hover view, sending "mouse-exit",
     // "mouse-enter" and "mouse-top-exit" along the old and new chains.
     virtual long setHoverView(CView* view);
+    // Shows the hint of `view` (or of its nearest ancestor with one) in the
+    // status object of `window`, of the view's own window when none is
+    // given, or of the window last used. Nothing while hints are off.
+    long setHintView(CView* view, CWindowRenderer* window);
+    // Writes the hint text into the "title" of the status window's status
+    // object (its root view's "window-status-path", the root view itself
+    // when that is empty).
+    long updateWinStatus();
+    void setInterceptingView(CView* view);
+    CView* getInterceptingView();
 
     int getWindowCount() const { return registeredWindows.getItemCount(); }
     CString const& getWindowName(int index) const { return registeredWindows[index]; }
 
+    static long _attrIsShowHints(CObject* object, CAttribute& value);
+
 private:
     long changeHoverView(CString const& viewName);
+    void leaveWinSharedDatas();
 };
 
 } // namespace ziq

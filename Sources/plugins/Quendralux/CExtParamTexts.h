@@ -28,6 +28,11 @@ public:
         CAudioExtParam* ext = dynamic_cast<CAudioExtParam*>(&param);
         return ext ? ext->getAutomationValue() : 0.0;
     }
+    int getStepCount(CAudioHostParam& param) override
+    {
+        CAudioExtParam* ext = dynamic_cast<CAudioExtParam*>(&param);
+        return ext ? ext->getStepCount() : 0;
+    }
     CString getReadout(CAudioHostParam& param, double value) override
     {
         CAudioExtParam* ext = dynamic_cast<CAudioExtParam*>(&param);

@@ -26,11 +26,12 @@ public:
 
 class FakeTexts : public CVST3HostParamTexts {
 public:
-    explicit FakeTexts(char const* name) : title(name) {}
+    FakeTexts(char const* name, int stepCount) : title(name), steps(stepCount) {}
     CString getTitle(CAudioHostParam&) override { return CString(title); }
     CString getUnits(CAudioHostParam&) override { return CString("ms"); }
     double getDefaultValue(CAudioHostParam&) override { return 0.25; }
     double getValue(CAudioHostParam&) override { return 0.5; }
+    int getStepCount(CAudioHostParam&) override { return steps; }
     CString getReadout(CAudioHostParam&, double value) override { return CString::ftos(value * 100.0, 1); }
     bool getValueFromText(CAudioHostParam&, CString const& text, double& value) override
     {
@@ -41,6 +42,7 @@ public:
         return ok;
     }
     char const* title;
+    int steps;
 };
 
 } // namespace
@@ -51,10 +53,14 @@ TEST(CAudioWrapperVST3Parameter, DeclaresFromTheCoreAndHandsHostValuesToIt)
         char const* title;
         int32 flags;
         int32 steps;
-    } const cases[] = {{"Bypass", 0x10001, 1}, {"PreDly", 1, 0}};
+        double sent;  // what the host's 0.75 becomes
+        double low;   // what the host's 0.37 becomes
+    } const cases[] = {{"Bypass", 0x10001, 1, 1.0, 0.0}, {"DryMute", 1, 1, 1.0, 0.0}, {"Mode", 1, 4, 0.75, 0.25},
+                       {"PreDly", 1, 0, 0.75, 0.37}};
     for (auto const& c : cases) {
+        SCOPED_TRACE(c.title);
         FakeHostParam host;
-        FakeTexts texts(c.title);
+        FakeTexts texts(c.title, c.steps);
         auto* p = new CAudioWrapperVST3Parameter(host, 7, &texts);
         ParameterInfo const& info = p->getInfo();
         EXPECT_EQ(info.id, 7u);
@@ -67,10 +73,13 @@ TEST(CAudioWrapperVST3Parameter, DeclaresFromTheCoreAndHandsHostValuesToIt)
 
         EXPECT_TRUE(p->setNormalized(0.75));
         EXPECT_FALSE(p->setNormalized(0.75));
+        EXPECT_EQ(p->getNormalized(), c.sent);
         // A value from the core goes nowhere.
         p->setValueFromCore(0.1);
         ASSERT_EQ(host.received.size(), 1u);
-        EXPECT_EQ(host.received[0], 0.75);
+        EXPECT_EQ(host.received[0], c.sent);
+        EXPECT_TRUE(p->setNormalized(0.37));
+        EXPECT_EQ(p->getNormalized(), c.low);
 
         String128 text;
         p->toString(0.333, text);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/CErrorCodeInfo.h"
 #include "Core/CLocalSettings.h"
 #include "Core/CMemoryReader.h"
 #include "Core/LogCapture.h"
@@ -325,13 +326,12 @@ TEST(LineDrawer, LargeBitmaps)
     for (int y = 0; y < 530; ++y)
         ASSERT_EQ(big.getPixel(560, y)[0], 0) << y;
 
-    test::RecordingConsole console;
+    // A bitmap past the strokes' bound cannot be made at all now; a stroke
+    // into the empty bitmap draws nothing and makes no drawer.
     CLinearBitmap huge;
-    huge.resize(5000, 2);
-    fillBytes(huge, 0);
+    EXPECT_TRUE(isError(huge.resize(5000, 2)));
     CPoint const line[] = {{10, 1}, {4900, 1}};
     huge.drawPolyLine(line, 2, 0, 0, discs.brush(2), {0, 0, 5000, 2}, &white, 255, 1.0);
-    EXPECT_EQ(console.lines, std::vector<std::string>{"Bitmap too large for brush strokes: 5000 x 2"});
     EXPECT_EQ(huge.getLineDrawer(), nullptr);
 }
 

@@ -48,18 +48,19 @@ TEST(CLinearBitmapDC, ResizeKeepsReplacesOrReleasesThePlatformImage)
     EXPECT_EQ(bitmap.getWidth(), 0);
 }
 
-TEST(CLinearBitmapDC, AnImageThePlatformCannotGiveFailsAndLeavesItEmpty)
+TEST(CLinearBitmapDC, AnImageTooLargeFailsAndKeepsTheOldOne)
 {
     CLinearBitmapDC bitmap;
     ASSERT_EQ(bitmap.resize(16, 16), 0);
+    ziq::CPlatImage const* image = bitmap.getImage();
     long code = bitmap.resize(ziq::CPlatImage::MaxExtent + 1, 4);
     ASSERT_NE(code, 0);
     ziq::CString text;
     EXPECT_TRUE(ziq::isError(code, text, false));
     EXPECT_NE(std::strstr(reinterpret_cast<char const*>(text.getData8()), "16385 x 4"), nullptr);
-    EXPECT_EQ(bitmap.getImage(), nullptr);
-    EXPECT_EQ(bitmap.getWidth(), 0);
-    EXPECT_EQ(bitmap.getPixels(), nullptr);
+    EXPECT_EQ(bitmap.getImage(), image);
+    EXPECT_EQ(bitmap.getWidth(), 16);
+    EXPECT_EQ(bitmap.getPixels(), image->getPixels());
 }
 
 TEST(CLinearBitmapDC, BlitPlacesTheTopLeftPixelWithoutConversion)

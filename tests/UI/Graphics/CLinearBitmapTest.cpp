@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "Core/CErrorCodeInfo.h"
 #include "Other/CImageLayer.h"
+#include "UI/Graphics/CLinearBitmapDC.h"
 #include "UI/BitmapTestSupport.h"
 
 using namespace ziq;
@@ -363,6 +366,44 @@ TEST(LinearBitmap, FadeOutAndResize)
     bitmap.fadeOut();
     CColor const white = flatColor(255, 255, 255);
     bitmap.drawFilledRect({0, 0, 5, 5}, &white, 255, 1.0);  // nothing to draw into
+}
+
+// Sizes from documents: an extent past the bound is an error that leaves the
+// bitmap as it was, for the plain and the platform bitmap alike (a terabyte
+// request used to abort the process, INT32_MAX x 2 to overflow the row size).
+TEST(LinearBitmap, OversizedExtentsAreRefusedAndChangeNothing)
+{
+    struct Case {
+        int width, height;
+        char const* size;
+    };
+    Case const cases[] = {{1 << 20, 1 << 20, "1048576 x 1048576"},
+                          {INT32_MAX, 2, "2147483647 x 2"},
+                          {CLinearBitmap::MaxExtent + 1, 1, "4097 x 1"},
+                          {1, CLinearBitmap::MaxExtent + 1, "1 x 4097"}};
+    CLinearBitmap plain;
+    CLinearBitmapDC platform;
+    for (CLinearBitmap* bitmap : {&plain, static_cast<CLinearBitmap*>(&platform)}) {
+        ASSERT_EQ(bitmap->resize(7, 3), 0);
+        uint8_t* const pixels = bitmap->getPixels();
+        for (Case const& c : cases) {
+            SCOPED_TRACE(c.size);
+            long const code = bitmap->resize(c.width, c.height);
+            ASSERT_NE(code, 0);
+            CString text;
+            EXPECT_TRUE(isError(code, text, false));
+            std::string const message = reinterpret_cast<char const*>(text.getData8());
+            EXPECT_NE(message.find(std::string("A bitmap of ") + c.size + " pixels is larger than 4096 pixels a side."),
+                      std::string::npos)
+                << message;
+            EXPECT_EQ(bitmap->getPixels(), pixels);
+            EXPECT_EQ(bitmap->getWidth(), 7);
+            EXPECT_EQ(bitmap->getHeight(), 3);
+        }
+        // The bound itself is a size like any other.
+        ASSERT_EQ(bitmap->resize(CLinearBitmap::MaxExtent, 2), 0);
+        EXPECT_EQ(bitmap->getWidth(), CLinearBitmap::MaxExtent);
+    }
 }
 
 TEST(LinearBitmap, InvertedRect)

@@ -27,7 +27,8 @@ TEST(CSectorMap, GridSizeFromWindowSize)
     const Case cases[] = {
         {300, 200, 3, 2}, {256, 256, 3, 3}, {1024, 1024, 9, 9}, {0, 0, 1, 1}, {127.4, 127.6, 1, 2},
         // A wild size stays within a bounded grid instead of allocating without end.
-        {-5, NAN, 1, 1}, {1e12, 0, 129, 1},
+        // The bound is the bitmaps' (4096 pixels a side).
+        {-5, NAN, 1, 1}, {1e12, 0, 33, 1}, {1e9, 1e9, 33, 33}, {4096, 4095.4, 33, 32},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);

@@ -234,9 +234,47 @@ TEST(CExpressionSystem, The65537thVariableIsRefused)
     f.es.assignPermanentValue(-1, 5);
     f.es.unregisterVariable(-1);
     EXPECT_EQ(*p, 0.0f);
+    // Thousands of areas past the limit log one line; the count tells them.
+    for (int i = 0; i < 5000; ++i)
+        EXPECT_EQ(f.es.registerVariable(nullptr, p), -1);
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(f.es.getRefusedCount(), 5001);
     // A freed one is handed out again.
     f.es.unregisterVariable(65535);
     EXPECT_EQ(f.es.registerVariable(nullptr, p), 65535);
+    EXPECT_EQ(f.es.registerVariable(nullptr, p), -1);
+    EXPECT_EQ(log.lines.size(), 1u);
+}
+
+// Variables that feed each other in a ring double the work at every level:
+// one assignment is bounded in work, not only in depth (a = b + c, b = a + 1,
+// then c = a + 1 ran practically for ever), and the next assignment has its
+// full budget again.
+TEST(CExpressionSystem, ARingOfVariablesEndsWithinTheWorkBudget)
+{
+    test::RecordingConsole log;
+    Fixture f;
+    int a = f.var(), b = f.var(), c = f.var();
+    auto plusOne = [&](int from) {
+        Expr e;
+        f.v(e, from);
+        f.c(e, 1);
+        e.addElement(ES::OpAdd);
+        return e;
+    };
+    Expr sum;  // a := b + c
+    f.v(sum, b);
+    f.v(sum, c);
+    sum.addElement(ES::OpAdd);
+    f.es.assignExpression(a, sum);
+    f.es.assignExpression(b, plusOne(a));
+    for (int round = 0; round < 2; ++round) {
+        log.lines.clear();
+        f.es.assignExpression(c, plusOne(a));
+        ASSERT_EQ(log.lines.size(), 1u) << round << ": " << log.lines[0] << " / " << log.lines.back();
+        EXPECT_EQ(log.lines[0].rfind("Too many recursions (level ", 0), 0u) << log.lines[0];
+        f.es.clearExpression(c);
+    }
 }
 
 TEST(CExpressionSystem, ExpressionsThatCannotRunAreRefused)

@@ -113,22 +113,22 @@ TEST_F(StyleWindows, RedrawsEveryRegisteredRootSkippingGoneOnes)
 {
     ensureClass(CStyle::Tag, &CStyle::create, &CStyle::registerHandlers);
     CView* first = windowRoot("win1");
-    CObject* firstWindow = window;
+    CWindowRenderer* firstWindow = window;
     CView* second = windowRoot("win2");
-    CObject* secondWindow = window;
+    CWindowRenderer* secondWindow = window;
     CView* third = windowRoot("win3");
-    CObject* thirdWindow = window;
-    shared->registerWindow(firstWindow->getFullName());
-    shared->registerWindow(secondWindow->getFullName());
-    shared->registerWindow(thirdWindow->getFullName());
-    shared->registerWindow("ui.nowhere");  // removed long ago
+    CWindowRenderer* thirdWindow = window;
+    shared->registerWindow(firstWindow);
+    shared->registerWindow(secondWindow);
+    shared->registerWindow(thirdWindow);
+    shared->registeredWindows.add("ui.nowhere");  // removed long ago
     CObject* plain = build(holder, "plain");
     CObject* orphanWindow = build(plain, "renderer");  // parent is not a view
-    shared->registerWindow(orphanWindow->getFullName());
+    shared->registeredWindows.add(orphanWindow->getFullName());
     auto* style = static_cast<CStyle*>(build(ui, "style", CStyle::Tag));
     for (CView* v : {first, second, third})
         v->isFullRedraw = false;
-    shared->unregisterWindow(secondWindow->getFullName());
+    shared->unregisterWindow(secondWindow);
     EXPECT_EQ(shared->getWindowCount(), 4);
     ASSERT_EQ(style->setAttribute("ui-shadows", "true", true), 0);
     EXPECT_TRUE(first->isFullRedraw);

@@ -63,6 +63,15 @@ TEST_F(PlacementAttrs, NumbersSpellTheWholeTextAndOnlyLengthsScale)
         {"offset-y", "x", A::virtualOffsetY, 0, false},
         {"ratio-x", "0.5", A::virtualRatioX, 0.5f, false},
         {"ratio-y", "half", A::virtualRatioY, 1, false},
+        // Numbers past the double range read as infinity: refused, logged.
+        {"offset-x", "1e999", A::virtualOffsetX, 0, true},
+        {"offset-y", "-1e999", A::virtualOffsetY, 0, true},
+        {"scroller-width", "1e999", A::scrollerSizeX, 0, true},
+        {"scroller-height", "1e999", A::scrollerSizeY, 0, true},
+        {"ratio-x", "1e999", A::virtualRatioX, 1, true},
+        {"compact-width", "1e999", A::compactSizeX, 0, true},
+        {"width", "1e999", A::sizeX, 24, true},  // 0, raised to the minimum width
+        {"max-height", "1e999", A::maxSizeY, 0, true},
     };
     for (Case const& c : cases) {
         console.lines.clear();

@@ -26,7 +26,37 @@ TEST_F(Placement, ViewsWithoutParentOrRootViewFailInit)
     auto lines = takeLines(err);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "Unable to locate root view.");
-    EXPECT_NE(lines.back().find("Sources/UI/CViewBasePlacement"), std::string::npos) << lines.back();
+    EXPECT_NE(lines.back().find("Sources/UI/Views/CViewBasePlacement"), std::string::npos) << lines.back();
+}
+
+// A window with more views than the layout's 65536 variables hold: the
+// first view without room fails its init (its load fails with it) instead
+// of getting an empty box, the shortage is logged once, and the views
+// placed before keep working.
+TEST_F(Placement, ViewsPastTheLayoutVariablesFailInitAndLogOnce)
+{
+    CTestView* root = rootView();
+    long err = 0;
+    int placed = 0;
+    std::string message;
+    for (int i = 0; i < 3000 && !err; ++i) {
+        std::string const name = "v" + std::to_string(i);
+        view(root, name.c_str(), {}, &err);
+        if (!err)
+            ++placed;
+        else
+            message = firstLineOf(err);
+    }
+    ASSERT_NE(err, 0);
+    EXPECT_EQ(message, "The window has more views than its layout can place (65536 layout variables).");
+    EXPECT_GT(placed, 2000);
+    view(root, "one-more", {}, &err);
+    EXPECT_EQ(firstLineOf(err), message);
+    int logged = 0;
+    for (auto const& line : console.lines)
+        logged += line.find("Too many expression variables") != std::string::npos;
+    EXPECT_EQ(logged, 1);
+    EXPECT_EQ(root->viewArea->updateDelayedOperations(), 0);
 }
 
 TEST_F(Placement, RootViewIgnoresItsChildAttributesAndOwnsTheSectorMap)
@@ -229,7 +259,7 @@ TEST_F(Placement, AttributeTableHoldsThe32NamesInOrder)
     auto lines = takeLines(CViewBasePlacement::_attrAlignmentH(plainView, bad));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "Invalid alignment-h 'sideways'.");
-    EXPECT_NE(lines[2].find("Sources/UI/CViewBasePlacement.h"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[2].find("Sources/UI/Views/CViewBasePlacement.h"), std::string::npos) << lines[2];
     EXPECT_EQ(lines[2].find(" // "), std::string::npos) << lines[2];
 }
 

@@ -1,6 +1,8 @@
 // The command language: conditions, events with parameters on targets,
 // state and attribute actions, and walks that survive what actions release.
 #include <random>
+#include <string>
+#include <vector>
 
 #include "Core/AppDataTestSupport.h"
 #include "UI/StateTestSupport.h"
@@ -272,6 +274,70 @@ TEST_F(StateCommandTest, ACommandRunningItsOwnEventEndsWithAnError)
     command(v, "d", {{"on-event", "go"}, {"set-attr", "label"}, {"set-attr-value", "ok"}});
     ASSERT_EQ(v->runCommand("go", nullptr), 0);
     EXPECT_EQ(v->getStringAttribute("label"), "ok");
+}
+
+// A ring of views whose commands run the next view's: the depth is counted
+// for the whole chain, not per view (32 per view over 300 views nested
+// 9600 runs deep and overflowed the stack).
+TEST_F(StateCommandTest, ACycleThroughManyViewsEndsWithTheMessageAtTheChainsDepth)
+{
+    constexpr int Views = 300;
+    std::vector<CCommandView*> ring;
+    for (int i = 0; i < Views; ++i)
+        ring.push_back(view(holder, ("v" + std::to_string(i)).c_str()));
+    for (int i = 0; i < Views; ++i) {
+        std::string const next = "^.v" + std::to_string((i + 1) % Views);
+        command(ring[i], "mark", {{"on-event", "relay"}, {"toggle-attr", "hit"}});
+        command(ring[i], "pass", {{"on-event", "relay"}, {"run-event", "relay"}, {"run-event-target", next.c_str()}});
+        ASSERT_EQ(finish(ring[i]), 0);
+    }
+    std::string text = joined(ring[0]->runCommand("relay", nullptr));
+    EXPECT_NE(text.find("Commands of event 'relay' run into each other without end."), std::string::npos) << text;
+    int reached = 0;
+    for (auto* v : ring)
+        reached += v->getIntAttribute("hit");
+    EXPECT_EQ(reached, ziq::CViewBaseState::MaxCommandDepth);
+    // The count came back down: another command runs.
+    command(ring[7], "end", {{"on-event", "go"}, {"set-attr", "label"}, {"set-attr-value", "ok"}});
+    EXPECT_EQ(ring[7]->runCommand("go", nullptr), 0);
+    EXPECT_EQ(ring[7]->getStringAttribute("label"), "ok");
+}
+
+// A command on "relay" that raises "relay" bridged on ". ." doubled the
+// main loop's work at every pass, and one on "." fired for ever: what
+// commands raise per pass is bounded, and so is a chain of events each
+// raised by the delivery of the one before; both cuts are logged.
+TEST_F(StateCommandTest, BridgedEventsRaisedByCommandsAreBoundedPerPassAndPerChain)
+{
+    using ziq::CViewBaseState;
+    for (char const* targets : {". .", "."}) {
+        SCOPED_TRACE(targets);
+        auto* v = view(holder, "v");
+        command(v, "storm", {{"on-event", "relay"}, {"run-event", "relay"}, {"run-event-target", targets},
+                             {"is-run-event-bridged", "true"}});
+        ASSERT_EQ(finish(v), 0);
+        console.lines.clear();
+        ASSERT_EQ(v->runCommand("relay", nullptr), 0);
+        int passes = 0, delivered = 0;
+        for (; passes < 1000; ++passes) {
+            int const ran = mainLoop().pump();
+            if (ran == 0)
+                break;
+            EXPECT_LE(ran, CViewBaseState::MaxBridgedPerPass);
+            delivered += ran;
+        }
+        EXPECT_LE(passes, CViewBaseState::MaxBridgedChain + 1);
+        EXPECT_GE(passes, CViewBaseState::MaxBridgedChain);
+        EXPECT_LE(delivered, CViewBaseState::MaxBridgedChain * CViewBaseState::MaxBridgedPerPass);
+        int chainCuts = 0, passCuts = 0;
+        for (auto const& line : console.lines) {
+            chainCuts += line.find("a chain of 64 raised by commands ends here") != std::string::npos;
+            passCuts += line.find("bridged events in one pass") != std::string::npos;
+        }
+        EXPECT_EQ(chainCuts, 1);
+        EXPECT_EQ(passCuts > 0, std::string(targets) == ". .");
+        v->release();
+    }
 }
 
 TEST_F(StateCommandTest, TheWalkSurvivesReleasedCommandsAndStillReachesAppendedOnes)

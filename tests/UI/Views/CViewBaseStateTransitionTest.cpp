@@ -150,6 +150,46 @@ TEST_F(StateTransitionTest, TextsThatAreNoPlainNumberPairAreWrittenAsTheyStand)
     }
 }
 
+// Times and targets past the double range ("1e999" reads as infinity): an
+// endless duration is taken as 0 and the view settles with "state-ready";
+// an endless target leaves the attribute as it was instead of blanking it.
+TEST_F(StateTransitionTest, TimesAndTargetsThatAreNotFiniteAreRefusedWithALogLine)
+{
+    struct Case {
+        char const* from;
+        char const* to;
+        char const* duration;
+        char const* own;  // the view's own duration, read as the base state's
+        char const* expected;
+        char const* log;
+    };
+    Case const cases[] = {
+        {"0.0", "1.0", "1e999", "0", "1.0", "Transition 'duration' is not a finite time, using 0"},
+        {"0.0", "1.0", "0.1", "-1e999", "1.0", ""},  // the state's own time wins
+        {"0.5", "1e999", "0.2", "0", "0.5", "Target of 'opacity' is not finite, left unchanged"},
+        {"0.5", "-1e999", "0", "0", "0.5", "Target of 'opacity' is not finite, left unchanged"},
+        {"1e999", "0.25", "0.2", "0", "0.25", ""},  // from an endless value: the target text at once
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to + " in " + c.duration);
+        auto* v = viewWith({{"opacity", c.from}, {"duration", c.own}},
+                           {{"state-attrs", "opacity"}, {"opacity", c.to}, {"duration", c.duration}});
+        console.lines.clear();
+        ASSERT_EQ(v->setState("s", false), 0);
+        runLoopFor(0.5);
+        EXPECT_FALSE(v->isSimpleTransitionRunning);
+        EXPECT_DOUBLE_EQ(v->getDoubleAttribute("opacity"), std::stod(c.expected));
+        EXPECT_EQ(calls().size(), 1u);  // ready ran once
+        if (*c.log) {
+            int logged = 0;
+            for (auto const& line : console.lines)
+                logged += line.find(c.log) != std::string::npos;
+            EXPECT_EQ(logged, 1) << (console.lines.empty() ? "" : console.lines[0]);
+        }
+        v->release();
+    }
+}
+
 TEST_F(StateTransitionTest, AFailingReadyCommandIsReportedOnceNotAtEveryTick)
 {
     auto* v = viewWith({{"opacity", "0.0"}}, {{"state-attrs", "opacity"}, {"opacity", "1.0"}, {"duration", "0.1"}});

@@ -82,7 +82,7 @@ protected:
         EXPECT_EQ(e, 0) << firstLineOf(e);
         EXPECT_EQ(root->updateDelayedOperations(), 0);
         EXPECT_EQ(root->getSectorMap()->resize(root, 300, 200), 0);
-        shared->registerWindow(window->getFullName());
+        shared->registerWindow(window);
         return root;
     }
 
@@ -187,7 +187,7 @@ TEST_F(ViewHover, ChangeAskedForDuringAChangeRunsAfterIt)
                      "win:mouse-top-exit", "button:mouse-exit", "panel:mouse-exit", "side:mouse-enter",
                      "win:mouse-top-exit"}));
     EXPECT_EQ(chain(), (Calls{"side", "win"}));
-    EXPECT_FALSE(shared->isHoverChanging);
+    EXPECT_FALSE(shared->isHoverBusy);
     EXPECT_FALSE(shared->isHoverPending);
 }
 
@@ -200,7 +200,7 @@ TEST_F(ViewHover, ViewsThatKeepMovingTheHoverStopAfterABoundedNumberOfRounds)
     knob->onEnter = [&] { shared->setHoverView(button); };
     EXPECT_EQ(shared->setHoverView(button), 0);
     EXPECT_EQ(countLog("hover events keep moving the hover"), 1);
-    EXPECT_FALSE(shared->isHoverChanging);
+    EXPECT_FALSE(shared->isHoverBusy);
     // Afterwards the hover moves normally again.
     button->onEnter = knob->onEnter = nullptr;
     hoverTo("win.side");
@@ -239,8 +239,8 @@ TEST_F(ViewHover, HitTestTakesTheTopmostUnblockedWindow)
 TEST_F(ViewHover, ShownViewUnderThePointerTakesTheHover)
 {
     probeWindow("win", true);
-    shared->hidInfo.x = 1020;
-    shared->hidInfo.y = 550;
+    shared->hidInfo.pos.x = 1020;
+    shared->hidInfo.pos.y = 550;
     // Where the hidden button lies, the panel answers and has the hover.
     ASSERT_EQ(shared->getViewAt(1020, 550, false), static_cast<ziq::CView*>(find("win.panel")));
     hoverTo("win.panel");
@@ -253,8 +253,8 @@ TEST_F(ViewHover, ShownViewUnderThePointerTakesTheHover)
 TEST_F(ViewHover, ShowingElsewhereOrHidingLeavesTheHover)
 {
     probeWindow("win", true);
-    shared->hidInfo.x = 1150;
-    shared->hidInfo.y = 650;
+    shared->hidInfo.pos.x = 1150;
+    shared->hidInfo.pos.y = 650;
     hoverTo("win.side");
     // Shown, but the pointer is over "side".
     ASSERT_EQ(find("win.panel.button")->setAttribute("is-hidden", "false", true), 0);
@@ -262,8 +262,8 @@ TEST_F(ViewHover, ShowingElsewhereOrHidingLeavesTheHover)
     EXPECT_EQ(chain(), (Calls{"side", "win"}));
 
     // Hidden under the pointer: the hover waits for the pointer to move.
-    shared->hidInfo.x = 1020;
-    shared->hidInfo.y = 550;
+    shared->hidInfo.pos.x = 1020;
+    shared->hidInfo.pos.y = 550;
     hoverTo("win.panel.button");
     ASSERT_EQ(find("win.panel.button")->setAttribute("is-hidden", "true", true), 0);
     EXPECT_EQ(calls(), Calls{});

@@ -40,8 +40,8 @@ TEST_F(CViewServices, CursorCoordsKeepTheHundredthTolerance)
         {320, 230, true, true},
     };
     for (auto const& row : rows) {
-        shared->hidInfo.x = row.x;
-        shared->hidInfo.y = row.y;
+        shared->hidInfo.pos.x = row.x;
+        shared->hidInfo.pos.y = row.y;
         ziq::CPoint p{};
         EXPECT_EQ(child->getCursorCoords(p, row.isClip), row.inside) << row.x << "," << row.y << " -> " << p.x << "," << p.y;
         EXPECT_NEAR(p.x, row.x - 310, 1e-9);
@@ -51,8 +51,8 @@ TEST_F(CViewServices, CursorCoordsKeepTheHundredthTolerance)
 
 TEST_F(CViewServices, NoOrDestroyedWindowGivesMinusOne)
 {
-    shared->hidInfo.x = 320;
-    shared->hidInfo.y = 230;
+    shared->hidInfo.pos.x = 320;
+    shared->hidInfo.pos.y = 230;
     ziq::CPoint p{};
     window->failOrigin = true;  // logged, not fatal
     EXPECT_TRUE(child->getCursorCoords(p, false));
@@ -86,7 +86,7 @@ TEST_F(CViewServices, HideShowCountsAndNeverGoesNegative)
     // An extra show is logged and leaves no debt behind.
     child->showCursor(true);
     EXPECT_EQ(countLog("ERROR: Number of cursor hide/show calls mismatch // win.child"), 1);
-    EXPECT_EQ(shared->cursorHideCounter, 0);
+    EXPECT_EQ(shared->hidInfo.cursorHideCount, 0);
     child->showCursor(false);
     EXPECT_TRUE(cursor.isHidden);
     EXPECT_EQ(cursor.hideCalls, 2);
@@ -101,10 +101,10 @@ TEST_F(CViewServices, ReleasedViewGivesBackItsHides)
     child->showCursor(false);
     child->showCursor(false);
     child->release();
-    EXPECT_EQ(shared->cursorHideCounter, 1);
+    EXPECT_EQ(shared->hidInfo.cursorHideCount, 1);
     EXPECT_TRUE(cursor.isHidden);
     other->release();
-    EXPECT_EQ(shared->cursorHideCounter, 0);
+    EXPECT_EQ(shared->hidInfo.cursorHideCount, 0);
     EXPECT_FALSE(cursor.isHidden);
     EXPECT_EQ(countLog("mismatch"), 0);
 }
@@ -116,12 +116,12 @@ TEST_F(CViewServices, MoveCursorInViewGoesToTotalCornerEvenScrolledAway)
     child->moveCursorInView({0, 0});
     EXPECT_EQ(cursor.x, 260);
     EXPECT_EQ(cursor.y, 185);
-    EXPECT_EQ(shared->hidInfo.x, 260);
+    EXPECT_EQ(shared->hidInfo.pos.x, 260);
     child->moveCursorInView({7, 3});
     EXPECT_EQ(cursor.x, 267);
     child->moveCursor({5, 6});
     EXPECT_EQ(cursor.x, 5);
-    EXPECT_EQ(shared->hidInfo.refY, 6);
+    EXPECT_EQ(shared->hidInfo.refPos.y, 6);
 }
 
 TEST_F(CViewServices, DebugObjectsLinesEndInFourBlanks)

@@ -183,7 +183,7 @@ TEST_F(CUIEventBridgeTest, HandlerFailuresGoToTheLog)
     knob->runEventBridged("s", "nope", map);
     EXPECT_EQ(pump(), 1);
     EXPECT_TRUE(logHas("Unknown event 'nope'."));
-    EXPECT_TRUE(logHas("Sources/UI/CUIEventBridge"));
+    EXPECT_TRUE(logHas("Sources/UI/Windows/CUIEventBridge"));
     EXPECT_EQ(ui->getNamedChild("knob"), knob);
 
     console.lines.clear();

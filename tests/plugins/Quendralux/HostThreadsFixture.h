@@ -10,6 +10,7 @@
 // once every program has been used: the graph makes the modules a program
 // needs on its first use.
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <random>
@@ -108,6 +109,7 @@ protected:
             effect->getParameterInfo(id, info);
             if (info.flags & ziq::vst::ParameterInfo::kIsBypass)
                 bypassId = id;
+            stepCounts.push_back(info.stepCount);
         }
     }
     void TearDown() override
@@ -168,6 +170,14 @@ protected:
         }
     }
 
+    // What the host reads back after setting `value`: a switch or a list
+    // takes only its positions.
+    double expectedRead(int id, double value) const
+    {
+        double const steps = double(stepCounts[size_t(id)]);
+        return steps > 0 ? std::floor(value * steps + 0.5) / steps : value;
+    }
+
     // The user-interface thread's round over every parameter.
     void uiRound(std::mt19937& rng, long round)
     {
@@ -175,7 +185,7 @@ protected:
         for (int id = 0; id < hostParams; ++id) {
             double const v = id == bypassId ? 0.0 : value(rng);
             effect->setParamNormalized(ziq::vst::ParamID(id), v);
-            lastSet[size_t(id)] = v;
+            lastSet[size_t(id)] = expectedRead(id, v);
             (void)effect->getParamNormalized(ziq::vst::ParamID(id));
             ziq::vst::String128 text{};
             effect->getParamStringByValue(ziq::vst::ParamID(id), value(rng), text);
@@ -280,7 +290,7 @@ protected:
         for (int id = 0; id < hostParams; ++id) {
             double const v = id == bypassId ? 0.0 : value(rng);
             effect->setParamNormalized(ziq::vst::ParamID(id), v);
-            lastSet[size_t(id)] = v;
+            lastSet[size_t(id)] = expectedRead(id, v);
         }
         waitBlocks(8);
         stop = true;
@@ -342,6 +352,7 @@ protected:
     CountingHandler handler;
     int hostParams = 0;
     int bypassId = -1;
+    std::vector<int> stepCounts;
     std::vector<double> lastSet;
     ziq::CObject* instanceRoot = nullptr;
     ziq::CObject* editorRoot = nullptr;

@@ -53,7 +53,11 @@ public:
 
     ziq::CAudioParamRegistry* registry(char const* name)
     {
-        return find<ziq::CAudioParamRegistry>((std::string("plugin.") + name).c_str());
+        // Appended, not "plugin." + name: g++ 12 sees a false array bound
+        // in the inlined temporary when the test is built on a precompiled header.
+        std::string path = "plugin.";
+        path += name;
+        return find<ziq::CAudioParamRegistry>(path.c_str());
     }
 
     // The input port fed for `channels` channels at `rate`.

@@ -13,6 +13,7 @@
 #include "Core/LogCapture.h"
 #include "Core/ObjectTestSupport.h"
 #include "UI/Windows/CStdEventBridge.h"
+#include "UI/Windows/CURLOpener.h"
 
 using namespace ziq;
 
@@ -26,7 +27,7 @@ TEST(ProductTables, EveryTaggedClassIsRegisteredAndTheSharedTreeIsBuilt)
         EXPECT_LT(tags[i - 1], tags[i]);
     for (char const* tag : {"audio:audio-env", "audio:cvt-gain", "audio:cvt-enum", "audio:param", "audio:process-def", "audio:process-link", "audio:modQXReverb",
                             "audio:param-registry", "core:object", "core:timer",
-                            "core:shared-attribute", "core:attr-doubler", "ui:ui-event-bridge"})
+                            "core:shared-attribute", "core:attr-doubler", "ui:ui-event-bridge", "ui:url-opener"})
         EXPECT_NE(std::find(tags.begin(), tags.end(), tag), tags.end()) << tag;
 
     for (auto const& tag : tags)
@@ -46,6 +47,9 @@ TEST(ProductTables, EveryTaggedClassIsRegisteredAndTheSharedTreeIsBuilt)
 
     auto const& bridge = CObject::Creators.findNode(CStdEventBridge::Tag)->value;
     EXPECT_NE(bridge.handlers->eventHandlers.findNode("release-child-bridged"), nullptr);
+    auto const& opener = CObject::Creators.findNode(CURLOpener::Tag)->value;
+    EXPECT_NE(opener.handlers->eventHandlers.findNode("open-url"), nullptr);
+    EXPECT_NE(opener.handlers->eventHandlers.findNode("release-child-bridged"), nullptr);
 
     CObject* shared = CObject::SharedObject;
     ASSERT_NE(shared, nullptr);

@@ -60,16 +60,24 @@ protected:
         AudioBusBuffers outBus{};
         outBus.numChannels = 2;
         outBus.channelBuffers32 = outPtrs.data();
-        ProcessData data{};
-        data.processMode = kRealtime;
-        data.symbolicSampleSize = kSample32;
-        data.numSamples = frames;
-        data.numInputs = 1;
-        data.numOutputs = 1;
-        data.inputs = &inBus;
-        data.outputs = &outBus;
+        ProcessData data = blockOver(&inBus, outBus, frames);
         data.inputParameterChanges = changes;
         return effect->process(data);
+    }
+
+    // A realtime block of `frames` 32-bit frames over the given buses;
+    // without an input bus when `in` is null.
+    static ziq::vst::ProcessData blockOver(ziq::vst::AudioBusBuffers* in, ziq::vst::AudioBusBuffers& out, int frames)
+    {
+        ziq::vst::ProcessData data{};
+        data.processMode = ziq::vst::kRealtime;
+        data.symbolicSampleSize = ziq::vst::kSample32;
+        data.numSamples = frames;
+        data.numInputs = in ? 1 : 0;
+        data.inputs = in;
+        data.numOutputs = 1;
+        data.outputs = &out;
+        return data;
     }
 
     void startProcessing(double rate = 44100.0)

@@ -36,7 +36,7 @@ TEST_F(ProductVST3Declare, ThirteenParametersThenTheProgramParameter)
         {3, "Time", "ms", 1, 0},       {4, "Width", "%", 1, 0},   {5, "DampLo", "Hz", 1, 0},
         {6, "DampHi", "Hz", 1, 0},     {7, "EQLo", "dB", 1, 0},   {8, "EQMid", "dB", 1, 0},
         {9, "EQHi", "dB", 1, 0},       {10, "RevGain", "dB", 1, 0}, {11, "DryGain", "dB", 1, 0},
-        {12, "DryMute", "", 1, 0},     {999, "Program", "", 0x8008, 18},
+        {12, "DryMute", "", 1, 1},     {999, "Program", "", 0x8008, 18},
     };
     ASSERT_EQ(effect->getParameterCount(), 14);
     for (int i = 0; i < 14; ++i) {
@@ -126,7 +126,7 @@ TEST_F(ProductVST3Declare, ProgramsChosenByTheHostStayThereOthersReachIt)
         EXPECT_EQ(effect->setParamNormalized(999, c.value), kResultTrue);
         EXPECT_EQ(registry->getCurrentProgram(), c.program) << c.value;
     }
-    // The programs' values reach the host; the program itself does not come back.
+    // Nothing of a program the host chose goes back to it: neither the program nor its values.
     auto programCalls = [&] {
         std::vector<std::string> calls;
         for (auto const& call : handler.calls)
@@ -135,7 +135,7 @@ TEST_F(ProductVST3Declare, ProgramsChosenByTheHostStayThereOthersReachIt)
         handler.calls.clear();
         return calls;
     };
-    EXPECT_TRUE(programCalls().empty());
+    EXPECT_TRUE(handler.calls.empty());
     EXPECT_EQ(effect->normalizedParamToPlain(999, 0.5), 9.0);
     EXPECT_EQ(effect->plainParamToNormalized(999, 9.0), 0.5);
 

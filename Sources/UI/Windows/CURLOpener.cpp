@@ -1,0 +1,74 @@
+#include "UI/Windows/CURLOpener.h"
+
+#include <string>
+
+#include "Core/CConsole.h"
+#include "Core/CErrorCodeInfo.h"
+#include "Core/CObjectHandlers.h"
+#include "Platform/CPlatProcess.h"
+
+namespace ziq {
+
+void CURLOpener::registerHandlers(CObjectHandlers& handlers)
+{
+    CObject::registerHandlers(handlers);
+    handlers.regEvent("open-url", &_onOpenURL);
+}
+
+long CURLOpener::_onOpenURL(CObject* object)
+{
+    if (long err = static_cast<CURLOpener*>(object)->onOpenURL())
+        return ZIQ_PASS_ERROR(err);
+    return 0;
+}
+
+std::string CURLOpener::encodeAddress(CString const& url)
+{
+    static char const hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (int i = 0; i < url.getLength(); ++i) {
+        uint32_t const code = url[i];
+        if (code == ' ') {
+            out += "%20";
+        } else if (code == 0) {
+            out += "%00";
+        } else if (code < 0x80) {
+            out += char(code);
+        } else if (code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
+            unsigned char bytes[4];
+            int count;
+            if (code < 0x800) {
+                bytes[0] = static_cast<unsigned char>(0xC0 | (code >> 6));
+                count = 2;
+            } else if (code < 0x10000) {
+                bytes[0] = static_cast<unsigned char>(0xE0 | (code >> 12));
+                count = 3;
+            } else {
+                bytes[0] = static_cast<unsigned char>(0xF0 | (code >> 18));
+                count = 4;
+            }
+            for (int k = 1; k < count; ++k)
+                bytes[k] = static_cast<unsigned char>(0x80 | ((code >> (6 * (count - 1 - k))) & 0x3F));
+            for (int k = 0; k < count; ++k) {
+                out += '%';
+                out += hex[bytes[k] >> 4];
+                out += hex[bytes[k] & 15];
+            }
+        }
+        // Codes that are no character (surrogates, above 0x10FFFF) are left out.
+    }
+    return out;
+}
+
+long CURLOpener::onOpenURL()
+{
+    std::string const address = encodeAddress(getStringAttribute("url"));
+    if (address.empty())
+        return 0;
+    std::string error;
+    if (!CPlatURLLauncher::open(address, error))
+        CConsole::logLine(getFullName(), "Web page not opened: %s", error.c_str());
+    return 0;
+}
+
+} // namespace ziq
