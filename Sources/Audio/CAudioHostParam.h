@@ -21,6 +21,21 @@ public:
     virtual void setHostBridge(CAudioExtParamHostBridge* bridge) = 0;
     // A host automation value from 0 to 1.
     virtual void setAutomationValueFromHost(double value) = 0;
+
+    // Host automation split between the threads. The audio thread's half:
+    // the real value a host value stands for; false when it stands for none
+    // (NaN, the parameter not described or wider than one number). Takes no
+    // lock and reads only the description.
+    virtual bool automationToReal(double value, double& real) const
+    {
+        (void)value;
+        (void)real;
+        return false;
+    }
+    // The main thread's half: a host value whose change the audio processes
+    // already have reaches the parameter and whoever follows it, and is not
+    // handed to the audio processes again.
+    virtual void setAutomationValueFromAudio(double value) { setAutomationValueFromHost(value); }
 };
 
 class CAudioHostParamList {

@@ -9,6 +9,7 @@
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CObject.h"
 #include "Core/CObjectCreate.h"
+#include "Platform/CPlatMainLoop.h"
 
 namespace ziq {
 
@@ -21,6 +22,11 @@ CAudioWrapper::~CAudioWrapper()
 
 void CAudioWrapper::releaseInstance()
 {
+    if (catchUpTimer)
+        CPlatMainLoop::instance().removeTimer(catchUpTimer);
+    catchUpTimer = 0;
+    automationSlots.reset();
+    automationSlotCount = 0;
     // An editor message that arrives from here on must find nothing to run
     // on: the registries and the graph it could name go below.
     if (interfaceBase)

@@ -6,7 +6,9 @@
 // latency, keeps the settings shared through application data and stores
 // and restores the instance as one preset block. A host adapter derives
 // from it and supplies the calls that reach the host.
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioInterfaceDataProvider.h"
@@ -153,7 +155,18 @@ public:
     // once the core is initialised. The core alone has nobody to tell.
     virtual void reportLatencyChange(int samples);
     virtual void handleExtEventMIDI(CExtEvent const& event);
+    // Host automation applied on the main thread (a host that processes
+    // there, or a call without audio); elsewhere the audio thread hands it
+    // to the processes itself and catchUpAutomation applies it later.
     virtual void handleExtEventAutomation(CExtEvent const& event);
+
+    // --- what the audio thread leaves to the main thread ---
+    // Applies the host automation the audio thread has handed to the
+    // processes since the last call (per host parameter the latest value)
+    // and a latency change it saw. Any thread but the audio thread; the
+    // adapter runs it before each host call that reads or writes parameters,
+    // and a main-loop timer runs it too.
+    void catchUpAutomation();
 
     // --- block processing (audio thread) ---
     // Queues a host event for the next block; false (dropped) when the
@@ -276,6 +289,10 @@ protected:
     // Releases everything init builds, in the order the destructor needs.
     void releaseInstance();
 
+    // One host value the audio thread has taken, for the main thread: the
+    // parameter follows it; `handedOver` when the processes have it already.
+    virtual void applyAutomationFromAudio(int index, double value, bool handedOver);
+
     CObject* rootObject = nullptr;
     CObject* projectObject = nullptr;
     CObject* pluginObject = nullptr;
@@ -320,10 +337,35 @@ protected:
     int extEventCount = 0;
     int extEventIndex = 0;
     int blockPos = 0;
+    // Events the audio thread could not hand over this block (a lock was
+    // taken): moved to the front of extEvents, due at the next block's start.
+    int deferredEventCount = 0;
+
+    // Ends a block's events; the deferred ones stay queued.
+    void finishExtEvents();
 
 private:
-    // Applies one event by its type.
-    void dispatchExtEvent(CExtEvent const& event);
+    // Per host index, the latest automation value the audio thread took and
+    // whether the processes have it (Handed) or the main thread must write
+    // it (Unhanded). Made at set-up: the audio thread only stores into it.
+    struct CAutomationSlot {
+        static constexpr int Idle = 0;
+        static constexpr int Handed = 1;
+        static constexpr int Unhanded = 2;
+        std::atomic<double> value{0.0};
+        std::atomic<int> state{Idle};
+    };
+
+    // Applies one event by its type; false when it must wait for the next block.
+    bool dispatchExtEvent(CExtEvent const& event);
+    // The audio thread's host automation: hands the change to the processes
+    // without the write path and leaves the rest to catchUpAutomation; false
+    // (wait for the next block) while another thread holds the hand-over.
+    bool handOverAutomation(CExtEvent const& event);
+    // Whether an automation event of this host index waits already: later
+    // ones wait behind it.
+    bool isIndexDeferred(int index) const;
+    void makeAutomationSlots();
     // Host input of one sub-block into fresh blocks of the input port data.
     void readInputChannels(void** buffers, int channels, bool is64, bool interleaved, int firstPortChannel,
                            int done, int length);
@@ -341,6 +383,12 @@ private:
     void primeSubBlockLengths();
     // The automatic-layout test and the writes of updateRouting.
     void writeAutomaticRouting(CAudioParamUndoData* undoData, CAudioEventList* eventList);
+
+    std::unique_ptr<CAutomationSlot[]> automationSlots;
+    int automationSlotCount = 0;
+    std::atomic<bool> isAutomationPending{false};
+    std::atomic<bool> isLatencyChangePending{false};
+    uint64_t catchUpTimer = 0;
 };
 
 // Orders events by sample offset without the subtraction's overflow.

@@ -274,6 +274,7 @@ void CAudioWrapper::postInit()
     interfaceBase->setDataProvider(this);
     programChangeBridge.setBridgeBase(paramRegistry, nullptr);
     processEnv.paramCollector->enableRegistries();
+    makeAutomationSlots();
     audioEnv->isProvisionalSetUp = true;
     startProcessing();
     finishProcessing();
@@ -283,12 +284,14 @@ void CAudioWrapper::postInit()
 
 void CAudioWrapper::updateIOConfig()
 {
-    {
-        CSyncKeeperSpin hold(&audioEnv->spinLock);
-        if (!isIOConfigChanged)
-            return;
-        isIOConfigChanged = false;
-    }
+    // Tried only: while another thread holds the lock, the next block looks.
+    if (!audioEnv->spinLock.tryLock())
+        return;
+    bool const changed = isIOConfigChanged;
+    isIOConfigChanged = false;
+    audioEnv->spinLock.unlock();
+    if (!changed)
+        return;
     interfaceBase->updateIOChannelCounts(CAudioEditorLink::AllEditors);
     CAudioBlock config[CAudioProcessPortData::MaxBlocks];
     int const count = inputChannelCount < CAudioProcessPortData::MaxBlocks ? inputChannelCount

@@ -9,6 +9,7 @@
 #include "Audio/Params/CAudioParamCollector.h"
 #include "Audio/Processes/CModOutput.h"
 #include "Audio/Visualization/CAudioVizCollector.h"
+#include "Platform/CPlatMainLoop.h"
 
 namespace ziq {
 
@@ -79,6 +80,11 @@ void CAudioWrapper::setHostChannelCounts(int mainInputs, int sidechainInputs, in
     sidechainInputs = within(sidechainInputs, MaxSidechainChannels);
     mainInputs = within(mainInputs, MaxOutputChannels);
     outputs = within(outputs, MaxOutputChannels);
+    // Only this call writes the counts: unchanged, they need no lock, and
+    // the lock is taken only when the host's layout changes.
+    if (mainInputs + sidechainInputs == inputChannelCount && sidechainInputs == sidechainChannelCount
+        && outputs == outputChannelCount)
+        return;
     CSyncKeeperSpin hold(audioEnv ? &audioEnv->spinLock : nullptr);
     if (mainInputs + sidechainInputs != inputChannelCount || sidechainInputs != sidechainChannelCount ||
         outputs != outputChannelCount)
@@ -117,12 +123,16 @@ int CAudioWrapper::prepareExtEvents()
     return 0;
 }
 
-void CAudioWrapper::dispatchExtEvent(CExtEvent const& event)
+bool CAudioWrapper::dispatchExtEvent(CExtEvent const& event)
 {
-    if (event.type == CExtEvent::TypeMIDI)
+    if (event.type == CExtEvent::TypeMIDI) {
         handleExtEventMIDI(event);
-    else if (event.type == CExtEvent::TypeAutomation)
+    } else if (event.type == CExtEvent::TypeAutomation) {
+        if (!CPlatMainLoop::instance().isMainThread())
+            return handOverAutomation(event);
         handleExtEventAutomation(event);
+    }
+    return true;
 }
 
 bool CAudioWrapper::handleExtEvents(int& length)
@@ -137,7 +147,13 @@ bool CAudioWrapper::handleExtEvents(int& length)
             break;
         }
         ++extEventIndex;
-        dispatchExtEvent(event);
+        if (!dispatchExtEvent(event)) {
+            // Behind the processed ones: the slot is free.
+            CExtEvent kept = event;
+            kept.sampleOffset = 0;
+            extEvents[deferredEventCount++] = kept;
+            continue;
+        }
         applied = true;
     }
     return applied;
@@ -247,9 +263,13 @@ void CAudioWrapper::performProcess(void** inputs, void** outputs, int count)
         done += length;
         audioEnv->songTime += double(length) / audioEnv->sampleRate;
     }
-    if (audioEnv->latency != latency)
-        setLatencyChange();
-    extEventCount = 0;
+    if (audioEnv->latency != latency) {
+        if (CPlatMainLoop::instance().isMainThread())
+            setLatencyChange();
+        else
+            isLatencyChangePending.store(true, std::memory_order_release);
+    }
+    finishExtEvents();
 }
 
 void CAudioWrapper::setLatencyChange()

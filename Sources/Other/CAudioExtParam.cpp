@@ -118,6 +118,27 @@ R CAudioExtParam::withConverter(R fallback, F&& use)
 
 void CAudioExtParam::setAutomationValueFromHost(double value)
 {
+    applyHostValue(value, false);
+}
+
+void CAudioExtParam::setAutomationValueFromAudio(double value)
+{
+    applyHostValue(value, true);
+}
+
+bool CAudioExtParam::automationToReal(double value, double& real) const
+{
+    if (!param || !intoAutomationRange(value))
+        return false;
+    CAudioParamConverter const* converter = getConverter();
+    if (!converter || param->info.elementSize != 1)
+        return false;
+    real = converter->convertAutomationToReal(param->info, 0, value);
+    return true;
+}
+
+void CAudioExtParam::applyHostValue(double value, bool handedOver)
+{
     if (!param || !intoAutomationRange(value))
         return;
 
@@ -135,7 +156,7 @@ void CAudioExtParam::setAutomationValueFromHost(double value)
     // path fills the elements in between with their defaults in one change.
     param->setElements(CAudioParam::makeChange(group, elementIndex, 1, false, this, param->getLayout(), &real,
                                                &param->storage.data),
-                       &context, CAudioParamDist{});
+                       &context, CAudioParamDist{nullptr, nullptr, false, handedOver});
     // Closing the context releases the lock, then tells the host of the
     // other ext params of this element.
 }

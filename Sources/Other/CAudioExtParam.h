@@ -48,6 +48,8 @@ public:
     // Applies a host automation value (0 to 1) to the bound element. Any
     // thread; takes the parameter's lock for the whole write.
     void setAutomationValueFromHost(double value) override;
+    bool automationToReal(double value, double& real) const override;
+    void setAutomationValueFromAudio(double value) override;
 
     // --- host displays (each under the parameter's lock) ---
     // The automation value of the element's default; 0.5 while the
@@ -96,6 +98,8 @@ public:
     CAudioParam* getParam() const override { return param; }
 
 private:
+    // Both host writes; `handedOver` when the audio processes have it.
+    void applyHostValue(double value, bool handedOver);
     // The converter conversions use, or null while the parameter is not
     // described. The caller holds the parameter's lock.
     CAudioParamConverter const* getConverter() const;

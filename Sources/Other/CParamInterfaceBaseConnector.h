@@ -26,6 +26,13 @@ public:
     // Hands one message to a client (-1: every client). The buffer's
     // contents may be taken over.
     virtual void sendDataToClient(int clientId, CParamMessageBuffer& data) = 0;
+    // A parameter message: a connector may let it replace an earlier one of
+    // the same key that still waits.
+    virtual void sendUpdateToClient(int clientId, CParamMessageBuffer& data, CParamUpdateKey const& key)
+    {
+        (void)key;
+        sendDataToClient(clientId, data);
+    }
     // Runs one editor message, read from the reader's position, on the base
     // object under the connector lock and the object's message lock. The
     // answers for editors of this thread run after the locks are released,

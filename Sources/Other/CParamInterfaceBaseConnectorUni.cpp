@@ -22,11 +22,22 @@ CObject* CParamInterfaceBaseConnectorUni::create()
 
 void CParamInterfaceBaseConnectorUni::sendDataToClient(int clientId, CParamMessageBuffer& data)
 {
+    handOut(clientId, data, nullptr);
+}
+
+void CParamInterfaceBaseConnectorUni::sendUpdateToClient(int clientId, CParamMessageBuffer& data,
+                                                         CParamUpdateKey const& key)
+{
+    handOut(clientId, data, &key);
+}
+
+void CParamInterfaceBaseConnectorUni::handOut(int clientId, CParamMessageBuffer& data, CParamUpdateKey const* key)
+{
     CArray<int, 8 * sizeof(int)> direct;
     {
         CSyncKeeper lock(clientMapSync);
         auto hand = [&](int id, CParamInterfaceClientConnector* client, CParamMessageBuffer& message) {
-            client->queueBaseData(message);
+            client->queueBaseData(message, key);
             // Posted under the lock, so the connector cannot go meanwhile;
             // the bridge only queues.
             if (!client->isOwnedByCallingThread()) {
@@ -85,6 +96,8 @@ void CParamInterfaceBaseConnectorUni::deliverHeld(int clientId)
 int CParamInterfaceBaseConnectorUni::registerClient(CParamInterfaceClientConnector* client)
 {
     CSyncKeeper lock(clientMapSync);
+    if (lastClientId >= MaxClientId)
+        return -1;
     ++lastClientId;
     clients.insertNode(lastClientId)->value = client;
     return lastClientId;

@@ -15,6 +15,10 @@ class CParamInterfaceBaseConnectorUni : public CParamInterfaceBaseConnector {
 public:
     static constexpr char const* Tag = "other:param-interface-base-connector-uni";
 
+    // Client ids stay below 0x8000: a listener id carries its client's id in
+    // its upper 16 bits and must stay positive and apart from other clients'.
+    static constexpr int32_t MaxClientId = 0x7FFF;
+
     CSyncObject clientMapSync;  // guards the counter and the clients
     int32_t lastClientId = -1;  // last id handed out; ids are never reused
     CMap<int, CParamInterfaceClientConnector*> clients;  // not owned
@@ -29,12 +33,18 @@ public:
     // queue run through its event bridge, one of this thread after the lock
     // is released (CParamInterfaceDelivery says when).
     void sendDataToClient(int clientId, CParamMessageBuffer& data) override;
+    void sendUpdateToClient(int clientId, CParamMessageBuffer& data, CParamUpdateKey const& key) override;
     void deliverHeld(int clientId) override;
 
-    // Enters a client under the next id and returns the id.
+    // Enters a client under the next id and returns the id; -1 (refused)
+    // once MaxClientId has been handed out.
     int registerClient(CParamInterfaceClientConnector* client);
     void unregisterClient(int clientId, CParamInterfaceClientConnector* client);
     int getClientCount();
+
+private:
+    // Both sends; `key` null for a message that is never replaced.
+    void handOut(int clientId, CParamMessageBuffer& data, CParamUpdateKey const* key);
 };
 
 } // namespace ziq

@@ -97,7 +97,11 @@ void CParamInterfaceBase::sendParamChange(int listenerId, CAudioParamChangeData 
     CParamInterfaceMessage message("update-param");
     message.writeInt(listenerId);
     message.check(change.store(message.getStream()));
-    sendToClient(clientIdOf(listenerId), message);
+    // A change that also sets the group's count is never replaced: the cut
+    // would be lost.
+    CParamUpdateKey const key{listenerId, change.group, change.firstElement,
+                              change.isSetCount ? -1 : change.elementCount};
+    message.sendUpdate(baseConnector, key);
 }
 
 void CParamInterfaceBase::sendParamInfoChange(int listenerId, CAudioParamInfo const& info,
@@ -109,7 +113,7 @@ void CParamInterfaceBase::sendParamInfoChange(int listenerId, CAudioParamInfo co
     message.writeFlag(change != nullptr);
     if (change)
         message.check(change->store(message.getStream()));
-    sendToClient(clientIdOf(listenerId), message);
+    message.sendUpdate(baseConnector, CParamUpdateKey{listenerId, 0, 0, -1});
 }
 
 long CParamInterfaceBase::onListenParam()

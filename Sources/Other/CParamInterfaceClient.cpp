@@ -1,6 +1,8 @@
 // The client's start and release, its subscriptions and the replies.
 #include "Other/CParamInterfaceClient.h"
 
+#include <vector>
+
 #include "Audio/Params/CAudioParamChangeData.h"
 #include "Audio/Registry/CAudioPreset.h"
 #include "Audio/Registry/CAudioPresetBank.h"
@@ -144,6 +146,19 @@ void CParamInterfaceClient::unregisterParamListener(int id)
     CParamInterfaceMessage message("unlisten-param");
     message.writeInt(id);
     send(message);
+}
+
+void CParamInterfaceClient::relistenParams()
+{
+    // By id, each looked up again: a reply may change the map.
+    std::vector<int> ids;
+    for (auto it = paramListeners.begin(); it != paramListeners.end(); ++it)
+        ids.push_back(it->key);
+    for (int id : ids) {
+        unregisterParamListener(id);
+        if (auto* node = paramListeners.findNode(id))
+            registerParamListener(node->value, id);
+    }
 }
 
 void CParamInterfaceClient::registerRegistryListener(CRegistryListener& entry, int id)

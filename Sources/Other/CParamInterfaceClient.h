@@ -71,6 +71,9 @@ public:
     void unlistenRegistry(int id);
     void registerParamListener(CParamListener& entry, int id);
     void unregisterParamListener(int id);
+    // Subscribes every parameter listener again, so that the audio side
+    // sends each one's whole state: after updates were dropped.
+    void relistenParams();
     void registerRegistryListener(CRegistryListener& entry, int id);
     void unregisterRegistryListener(int id);
 

@@ -35,12 +35,38 @@ void CParamInterfaceClientConnector::processBaseData(CParamMessageBuffer& data)
     }
 }
 
-void CParamInterfaceClientConnector::queueBaseData(CParamMessageBuffer& data)
+void CParamInterfaceClientConnector::queueBaseData(CParamMessageBuffer& data, CParamUpdateKey const* key)
 {
     CSyncKeeper lock(listSync);
-    if (!pendingList)
+    if (!pendingList) {
         pendingList.reset(new CPendingList);
+        pendingKeys.clear();
+        pendingUpdates = 0;
+    }
+    if (key) {
+        // The latest entry of the listener decides: the same elements are
+        // replaced, anything else keeps this one behind it.
+        for (int i = pendingKeys.getItemCount(); i-- > 0;) {
+            CParamUpdateKey const& waiting = pendingKeys[i];
+            if (waiting.count == -2 || waiting.listenerId != key->listenerId)
+                continue;
+            if (waiting.isReplaceable() && waiting == *key) {
+                (*pendingList)[i].takeOver(data);
+                return;
+            }
+            break;
+        }
+        if (key->isReplaceable()) {
+            if (pendingUpdates >= maxPendingUpdates) {
+                isOverflowed.store(true, std::memory_order_release);
+                return;
+            }
+            ++pendingUpdates;
+        }
+    }
     pendingList->add().takeOver(data);
+    CParamUpdateKey const none{0, 0, 0, -2};
+    pendingKeys.add(key ? *key : none);
 }
 
 void CParamInterfaceClientConnector::postDelivery()
@@ -70,6 +96,8 @@ bool CParamInterfaceClientConnector::isOwnedByCallingThread()
 CParamInterfaceClientConnector::CPendingList* CParamInterfaceClientConnector::takePendingList()
 {
     CSyncKeeper lock(listSync);
+    pendingKeys.clear();
+    pendingUpdates = 0;
     return pendingList.detach();
 }
 
@@ -118,6 +146,9 @@ long CParamInterfaceClientConnector::onProcessBaseData()
     if (--runningDepth == 0) {
         running.clear();
         runningNext = 0;
+        // Updates were dropped: the editor hears every value again.
+        if (client == target && isOverflowed.exchange(false, std::memory_order_acquire))
+            target->relistenParams();
     }
     return err ? ZIQ_PASS_OBJECT_ERROR(err) : 0;
 }

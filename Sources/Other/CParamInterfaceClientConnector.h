@@ -19,12 +19,22 @@ class CParamInterfaceClient;
 class CParamInterfaceClientConnector : public CObject {
 public:
     using CPendingList = CStructArray<CParamMessageBuffer, 32>;
+    // Parameter updates that wait at most; past it one is dropped and the
+    // editor reads every parameter again at its next delivery.
+    static constexpr int DefaultMaxPendingUpdates = 4096;
 
     int32_t clientId = 0;  // given when registering with a base connector
     CSyncObject connectorSync;
     CParamInterfaceClient* client = nullptr;  // set by the editor's interface
     CSyncObject listSync;
     CPtrKeeper<CPendingList*> pendingList;  // arrival order; null when none
+    // Under listSync, beside pendingList: each entry's key (count -2 for a
+    // message that is not about a parameter), and how many are updates.
+    CStructArray<CParamUpdateKey, 32> pendingKeys;
+    int32_t pendingUpdates = 0;
+    int32_t maxPendingUpdates = DefaultMaxPendingUpdates;
+    // An update was dropped: the editor must read the values again.
+    std::atomic<bool> isOverflowed{false};
     // The messages taken for running, in arrival order, and the next to run;
     // a delivery nested inside a handler goes on with these before it takes
     // newer ones, so that a client sees its messages in the order they came.
@@ -57,8 +67,11 @@ public:
     // buffer's contents, and raises the event that runs the queue.
     void processBaseData(CParamMessageBuffer& data);
     // Any thread: queues one message, taking over the buffer's contents;
-    // running the queue is the caller's business.
-    void queueBaseData(CParamMessageBuffer& data);
+    // running the queue is the caller's business. A parameter update (`key`)
+    // replaces the waiting update of its key when nothing of its listener
+    // came after that; past maxPendingUpdates it is dropped and the
+    // overflow flag set.
+    void queueBaseData(CParamMessageBuffer& data, CParamUpdateKey const* key = nullptr);
     // Any thread: has the thread that owns this connector run the queue
     // later, through its event bridge (once for any number of messages until
     // it runs); nothing without a thread owner. The caller keeps the

@@ -28,8 +28,14 @@ long CParamInterfaceClientConnectorUni::init()
     cptr<CParamInterfaceBaseConnectorUni*> found;
     if (long err = from->findObjectChecked(found, path))
         return ZIQ_PASS_OBJECT_ERROR(err);
+    int const id = found->registerClient(this);
+    if (id < 0)
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               "@ziqstr_CParamInterfaceClientConnectorUni_init_NoClientId The audio instance has "
+                               "handed out all %1 editor connections it can; close and reopen the plug-in.",
+                               CString::itos(CParamInterfaceBaseConnectorUni::MaxClientId + 1));
     baseConnector = found.get();
-    clientId = baseConnector->registerClient(this);
+    clientId = id;
     return 0;
 }
 

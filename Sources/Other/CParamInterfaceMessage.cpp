@@ -55,6 +55,14 @@ void CParamInterfaceMessage::send(CParamInterfaceBaseConnector* connector, int c
         connector->sendDataToClient(clientId, data);
 }
 
+void CParamInterfaceMessage::sendUpdate(CParamInterfaceBaseConnector* connector, CParamUpdateKey const& key)
+{
+    CParamMessageBuffer data;
+    moveToBuffer(data);
+    if (connector)
+        connector->sendUpdateToClient(clientIdOf(key.listenerId), data, key);
+}
+
 long readMessageName(CInputStream& reader, CString& name)
 {
     if (long err = reader.readString(name))

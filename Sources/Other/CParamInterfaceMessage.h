@@ -19,6 +19,20 @@ class CParamInterfaceBaseConnector;
 
 using CParamMessageBuffer = CBuffer<unsigned char, 48, CZiqMemAllocator>;
 
+// Which elements of which listener a parameter message stands for. While
+// they wait for the editor, a later update of the same elements replaces an
+// earlier one (the latest value wins); a description change of the listener
+// (count -1) is never replaced and keeps later updates behind it.
+struct CParamUpdateKey {
+    int32_t listenerId = 0;
+    int32_t group = 0;
+    int32_t first = 0;
+    int32_t count = -1;
+
+    bool isReplaceable() const { return count >= 0; }
+    bool operator==(CParamUpdateKey const& other) const = default;
+};
+
 class CParamInterfaceMessage {
 public:
     static constexpr int BlockSize = 2048;
@@ -46,6 +60,8 @@ public:
     // Flattens and hands the bytes to the connector for that client (-1:
     // every client); nothing without a connector.
     void send(CParamInterfaceBaseConnector* connector, int clientId);
+    // The same for a parameter message of a listener's client.
+    void sendUpdate(CParamInterfaceBaseConnector* connector, CParamUpdateKey const& key);
 
 private:
     CWriteSeqBuffer stream;

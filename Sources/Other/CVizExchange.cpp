@@ -1,6 +1,7 @@
 #include "Other/CVizExchange.h"
 
 #include <cmath>
+#include <utility>
 
 #include "Audio/Visualization/CAudioVizData.h"
 #include "Core/CErrorCodeInfo.h"
@@ -168,6 +169,7 @@ void CVizExchange::stopViz()
 void CVizExchange::clearViz()
 {
     holdQueue.clear();
+    heldCount = 0;
     for (auto const& entry : snapshot()) {
         CListener* found = findListener(entry.first, entry.second);
         if (!found)
@@ -209,13 +211,35 @@ void CVizExchange::releaseDue(double now)
         CStructArray<CHoldDataItem, 32> due;
         for (int i = 0; i < first->value.getItemCount(); ++i) {
             CHoldDataItem& item = due.add();
-            item.name = first->value[i].name;
+            item.name = std::move(first->value[i].name);
             item.record.reset(first->value[i].record.detach());
         }
+        heldCount -= first->value.getItemCount();
         holdQueue.erase(first);
         for (int i = 0; i < due.getItemCount(); ++i)
-            deliver(due[i].name, due[i].record.get());
+            deliver(*due[i].name, due[i].record.get());
     }
+}
+
+void CVizExchange::hold(std::shared_ptr<CString const> const& name, CPtrKeeper<CAudioVizData*>& record)
+{
+    if (heldCount >= MaxHeldRecords) {
+        auto last = holdQueue.last();
+        if (last == holdQueue.end() || !(record->time < last->key)) {
+            ++droppedCount;
+            return;
+        }
+        auto& items = last->value;
+        items.erase(items.getItemCount() - 1);
+        if (items.getItemCount() == 0)
+            holdQueue.erase(last);
+        --heldCount;
+        ++droppedCount;
+    }
+    CHoldDataItem& held = holdQueue[record->time].add();
+    held.name = name;
+    held.record.reset(record.detach());
+    ++heldCount;
 }
 
 long CVizExchange::onVizData(CInputStream& stream)
@@ -223,6 +247,11 @@ long CVizExchange::onVizData(CInputStream& stream)
     double now = 0.0;
     if (long err = stream.readDouble(now))
         return ZIQ_PASS_OBJECT_ERROR(err);
+    // NaN would release everything held and be held against nothing.
+    if (!std::isfinite(now))
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               "@ziqstr_CVizExchange_onVizData_BadTime Visualisation data with a time that is not a "
+                               "number refused.");
     releaseDue(now);
     for (;;) {
         int count = 0;
@@ -230,22 +259,22 @@ long CVizExchange::onVizData(CInputStream& stream)
             return ZIQ_PASS_OBJECT_ERROR(err);
         if (count == 0)
             return 0;
-        CString name;
-        if (long err = stream.readString(name))
+        CString read;
+        if (long err = stream.readString(read))
             return ZIQ_PASS_OBJECT_ERROR(err);
+        auto const name = std::make_shared<CString const>(std::move(read));
         for (int i = 0; i < count; ++i) {
             CPtrKeeper<CAudioVizData*> record;
             if (long err = CAudioVizData::createAndLoad(stream, record))
                 return ZIQ_PASS_OBJECT_ERROR(err);
-            if (!record)
+            // A record that is never due (or always) is no record.
+            if (!record || !std::isfinite(record->time))
                 continue;
             if (now >= record->time) {
-                deliver(name, record.get());
+                deliver(*name, record.get());
                 continue;
             }
-            CHoldDataItem& held = holdQueue[record->time].add();
-            held.name = name;
-            held.record.reset(record.detach());
+            hold(name, record);
         }
     }
 }

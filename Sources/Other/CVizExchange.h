@@ -6,6 +6,7 @@
 // export slot, channel group and channel) and tells a view that got no data
 // for a while to clear itself. Everything runs on the editor's main thread.
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,8 @@ public:
     static constexpr double MinFPS = 1.0;
     static constexpr double MinTimeout = 0.01;
     static constexpr double DefaultTimeout = 0.5;
+    // Records held for later at most; past it the ones due last give way.
+    static constexpr int MaxHeldRecords = 4096;
 
     struct CListener {
         int32_t listenerId = 0;
@@ -40,7 +43,8 @@ public:
     };
 
     struct CHoldDataItem {
-        CString name;
+        // Shared by every record of one reply's run: a long name is held once.
+        std::shared_ptr<CString const> name;
         CPtrKeeper<CAudioVizData*> record;
     };
 
@@ -53,6 +57,8 @@ public:
     CMap<CString, CNameListeners> listeners;
     int32_t idleLimit = 0;
     CMap<double, CStructArray<CHoldDataItem, 32>> holdQueue;
+    int32_t heldCount = 0;  // records in holdQueue
+    int32_t droppedCount = 0;  // held records given up for lack of room
 
     CVizExchange() = default;
     ~CVizExchange() override = default;
@@ -91,6 +97,9 @@ private:
     void deliver(CString const& name, CAudioVizData* record);
     // Delivers and drops the held records due at `now`.
     void releaseDue(double now);
+    // Holds a record due later; when the queue is full the record due last
+    // (possibly this one) is dropped.
+    void hold(std::shared_ptr<CString const> const& name, CPtrKeeper<CAudioVizData*>& record);
 };
 
 } // namespace ziq

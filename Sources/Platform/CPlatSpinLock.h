@@ -21,23 +21,16 @@ public:
             && state.exchange(1, std::memory_order_acquire) == 0;
     }
 
-    // Spins with the pause hint for a bounded time, then yields the
-    // processor between tries, so that a waiter does not burn its time slice
-    // while the holder is descheduled.
     void lock() noexcept
     {
-        int spins = 0;
-        while (!tryLock()) {
-            while (state.load(std::memory_order_relaxed) != 0) {
-                if (spins < MaxSpins) {
-                    ++spins;
-                    pause();
-                } else {
-                    std::this_thread::yield();
-                }
-            }
-        }
+        if (!tryLock())
+            lockContended();
     }
+
+    // The waiting half of lock(), out of line: spins with the pause hint for
+    // a bounded time, then yields the processor between tries, so that a
+    // waiter does not burn its time slice while the holder is descheduled.
+    void lockContended() noexcept;
 
     // Pause hints before a waiter starts yielding: some microseconds, well
     // beyond the short sections this lock guards.

@@ -2,6 +2,8 @@
 // a counting scope is open.
 #include "AllocationCounter.h"
 
+#include <pthread.h>
+
 #include <cstddef>
 
 namespace ziqtest {
@@ -10,29 +12,85 @@ std::atomic<int> AllocationCounter::count{0};
 std::atomic<unsigned long> AllocationCounter::largest{0};
 std::atomic<unsigned long> AllocationCounter::total{0};
 std::atomic<int> AllocationCounter::systemCount{0};
+thread_local bool ThreadProbe::active = false;
+thread_local ThreadProbe::Counts ThreadProbe::counts;
 } // namespace ziqtest
 
+#ifndef ZIQ_NO_ALLOCATION_WRAPPERS
 using ziqtest::AllocationCounter;
+using ziqtest::ThreadProbe;
+
+// A place for a debugger's breakpoint: every allocation or free the probe counts.
+extern "C" __attribute__((noinline)) void ziqProbeHit()
+{
+    asm volatile("");
+}
 
 extern "C" {
 void* __real_malloc(std::size_t size);
 void* __wrap_malloc(std::size_t size)
 {
     AllocationCounter::noteSystem(size);
+    if (ThreadProbe::active)
+        ++ThreadProbe::counts.systemAllocations, ziqProbeHit();
     return __real_malloc(size);
+}
+
+void* __real_calloc(std::size_t n, std::size_t size);
+void* __wrap_calloc(std::size_t n, std::size_t size)
+{
+    if (ThreadProbe::active)
+        ++ThreadProbe::counts.systemAllocations, ziqProbeHit();
+    return __real_calloc(n, size);
+}
+
+void* __real_realloc(void* p, std::size_t size);
+void* __wrap_realloc(void* p, std::size_t size)
+{
+    if (ThreadProbe::active)
+        ++ThreadProbe::counts.systemAllocations, ziqProbeHit();
+    return __real_realloc(p, size);
+}
+
+void __real_free(void* p);
+void __wrap_free(void* p)
+{
+    if (p && ThreadProbe::active)
+        ++ThreadProbe::counts.frees, ziqProbeHit();
+    __real_free(p);
 }
 
 void* __real__Znwm(std::size_t size);
 void* __wrap__Znwm(std::size_t size)
 {
     AllocationCounter::noteSystem(size);
+    if (ThreadProbe::active)
+        ++ThreadProbe::counts.systemAllocations, ziqProbeHit();
     return __real__Znwm(size);
+}
+
+void __real__ZdlPv(void* p);
+void __wrap__ZdlPv(void* p)
+{
+    if (p && ThreadProbe::active)
+        ++ThreadProbe::counts.frees, ziqProbeHit();
+    __real__ZdlPv(p);
+}
+
+void __real__ZdlPvm(void* p, std::size_t size);
+void __wrap__ZdlPvm(void* p, std::size_t size)
+{
+    if (p && ThreadProbe::active)
+        ++ThreadProbe::counts.frees, ziqProbeHit();
+    __real__ZdlPvm(p, size);
 }
 
 void* __real__ZN3ziq25CMemoryBlockPoolAllocator8allocmemEm(unsigned long size);
 void* __wrap__ZN3ziq25CMemoryBlockPoolAllocator8allocmemEm(unsigned long size)
 {
     AllocationCounter::note(size);
+    if (ThreadProbe::active)
+        ++ThreadProbe::counts.poolRequests;
     return __real__ZN3ziq25CMemoryBlockPoolAllocator8allocmemEm(size);
 }
 
@@ -40,6 +98,29 @@ void* __real__ZN3ziq25CMemoryBlockPoolAllocator10reallocmemEPvm(void* p, unsigne
 void* __wrap__ZN3ziq25CMemoryBlockPoolAllocator10reallocmemEPvm(void* p, unsigned long size)
 {
     AllocationCounter::note(size);
+    if (ThreadProbe::active)
+        ++ThreadProbe::counts.poolRequests;
     return __real__ZN3ziq25CMemoryBlockPoolAllocator10reallocmemEPvm(p, size);
 }
+
+int __real_pthread_mutex_lock(pthread_mutex_t* m);
+int __wrap_pthread_mutex_lock(pthread_mutex_t* m)
+{
+    if (ThreadProbe::active) {
+        ++ThreadProbe::counts.locks;
+        if (pthread_mutex_trylock(m) == 0)
+            return 0;
+        ++ThreadProbe::counts.lockWaits;
+    }
+    return __real_pthread_mutex_lock(m);
 }
+
+void __real__ZN3ziq13CPlatSpinLock13lockContendedEv(void* lock);
+void __wrap__ZN3ziq13CPlatSpinLock13lockContendedEv(void* lock)
+{
+    if (ThreadProbe::active)
+        ++ThreadProbe::counts.lockWaits;
+    __real__ZN3ziq13CPlatSpinLock13lockContendedEv(lock);
+}
+}
+#endif

@@ -1,6 +1,7 @@
 #pragma once
 // Counts allocations (pool blocks, system heap, operator new) made from our
-// code while a scope is open.
+// code while a scope is open; ThreadProbe counts, on one thread only, what
+// the audio thread must never do.
 #include <atomic>
 
 namespace ziqtest {
@@ -50,6 +51,46 @@ public:
     unsigned long largestRequest() const { return largest.load(); }
     // An upper bound of the memory the scope needed at once.
     unsigned long totalRequested() const { return total.load(); }
+};
+
+// What the thread that opened it did while the scope is open: system
+// allocations and frees (a pool grows through the system heap, so a growth
+// counts as a system allocation), pool requests, blocking lock calls on a
+// mutex and those that found it (or a spin lock) taken. Other threads are
+// not counted.
+class ThreadProbe {
+public:
+    struct Counts {
+        long systemAllocations = 0;
+        long frees = 0;
+        long poolRequests = 0;
+        long locks = 0;
+        long lockWaits = 0;
+
+        Counts& operator+=(Counts const& o)
+        {
+            systemAllocations += o.systemAllocations;
+            frees += o.frees;
+            poolRequests += o.poolRequests;
+            locks += o.locks;
+            lockWaits += o.lockWaits;
+            return *this;
+        }
+    };
+
+    // Plain thread-local storage: readable from inside malloc.
+    static thread_local bool active;
+    static thread_local Counts counts;
+
+    ThreadProbe()
+    {
+        counts = Counts{};
+        active = true;
+    }
+    ~ThreadProbe() { active = false; }
+    ThreadProbe(ThreadProbe const&) = delete;
+    ThreadProbe& operator=(ThreadProbe const&) = delete;
+    Counts const& seen() const { return counts; }
 };
 
 } // namespace ziqtest

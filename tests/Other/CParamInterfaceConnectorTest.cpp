@@ -110,6 +110,29 @@ TEST_F(ConnectorTest, RegistrationFailsWithoutAReachableBaseConnector)
     EXPECT_EQ(baseConnector->lastClientId, -1);
 }
 
+TEST_F(ConnectorTest, ClientIdsStopAtTheLimitWithARefusal)
+{
+    // The last id keeps every listener id of its client positive and in its
+    // own range; the next opening is refused instead of wrapping.
+    baseConnector->lastClientId = CParamInterfaceBaseConnectorUni::MaxClientId - 1;
+    Editor& last = openEditor();
+    EXPECT_EQ(last.connector->clientId, 0x7FFF);
+    EXPECT_GT(int32_t((uint32_t(last.connector->clientId) << 16) + 0xFFFF), 0);
+
+    CObject* root = makeRoot();
+    root->setAttributePlain<void*>("BaseConnectorRootPtr", static_cast<void*>(&audioRoot), false);
+    auto* refused = static_cast<CParamInterfaceClientConnectorUni*>(
+        add(root, "interface-client-connector", CParamInterfaceClientConnectorUni::Tag));
+    refused->setAttribute("base-connector", "plugin.interface-base-connector", false);
+    auto lines = takeLines(refused->init());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("handed out all 32768 editor connections"), std::string::npos) << lines[0];
+    EXPECT_EQ(refused->baseConnector, nullptr);
+    EXPECT_EQ(baseConnector->getClientCount(), 1);
+    EXPECT_EQ(baseConnector->lastClientId, CParamInterfaceBaseConnectorUni::MaxClientId);
+    refused->release();
+}
+
 TEST_F(ConnectorTest, BroadcastCopiesForAllButTheLastClient)
 {
     Editor* e[3] = {&openQueuedEditor(), &openQueuedEditor(), &openQueuedEditor()};
@@ -229,6 +252,60 @@ TEST_F(ConnectorTest, AFailingMessageEndsItsBatchOnly)
     for (long err : e.bridge->deliver(e.root))
         EXPECT_EQ(err, 0);
     EXPECT_EQ(e.received().size(), 2u);
+}
+
+TEST_F(ConnectorTest, WaitingUpdatesKeepTheLatestValueAndAnOverflowReadsEverythingAgain)
+{
+    char const* const names[] = {"plugin.a", "plugin.b", "plugin.c"};
+    CAudioParam* params[3] = {};
+    Editor& e = openQueuedEditor();
+    int ids[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        params[i] = define(names[i], described(names[i] + 7, {{0.0}}));
+        ids[i] = e.client->listenParam(CString(names[i]), nullptr);
+    }
+    for (long err : e.bridge->deliver(e.root))
+        EXPECT_EQ(err, 0);
+    e.received().clear();
+    e.connector->maxPendingUpdates = 2;
+    auto set = [](CAudioParam* p, double v) {
+        p->setElements(CAudioParam::makeChange(0, 0, 1, false, nullptr, p->getLayout(), &v, &p->storage.data),
+                       nullptr, CAudioParamDist{});
+    };
+
+    set(params[0], 0.1);
+    set(params[1], 0.2);
+    set(params[0], 0.3);  // in the place of 0.1
+    EXPECT_EQ(pendingCount(e), 2);
+    EXPECT_FALSE(e.connector->isOverflowed.load());
+    set(params[2], 0.4);  // no room: dropped, the editor will read again
+    EXPECT_TRUE(e.connector->isOverflowed.load());
+    set(params[1], 0.5);  // a waiting update is still replaced
+    EXPECT_EQ(pendingCount(e), 2);
+
+    for (long err : e.bridge->deliver(e.root))
+        EXPECT_EQ(err, 0);
+    auto updates = e.client->named("update-param");
+    ASSERT_EQ(updates.size(), 2u);
+    EXPECT_EQ(updates[0].listenerId, ids[0]);
+    EXPECT_EQ(updates[0].values, std::vector<double>({0.3}));
+    EXPECT_EQ(updates[1].listenerId, ids[1]);
+    EXPECT_EQ(updates[1].values, std::vector<double>({0.5}));
+    EXPECT_FALSE(e.connector->isOverflowed.load());
+
+    // The editor listened again: every parameter's whole state arrives, the
+    // dropped value included.
+    e.connector->maxPendingUpdates = CParamInterfaceClientConnector::DefaultMaxPendingUpdates;
+    for (long err : e.bridge->deliver(e.root))
+        EXPECT_EQ(err, 0);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        std::vector<double> last;
+        for (auto const& r : e.received())
+            if (r.listenerId == ids[i] && r.hasChange && r.group == 0)
+                last = r.values;
+        EXPECT_EQ(last, values(params[i], 0));
+    }
 }
 
 TEST_F(ConnectorTest, MessagesFromAnotherThreadWaitForTheEditorsThread)

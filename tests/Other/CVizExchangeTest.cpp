@@ -2,6 +2,8 @@
 // the interface client sending through a connector that records.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Audio/Visualization/CAudioVizData.h"
 #include "ClientTestSupport.h"
 #include "Core/CTimer.h"
@@ -187,6 +189,55 @@ TEST_F(VizExchangeTest, HoldsRecordsDueLaterAndFiltersByChannelGroupAndSlot)
     fill(buffer, cut);
     EXPECT_FALSE(takeLines(runMessage(*client, client->messageReader, CMemoryReader(buffer))).empty());
     EXPECT_EQ(any.calls, std::vector<std::string>({"data m 5.0 c-1"}));
+}
+
+TEST_F(VizExchangeTest, HeldRecordsAreBoundedShareTheirNameAndNeedAFiniteTime)
+{
+    makeExchange("30.0", "0.6");
+    RecordingView view;
+    exchange->registerVizListener(&view, CString("m"), -1, -1, -1);
+    double const inf = std::numeric_limits<double>::infinity();
+    double const nan = std::numeric_limits<double>::quiet_NaN();
+
+    // Records that are never or always due are refused; the rest arrive.
+    reply(vizData(10.0, "m", {{nan}, {inf}, {-inf}, {9.0}, {12.0}}));
+    EXPECT_EQ(view.calls, std::vector<std::string>({"data m 9.0 c-1"}));
+    EXPECT_EQ(exchange->heldCount, 1);
+    // A reply whose audio time is not a number is refused whole.
+    for (double now : {nan, inf}) {
+        CParamMessageBuffer buffer;
+        fill(buffer, vizData(now, "m", {{1.0}}));
+        EXPECT_FALSE(takeLines(runMessage(*client, client->messageReader, CMemoryReader(buffer))).empty());
+    }
+    EXPECT_EQ(view.calls.size(), 1u);
+    EXPECT_EQ(exchange->heldCount, 1);
+
+    // One run's records hold one copy of its (long) name.
+    std::string const longName(60000, 'n');
+    reply(vizData(10.0, longName.c_str(), {{20.0}, {20.0}, {21.0}}));
+    auto const& at20 = exchange->holdQueue[20.0];
+    ASSERT_EQ(at20.getItemCount(), 2);
+    EXPECT_EQ(at20[0].name.get(), at20[1].name.get());
+    EXPECT_EQ(at20[0].name.get(), exchange->holdQueue[21.0][0].name.get());
+
+    // Full: the records due last give way to earlier ones, and later ones
+    // are dropped; nothing grows past the bound.
+    std::vector<Rec> many;
+    for (int i = 0; i < CVizExchange::MaxHeldRecords; ++i)
+        many.push_back({100.0 + i});
+    reply(vizData(10.0, "m", many));
+    EXPECT_EQ(exchange->heldCount, CVizExchange::MaxHeldRecords);
+    reply(vizData(10.0, "m", {{15.0}, {1e9}}));
+    EXPECT_EQ(exchange->heldCount, CVizExchange::MaxHeldRecords);
+    EXPECT_EQ(exchange->droppedCount, 4 + 1 + 1);
+    EXPECT_TRUE(exchange->holdQueue.findNode(15.0));
+    EXPECT_FALSE(exchange->holdQueue.findNode(1e9));
+    EXPECT_FALSE(exchange->holdQueue.findNode(100.0 + CVizExchange::MaxHeldRecords - 5));
+
+    view.calls.clear();
+    reply(vizData(16.0, "m", {}));
+    EXPECT_EQ(view.calls, std::vector<std::string>({"data m 12.0 c-1", "data m 15.0 c-1"}));
+    EXPECT_EQ(exchange->heldCount, CVizExchange::MaxHeldRecords - 2);
 }
 
 TEST_F(VizExchangeTest, ExportSlotNames)

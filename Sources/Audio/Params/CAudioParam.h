@@ -55,7 +55,7 @@ public:
     CSyncObject sync;  // held for every write (recursive)
     CAudioParamCollector* collector = nullptr;  // set once by the collector
     CAudioParamInfo info;  // isDefined stays false until a description is assigned
-    bool isWriteBlocked = false;
+    std::atomic<bool> isWriteBlocked{false};
     CString const* name = nullptr;  // the collector's key
     CAudioParamStorage storage;  // the current values
     CAudioParamStorage resetStorage;  // what a reset restores

@@ -82,13 +82,21 @@ public:
     std::atomic<int32_t> lostEventCount{0};
     // Some parameter waits for its whole state to be sent again.
     std::atomic<bool> isResendPending{false};
+    // Lists the audio thread has emptied go back to the writers as pending
+    // lists instead of being freed there: `spareLists` under the spin lock,
+    // `emptiedLists` the audio thread's own until it next has the lock.
+    static constexpr int MaxSpareLists = 4;
+    CAudioEventList* spareLists[MaxSpareLists] = {};
+    int32_t spareCount = 0;
+    CAudioEventList* emptiedLists[MaxSpareLists] = {};
+    int32_t emptiedCount = 0;
 
     // Both bases are framework objects; new and delete go to the pools once.
     using CObject::operator new;
     using CObject::operator delete;
 
     CAudioParamCollector() = default;
-    ~CAudioParamCollector() override = default;
+    ~CAudioParamCollector() override;
 
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
@@ -133,11 +141,21 @@ public:
     bool addParamEvent(CAudioParam& param, CAudioEvent* event);
     // Audio thread, at each sub-block start: brings the mirrors up to date
     // with what was handed out last time, then hands the pending events out.
+    // It never waits: while a writer holds the lock, the pending events wait
+    // for the next call.
     void distributeEvents();
+    // Audio thread: hands a change to the parameter's subscribers and mirror
+    // at once, after the parameter's pending events, without the write path.
+    // Nothing is done while another thread holds the lock (HandOverBusy), or
+    // when the change starts past the mirror's elements (HandOverGap: only
+    // the write path fills the elements between).
+    enum HandOverResult { HandOverDone, HandOverBusy, HandOverGap };
+    HandOverResult tryHandOver(CAudioParam& param, CAudioParamChangeData const& change);
     // Brings every mirror up to date with what was handed out, as the next
     // hand-over with pending changes would. Processing set-up calls it, so
     // that the mirrors take their layouts, defaults and items there and not
-    // inside the first block after the first write.
+    // inside the first block after the first write. It also makes room for
+    // every parameter in the touched list.
     void catchUpMirrors();
     // On the main thread only (elsewhere nothing happens): logs the events
     // lost since the last report, once, resets the count, and resends the
@@ -154,6 +172,9 @@ private:
     // Applies the touched parameters' handed-out events to their mirrors and
     // empties the touched list; the caller holds the spin lock.
     void updateMirrors();
+    // A new pending list: a spare one when there is one. The caller holds the
+    // spin lock.
+    CAudioEventList* makePendingList();
     void offerParam(CString const& name, CAudioParam* param);
     void attachParam(CAudioParam& param, CString const* name);
     CPlatSpinLock* getSpinLock() const;

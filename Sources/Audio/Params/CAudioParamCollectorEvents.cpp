@@ -15,6 +15,29 @@
 
 namespace ziq {
 
+namespace {
+
+// Nodes a list keeps on its free chain from set-up on: host automation of a
+// block (up to 32 points of a parameter) and what waits with it.
+constexpr int ReservedEventNodes = 256;
+// Events the pool keeps ready for the audio thread's own hand-over.
+constexpr int StockedEvents = 256;
+
+void reserveNodes(CAudioEventList& list, int count)
+{
+    auto& items = list.items;
+    while (items.getItemTotal() < count) {
+        int made = 0;
+        CAudioEventListItem* block = items.grow(made);
+        if (!block || made <= 0)
+            return;
+        for (int i = 0; i < made; ++i)
+            items.giveBack(block + i);
+    }
+}
+
+} // namespace
+
 CPlatSpinLock* CAudioParamCollector::getSpinLock() const
 {
     return env ? &env->spinLock : nullptr;
@@ -30,7 +53,7 @@ bool CAudioParamCollector::addEvent(CAudioParam* param, CAudioParamChangeData co
         if (immediate)
             return handOverNow(*param, change);
         if (!pendingEvents)
-            pendingEvents.reset(new CAudioEventList);
+            pendingEvents.reset(makePendingList());
         // While the audio core processes, every change stays a change of its
         // own so that the processes see each value in order.
         bool const isProcessing = env && env->isProcessing;
@@ -40,6 +63,21 @@ bool CAudioParamCollector::addEvent(CAudioParam* param, CAudioParamChangeData co
     }
     reportLostEvents();
     return kept;
+}
+
+CAudioParamCollector::~CAudioParamCollector()
+{
+    for (int i = 0; i < spareCount; ++i)
+        delete spareLists[i];
+    for (int i = 0; i < emptiedCount; ++i)
+        delete emptiedLists[i];
+}
+
+CAudioEventList* CAudioParamCollector::makePendingList()
+{
+    if (spareCount > 0)
+        return spareLists[--spareCount];
+    return new CAudioEventList;
 }
 
 void CAudioParamCollector::reportLostEvents()
@@ -129,10 +167,15 @@ void CAudioParamCollector::attachEventList(CPtrKeeper<CAudioEventList*>& list)
         return;
     {
         CSyncKeeperSpin hold(getSpinLock());
-        if (!pendingEvents) {
+        bool const isProcessing = env && env->isProcessing;
+        if (!pendingEvents && !isProcessing) {
             pendingEvents.takeOver(list);
         } else {
-            bool const isProcessing = env && env->isProcessing;
+            // While processing, the batch's events join a pending list of the
+            // collector's own: the audio thread keeps the lists it empties for
+            // later writers, and more lists than it keeps would be freed there.
+            if (!pendingEvents)
+                pendingEvents.reset(makePendingList());
             for (CAudioEventListItem* item = list->getFirst(); item; item = item->next) {
                 CAudioEvent* event = item->event;
                 if (!isProcessing && pendingEvents->combineEvent(event->param, event->change))
@@ -180,18 +223,65 @@ void CAudioParamCollector::updateMirrors()
 
 void CAudioParamCollector::catchUpMirrors()
 {
+    CSyncKeeper holdParams(paramSync);
     CSyncKeeperSpin hold(getSpinLock());
     updateMirrors();
+    touchedParams.updateCapacity(2 * params.getItemCount() + 64);
+    // The pool's blocks for events, and the lists the audio thread's own
+    // hand-over appends to, grow here, not inside a block.
+    void* stock[StockedEvents];
+    for (void*& block : stock)
+        block = CZiqMemAllocator::allocmem(sizeof(CAudioEvent));
+    for (void* block : stock)
+        CZiqMemAllocator::freemem(block);
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        CAudioParam& param = it->value;
+        reserveNodes(param.events, ReservedEventNodes);
+        for (CAudioParamSubscriber* s = param.subscribers; s; s = s->next)
+            if (s->eventList)
+                reserveNodes(*s->eventList, ReservedEventNodes);
+    }
+}
+
+CAudioParamCollector::HandOverResult CAudioParamCollector::tryHandOver(CAudioParam& param,
+                                                                      CAudioParamChangeData const& change)
+{
+    CPlatSpinLock* lock = getSpinLock();
+    if (lock && !lock->tryLock())
+        return HandOverBusy;
+    HandOverResult result = HandOverGap;
+    if (param.mirrorStorage.getElementCount(change.group) >= change.firstElement) {
+        handOverNow(param, change);
+        result = HandOverDone;
+    }
+    if (lock)
+        lock->unlock();
+    return result;
 }
 
 void CAudioParamCollector::distributeEvents()
 {
     if (!hasPendingEvents.load(std::memory_order_acquire))
         return;
+    // A writer holding the lock is not waited for: its changes go out with
+    // the next sub-block.
+    CPlatSpinLock* lock = getSpinLock();
+    if (lock && !lock->tryLock())
+        return;
     CAudioEventList* taken = nullptr;
     {
-        CSyncKeeperSpin hold(getSpinLock());
+        struct CUnlock {
+            CPlatSpinLock* lock;
+            ~CUnlock()
+            {
+                if (lock)
+                    lock->unlock();
+            }
+        } const unlock{lock};
         hasPendingEvents.store(false, std::memory_order_relaxed);
+        // What the audio thread emptied before goes back to the writers.
+        while (emptiedCount > 0 && spareCount < MaxSpareLists)
+            spareLists[spareCount++] = emptiedLists[--emptiedCount];
         taken = pendingEvents.detach();
         if (!taken)
             return;
@@ -212,8 +302,13 @@ void CAudioParamCollector::distributeEvents()
             }
         }
     }
-    // Events no list holds any more go outside the lock.
-    delete taken;
+    // Events no list holds any more go outside the lock; the list is kept
+    // for a later pending list.
+    taken->clear();
+    if (emptiedCount < MaxSpareLists)
+        emptiedLists[emptiedCount++] = taken;
+    else
+        delete taken;
 }
 
 } // namespace ziq

@@ -101,7 +101,7 @@ void CAudioParam::distributeChange(CAudioParamChangeData const& change, CAudioPa
     bool kept = true;
     if (options.eventList)
         kept = options.eventList->addEvent(this, change) != nullptr;
-    else if (collector)
+    else if (collector && !options.isHandedOver)
         kept = collector->addEvent(this, change, options.eventFlag);
     if (!kept)
         CConsole::logLine(getName(), "Change of group %i (elements %i..%i) lost: no room left in an event list.",

@@ -347,17 +347,17 @@ void CAudioWrapperVST3::applyQueuedEvents()
     int length = 1;
     handleExtEvents(length);
     processEnv.paramCollector->distributeEvents();
-    extEventCount = 0;
-    extEventIndex = 0;
+    finishExtEvents();
 }
 
 void CAudioWrapperVST3::applyLayoutChange()
 {
-    bool changed = false;
-    {
-        CSyncKeeperSpin hold(&getAudioEnv()->spinLock);
-        changed = isIOConfigChanged;
-    }
+    // Tried only: while another thread holds the lock, the next block looks.
+    CPlatSpinLock& lock = getAudioEnv()->spinLock;
+    if (!lock.tryLock())
+        return;
+    bool const changed = isIOConfigChanged;
+    lock.unlock();
     if (!changed)
         return;
     // Editors are told, the input port is described again, then the routing.
@@ -568,8 +568,21 @@ void CAudioWrapperVST3::runPostedWork()
         loop.pump();
 }
 
+void CAudioWrapperVST3::applyAutomationFromAudio(int index, double value, bool handedOver)
+{
+    // The host reads back what its automation set; it is the host's own
+    // value, so none of it goes back as an edit.
+    CHostValueScope fromHost(this);
+    Parameter* parameter = parameters.getParameter(ParamID(index));
+    if (parameter && parameter->isTypeOf("CAudioWrapperVST3Parameter", false))
+        static_cast<CAudioWrapperVST3Parameter*>(parameter)->setValueFromCore(value);
+    CAudioWrapper::applyAutomationFromAudio(index, value, handedOver);
+}
+
 tresult CAudioWrapperVST3::setComponentState(IBStream* state)
 {
+    if (coreInitialized)
+        catchUpAutomation();
     runPostedWork();
     if (!isLive())
         return kResultFalse;
@@ -578,6 +591,10 @@ tresult CAudioWrapperVST3::setComponentState(IBStream* state)
 
 tresult CAudioWrapperVST3::setParamNormalized(ParamID id, ParamValue value)
 {
+    // What the audio thread took from the automation comes first, so that
+    // this value is the later one.
+    if (coreInitialized)
+        catchUpAutomation();
     tresult result = kResultFalse;
     {
         CHostValueScope fromHost(this);
@@ -587,12 +604,20 @@ tresult CAudioWrapperVST3::setParamNormalized(ParamID id, ParamValue value)
     return result;
 }
 
+ParamValue CAudioWrapperVST3::getParamNormalized(ParamID id)
+{
+    if (coreInitialized)
+        catchUpAutomation();
+    return SingleComponentEffect::getParamNormalized(id);
+}
+
 tresult CAudioWrapperVST3::getProcessorState(IBStream* state)
 {
     CFPUState guard;
     runPostedWork();
     if (!isLive() || !state)
         return kResultFalse;
+    catchUpAutomation();
     COutputStreamVST out(state);
     long code = storePresetData(out);
     return isError(code) ? kResultFalse : kResultOk;
@@ -604,6 +629,7 @@ tresult CAudioWrapperVST3::setProcessorState(IBStream* state)
     runPostedWork();
     if (!isLive() || !state)
         return kResultFalse;
+    catchUpAutomation();
     long code = 0;
     {
         CHostValueScope fromHost(this);

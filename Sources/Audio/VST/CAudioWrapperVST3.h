@@ -60,6 +60,7 @@ public:
     // --- controller calls that also run the main loop's posted work ---
     vst::tresult setComponentState(vst::IBStream* state) override;
     vst::tresult setParamNormalized(vst::ParamID id, vst::ParamValue value) override;
+    vst::ParamValue getParamNormalized(vst::ParamID id) override;
 
     // --- IUnitInfo ---
     vst::int32 getUnitCount() override { return 1; }
@@ -84,6 +85,7 @@ public:
     void performBeginParamEdit(int index) override;
     void performEndParamEdit(int index) override;
     void handleExtEventAutomation(CExtEvent const& event) override;
+    void applyAutomationFromAudio(int index, double value, bool handedOver) override;
 
     bool isCoreInitialized() const { return coreInitialized; }
     // Initialised and not terminated: the host may use the instance.

@@ -125,12 +125,14 @@ void CAudioVizCollector::detachViz(CAudioViz* viz)
 
 void CAudioVizCollector::updateAttachments()
 {
+    // The locks are only tried: what another thread holds now is looked at
+    // with the next block.
     if (slotManager) {
         bool evaluate = false;
-        {
-            CSyncKeeper hold(exportFlagSync);
+        if (exportFlagSync.tryLock()) {
             evaluate = isExportFlag;
             isExportFlag = false;
+            exportFlagSync.unlock();
         }
         if (evaluate)
             updateExportSlots();
@@ -138,9 +140,9 @@ void CAudioVizCollector::updateAttachments()
             updateExportAttachments(env ? env->songTime : 0.0);
     }
     CPtrKeeper<CAttachList*> taken;
-    {
-        CSyncKeeper hold(attachSync);
+    if (attachSync.tryLock()) {
         taken.takeOver(pendingAttach);
+        attachSync.unlock();
     }
     if (!taken)
         return;

@@ -26,6 +26,10 @@ TEST(VizStressTest, RecordsArriveOnceAndInOrderWhileInterestChanges)
     viz->paramCollector = &rig.collector;
     CAudioViz* source = viz->getViz("level");
     viz->attachViz(source);
+    // The first listener is in before the race: the audio thread only tries
+    // the attachment lock, and a busy editor thread could keep it out for
+    // the whole run.
+    viz->updateAttachments();
 
     constexpr int Records = 20000;
     std::atomic<bool> done{false};
