@@ -162,7 +162,7 @@ public:
     bool refuseWrites = false;  // every write fails, as from a full disk
 };
 
-class ValueQueue : public HostUnknown<IParamValueQueue> {
+class ValueQueue final : public HostUnknown<IParamValueQueue> {
 public:
     ValueQueue(ParamID paramId, std::vector<std::pair<int32, double>> pts) : id(paramId), points(std::move(pts)) {}
     ParamID getParameterId() override { return id; }
@@ -181,7 +181,7 @@ public:
     int32 refusedPoint = -1;  // a point the queue counts but will not deliver
 };
 
-class ParameterChanges : public HostUnknown<IParameterChanges> {
+class ParameterChanges final : public HostUnknown<IParameterChanges> {
 public:
     int32 getParameterCount() override { return int32(queues.size()) + extraNullQueues; }
     IParamValueQueue* getParameterData(int32 index) override
