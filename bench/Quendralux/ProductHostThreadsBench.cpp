@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "Audio/CAudioHostParam.h"
+#include "Audio/Params/CAudioParamCollector.h"
 #include "Audio/VST/CAudioWrapperVST3.h"
+#include "Core/CApplication.h"
 #include "Core/CNotifyServer.h"
 #include "Core/CObjectEventBridgeHandler.h"
 #include "HostObjects.h"
