@@ -27,11 +27,12 @@ public:
     int32_t latency = 0;  // samples, as reported to the host
     double songTime = 0.0;  // seconds of audio processed
     // While the core runs its set-up passes off the audio thread (starting
-    // processing): a process may take memory then.
-    bool isSettingUp = false;
+    // processing): a process may take memory then. Atomic: a host may call
+    // setProcessing from another thread than the one running its blocks.
+    std::atomic<bool> isSettingUp{false};
     // While the instance's first set-up pass runs, before a host has given
     // its rate: memory sized by the rate waits for the next set-up.
-    bool isProvisionalSetUp = false;
+    std::atomic<bool> isProvisionalSetUp{false};
 
     // Process-wide seed, set when the module is loaded; each module that
     // needs a seed of its own takes one with takeSeed.
