@@ -128,6 +128,20 @@ int CPlatMainLoop::pump()
     return ran;
 }
 
+bool CPlatMainLoop::runOnePosted()
+{
+    Callback callback;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (queue.empty())
+            return false;
+        callback = std::move(queue.front());
+        queue.pop_front();
+    }
+    callback();
+    return true;
+}
+
 double CPlatMainLoop::now() const
 {
     std::lock_guard<std::mutex> lock(mutex);

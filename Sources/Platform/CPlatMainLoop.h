@@ -77,6 +77,9 @@ public:
 
     // Main thread. Returns how many callbacks and timer ticks ran.
     int pump();
+    // Main thread: runs the oldest queued callback, if any, and no timer;
+    // what an event pump nested in a callback takes one at a time.
+    bool runOnePosted();
     // How many pumps have started: what one pass raises can be bounded.
     uint64_t getPumpCount() const { return pumpCount.load(std::memory_order_relaxed); }
 

@@ -1,5 +1,6 @@
 #include "UI/Windows/CWindowSharedData.h"
 
+#include "Core/CBusyFlag.h"
 #include "Core/CConsole.h"
 #include "Core/CStaticInit.h"
 #include "Core/CSystem.h"
@@ -29,19 +30,6 @@ CString nameOf(CObject const* object)
     return object ? object->getFullName() : CString();
 }
 
-// Clears a busy flag on every way out, so a failing event handler leaves
-// the editor's focus working.
-class CBusyFlag {
-public:
-    explicit CBusyFlag(bool& flag) : flag(flag) { flag = true; }
-    ~CBusyFlag() { flag = false; }
-    CBusyFlag(CBusyFlag const&) = delete;
-    CBusyFlag& operator=(CBusyFlag const&) = delete;
-
-private:
-    bool& flag;
-};
-
 } // namespace
 
 CWindowSharedData::~CWindowSharedData()
@@ -60,8 +48,13 @@ long CWindowSharedData::initChilds()
 {
     if (long err = CObject::initChilds())
         return ZIQ_PASS_OBJECT_ERROR(err);
-    CSyncKeeper keep(WinSharedDatasSync);
-    WinSharedDatas.add(this);
+    {
+        CSyncKeeper keep(WinSharedDatasSync);
+        WinSharedDatas.add(this);
+    }
+    // A missing child is reported where it is needed.
+    windowCloser.bindRequired(this, ".window-closer", CString(), nullptr, CString());
+    windowOpener.bindRequired(this, ".window-opener", CString(), nullptr, CString());
     return 0;
 }
 
@@ -90,20 +83,15 @@ long CWindowSharedData::_attrIsShowHints(CObject* object, CAttribute& value)
     return 0;
 }
 
-long CWindowSharedData::openWindowDelayed(CString const& openerName, CString const& windowTag, CString const&,
-                                          CAttributeMap const&, CString const&, bool)
-{
-    CConsole::logLine(getFullName(), "No window opener: %s not opened for %s", windowTag.convertToASCII().c_str(),
-                      openerName.convertToASCII().c_str());
-    return 0;
-}
-
 // --- the registry ---
 
 long CWindowSharedData::registerWindow(CWindowRenderer* window)
 {
-    if (window)
-        registeredWindows.add(window->getFullName());
+    if (!window)
+        return 0;
+    registeredWindows.add(window->getFullName());
+    if (long err = updateModalWindowBlocking())
+        return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
 
@@ -113,6 +101,8 @@ long CWindowSharedData::unregisterWindow(CWindowRenderer* window)
         return 0;
     int const index = registeredWindows.find(window->getFullName());
     registeredWindows.erase(index);
+    if (long err = updateModalWindowBlocking())
+        return ZIQ_PASS_OBJECT_ERROR(err);
     if (getMainAppWindow() == window)
         mainAppWindowPath = CString();
     return 0;

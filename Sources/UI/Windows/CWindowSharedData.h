@@ -12,7 +12,10 @@
 #include "Core/CObject.h"
 #include "Core/CString.h"
 #include "Core/CSyncObject.h"
+#include "Core/CTarget.h"
 #include "UI/Windows/CHIDInfo.h"
+#include "UI/Windows/CWindowCloser.h"
+#include "UI/Windows/CWindowOpener.h"
 
 namespace ziq {
 
@@ -72,13 +75,15 @@ public:
     virtual long attrIsShowHints(CAttribute& value);
 
     // Queues the creation of window `windowTag` named `windowName` under the
-    // opener, once `waitFor` no longer resolves. The window layer does the
-    // work; without it the request is logged and dropped.
+    // opener, once `waitFor` no longer resolves: the child "window-opener"
+    // does the work; without it the request fails with a lookup error.
     virtual long openWindowDelayed(CString const& openerName, CString const& windowTag, CString const& windowName,
                                    CAttributeMap const& attributes, CString const& waitFor, bool isShowError);
 
     // Registering twice lists a window twice; unregistering removes its
     // first entry, and unregistering the main window forgets it as such.
+    // Both then recompute the modal blocking; the list keeps its change
+    // when that fails.
     long registerWindow(CWindowRenderer* window);
     long unregisterWindow(CWindowRenderer* window);
     // The first registered window whose root view's "unique-name" is the text.
@@ -124,6 +129,25 @@ public:
     CString const& getWindowName(int index) const { return registeredWindows[index]; }
 
     static long _attrIsShowHints(CObject* object, CAttribute& value);
+
+    // Opening, closing and modal windows
+    // The children "window-closer" and "window-opener", bound by initChilds.
+    CTarget<CWindowCloser*> windowCloser;
+    CTarget<CWindowOpener*> windowOpener;
+    // Sets "is-blocked" on every window's root view: 1 while the modal
+    // window registered last is open and the window is neither it nor inside
+    // its view tree, else 0. With a modal window the hint and the hover are
+    // cleared. Entries that no longer resolve are logged and skipped.
+    long updateModalWindowBlocking();
+    // Dispatches up to `count` pending events (waiting for the first with
+    // `wait`) for a long operation on the main thread. False: the wait gave
+    // nothing, or an editor has no window left that is not closing. A call
+    // from inside a dispatched event takes no event and gives true.
+    static bool processApplicationEvents(bool wait, int count);
+    // Starts the confirmed close of the window and of every registered
+    // window inside its root view's tree: modal ones first, each group last
+    // registered first.
+    long prepareCloseWindow(CWindowRenderer* window);
 
 private:
     long changeHoverView(CString const& viewName);

@@ -1,0 +1,154 @@
+#include "UI/Windows/CWindowOpener.h"
+
+#include "Core/CBusyFlag.h"
+#include "Core/CObjectCreate.h"
+#include "Core/CSystem.h"
+#include "Platform/CPlatMainLoop.h"
+#include "UI/Views/CView.h"
+
+namespace ziq {
+
+namespace {
+
+double nowSeconds()
+{
+    // The main loop's clock: the one the timer child ticks on.
+    return CPlatMainLoop::instance().now();
+}
+
+} // namespace
+
+CWindowOpener::~CWindowOpener() = default;
+
+void CWindowOpener::registerHandlers(CObjectHandlers& handlers)
+{
+    CObject::registerHandlers(handlers);
+    handlers.regEvent("update-timer", &_onUpdateTimer);
+}
+
+long CWindowOpener::_onUpdateTimer(CObject* object)
+{
+    if (long err = static_cast<CWindowOpener*>(object)->onUpdateTimer())
+        return ZIQ_PASS_ERROR(err);
+    return 0;
+}
+
+long CWindowOpener::openWindowDelayed(CString const& parentPath, CString const& windowTag,
+                                      CString const& windowName, CAttributeMap const& windowParams,
+                                      CString const& waitObjectPath, bool isShowError)
+{
+    CQueueItem* item = nullptr;
+    for (int i = 0; i < queue.getItemCount() && !item; ++i)
+        if (queue[i].parentPath == parentPath && queue[i].windowTag == windowTag)
+            item = &queue[i];
+    if (!item)
+        item = &queue.add();
+    item->parentPath = parentPath;
+    item->windowTag = windowTag;
+    item->windowName = windowName;
+    item->windowParams = windowParams;
+    item->isShowError = isShowError;
+    item->waitObjectPath = waitObjectPath;
+    item->requestTime = nowSeconds();
+    item->waitTimeout = getDoubleAttribute("wait-timeout");
+    // Made from an event of a running pass: that pass takes it up. A nested
+    // pass could open the item the outer one is opening.
+    if (isPassRunning)
+        return 0;
+    if (long err = onUpdateTimer())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CWindowOpener::onUpdateTimer()
+{
+    if (isPassRunning)
+        return 0;
+    CBusyFlag pass(isPassRunning);
+    // The length is read afresh for each item: the events sent while a
+    // window opens may queue further requests.
+    for (int i = 0; i < queue.getItemCount();) {
+        CQueueItem const& item = queue[i];
+        if (item.waitObjectPath.isEmpty() || !findObjectInternal(item.waitObjectPath)) {
+            // Out of the queue before the window exists: whatever fails
+            // below, it is never opened a second time.
+            CQueueItem const taken = item;
+            queue.erase(i);
+            if (long err = doOpenWindow(taken)) {
+                // The later requests keep their timer.
+                if (long timerErr = checkTimerObject())
+                    CSystem::echoErrorCodeInfo(timerErr);
+                return ZIQ_PASS_OBJECT_ERROR(err);
+            }
+            continue;
+        }
+        if (nowSeconds() - item.requestTime > item.waitTimeout)
+            queue.erase(i);
+        else
+            ++i;
+    }
+    if (long err = checkTimerObject())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CWindowOpener::doOpenWindow(CQueueItem const& item)
+{
+    auto* owner = dynamic_cast<CView*>(item.parentPath.isEmpty() ? nullptr : findObjectInternal(item.parentPath));
+    if (!owner)
+        return 0;
+    CView* window = nullptr;
+    if (long err = owner->createChild(window, item.windowTag, item.windowName, false, &item.windowParams, nullptr)) {
+        if (!item.isShowError)
+            return ZIQ_PASS_OBJECT_ERROR(err);
+        owner->showError(err, CString(), true);
+        return 0;
+    }
+    bool const isLocalPopup = window->getBoolAttribute("is-local-popup");
+    bool const isPopupWindow = window->getBoolAttribute("is-popup-window");
+    CString const windowName = window->getFullName();
+    CString const windowRenderer = window->getStringAttribute("window");
+
+    if (isPopupWindow && owner->rootView) {
+        CString const& ownerWindowPath = owner->rootView->getStringAttribute("window");
+        if (CObject* ownerWindow = ownerWindowPath.isEmpty() ? nullptr : findObjectInternal(ownerWindowPath)) {
+            CAttributeMap params;
+            params["opener"].assignOptimal(owner->getFullName());
+            params["popup"].assignOptimal(windowName);
+            if (long err = ownerWindow->runEvent("popup-changed", params))
+                return ZIQ_PASS_OBJECT_ERROR(err);
+        }
+    }
+
+    CAttributeMap params;
+    params["is-local-popup"] = (isPopupWindow || isLocalPopup) ? 1 : 0;
+    params["window"].assignOptimal(windowRenderer);
+    params["window-tag"].assignOptimal(item.windowTag);
+    if (long err = owner->runEvent("popup-created", params))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CWindowOpener::checkTimerObject()
+{
+    if (queue.isEmpty() && updateTimer) {
+        CObject* timer = updateTimer;
+        unlistenObject(timer->getFullName(), "tick");
+        // Usually inside the timer's own tick: released later by this
+        // object's "release-child-bridged".
+        timer->releaseBridged();
+        updateTimer = nullptr;
+    } else if (!queue.isEmpty() && !updateTimer) {
+        CAttributeMap attributes;
+        attributes["fps"] = getIntAttribute("update-fps");
+        CObject* timer = nullptr;
+        if (long err = createChild(timer, getStringAttribute("timer-tag"), "update-timer", false, &attributes,
+                                   nullptr))
+            return ZIQ_PASS_OBJECT_ERROR(err);
+        updateTimer = timer;
+        listenObject(timer->getFullName(), "tick", "update-timer");
+    }
+    return 0;
+}
+
+} // namespace ziq
