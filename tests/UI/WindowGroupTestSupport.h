@@ -42,10 +42,13 @@ inline long groupFailure(ziq::CObject const& o, char const* what)
 // "deny", "silent", "fail", or several joined by "+"), confirming once they
 // are used up, then logs "<name>:end". It logs "<name>:created" when it is
 // made, fails its creation when told ("fail-create"), and logs
-// "popup-created" with its parameters.
+// "popup-created" with its parameters, failing it for the window tag in
+// "fail-popup-created". Its second tag makes the error windows of the
+// group's tests.
 class CGroupView : public CRecorderView {
 public:
     static constexpr char const* Tag = "test:group-view";
+    static constexpr char const* ErrorTag = "test:group-error-view";
     std::vector<std::string> closeAnswers;
 
     static ziq::CObject* create() { return new CGroupView; }
@@ -88,7 +91,8 @@ public:
     long onPopupCreated(ziq::CAttributeMap& params) override
     {
         calls().push_back(lastSegment(*this) + ":popup-created" + paramText(params));
-        if (getBoolAttribute("fail-popup-created"))
+        ziq::CString const& failFor = getStringAttribute("fail-popup-created");
+        if (!failFor.isEmpty() && failFor == params["window-tag"].getString())
             return groupFailure(*this, "popup-created");
         return CRecorderView::onPopupCreated(params);
     }
@@ -122,6 +126,7 @@ protected:
     {
         WindowFixture::SetUp();
         ensureClass(CGroupView::Tag, &CGroupView::create, &ziq::CView::registerHandlers);
+        ensureClass(CGroupView::ErrorTag, &CGroupView::create, &ziq::CView::registerHandlers);
         ensureClass(CGroupRenderer::Tag, &CGroupRenderer::create, &CGroupRenderer::registerHandlers);
         ensureClass(CLoopOwner::Tag, &CLoopOwner::create, &ziq::CObject::registerHandlers);
         ensureClass(ziq::CWindowSharedData::Tag, &ziq::CWindowSharedData::create,

@@ -97,23 +97,32 @@ long CWindowOpener::doOpenWindow(CQueueItem const& item)
     auto* owner = dynamic_cast<CView*>(item.parentPath.isEmpty() ? nullptr : findObjectInternal(item.parentPath));
     if (!owner)
         return 0;
-    CView* window = nullptr;
-    if (long err = owner->createChild(window, item.windowTag, item.windowName, false, &item.windowParams, nullptr)) {
-        if (!item.isShowError)
-            return ZIQ_PASS_OBJECT_ERROR(err);
-        owner->showError(err, CString(), true);
+    long err = openWindow(item, *owner);
+    if (!err)
         return 0;
-    }
+    if (!item.isShowError)
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    // Shown by the owner: its error popup is a request of its own, queued
+    // for the pass that is running.
+    owner->showError(err, CString(), true);
+    return 0;
+}
+
+long CWindowOpener::openWindow(CQueueItem const& item, CView& owner)
+{
+    CView* window = nullptr;
+    if (long err = owner.createChild(window, item.windowTag, item.windowName, false, &item.windowParams, nullptr))
+        return ZIQ_PASS_OBJECT_ERROR(err);
     bool const isLocalPopup = window->getBoolAttribute("is-local-popup");
     bool const isPopupWindow = window->getBoolAttribute("is-popup-window");
     CString const windowName = window->getFullName();
     CString const windowRenderer = window->getStringAttribute("window");
 
-    if (isPopupWindow && owner->rootView) {
-        CString const& ownerWindowPath = owner->rootView->getStringAttribute("window");
+    if (isPopupWindow && owner.rootView) {
+        CString const& ownerWindowPath = owner.rootView->getStringAttribute("window");
         if (CObject* ownerWindow = ownerWindowPath.isEmpty() ? nullptr : findObjectInternal(ownerWindowPath)) {
             CAttributeMap params;
-            params["opener"].assignOptimal(owner->getFullName());
+            params["opener"].assignOptimal(owner.getFullName());
             params["popup"].assignOptimal(windowName);
             if (long err = ownerWindow->runEvent("popup-changed", params))
                 return ZIQ_PASS_OBJECT_ERROR(err);
@@ -124,7 +133,7 @@ long CWindowOpener::doOpenWindow(CQueueItem const& item)
     params["is-local-popup"] = (isPopupWindow || isLocalPopup) ? 1 : 0;
     params["window"].assignOptimal(windowRenderer);
     params["window-tag"].assignOptimal(item.windowTag);
-    if (long err = owner->runEvent("popup-created", params))
+    if (long err = owner.runEvent("popup-created", params))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

@@ -14,6 +14,8 @@
 
 namespace ziq {
 
+class CView;
+
 class CWindowOpener : public CObject {
 public:
     static constexpr char const* Tag = "ui:window-opener";
@@ -47,6 +49,9 @@ public:
     // leaves the queue before its window is opened, so a failure never
     // opens it twice.
     virtual long onUpdateTimer();
+    // Creates the window under the owner view and reports it. An owner that
+    // is gone or no view opens nothing. With isShowError the owner shows a
+    // failure, also one of the reports, in place of returning it.
     long doOpenWindow(CQueueItem const& item);
     long checkTimerObject();
 
@@ -57,6 +62,8 @@ public:
     static long _onUpdateTimer(CObject* object);
 
 private:
+    long openWindow(CQueueItem const& item, CView& owner);
+
     CStructArray<CQueueItem, 32> queue;
     cptr<CObject*> updateTimer;
     bool isPassRunning = false;

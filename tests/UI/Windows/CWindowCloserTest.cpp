@@ -126,10 +126,10 @@ TEST_F(WindowCloser, MissingObjectsAndFailingPerformersGiveErrorsAndKeepWhatWait
     int id = closer->startNewQueue(renderer->getFullName());
     a->closeAnswers = {"silent"};
     closer->addWindow(id, a->getFullName());
-    closer->addWindow(id, "holder.gone");
+    closer->addWindow(id, "gone");
     closer->addWindow(id, b->getFullName());
     long err = closer->runQueue(id);
-    EXPECT_EQ(firstLineOf(err), "Unable to find object 'holder.gone' ('holder.gone')");
+    EXPECT_EQ(firstLineOf(err), "Unable to find object 'gone' ('gone')");
     EXPECT_EQ(joined(take()), "a:pre#1 a:end");
     ASSERT_NE(closer->findQueue(id), nullptr);
     closer->release();
@@ -138,13 +138,13 @@ TEST_F(WindowCloser, MissingObjectsAndFailingPerformersGiveErrorsAndKeepWhatWait
     // The performing object is missing when the answers are complete: the
     // answer gets the lookup error, the queue stays with its answers, and
     // the next answer tries again.
-    id = closer->startNewQueue("holder.nobody");
+    id = closer->startNewQueue("nobody");
     a->closeAnswers = {"silent"};
     closer->addWindow(id, a->getFullName());
     EXPECT_EQ(closer->runQueue(id), 0);
     take();
     err = answer(true, id, a);
-    EXPECT_EQ(firstLineOf(err), "Unable to find object 'holder.nobody' ('holder.nobody')");
+    EXPECT_EQ(firstLineOf(err), "Unable to find object 'nobody' ('nobody')");
     EXPECT_EQ(closer->getQueueCount(), 1);
     err = answer(true, id, a);
     EXPECT_NE(err, 0);
