@@ -45,7 +45,7 @@ protected:
 TEST_F(WindowGroupModal, TheLastRegisteredModalWindowBlocksEveryWindowOutsideIt)
 {
     CGroupView* a = registeredWindow("a", {{"is-blocked", "1"}});
-    CGroupView* body = static_cast<CGroupView*>(recorder(a, "body", {{"hint", "Knob"}}));
+    CRecorderView* body = recorder(a, "body", {{"hint", "Knob"}});
     registeredWindow("b");
     EXPECT_EQ(blocked(), "a=0 b=0");
 
