@@ -122,8 +122,14 @@ long CWindowRenderer::onMouseButton(CAttributeMap& params)
         }
     }
 
+    // A release on a view inside the pressed one counts as on the pressed one.
+    bool const isInsidePressed = !isDown && pressed && target && !popupRoot && target != pressed
+                                 && target->descendsFrom(pressed->getFullName()) && target->rootView
+                                 && pressed->rootView
+                                 && target->rootView->getStringAttribute("window")
+                                        == pressed->rootView->getStringAttribute("window");
     if (!isDown) {
-        if (pressed && pressed != target) {
+        if (pressed && pressed != target && !isInsidePressed) {
             bool const isIntoPopup = pressed == popupView && popupRoot && isWithin(target, popupRoot);
             if (!isIntoPopup && !pressed->getIsDisabled()) {
                 if (long err = pressed->runEvent(button == ButtonLeft ? "mouse-cancel" : "mouse-cancel-r"))
@@ -140,9 +146,7 @@ long CWindowRenderer::onMouseButton(CAttributeMap& params)
         return 0;
 
     if (!isDown) {
-        if (pressed && !popupRoot && target != pressed && target->descendsFrom(pressed->getFullName())
-            && target->rootView && pressed->rootView
-            && target->rootView->getStringAttribute("window") == pressed->rootView->getStringAttribute("window"))
+        if (isInsidePressed)
             target = pressed;
         // A drag from a drop-down's control into its popup ends on the item.
         bool const isIntoPopup = isWithin(pressed, popupView) && isWithin(target, popupRoot);

@@ -7,11 +7,29 @@
 #include <vector>
 
 #include "UI/WindowTestSupport.h"
+#include "UI/Windows/CTextViewMarker.h"
 
 namespace ziqtest {
 namespace {
 
 using Calls = std::vector<std::string>;
+
+// A text view as the window layer sees one, logging its auto-clicks.
+class CInputTestTextView : public CRecorderView, public ziq::CTextViewMarker {
+public:
+    static constexpr char const* Tag = "test:input-text-view";
+    static ziq::CObject* create() { return new CInputTestTextView; }
+    static void registerHandlers(ziq::CObjectHandlers& h)
+    {
+        ziq::CView::registerHandlers(h);
+        h.regEvent("auto-click", &_onAutoClick);
+    }
+    static long _onAutoClick(ziq::CObject*, ziq::CAttributeMap& m)
+    {
+        calls().push_back("text:auto-click x=" + narrow(m["x"].getString()) + " y=" + narrow(m["y"].getString()));
+        return 0;
+    }
+};
 
 class RendererInput : public WindowFixture {
 protected:
@@ -37,9 +55,11 @@ protected:
             recorder(root, "item", {{"placement", "full"}, {"width", "full"}, {"height", "full"}});
         });
         popupWindow = attach(window);
-        // "other" at (0, 300), 200 x 100, all "body".
-        recorderWindow("other", 0, 300, 200, 100, {}, [&](CRecorderView* root) {
-            recorder(root, "body", {{"placement", "full"}, {"width", "full"}, {"height", "full"}});
+        // "other" at (0, 300), 200 x 100, all the text view "text".
+        ensureClass(CInputTestTextView::Tag, &CInputTestTextView::create, &CInputTestTextView::registerHandlers);
+        other = recorderWindow("other", 0, 300, 200, 100, {{"auto-click-timeout", "0.5"}}, [&](CRecorderView* root) {
+            view(root, "text", {{"placement", "full"}, {"width", "full"}, {"height", "full"}, {"is-focusable", "true"}},
+                 nullptr, CInputTestTextView::Tag);
         });
         otherWindow = attach(window);
     }
@@ -122,6 +142,7 @@ protected:
 
     CRecorderView* mainRoot = nullptr;
     CRecorderView* popup = nullptr;
+    CRecorderView* other = nullptr;
     CTestRenderer* mainWindow = nullptr;
     CTestRenderer* popupWindow = nullptr;
     CTestRenderer* otherWindow = nullptr;
@@ -283,6 +304,108 @@ TEST_F(RendererInput, HostWheelStepsReachTheViewUnderThePointer)
                                   + " x=50.0000 y=100.0000"}));
     }
     EXPECT_TRUE(shared->hidInfo.isShift);
+}
+
+TEST_F(RendererInput, InterceptingViewsTakeMovesAndPressesUntilTheRelease)
+{
+    resetInput();
+    auto* combo = find("main.combo");
+    combo->isIntercepting = true;
+    EXPECT_EQ(run({press(76, "250", "100"), move("150", "100"), Step{"mouse-exit", {}}}),
+              (Calls{"combo:focus is-tab=0", "combo:mouse-press x=50.0000 y=100.0000",
+                     "combo:mouse-move button=76 x=-50.0000 y=100.0000"}));
+    // Leaving the window keeps the hover with the intercepting view.
+    EXPECT_EQ(narrow(shared->hoverChain[0]), "main.combo");
+    EXPECT_EQ(run({release(76, "150", "100"), move("150", "110")}),
+              (Calls{"combo:mouse-release x=-50.0000 y=100.0000", "field:mouse-move button=63 x=50.0000 y=110.0000"}));
+    EXPECT_EQ(narrow(shared->interceptingViewPath), "");
+
+    // With "is-intercepting-hover-other" the view under the pointer hears the
+    // move too, with the intercepting view's coordinates, and takes the hover.
+    combo->isInterceptingHoverOther = true;
+    EXPECT_EQ(run({press(76, "250", "100"), move("350", "100")}),
+              (Calls{"combo:mouse-press x=50.0000 y=100.0000", "combo:mouse-move button=76 x=150.0000 y=100.0000",
+                     "panel:mouse-move button=76 x=150.0000 y=100.0000"}));
+    EXPECT_EQ(narrow(shared->hoverChain[0]), "main.panel");
+    run({release(76, "350", "100")});
+    combo->isIntercepting = combo->isInterceptingHoverOther = false;
+
+    // Allowing its children: they take what falls on them, and a release on
+    // one counts as on the view that took the press, without a cancel.
+    resetInput();
+    auto* button = find("main.button");
+    auto* label = find("main.button.label");
+    button->isIntercepting = button->isInterceptingAllowChilds = true;
+    label->isClickThrough = false;
+    EXPECT_EQ(run({press(76, "50", "100"), move("50", "10"), move("150", "10"), release(76, "50", "10")}),
+              (Calls{"button:focus is-tab=0", "button:mouse-press x=50.0000 y=100.0000",
+                     "label:mouse-move button=76 x=50.0000 y=10.0000",
+                     "button:mouse-move button=76 x=150.0000 y=10.0000", "button:mouse-release x=50.0000 y=10.0000"}));
+}
+
+TEST_F(RendererInput, TextViewsKeepTheFocusFromRightPressesAndTakeAutoClicks)
+{
+    resetInput();
+    EXPECT_EQ(run({press(76, "150", "100"), release(76, "150", "100"), press(82, "100", "350"),
+                   release(82, "100", "350")}),
+              (Calls{"field:focus is-tab=0", "field:mouse-press x=50.0000 y=100.0000",
+                     "field:mouse-release x=50.0000 y=100.0000", "text:mouse-press-r x=100.0000 y=50.0000",
+                     "text:mouse-release-r x=100.0000 y=50.0000"}));
+    EXPECT_EQ(focused(), "main.field");
+    EXPECT_EQ(narrow(shared->realFocusedWindowPath), narrow(mainWindow->getFullName()));
+
+    // Ticks of the auto-click timer with the pointer over the text view; the
+    // root view's timeout is 0.5 s.
+    struct Tick {
+        double time;
+        char const* event;  // run on the text's window before the tick
+        bool isClick;
+    } const ticks[] = {
+        {2.0, nullptr, false},  // arms at 2.5
+        {2.4, nullptr, false}, {2.5, nullptr, true},   // again at 3.0
+        {2.8, "reset-auto-click", false},             // at 3.3
+        {3.0, nullptr, false}, {3.3, nullptr, true},
+    };
+    for (auto const& t : ticks) {
+        shared->time = t.time;
+        if (t.event) {
+            ASSERT_EQ(otherWindow->runEvent(t.event), 0);
+        }
+        ASSERT_EQ(otherWindow->runEvent("auto-click-timer"), 0);
+        EXPECT_EQ(take(), t.isClick ? Calls{"text:auto-click x=100.0000 y=50.0000"} : Calls{}) << t.time;
+    }
+    // Over another view, in another window, or while blocked: none.
+    shared->time = 10.0;
+    ASSERT_EQ(mainWindow->runEvent("auto-click-timer"), 0);
+    ASSERT_EQ(otherWindow->setAttribute("is-blocked", "true", true), 0);
+    ASSERT_EQ(otherWindow->runEvent("auto-click-timer"), 0);
+    ASSERT_EQ(otherWindow->setAttribute("is-blocked", "false", true), 0);
+    run({move("150", "100")});
+    ASSERT_EQ(otherWindow->runEvent("auto-click-timer"), 0);
+    EXPECT_EQ(take(), Calls{});
+}
+
+TEST_F(RendererInput, AFailingViewHandlerEndsTheDispatchWithItsError)
+{
+    resetInput();
+    run({move("50", "100")});
+    find("main.field")->failOn = {"mouse-press", "mouse-wheel"};
+    ziq::CAttributeMap map;
+    map["button"] = 76;
+    map["is-button-down"] = 1;
+    map["x"] = 150.0;
+    map["y"] = 100.0;
+    long const err = mainWindow->runEvent("mouse-button", map);
+    ASSERT_NE(err, 0);
+    EXPECT_EQ(firstLineOf(err), "mouse-press failed.");
+    // The hover stays where the pointer was before.
+    EXPECT_EQ(narrow(shared->hoverChain[0]), "main.button");
+
+    // The host hears of no failure; the log does.
+    run({move("150", "100")});
+    console.lines.clear();
+    EXPECT_TRUE(mainWindow->handleMouseWheel(false));
+    EXPECT_EQ(countLog("mouse-wheel failed."), 1);
 }
 
 } // namespace
