@@ -18,19 +18,36 @@ void CHIDInfo::updateFromCurrentState(bool isUpdatePos, bool isUpdateRefPos)
         refPos = pos;
 }
 
+namespace {
+
+// Reading leaves the event's map as it came: the handlers hand parts of it on.
+bool flagOf(CAttributeMap& params, char const* key)
+{
+    auto* node = params.findNode(CString(key));
+    return node && node->value.getBool(false);
+}
+
+double valueOf(CAttributeMap& params, char const* key)
+{
+    auto* node = params.findNode(CString(key));
+    return node ? node->value.getDouble(0.0) : 0.0;
+}
+
+} // namespace
+
 void CHIDInfo::updateFromKeyEvent(CAttributeMap& params)
 {
-    isAlt = params["is-alt"].getBool(false);
-    isCtrl = params["is-ctrl"].getBool(false);
-    isShift = params["is-shift"].getBool(false);
+    isAlt = flagOf(params, "is-alt");
+    isCtrl = flagOf(params, "is-ctrl");
+    isShift = flagOf(params, "is-shift");
 }
 
 void CHIDInfo::updateFromMouseEvent(CAttributeMap& params)
 {
-    pos.x = params["x"].getDouble(0.0);
-    pos.y = params["y"].getDouble(0.0);
-    isButtonL = params["is-button-l"].getBool(false);
-    isButtonR = params["is-button-r"].getBool(false);
+    pos.x = valueOf(params, "x");
+    pos.y = valueOf(params, "y");
+    isButtonL = flagOf(params, "is-button-l");
+    isButtonR = flagOf(params, "is-button-r");
     updateFromKeyEvent(params);
     refPos = pos;
 }

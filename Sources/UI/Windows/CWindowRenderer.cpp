@@ -68,6 +68,7 @@ void CWindowRenderer::registerHandlers(CObjectHandlers& handlers)
     handlers.regEvent("update-window-bounds", &_onUpdateWindowBounds);
     handlers.regEvent("update-window-origin", &_onUpdateWindowOrigin);
     handlers.regEvent("winpos-store-timer", &_onWinPosStoreTimer);
+    registerInputHandlers(handlers);
 }
 
 long CWindowRenderer::startWorkers()
@@ -235,11 +236,6 @@ bool CWindowRenderer::isBelowWindow(CWindowRenderer const& other) const
     int const mine = order->indexOf(osData.window);
     int const theirs = order->indexOf(other.osData.window);
     return mine < 0 || theirs < 0 || mine > theirs;
-}
-
-long CWindowRenderer::onMouseMove(CAttributeMap&)
-{
-    return 0;
 }
 
 long CWindowRenderer::onMoveMouseCursor(CAttributeMap& params)

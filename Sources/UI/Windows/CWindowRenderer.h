@@ -162,11 +162,43 @@ public:
     virtual long onContentReady();
     virtual long onPaint(CAttributeMap& params);
     virtual long onRenderTimer();
-    // Pointer dispatch comes with the input layer; hover follows it there.
+    // Input dispatch
+    // Pointer, wheel and key events of the native window and the host, the
+    // auto-click of text views, keyboard focus requests and pointer wraps.
+    virtual long onMouseButton(CAttributeMap& params);
+    virtual long onMouseXButton(CAttributeMap& params);
     virtual long onMouseMove(CAttributeMap& params);
-    // The timers' ticks of auto-clicks, popup deactivation, the followed
-    // window's position and the position store; each waits for its layer.
-    virtual long onAutoClickTimer() { return 0; }
+    virtual long onMouseWheel(CAttributeMap& params);
+    virtual long onMouseExit();
+    virtual long onAutoClickTimer();
+    virtual long onResetAutoClick();
+    // A wheel step the host hands the editor, at the pointer's last known
+    // place; a failure goes to the log. Always true.
+    bool handleMouseWheel(bool isNegative);
+    virtual long onKeyPress(CAttributeMap& params);
+    virtual long onKeyRelease(CAttributeMap& params);
+    // The editing shortcuts of Ctrl and Shift, then the key to the focused view.
+    long translateKey(CAttributeMap& params, bool isPress);
+    virtual long onChangeKeyFocus(CAttributeMap& params);
+    virtual long onFocusLost();
+    virtual long onWrapAroundMouseCursor();
+    // The usable part of the screen that holds a global point; false (the
+    // rectangle untouched) when no screen does.
+    bool getDesktopRectAt(CPoint const& point, CRectangle& desktop) const;
+    static void registerInputHandlers(CObjectHandlers& handlers);
+    static long _onMouseButton(CObject* object, CAttributeMap& params);
+    static long _onMouseXButton(CObject* object, CAttributeMap& params);
+    static long _onMouseWheel(CObject* object, CAttributeMap& params);
+    static long _onMouseExit(CObject* object);
+    static long _onResetAutoClick(CObject* object);
+    static long _onKeyPress(CObject* object, CAttributeMap& params);
+    static long _onKeyRelease(CObject* object, CAttributeMap& params);
+    static long _onChangeKeyFocus(CObject* object, CAttributeMap& params);
+    static long _onFocusLost(CObject* object);
+    static long _onWrapAroundMouseCursor(CObject* object);
+    // End of input dispatch
+    // The timers' ticks of popup deactivation, the followed window's
+    // position and the position store; each waits for its layer.
     virtual long onDeactivateTimer() { return 0; }
     virtual long onPopupPositionTimer() { return 0; }
     virtual long onWinPosStoreTimer() { return 0; }
