@@ -148,7 +148,9 @@ long CUIParam::init()
         }
         return 0;
     }
-    active = bridge->isValid();
+    // A negative offset addresses nothing: inactive from the start rather
+    // than reported active and dropped at the first use.
+    active = bridge->isValid() && elementOffset >= 0;
     if (bridge->isSingleGroup())
         updateOnAnyGroup = true;
     long code = active ? owner->performActivateParam(this) : owner->performDeactivateParam(this);
@@ -240,7 +242,7 @@ long CUIParam::attrBridge(CAttribute&)
     unlistenBridge();
     if (long code = findObjectByAttr(bridge, "bridge", false))
         return ZIQ_PASS_OBJECT_ERROR(code);
-    active = bridge && bridge->isValid();
+    active = bridge && bridge->isValid() && elementOffset >= 0;
     long code = 0;
     if (owner) {
         code = active ? owner->performActivateParam(this) : owner->performDeactivateParam(this);
