@@ -177,6 +177,11 @@ void CUIParam::performRelease()
     if (owner)
         owner->forgetUIParam(this);
     owner = nullptr;
+    // A gesture cut short still closes its record, or the bridge would keep
+    // writing under it; the bridge may have gone first.
+    if (changeStarted && !listenedBridge.isEmpty() && findObjectInternal(listenedBridge) == bridge.get())
+        bridge->finishParamChange();
+    changeStarted = false;
     CObject::performRelease();
 }
 

@@ -56,7 +56,8 @@ public:
     long init() override;
     // Listens to the bridge, asks for a full refresh, sends "ui-param-ready".
     long initChilds() override;
-    // Tells the owner to forget this handle before it goes.
+    // Tells the owner to forget this handle before it goes; a record its
+    // bracket opened is submitted.
     void performRelease() override;
 
     // --- binding, read by controls and the other parameter objects ---

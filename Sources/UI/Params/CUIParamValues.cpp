@@ -239,7 +239,10 @@ void CUIParam::doStartChange()
 {
     if (!startPending)
         return;
-    if (bridge && checkActiveState()) {
+    // A bridge already recording (a gesture's group record, or another
+    // handle's open bracket on it) keeps its record: opening one here would
+    // remove it and lose that undo step. Its owner closes it.
+    if (bridge && checkActiveState() && bridge->undoDataId == -1) {
         bridge->startParamChange(groupIndex, pendingCombinable, pendingUndoKind, &pendingGroups);
         changeStarted = true;
     }

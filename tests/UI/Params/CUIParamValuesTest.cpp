@@ -237,3 +237,24 @@ TEST_F(UIParamValuesTest, CopyToGroupResetAndReadsThroughTheOffset)
     EXPECT_NE(h->getRawDataValue(1, 0), nullptr);
     EXPECT_EQ(h->getRawDataValue(2, 0), nullptr);
 }
+
+TEST_F(UIParamValuesTest, AHandleReleasedMidGestureClosesItsRecordAndTheNextGestureOpensItsOwn)
+{
+    CUIParam* h = handle("h", {{"bridge", "ui.multi"}});
+    CUIParam* other = handle("other", {{"bridge", "ui.multi"}});
+    h->startChange(false, -1, nullptr);
+    h->setRealValue(0, uiParamSub(4), -1);
+    // A second handle's bracket on the same bridge writes under that record.
+    other->startChange(false, -1, nullptr);
+    other->setRealValue(1, uiParamSub(5), -1);
+    other->finishChange();
+    h->release();
+    EXPECT_EQ(sent(), (Lines{"create-undo-data " + undoId(1) + " 'Pre change (1)' 0 -1",
+                             change(ValuesMulti, undoId(1), "g0 0+1 r0 [4.00]"),
+                             change(ValuesMulti, undoId(1), "g0 1+1 r0 [5.00]"), "submit-undo-data " + undoId(1) + " ''"}));
+    other->startChange(false, -1, nullptr);
+    other->setRealValue(1, uiParamSub(6), -1);
+    other->finishChange();
+    EXPECT_EQ(sent(), (Lines{"create-undo-data " + undoId(2) + " 'Pre change (1)' 0 -1",
+                             change(ValuesMulti, undoId(2), "g0 1+1 r0 [6.00]"), "submit-undo-data " + undoId(2) + " ''"}));
+}
