@@ -220,3 +220,26 @@ TEST_F(UIParamTest, BadBindingsFailInitWithTheirReason)
         EXPECT_EQ(lines[0], c.message);
     }
 }
+
+TEST_F(UIParamTest, AFailedHeldRefreshStopsTheDeliveryAndIsPassedUp)
+{
+    CUIParam* h = handle("h", {{"bridge", "ui.multi"}});
+    knob->take();
+    h->holdUpdates();
+    EXPECT_EQ(paramChange(multi, 0, 2, 1, false), 0);
+    EXPECT_EQ(paramChange(multi, 0, 5, 1, false), 0);
+    knob->failUpdates = 1;
+    Lines const lines = takeLines(h->unholdUpdates());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "Refresh failed.");
+    EXPECT_EQ(knob->take(), (Lines{"upd h 2+1"}));
+    EXPECT_FALSE(h->isHoldingUpdates());
+}
+
+TEST_F(UIParamTest, LoadingEndsWithUiParamReady)
+{
+    build(owner, "listener", CRecorder::Tag)->listenObject(CString("ui.knob.h"), "ui-param-ready", "ping");
+    calls().clear();
+    handle("h", {{"bridge", "ui.multi"}});
+    EXPECT_EQ(calls(), (Lines{"ui.listener:ping"}));
+}
