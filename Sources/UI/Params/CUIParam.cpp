@@ -241,8 +241,9 @@ long CUIParam::requestUpdate(int offset, int count)
 
 long CUIParam::attrBridge(CAttribute&)
 {
-    // While loading, init and initChilds bind the first bridge.
-    if (getState() < StateChildsDone)
+    // While loading, init and initChilds bind the first bridge; a shared
+    // value never takes one.
+    if (getState() < StateChildsDone || sharedAttribute)
         return 0;
     unlistenBridge();
     if (long code = findObjectByAttr(bridge, "bridge", false))

@@ -122,6 +122,9 @@ TEST_F(UIParamTest, RefreshesReachTheOwnerForTheHandlesGroupAndRange)
              EXPECT_NE(h->getSharedAttribute(), nullptr);
              EXPECT_EQ(narrow(h->getSimpleValue()), "0.8");
              change(multi, 9999, 0, 1, false);
+             // Nor does it take one after loading.
+             EXPECT_EQ(h->setAttribute("bridge", "ui.multi", true), 0);
+             EXPECT_EQ(h->getBridge(), nullptr);
          },
          // The linked value's handler asks for a refresh as the attributes load.
          {"reg h", "on h", "upd h 0+0", "upd h 0+0"}},
