@@ -1,10 +1,35 @@
+// The UI parameter handle's binding: its sources, its events and the
+// refreshes it asks of its owner.
 #include "UI/Params/CUIParam.h"
 
 #include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
+#include "Core/CSharedAttribute.h"
 #include "UI/Params/CUIParamUpdateHandler.h"
 
 namespace ziq {
+
+namespace {
+
+// Past this many elements a held change is recorded as a full refresh: one
+// map entry per element would cost more than redrawing everything.
+constexpr int MaxHeldRange = 1024;
+
+int intOf(CAttributeMap& attributes, char const* name)
+{
+    auto* node = attributes.findNode(CString(name));
+    return node ? node->value.getInt(0) : 0;
+}
+
+bool boolOf(CAttributeMap& attributes, char const* name)
+{
+    auto* node = attributes.findNode(CString(name));
+    return node ? node->value.getBool(false) : false;
+}
+
+} // namespace
+
+CUIParamGroupSource::~CUIParamGroupSource() = default;
 
 CUIParam::~CUIParam() = default;
 
@@ -13,80 +38,306 @@ CObject* CUIParam::create()
     return new CUIParam;
 }
 
-long CUIParam::registerClass()
+void CUIParam::registerHandlers(CObjectHandlers& handlers)
 {
-    return CApplication::registerClass({Tag, &create, &CObject::registerHandlers});
+    CObject::registerHandlers(handlers);
+    handlers.regAttribute("bridge", &_attrBridge);
+    handlers.regAttribute("element", &_attrElement);
+    handlers.regAttribute("shared-attribute-value", &_attrSharedAttributeValue);
+    handlers.regEvent("group-change", &_onGroupChange);
+    handlers.regEvent("param-change", &_onParamChange);
 }
 
-CUIParamUpdateHandler* CUIParam::getOwner() const
+long CUIParam::registerClass()
 {
-    return dynamic_cast<CUIParamUpdateHandler*>(getParent());
+    return CApplication::registerClass({Tag, &create, &registerHandlers});
+}
+
+long CUIParam::_attrBridge(CObject* object, CAttribute& value)
+{
+    if (long code = static_cast<CUIParam*>(object)->attrBridge(value))
+        return ZIQ_PASS_ERROR(code);
+    return 0;
+}
+
+long CUIParam::_attrElement(CObject* object, CAttribute& value)
+{
+    if (long code = static_cast<CUIParam*>(object)->attrElement(value))
+        return ZIQ_PASS_ERROR(code);
+    return 0;
+}
+
+long CUIParam::_attrSharedAttributeValue(CObject* object, CAttribute& value)
+{
+    if (long code = static_cast<CUIParam*>(object)->attrSharedAttributeValue(value))
+        return ZIQ_PASS_ERROR(code);
+    return 0;
+}
+
+long CUIParam::_onGroupChange(CObject* object, CAttributeMap& attributes)
+{
+    if (long code = static_cast<CUIParam*>(object)->onGroupChange(attributes))
+        return ZIQ_PASS_ERROR(code);
+    return 0;
+}
+
+long CUIParam::_onParamChange(CObject* object, CAttributeMap& attributes)
+{
+    if (long code = static_cast<CUIParam*>(object)->onParamChange(attributes))
+        return ZIQ_PASS_ERROR(code);
+    return 0;
+}
+
+void CUIParam::logFailure(long code)
+{
+    if (!code)
+        return;
+    if (CErrorCodeInfo* info = CErrorCodeInfo::fromCode(code))
+        info->echoLines();
+    CErrorCodeInfo::release(code);
+}
+
+CObject* CUIParam::selectorObject() const
+{
+    return dynamic_cast<CObject*>(groupSelector.get());
 }
 
 long CUIParam::init()
 {
     if (long code = CObject::init())
         return ZIQ_PASS_OBJECT_ERROR(code);
-    CUIParamUpdateHandler* owner = getOwner();
+    updateOnAnyGroup = getBoolAttribute("is-update-on-any-group");
+    simpleAttr = getBoolAttribute("is-simple-attr");
+    owner = dynamic_cast<CUIParamUpdateHandler*>(getParent());
     if (!owner)
-        return 0;
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               "@ziqstr_CUIParam_init_InvalidParent Parent object does not support ui-param.");
+
+    CString const path = getStringAttribute("shared-attribute");
+    if (!path.isEmpty()) {
+        // A shared value: "bridge", "element" and "group-selector" are not read.
+        sharedAttribute = dynamic_cast<CSharedAttribute*>(findObjectInternal(path));
+        if (!sharedAttribute)
+            return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                                   "@ziqstr_CUIParam_init_NoSharedAttribute Invalid parameter shared attribute '%1'.",
+                                   path);
+        active = true;
+    } else {
+        if (long code = findObjectByAttr(bridge, "bridge", false))
+            return ZIQ_PASS_OBJECT_ERROR(code);
+        elementOffset = getIntAttribute("element");
+        active = bridge.get() != nullptr;
+        if (long code = findObjectByAttr(groupSelector, "group-selector", false))
+            return ZIQ_PASS_OBJECT_ERROR(code);
+        if (CObject* selector = selectorObject()) {
+            groupIndex = groupSelector->getGroupIndex();
+            listenObject(selector->getFullName(), "group-change", "group-change");
+        } else {
+            groupIndex = 0;
+        }
+    }
+
     if (long code = owner->performRegisterParam(this))
         return ZIQ_PASS_OBJECT_ERROR(code);
-    checkActiveState();
+
+    if (!bridge) {
+        // A simple handle turns active at its first check.
+        if (sharedAttribute) {
+            if (long code = owner->performActivateParam(this))
+                return ZIQ_PASS_OBJECT_ERROR(code);
+        }
+        return 0;
+    }
+    // A negative offset addresses nothing: inactive from the start rather
+    // than reported active and dropped at the first use.
+    active = bridge->isValid() && elementOffset >= 0;
+    if (bridge->isSingleGroup())
+        updateOnAnyGroup = true;
+    long code = active ? owner->performActivateParam(this) : owner->performDeactivateParam(this);
+    return code ? ZIQ_PASS_OBJECT_ERROR(code) : 0;
+}
+
+long CUIParam::initChilds()
+{
+    if (long code = CObject::initChilds())
+        return ZIQ_PASS_OBJECT_ERROR(code);
+    if (bridge)
+        listenBridge();
+    if (long code = reportUpdate(0, 0))
+        return ZIQ_PASS_OBJECT_ERROR(code);
+    if (long code = sendEvent("ui-param-ready", false))
+        return ZIQ_PASS_OBJECT_ERROR(code);
     return 0;
+}
+
+void CUIParam::performRelease()
+{
+    // The owner outlives its children's release: it must not keep a pointer
+    // to this handle once it is gone.
+    if (owner)
+        owner->forgetUIParam(this);
+    owner = nullptr;
+    // A gesture cut short still closes its record, or the bridge would keep
+    // writing under it; the bridge may have gone first.
+    if (changeStarted && !listenedBridge.isEmpty() && findObjectInternal(listenedBridge) == bridge.get())
+        bridge->finishParamChange();
+    changeStarted = false;
+    CObject::performRelease();
+}
+
+void CUIParam::listenBridge()
+{
+    listenedBridge = bridge->getFullName();
+    listenObject(listenedBridge, "param-change", "param-change");
+}
+
+void CUIParam::unlistenBridge()
+{
+    if (listenedBridge.isEmpty())
+        return;
+    unlistenObject(listenedBridge, "param-change");
+    listenedBridge.clear();
+}
+
+bool CUIParam::computeActive()
+{
+    if (sharedAttribute || simpleAttr)
+        return true;
+    return bridge && elementOffset >= 0 && bridge->isValid();
 }
 
 bool CUIParam::checkActiveState()
 {
-    bool const now = computeActive();
-    if (now == active)
+    bool const wanted = computeActive();
+    if (wanted == active)
         return active;
-    active = now;
-    if (CUIParamUpdateHandler* owner = getOwner()) {
-        long code = active ? owner->performActivateParam(this) : owner->performDeactivateParam(this);
-        if (code) {
-            CErrorCodeInfo::fromCode(code)->echoLines();
-            CErrorCodeInfo::release(code);
-        }
-    }
+    active = wanted;
+    if (owner)
+        logFailure(active ? owner->performActivateParam(this) : owner->performDeactivateParam(this));
     return active;
-}
-
-void CUIParam::startChange(bool, int, CArray<int, 32>*)
-{
-    ++changeDepth;
-}
-
-void CUIParam::finishChange()
-{
-    if (changeDepth > 0)
-        --changeDepth;
-}
-
-int CUIParam::getElementCount(int)
-{
-    return 0;
-}
-
-void CUIParam::getStringValue(int, CString& out, int, int, int)
-{
-    out.clear();
-}
-
-void CUIParam::setStringValue(int, CString const&, int) {}
-
-bool CUIParam::computeActive()
-{
-    return false;
 }
 
 long CUIParam::reportUpdate(int offset, int count)
 {
-    CUIParamUpdateHandler* owner = getOwner();
     if (!owner)
         return 0;
     if (long code = owner->performUpdateParamState(this, offset, count))
         return ZIQ_PASS_OBJECT_ERROR(code);
+    return 0;
+}
+
+long CUIParam::requestUpdate(int offset, int count)
+{
+    if (!holdingUpdates)
+        return reportUpdate(offset, count);
+    if (count <= 0 || count > MaxHeldRange) {
+        heldUpdates[-1] = true;
+        return 0;
+    }
+    for (int i = 0; i < count; ++i)
+        heldUpdates[offset + i] = true;
+    return 0;
+}
+
+long CUIParam::attrBridge(CAttribute&)
+{
+    // While loading, init and initChilds bind the first bridge; a shared
+    // value never takes one.
+    if (getState() < StateChildsDone || sharedAttribute)
+        return 0;
+    unlistenBridge();
+    if (long code = findObjectByAttr(bridge, "bridge", false))
+        return ZIQ_PASS_OBJECT_ERROR(code);
+    active = bridge && bridge->isValid() && elementOffset >= 0;
+    long code = 0;
+    if (owner) {
+        code = active ? owner->performActivateParam(this) : owner->performDeactivateParam(this);
+        if (!code)
+            code = owner->performUpdateParamState(this, 0, 0);
+    }
+    if (bridge)
+        listenBridge();
+    return code ? ZIQ_PASS_OBJECT_ERROR(code) : 0;
+}
+
+long CUIParam::attrElement(CAttribute& value)
+{
+    int const offset = value.getInt(0);
+    if (offset == elementOffset)
+        return 0;
+    elementOffset = offset;
+    if (long code = reportUpdate(0, 0))
+        return ZIQ_PASS_OBJECT_ERROR(code);
+    return 0;
+}
+
+long CUIParam::attrSharedAttributeValue(CAttribute& value)
+{
+    simpleValue = value.getString();
+    if (long code = requestUpdate(0, 0))
+        return ZIQ_PASS_OBJECT_ERROR(code);
+    return 0;
+}
+
+long CUIParam::onParamChange(CAttributeMap& attributes)
+{
+    int const group = intOf(attributes, "group");
+    if (group != groupIndex && !updateOnAnyGroup && group != DefaultsGroup)
+        return 0;
+    checkActiveState();
+    // The parameter's numbering, as the bridge sends it.
+    int const offset = intOf(attributes, "element-offset");
+    int const count = boolOf(attributes, "is-replacing") ? 0 : intOf(attributes, "element-count");
+    long code = 0;
+    if (!holdingUpdates)
+        code = reportUpdate(offset, count < 0 ? 0 : count);
+    else
+        code = requestUpdate(offset, count);
+    return code ? ZIQ_PASS_OBJECT_ERROR(code) : 0;
+}
+
+long CUIParam::onGroupChange(CAttributeMap& attributes)
+{
+    auto* node = attributes.findNode(CString("index"));
+    int const index = node ? node->value.getString().getInt(-1) : -1;
+    if (index == groupIndex)
+        return 0;
+    groupIndex = index;
+    checkActiveState();
+    if (long code = requestUpdate(0, 0))
+        return ZIQ_PASS_OBJECT_ERROR(code);
+    return 0;
+}
+
+void CUIParam::holdUpdates()
+{
+    if (holdingUpdates)
+        return;
+    holdingUpdates = true;
+    heldUpdates.clear();
+}
+
+long CUIParam::unholdUpdates()
+{
+    if (!holdingUpdates)
+        return 0;
+    holdingUpdates = false;
+    if (heldUpdates.findNode(-1)) {
+        if (long code = reportUpdate(0, 0))
+            return ZIQ_PASS_OBJECT_ERROR(code);
+        heldUpdates.clear();
+        return 0;
+    }
+    auto it = heldUpdates.begin();
+    while (it != heldUpdates.end()) {
+        int const first = it->key;
+        int last = first;
+        for (++it; it != heldUpdates.end() && it->key == last + 1; ++it)
+            last = it->key;
+        if (long code = reportUpdate(first, last - first + 1))
+            return ZIQ_PASS_OBJECT_ERROR(code);
+    }
+    heldUpdates.clear();
     return 0;
 }
 

@@ -42,6 +42,24 @@ CUIParam* CUIParamUpdateHandler::getDeclaredParam(int id) const
     return found ? found->value.param : nullptr;
 }
 
+void CUIParamUpdateHandler::forgetUIParam(CUIParam* param)
+{
+    for (auto it = uiParams.begin(); it != uiParams.end(); ++it) {
+        if (it->value.param == param)
+            it->value.param = nullptr;
+    }
+}
+
+bool CUIParamUpdateHandler::isOwnerView() const
+{
+    return false;
+}
+
+long CUIParamUpdateHandler::setOwnerViewDisabled(bool)
+{
+    return 0;
+}
+
 long CUIParamUpdateHandler::checkUIParamActivity()
 {
     bool active = true;
@@ -55,8 +73,40 @@ long CUIParamUpdateHandler::checkUIParamActivity()
             active = false;
     }
     isParamsActive = active;
+    if (!isDisableOnMissingParam && !isDisableOnInactiveParam)
+        return 0;
+
+    bool const isView = isOwnerView();
+    CObject const* object = dynamic_cast<CObject const*>(this);
+    bool disable = isView && object ? object->getBoolAttribute("is-disabled") : false;
+    for (auto it = uiParams.begin(); !disable && it != uiParams.end(); ++it) {
+        CUIParamHandlerStruct const& entry = it->value;
+        if (!entry.isRequired || (!entry.param && isIgnoreMissingParams))
+            continue;
+        if (!entry.param) {
+            if (isDisableOnMissingParam) {
+                disable = true;
+                break;
+            }
+            continue;
+        }
+        if (isDisableOnInactiveParam && !entry.param->checkActiveState()) {
+            if (isLogEnabled) {
+                CParamBridge const* bridge = entry.param->getBridge();
+                CString const& name = bridge ? bridge->getFullName() : entry.param->getFullName();
+                CConsole::logLine(CString::EmptyString, "param %s is inactive", name.convertToASCII().c_str());
+            }
+            disable = true;
+            break;
+        }
+    }
     if (isLogEnabled)
-        CConsole::logLine(CString::EmptyString, "checkUIParamActivity active=%i", isParamsActive ? 1 : 0);
+        CConsole::logLine(CString::EmptyString, "checkUIParamActivity active=%i disable=%i", isParamsActive ? 1 : 0,
+                          disable ? 1 : 0);
+    if (!isView)
+        return 0;
+    if (long code = setOwnerViewDisabled(disable))
+        return ZIQ_PASS_ERROR(code);
     return 0;
 }
 

@@ -7,8 +7,10 @@
 // handleUIParam, with the declaration's id, only while every required
 // declaration is bound and active.
 //
-// Owners that are views will also have their disabled state follow the
-// activity check; until views exist the check only keeps isParamsActive.
+// An owner that is a view is also disabled while a required UI parameter is
+// missing or inactive, and otherwise follows its own "is-disabled". The
+// view classes sit above this folder, so a view owner says so through
+// isOwnerView and setOwnerViewDisabled; CUIParamViewOwner<View> does both.
 #include "Core/CMap.h"
 #include "Core/CString.h"
 
@@ -53,6 +55,13 @@ public:
     long checkUIParamActivity();
     // The UI parameter bound to the declaration, or null.
     CUIParam* getDeclaredParam(int id) const;
+    // A UI parameter going away: every declaration bound to it is unbound.
+    void forgetUIParam(CUIParam* param);
+
+    // The owner as a view: whether it is one, and its effective disabled
+    // state (the view's own setIsDisabled).
+    virtual bool isOwnerView() const;
+    virtual long setOwnerViewDisabled(bool disable);
 
     // Called by a UI parameter on its owner.
     long performRegisterParam(CUIParam* param);
@@ -68,6 +77,14 @@ public:
     bool isRegisteredMode = false;
     int nextParamId = 0;
     CMap<int, CUIParamHandlerStruct> uiParams;
+};
+
+// A view class that owns UI parameters: the activity check disables it.
+template <class View>
+class CUIParamViewOwner : public View, public CUIParamUpdateHandler {
+public:
+    bool isOwnerView() const override { return true; }
+    long setOwnerViewDisabled(bool disable) override { return View::setIsDisabled(disable); }
 };
 
 } // namespace ziq
