@@ -35,7 +35,12 @@ protected:
         return s->updateFromUIParam(false);
     }
 
-    uint64_t serialOf(char const* path) { return owner->findObject(CString(path))->getSerial(); }
+    // 0: nothing answers to the path.
+    uint64_t serialOf(char const* path)
+    {
+        CObject* o = owner->findObject(CString(path));
+        return o ? o->getSerial() : 0;
+    }
 
     CParamBridge* bypass = nullptr;
 };
