@@ -211,3 +211,19 @@ TEST_F(StateConditionsTest, AConditionWhoseHandleIsGoneDoesNotHold)
     EXPECT_EQ(appData.log.lines[0], "No UIParam for ui.bypass-bridge // ui.panel.switch");
     EXPECT_FALSE(s->evaluateExpression(CStateSwitch::CExpression()));
 }
+
+TEST_F(StateConditionsTest, HandlesTakeTheSwitchsElementLiveAndItsGroupSelector)
+{
+    CStateSwitch* s = nullptr;
+    ASSERT_EQ(makeSwitch(panel, "switch", {{"element", "1"}, {"group-selector", "ui.groupsel"}}, {}, s), 0);
+    CStateSwitch::CExpression e;
+    ASSERT_EQ(s->buildExpression(CString("ui.ab-state-bridge=5"), e), 0);
+    CUIParam* handle = s->getUIParam(CString("ui.ab-state-bridge"));
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->getGroupSelector(), static_cast<CUIParamGroupSource*>(groupsel));
+    echo(abState, {0, 5});
+    EXPECT_TRUE(s->evaluateExpression(e));
+    ASSERT_EQ(s->setAttribute(CString("element"), CString("0"), true), 0);
+    EXPECT_EQ(handle->getElementOffset(), 0);
+    EXPECT_FALSE(s->evaluateExpression(e));
+}

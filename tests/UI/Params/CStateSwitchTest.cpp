@@ -221,6 +221,31 @@ TEST_F(SwitchStatesTest, AnUnresolvedTargetIsSkippedAndReported)
     EXPECT_EQ(owner->findObject(CString("ui.panel"))->getSerial(), panelSerial);
 }
 
+TEST_F(SwitchStatesTest, AStateThatFeedsItsOwnSwitchEndsAfterBoundedPasses)
+{
+    // The default state writes the value of a simple handle of the switch,
+    // which reports a change to the switch at every write.
+    auto* s = static_cast<CStateSwitch*>(add(panel, "switch", CStateSwitch::Tag));
+    ASSERT_EQ(s->init(), 0);
+    ASSERT_EQ(s->initAttrs(), 0);
+    handle("simple", {{"is-simple-attr", "true"}}, s);
+    CObject* data = add(s, "state", CStateSwitch::DataTag);
+    setAll(data, {{"state-target", ".simple"}, {"state-attrs", "shared-attribute-value"},
+                  {"shared-attribute-value", "1"}});
+    ASSERT_EQ(data->init(), 0);
+    ASSERT_EQ(data->initAttrs(), 0);
+    ASSERT_EQ(data->initChilds(), 0);
+    ASSERT_EQ(s->initChilds(), 0);
+    s->setState(CObject::StateComplete);
+    EXPECT_EQ(s->getUIParamCount(), 0);  // no bridge: no condition can name it
+
+    appData.log.lines.clear();
+    EXPECT_EQ(s->updateFromUIParam(false), 0);
+    EXPECT_EQ(attr("ui.panel.switch.simple", "shared-attribute-value"), "1");
+    ASSERT_FALSE(appData.log.lines.empty());
+    EXPECT_EQ(appData.log.lines.back(), "State switch did not settle after 16 passes // ui.panel.switch");
+}
+
 namespace {
 
 class StateSwitchProductTest : public StateSwitchFixture {
