@@ -195,8 +195,8 @@ long CValueListAudio::init()
         // Document text never reaches printf unless it takes exactly one
         // double.
         if (bridgeName.isEmpty() && !isSingleDoubleFormat(format)) {
-            CConsole::logLine(getFullName(), "format \"%s\" is not one floating-point conversion; \"%%g\" is used",
-                              format.convertToUTF8().getData());
+            CConsole::logLine(getFullName(), "format is not one floating-point conversion, \"%%g\" is used: \"%s\"",
+                              reinterpret_cast<char const*>(format.convertToUTF8().getData()));
             format = "%g";
         }
     }

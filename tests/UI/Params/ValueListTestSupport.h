@@ -117,10 +117,11 @@ protected:
     }
 
     // A described bridge "ui.<name>" whose group 0 holds `values`, texts by
-    // `names` ("" for numbers), limits -1000 to 1000; `more` are further
+    // `names` ("" for numbers), limits `min` to `max`; `more` are further
     // groups.
     ziq::CParamBridge* valueBridge(char const* name, std::vector<double> const& values, char const* names = "",
-                                   std::vector<std::vector<double>> const& more = {})
+                                   std::vector<std::vector<double>> const& more = {}, double min = -1000,
+                                   double max = 1000)
     {
         std::string const cvtName = std::string("vl-") + name;
         ziq::CObject* cvt = add(paramcvt, cvtName.c_str(), CValueListTestConverter::Tag);
@@ -128,7 +129,7 @@ protected:
         EXPECT_EQ(cvt->init(), 0);
         std::string const param = std::string("plugin.") + name;
         ziq::CParamBridge* b = makeBridge(name, param.c_str());
-        ziq::CAudioParamInfo info = bridgeInfo(param.c_str(), name, -1000, 1000, {0}, false);
+        ziq::CAudioParamInfo info = bridgeInfo(param.c_str(), name, min, max, {0}, false);
         info.converterNames.clear();
         info.converterNames.add(ziq::CString(("audio.paramcvt." + cvtName).c_str()));
         EXPECT_EQ(info.parseConverterNames(), 0);
@@ -169,7 +170,10 @@ protected:
     {
         attrs.emplace("ui-param-tag", "ui:ui-param");
         ziq::CObject* made = nullptr;
-        EXPECT_EQ(makeList(ziq::CValueListAudio::Tag, name, attrs, [](ziq::CObject*) {}, made), 0) << name;
+        long const code = makeList(ziq::CValueListAudio::Tag, name, attrs, [](ziq::CObject*) {}, made);
+        EXPECT_EQ(code, 0) << name;
+        for (auto const& line : takeLines(code))
+            ADD_FAILURE() << line;
         return dynamic_cast<ziq::CValueListAudio*>(made);
     }
 
