@@ -402,7 +402,7 @@ TEST_F(DynamicPalette, ColourListHoldsCaptionsAndEditableColours)
     add(palette, "untitled");
     ASSERT_EQ(finishPalette(), 0);
 
-    auto const& values = list->getValues();
+    auto const& values = list->getValues(true);
     ASSERT_EQ(values.getItemCount(), 2);
     EXPECT_EQ(toStd(values[0]), "[N/A][IMG=is.button#Color:Invisible] [B]Panels[/B][IMG=is.button#IconCMD:Invisible]");
     EXPECT_EQ(toStd(values[1]), "[IMG=is.button#Color:Bg] Background;Bg");
