@@ -21,6 +21,8 @@ CAudioParamSubscriber* CAudioParam::registerSubscriber(CAudioEventList* eventLis
     subscriber->changedFlag = changedFlag;
     subscriber->group = group;
     subscriber->element = element;
+    // A process made after set-up gets the same room as those made before.
+    CAudioParamCollector::reserveNodes(*eventList, collector->subscriberListReserve());
 
     // The hand-over walks the subscribers and writes the mirror and the
     // handed-out events under this lock.
