@@ -31,9 +31,10 @@ CAudioEvent::CAudioEvent(CAudioParam* param, CAudioParamChangeData const& source
 void CAudioEvent::release()
 {
     // The last holder sees every write the others made before letting go.
-    if (refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+    int32_t const before = refCount.fetch_sub(1, std::memory_order_acq_rel);
+    if ((before & ~ReservedBit) != 1)
         return;
-    if (!isReserved) {
+    if (!(before & ReservedBit)) {
         delete this;
         return;
     }
@@ -160,10 +161,11 @@ bool CAudioEvent::concerns(CAudioParamChangeData const& change, int group, int e
 }
 
 thread_local bool CAudioEventList::isFixedNodes = false;
+thread_local bool CAudioEventList::isInBlock = false;
 
 CAudioEventListItem* CAudioEventList::appendNode()
 {
-    if (isFixedNodes && !items.freeHead)
+    if (isFixedNodes && !items.freeHead && items.getItemTotal() >= SubscribedNodes)
         return nullptr;
     return items.append();
 }
@@ -188,7 +190,7 @@ CAudioEvent* CAudioEventList::addReservedEvent(CAudioParam* param, CAudioParamCh
         return nullptr;
     }
     auto* event = new (block) CAudioEvent(param, change);
-    event->isReserved = true;
+    event->refCount.fetch_or(CAudioEvent::ReservedBit, std::memory_order_relaxed);
     item->event = event;
     return event;
 }
