@@ -178,7 +178,8 @@ private:
     // The immediate path: hands out the parameter's pending events in order,
     // then the new one, and brings its mirror up to date at once. The caller
     // holds the spin lock.
-    // `fromAudio`: the audio thread's own hand-over, whose events come from its reserve.
+    // `fromAudio`: the audio thread's own hand-over. Its events, and those made
+    // inside a host block on any thread, come from the reserve.
     bool handOverNow(CAudioParam& param, CAudioParamChangeData const& change, bool fromAudio = false);
     // Applies the touched parameters' handed-out events to their mirrors and
     // empties the touched list; the caller holds the spin lock.

@@ -83,8 +83,13 @@ bool CAudioParamCollector::addEvent(CAudioParam* param, CAudioParamChangeData co
         // While the audio core processes, every change stays a change of its
         // own so that the processes see each value in order.
         bool const isProcessing = env && env->isProcessing;
+        // Inside a host block (the host may run it on its main thread, with
+        // the whole write path) the event comes from the reserve: the pool's
+        // free list is what other writers left of it.
         if (isProcessing || !pendingEvents->combineEvent(param, change))
-            kept = pendingEvents->addEvent(param, change) != nullptr;
+            kept = (CAudioEventList::isInsideBlock() ? pendingEvents->addReservedEvent(param, change)
+                                                     : pendingEvents->addEvent(param, change))
+                   != nullptr;
         hasPendingEvents.store(true, std::memory_order_release);
     }
     reportLostEvents();
@@ -175,7 +180,8 @@ bool CAudioParamCollector::handOverNow(CAudioParam& param, CAudioParamChangeData
             item = next;
         }
     }
-    CAudioEvent* event = fromAudio ? param.events.addReservedEvent(&param, change) : param.events.addEvent(&param, change);
+    CAudioEvent* event = fromAudio || CAudioEventList::isInsideBlock() ? param.events.addReservedEvent(&param, change)
+                                                                        : param.events.addEvent(&param, change);
     if (event) {
         param.mirrorStorage.setElements(event->change);
         kept &= addParamEvent(param, event);
