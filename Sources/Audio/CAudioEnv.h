@@ -18,6 +18,9 @@ class CAudioEnv : public CObject {
 public:
     static constexpr char const* Tag = "audio:audio-env";
     static constexpr double DefaultSampleRate = 44100.0;
+    // Longest run of samples the graph is given at once; host blocks are cut
+    // into runs of any length up to it.
+    static constexpr int MaxSubBlock = 512;
 
     // Held around every write of isProcessing and sampleRate and around the
     // parameter hand-over; its sections never wait for anything else.

@@ -48,8 +48,7 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
                       public CAudioInterfaceDataProvider,
                       public CAudioRoutingInfoProvider {
 public:
-    // Longest run of samples the graph is given at once.
-    static constexpr int MaxSubBlock = 512;
+    static constexpr int MaxSubBlock = CAudioEnv::MaxSubBlock;
     // The output fill table: no more output channels are written.
     static constexpr int MaxOutputChannels = 16;
     static constexpr int MaxSidechainChannels = 2;

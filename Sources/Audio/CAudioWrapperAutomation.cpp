@@ -72,6 +72,12 @@ void CAudioWrapper::catchUpAutomation()
 {
     if (isLatencyChangePending.exchange(false, std::memory_order_acquire))
         setLatencyChange();
+    // What the audio thread had no room for goes out again from here, and
+    // its event reserve is refilled.
+    if (processEnv.paramCollector && CPlatMainLoop::instance().isMainThread()) {
+        processEnv.paramCollector->reportLostEvents();
+        processEnv.paramCollector->topUpEventReserve();
+    }
     if (!isAutomationPending.exchange(false, std::memory_order_acquire))
         return;
     for (int i = 0; i < automationSlotCount; ++i) {

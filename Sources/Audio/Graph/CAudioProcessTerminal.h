@@ -23,6 +23,7 @@ public:
     {
         acquireInputData();
         if (blockLength > 0) {
+            lendMixBlocks();
             for (int i = 0; i < processSeqCount; ++i) {
                 CAudioModule* m = processSeq[i];
                 m->blockLength = blockLength;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Audio/CAudioEnv.h"
 #include "Audio/Params/CAudioParamAllocDef.h"
 #include "Audio/Params/CAudioParamStorageP.h"
 #include "Audio/Graph/CAudioProcessDefBase.h"
@@ -31,6 +32,7 @@ CAudioProcessTerminalBase::~CAudioProcessTerminalBase()
 {
     // Pending timers point at positions; the base frees them without firing.
     fadingModules.clear();
+    releaseMixBlocks();
     modules.clear();
     spareModules.clear();
 }
@@ -126,15 +128,83 @@ void CAudioProcessTerminalBase::reserveForCrossfades()
     fadingModules.reserve(positions);
     processSeq.updateCapacity(2 * positions + 1);
     reserveInternalEvents(positions);
-    int mixBlocks = 0;
-    for (int i = 0; i < positions; ++i) {
-        const int outputs = modules[i].module->outputCount;
-        modules[i].fadeOsc.reserve(outputs);
-        // The outgoing module's blocks and the mix's, beside the new ones.
-        mixBlocks += 2 * outputs + 1;
-    }
+    for (int i = 0; i < positions; ++i)
+        modules[i].fadeOsc.reserve(modules[i].module->outputCount);
+    reserveMixBlocks();
+    // The run length in force keeps the spare blocks on the manager's list it
+    // had before the mixes got their own: a filter chain's joint run after a
+    // band's change can take a block more than the runs before it met.
     if (blockManager && blockLength > 0)
-        blockManager->stockBlocks(blockLength, mixBlocks);
+        blockManager->stockBlocks(blockLength, mixPerClass);
+}
+
+namespace {
+
+constexpr int ClassSamples = CDSPBlockManager::ClassBytes / int(sizeof(double));
+
+} // namespace
+
+void CAudioProcessTerminalBase::reserveMixBlocks()
+{
+    if (!blockManager)
+        return;
+    int perClass = 0;
+    for (int i = 0; i < modules.getItemCount(); ++i)
+        // The outgoing module's blocks and the mix's, beside the new ones.
+        perClass += 2 * modules[i].module->outputCount + 1;
+    const int longest = blockLength > CAudioEnv::MaxSubBlock ? blockLength : CAudioEnv::MaxSubBlock;
+    const int lastClass = CDSPBlockManager::sizeClassOf(longest);
+    const int classes = (lastClass < CDSPBlockManager::ClassCount ? lastClass : CDSPBlockManager::ClassCount - 1) + 1;
+    if (perClass <= mixPerClass && classes <= mixClasses)
+        return;
+    releaseMixBlocks();
+    mixPerClass = perClass > mixPerClass ? perClass : mixPerClass;
+    mixClasses = classes > mixClasses ? classes : mixClasses;
+    mixBlocks.setItemCount(mixClasses * mixPerClass);
+    for (int c = 0; c < mixClasses; ++c) {
+        // New blocks, not those the graph's own passes left on the list.
+        const int length = (c + 1) * ClassSamples;
+        blockManager->stockBlocks(length, mixPerClass);
+        for (int k = 0; k < mixPerClass; ++k)
+            mixBlocks[c * mixPerClass + k] = blockManager->allocateBlock(length);
+    }
+}
+
+void CAudioProcessTerminalBase::releaseMixBlocks()
+{
+    for (int i = 0; i < mixBlocks.getItemCount(); ++i) {
+        mixBlocks[i].release();
+        mixBlocks[i] = dspblk();
+    }
+    mixBlocks.setItemCount(0);
+    lentClass = -1;
+}
+
+void CAudioProcessTerminalBase::lendMixBlocks()
+{
+    if (fadingModules.isEmpty() || lentClass >= 0 || blockLength <= 0)
+        return;
+    const int c = CDSPBlockManager::sizeClassOf(blockLength);
+    if (c >= mixClasses)
+        return;
+    for (int k = 0; k < mixPerClass; ++k) {
+        dspblk& block = mixBlocks[c * mixPerClass + k];
+        block.release();
+        block = dspblk();
+    }
+    lentClass = c;
+}
+
+void CAudioProcessTerminalBase::takeBackMixBlocks()
+{
+    if (lentClass < 0)
+        return;
+    // What the fade took is back on the list by now: as many blocks of the
+    // class as were lent wait there.
+    const int length = (lentClass + 1) * ClassSamples;
+    for (int k = 0; k < mixPerClass; ++k)
+        mixBlocks[lentClass * mixPerClass + k] = blockManager->allocateBlock(length);
+    lentClass = -1;
 }
 
 void CAudioProcessTerminalBase::retireModule(CAudioModule* module)
@@ -386,6 +456,7 @@ void CAudioProcessTerminalBase::processCrossfades()
 {
     for (int i = 0; i < fadingModules.getItemCount(); ++i)
         processCrossfade(*fadingModules[i]);
+    takeBackMixBlocks();
 }
 
 void CAudioProcessTerminalBase::publishModuleBlocks()

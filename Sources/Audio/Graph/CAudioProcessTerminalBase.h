@@ -86,8 +86,11 @@ public:
     // The block loop's last steps: hands each module output block to the
     // downlinks (by reference), then empties the modules' descriptors.
     void publishModuleBlocks();
+    // Before the modules run: while a fade runs, lends the mixes' blocks of
+    // the run's size class to the block manager (see reserveMixBlocks).
+    void lendMixBlocks();
     // Runs processCrossfade on every fading position, in the order the fades
-    // started.
+    // started, then takes the lent blocks back.
     void processCrossfades();
 
     // The module positions' output descriptors, module by module.
@@ -102,6 +105,12 @@ public:
     CInitArray<CPtrKeeper<CAudioModule*>, 32> spareModules;
     CArray<CModule*, 32> fadingModules;  // not owning
     int32_t xfadeSamples = 1;
+    // The mixes' blocks: mixClasses size classes from the first, mixPerClass
+    // each, class by class; those of class lentClass are out on loan.
+    CArray<dspblk, 16 * sizeof(dspblk)> mixBlocks;
+    int32_t mixClasses = 0;
+    int32_t mixPerClass = 0;
+    int32_t lentClass = -1;
     double xfadeLength = MinXfadeLength;
     int32_t maxParamIndex = -1;
     CArray<ModuleParam, 4 * sizeof(ModuleParam)> moduleParams;
@@ -118,6 +127,15 @@ protected:
     // module each, room in the lists, a timer record each and blocks for
     // the mixes, so no parameter change takes memory on the audio thread.
     void reserveForCrossfades();
+    // The mixes' blocks are the terminal's own, for every size class a run
+    // can take (up to the longest the core gives, or the run in force when
+    // longer). While a fade runs, the run's class of them goes onto the
+    // manager's list for the modules and the mix to take, and as many come
+    // back when the mix is done: other processes, and the core's passes that
+    // stock the graph at every run length, never use them up.
+    void reserveMixBlocks();
+    void releaseMixBlocks();
+    void takeBackMixBlocks();
     // Puts a module aside for reuse; null is ignored.
     void retireModule(CAudioModule* module);
     // Ends a position's fade at once: the outgoing module becomes a spare.

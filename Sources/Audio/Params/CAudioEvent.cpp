@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Audio/Params/CAudioEventReserve.h"
 #include "Audio/Params/CAudioParamStorage.h"
 
 namespace ziq {
@@ -30,8 +31,16 @@ CAudioEvent::CAudioEvent(CAudioParam* param, CAudioParamChangeData const& source
 void CAudioEvent::release()
 {
     // The last holder sees every write the others made before letting go.
-    if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    int32_t const before = refCount.fetch_sub(1, std::memory_order_acq_rel);
+    if ((before & ~ReservedBit) != 1)
+        return;
+    if (!(before & ReservedBit)) {
         delete this;
+        return;
+    }
+    void* block = this;
+    this->~CAudioEvent();
+    CAudioEventReserve::giveBack(block);
 }
 #if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
 #pragma GCC diagnostic pop
@@ -151,21 +160,44 @@ bool CAudioEvent::concerns(CAudioParamChangeData const& change, int group, int e
         && (change.isSetCount || element < change.firstElement + change.elementCount);
 }
 
+thread_local bool CAudioEventList::isFixedNodes = false;
+thread_local bool CAudioEventList::isInBlock = false;
+
+CAudioEventListItem* CAudioEventList::appendNode()
+{
+    if (isFixedNodes && !items.freeHead && items.getItemTotal() >= SubscribedNodes)
+        return nullptr;
+    return items.append();
+}
+
 CAudioEvent* CAudioEventList::addEvent(CAudioParam* param, CAudioParamChangeData const& change)
 {
-    auto* event = new CAudioEvent(param, change);
-    CAudioEventListItem* item = items.append();
+    CAudioEventListItem* item = appendNode();
+    if (!item)
+        return nullptr;
+    item->event = new CAudioEvent(param, change);
+    return item->event;
+}
+
+CAudioEvent* CAudioEventList::addReservedEvent(CAudioParam* param, CAudioParamChangeData const& change)
+{
+    void* block = CAudioEventReserve::take();
+    if (!block)
+        return addEvent(param, change);
+    CAudioEventListItem* item = appendNode();
     if (!item) {
-        event->release();
+        CAudioEventReserve::giveBack(block);
         return nullptr;
     }
+    auto* event = new (block) CAudioEvent(param, change);
+    event->refCount.fetch_or(CAudioEvent::ReservedBit, std::memory_order_relaxed);
     item->event = event;
     return event;
 }
 
 bool CAudioEventList::linkEvent(CAudioEvent* event)
 {
-    CAudioEventListItem* item = items.append();
+    CAudioEventListItem* item = appendNode();
     if (!item)
         return false;
     item->event = event;

@@ -26,6 +26,9 @@ public:
     // pending shares its events with it, and the two are released on
     // different threads, so the count is atomic.
     std::atomic<int32_t> refCount{1};
+    // In refCount: made in the audio thread's reserve, its block goes back
+    // there (a bit, not a member, so that the event keeps its pool size).
+    static constexpr int32_t ReservedBit = 1 << 30;
 
     // A copy of the change with its own numbers and items; one reference.
     CAudioEvent(CAudioParam* param, CAudioParamChangeData const& source);
@@ -47,6 +50,7 @@ public:
     bool concerns(int group, int element) const { return concerns(change, group, element); }
 
     static void* operator new(std::size_t bytes) { return CZiqMemAllocator::allocmem(bytes); }
+    static void* operator new(std::size_t, void* where) noexcept { return where; }
     static void operator delete(void* p) { CZiqMemAllocator::freemem(p); }
 
 private:
@@ -81,6 +85,9 @@ public:
     // A new event made from the change, appended; null (nothing kept) only
     // when the node store is exhausted.
     CAudioEvent* addEvent(CAudioParam* param, CAudioParamChangeData const& change);
+    // The same with the event in the audio thread's reserve (the pool when
+    // the reserve is empty).
+    CAudioEvent* addReservedEvent(CAudioParam* param, CAudioParamChangeData const& change);
     // Merges the change into the latest pending event of the parameter and
     // group that no later defaults change of the parameter follows; false
     // when the caller must append instead.
@@ -98,6 +105,43 @@ public:
 
     static void* operator new(std::size_t bytes) { return CZiqMemAllocator::allocmem(bytes); }
     static void operator delete(void* p) { CZiqMemAllocator::freemem(p); }
+
+    // While one is open on a thread, lists appended there use only the nodes
+    // they have: a list out of nodes refuses the event (the collector then
+    // sends the parameter again in full from the main thread) instead of
+    // allocating. The audio thread opens one for each host block.
+    // A list made inside a block (a process a program change makes there)
+    // still grows to its first SubscribedNodes, in blocks the pools hold.
+    class CFixedNodesScope {
+    public:
+        explicit CFixedNodesScope(bool fixed) : previous(isFixedNodes), wasInBlock(isInBlock)
+        {
+            isFixedNodes = fixed || previous;
+            isInBlock = true;
+        }
+        ~CFixedNodesScope()
+        {
+            isFixedNodes = previous;
+            isInBlock = wasInBlock;
+        }
+        CFixedNodesScope(CFixedNodesScope const&) = delete;
+        CFixedNodesScope& operator=(CFixedNodesScope const&) = delete;
+
+    private:
+        bool previous;
+        bool wasInBlock;
+    };
+    // Whether this thread runs a host block now.
+    static bool isInsideBlock() { return isInBlock; }
+    // The nodes a list gets when it subscribes: its node blocks up to the
+    // largest a pool serves.
+    static constexpr int SubscribedNodes = 255;
+
+private:
+    static thread_local bool isFixedNodes;
+    static thread_local bool isInBlock;
+    // A node at the end, or null when there is none to take.
+    CAudioEventListItem* appendNode();
 };
 
 } // namespace ziq

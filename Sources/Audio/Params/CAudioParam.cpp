@@ -21,6 +21,11 @@ CAudioParamSubscriber* CAudioParam::registerSubscriber(CAudioEventList* eventLis
     subscriber->changedFlag = changedFlag;
     subscriber->group = group;
     subscriber->element = element;
+    // A process made after set-up gets room at once, outside a block (inside
+    // one the list grows as it goes); the next set-up gives it the room of
+    // the others.
+    if (!CAudioEventList::isInsideBlock())
+        CAudioParamCollector::reserveNodes(*eventList, CAudioEventList::SubscribedNodes);
 
     // The hand-over walks the subscribers and writes the mirror and the
     // handed-out events under this lock.

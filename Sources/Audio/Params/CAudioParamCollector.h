@@ -90,6 +90,8 @@ public:
     int32_t spareCount = 0;
     CAudioEventList* emptiedLists[MaxSpareLists] = {};
     int32_t emptiedCount = 0;
+    // This instance has added its share to the audio thread's event reserve.
+    bool hasStockedEvents = false;
 
     // Both bases are framework objects; new and delete go to the pools once.
     using CObject::operator new;
@@ -157,6 +159,14 @@ public:
     // inside the first block after the first write. It also makes room for
     // every parameter in the touched list.
     void catchUpMirrors();
+    // Gives a list free nodes until it holds `count` in all, so that appending
+    // that many does not allocate.
+    static void reserveNodes(CAudioEventList& list, int count);
+    // Main thread: refills the audio thread's event reserve with what the
+    // processes hold now; set-up and the adapter's timer run it.
+    void topUpEventReserve();
+    // The nodes each subscriber's list keeps from set-up (or its registration) on.
+    int subscriberListReserve() const;
     // On the main thread only (elsewhere nothing happens): logs the events
     // lost since the last report, once, resets the count, and resends the
     // whole state of every parameter a loss left behind. A parameter whose
@@ -168,7 +178,9 @@ private:
     // The immediate path: hands out the parameter's pending events in order,
     // then the new one, and brings its mirror up to date at once. The caller
     // holds the spin lock.
-    bool handOverNow(CAudioParam& param, CAudioParamChangeData const& change);
+    // `fromAudio`: the audio thread's own hand-over. Its events, and those made
+    // inside a host block on any thread, come from the reserve.
+    bool handOverNow(CAudioParam& param, CAudioParamChangeData const& change, bool fromAudio = false);
     // Applies the touched parameters' handed-out events to their mirrors and
     // empties the touched list; the caller holds the spin lock.
     void updateMirrors();

@@ -6,9 +6,11 @@
 // happen while processes are made, which can be on the audio thread between
 // two hand-overs or on another thread while the audio core is running, and
 // nothing else keeps them apart from a hand-over in progress.
+#include <atomic>
 #include <cstdint>
 
 #include "Audio/CAudioEnv.h"
+#include "Audio/Params/CAudioEventReserve.h"
 #include "Audio/Params/CAudioParamCollector.h"
 #include "Core/CConsole.h"
 #include "Platform/CPlatMainLoop.h"
@@ -17,13 +19,20 @@ namespace ziq {
 
 namespace {
 
-// Nodes a list keeps on its free chain from set-up on: host automation of a
-// block (up to 32 points of a parameter) and what waits with it.
-constexpr int ReservedEventNodes = 256;
-// Events the pool keeps ready for the audio thread's own hand-over.
-constexpr int StockedEvents = 256;
+// Host automation events the audio thread hands over in one block at most
+// (the adapter's event queue).
+constexpr int MaxAutomationEvents = 1024;
+// Changes of other threads that wait for one block, for which the lists keep room.
+constexpr int WaitingChanges = 256;
+// Events the reserve keeps unused for each instance's own hand-over: a
+// block's automation, on top of what the processes hold.
+constexpr int StockedEvents = MaxAutomationEvents;
+// Instances that have stocked the reserve and live still.
+std::atomic<int> stockingCollectors{0};
 
-void reserveNodes(CAudioEventList& list, int count)
+} // namespace
+
+void CAudioParamCollector::reserveNodes(CAudioEventList& list, int count)
 {
     auto& items = list.items;
     while (items.getItemTotal() < count) {
@@ -36,7 +45,24 @@ void reserveNodes(CAudioEventList& list, int count)
     }
 }
 
-} // namespace
+void CAudioParamCollector::topUpEventReserve()
+{
+    // The reserve is shared by the instances that live at once.
+    if (!hasStockedEvents) {
+        hasStockedEvents = true;
+        stockingCollectors.fetch_add(1, std::memory_order_relaxed);
+    }
+    CAudioEventReserve::topUp(StockedEvents * stockingCollectors.load(std::memory_order_relaxed));
+}
+
+int CAudioParamCollector::subscriberListReserve() const
+{
+    // A sub-block's automation, the changes of other threads that wait for
+    // a block, and a batch (a preset, a program) of two changes per
+    // parameter. A list out of room on the audio thread refuses the rest,
+    // and the parameter goes out again in full.
+    return MaxAutomationEvents + WaitingChanges + 2 * params.getItemCount();
+}
 
 CPlatSpinLock* CAudioParamCollector::getSpinLock() const
 {
@@ -57,8 +83,13 @@ bool CAudioParamCollector::addEvent(CAudioParam* param, CAudioParamChangeData co
         // While the audio core processes, every change stays a change of its
         // own so that the processes see each value in order.
         bool const isProcessing = env && env->isProcessing;
+        // Inside a host block (the host may run it on its main thread, with
+        // the whole write path) the event comes from the reserve: the pool's
+        // free list is what other writers left of it.
         if (isProcessing || !pendingEvents->combineEvent(param, change))
-            kept = pendingEvents->addEvent(param, change) != nullptr;
+            kept = (CAudioEventList::isInsideBlock() ? pendingEvents->addReservedEvent(param, change)
+                                                     : pendingEvents->addEvent(param, change))
+                   != nullptr;
         hasPendingEvents.store(true, std::memory_order_release);
     }
     reportLostEvents();
@@ -67,6 +98,8 @@ bool CAudioParamCollector::addEvent(CAudioParam* param, CAudioParamChangeData co
 
 CAudioParamCollector::~CAudioParamCollector()
 {
+    if (hasStockedEvents)
+        stockingCollectors.fetch_sub(1, std::memory_order_relaxed);
     for (int i = 0; i < spareCount; ++i)
         delete spareLists[i];
     for (int i = 0; i < emptiedCount; ++i)
@@ -119,9 +152,15 @@ void CAudioParamCollector::reportLostEvents()
         isResendPending.store(true, std::memory_order_release);
 }
 
-bool CAudioParamCollector::handOverNow(CAudioParam& param, CAudioParamChangeData const& change)
+bool CAudioParamCollector::handOverNow(CAudioParam& param, CAudioParamChangeData const& change, bool fromAudio)
 {
     bool kept = true;
+    // What was handed out before reaches the mirror first; from here on each
+    // change reaches it as it goes out, so that a subscriber list out of
+    // room loses nothing of the mirror.
+    for (CAudioEventListItem* item = param.events.getFirst(); item; item = item->next)
+        param.mirrorStorage.setElements(item->event->change);
+    param.events.clear();
     // An older queued change of the parameter must not arrive after this one.
     if (pendingEvents) {
         auto& items = pendingEvents->items;
@@ -135,25 +174,26 @@ bool CAudioParamCollector::handOverNow(CAudioParam& param, CAudioParamChangeData
             }
             CAudioEvent* event = item->event;
             items.remove(prev, item);
-            if (param.events.linkEvent(event))
-                kept &= addParamEvent(param, event);
-            else
-                kept = false;
+            param.mirrorStorage.setElements(event->change);
+            kept &= addParamEvent(param, event);
             event->release();  // the pending list's reference
             item = next;
         }
     }
-    CAudioEvent* event = param.events.addEvent(&param, change);
-    if (event)
+    CAudioEvent* event = fromAudio || CAudioEventList::isInsideBlock() ? param.events.addReservedEvent(&param, change)
+                                                                        : param.events.addEvent(&param, change);
+    if (event) {
+        param.mirrorStorage.setElements(event->change);
         kept &= addParamEvent(param, event);
-    else
+    } else {
+        param.mirrorStorage.setElements(change);
         kept = false;
-    // Everything handed out reaches the mirror now: nothing needs to wait
-    // for a later hand-over that finds changes pending.
-    for (CAudioEventListItem* item = param.events.getFirst(); item; item = item->next)
-        param.mirrorStorage.setElements(item->event->change);
+    }
     param.events.clear();
-    // The write path logs this loss; the subscribers still need to catch up.
+    // The write path logs a loss of its own; the audio thread's is counted
+    // for the main thread. The subscribers still need to catch up.
+    if (!kept && fromAudio)
+        lostEventCount.fetch_add(1, std::memory_order_relaxed);
     if (!kept) {
         param.isResendNeeded.store(true, std::memory_order_relaxed);
         isResendPending.store(true, std::memory_order_release);
@@ -227,19 +267,17 @@ void CAudioParamCollector::catchUpMirrors()
     CSyncKeeperSpin hold(getSpinLock());
     updateMirrors();
     touchedParams.updateCapacity(2 * params.getItemCount() + 64);
-    // The pool's blocks for events, and the lists the audio thread's own
-    // hand-over appends to, grow here, not inside a block.
-    void* stock[StockedEvents];
-    for (void*& block : stock)
-        block = CZiqMemAllocator::allocmem(sizeof(CAudioEvent));
-    for (void* block : stock)
-        CZiqMemAllocator::freemem(block);
+    // The events of the audio thread's own hand-over, and the lists it
+    // appends to, grow here, not inside a block.
+    topUpEventReserve();
+    int const listReserve = subscriberListReserve();
     for (auto it = params.begin(); it != params.end(); ++it) {
         CAudioParam& param = it->value;
-        reserveNodes(param.events, ReservedEventNodes);
+        // A parameter's own list holds what one hand-over gives it.
+        reserveNodes(param.events, WaitingChanges);
         for (CAudioParamSubscriber* s = param.subscribers; s; s = s->next)
             if (s->eventList)
-                reserveNodes(*s->eventList, ReservedEventNodes);
+                reserveNodes(*s->eventList, listReserve);
     }
 }
 
@@ -251,7 +289,7 @@ CAudioParamCollector::HandOverResult CAudioParamCollector::tryHandOver(CAudioPar
         return HandOverBusy;
     HandOverResult result = HandOverGap;
     if (param.mirrorStorage.getElementCount(change.group) >= change.firstElement) {
-        handOverNow(param, change);
+        handOverNow(param, change, true);
         result = HandOverDone;
     }
     if (lock)
@@ -294,9 +332,18 @@ void CAudioParamCollector::distributeEvents()
 
         for (CAudioEventListItem* item = taken->getFirst(); item; item = item->next) {
             CAudioEvent* event = item->event;
-            bool kept = event->param->events.linkEvent(event);
-            if (!addParamEvent(*event->param, event) || !kept) {
-                event->param->isResendNeeded.store(true, std::memory_order_relaxed);
+            CAudioParam& param = *event->param;
+            bool const linked = param.events.linkEvent(event);
+            if (!linked) {
+                // Out of room: the mirror takes this round's changes of the
+                // parameter at once, in order, rather than lose one.
+                for (CAudioEventListItem* done = param.events.getFirst(); done; done = done->next)
+                    param.mirrorStorage.setElements(done->event->change);
+                param.events.clear();
+                param.mirrorStorage.setElements(event->change);
+            }
+            if (!addParamEvent(param, event) || !linked) {
+                param.isResendNeeded.store(true, std::memory_order_relaxed);
                 lostEventCount.fetch_add(1, std::memory_order_relaxed);
                 isResendPending.store(true, std::memory_order_release);
             }

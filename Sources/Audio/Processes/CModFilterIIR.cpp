@@ -101,6 +101,7 @@ void CModFilterIIR::runModules()
 {
     if (blockLength <= 0)
         return;
+    lendMixBlocks();
     // The modules read only the terminal's inputs, never each other.
     int i = 0;
     for (; i + 1 < processSeqCount; i += 2) {

@@ -6,6 +6,7 @@
 #include "Audio/CAudioEnv.h"
 #include "Audio/CAudioHostParam.h"
 #include "Audio/Graph/CAudioProcessBase.h"
+#include "Audio/Params/CAudioEvent.h"
 #include "Audio/Params/CAudioParamCollector.h"
 #include "Audio/VST/CAudioWrapperVST3Parameter.h"
 #include "Audio/VST/CInputStreamVST.h"
@@ -390,6 +391,8 @@ tresult CAudioWrapperVST3::process(ProcessData& data)
         return kNotInitialized;
     // What the host hands in here is its own: none of it goes back.
     CHostValueScope fromHost(this);
+    // On the host's audio thread the event lists take no memory.
+    CAudioEventList::CFixedNodesScope fixedNodes(!CPlatMainLoop::instance().isMainThread());
     setOffline(data.processMode == kOffline);
     if (data.inputParameterChanges)
         queueAutomation(data.inputParameterChanges);

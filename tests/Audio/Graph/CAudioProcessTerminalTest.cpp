@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -482,6 +483,37 @@ TEST_F(TerminalTest, FadesAllocateNothingAfterTheSetUp)
     // Even the first fades: a spare per position was made at the set-up.
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(ScaleModule::made, made);
+}
+
+TEST_F(TerminalTest, FadesAtAnyRunLengthAllocateNothing)
+{
+    // Set up on one sample, as the core's first pass does; host blocks are
+    // then cut into runs of every length, and a fade may start in any.
+    const int lengths[] = {512, 37, 200, 64, 448, 1, 300};
+    for (const int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        ASSERT_TRUE(remake("smooth"));
+        configure(std::vector<int>(size_t(channels), 0), 48000.0);
+        pull(channels, 1);
+        // The core's passes at every size class: what the graph itself takes.
+        for (int length = CAudioEnv::MaxSubBlock; length > 0; length -= 64)
+            pull(channels, length);
+        int allocations = 0;
+        for (int round = 0; round < 3; ++round) {
+            setParam("gain", 0, 2.0 + round);
+            for (int b = 0; b < 12; ++b) {
+                const int length = lengths[size_t(b + round) % std::size(lengths)];
+                feeds[0]->publish(std::vector<Values>(size_t(channels), Values(size_t(length), 1.0)));
+                {
+                    AllocationCounter counter;
+                    t->process();
+                    allocations += counter.allocations();
+                }
+                sinks[0]->mainInput->dataObjs[0].releaseData();
+            }
+        }
+        EXPECT_EQ(allocations, 0);
+    }
 }
 
 TEST_F(TerminalTest, ClearEndsFadesAndAppliesAWaitingChange)

@@ -20,14 +20,10 @@ constexpr int Blocks = 2000;
 
 void expectQuietInside(HostThreads::Run const& run)
 {
-    // Not yet zero: an event block the pool no longer has at hand, and the
-    // event list of a module made after set-up, still grow now and then
-    // (a few to some 25 in 2000 blocks on a busy machine); the fault was
-    // one in 25 blocks.
 #ifndef ZIQ_POOLS_USE_SYSTEM_HEAP
     // With the pools on the system heap every block request is a system one:
     // there only the waits and what arrives are checked.
-    EXPECT_LE(run.inside.systemAllocations, run.blocks / 50);
+    EXPECT_EQ(run.inside.systemAllocations, 0);
     EXPECT_EQ(run.inside.frees, 0);
 #endif
     EXPECT_EQ(run.inside.lockWaits, 0);
