@@ -58,7 +58,17 @@ void CModQXReverb::update()
         setOutputConfig(inputSampleRate, outputChannels, 2);
         inputBlocks = mainInput->channelBlocks;
     }
+    prepareNetworkUpdate();
     network.update(readParams(), changedParams(), reconfigure, inputSampleRate, blockManager, mayReserve());
+}
+
+void CModQXReverb::prepareNetworkUpdate()
+{
+    // In an instance the rings grow off the audio thread; only the core's
+    // set-up passes may take memory.
+    const CAudioEnv* audioEnv = env ? env->audioEnv : nullptr;
+    network.setRingGrowth(audioEnv != nullptr);
+    network.setMayTakeMemory(!audioEnv || audioEnv->isSettingUp.load());
 }
 
 bool CModQXReverb::mayReserve() const
@@ -68,8 +78,10 @@ bool CModQXReverb::mayReserve() const
 
 void CModQXReverb::reserveIfSettingUp()
 {
-    if (network.needsReserve() && env && env->audioEnv && env->audioEnv->isSettingUp && mayReserve())
+    if (network.needsReserve() && env && env->audioEnv && env->audioEnv->isSettingUp && mayReserve()) {
+        prepareNetworkUpdate();
         network.update(readParams(), (1u << CQXReverbParams::Count) - 1, true, network.getSampleRate(), blockManager);
+    }
 }
 
 void CModQXReverb::clear()

@@ -56,6 +56,9 @@ private:
     // In a set-up pass at the host's rate, reserves what the first pass left
     // unreserved (the rate may have stayed, so no reconfiguration comes).
     void reserveIfSettingUp();
+    // Tells the network whether its rings grow off the audio thread (in an
+    // instance) and whether this update may take memory (setting up).
+    void prepareNetworkUpdate();
 };
 
 } // namespace ziq
