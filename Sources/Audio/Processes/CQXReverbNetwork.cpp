@@ -178,6 +178,11 @@ void CQXReverbNetwork::computeDelays(const CQXReverbParams& params, int pairs, i
 
 bool CQXReverbNetwork::holdRingsFor(const CQXReverbParams& params, bool mayTake)
 {
+    // Waiting, a request made before waiting was asked for ends first.
+    if (growthWaits) {
+        grower.waitUntilReady();
+        adoptGrownBlocks();
+    }
     const int pairs = std::clamp(roundToSamples(params[CQXReverbParams::OpCount]), 1, MaxPairCount);
     int32_t outputDelay[2 * MaxPairCount];
     int32_t loopDelay[2 * MaxPairCount];
