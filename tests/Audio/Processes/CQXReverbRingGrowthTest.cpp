@@ -147,7 +147,13 @@ TEST(QXReverbRingGrowth, ALongerDelayComesLaterAsTheSameChangeMadeThenWithoutMem
         EXPECT_EQ(probe.seen().systemAllocations, 0);
         EXPECT_EQ(probe.seen().frees, 0);
         EXPECT_EQ(probe.seen().poolRequests, 0);
+        // The sanitizers map their own shadow and stack frames lazily, on
+        // whichever thread first needs them.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
         EXPECT_EQ(faults, 0);
+#else
+        (void)faults;
+#endif
         std::printf("[ rate %g ] the longest rings came %d blocks of %d frames later\n", rate, later,
                     RingGrowthBlock);
     }
