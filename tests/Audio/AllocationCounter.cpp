@@ -12,6 +12,8 @@ std::atomic<int> AllocationCounter::count{0};
 std::atomic<unsigned long> AllocationCounter::largest{0};
 std::atomic<unsigned long> AllocationCounter::total{0};
 std::atomic<int> AllocationCounter::systemCount{0};
+std::atomic<unsigned> AllocationCounter::scope{0};
+thread_local unsigned AllocationCounter::threadScope = 0;
 thread_local bool ThreadProbe::active = false;
 thread_local ThreadProbe::Counts ThreadProbe::counts;
 } // namespace ziqtest

@@ -1,7 +1,9 @@
 #pragma once
 // Counts allocations (pool blocks, system heap, operator new) made from our
-// code while a scope is open; ThreadProbe counts, on one thread only, what
-// the audio thread must never do.
+// code while a scope is open, on the thread that opened the last scope (the
+// audio thread of the test: workers that prepare memory for it run beside
+// it); ThreadProbe counts, on one thread only, what the audio thread must
+// never do.
 #include <atomic>
 
 namespace ziqtest {
@@ -16,10 +18,19 @@ public:
     // that grows among them; a pool that serves a block from its free list
     // is not one.
     static std::atomic<int> systemCount;
+    // The last scope's number, and on each thread the number of the scope
+    // it opened: only that scope's thread counts.
+    static std::atomic<unsigned> scope;
+    static thread_local unsigned threadScope;
+
+    static bool countsHere()
+    {
+        return counting.load(std::memory_order_relaxed) && threadScope == scope.load(std::memory_order_relaxed);
+    }
 
     static void note(unsigned long bytes = 0)
     {
-        if (!counting.load(std::memory_order_relaxed))
+        if (!countsHere())
             return;
         count.fetch_add(1, std::memory_order_relaxed);
         total.fetch_add(bytes, std::memory_order_relaxed);
@@ -30,7 +41,7 @@ public:
 
     static void noteSystem(unsigned long bytes)
     {
-        if (!counting.load(std::memory_order_relaxed))
+        if (!countsHere())
             return;
         systemCount.fetch_add(1, std::memory_order_relaxed);
         note(bytes);
@@ -43,6 +54,7 @@ public:
         systemCount = 0;
         largest = 0;
         total = 0;
+        threadScope = scope.fetch_add(1) + 1;
         counting = true;
     }
     ~AllocationCounter() { counting = false; }

@@ -55,10 +55,16 @@ void CDSPBlockManager::destroyBlock(dspblk block)
 
 void CDSPBlockManager::stockBlocks(int sampleCount, int count)
 {
-    const int64_t bytes = int64_t(sampleCount < 1 ? 1 : sampleCount) * 8;
-    const int cls = sizeClassOf(sampleCount);
     for (int i = 0; i < count; ++i)
-        pushFree(cls < ClassCount ? makeBlock(cls, int64_t(ClassBytes) * (cls + 1)) : makeBlock(OverflowList, bytes));
+        pushFree(makeBlockFor(sampleCount));
+}
+
+dspblk CDSPBlockManager::makeBlockFor(int sampleCount)
+{
+    const int cls = sizeClassOf(sampleCount);
+    if (cls < ClassCount)
+        return makeBlock(cls, int64_t(ClassBytes) * (cls + 1));
+    return makeBlock(OverflowList, int64_t(sampleCount < 1 ? 1 : sampleCount) * 8);
 }
 
 void CDSPBlockManager::freeListedBlocks()

@@ -119,6 +119,11 @@ public:
     // can be in use at once without one being made then.
     void stockBlocks(int sampleCount, int count);
 
+    // A new block for sampleCount samples that returns to this manager's
+    // lists when released. It touches no list, so another thread may make
+    // blocks while the manager's own thread uses it.
+    dspblk makeBlockFor(int sampleCount);
+
     static void* operator new(std::size_t bytes);
     static void operator delete(void* p);
 

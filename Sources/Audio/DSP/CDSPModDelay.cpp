@@ -137,8 +137,12 @@ void CDSPModDelay::restart()
 
 void CDSPModDelay::reserveBlocks(int reach)
 {
-    const int64_t count64 = (blockLength + int64_t(clampDelay(reach)) + MarginSampleCount - 1) / blockLength;
-    const int count = static_cast<int>(std::max<int64_t>(count64, ringEntries));
+    holdBlocks(reserveRoom(reach));
+}
+
+int CDSPModDelay::reserveRoom(int reach)
+{
+    const int count = std::max(blocksForDelay(clampDelay(reach)), int(ringEntries));
     if (blocks.getSize() < count) {
         const int had = blocks.getSize();
         blocks.increaseCapacity(count);
@@ -150,21 +154,35 @@ void CDSPModDelay::reserveBlocks(int reach)
     if (reserve.getSize() < count)
         reserve.increaseCapacity(count);
     isReserved = true;
-    int held = reserveCount;
-    for (int i = 0; i < ringEntries; ++i)
-        held += blocks[i] ? 1 : 0;
-    // One write to every page, so the pages are in memory before the audio
-    // runs; the contents do not matter, as a block is filled when it enters
-    // the ring.
+    return count;
+}
+
+void CDSPModDelay::touchPages(dspblk block, int length, double value)
+{
+    // The contents do not matter: a block is filled when it enters the ring.
     constexpr int PageSamples = 4096 / int(sizeof(double));
-    for (; held < count; ++held) {
+    double* data = block.getData();
+    for (int i = 0; i < length; i += PageSamples)
+        data[i] = value;
+    data[length - 1] = value;
+}
+
+void CDSPModDelay::holdBlocks(int count)
+{
+    count = std::min(count, reserve.getSize());
+    for (int held = getReservedBlockCount(); held < count; ++held) {
         dspblk block = blockManager->allocateBlock(blockLength);
-        double* data = block.getData();
-        for (int i = 0; i < blockLength; i += PageSamples)
-            data[i] = fillValue;
-        data[blockLength - 1] = fillValue;
+        touchPages(block, blockLength, fillValue);
         reserve[reserveCount++] = block;
     }
+}
+
+bool CDSPModDelay::adoptBlock(dspblk block)
+{
+    if (reserveCount >= reserve.getSize())
+        return false;
+    reserve[reserveCount++] = block;
+    return true;
 }
 
 int CDSPModDelay::getReservedBlockCount() const

@@ -73,6 +73,27 @@ public:
     // keeps the samples the line writes next warm in the cache. For lines
     // whose fill value never comes from the input.
     void reserveBlocks(int reach);
+    // Room in the line's lists for a ring reaching `reach` samples, without
+    // the blocks: the line then counts as reserved, and its ring grows only
+    // into blocks it holds (holdBlocks, adoptBlock). Resizing takes no
+    // memory while the ring stays within the blocks held. Returns the
+    // blocks such a ring takes.
+    int reserveRoom(int reach);
+    // Takes from the manager, and pages in, blocks until the line holds
+    // count (within the room reserved).
+    void holdBlocks(int count);
+    // Adds a block made elsewhere (already paged in) to the reserve; takes
+    // no memory. False, and the block untaken, when the room is full.
+    bool adoptBlock(dspblk block);
+    // Blocks a ring needs for a delay of `delay` samples.
+    int blocksForDelay(int delay) const { return blocksForDelay(delay, blockLength); }
+    static int blocksForDelay(int delay, int blockLength)
+    {
+        return static_cast<int>((blockLength + int64_t(delay) + MarginSampleCount - 1) / blockLength);
+    }
+    // Writes every page of a block of `length` samples, so the memory is
+    // in before the audio thread uses it.
+    static void touchPages(dspblk block, int length, double value);
     // Back to the state init() leaves, with the same settings, keeping the
     // ring and its reserved blocks.
     void restart();

@@ -1,6 +1,8 @@
 #include "Audio/Processes/CModQXReverb.h"
 
 #include "Audio/CAudioEnv.h"
+#include "Audio/Graph/CAudioProcess.h"
+#include "Audio/Graph/CAudioProcessStack.h"
 #include "Audio/Params/CAudioParamStorageP.h"
 
 namespace ziq {
@@ -9,6 +11,23 @@ void CModQXReverb::regParam0()
 {
     for (int i = 0; i < CQXReverbParams::Count; ++i)
         allocateParam(i, params[i].storage, &params[i].changed);
+}
+
+CModQXReverb* CModQXReverb::findIn(CAudioProcessBase* process)
+{
+    if (auto* reverb = dynamic_cast<CModQXReverb*>(process))
+        return reverb;
+    if (auto* composite = dynamic_cast<CAudioProcess*>(process))
+        for (int i = 0; i < composite->processList.getItemCount(); ++i)
+            if (CModQXReverb* reverb = findIn(composite->processList[i]->process.get()))
+                return reverb;
+    if (auto* stack = dynamic_cast<CAudioProcessStack*>(process))
+        for (int g = 0; g < stack->groupStacks.getItemCount(); ++g)
+            for (int l = 0; l < stack->groupStacks[g].levels.getItemCount(); ++l)
+                for (int k = 0; k < stack->groupStacks[g].levels[l].getItemCount(); ++k)
+                    if (CModQXReverb* reverb = findIn(stack->groupStacks[g].levels[l][k].process.get()))
+                        return reverb;
+    return nullptr;
 }
 
 double CModQXReverb::readParam(int index) const
@@ -58,7 +77,17 @@ void CModQXReverb::update()
         setOutputConfig(inputSampleRate, outputChannels, 2);
         inputBlocks = mainInput->channelBlocks;
     }
+    prepareNetworkUpdate();
     network.update(readParams(), changedParams(), reconfigure, inputSampleRate, blockManager, mayReserve());
+}
+
+void CModQXReverb::prepareNetworkUpdate()
+{
+    // In an instance the rings grow off the audio thread; only the core's
+    // set-up passes may take memory.
+    const CAudioEnv* audioEnv = env ? env->audioEnv : nullptr;
+    network.setRingGrowth(audioEnv != nullptr);
+    network.setMayTakeMemory(!audioEnv || audioEnv->isSettingUp.load());
 }
 
 bool CModQXReverb::mayReserve() const
@@ -68,8 +97,10 @@ bool CModQXReverb::mayReserve() const
 
 void CModQXReverb::reserveIfSettingUp()
 {
-    if (network.needsReserve() && env && env->audioEnv && env->audioEnv->isSettingUp && mayReserve())
+    if (network.needsReserve() && env && env->audioEnv && env->audioEnv->isSettingUp && mayReserve()) {
+        prepareNetworkUpdate();
         network.update(readParams(), (1u << CQXReverbParams::Count) - 1, true, network.getSampleRate(), blockManager);
+    }
 }
 
 void CModQXReverb::clear()

@@ -41,6 +41,10 @@ public:
     // Binds slots 0 to 12 in order.
     void regParam0() override;
 
+    // The first reverb in a process, its composites and stacks; null when
+    // there is none.
+    static CModQXReverb* findIn(CAudioProcessBase* process);
+
     // A parameter's value for this process's group and element; the
     // built-in value while its slot holds no values.
     double readParam(int index) const;
@@ -56,6 +60,9 @@ private:
     // In a set-up pass at the host's rate, reserves what the first pass left
     // unreserved (the rate may have stayed, so no reconfiguration comes).
     void reserveIfSettingUp();
+    // Tells the network whether its rings grow off the audio thread (in an
+    // instance) and whether this update may take memory (setting up).
+    void prepareNetworkUpdate();
 };
 
 } // namespace ziq

@@ -91,6 +91,10 @@ int CQXReverbNetwork::ringReach(double rate)
 
 void CQXReverbNetwork::reserve(double rate, CDSPBlockManager* manager, bool withBlocks)
 {
+    // The worker's blocks and a waiting update belong to the old operators.
+    grower.stop();
+    hasPending = false;
+    pendingChanged = 0;
     const int oldBlockLength = operators.getItemCount() > 0 ? operators[0].getBlockLength() : 0;
     CDSPBlockManager* oldManager = operators.getItemCount() > 0 ? operators[0].getBlockManager() : nullptr;
     lanesValid = false;
@@ -105,9 +109,18 @@ void CQXReverbNetwork::reserve(double rate, CDSPBlockManager* manager, bool with
         oldManager->freeListedBlocks(oldBlockLength);
     const int fadeLength = roundToSamples(rate * 0.01);
     operators.setItemCount(2 * MaxPairCount);
+    growing = withBlocks && growthAsked;
+    // Without a worker every ring is reserved for its reach.
+    if (growing) {
+        const int mostBlocks = CDSPModDelay::blocksForDelay(reach, std::max(blockLength, 1));
+        growing = grower.start(manager, blockLength, 2 * MaxPairCount, mostBlocks);
+    }
     for (int i = 0; i < 2 * MaxPairCount; ++i) {
         operators[i].init(manager, blockLength, fadeLength, false, 0);
-        if (withBlocks)
+        // Growing rings get room for the reach; update() gives them blocks.
+        if (growing)
+            operators[i].reserveRoom(reach);
+        else if (withBlocks)
             operators[i].reserveBlocks(reach);
     }
     ringsReserved = withBlocks;
@@ -117,14 +130,108 @@ void CQXReverbNetwork::reserve(double rate, CDSPBlockManager* manager, bool with
 void CQXReverbNetwork::update(const CQXReverbParams& given, uint32_t changed, bool reconfigure,
                               double rate, CDSPBlockManager* manager, bool withReserve)
 {
-    using P = CQXReverbParams;
     const CQXReverbParams params = heldParams(given);
     lanesValid = false;
     if (reconfigure || operators.getItemCount() == 0)
         reserve(rate, manager, withReserve);
     sampleRate = rate;
     blockManager = manager;
+    // A reconfiguration takes memory anyway: it runs where it may.
+    if (growing && !holdRingsFor(params, reconfigure)) {
+        // The settings before stay in force until the blocks come.
+        pendingParams = params;
+        pendingChanged |= changed;
+        hasPending = true;
+        return;
+    }
+    apply(params, changed | pendingChanged, reconfigure);
+    hasPending = false;
+    pendingChanged = 0;
+}
 
+void CQXReverbNetwork::computeDelays(const CQXReverbParams& params, int pairs, int32_t* outputDelay,
+                                     int32_t* loopDelay) const
+{
+    using P = CQXReverbParams;
+    double preDelay = params[P::PreDelay];
+    double space = params[P::Space];
+    const double delayRamp = params[P::DelayRamp];
+    const double r = std::pow(delayRamp, 1.0 / pairs);
+    double delayStep = r;
+    if (roundToSamples(params[P::RampType]) != 0) {
+        delayStep = 1.0 / r;
+        preDelay = preDelay * delayRamp * (1.0 / r);
+    }
+    const double lengthStep = std::pow(params[P::LenRamp], 1.0 / pairs);
+    const double width = params[P::Width];
+    const double widthFactor[2] = {1.0, 0.02 * width * width + 1.0};
+    for (int k = 0; k < pairs; ++k) {
+        for (int c = 0; c < 2; ++c) {
+            const int i = 2 * k + c;
+            outputDelay[i] = std::min(roundToSamples(preDelay * sampleRate * widthFactor[(k + c) % 2]), reach);
+            loopDelay[i] = std::min(std::max(32, roundToSamples(sampleRate * space)), reach);
+        }
+        preDelay = preDelay * delayStep;
+        space = space * lengthStep;
+    }
+}
+
+bool CQXReverbNetwork::holdRingsFor(const CQXReverbParams& params, bool mayTake)
+{
+    // Waiting, a request made before waiting was asked for ends first.
+    if (growthWaits) {
+        grower.waitUntilReady();
+        adoptGrownBlocks();
+    }
+    const int pairs = std::clamp(roundToSamples(params[CQXReverbParams::OpCount]), 1, MaxPairCount);
+    int32_t outputDelay[2 * MaxPairCount];
+    int32_t loopDelay[2 * MaxPairCount];
+    computeDelays(params, pairs, outputDelay, loopDelay);
+    // Delays in force, fading or queued were all held when they were set,
+    // so the new ones are all a ring must add.
+    int more[2 * MaxPairCount] = {};
+    bool lacking = false;
+    for (int i = 0; i < 2 * pairs; ++i) {
+        const CModQXReverbDelay& op = operators[i];
+        more[i] = std::max(0, op.blocksForDelay(std::max(outputDelay[i], loopDelay[i])) - op.getReservedBlockCount());
+        lacking = lacking || more[i] > 0;
+    }
+    if (!lacking)
+        return true;
+    if (mayTake || mayTakeMemory) {
+        for (int i = 0; i < 2 * pairs; ++i)
+            if (more[i] > 0)
+                operators[i].holdBlocks(operators[i].getReservedBlockCount() + more[i]);
+        return true;
+    }
+    // Busy with an earlier request: asked again once that one is taken over.
+    if (!grower.request(more))
+        return false;
+    if (!growthWaits)
+        return false;
+    grower.waitUntilReady();
+    adoptGrownBlocks();
+    return true;
+}
+
+bool CQXReverbNetwork::adoptGrownBlocks()
+{
+    if (!grower.isReady())
+        return false;
+    for (int i = 0; i < operators.getItemCount(); ++i)
+        for (int k = 0; k < grower.requestedFor(i); ++k) {
+            const dspblk block = grower.takeBlock(i, k);
+            // Never without room: requests stay within the reach.
+            if (!operators[i].adoptBlock(block))
+                block.release();
+        }
+    grower.handedOver();
+    return true;
+}
+
+void CQXReverbNetwork::apply(const CQXReverbParams& params, uint32_t changed, bool reconfigure)
+{
+    using P = CQXReverbParams;
     // The parameter ranges give 3 ... 60 pairs; operators for more are not
     // reserved.
     const int pairs = std::clamp(roundToSamples(params[P::OpCount]), 1, MaxPairCount);
@@ -134,26 +241,19 @@ void CQXReverbNetwork::update(const CQXReverbParams& given, uint32_t changed, bo
         operators[i].restart();
     activeCount = 2 * pairs;
 
-    double preDelay = params[P::PreDelay];
+    int32_t outputDelay[2 * MaxPairCount];
+    int32_t loopDelay[2 * MaxPairCount];
+    computeDelays(params, pairs, outputDelay, loopDelay);
     double space = params[P::Space];
     const double time = params[P::Time];
     const double volRamp = params[P::VolRamp];
-    const double delayRamp = params[P::DelayRamp];
     const double lenRamp = params[P::LenRamp];
-    const double width = params[P::Width];
     crossGain = params[P::CrossGain];
 
     const double volumeStep = std::pow(volRamp, 1.0 / (2 * pairs));
-    const double r = std::pow(delayRamp, 1.0 / pairs);
-    double delayStep = r;
-    if (roundToSamples(params[P::RampType]) != 0) {
-        delayStep = 1.0 / r;
-        preDelay = preDelay * delayRamp * (1.0 / r);
-    }
     const double lengthStep = std::pow(lenRamp, 1.0 / pairs);
 
     gains.setItemCount(2 * pairs);
-    const double widthFactor[2] = {1.0, 0.02 * width * width + 1.0};
 
     const double decayTime = 1.5 * time;
     double volume = 1.0;
@@ -168,15 +268,12 @@ void CQXReverbNetwork::update(const CQXReverbParams& given, uint32_t changed, bo
             CModQXReverbDelay& op = operators[i];
             gains[i] = volume;
             sum = sum + 0.5 * volume;
-            const int outputDelay = roundToSamples(preDelay * rate * widthFactor[(k + c) % 2]);
-            op.getOutputTap().setDelayAndFeedback(std::min(outputDelay, reach), 0.5);
-            const int loopDelay = std::min(std::max(32, roundToSamples(rate * space)), reach);
+            op.getOutputTap().setDelayAndFeedback(outputDelay[i], 0.5);
             if (!op.isFeedbackEnabled())
-                op.enableFeedback(loopDelay, 0.5);
-            op.getFeedbackTap().setDelayAndFeedback(loopDelay, loopGain);
+                op.enableFeedback(loopDelay[i], 0.5);
+            op.getFeedbackTap().setDelayAndFeedback(loopDelay[i], loopGain);
             volume = volume * volumeStep;
         }
-        preDelay = preDelay * delayStep;
         space = space * lengthStep;
     }
 
@@ -212,6 +309,10 @@ void CQXReverbNetwork::process(dspblk left, dspblk right, int n, dspblk& outLeft
     if (n < 1 || !blockManager)
         return;
     dspblk* out[2] = {&outLeft, &outRight};
+    // Blocks the worker made: a waiting update comes into force now (or
+    // asks again, when it changed since its request).
+    if (growing && adoptGrownBlocks() && hasPending)
+        update(pendingParams, pendingChanged, false, sampleRate, blockManager);
     const int count = activeCount;
     if (count == 0) {
         for (dspblk* o : out) {

@@ -8,11 +8,15 @@
 // parameters can ask for, each with a ring for the longest delay they can
 // reach, so no later update or block takes memory; one that is not to
 // reserve (a set-up pass before the host's rate is known) leaves that to the
-// next reconfiguration.
+// next reconfiguration. With ring growth on, the rings hold only the blocks
+// the settings in use need: an update that needs more, where memory may not
+// be taken, waits for a worker to make them and comes into force at the
+// first block after they are ready.
 #include <cstdint>
 
 #include "Audio/DSP/CDSPBlockManager.h"
 #include "Audio/Processes/CModQXReverbDelay.h"
+#include "Audio/Processes/CQXReverbRingGrower.h"
 #include "Audio/DSP/QDLAXLoopKernels.h"
 #include "Core/CArray.h"
 
@@ -94,6 +98,22 @@ public:
     // The operators were made without their reserve.
     bool needsReserve() const { return operators.getItemCount() > 0 && !ringsReserved; }
 
+    // From the next reserving reconfiguration on, rings hold what the
+    // settings in use need, not the longest reach, and grow off the audio
+    // thread. Takes effect at that reconfiguration.
+    void setRingGrowth(bool on) { growthAsked = on; }
+    bool ringsGrow() const { return growing; }
+    // Whether updates now run where memory may be taken (setting up): an
+    // update that needs blocks then takes them at once. Elsewhere it waits
+    // for the worker.
+    void setMayTakeMemory(bool may) { mayTakeMemory = may; }
+    // Offline renders: an update that needs blocks waits for the worker
+    // before it applies, so the result never depends on the worker's timing.
+    void setGrowthWaits(bool waits) { growthWaits = waits; }
+    // An update waits for blocks; until they come the settings before it
+    // stay in force.
+    bool isWaitingForRings() const { return hasPending; }
+
     // Empties every delay line and filter; the settings stay.
     void clear();
 
@@ -132,6 +152,16 @@ private:
     // writes never reach what its output reads.
     static constexpr int MaxStep = CDSPModDelay::MarginSampleCount;
 
+    // The parameters' output and loop delay of every operator of `pairs`.
+    void computeDelays(const CQXReverbParams& params, int pairs, int32_t* outputDelay, int32_t* loopDelay) const;
+    // Applies held parameter values.
+    void apply(const CQXReverbParams& params, uint32_t changed, bool reconfigure);
+    // With ring growth: whether every operator holds the blocks params
+    // need; takes them at once where memory may be taken (or mayTake),
+    // else asks the worker (and waits with growthWaits).
+    bool holdRingsFor(const CQXReverbParams& params, bool mayTake);
+    // Takes over the worker's blocks once ready; false when none were.
+    bool adoptGrownBlocks();
     void updateDamping(const CQXReverbParams& params, bool all);
     // The loops of the operators in the kept lanes, over count samples of the
     // mix (count <= MaxStep).
@@ -144,7 +174,8 @@ private:
     void sumAtRest(const int* ops, int opCount, double* out, int count, bool addToOut);
 
     // Every operator the pair count can ask for, with its ring, and with
-    // withBlocks the blocks its delays can reach.
+    // withBlocks the blocks its delays can reach (with ring growth: room
+    // for them, and a worker to make them).
     void reserve(double rate, CDSPBlockManager* manager, bool withBlocks);
 
     // The lanes of operators at rest, kept from block to block while the
@@ -201,6 +232,16 @@ private:
     CStructArray<CModQXReverbDelay, 32> operators;
     CArray<double> gains;
     double crossGain = 0.0;
+    bool growthAsked = false;
+    bool growing = false;  // growthAsked at the last reserving reconfiguration
+    bool mayTakeMemory = true;
+    bool growthWaits = false;
+    // The latest update that waits for blocks, and the changes it carries.
+    bool hasPending = false;
+    uint32_t pendingChanged = 0;
+    CQXReverbParams pendingParams;
+    // Declared last: stops first, while the manager and operators live.
+    CQXReverbRingGrower grower;
     const CQDLAXLoopKernel* loopKernel = QDLAX_bestLoopKernel();
 };
 

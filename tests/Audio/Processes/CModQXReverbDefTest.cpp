@@ -172,6 +172,9 @@ TEST_F(CModQXReverbLiveTest, WrittenValuesReachTheNetworkInTheNextPull)
         feed.publish({std::vector<double>(100, 0.0), std::vector<double>(100, 0.0)});
         reverb->process();
     };
+    // Longer rings at once, as in an offline render (their growth off the
+    // audio thread has its own tests).
+    reverb->network.setGrowthWaits(true);
     block();
     const CQXReverbNetwork& net = reverb->network;
     CModQXReverbDelay& op = reverb->network.getOperator(0);

@@ -51,22 +51,7 @@ public:
     // The first reverb process in the graph (composites and stacks made
     // so far), or null.
     ziq::CModQXReverb* reverb() { return findReverb(modMain); }
-    static ziq::CModQXReverb* findReverb(ziq::CAudioProcessBase* process)
-    {
-        if (auto* reverb = dynamic_cast<ziq::CModQXReverb*>(process))
-            return reverb;
-        if (auto* composite = dynamic_cast<ziq::CAudioProcess*>(process))
-            for (int i = 0; i < composite->processList.getItemCount(); ++i)
-                if (ziq::CModQXReverb* reverb = findReverb(composite->processList[i]->process.get()))
-                    return reverb;
-        if (auto* stack = dynamic_cast<ziq::CAudioProcessStack*>(process))
-            for (int g = 0; g < stack->groupStacks.getItemCount(); ++g)
-                for (int l = 0; l < stack->groupStacks[g].levels.getItemCount(); ++l)
-                    for (int k = 0; k < stack->groupStacks[g].levels[l].getItemCount(); ++k)
-                        if (ziq::CModQXReverb* reverb = findReverb(stack->groupStacks[g].levels[l][k].process.get()))
-                            return reverb;
-        return nullptr;
-    }
+    static ziq::CModQXReverb* findReverb(ziq::CAudioProcessBase* process) { return ziq::CModQXReverb::findIn(process); }
 
     template <class T>
     T* find(char const* path)

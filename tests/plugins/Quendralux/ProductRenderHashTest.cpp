@@ -75,6 +75,9 @@ Renders render(double rate)
     if (!reverb)
         return {};
     reverb->network.setLoopKernel(&QDLAXLoop_sse2);
+    // An offline render: a change that needs longer rings waits for them,
+    // so the result does not depend on when the worker made them.
+    reverb->network.setGrowthWaits(true);
 
     constexpr int Block = 333;
     std::vector<double> in[2], out[2];

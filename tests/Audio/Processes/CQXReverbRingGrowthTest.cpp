@@ -1,0 +1,179 @@
+// Rings grown off the audio thread: the network holds only what its
+// settings use, and a change that needs more comes into force some blocks
+// later, exactly as the same change made then would, with no allocation,
+// free or first-touched page on the audio thread meanwhile.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "Audio/AllocationCounter.h"
+#include "Audio/DSP/CQDLAXContext.h"
+#include "Audio/Processes/CQXReverbNetwork.h"
+
+using namespace ziq;
+using P = CQXReverbParams;
+
+namespace {
+
+constexpr int RingGrowthBlock = 128;
+
+long ringGrowthMinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+int ringGrowthHeldBlocks(CQXReverbNetwork& net)
+{
+    int held = 0;
+    for (int i = 0; i < 2 * CQXReverbNetwork::MaxPairCount; ++i)
+        held += net.getOperator(i).getReservedBlockCount();
+    return held;
+}
+
+// The settings whose rings are longest: every delay near the reach.
+CQXReverbParams ringGrowthLongest()
+{
+    CQXReverbParams p = P::productDefaults();
+    p[P::OpCount] = 60;
+    p[P::PreDelay] = 0.150;
+    p[P::Space] = 0.150;
+    p[P::DelayRamp] = 5;
+    p[P::LenRamp] = 5;
+    p[P::Width] = 1;
+    p[P::RampType] = 1;
+    return p;
+}
+
+} // namespace
+
+TEST(QXReverbRingGrowth, ALongerDelayComesLaterAsTheSameChangeMadeThenWithoutMemoryOnTheAudioThread)
+{
+    for (double rate : {44100.0, 48000.0, 96000.0}) {
+        SCOPED_TRACE(rate);
+        CQDLAXContext context;
+        CDSPBlockManager* manager = context.getBlockManager(0);
+        // grown: rings grown off the audio thread; reserved: every ring
+        // reserved for its reach, the change applied at the block the grown
+        // network takes it.
+        CQXReverbNetwork grown, reserved;
+        grown.setRingGrowth(true);
+        const CQXReverbParams defaults = P::productDefaults();
+        const uint32_t all = (1u << P::Count) - 1;
+        grown.update(defaults, all, true, rate, manager);
+        reserved.update(defaults, all, true, rate, manager);
+        ASSERT_TRUE(grown.ringsGrow());
+        ASSERT_FALSE(reserved.ringsGrow());
+        // The default program holds a tenth of the whole reach or less.
+        EXPECT_LT(10 * ringGrowthHeldBlocks(grown), ringGrowthHeldBlocks(reserved));
+        grown.setMayTakeMemory(false);
+
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> signal(-0.5, 0.5);
+        std::vector<double> want(RingGrowthBlock);
+        int mismatches = 0;
+        long faults = 0;
+        // One block through both; true when the grown one took a waiting
+        // change in it (the reserved one gets the change then).
+        auto block = [&](const CQXReverbParams& change) {
+            dspblk in[2];
+            for (dspblk& b : in) {
+                b = manager->allocateBlock(RingGrowthBlock);
+                for (int i = 0; i < RingGrowthBlock; ++i)
+                    b.getData()[i] = signal(rng);
+            }
+            const bool waiting = grown.isWaitingForRings();
+            dspblk got[2], ref[2];
+            const long before = ringGrowthMinorFaults();
+            grown.process(in[0], in[1], RingGrowthBlock, got[0], got[1]);
+            faults += ringGrowthMinorFaults() - before;
+            const bool took = waiting && !grown.isWaitingForRings();
+            if (took)
+                reserved.update(change, all, false, rate, manager);
+            reserved.process(in[0], in[1], RingGrowthBlock, ref[0], ref[1]);
+            for (int c = 0; c < 2; ++c) {
+                for (int i = 0; i < RingGrowthBlock; ++i)
+                    if (got[c].getData()[i] != ref[c].getData()[i] && ++mismatches < 5)
+                        ADD_FAILURE() << "channel " << c << " sample " << i;
+                got[c].release();
+                ref[c].release();
+                in[c].release();
+            }
+            return took;
+        };
+        for (int b = 0; b < 100; ++b)
+            block(defaults);
+        // From here on this thread is the audio thread.
+        ziqtest::ThreadProbe probe;
+        faults = 0;
+
+        // Out to the longest rings: the blocks come from the worker; the
+        // audio thread runs on (a block's time apart, as a host runs it).
+        const CQXReverbParams longest = ringGrowthLongest();
+        grown.update(longest, all, false, rate, manager);
+        EXPECT_TRUE(grown.isWaitingForRings());
+        int later = 0;
+        for (bool took = false; !took && later < 5000; ++later) {
+            took = block(longest);
+            if (!took)
+                std::this_thread::sleep_for(std::chrono::microseconds(int(1e6 * RingGrowthBlock / rate)));
+        }
+        EXPECT_FALSE(grown.isWaitingForRings()) << "after " << later << " blocks";
+        EXPECT_GE(later, 1);
+        for (int b = 0; b < 400; ++b)
+            block(longest);
+        EXPECT_GT(grown.getOperator(0).getBlockCount() * grown.getOperator(0).getBlockLength(), int(0.7 * rate));
+
+        // Back and out again: the rings hold what they grew to.
+        grown.update(defaults, all, false, rate, manager);
+        reserved.update(defaults, all, false, rate, manager);
+        EXPECT_FALSE(grown.isWaitingForRings());
+        for (int b = 0; b < 50; ++b)
+            block(defaults);
+        grown.update(longest, all, false, rate, manager);
+        reserved.update(longest, all, false, rate, manager);
+        EXPECT_FALSE(grown.isWaitingForRings());
+        for (int b = 0; b < 50; ++b)
+            block(longest);
+
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_EQ(probe.seen().systemAllocations, 0);
+        EXPECT_EQ(probe.seen().frees, 0);
+        EXPECT_EQ(probe.seen().poolRequests, 0);
+        // The sanitizers map their own shadow and stack frames lazily, on
+        // whichever thread first needs them.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        EXPECT_EQ(faults, 0);
+#else
+        (void)faults;
+#endif
+        std::printf("[ rate %g ] the longest rings came %d blocks of %d frames later\n", rate, later,
+                    RingGrowthBlock);
+    }
+}
+
+// An offline render waits for its rings: the change is in force at once,
+// as with every ring reserved, whatever the worker's timing.
+TEST(QXReverbRingGrowth, AnOfflineRenderTakesTheChangeAtOnce)
+{
+    CQDLAXContext context;
+    CDSPBlockManager* manager = context.getBlockManager(0);
+    CQXReverbNetwork net;
+    net.setRingGrowth(true);
+    net.update(P::productDefaults(), (1u << P::Count) - 1, true, 48000, manager);
+    net.setMayTakeMemory(false);
+    net.setGrowthWaits(true);
+    const int before = ringGrowthHeldBlocks(net);
+    net.update(ringGrowthLongest(), (1u << P::Count) - 1, false, 48000, manager);
+    EXPECT_FALSE(net.isWaitingForRings());
+    EXPECT_EQ(net.getOperatorCount(), 120);
+    EXPECT_GT(ringGrowthHeldBlocks(net), 3 * before);
+    EXPECT_GT(net.getOperator(0).getOutputTap().delay, int(0.7 * 48000));
+}
