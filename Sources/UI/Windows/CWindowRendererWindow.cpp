@@ -83,6 +83,9 @@ long CWindowRenderer::createNativeWindow(double width, double height)
     if (long err = createChild(timer, getStringAttribute("timer-tag"), "popup-position-timer", false, nullptr, &attrs))
         return ZIQ_PASS_OBJECT_ERROR(err);
     listenObject(timer->getFullName(), "tick", "popup-position-timer");
+    // The owner's place now is what later ticks compare with.
+    if (long err = onPopupPositionTimer())
+        return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
 
