@@ -113,6 +113,7 @@ struct CWindowTree {
         made(ui, CDynamicPalette::Tag, "palette", {});
         window = static_cast<CView*>(made(ui, "bench:tile-view", "win",
                                           {{"is-root-view", "true"},
+                                           {"window-alignment", "bottom"},
                                            {"width", std::to_string(Width * scale)},
                                            {"height", std::to_string(Height * scale)},
                                            {"shade", "0"}},

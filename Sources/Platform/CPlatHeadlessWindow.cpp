@@ -87,6 +87,14 @@ void CPlatHeadlessWindow::getSize(double& w, double& h) const
     h = height;
 }
 
+void CPlatHeadlessWindow::getFrame(double& fx, double& fy, double& w, double& h) const
+{
+    fx = x;
+    fy = y;
+    w = width;
+    h = height;
+}
+
 void CPlatHeadlessWindow::invalidate(int rx, int ry, int rw, int rh)
 {
     if (rw <= 0 || rh <= 0)

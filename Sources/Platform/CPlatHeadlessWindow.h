@@ -44,6 +44,8 @@ public:
     void setModal() override;
     void setFrame(double x, double y, double width, double height) override;
     void getSize(double& w, double& h) const override;
+    // An embedded window is where a test has put it (x, y), as a host would.
+    void getFrame(double& fx, double& fy, double& w, double& h) const override;
     void invalidate(int x, int y, int width, int height) override;
     void detachClient() override { client = nullptr; }
     void blit(CPlatImage const& image, int x, int y) override;

@@ -67,6 +67,9 @@ public:
     // A top-level window takes the global rectangle; an embedded one the size.
     virtual void setFrame(double x, double y, double width, double height) = 0;
     virtual void getSize(double& width, double& height) const = 0;
+    // The content's global rectangle as the desktop shows it now (for an
+    // embedded window: where the host has put it).
+    virtual void getFrame(double& x, double& y, double& width, double& height) const = 0;
     // Asks for a later "paint" of the rectangle (window pixels).
     virtual void invalidate(int x, int y, int width, int height) = 0;
     // From now on the window reports nothing, also when the host destroys it.
@@ -93,6 +96,9 @@ public:
     virtual int getScreenCount() = 0;
     // Screen 0 is the main screen.
     virtual CPlatScreen getScreen(int index) = 0;
+    // The screen a global rectangle is on: the one it overlaps most, the
+    // main screen when it overlaps none; false without screens.
+    bool getScreenOf(double x, double y, double width, double height, CPlatScreen& screen);
 
     // The process-wide backend; never null: the attached backend while
     // there is one, otherwise the headless one.

@@ -118,7 +118,9 @@ protected:
         auto* root = static_cast<CPaintView*>(add(recipe.parent ? recipe.parent : ui, name, CPaintView::Tag));
         std::string const width = std::to_string(w), height = std::to_string(h);
         Attrs attrs = recipe.root;
-        attrs.insert(attrs.begin(), {{"is-root-view", "true"}, {"width", width.c_str()}, {"height", height.c_str()}});
+        // Every window needs an alignment; "bottom" keeps it at its base point.
+        attrs.insert(attrs.begin(), {{"is-root-view", "true"}, {"width", width.c_str()}, {"height", height.c_str()},
+                                     {"window-alignment", "bottom"}});
         for (auto const& [key, value] : attrs)
             EXPECT_EQ(root->setAttribute(key, value, false), 0);
         long e = root->init();

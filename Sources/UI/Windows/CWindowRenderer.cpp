@@ -58,6 +58,7 @@ void CWindowRenderer::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
     handlers.regEvent("auto-click-timer", &_onAutoClickTimer);
+    handlers.regEvent("constrain-window", &_onConstrainWindow);
     handlers.regEvent("content-ready", &_onContentReady);
     handlers.regEvent("deactivate-timer", &_onDeactivateTimer);
     handlers.regEvent("mouse-move", &_onMouseMove);
@@ -68,7 +69,10 @@ void CWindowRenderer::registerHandlers(CObjectHandlers& handlers)
     handlers.regEvent("update-window-bounds", &_onUpdateWindowBounds);
     handlers.regEvent("update-window-origin", &_onUpdateWindowOrigin);
     handlers.regEvent("winpos-store-timer", &_onWinPosStoreTimer);
+    handlers.regAttribute("x", &_attrOrigin);
+    handlers.regAttribute("y", &_attrOrigin);
     registerInputHandlers(handlers);
+    registerPopupHandlers(handlers);
 }
 
 long CWindowRenderer::startWorkers()
@@ -203,25 +207,6 @@ void CWindowRenderer::performRelease()
     CObject::performRelease();
 }
 
-CWindowRenderer* CWindowRenderer::getMainWindow()
-{
-    CWindowRenderer* window = this;
-    // A chain of openers never loops back in practice; the bound keeps a
-    // damaged one from hanging the editor.
-    for (int hops = 0; window->parentWindow && hops < 64; ++hops)
-        window = window->parentWindow;
-    return window;
-}
-
-long CWindowRenderer::updateWindowOrigin()
-{
-    if (long err = setAttribute("actual-x", actualX, false))
-        return ZIQ_PASS_OBJECT_ERROR(err);
-    if (long err = setAttribute("actual-y", actualY, false))
-        return ZIQ_PASS_OBJECT_ERROR(err);
-    return 0;
-}
-
 void CWindowRenderer::getWindowSize(double& width, double& height) const
 {
     auto const* root = dynamic_cast<CViewBasePlacement const*>(getRootView());
@@ -250,11 +235,6 @@ long CWindowRenderer::onMoveMouseCursor(CAttributeMap& params)
         shared->hidInfo.setProgrammaticPosition(CPoint{x, y});
     CPlatCursor::get()->warp(x, y);
     return 0;
-}
-
-long CWindowRenderer::onUpdateWindowBounds(CAttributeMap&)
-{
-    return updateWindowBounds(true);
 }
 
 #define ZIQ_RENDERER_THUNK(name, call)                                       \

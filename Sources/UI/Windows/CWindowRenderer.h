@@ -23,6 +23,7 @@
 
 namespace ziq {
 
+class CAppData;
 class CSector;
 class CSectorMap;
 class CView;
@@ -96,8 +97,6 @@ public:
     CTarget<CWindowSharedData*> windowSharedData;
     CTarget<CTimer*> winPosStoreTimer;
     CWorkerThreadPool workerPool;
-    // The window whose view opened this one; none for the main window.
-    CWindowRenderer* parentWindow = nullptr;  // not owned
     // The native window; owned.
     CPlatWindow* nativeWindow = nullptr;
 
@@ -113,9 +112,6 @@ public:
     void performRelease() override;
 
     CObject* getRootView() const { return getParent(); }
-    CWindowRenderer* getMainWindow();
-    // Publishes the origin as "actual-x" and "actual-y".
-    virtual long updateWindowOrigin();
     // The root view's size (its clip rectangle); 0 x 0 without a laid-out
     // root view.
     void getWindowSize(double& width, double& height) const;
@@ -137,12 +133,6 @@ public:
     // Takes the native window down; with isUnlistenTimers also the
     // subscriptions to the auto-click, deactivate and render timers.
     long destroyWindow(bool isUnlistenTimers);
-    // Where the window goes from its requested origin. Until windows are
-    // aligned and kept on screen, a window stays where it was asked to be.
-    virtual long updateWindowAlignment();
-    virtual long restoreWindowPosition() { return 0; }
-    virtual long updateWindowBounds(bool isRender);
-    virtual long constrainWindowToScreen() { return 0; }
 
     // --- frames ---
     long render();
@@ -197,16 +187,9 @@ public:
     static long _onFocusLost(CObject* object);
     static long _onWrapAroundMouseCursor(CObject* object);
     // End of input dispatch
-    // The timers' ticks of popup deactivation, the followed window's
-    // position and the position store; each waits for its layer.
-    virtual long onDeactivateTimer() { return 0; }
-    virtual long onPopupPositionTimer() { return 0; }
-    virtual long onWinPosStoreTimer() { return 0; }
     // Stores the global position in the input-device record and warps the
     // system pointer there.
     virtual long onMoveMouseCursor(CAttributeMap& params);
-    // The root view's area changed: the native window follows its size.
-    virtual long onUpdateWindowBounds(CAttributeMap& params);
 
     static long _onUpdateWindowOrigin(CObject* object);
     static long _onUpdateWindowBounds(CObject* object, CAttributeMap& params);
@@ -220,6 +203,72 @@ public:
     static long _onPopupPositionTimer(CObject* object);
     static long _onWinPosStoreTimer(CObject* object);
 
+    // Placement
+    // Where the window stands, in global top-left points: placed by its
+    // alignment from the base point ("window-x", "window-y"), a popup
+    // flipped above its opener when there is no room below, kept on the
+    // visible part of its screen; "x" and "y" move it (whole points).
+    // The visible part of the window's screen and the window's rectangle;
+    // false (both untouched) without a native window.
+    bool getWindowAndDesktopRect(CRectangle& desktop, CRectangle& window) const;
+    // Reads the position from the desktop (when there is a native window)
+    // and publishes "actual-x", "actual-y", "x" and "y" without handlers.
+    virtual long updateWindowOrigin();
+    // updateWindowOrigin, its failure logged; the last known position.
+    CPoint getWindowActualOrigin();
+    virtual long attrOrigin(CAttribute& value);
+    // Sizes the sector grid, realigns and, with isReal, moves and sizes the
+    // native window. Nothing before the children are initialised or while
+    // the root view is smaller than 1 x 1.
+    virtual long updateWindowBounds(bool isReal);
+    virtual long updateWindowAlignment();
+    virtual long updateWindowAlignmentVertical();
+    virtual long constrainWindowToScreen();
+    // "update-window-bounds"; "is-winsize" also draws, applies and constrains now.
+    virtual long onUpdateWindowBounds(CAttributeMap& params);
+    static long _attrOrigin(CObject* object, CAttribute& value);
+    static long _onConstrainWindow(CObject* object);
+    // End of placement
+
+    // Activation, popups and closing
+    // The window whose view opened this one (the window of the view that is
+    // the parent of this window's root view); null for none.
+    CWindowRenderer* getParentWindow();
+    // The outermost window up the parents; this one without a parent.
+    CWindowRenderer* getMainWindow();
+    // The window a popup (its opener's) or a helper window (its parent)
+    // belongs to; null for other windows or when it is gone.
+    CWindowRenderer* getOwnerWindow();
+    virtual long onActivateWindow();
+    virtual long onDeactivateWindow();
+    virtual long onDeactivateTimer();
+    virtual long onPopupChanged(CAttributeMap& params);
+    virtual long onPopupClose();
+    virtual long onPopupPositionTimer();
+    // Starts the confirmed close; the window goes on "perform-close-window".
+    virtual long onCloseWindow();
+    virtual long onPerformCloseWindow();
+    virtual long onCloseApp();
+    static void registerPopupHandlers(CObjectHandlers& handlers);
+    static long _onActivateWindow(CObject* object);
+    static long _onDeactivateWindow(CObject* object);
+    static long _onPopupChanged(CObject* object, CAttributeMap& params);
+    static long _onPopupClose(CObject* object);
+    static long _onCloseWindow(CObject* object);
+    static long _onPerformCloseWindow(CObject* object);
+    static long _onCloseApp(CObject* object);
+    // End of activation, popups and closing
+
+    // Position store
+    // The offset from the parent window, kept under "winpos-<parent's
+    // window-position-id>-<own id>" in the local or the global store. A
+    // window without a parent window stores and restores nothing.
+    virtual long restoreWindowPosition();
+    virtual long storeWindowPosition();
+    virtual long onWinPosStoreTimer();
+    CAppData& getPositionStore() const;
+    // End of position store
+
 private:
     friend class CWindowContent;
     long startWorkers();
@@ -229,6 +278,8 @@ private:
     // worker reported, or 0.
     long waitForWorkers(int woken);
     void subscribeTimers();
+    // Sets "x" or "y"; a failure comes back wrapped.
+    long setOriginAttribute(char const* name, double value, bool callNow);
 
     CWindowContent content{*this};
 };

@@ -56,13 +56,6 @@ void CWindowRenderer::subscribeTimers()
         listenObject(renderTimer->getFullName(), "tick", "render-timer");
 }
 
-long CWindowRenderer::updateWindowAlignment()
-{
-    windowX = requestedX;
-    windowY = requestedY;
-    return 0;
-}
-
 long CWindowRenderer::createNativeWindow(double width, double height)
 {
     hostWindow = 0;
@@ -90,6 +83,9 @@ long CWindowRenderer::createNativeWindow(double width, double height)
     if (long err = createChild(timer, getStringAttribute("timer-tag"), "popup-position-timer", false, nullptr, &attrs))
         return ZIQ_PASS_OBJECT_ERROR(err);
     listenObject(timer->getFullName(), "tick", "popup-position-timer");
+    // The owner's place now is what later ticks compare with.
+    if (long err = onPopupPositionTimer())
+        return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
 
@@ -135,30 +131,6 @@ long CWindowRenderer::destroyWindow(bool isUnlistenTimers)
     hostWindow = 0;
     osData = CWindowOSData{};
     isWindowCreated = false;
-    return 0;
-}
-
-long CWindowRenderer::updateWindowBounds(bool isRender)
-{
-    if (!isWindowCreated)
-        return 0;
-    double width = 0.0, height = 0.0;
-    getWindowSize(width, height);
-    if (!(width >= 1.0) || !(height >= 1.0))
-        return 0;
-    if (long err = sectorMap->resize(rootView, width, height))
-        return ZIQ_PASS_OBJECT_ERROR(err);
-    isBoundsChanged = true;
-    // A window in the host's takes its size here; a top-level window before
-    // its next frame is drawn.
-    if (isEmbedded) {
-        if (long err = updateWindowBoundsReal())
-            return ZIQ_PASS_OBJECT_ERROR(err);
-    }
-    if (isRender) {
-        if (long err = render())
-            return ZIQ_PASS_OBJECT_ERROR(err);
-    }
     return 0;
 }
 

@@ -124,13 +124,14 @@ TEST_F(CViewPopups, EmptyTagClosesButOpensNothing)
 TEST_F(CViewPopups, SpectrumEditorOpensUnderMainRoot)
 {
     CTestRenderer* mainWindow = window;
-    ziq::CView* popupRoot = windowRoot("pop");
-    window->parentWindow = mainWindow;
+    // Opened from the button: its root view is the button's child.
+    ziq::CView* popupRoot = windowRoot("pop", {}, button);
+    ASSERT_EQ(window->getParentWindow(), mainWindow);
     ziq::CView* item = view(popupRoot, "item");
     EXPECT_EQ(toggle(item, {{"popup-tag", "ui:spectrum-editor"}}), 0);
     ASSERT_EQ(shared->requests.size(), 1u);
     EXPECT_EQ(shared->requests[0].opener, "win");
-    EXPECT_EQ(shared->requests[0].attr("opener"), "pop.item");
+    EXPECT_EQ(shared->requests[0].attr("opener"), "win.button.pop.item");
 }
 
 TEST_F(CViewPopups, SelfTargetLoggedOnceAndStillClosesPopup)

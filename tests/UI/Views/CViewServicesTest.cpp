@@ -154,8 +154,8 @@ TEST_F(CViewServices, WindowHandlesClockAndMainRoot)
 
     // A popup's window leads back to the main window's root view.
     CTestRenderer* mainWindow = window;
-    ziq::CView* popupRoot = windowRoot("popup");
-    window->parentWindow = mainWindow;
+    ziq::CView* popupRoot = windowRoot("popup", {}, child);
+    ASSERT_EQ(window->getParentWindow(), mainWindow);
     EXPECT_EQ(view(popupRoot, "item")->getMainWindowRootView(), root);
     EXPECT_EQ(child->getMainWindowRootView(), root);
 

@@ -267,10 +267,12 @@ TEST_F(CWindowRendererTest, TheNativeWindowFollowsTheRootViewsSize)
         CPlatHeadlessWindow* w = nativeOf(r);
         ASSERT_NE(w, nullptr);
         ASSERT_EQ(w->isEmbedded(), embedded);
-        // The root's area grows; the views tell the window, which draws a frame.
+        // The root's area grows; the views tell the window, whose next frame
+        // takes the new size.
         int const frames = r->frameCounter;
         ASSERT_EQ(root->setAttribute("width", "300", true), 0);
         ASSERT_EQ(root->updateDelayedOperations(), 0);
+        ASSERT_EQ(r->runEvent("render-timer"), 0);
         EXPECT_GT(r->frameCounter, frames);
         EXPECT_EQ(w->width, 300);
         EXPECT_EQ(w->height, 50);

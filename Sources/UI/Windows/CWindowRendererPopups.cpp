@@ -1,0 +1,223 @@
+// A window among the editor's others: its parent and main window, the
+// editor's current popup (recorded, kept open while activation stays inside
+// it, closed when it loses it or its owner moves), the confirmed close and
+// its completion, put off while a nested event loop dispatches.
+#include <cmath>
+
+#include "Core/CErrorCodeInfo.h"
+#include "Core/CSyncObject.h"
+#include "UI/Views/CView.h"
+#include "UI/Windows/CWindowRenderer.h"
+
+namespace ziq {
+
+namespace {
+
+constexpr double Epsilon = 2.220446049250313e-16;
+
+CString textParam(CAttributeMap const& params, char const* name)
+{
+    auto* n = params.findNode(name);
+    return n ? n->value.getString() : CString();
+}
+
+} // namespace
+
+CWindowRenderer* CWindowRenderer::getParentWindow()
+{
+    auto* root = dynamic_cast<CView*>(getParent());
+    CView* ownRoot = root ? root->rootView : nullptr;
+    auto* opener = ownRoot ? dynamic_cast<CView*>(ownRoot->getParent()) : nullptr;
+    if (!opener || !opener->rootView)
+        return nullptr;
+    return dynamic_cast<CWindowRenderer*>(findObjectInternal(opener->rootView->getStringAttribute("window")));
+}
+
+CWindowRenderer* CWindowRenderer::getMainWindow()
+{
+    CWindowRenderer* window = this;
+    // A chain of openers never loops back in practice; the bound keeps a
+    // damaged one from hanging the editor.
+    for (int hops = 0; hops < 64; ++hops) {
+        CWindowRenderer* parent = window->getParentWindow();
+        if (!parent || parent == window)
+            break;
+        window = parent;
+    }
+    return window;
+}
+
+long CWindowRenderer::onActivateWindow()
+{
+    CWindowSharedData* shared = windowSharedData.get();
+    CWindowRenderer* popup = shared ? shared->getPopupWindow() : nullptr;
+    CView* popupRoot = shared ? shared->getPopupView() : nullptr;
+    CObject* ownRoot = getParent();
+    if (!popup || !popupRoot || !ownRoot || !ownRoot->descendsFromOrEqual(popupRoot->getFullName()))
+        return 0;
+    if (long err = popup->setAttribute("popup-deactivated", 0, true))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CWindowRenderer::onDeactivateWindow()
+{
+    CWindowSharedData* shared = windowSharedData.get();
+    if (!shared || shared->getPopupWindow() != this)
+        return 0;
+    if (long err = setAttribute("popup-deactivated", 1, true))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CWindowRenderer::onDeactivateTimer()
+{
+    if (!getBoolAttribute("popup-deactivated"))
+        return 0;
+    if (long err = runEvent("close-window"))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CWindowRenderer::onPopupChanged(CAttributeMap& params)
+{
+    CString const openerName = textParam(params, "opener");
+    CString const popupName = textParam(params, "popup");
+    CObject* opener = openerName.isEmpty() ? nullptr : findObjectInternal(openerName);
+    CObject* popupRoot = popupName.isEmpty() ? nullptr : findObjectInternal(popupName);
+    CWindowRenderer* popup = nullptr;
+    if (popupRoot)
+        popup = dynamic_cast<CWindowRenderer*>(findObjectInternal(popupRoot->getStringAttribute("window")));
+    if (CWindowSharedData* shared = windowSharedData.get())
+        shared->setPopupWindow(opener, popup);
+    return 0;
+}
+
+long CWindowRenderer::onPopupClose()
+{
+    CWindowSharedData* shared = windowSharedData.get();
+    CWindowRenderer* popup = shared ? shared->getPopupWindow() : nullptr;
+    if (!popup)
+        return 0;
+    if (long err = popup->runEvent("close-window"))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+CWindowRenderer* CWindowRenderer::getOwnerWindow()
+{
+    if (isHelperWindow && !isPopupWindow)
+        return getParentWindow();
+    if (!isPopupWindow)
+        return nullptr;
+    CWindowSharedData* shared = windowSharedData.get();
+    auto* view = shared ? dynamic_cast<CView*>(shared->findObjectInternal(shared->popupViewPath)) : nullptr;
+    if (!view || !view->rootView)
+        return nullptr;
+    return dynamic_cast<CWindowRenderer*>(findObjectInternal(view->rootView->getStringAttribute("window")));
+}
+
+long CWindowRenderer::onPopupPositionTimer()
+{
+    CWindowRenderer* owner = getOwnerWindow();
+    if (!owner || !owner->isWindowCreated || !owner->nativeWindow)
+        return 0;
+    double left = 0.0, top = 0.0, width = 0.0, height = 0.0;
+    owner->nativeWindow->getFrame(left, top, width, height);
+    // (0, 0) stands for "not seen yet", as an owner at the origin shows.
+    if (std::fabs(trackedWindowX) <= Epsilon && std::fabs(trackedWindowY) <= Epsilon) {
+        trackedWindowX = left;
+        trackedWindowY = top;
+    }
+    if (std::fabs(left - trackedWindowX) <= Epsilon && std::fabs(top - trackedWindowY) <= Epsilon)
+        return 0;
+    if (isHelperWindow && !isPopupWindow) {
+        if (long err = owner->runEvent("focus-lost"))
+            return ZIQ_PASS_OBJECT_ERROR(err);
+    }
+    if (long err = runEvent("close-window"))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CWindowRenderer::onCloseWindow()
+{
+    CWindowSharedData* shared = windowSharedData.get();
+    if (!shared)
+        return 0;
+    if (long err = shared->prepareCloseWindow(this))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CWindowRenderer::onPerformCloseWindow()
+{
+    bool isNested;
+    {
+        CSyncKeeper keep(CWindowSharedData::WinSharedDatasSync);
+        isNested = CWindowSharedData::IsProcessingEvents;
+    }
+    if (isNested) {
+        // Back from the main loop later, when no nested pass dispatches.
+        isClosePending = true;
+        CAttributeMap params;
+        runEventBridged(getFullName(), "perform-close-window", params);
+        return 0;
+    }
+    CWindowSharedData* shared = windowSharedData.get();
+    // Only the editor's current popup speaks for the popup record: an older
+    // one closing late must not clear a newer one's.
+    if (isPopupWindow && shared && shared->getPopupWindow() == this) {
+        if (CObject* opener = shared->findObjectInternal(shared->popupViewPath)) {
+            if (long err = opener->runEvent("popup-closed"))
+                return ZIQ_PASS_OBJECT_ERROR(err);
+        }
+        shared->setPopupWindow(nullptr, nullptr);
+    }
+    if (long err = destroyWindow(true))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (CObject* root = getParent())
+        root->releaseBridged();
+    return 0;
+}
+
+long CWindowRenderer::onCloseApp()
+{
+    CWindowSharedData* shared = windowSharedData.get();
+    CWindowRenderer* main = shared ? shared->getMainAppWindow() : nullptr;
+    CObject* root = main ? main->getRootView() : nullptr;
+    if (!root || main->isEmbedded)
+        return 0;
+    if (long err = root->runEvent("close-window"))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+#define ZIQ_POPUPS_THUNK(name, call)                                         \
+    long CWindowRenderer::name                                               \
+    {                                                                        \
+        if (long err = static_cast<CWindowRenderer*>(object)->call)          \
+            return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString()); \
+        return 0;                                                            \
+    }
+ZIQ_POPUPS_THUNK(_onActivateWindow(CObject* object), onActivateWindow())
+ZIQ_POPUPS_THUNK(_onDeactivateWindow(CObject* object), onDeactivateWindow())
+ZIQ_POPUPS_THUNK(_onPopupChanged(CObject* object, CAttributeMap& params), onPopupChanged(params))
+ZIQ_POPUPS_THUNK(_onPopupClose(CObject* object), onPopupClose())
+ZIQ_POPUPS_THUNK(_onCloseWindow(CObject* object), onCloseWindow())
+ZIQ_POPUPS_THUNK(_onPerformCloseWindow(CObject* object), onPerformCloseWindow())
+ZIQ_POPUPS_THUNK(_onCloseApp(CObject* object), onCloseApp())
+#undef ZIQ_POPUPS_THUNK
+
+void CWindowRenderer::registerPopupHandlers(CObjectHandlers& handlers)
+{
+    handlers.regEvent("activate-window", &_onActivateWindow);
+    handlers.regEvent("close-app", &_onCloseApp);
+    handlers.regEvent("close-window", &_onCloseWindow);
+    handlers.regEvent("deactivate-window", &_onDeactivateWindow);
+    handlers.regEvent("perform-close-window", &_onPerformCloseWindow);
+    handlers.regEvent("popup-changed", &_onPopupChanged);
+    handlers.regEvent("popup-close", &_onPopupClose);
+}
+
+} // namespace ziq
