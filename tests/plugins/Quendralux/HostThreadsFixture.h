@@ -31,6 +31,31 @@
 #include "ProductCoreFixture.h"
 #include "plugins/Quendralux/CExtParamTexts.h"
 
+// One real-time block of 32-bit stereo in and out, as a host hands it over.
+struct HostThreadsStereoBlock {
+    ziq::vst::AudioBusBuffers inBus{};
+    ziq::vst::AudioBusBuffers outBus{};
+    ziq::vst::ProcessData data{};
+
+    HostThreadsStereoBlock(int frames, float** in, float** out, ziq::vst::IParameterChanges* changes)
+    {
+        inBus.numChannels = 2;
+        inBus.channelBuffers32 = in;
+        outBus.numChannels = 2;
+        outBus.channelBuffers32 = out;
+        data.processMode = ziq::vst::kRealtime;
+        data.symbolicSampleSize = ziq::vst::kSample32;
+        data.numSamples = frames;
+        data.numInputs = 1;
+        data.numOutputs = 1;
+        data.inputs = &inBus;
+        data.outputs = &outBus;
+        data.inputParameterChanges = changes;
+    }
+    HostThreadsStereoBlock(const HostThreadsStereoBlock&) = delete;
+    HostThreadsStereoBlock& operator=(const HostThreadsStereoBlock&) = delete;
+};
+
 namespace ziqtest {
 
 inline thread_local bool onAudioThread = false;
@@ -233,21 +258,9 @@ protected:
                         in[size_t(c)][size_t(k)] = float(((b * frames + k) * (c + 3)) % 97) / 97.0f - 0.5f;
                 if (automate)
                     automation.next(rng, false);
-                ziq::vst::AudioBusBuffers inBus{};
-                inBus.numChannels = 2;
-                inBus.channelBuffers32 = inPtrs.data();
-                ziq::vst::AudioBusBuffers outBus{};
-                outBus.numChannels = 2;
-                outBus.channelBuffers32 = outPtrs.data();
-                ziq::vst::ProcessData data{};
-                data.processMode = ziq::vst::kRealtime;
-                data.symbolicSampleSize = ziq::vst::kSample32;
-                data.numSamples = frames;
-                data.numInputs = 1;
-                data.numOutputs = 1;
-                data.inputs = &inBus;
-                data.outputs = &outBus;
-                data.inputParameterChanges = automate ? &automation.changes : &none;
+                HostThreadsStereoBlock block(frames, inPtrs.data(), outPtrs.data(),
+                                             automate ? &automation.changes : &none);
+                ziq::vst::ProcessData& data = block.data;
                 ziq::vst::tresult answer;
                 {
                     ThreadProbe probe;
@@ -312,21 +325,8 @@ protected:
             onAudioThread = true;
             std::vector<std::vector<float>> in(2, std::vector<float>(size_t(frames))), out = in;
             std::vector<float*> inPtrs{in[0].data(), in[1].data()}, outPtrs{out[0].data(), out[1].data()};
-            ziq::vst::AudioBusBuffers inBus{};
-            inBus.numChannels = 2;
-            inBus.channelBuffers32 = inPtrs.data();
-            ziq::vst::AudioBusBuffers outBus{};
-            outBus.numChannels = 2;
-            outBus.channelBuffers32 = outPtrs.data();
-            ziq::vst::ProcessData data{};
-            data.processMode = ziq::vst::kRealtime;
-            data.symbolicSampleSize = ziq::vst::kSample32;
-            data.numSamples = frames;
-            data.numInputs = 1;
-            data.numOutputs = 1;
-            data.inputs = &inBus;
-            data.outputs = &outBus;
-            data.inputParameterChanges = changes;
+            HostThreadsStereoBlock block(frames, inPtrs.data(), outPtrs.data(), changes);
+            ziq::vst::ProcessData& data = block.data;
             ThreadProbe probe;
             effect->process(data);
             seen = probe.seen();
