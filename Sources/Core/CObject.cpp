@@ -120,9 +120,14 @@ CString CObject::fileNamedChild(CObject* child, CString const& requestedName)
     numbered[number] = child;
     child->filedBaseName = base;
     child->filedNumber = number;
-    if (number == 0)
-        return base;
-    return base + "#" + CString::itos(number, 0, 10);
+    return child->getFiledName();
+}
+
+CString CObject::getFiledName() const
+{
+    if (filedNumber == 0)
+        return filedBaseName;
+    return filedBaseName + "#" + CString::itos(filedNumber, 0, 10);
 }
 
 void CObject::setHandlers(CObjectHandlers const* handlers)

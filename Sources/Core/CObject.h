@@ -202,7 +202,15 @@ public:
     // --- release: links, children last first, the parent, then delete ---
     void release();
     // Drops the entry the child was filed under, whatever its name is now.
+    // The child stays among the children, answering to no name, until
+    // refileNamedChild gives its name back.
     void removeNamedChild(CObject* child);
+    // Files the child again under the base name and number it was filed
+    // under; false, and nothing changed, when another child holds them now.
+    bool refileNamedChild(CObject* child);
+    // Moves the child to index among the children (clamped to the ends); the
+    // others keep their order.
+    void moveChild(CObject* child, int index);
 
     // --- paths ---
     CObject* findObjectInternal(CString const& path) const;
@@ -295,6 +303,8 @@ public:
     // goes by this key, whatever "name" holds by then.
     CString const& getFiledBaseName() const { return filedBaseName; }
     int getFiledNumber() const { return filedNumber; }
+    // The name the filed base name and number give: "base" or "base#n".
+    CString getFiledName() const;
 
 protected:
     // Makes this object a thread owner; only the thread-owner class calls it,

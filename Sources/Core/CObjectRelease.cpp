@@ -67,4 +67,22 @@ void CObject::removeNamedChild(CObject* child)
         namedChildren.eraseNode(entry);
 }
 
+bool CObject::refileNamedChild(CObject* child)
+{
+    auto& numbered = namedChildren[child->filedBaseName];
+    if (auto* holder = numbered.findNode(child->filedNumber))
+        return holder->value == child;
+    numbered[child->filedNumber] = child;
+    return true;
+}
+
+void CObject::moveChild(CObject* child, int index)
+{
+    int const at = children.find(child);
+    if (at < 0)
+        return;
+    children.erase(at);
+    children.insert(index) = child;
+}
+
 } // namespace ziq

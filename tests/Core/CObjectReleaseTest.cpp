@@ -257,3 +257,49 @@ TEST_F(CObjectReleaseTest, ReleasingARootFreesItsTree)
     EXPECT_EQ(calls(), (Names{"child:releaseBridges", "leaf:releaseBridges", "child:remove leaf of 1",
                               "leaf:deleted", "child:deleted"}));
 }
+
+TEST_F(CObjectReleaseTest, ChildSetAsideMakesWayForAReplacementUnderItsName)
+{
+    auto order = [](CObject* parent) {
+        Names names;
+        for (int i = 0; i < parent->getChildCount(); ++i)
+            names.push_back(narrow(parent->getChild(i)->getStringAttribute("name")));
+        return names;
+    };
+    CObject* p = add(root, "p");
+    add(p, "a");
+    CObject* old = add(p, "item#2");
+    add(p, "b");
+    EXPECT_EQ(narrow(old->getFiledName()), "item#2");
+
+    // Set aside, the child stays in its place but answers to no name.
+    p->removeNamedChild(old);
+    EXPECT_EQ(p->getNamedChild("item#2"), nullptr);
+    EXPECT_EQ(p->getChild(1), old);
+    CObject* failed = add(p, "item#2");
+    EXPECT_EQ(narrow(failed->getFullName()), "p.item#2");
+    EXPECT_FALSE(p->refileNamedChild(old));  // held by another: nothing changes
+    EXPECT_EQ(p->getNamedChild("item#2"), failed);
+    failed->release();
+    EXPECT_TRUE(p->refileNamedChild(old));
+    EXPECT_EQ(p->getNamedChild("item#2"), old);
+    EXPECT_TRUE(p->refileNamedChild(old));  // already its own
+
+    // A replacement that took the name keeps it when the old one goes, and
+    // moves into the old one's place.
+    p->removeNamedChild(old);
+    CObject* made = add(p, "item#2");
+    old->release();
+    EXPECT_EQ(p->getNamedChild("item#2"), made);
+    EXPECT_EQ(order(p), (Names{"a", "b", "item#2"}));
+    p->moveChild(made, 1);
+    EXPECT_EQ(order(p), (Names{"a", "item#2", "b"}));
+    p->moveChild(made, 99);  // past the end: last
+    EXPECT_EQ(order(p), (Names{"a", "b", "item#2"}));
+    p->moveChild(made, -1);  // before the start: first
+    EXPECT_EQ(order(p), (Names{"item#2", "a", "b"}));
+    p->moveChild(add(root, "stranger"), 0);  // not a child: nothing moves
+    EXPECT_EQ(order(p), (Names{"item#2", "a", "b"}));
+    EXPECT_EQ(narrow(add(p, "")->getFiledName()), "");
+    EXPECT_EQ(narrow(add(p, "")->getFiledName()), "#1");
+}

@@ -22,6 +22,15 @@ bool isReservedName(CString const& name)
         || name == "state-target";
 }
 
+int findChildIndex(CObject const* parent, CObject const* child)
+{
+    for (int i = 0; i < parent->getChildCount(); ++i) {
+        if (parent->getChild(i) == child)
+            return i;
+    }
+    return parent->getChildCount();
+}
+
 void logAndRelease(long code)
 {
     if (!code)
@@ -258,17 +267,24 @@ long CStateSwitch::replaceTarget(CTarget<CObject*>& target, CObject* old, CStrin
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                "@ziqstr_CObject_addChild_ReadOnly Error adding child to read-only object.");
 
-    CString const name = old->getStringAttribute("name");
-    old->release();
+    // The replacement is made under the old object's name while the old one
+    // stands aside, still a child but answering to no name; it goes only
+    // once the replacement is whole.
+    int const place = findChildIndex(parent, old);
     int const before = parent->getChildCount();
+    parent->removeNamedChild(old);
     CObject* made = nullptr;
-    if (long code = parent->createChild(made, tag, name, true, nullptr, nullptr)) {
-        // A half-made object must not answer to the name: drop it, so that
-        // the target reads as missing rather than as a broken object.
+    if (long code = parent->createChild(made, tag, old->getStringAttribute("name"), true, nullptr, nullptr)) {
+        // A half-made object must not answer to the name: drop it and give
+        // the name back to the old object.
         for (int i = parent->getChildCount() - 1; i >= before; --i)
             parent->getChild(i)->release();
+        // Free again: the half-made object took its entry with it.
+        parent->refileNamedChild(old);
         return ZIQ_PASS_OBJECT_ERROR(code);
     }
+    old->release();
+    parent->moveChild(made, place);
     target.bindRequired(this, made->getFullName(), CString::EmptyString, nullptr, CString::EmptyString);
     return 0;
 }

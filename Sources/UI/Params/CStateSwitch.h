@@ -8,7 +8,8 @@
 //    the state sets on the objects of "state-target" (paths from the switch,
 //    separated by blanks);
 //  - "state-tag": a run-time template that replaces the switch's "target"
-//    objects, each under its old parent and name.
+//    objects, each under its old parent and name and in its place; a
+//    replacement that cannot be made leaves the old object as it was.
 // Whenever a watched parameter changes, every state whose condition holds is
 // applied in document order; when none holds, the default state is. Nothing
 // is undone when a state stops holding.

@@ -14,6 +14,15 @@ using namespace ziqtest;
 
 namespace {
 
+int SwitchStatesChildIndex(CObject const* parent, CObject const* child)
+{
+    for (int i = 0; i < parent->getChildCount(); ++i) {
+        if (parent->getChild(i) == child)
+            return i;
+    }
+    return -1;
+}
+
 class SwitchStatesTest : public StateSwitchFixture {
 protected:
     void SetUp() override
@@ -190,17 +199,40 @@ TEST_F(SwitchStatesTest, AFailedReplacementKeepsTheOldObjectAndTheNextApplyWorks
     EXPECT_EQ(attr("ui.panel.t1", "kind"), "panel");
 }
 
-TEST_F(SwitchStatesTest, AnObjectThatFailsToInitialiseIsNotLeftUnderTheName)
+TEST_F(SwitchStatesTest, AnObjectThatFailsToInitialiseLeavesTheOldOneInItsPlace)
 {
-    CStateSwitch* s = stateSwitch({{"target", "^t1"}},
+    CStateSwitch* s = stateSwitch({{"target", "^knob#1"}},
                                   {{{"if", "ui.bypass-bridge=1"}, {"state-tag", "test:broken-panel"}},
                                    {{"if", "ui.bypass-bridge=3"}, {"state-tag", "test:panel"}}});
+    CObject* old = owner->findObject(CString("ui.panel.knob#1"));
+    ASSERT_NE(old, nullptr);
     int const children = panel->getChildCount();
+    int const place = SwitchStatesChildIndex(panel, old);
     EXPECT_EQ(firstLine(applyAt(s, 1)), "Parent object does not support ui-param.");
-    EXPECT_EQ(owner->findObject(CString("ui.panel.t1")), nullptr);
-    EXPECT_EQ(panel->getChildCount(), children - 1);
-    // The target is missing from then on: skipped, reported, never used.
-    EXPECT_EQ(firstLine(applyAt(s, 3)), "Unable to find object '^t1' ('ui.panel.t1')");
+    // The same object, under its name, in its place; nothing half-made stays.
+    EXPECT_EQ(owner->findObject(CString("ui.panel.knob#1")), old);
+    EXPECT_EQ(narrow(old->getFullName()), "ui.panel.knob#1");
+    EXPECT_EQ(panel->getChildCount(), children);
+    EXPECT_EQ(SwitchStatesChildIndex(panel, old), place);
+    EXPECT_EQ(narrow(s->getCurrentTag()), "");
+
+    // Still the target: a good tag replaces it, under its name and in its place.
+    uint64_t const knob = serialOf("ui.panel.knob");
+    EXPECT_EQ(applyAt(s, 3), 0);
+    CObject* made = owner->findObject(CString("ui.panel.knob#1"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made->getSerial(), serialOf("ui.panel.knob"));
+    EXPECT_EQ(attr("ui.panel.knob#1", "kind"), "panel");
+    EXPECT_EQ(attr("ui.panel.knob#1", "name"), "knob#1");
+    EXPECT_EQ(panel->getChildCount(), children);
+    EXPECT_EQ(SwitchStatesChildIndex(panel, made), place);
+    EXPECT_EQ(serialOf("ui.panel.knob"), knob);
+    EXPECT_EQ(narrow(s->getCurrentTag()), "test:panel");
+    // The failing tag again: the replacement stays as it is.
+    uint64_t const replaced = made->getSerial();
+    EXPECT_EQ(firstLine(applyAt(s, 1)), "Parent object does not support ui-param.");
+    EXPECT_EQ(serialOf("ui.panel.knob#1"), replaced);
+    EXPECT_EQ(SwitchStatesChildIndex(panel, made), place);
 }
 
 TEST_F(SwitchStatesTest, AnUnresolvedTargetIsSkippedAndReported)
