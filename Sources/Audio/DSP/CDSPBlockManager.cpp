@@ -45,6 +45,7 @@ dspblk CDSPBlockManager::makeBlock(int sizeClass, int64_t capacity)
     h->capacity = static_cast<int32_t>(capacity);
     h->reserved = 0;
     h->refCount = 1;
+    madeBlocks.fetch_add(1, std::memory_order_relaxed);
     return block;
 }
 

@@ -2,6 +2,7 @@
 // Sample blocks of 64-bit doubles and the per-instance manager that recycles
 // them. Blocks go back to their manager's free lists when the last holder
 // lets go; their memory returns to the pools only with the manager.
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -73,7 +74,8 @@ public:
     static constexpr int MaxClassSamples = ClassCount * ClassBytes / 8;
 
     // First block of each list, null when empty: 0..63 the size classes, 64
-    // the overflow blocks. The manager holds nothing else.
+    // the overflow blocks. Besides them the manager only counts the blocks
+    // it made.
     double* heads[ListCount] = {};
 
     CDSPBlockManager() = default;
@@ -93,6 +95,22 @@ public:
             return popFree(cls);
         return allocateUnlisted(sampleCount);
     }
+
+    // A listed block for at least sampleCount samples, with one reference,
+    // or null when none is listed: never makes one, so the audio thread may
+    // ask where it must not take memory.
+    dspblk takeFreeBlock(int sampleCount)
+    {
+        const int cls = sizeClassOf(sampleCount);
+        if (!heads[cls])
+            return dspblk();
+        if (cls == OverflowList && int64_t(sampleCount) * 8 > dspblk(heads[cls]).getCapacity())
+            return dspblk();
+        return popFree(cls);
+    }
+
+    // Blocks made so far, whether listed, held or freed since.
+    int64_t getMadeBlockCount() const { return madeBlocks.load(std::memory_order_relaxed); }
 
     // List a request of sampleCount samples is served from (64: overflow).
     static int sizeClassOf(int sampleCount)
@@ -138,6 +156,9 @@ private:
         return block;
     }
     static void destroyBlock(dspblk block);
+
+    // Counted from any thread that makes blocks (makeBlockFor).
+    std::atomic<int64_t> madeBlocks{0};
 };
 
 inline void dspblk::release() const

@@ -199,11 +199,12 @@ void CAudioProcessTerminalBase::takeBackMixBlocks()
 {
     if (lentClass < 0)
         return;
-    // What the fade took is back on the list by now: as many blocks of the
-    // class as were lent wait there.
+    // What the fade took is back on the list by now, but only listed blocks
+    // are taken: none is made on the audio thread. A slot left empty lends
+    // nothing next time and is filled again by a later take-back.
     const int length = (lentClass + 1) * ClassSamples;
     for (int k = 0; k < mixPerClass; ++k)
-        mixBlocks[lentClass * mixPerClass + k] = blockManager->allocateBlock(length);
+        mixBlocks[lentClass * mixPerClass + k] = blockManager->takeFreeBlock(length);
     lentClass = -1;
 }
 

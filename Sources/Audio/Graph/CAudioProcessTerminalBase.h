@@ -135,6 +135,8 @@ protected:
     // stock the graph at every run length, never use them up.
     void reserveMixBlocks();
     void releaseMixBlocks();
+    // Takes only listed blocks back, never makes one: a slot left empty
+    // lends nothing until a later take-back fills it.
     void takeBackMixBlocks();
     // Puts a module aside for reuse; null is ignored.
     void retireModule(CAudioModule* module);

@@ -111,6 +111,35 @@ TEST(CDSPBlockManager, OverflowBlocksAreReusedWhileLargeEnough)
     EXPECT_EQ(listLength(m, CDSPBlockManager::OverflowList), 1);
 }
 
+TEST(CDSPBlockManager, TakeFreeBlockOnlyPopsAndNeverMakesOne)
+{
+    CDSPBlockManager m;
+    EXPECT_FALSE(m.takeFreeBlock(64));  // empty list: nothing, nothing made
+    EXPECT_EQ(m.getMadeBlockCount(), 0);
+
+    dspblk a = m.allocateBlock(100);
+    dspblk big = m.allocateBlock(5000);  // 40000 bytes
+    EXPECT_EQ(m.getMadeBlockCount(), 2);
+    a.release();
+    big.release();
+    dspblk again = m.takeFreeBlock(65);  // the same class as 100 samples
+    EXPECT_EQ(again, a);
+    EXPECT_EQ(again.getRefCount(), 1);
+    EXPECT_FALSE(m.takeFreeBlock(100));
+    EXPECT_FALSE(m.takeFreeBlock(600));  // another class
+    // A listed overflow block serves only requests it is large enough for,
+    // and stays listed otherwise.
+    EXPECT_FALSE(m.takeFreeBlock(6250));
+    EXPECT_EQ(listLength(m, CDSPBlockManager::OverflowList), 1);
+    EXPECT_EQ(m.takeFreeBlock(4500), big);
+    EXPECT_EQ(m.getMadeBlockCount(), 2);
+    again.release();
+    big.release();
+
+    m.stockBlocks(64, 3);
+    EXPECT_EQ(m.getMadeBlockCount(), 5);
+}
+
 TEST(CQDLAXBlockRef, ReleasesWhatItHolds)
 {
     CDSPBlockManager m;

@@ -516,6 +516,47 @@ TEST_F(TerminalTest, FadesAtAnyRunLengthAllocateNothing)
     }
 }
 
+TEST_F(TerminalTest, TakeBackFromAnEmptyListMakesNoBlockAndTheFadeGoesOn)
+{
+    ASSERT_TRUE(makeSmooth());
+    const int mixClass = CDSPBlockManager::sizeClassOf(64);
+    auto emptySlots = [&] {
+        int count = 0;
+        for (int k = 0; k < t->mixPerClass; ++k)
+            count += t->mixBlocks[mixClass * t->mixPerClass + k] ? 0 : 1;
+        return count;
+    };
+    ASSERT_EQ(emptySlots(), 0);
+
+    setParam("gain", 0, 3.0);
+    feeds[0]->publish({Values(64, 1.0)});
+    // The graph's own blocks are all held elsewhere: the list holds only
+    // what the terminal lends, and the mix's block is still out when the
+    // rest comes back.
+    std::vector<CQDLAXBlockRef> held;
+    while (freeBlocks(manager, 64) > 0)
+        held.emplace_back(manager.allocateBlock(64));
+    const int64_t made = manager.getMadeBlockCount();
+    t->process();
+    EXPECT_EQ(manager.getMadeBlockCount(), made);
+    EXPECT_GT(emptySlots(), 0);
+    EXPECT_EQ(t->lentClass, -1);
+
+    CAudioBlock* first = sinks[0]->mainInput->dataObjs[0].getBlockById(0);
+    ASSERT_TRUE(first && first->data);
+    Values out(first->data.getData(), first->data.getData() + 64);
+    sinks[0]->mainInput->dataObjs[0].releaseData();
+    held.clear();
+    // The fade runs to its end with the slots it has; a later take-back
+    // fills the empty ones from the list again.
+    Values rest = run(13, 64);
+    out.insert(out.end(), rest.begin(), rest.end());
+    expectFade(out, 0, 720, 1.0, 3.0);
+    EXPECT_EQ(out.back(), 3.0);
+    EXPECT_TRUE(t->fadingModules.isEmpty());
+    EXPECT_EQ(emptySlots(), 0);
+}
+
 TEST_F(TerminalTest, ClearEndsFadesAndAppliesAWaitingChange)
 {
     ASSERT_TRUE(makeSmooth());
