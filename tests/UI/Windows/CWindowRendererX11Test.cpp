@@ -1,0 +1,217 @@
+// The editor's windows on an X display of the test's own: a document in an
+// X11 window standing for a host's, drawn, fed with X events, opening a
+// popup and losing its host window.
+#include <gtest/gtest.h>
+
+#if ZIQ_HAVE_X11
+
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Core/MainLoopTestSupport.h"
+#include "Platform/X11/CPlatX11Cursor.h"
+#include "Platform/X11/CPlatX11Display.h"
+#include "Platform/X11/CPlatX11Window.h"
+#include "Platform/X11/X11ServerTestSupport.h"
+#include "UI/RecorderViewTestSupport.h"
+#include "UI/RendererTestSupport.h"
+
+using namespace ziq;
+using namespace ziqtest;
+
+namespace {
+
+class CWindowRendererX11Test : public RendererFixture {
+protected:
+    void SetUp() override
+    {
+        RendererFixture::SetUp();
+        ensureClass(CRecorderView::Tag, &CRecorderView::create, &CView::registerHandlers);
+        if (!server.startXvfb(24))
+            GTEST_SKIP() << "Xvfb did not start";
+        mainLoop().setMainThread();
+        host.reset(XOpenDisplay(server.name.c_str()));
+        ASSERT_TRUE(host);
+        x11 = std::make_unique<CPlatX11WindowBackend>(server.name.c_str());
+        ASSERT_TRUE(x11->isOpen());
+        x11->attach();
+        calls().clear();
+    }
+    void TearDown() override
+    {
+        RendererFixture::TearDown();
+        x11.reset();
+    }
+
+    Window hostWindow(int x, int y, int w, int h)
+    {
+        Display* d = host.get();
+        Window const window = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, unsigned(w), unsigned(h), 0, 0, 0);
+        XSetWindowAttributes a{};
+        a.override_redirect = True;
+        XChangeWindowAttributes(d, window, CWOverrideRedirect, &a);
+        XMapWindow(d, window);
+        XSync(d, False);
+        return window;
+    }
+
+    // A 300 x 200 main window: a red bar of 24 over the recorder "rec"
+    // (50 high), a blue column and the body's colour.
+    CPaintView* document(char const* name, Window parent, char const* rendererTag = CProbeRenderer::Tag)
+    {
+        holder->setAttributePlain<void*>("ParentWindow", reinterpret_cast<void*>(uintptr_t(parent)), false);
+        Recipe recipe;
+        recipe.root = {{"rgb", "1056816"}};
+        recipe.renderer = {{"is-main-window", "true"}};
+        recipe.rendererTag = rendererTag;
+        recipe.fill = [&](CView* root) {
+            paint(root, "bar", {{"placement", "top"}, {"width", "full"}, {"height", "24"}, {"rgb", "16711680"}});
+            view(root, "rec", {{"placement", "top"}, {"width", "full"}, {"height", "50"}}, nullptr,
+                 CRecorderView::Tag);
+            paint(root, "column", {{"placement", "left"}, {"width", "37"}, {"height", "full"}, {"rgb", "255"}});
+        };
+        return makeWindow(name, 300, 200, recipe);
+    }
+
+    // What a host's run loop does for a while: our events, then a pump.
+    void settle()
+    {
+        for (int i = 0; i < 4; ++i) {
+            XSync(host.get(), False);
+            XSync(x11->getDisplay()->getDisplay(), False);
+            x11->getDisplay()->processEvents();
+            drainLoop();
+        }
+    }
+
+    void send(Window to, XEvent event, long mask)
+    {
+        event.xany.window = to;
+        XSendEvent(host.get(), to, False, mask, &event);
+        settle();
+    }
+
+    static XEvent button(int type, unsigned int number, int x, int y, int rootX, int rootY, unsigned int state = 0)
+    {
+        XEvent e{};
+        e.xbutton.type = type;
+        e.xbutton.button = number;
+        e.xbutton.x = x;
+        e.xbutton.y = y;
+        e.xbutton.x_root = rootX;
+        e.xbutton.y_root = rootY;
+        e.xbutton.state = state;
+        e.xbutton.time = CurrentTime;
+        return e;
+    }
+
+    static Window xWindowOf(CWindowRenderer* renderer)
+    {
+        auto* native = dynamic_cast<CPlatX11Window*>(renderer->nativeWindow);
+        return native ? native->getWindow() : 0;
+    }
+
+    ziqtest::X11Server server;
+    std::unique_ptr<Display, ziqtest::DisplayCloser> host;
+    std::unique_ptr<CPlatX11WindowBackend> x11;
+};
+
+} // namespace
+
+TEST_F(CWindowRendererX11Test, EmbeddedDocumentShowsWhatTheHeadlessWindowShows)
+{
+    Window const parent = hostWindow(30, 40, 400, 300);
+    CPaintView* win = document("win", parent);
+    CProbeRenderer* renderer = rendererOf(win);
+    Window const ours = xWindowOf(renderer);
+    ASSERT_NE(ours, 0u);
+    settle();   // the first frame's paint
+    XImage* shown = XGetImage(host.get(), ours, 0, 0, 300, 200, AllPlanes, ZPixmap);
+    ASSERT_NE(shown, nullptr);
+
+    // The same document on the headless backend.
+    x11->detach();
+    CPaintView* other = document("other", 0x77);
+    CPlatHeadlessWindow* headless = nativeOf(rendererOf(other));
+    ASSERT_NE(headless, nullptr);
+    backend.flushPaints();
+    int wrong = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            unsigned long const pixel = XGetPixel(shown, x, y);
+            int const rgb = int(pixel & 0xFFFFFF);
+            if (rgb != pixelAt(headless, x, y) && wrong++ == 0) {
+                firstX = x;
+                firstY = y;
+            }
+        }
+    XDestroyImage(shown);
+    EXPECT_EQ(wrong, 0) << "first at " << firstX << "," << firstY;
+    // Not an empty picture on both sides.
+    EXPECT_EQ(pixelAt(headless, 5, 5), 0xFF0000);
+    EXPECT_EQ(pixelAt(headless, 5, 100), 0x0000FF);
+    EXPECT_EQ(pixelAt(headless, 200, 150), 0x102030);
+    EXPECT_EQ(x11->getDisplay()->getErrorCount(), 0);
+}
+
+TEST_F(CWindowRendererX11Test, ForwardedEventsReachTheViewsInViewCoordinates)
+{
+    Window const parent = hostWindow(30, 40, 400, 300);
+    CPaintView* win = document("win", parent, CWindowRenderer::Tag);
+    auto* renderer = dynamic_cast<CWindowRenderer*>(win->findObject(".window-renderer"));
+    Window const ours = xWindowOf(renderer);
+    ASSERT_NE(ours, 0u);
+    auto* rec = dynamic_cast<CRecorderView*>(win->findObject(".rec"));
+    ASSERT_NE(rec, nullptr);
+    rec->isFocusable = true;
+    ASSERT_EQ(shared->setFocusedView(renderer, rec, false), 0);
+    settle();
+    calls().clear();
+    // On "rec" at window (10, 30): global (40, 70).
+    send(ours, button(ButtonPress, Button1, 10, 30, 40, 70, ShiftMask), ButtonPressMask);
+    send(ours, button(ButtonRelease, Button1, 10, 30, 40, 70, ShiftMask | Button1Mask), ButtonReleaseMask);
+    send(ours, button(ButtonPress, Button3, 12, 31, 42, 71), ButtonPressMask);
+    send(ours, button(ButtonRelease, Button3, 12, 31, 42, 71, Button3Mask), ButtonReleaseMask);
+    XEvent motion{};
+    motion.xmotion.type = MotionNotify;
+    motion.xmotion.x_root = 45;
+    motion.xmotion.y_root = 72;
+    send(ours, motion, PointerMotionMask);
+    send(ours, button(ButtonPress, Button5, 15, 32, 45, 72), ButtonPressMask);
+    send(ours, button(ButtonRelease, Button5, 15, 32, 45, 72), ButtonReleaseMask);   // nothing
+    // Keys as hosts forward them; Ctrl+C is "c" with Ctrl.
+    XEvent key{};
+    key.xkey.type = KeyPress;
+    key.xkey.keycode = XKeysymToKeycode(host.get(), XK_c);
+    key.xkey.state = ControlMask;
+    send(ours, key, KeyPressMask);
+    key.xkey.keycode = XKeysymToKeycode(host.get(), XK_Left);
+    key.xkey.state = 0;
+    send(ours, key, KeyPressMask);
+    key.xkey.keycode = XKeysymToKeycode(host.get(), XK_Shift_L);   // types nothing: dropped
+    send(ours, key, KeyPressMask);
+    std::vector<std::string> got;
+    for (std::string const& line : calls())
+        if (line.rfind("rec:", 0) == 0)
+            got.push_back(line);
+    std::vector<std::string> const expected = {
+        "rec:mouse-press is-alt=0 is-ctrl=0 is-double-click=0 is-shift=1 x=10.0000 y=6.0000",
+        "rec:mouse-release is-alt=0 is-ctrl=0 is-shift=1 x=10.0000 y=6.0000",
+        "rec:mouse-press-r is-alt=0 is-ctrl=0 is-double-click=0 is-shift=0 x=12.0000 y=7.0000",
+        "rec:mouse-release-r is-alt=0 is-ctrl=0 is-shift=0 x=12.0000 y=7.0000",
+        "rec:mouse-move button=63 is-alt=0 is-button-l=0 is-button-r=0 is-ctrl=0 is-shift=0 x=15.0000 y=8.0000",
+        "rec:mouse-enter",
+        "rec:mouse-wheel button=63 delta=-1 is-alt=0 is-button-l=0 is-button-r=0 is-ctrl=0 is-shift=0 x=15.0000 "
+        "y=8.0000",
+        "rec:key-press is-alt=0 is-ctrl=1 is-shift=0 keycode=" + std::to_string(0x7F16),   // the copy shortcut
+        "rec:key-press is-alt=0 is-ctrl=0 is-shift=0 keycode=" + std::to_string(0x7F0B),
+    };
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(x11->getDisplay()->getErrorCount(), 0);
+}
+
+#endif
