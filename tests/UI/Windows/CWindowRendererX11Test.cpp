@@ -19,6 +19,7 @@
 #include "Platform/X11/X11ServerTestSupport.h"
 #include "UI/RecorderViewTestSupport.h"
 #include "UI/RendererTestSupport.h"
+#include "UI/Windows/CDragInfo.h"
 
 using namespace ziq;
 using namespace ziqtest;
@@ -211,6 +212,27 @@ TEST_F(CWindowRendererX11Test, ForwardedEventsReachTheViewsInViewCoordinates)
         "rec:key-press is-alt=0 is-ctrl=0 is-shift=0 keycode=" + std::to_string(0x7F0B),
     };
     EXPECT_EQ(got, expected);
+
+    // A drag on "rec" hides the pointer until the button goes up.
+    CDragInfo drag;
+    rec->onEvent = [&](std::string const& event) {
+        if (event == "mouse-press")
+            drag.start(rec, nullptr, true, true, false);
+        else if (event == "mouse-move")
+            drag.update(false);
+        else if (event == "mouse-release")
+            drag.stop();
+    };
+    send(ours, button(ButtonPress, Button1, 10, 30, 40, 70), ButtonPressMask);
+    EXPECT_EQ(x11->getCursor()->getHideCount(), 0);   // hidden at the first step
+    motion.xmotion.state = Button1Mask;
+    motion.xmotion.x_root = 48;
+    motion.xmotion.y_root = 80;
+    send(ours, motion, PointerMotionMask);
+    EXPECT_EQ(x11->getCursor()->getHideCount(), 1);
+    send(ours, button(ButtonRelease, Button1, 15, 32, 45, 72, Button1Mask), ButtonReleaseMask);
+    EXPECT_EQ(x11->getCursor()->getHideCount(), 0);
+    rec->onEvent = nullptr;
     EXPECT_EQ(x11->getDisplay()->getErrorCount(), 0);
 }
 
