@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "Platform/X11/X11ServerTestSupport.h"
 #include "UI/RecorderViewTestSupport.h"
 #include "UI/RendererTestSupport.h"
+#include "UI/WindowGroupTestSupport.h"
 #include "UI/Windows/CDragInfo.h"
 
 using namespace ziq;
@@ -26,26 +28,22 @@ using namespace ziqtest;
 
 namespace {
 
-class CWindowRendererX11Test : public RendererFixture {
-protected:
-    void SetUp() override
+// An Xvfb, a connection playing the host, and our backend on the display.
+struct CWindowRendererX11Host {
+    ziqtest::X11Server server;
+    std::unique_ptr<Display, ziqtest::DisplayCloser> host;
+    std::unique_ptr<CPlatX11WindowBackend> x11;
+
+    bool start()
     {
-        RendererFixture::SetUp();
-        ensureClass(CRecorderView::Tag, &CRecorderView::create, &CView::registerHandlers);
         if (!server.startXvfb(24))
-            GTEST_SKIP() << "Xvfb did not start";
+            return false;
         mainLoop().setMainThread();
         host.reset(XOpenDisplay(server.name.c_str()));
-        ASSERT_TRUE(host);
         x11 = std::make_unique<CPlatX11WindowBackend>(server.name.c_str());
-        ASSERT_TRUE(x11->isOpen());
+        EXPECT_TRUE(host && x11->isOpen());
         x11->attach();
-        calls().clear();
-    }
-    void TearDown() override
-    {
-        RendererFixture::TearDown();
-        x11.reset();
+        return true;
     }
 
     Window hostWindow(int x, int y, int w, int h)
@@ -58,24 +56,6 @@ protected:
         XMapWindow(d, window);
         XSync(d, False);
         return window;
-    }
-
-    // A 300 x 200 main window: a red bar of 24 over the recorder "rec"
-    // (50 high), a blue column and the body's colour.
-    CPaintView* document(char const* name, Window parent, char const* rendererTag = CProbeRenderer::Tag)
-    {
-        holder->setAttributePlain<void*>("ParentWindow", reinterpret_cast<void*>(uintptr_t(parent)), false);
-        Recipe recipe;
-        recipe.root = {{"rgb", "1056816"}};
-        recipe.renderer = {{"is-main-window", "true"}};
-        recipe.rendererTag = rendererTag;
-        recipe.fill = [&](CView* root) {
-            paint(root, "bar", {{"placement", "top"}, {"width", "full"}, {"height", "24"}, {"rgb", "16711680"}});
-            view(root, "rec", {{"placement", "top"}, {"width", "full"}, {"height", "50"}}, nullptr,
-                 CRecorderView::Tag);
-            paint(root, "column", {{"placement", "left"}, {"width", "37"}, {"height", "full"}, {"rgb", "255"}});
-        };
-        return makeWindow(name, 300, 200, recipe);
     }
 
     // What a host's run loop does for a while: our events, then a pump.
@@ -96,7 +76,7 @@ protected:
         settle();
     }
 
-    static XEvent button(int type, unsigned int number, int x, int y, int rootX, int rootY, unsigned int state = 0)
+    static XEvent buttonEvent(int type, unsigned int number, int x, int y, int rootX, int rootY, unsigned int state = 0)
     {
         XEvent e{};
         e.xbutton.type = type;
@@ -110,15 +90,113 @@ protected:
         return e;
     }
 
-    static Window xWindowOf(CWindowRenderer* renderer)
+    static Window xWindowOf(ziq::CObject* rendererOrRoot)
     {
-        auto* native = dynamic_cast<CPlatX11Window*>(renderer->nativeWindow);
+        auto* renderer = dynamic_cast<CWindowRenderer*>(rendererOrRoot);
+        if (!renderer && rendererOrRoot)
+            renderer = dynamic_cast<CWindowRenderer*>(rendererOrRoot->findObject(".window-renderer"));
+        auto* native = renderer ? dynamic_cast<CPlatX11Window*>(renderer->nativeWindow) : nullptr;
         return native ? native->getWindow() : 0;
     }
 
-    ziqtest::X11Server server;
-    std::unique_ptr<Display, ziqtest::DisplayCloser> host;
-    std::unique_ptr<CPlatX11WindowBackend> x11;
+    // Whether the window is among the root's children now.
+    bool isOnDesktop(Window window)
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree(host.get(), DefaultRootWindow(host.get()), &root, &parent, &children, &count);
+        bool const found = std::find(children, children + count, window) != children + count;
+        if (children)
+            XFree(children);
+        return found;
+    }
+};
+
+class CWindowRendererX11Test : public RendererFixture, public CWindowRendererX11Host {
+protected:
+    void SetUp() override
+    {
+        RendererFixture::SetUp();
+        ensureClass(CRecorderView::Tag, &CRecorderView::create, &CView::registerHandlers);
+        if (!start())
+            GTEST_SKIP() << "Xvfb did not start";
+        calls().clear();
+    }
+    void TearDown() override
+    {
+        RendererFixture::TearDown();
+        x11.reset();
+    }
+
+    // A 300 x 200 main window: a red bar of 24 over the recorder "rec"
+    // (50 high), a blue column and the body's colour.
+    CPaintView* document(char const* name, Window parent, char const* rendererTag = CProbeRenderer::Tag)
+    {
+        holder->setAttributePlain<void*>("ParentWindow", reinterpret_cast<void*>(uintptr_t(parent)), false);
+        Recipe recipe;
+        recipe.root = {{"rgb", "1056816"}};
+        recipe.renderer = {{"is-main-window", "true"}};
+        recipe.rendererTag = rendererTag;
+        recipe.fill = [&](CView* root) {
+            paint(root, "bar", {{"placement", "top"}, {"width", "full"}, {"height", "24"}, {"rgb", "16711680"}});
+            view(root, "rec", {{"placement", "top"}, {"width", "full"}, {"height", "50"}}, nullptr,
+                 CRecorderView::Tag);
+            paint(root, "column", {{"placement", "left"}, {"width", "37"}, {"height", "full"}, {"rgb", "255"}});
+        };
+        return makeWindow(name, 300, 200, recipe);
+    }
+};
+
+// The editor with its real window group: a main window in the host's
+// window with a "button" along its top that opens popups.
+class CWindowRendererX11GroupTest : public WindowGroupFixture, public CWindowRendererX11Host {
+protected:
+    void SetUp() override
+    {
+        WindowGroupFixture::SetUp();
+        ensureClass(CPaintView::Tag, &CPaintView::create, &ziq::CView::registerHandlers);
+        ensureClass(CPopupCycleRoot::Tag, &CPopupCycleRoot::create, &ziq::CView::registerHandlers);
+        ensureClass(CWindowRenderer::Tag, &CWindowRenderer::create, &CWindowRenderer::registerHandlers);
+        if (!start())
+            GTEST_SKIP() << "Xvfb did not start";
+        parent = hostWindow(30, 40, 400, 300);
+        holder->setAttributePlain<void*>("ParentWindow", reinterpret_cast<void*>(uintptr_t(parent)), false);
+        mainRoot = static_cast<CView*>(add(ui, "main", CPopupCycleRoot::Tag));
+        for (auto const& [key, value] : Attrs{{"is-root-view", "true"}, {"width", "300"}, {"height", "200"},
+                                              {"window-alignment", "bottom"}, {"is-main-renderer", "true"},
+                                              {"rgb", "1"}})
+            EXPECT_EQ(mainRoot->setAttribute(key, value, false), 0);
+        EXPECT_EQ(mainRoot->init(), 0);
+        EXPECT_EQ(mainRoot->initAttrs(), 0);
+        button = view(mainRoot, "button", {{"placement", "top"}, {"width", "full"}, {"height", "24"}}, nullptr,
+                      CPaintView::Tag);
+        long const err = mainRoot->initChilds();
+        EXPECT_EQ(err, 0) << firstLineOf(err);
+        take();
+        settle();
+    }
+    void TearDown() override
+    {
+        WindowGroupFixture::TearDown();
+        x11.reset();
+    }
+
+    long openPopup()
+    {
+        CAttributeMap params;
+        params["popup-tag"] = CPopupCycleRoot::Tag;
+        params["is-root-view"] = 1;
+        params["is-popup-window"] = 1;
+        params["window-alignment"] = "bottom";
+        params["width"] = 80;
+        params["height"] = 40;
+        params["rgb"] = 0x00FF00;
+        return button->runEvent("popup-toggle", params);
+    }
+
+    Window parent = 0;
+    CView* mainRoot = nullptr;
+    CView* button = nullptr;
 };
 
 } // namespace
@@ -173,17 +251,17 @@ TEST_F(CWindowRendererX11Test, ForwardedEventsReachTheViewsInViewCoordinates)
     settle();
     calls().clear();
     // On "rec" at window (10, 30): global (40, 70).
-    send(ours, button(ButtonPress, Button1, 10, 30, 40, 70, ShiftMask), ButtonPressMask);
-    send(ours, button(ButtonRelease, Button1, 10, 30, 40, 70, ShiftMask | Button1Mask), ButtonReleaseMask);
-    send(ours, button(ButtonPress, Button3, 12, 31, 42, 71), ButtonPressMask);
-    send(ours, button(ButtonRelease, Button3, 12, 31, 42, 71, Button3Mask), ButtonReleaseMask);
+    send(ours, buttonEvent(ButtonPress, Button1, 10, 30, 40, 70, ShiftMask), ButtonPressMask);
+    send(ours, buttonEvent(ButtonRelease, Button1, 10, 30, 40, 70, ShiftMask | Button1Mask), ButtonReleaseMask);
+    send(ours, buttonEvent(ButtonPress, Button3, 12, 31, 42, 71), ButtonPressMask);
+    send(ours, buttonEvent(ButtonRelease, Button3, 12, 31, 42, 71, Button3Mask), ButtonReleaseMask);
     XEvent motion{};
     motion.xmotion.type = MotionNotify;
     motion.xmotion.x_root = 45;
     motion.xmotion.y_root = 72;
     send(ours, motion, PointerMotionMask);
-    send(ours, button(ButtonPress, Button5, 15, 32, 45, 72), ButtonPressMask);
-    send(ours, button(ButtonRelease, Button5, 15, 32, 45, 72), ButtonReleaseMask);   // nothing
+    send(ours, buttonEvent(ButtonPress, Button5, 15, 32, 45, 72), ButtonPressMask);
+    send(ours, buttonEvent(ButtonRelease, Button5, 15, 32, 45, 72), ButtonReleaseMask);   // nothing
     // Keys as hosts forward them; Ctrl+C is "c" with Ctrl.
     XEvent key{};
     key.xkey.type = KeyPress;
@@ -223,16 +301,73 @@ TEST_F(CWindowRendererX11Test, ForwardedEventsReachTheViewsInViewCoordinates)
         else if (event == "mouse-release")
             drag.stop();
     };
-    send(ours, button(ButtonPress, Button1, 10, 30, 40, 70), ButtonPressMask);
+    send(ours, buttonEvent(ButtonPress, Button1, 10, 30, 40, 70), ButtonPressMask);
     EXPECT_EQ(x11->getCursor()->getHideCount(), 0);   // hidden at the first step
     motion.xmotion.state = Button1Mask;
     motion.xmotion.x_root = 48;
     motion.xmotion.y_root = 80;
     send(ours, motion, PointerMotionMask);
     EXPECT_EQ(x11->getCursor()->getHideCount(), 1);
-    send(ours, button(ButtonRelease, Button1, 15, 32, 45, 72, Button1Mask), ButtonReleaseMask);
+    send(ours, buttonEvent(ButtonRelease, Button1, 15, 32, 45, 72, Button1Mask), ButtonReleaseMask);
     EXPECT_EQ(x11->getCursor()->getHideCount(), 0);
     rec->onEvent = nullptr;
+    EXPECT_EQ(x11->getDisplay()->getErrorCount(), 0);
+}
+
+TEST_F(CWindowRendererX11GroupTest, PopupOpensUnderItsOpenerAndAnOutsidePressClosesIt)
+{
+    Window const main = xWindowOf(mainRoot);
+    ASSERT_NE(main, 0u);
+    ASSERT_EQ(openPopup(), 0);
+    settle();
+    auto* popupRoot = dynamic_cast<CView*>(button->findObject(".popup-1"));
+    ASSERT_NE(popupRoot, nullptr);
+    Window const popup = xWindowOf(popupRoot);
+    ASSERT_NE(popup, 0u);
+    // A top-level window of its own, its top-left on the opener's
+    // bottom-left (the host's window at (30, 40), the button 24 high).
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(host.get(), popup, &a));
+    EXPECT_TRUE(a.override_redirect);
+    EXPECT_EQ(a.map_state, IsViewable);
+    EXPECT_EQ(a.x, 30);
+    EXPECT_EQ(a.y, 64);
+    EXPECT_EQ(a.width, 80);
+    EXPECT_EQ(a.height, 40);
+    EXPECT_TRUE(isOnDesktop(popup));
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(host.get(), &focus, &revert);
+    EXPECT_EQ(focus, popup);
+    XImage* shown = XGetImage(host.get(), popup, 79, 39, 1, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(XGetPixel(shown, 0, 0) & 0xFFFFFF, 0x00FF00u);
+    XDestroyImage(shown);
+
+    // A press on the main window, away from the popup.
+    send(main, buttonEvent(ButtonPress, Button1, 250, 150, 280, 190), ButtonPressMask);
+    send(main, buttonEvent(ButtonRelease, Button1, 250, 150, 280, 190, Button1Mask), ButtonReleaseMask);
+    EXPECT_EQ(button->findObject(".popup-1"), nullptr);
+    EXPECT_EQ(group->getPopupWindow(), nullptr);
+    EXPECT_FALSE(isOnDesktop(popup));
+    EXPECT_EQ(x11->getWindows().size(), 1u);
+    EXPECT_EQ(x11->getDisplay()->getErrorCount(), 0);
+}
+
+TEST_F(CWindowRendererX11GroupTest, HostDestroyingItsWindowClosesTheEditorAndItsPopup)
+{
+    ASSERT_NE(xWindowOf(mainRoot), 0u);
+    ASSERT_EQ(openPopup(), 0);
+    settle();
+    ASSERT_EQ(x11->getWindows().size(), 2u);
+    XDestroyWindow(host.get(), parent);
+    settle();
+    runLoopFor(1.0);
+    settle();
+    EXPECT_EQ(ui->findObject(".main"), nullptr);
+    EXPECT_TRUE(x11->getWindows().empty());
+    EXPECT_EQ(group->getWindowCount(), 0);
+    // Nothing was asked of the server for the window that went with the host's.
     EXPECT_EQ(x11->getDisplay()->getErrorCount(), 0);
 }
 
