@@ -283,14 +283,17 @@ void CPlatX11Window::deliver(char const* name, CPlatEventParams* params)
 
 CPlatX11WindowBackend::CPlatX11WindowBackend(char const* name) : display(CPlatX11Display::acquire(name))
 {
-    if (display)
+    if (display) {
         cursor = std::make_unique<CPlatX11Cursor>(display->getDisplay());
+        pump = std::make_unique<CPlatX11EventPump>(*display);
+    }
 }
 
 CPlatX11WindowBackend::~CPlatX11WindowBackend()
 {
     detach();
     cursor.reset();
+    pump.reset();
     if (display)
         CPlatX11Display::release();
 }
@@ -302,6 +305,7 @@ void CPlatX11WindowBackend::attach()
     CPlatWindowBackend::attachBackend(this);
     CPlatWindowOrder::attachBackend(this);
     CPlatCursor::attachBackend(cursor.get());
+    CPlatEventPump::attachBackend(pump.get());
     attached = true;
 }
 
@@ -315,6 +319,8 @@ void CPlatX11WindowBackend::detach()
         CPlatWindowOrder::attachBackend(nullptr);
     if (CPlatCursor::get() == cursor.get())
         CPlatCursor::attachBackend(nullptr);
+    if (CPlatEventPump::get() == pump.get())
+        CPlatEventPump::attachBackend(nullptr);
     attached = false;
 }
 

@@ -16,6 +16,7 @@
 
 #include "Platform/CPlatWindow.h"
 #include "Platform/CPlatWindowOrder.h"
+#include "Platform/X11/CPlatX11EventPump.h"
 #include "Platform/X11/CPlatX11EventTranslate.h"
 
 namespace ziq {
@@ -48,8 +49,8 @@ public:
     void invalidate(int x, int y, int width, int height) override;
     void detachClient() override { client = nullptr; }
     void blit(CPlatImage const& image, int x, int y) override;
-    // Gives the window the keyboard (the window that takes key presses).
-    void takeFocus();
+    // The keyboard goes to the window (the window that takes key presses).
+    void takeFocus() override;
 
     bool isValid() const { return window != 0; }
     // Destroyed by the server (with the host's window).
@@ -98,8 +99,10 @@ public:
     bool isOpen() const { return display != nullptr; }
     CPlatX11Display* getDisplay() const { return display; }
     CPlatX11Cursor* getCursor() const { return cursor.get(); }
+    CPlatX11EventPump* getEventPump() const { return pump.get(); }
 
-    // Becomes the process's window backend, window order and cursor.
+    // Becomes the process's window backend, window order, cursor and event
+    // pump.
     void attach();
     // Gives them back to the headless ones (only where they are still ours).
     void detach();
@@ -131,6 +134,7 @@ private:
 
     CPlatX11Display* display = nullptr;
     std::unique_ptr<CPlatX11Cursor> cursor;
+    std::unique_ptr<CPlatX11EventPump> pump;
     std::vector<CPlatX11Window*> windows;
     bool attached = false;
 };

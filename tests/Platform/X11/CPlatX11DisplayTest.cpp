@@ -150,4 +150,11 @@ TEST(CPlatX11Display, EventsReachFiltersFirstThenTheirWindow)
     CPlatX11Display::release();
 }
 
+#else
+
+TEST(CPlatX11Display, BuiltWithoutX11)
+{
+    GTEST_SKIP() << "built without X11";
+}
+
 #endif

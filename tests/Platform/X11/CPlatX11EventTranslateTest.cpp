@@ -263,4 +263,11 @@ TEST(CPlatX11EventTranslate, LeavingAndExposures)
     EXPECT_EQ(x11TranslateMapOf(single), (X11TranslateMap{{"x", 10}, {"y", 20}, {"width", 30}, {"height", 40}}));
 }
 
+#else
+
+TEST(CPlatX11EventTranslate, BuiltWithoutX11)
+{
+    GTEST_SKIP() << "built without X11";
+}
+
 #endif

@@ -341,4 +341,11 @@ TEST_F(X11WindowTest, SharedBackendIsAttachedForItsUsers)
     EXPECT_EQ(ziq::CPlatX11Display::get(), nullptr);
 }
 
+#else
+
+TEST(CPlatX11Window, BuiltWithoutX11)
+{
+    GTEST_SKIP() << "built without X11";
+}
+
 #endif

@@ -249,6 +249,11 @@ TEST_F(CWindowRendererX11Test, ForwardedEventsReachTheViewsInViewCoordinates)
     rec->isFocusable = true;
     ASSERT_EQ(shared->setFocusedView(renderer, rec, false), 0);
     settle();
+    // The window that takes key presses has the keyboard.
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(host.get(), &focus, &revert);
+    EXPECT_EQ(focus, ours);
     calls().clear();
     // On "rec" at window (10, 30): global (40, 70).
     send(ours, buttonEvent(ButtonPress, Button1, 10, 30, 40, 70, ShiftMask), ButtonPressMask);
@@ -311,6 +316,16 @@ TEST_F(CWindowRendererX11Test, ForwardedEventsReachTheViewsInViewCoordinates)
     send(ours, buttonEvent(ButtonRelease, Button1, 15, 32, 45, 72, Button1Mask), ButtonReleaseMask);
     EXPECT_EQ(x11->getCursor()->getHideCount(), 0);
     rec->onEvent = nullptr;
+
+    // A nested event loop takes what the display has for us.
+    calls().clear();
+    key.xany.window = ours;
+    key.xkey.keycode = XKeysymToKeycode(host.get(), XK_Escape);
+    XSendEvent(host.get(), ours, False, KeyPressMask, &key);
+    XSync(host.get(), False);
+    EXPECT_TRUE(CWindowSharedData::processApplicationEvents(true, 1));
+    EXPECT_EQ(calls(), std::vector<std::string>{"rec:key-press is-alt=0 is-ctrl=0 is-shift=0 keycode="
+                                                + std::to_string(0x7F01)});
     EXPECT_EQ(x11->getDisplay()->getErrorCount(), 0);
 }
 
@@ -369,6 +384,13 @@ TEST_F(CWindowRendererX11GroupTest, HostDestroyingItsWindowClosesTheEditorAndIts
     EXPECT_EQ(group->getWindowCount(), 0);
     // Nothing was asked of the server for the window that went with the host's.
     EXPECT_EQ(x11->getDisplay()->getErrorCount(), 0);
+}
+
+#else
+
+TEST(CWindowRendererX11, BuiltWithoutX11)
+{
+    GTEST_SKIP() << "built without X11";
 }
 
 #endif
