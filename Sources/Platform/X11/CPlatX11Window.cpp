@@ -147,22 +147,12 @@ void CPlatX11Window::getFrame(double& x, double& y, double& w, double& h) const
 
 void CPlatX11Window::invalidate(int x, int y, int w, int h)
 {
-    if (w <= 0 || h <= 0 || dead)
+    if (dead)
         return;
-    if (dirtyWidth > 0 && dirtyHeight > 0) {
-        int64_t const left = std::min<int64_t>(dirtyX, x), top = std::min<int64_t>(dirtyY, y);
-        int64_t const right = std::max<int64_t>(int64_t(dirtyX) + dirtyWidth, int64_t(x) + w);
-        int64_t const bottom = std::max<int64_t>(int64_t(dirtyY) + dirtyHeight, int64_t(y) + h);
-        dirtyX = int(left);
-        dirtyY = int(top);
-        dirtyWidth = int(std::min<int64_t>(right - left, INT32_MAX));
-        dirtyHeight = int(std::min<int64_t>(bottom - top, INT32_MAX));
+    bool const wasEmpty = dirty.isEmpty();
+    dirty.add(x, y, w, h);
+    if (!wasEmpty || dirty.isEmpty())
         return;
-    }
-    dirtyX = x;
-    dirtyY = y;
-    dirtyWidth = w;
-    dirtyHeight = h;
     std::weak_ptr<CPlatX11Window*> weak = self;
     CPlatMainLoop::instance().post([weak] {
         if (auto alive = weak.lock())
@@ -173,15 +163,8 @@ void CPlatX11Window::invalidate(int x, int y, int w, int h)
 
 bool CPlatX11Window::flushPaint()
 {
-    if (dirtyWidth <= 0 || dirtyHeight <= 0)
-        return false;
     CPlatEventParams params;
-    params.setDouble("x", dirtyX);
-    params.setDouble("y", dirtyY);
-    params.setDouble("width", dirtyWidth);
-    params.setDouble("height", dirtyHeight);
-    dirtyX = dirtyY = dirtyWidth = dirtyHeight = 0;
-    if (dead)
+    if (!dirty.take(params) || dead)
         return false;
     deliver("paint", &params);
     return true;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/CPlatDirtyRect.h"
 #include "Platform/CPlatWindow.h"
 #include "Platform/CPlatWindowOrder.h"
 #include "Platform/X11/CPlatX11EventPump.h"
@@ -79,7 +80,7 @@ private:
     bool mapped = false;
     bool modal = false;
     bool wantsFocus = false;
-    int dirtyX = 0, dirtyY = 0, dirtyWidth = 0, dirtyHeight = 0;
+    CPlatDirtyRect dirty;
     // Cleared when the window goes: a paint posted to the main loop finds
     // nobody.
     std::shared_ptr<CPlatX11Window*> self;
