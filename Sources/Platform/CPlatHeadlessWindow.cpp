@@ -97,22 +97,7 @@ void CPlatHeadlessWindow::getFrame(double& fx, double& fy, double& w, double& h)
 
 void CPlatHeadlessWindow::invalidate(int rx, int ry, int rw, int rh)
 {
-    if (rw <= 0 || rh <= 0)
-        return;
-    if (dirtyWidth <= 0 || dirtyHeight <= 0) {
-        dirtyX = rx;
-        dirtyY = ry;
-        dirtyWidth = rw;
-        dirtyHeight = rh;
-        return;
-    }
-    int64_t const left = std::min<int64_t>(dirtyX, rx), top = std::min<int64_t>(dirtyY, ry);
-    int64_t const right = std::max<int64_t>(int64_t(dirtyX) + dirtyWidth, int64_t(rx) + rw);
-    int64_t const bottom = std::max<int64_t>(int64_t(dirtyY) + dirtyHeight, int64_t(ry) + rh);
-    dirtyX = int(left);
-    dirtyY = int(top);
-    dirtyWidth = int(std::min<int64_t>(right - left, INT32_MAX));
-    dirtyHeight = int(std::min<int64_t>(bottom - top, INT32_MAX));
+    dirty.add(rx, ry, rw, rh);
 }
 
 void CPlatHeadlessWindow::blit(CPlatImage const& image, int bx, int by)
@@ -122,14 +107,9 @@ void CPlatHeadlessWindow::blit(CPlatImage const& image, int bx, int by)
 
 bool CPlatHeadlessWindow::flushPaint()
 {
-    if (dirtyWidth <= 0 || dirtyHeight <= 0)
-        return false;
     CPlatEventParams params;
-    params.setDouble("x", dirtyX);
-    params.setDouble("y", dirtyY);
-    params.setDouble("width", dirtyWidth);
-    params.setDouble("height", dirtyHeight);
-    dirtyX = dirtyY = dirtyWidth = dirtyHeight = 0;
+    if (!dirty.take(params))
+        return false;
     deliver("paint", &params);
     return true;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/CPlatDirtyRect.h"
 #include "Platform/CPlatHeadlessTarget.h"
 #include "Platform/CPlatWindow.h"
 
@@ -31,7 +32,7 @@ public:
     bool isKey = false;
     int level = LevelEmbedded;
     // The union of the rectangles asked to be painted since the last flush.
-    int dirtyX = 0, dirtyY = 0, dirtyWidth = 0, dirtyHeight = 0;
+    CPlatDirtyRect dirty;
     int setFrameCalls = 0;
 
     CPlatHeadlessWindow(CPlatHeadlessWindowBackend& backend, uint64_t handle, uint64_t parent, double x, double y,

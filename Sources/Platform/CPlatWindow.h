@@ -72,6 +72,9 @@ public:
     virtual void getFrame(double& x, double& y, double& width, double& height) const = 0;
     // Asks for a later "paint" of the rectangle (window pixels).
     virtual void invalidate(int x, int y, int width, int height) = 0;
+    // The keyboard goes to the window: it takes key presses now. Nothing
+    // where the desktop has no such notion.
+    virtual void takeFocus() {}
     // From now on the window reports nothing, also when the host destroys it.
     virtual void detachClient() = 0;
 };

@@ -79,6 +79,42 @@ struct CIdleBridge : ziq::CObjectEventBridge {
     long bridgeEvent(ziq::CAttributeMap const&) override { return 0; }
 };
 
+// A root view that brings its own renderer with the render and deactivate
+// timers, as the document's window templates do; "is-main-renderer" makes
+// it the editor's main window.
+class CPopupCycleRoot : public CPaintView {
+public:
+    static constexpr char const* Tag = "test:popup-cycle-root";
+    static ziq::CObject* create() { return new CPopupCycleRoot; }
+
+    long initAttrs() override
+    {
+        if (long err = CPaintView::initAttrs())
+            return err;
+        ziq::CObject* renderer = nullptr;
+        if (long err = addChild(renderer, ziq::CWindowRenderer::Tag, "window-renderer", false))
+            return err;
+        if (long err = renderer->setAttribute("timer-tag", "core:timer", false))
+            return err;
+        if (getBoolAttribute("is-main-renderer")) {
+            if (long err = renderer->setAttribute("is-main-window", "true", false))
+                return err;
+        }
+        if (long err = renderer->init())
+            return err;
+        if (long err = renderer->initAttrs())
+            return err;
+        for (char const* name : {"render-timer", "deactivate-timer"}) {
+            ziq::CAttributeMap attrs;
+            attrs["fps"] = 30;
+            ziq::CObject* timer = nullptr;
+            if (long err = renderer->createChild(timer, "core:timer", name, false, &attrs, nullptr))
+                return err;
+        }
+        return renderer->initChilds();
+    }
+};
+
 class RendererFixture : public ViewFixture {
 protected:
     void SetUp() override

@@ -26,6 +26,8 @@ public:
     CPlatPointerState query() override;
 
     bool isHidingAvailable() const { return hasFixes; }
+    // The hides of this cursor not yet shown again.
+    int getHideCount() const { return hidden; }
 
 private:
     Display* display;

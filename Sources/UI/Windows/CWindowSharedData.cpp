@@ -231,6 +231,10 @@ long CWindowSharedData::setFocusedView(CWindowRenderer* window, CView* view, boo
     if (view && view->isFocusable && !view->getIsDisabled()) {
         focusedViewPath = view->getFullName();
         KeyboardHook.setHook(window);
+        // Keys come to the window that has the keyboard: the host forwards
+        // none on this desktop.
+        if (window && window->nativeWindow)
+            window->nativeWindow->takeFocus();
         CAttributeMap params;
         params["is-tab"] = isTab ? 1 : 0;
         if (long err = view->runEvent("focus", params))

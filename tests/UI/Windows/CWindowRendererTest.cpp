@@ -377,10 +377,10 @@ TEST_F(RendererFrames, DrawnSectorsArePaintedWhereTheyBelong)
     squares[0][1]->setAttribute("rgb", "255", false);
     dirty({{0, 1}});
     ASSERT_EQ(r->render(), 0);
-    EXPECT_EQ(w->dirtyX, 0);
-    EXPECT_EQ(w->dirtyY, 128);
-    EXPECT_EQ(w->dirtyWidth, 128);
-    EXPECT_EQ(w->dirtyHeight, 128);
+    EXPECT_EQ(w->dirty.x, 0);
+    EXPECT_EQ(w->dirty.y, 128);
+    EXPECT_EQ(w->dirty.width, 128);
+    EXPECT_EQ(w->dirty.height, 128);
     int const blits = w->getTarget().getBlitCount();
     backend.flushPaints();
     EXPECT_EQ(w->getTarget().getBlitCount(), blits + 1);
@@ -392,7 +392,7 @@ TEST_F(RendererFrames, DrawnSectorsArePaintedWhereTheyBelong)
     dirty({{2, 0}});
     ASSERT_EQ(r->render(), 0);
     EXPECT_TRUE(painted().empty());
-    EXPECT_EQ(w->dirtyWidth, 0);
+    EXPECT_EQ(w->dirty.width, 0);
 
     // While the grid is resized nothing is blitted and no frame drawn.
     win->setAttribute("is-skipped", "false", false);

@@ -1,0 +1,40 @@
+#include "Platform/CPlatDirtyRect.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace ziq {
+
+void CPlatDirtyRect::add(int rx, int ry, int rw, int rh)
+{
+    if (rw <= 0 || rh <= 0)
+        return;
+    if (isEmpty()) {
+        x = rx;
+        y = ry;
+        width = rw;
+        height = rh;
+        return;
+    }
+    int64_t const left = std::min<int64_t>(x, rx), top = std::min<int64_t>(y, ry);
+    int64_t const right = std::max<int64_t>(int64_t(x) + width, int64_t(rx) + rw);
+    int64_t const bottom = std::max<int64_t>(int64_t(y) + height, int64_t(ry) + rh);
+    x = int(left);
+    y = int(top);
+    width = int(std::min<int64_t>(right - left, INT32_MAX));
+    height = int(std::min<int64_t>(bottom - top, INT32_MAX));
+}
+
+bool CPlatDirtyRect::take(CPlatEventParams& paint)
+{
+    if (isEmpty())
+        return false;
+    paint.setDouble("x", x);
+    paint.setDouble("y", y);
+    paint.setDouble("width", width);
+    paint.setDouble("height", height);
+    x = y = width = height = 0;
+    return true;
+}
+
+} // namespace ziq
