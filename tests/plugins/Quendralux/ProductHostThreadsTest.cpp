@@ -43,8 +43,11 @@ TEST_F(HostThreads, TheAudioThreadNeverWaitsAndNothingIsLost)
     } const cases[] = {{44100.0, false}, {48000.0, false}, {96000.0, false}, {48000.0, true}};
     for (auto const& c : cases) {
         SCOPED_TRACE(std::to_string(c.rate) + (c.editor ? " with an editor" : ""));
-        if (c.editor)
+        if (c.editor) {
             openEditor();
+            // A small queue: the editor, pumped now and then, overflows.
+            client->clientConnector->maxPendingUpdates = 16;
+        }
         Run const result = run(c.rate, 512, Blocks);
         expectQuietInside(result);
         EXPECT_EQ(handler.fromAudio.load(), 0);
@@ -58,7 +61,8 @@ TEST_F(HostThreads, TheAudioThreadNeverWaitsAndNothingIsLost)
         }
         if (!c.editor)
             continue;
-        // The editor, behind all along, ends with every parameter's value.
+        // The editor, behind all along and overflowed, ends with every
+        // parameter's value.
         CAudioParamCollector* collector = effect->getParamCollector();
         for (size_t i = 0; i < listeners.size(); ++i) {
             CAudioParam* param = collector->getParam(listenerNames[i]);
