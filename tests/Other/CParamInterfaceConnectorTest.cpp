@@ -49,6 +49,14 @@ protected:
         return e.connector->getPendingCount();
     }
     static CParamMessageBuffer const& pending(Editor const& e, int i) { return e.connector->pendingList[i]; }
+
+    // Defines a parameter "plugin.<x>" of one element and has the editor
+    // listen to it; the listener id.
+    int defineListened(Editor& e, char const* name, CAudioParam*& param)
+    {
+        param = define(name, described(name + 7, {{0.0}}));
+        return e.client->listenParam(CString(name), nullptr);
+    }
 };
 
 TEST_F(ConnectorTest, ClientIdsFollowRegistrationAndAreNeverReused)
@@ -263,10 +271,8 @@ TEST_F(ConnectorTest, WaitingUpdatesKeepTheLatestValueAndAnOverflowReadsEverythi
     CAudioParam* params[3] = {};
     Editor& e = openQueuedEditor();
     int ids[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        params[i] = define(names[i], described(names[i] + 7, {{0.0}}));
-        ids[i] = e.client->listenParam(CString(names[i]), nullptr);
-    }
+    for (int i = 0; i < 3; ++i)
+        ids[i] = defineListened(e, names[i], params[i]);
     for (long err : e.bridge->deliver(e.root))
         EXPECT_EQ(err, 0);
     e.received().clear();
@@ -336,10 +342,8 @@ TEST_F(ConnectorTest, AnEditorBehindEndsWithEveryLastValueAtItsTimersNextDrain)
     CAudioParam* params[4] = {};
     Editor& e = openEditor();
     int ids[4] = {};
-    for (int i = 0; i < 4; ++i) {
-        params[i] = define(names[i], described(names[i] + 7, {{0.0}}));
-        ids[i] = e.client->listenParam(CString(names[i]), nullptr);
-    }
+    for (int i = 0; i < 4; ++i)
+        ids[i] = defineListened(e, names[i], params[i]);
     e.received().clear();
     e.connector->maxPendingUpdates = 2;
 

@@ -3,6 +3,7 @@
 // finds no lock taken; nothing either thread set is lost.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "HostThreadsFixture.h"
@@ -108,4 +109,51 @@ TEST_F(HostThreads, AutomationMeetingABusyHandOverWaitsForTheNextBlockInOrder)
     EXPECT_EQ(effect->getParamNormalized(vst::ParamID(id)), 0.75);
     EXPECT_EQ(audioAndModel(id).second, real);
     EXPECT_EQ(handler.fromAudio.load(), 0);
+}
+
+TEST_F(HostThreads, TheEditorHearsOfNewChannelCountsFromTheMainLoopNotTheAudioThread)
+{
+    start(48000.0, 512);
+    openEditor();
+    vst3host::ParameterChanges none;
+    processElsewhere(512, &none);  // the host's layout settles
+    drainLoop();
+    ASSERT_EQ(client->inputChannelCount, 2);
+
+    // The host hands in a mono block: the audio thread notes the change and
+    // sends the editor nothing.
+    ThreadProbe::Counts inside;
+    std::thread audio([&] {
+        onAudioThread = true;
+        std::vector<float> in(512, 0.0f), out(512);
+        float* inPtrs[1] = {in.data()};
+        float* outPtrs[1] = {out.data()};
+        HostThreadsStereoBlock block(512, inPtrs, outPtrs, &none);
+        block.inBus.numChannels = 1;
+        block.outBus.numChannels = 1;
+        ThreadProbe probe;
+        effect->process(block.data);
+        inside = probe.seen();
+        onAudioThread = false;
+    });
+    audio.join();
+#ifndef ZIQ_POOLS_USE_SYSTEM_HEAP
+    EXPECT_EQ(inside.systemAllocations, 0);
+    EXPECT_EQ(inside.frees, 0);
+#endif
+    EXPECT_EQ(inside.locks, 0);
+    EXPECT_EQ(inside.lockWaits, 0);
+    EXPECT_EQ(client->clientConnector->getPendingCount(), 0);
+    EXPECT_EQ(client->outputChannelCount, 2);
+
+    // The catch-up timer tells it.
+    auto* connector = static_cast<CParamInterfaceBaseConnectorUni*>(
+        effect->getRootObject()->findObjectInternal(CString("plugin.interface-base-connector")));
+    ASSERT_NE(connector, nullptr);
+    EXPECT_EQ(connector->audioThreadDrops.load(), 0u);
+    auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (client->outputChannelCount != 1 && std::chrono::steady_clock::now() < until)
+        CPlatMainLoop::instance().pump();
+    EXPECT_EQ(client->inputChannelCount, 1);
+    EXPECT_EQ(client->outputChannelCount, 1);
 }
