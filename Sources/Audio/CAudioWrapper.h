@@ -387,6 +387,9 @@ private:
     int automationSlotCount = 0;
     std::atomic<bool> isAutomationPending{false};
     std::atomic<bool> isLatencyChangePending{false};
+    // The host's channel counts changed inside a block on the audio thread:
+    // the catch-up timer tells the editors.
+    std::atomic<bool> isIOReportPending{false};
     uint64_t catchUpTimer = 0;
 };
 

@@ -4,6 +4,7 @@
 // the processes through the collector's try-lock and notes the value per
 // host parameter; the main thread writes the noted values into the
 // parameters later, without handing them to the processes again.
+#include "Audio/CAudioEditorLink.h"
 #include "Audio/CAudioHostParam.h"
 #include "Audio/CAudioWrapper.h"
 #include "Audio/Params/CAudioParam.h"
@@ -72,6 +73,8 @@ void CAudioWrapper::catchUpAutomation()
 {
     if (isLatencyChangePending.exchange(false, std::memory_order_acquire))
         setLatencyChange();
+    if (isIOReportPending.exchange(false, std::memory_order_acquire) && interfaceBase)
+        interfaceBase->updateIOChannelCounts(CAudioEditorLink::AllEditors);
     // What the audio thread had no room for goes out again from here, and
     // its event reserve is refilled.
     if (processEnv.paramCollector && CPlatMainLoop::instance().isMainThread()) {

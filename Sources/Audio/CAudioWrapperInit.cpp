@@ -18,6 +18,7 @@
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CLocalSettings.h"
 #include "Core/CObjectCreate.h"
+#include "Platform/CPlatMainLoop.h"
 
 namespace ziq {
 
@@ -292,7 +293,11 @@ void CAudioWrapper::updateIOConfig()
     audioEnv->spinLock.unlock();
     if (!changed)
         return;
-    interfaceBase->updateIOChannelCounts(CAudioEditorLink::AllEditors);
+    // The audio thread builds no editor message: the main loop sends it.
+    if (CPlatMainLoop::instance().isMainThread())
+        interfaceBase->updateIOChannelCounts(CAudioEditorLink::AllEditors);
+    else
+        isIOReportPending.store(true, std::memory_order_release);
     CAudioBlock config[CAudioProcessPortData::MaxBlocks];
     int const count = inputChannelCount < CAudioProcessPortData::MaxBlocks ? inputChannelCount
                                                                             : CAudioProcessPortData::MaxBlocks;

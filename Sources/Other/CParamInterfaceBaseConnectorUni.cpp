@@ -1,5 +1,6 @@
 #include "Other/CParamInterfaceBaseConnectorUni.h"
 
+#include "Audio/Params/CAudioEvent.h"
 #include "Core/CArray.h"
 #include "Other/CParamInterfaceDelivery.h"
 
@@ -33,6 +34,12 @@ void CParamInterfaceBaseConnectorUni::sendUpdateToClient(int clientId, CParamMes
 
 void CParamInterfaceBaseConnectorUni::handOut(int clientId, CParamMessageBuffer& data, CParamUpdateKey const* key)
 {
+    // The client map's lock is shared with the editors' threads: the audio
+    // thread leaves the message with its sender and the editors catch up.
+    if (CAudioEventList::isAudioThreadBlock()) {
+        audioThreadDrops.fetch_add(1, std::memory_order_release);
+        return;
+    }
     CArray<int, 8 * sizeof(int)> direct;
     {
         CSyncKeeper lock(clientMapSync);

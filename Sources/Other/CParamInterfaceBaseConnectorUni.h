@@ -2,6 +2,7 @@
 // The base connector for editors living in the same process as the audio
 // side: client connectors register with it under running client ids, and it
 // hands each message from the audio side to their queues.
+#include <atomic>
 #include <cstdint>
 
 #include "Core/CMap.h"
@@ -22,6 +23,10 @@ public:
     CSyncObject clientMapSync;  // guards the counter and the clients
     int32_t lastClientId = -1;  // last id handed out; ids are never reused
     CMap<int, CParamInterfaceClientConnector*> clients;  // not owned
+    // Messages raised inside a block on the audio thread: they are neither
+    // queued nor posted, and no lock is taken for them; each editor sees the
+    // count move at its next drain and reads every value again.
+    std::atomic<uint32_t> audioThreadDrops{0};
 
     CParamInterfaceBaseConnectorUni() = default;
     ~CParamInterfaceBaseConnectorUni() override;
@@ -31,7 +36,8 @@ public:
     // Queues the message for the client(s) under the client-map lock and
     // runs no editor code under it: a client of another thread gets its
     // queue run through its event bridge, one of this thread after the lock
-    // is released (CParamInterfaceDelivery says when).
+    // is released (CParamInterfaceDelivery says when). Inside a block on the
+    // audio thread the message is only counted (audioThreadDrops).
     void sendDataToClient(int clientId, CParamMessageBuffer& data) override;
     void sendUpdateToClient(int clientId, CParamMessageBuffer& data, CParamUpdateKey const& key) override;
     void deliverHeld(int clientId) override;

@@ -2,8 +2,15 @@
 
 #include "Core/CErrorCodeInfo.h"
 #include "Other/CParamInterfaceClient.h"
+#include "Other/CParamInterfaceDelivery.h"
+#include "Platform/CPlatMainLoop.h"
 
 namespace ziq {
+
+CParamInterfaceClientConnector::~CParamInterfaceClientConnector()
+{
+    stopDrain();
+}
 
 void CParamInterfaceClientConnector::registerHandlers(CObjectHandlers& handlers)
 {
@@ -38,11 +45,6 @@ void CParamInterfaceClientConnector::processBaseData(CParamMessageBuffer& data)
 void CParamInterfaceClientConnector::queueBaseData(CParamMessageBuffer& data, CParamUpdateKey const* key)
 {
     CSyncKeeper lock(listSync);
-    if (!pendingList) {
-        pendingList.reset(new CPendingList);
-        pendingKeys.clear();
-        pendingUpdates = 0;
-    }
     if (key) {
         // The latest entry of the listener decides: the same elements are
         // replaced, anything else keeps this one behind it.
@@ -51,7 +53,7 @@ void CParamInterfaceClientConnector::queueBaseData(CParamMessageBuffer& data, CP
             if (waiting.count == -2 || waiting.listenerId != key->listenerId)
                 continue;
             if (waiting.isReplaceable() && waiting == *key) {
-                (*pendingList)[i].takeOver(data);
+                pendingList[i].takeOver(data);
                 return;
             }
             break;
@@ -64,7 +66,7 @@ void CParamInterfaceClientConnector::queueBaseData(CParamMessageBuffer& data, CP
             ++pendingUpdates;
         }
     }
-    pendingList->add().takeOver(data);
+    pendingList.add().takeOver(data);
     CParamUpdateKey const none{0, 0, 0, -2};
     pendingKeys.add(key ? *key : none);
 }
@@ -93,12 +95,56 @@ bool CParamInterfaceClientConnector::isOwnedByCallingThread()
     return locateEventBridge(thread, bridge) && pthread_equal(thread, pthread_self());
 }
 
-CParamInterfaceClientConnector::CPendingList* CParamInterfaceClientConnector::takePendingList()
+void CParamInterfaceClientConnector::startDrain()
+{
+    {
+        CSyncKeeper lock(listSync);
+        pendingList.reserve(ReservedMessages);
+        pendingKeys.reserve(ReservedMessages);
+    }
+    if (!drainTimer)
+        drainTimer = CPlatMainLoop::instance().addTimer(DrainInterval, [this] { drain(); });
+}
+
+void CParamInterfaceClientConnector::stopDrain()
+{
+    if (drainTimer)
+        CPlatMainLoop::instance().removeTimer(drainTimer);
+    drainTimer = 0;
+}
+
+void CParamInterfaceClientConnector::drain()
+{
+    if (takeAudioSideDrops())
+        isOverflowed.store(true, std::memory_order_release);
+    // Not while a request of this thread is on the audio side: its answers
+    // run when it ends.
+    if (CParamInterfaceDelivery::isInRequest())
+        return;
+    if (getPendingCount() == 0 && !isOverflowed.load(std::memory_order_acquire))
+        return;
+    if (isOwnedByCallingThread())
+        deliverPending();
+    else
+        postDelivery();
+}
+
+bool CParamInterfaceClientConnector::takePending(std::deque<CParamMessageBuffer>& into)
 {
     CSyncKeeper lock(listSync);
+    int const count = pendingList.getItemCount();
+    for (int i = 0; i < count; ++i)
+        into.emplace_back().takeOver(pendingList[i]);
+    pendingList.clear();
     pendingKeys.clear();
     pendingUpdates = 0;
-    return pendingList.detach();
+    return count > 0;
+}
+
+int CParamInterfaceClientConnector::getPendingCount()
+{
+    CSyncKeeper lock(listSync);
+    return pendingList.getItemCount();
 }
 
 long CParamInterfaceClientConnector::onProcessBaseData()
@@ -108,10 +154,16 @@ long CParamInterfaceClientConnector::onProcessBaseData()
     deliveryPosted = false;
     CSyncKeeper lock(connectorSync);
     if (!client) {
-        CPtrKeeper<CPendingList*> dropped(takePendingList());
-        if (!dropped && runningNext >= running.size())
-            return 0;
+        takePending(running);
+        bool const dropped = runningNext < running.size();
+        // Skipped, and freed unless an outer delivery still reads them.
         runningNext = running.size();
+        if (runningDepth == 0) {
+            running.clear();
+            runningNext = 0;
+        }
+        if (!dropped)
+            return 0;
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                "@ziqstr_CParamInterfaceClientConnector_onProcessBaseData_NoClientObject No client "
                                "object defined.");
@@ -128,11 +180,8 @@ long CParamInterfaceClientConnector::onProcessBaseData()
             if (tookQueue)
                 break;
             tookQueue = true;
-            CPtrKeeper<CPendingList*> taken(takePendingList());
-            if (!taken)
+            if (!takePending(running))
                 break;
-            for (int i = 0; i < taken->getItemCount(); ++i)
-                running.emplace_back().takeOver((*taken)[i]);
         }
         CParamMessageBuffer const& message = running[runningNext++];
         if ((err = runMessage(*target, target->messageReader, CMemoryReader(message)))) {

@@ -1,14 +1,14 @@
 #pragma once
 // The editor's end of a connection: passes requests to the audio side and
 // queues what the audio side sends, running the queue on the editor's
-// interface on the thread that owns this connector.
+// interface on the thread that owns this connector. Once connected, a
+// repeating main-loop timer drains whatever still waits.
 #include <atomic>
 #include <cstdint>
 #include <deque>
 
 #include "Core/CArray.h"
 #include "Core/CObject.h"
-#include "Core/CPtrKeeper.h"
 #include "Core/CSyncObject.h"
 #include "Other/CParamInterfaceMessage.h"
 
@@ -22,12 +22,16 @@ public:
     // Parameter updates that wait at most; past it one is dropped and the
     // editor reads every parameter again at its next delivery.
     static constexpr int DefaultMaxPendingUpdates = 4096;
+    // Room the queue has from connecting on.
+    static constexpr int ReservedMessages = 256;
+    // Seconds between two drains of the queue by the main loop.
+    static constexpr double DrainInterval = 0.015;
 
     int32_t clientId = 0;  // given when registering with a base connector
     CSyncObject connectorSync;
     CParamInterfaceClient* client = nullptr;  // set by the editor's interface
     CSyncObject listSync;
-    CPtrKeeper<CPendingList*> pendingList;  // arrival order; null when none
+    CPendingList pendingList;  // arrival order
     // Under listSync, beside pendingList: each entry's key (count -2 for a
     // message that is not about a parameter), and how many are updates.
     CStructArray<CParamUpdateKey, 32> pendingKeys;
@@ -45,9 +49,10 @@ public:
     std::atomic<bool> deliveryPosted{false};
     size_t runningNext = 0;
     int runningDepth = 0;
+    uint64_t drainTimer = 0;  // 0 while not connected
 
     CParamInterfaceClientConnector() = default;
-    ~CParamInterfaceClientConnector() override = default;
+    ~CParamInterfaceClientConnector() override;
 
     static void registerHandlers(CObjectHandlers& handlers);
     static long _onProcessBaseData(CObject* object);
@@ -82,8 +87,20 @@ public:
     // Whether the calling thread owns this connector's tree.
     bool isOwnedByCallingThread();
 
-    // Takes the whole queue (null when nothing is pending).
-    CPendingList* takePendingList();
+    // On connecting: reserves the queue's room and starts the drain timer.
+    void startDrain();
+    // On leaving: the timer never fires again.
+    void stopDrain();
+    // Main thread, from the timer: runs what waits (through the owner's
+    // bridge when another thread owns this connector), and reads every value
+    // again after an overflow or after messages the audio side could not send.
+    void drain();
+    // Whether the audio side dropped messages since the last call.
+    virtual bool takeAudioSideDrops() { return false; }
+
+    // Moves the whole queue behind `into`; false when nothing was pending.
+    bool takePending(std::deque<CParamMessageBuffer>& into);
+    int getPendingCount();
 };
 
 } // namespace ziq

@@ -36,11 +36,14 @@ long CParamInterfaceClientConnectorUni::init()
                                CString::itos(CParamInterfaceBaseConnectorUni::MaxClientId + 1));
     baseConnector = found.get();
     clientId = id;
+    seenAudioDrops = baseConnector->audioThreadDrops.load(std::memory_order_acquire);
+    startDrain();
     return 0;
 }
 
 void CParamInterfaceClientConnectorUni::performRelease()
 {
+    stopDrain();
     if (baseConnector)
         baseConnector->unregisterClient(clientId, this);
     {
@@ -51,6 +54,18 @@ void CParamInterfaceClientConnectorUni::performRelease()
         client = nullptr;
     }
     CParamInterfaceClientConnector::performRelease();
+}
+
+bool CParamInterfaceClientConnectorUni::takeAudioSideDrops()
+{
+    // The base connector goes on the main thread, as this timer runs.
+    if (!baseConnector)
+        return false;
+    uint32_t const drops = baseConnector->audioThreadDrops.load(std::memory_order_acquire);
+    if (drops == seenAudioDrops)
+        return false;
+    seenAudioDrops = drops;
+    return true;
 }
 
 bool CParamInterfaceClientConnectorUni::sendDataToBase(CParamMessageBuffer& data)

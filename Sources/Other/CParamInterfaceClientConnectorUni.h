@@ -1,7 +1,8 @@
 #pragma once
 // The client connector for an editor living in the same process as the audio
 // side: finds the base connector by path, registers under a running client
-// id and passes each request straight to the base connector.
+// id and passes each request straight to the base connector. The queue's
+// drain timer runs from registering until release.
 #include "Other/CParamInterfaceBaseConnectorUni.h"
 #include "Other/CParamInterfaceClientConnector.h"
 
@@ -12,6 +13,7 @@ public:
     static constexpr char const* Tag = "other:param-interface-client-connector-uni";
 
     CParamInterfaceBaseConnectorUni* baseConnector = nullptr;  // null until registered
+    uint32_t seenAudioDrops = 0;  // the base connector's count at the last drain
 
     CParamInterfaceClientConnectorUni() = default;
     ~CParamInterfaceClientConnectorUni() override = default;
@@ -24,6 +26,7 @@ public:
     void performRelease() override;
     bool sendDataToBase(CParamMessageBuffer& data) override;
     void onBaseConnectorGone() override { baseConnector = nullptr; }
+    bool takeAudioSideDrops() override;
 };
 
 } // namespace ziq

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <thread>
 
+#include "Audio/Params/CAudioEvent.h"
+#include "Core/MainLoopTestSupport.h"
 #include "ParamInterfaceTestSupport.h"
 
 using namespace ziq;
@@ -42,10 +46,17 @@ protected:
 
     static int pendingCount(Editor const& e)
     {
-        CSyncKeeper lock(e.connector->listSync);
-        return e.connector->pendingList ? e.connector->pendingList->getItemCount() : 0;
+        return e.connector->getPendingCount();
     }
-    static CParamMessageBuffer const& pending(Editor const& e, int i) { return (*e.connector->pendingList)[i]; }
+    static CParamMessageBuffer const& pending(Editor const& e, int i) { return e.connector->pendingList[i]; }
+
+    // Defines a parameter "plugin.<x>" of one element and has the editor
+    // listen to it; the listener id.
+    int defineListened(Editor& e, char const* name, CAudioParam*& param)
+    {
+        param = define(name, described(name + 7, {{0.0}}));
+        return e.client->listenParam(CString(name), nullptr);
+    }
 };
 
 TEST_F(ConnectorTest, ClientIdsFollowRegistrationAndAreNeverReused)
@@ -260,10 +271,8 @@ TEST_F(ConnectorTest, WaitingUpdatesKeepTheLatestValueAndAnOverflowReadsEverythi
     CAudioParam* params[3] = {};
     Editor& e = openQueuedEditor();
     int ids[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        params[i] = define(names[i], described(names[i] + 7, {{0.0}}));
-        ids[i] = e.client->listenParam(CString(names[i]), nullptr);
-    }
+    for (int i = 0; i < 3; ++i)
+        ids[i] = defineListened(e, names[i], params[i]);
     for (long err : e.bridge->deliver(e.root))
         EXPECT_EQ(err, 0);
     e.received().clear();
@@ -306,6 +315,110 @@ TEST_F(ConnectorTest, WaitingUpdatesKeepTheLatestValueAndAnOverflowReadsEverythi
                 last = r.values;
         EXPECT_EQ(last, values(params[i], 0));
     }
+}
+
+// Sets a parameter's first element through its write path, as a host write or
+// the main thread's catch-up with automation does.
+void ConnectorTestSet(CAudioParam* p, double v)
+{
+    p->setElements(CAudioParam::makeChange(0, 0, 1, false, nullptr, p->getLayout(), &v, &p->storage.data), nullptr,
+                   CAudioParamDist{});
+}
+
+// The last whole value of group 0 the editor heard for a listener.
+std::vector<double> ConnectorTestLastHeard(Editor& e, int listenerId)
+{
+    std::vector<double> last;
+    for (auto const& r : e.received())
+        if (r.listenerId == listenerId && r.hasChange && r.group == 0)
+            last = r.values;
+    return last;
+}
+
+TEST_F(ConnectorTest, AnEditorBehindEndsWithEveryLastValueAtItsTimersNextDrain)
+{
+    useManualLoopClock();  // before connecting: the drain timer runs on this clock
+    char const* const names[] = {"plugin.a", "plugin.b", "plugin.c", "plugin.d"};
+    CAudioParam* params[4] = {};
+    Editor& e = openEditor();
+    int ids[4] = {};
+    for (int i = 0; i < 4; ++i)
+        ids[i] = defineListened(e, names[i], params[i]);
+    e.received().clear();
+    e.connector->maxPendingUpdates = 2;
+
+    // Writes reach the queue and wait for the main loop; the posted
+    // delivery is never run, and the queue overflows.
+    for (int round = 1; round <= 50; ++round)
+        for (int i = 0; i < 4; ++i)
+            ConnectorTestSet(params[i], 0.01 * round + 0.1 * i);
+    EXPECT_TRUE(e.received().empty());
+    EXPECT_TRUE(e.connector->isOverflowed.load());
+    EXPECT_EQ(e.connector->getPendingCount(), 2);
+
+    // Nothing before the timer is due; at its tick the editor takes what
+    // waits and reads every value again.
+    runLoopFor(CParamInterfaceClientConnector::DrainInterval * 0.5);
+    EXPECT_TRUE(e.received().empty());
+    runLoopFor(CParamInterfaceClientConnector::DrainInterval * 0.5);
+    EXPECT_EQ(e.connector->getPendingCount(), 0);
+    EXPECT_FALSE(e.connector->isOverflowed.load());
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(ConnectorTestLastHeard(e, ids[i]), std::vector<double>({0.01 * 50 + 0.1 * i}));
+    }
+
+    // The delivery posted meanwhile finds nothing; an idle tick sends nothing.
+    size_t const heard = e.received().size();
+    for (long err : e.bridge->deliver(e.root))
+        EXPECT_EQ(err, 0);
+    runLoopFor(CParamInterfaceClientConnector::DrainInterval * 4);
+    EXPECT_EQ(e.received().size(), heard);
+
+    // A released connector's timer is gone.
+    auto const timer = e.connector->drainTimer;
+    EXPECT_NE(timer, 0u);
+    closeEditor(e);
+    EXPECT_FALSE(mainLoop().removeTimer(timer));
+}
+
+TEST_F(ConnectorTest, AChangeOnTheAudioThreadTakesNoLockAndTheEditorReadsItAtItsNextDrain)
+{
+    useManualLoopClock();
+    CAudioParam* param = define("plugin.a", described("a", {{0.0}}));
+    Editor& e = openEditor();
+    int const id = e.client->listenParam(CString("plugin.a"), nullptr);
+    e.received().clear();
+
+    // Another thread holds the client map while the audio thread, inside a
+    // block, writes the parameter: its message neither waits nor is queued.
+    std::promise<void> held, release;
+    std::thread holder([&] {
+        CSyncKeeper lock(baseConnector->clientMapSync);
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    auto audio = std::async(std::launch::async, [&] {
+        CAudioEventList::CFixedNodesScope block(true);
+        ConnectorTestSet(param, 0.75);
+    });
+    bool const returned = audio.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    release.set_value();
+    holder.join();
+    audio.wait();
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(baseConnector->audioThreadDrops.load(), 1u);
+    EXPECT_EQ(e.connector->getPendingCount(), 0);
+    EXPECT_EQ(e.bridge->size(), 0);
+
+    // The editor's next drain reads the value again: nothing is lost.
+    EXPECT_TRUE(e.received().empty());
+    runLoopFor(CParamInterfaceClientConnector::DrainInterval);
+    EXPECT_EQ(ConnectorTestLastHeard(e, id), std::vector<double>({0.75}));
+    size_t const heard = e.received().size();
+    runLoopFor(CParamInterfaceClientConnector::DrainInterval * 3);
+    EXPECT_EQ(e.received().size(), heard);
 }
 
 TEST_F(ConnectorTest, MessagesFromAnotherThreadWaitForTheEditorsThread)
@@ -351,7 +464,7 @@ TEST_F(ConnectorTest, WithoutAClientObjectTheBatchIsDropped)
     auto lines = takeLines(results[0]);
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines[0].find("No client object defined."), std::string::npos);
-    EXPECT_EQ(e.connector->pendingList.get(), nullptr);
+    EXPECT_EQ(e.connector->getPendingCount(), 0);
 }
 
 } // namespace

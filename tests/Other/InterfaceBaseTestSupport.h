@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <variant>
@@ -137,9 +138,10 @@ public:
     std::vector<ReceivedMessage> take()
     {
         std::vector<ReceivedMessage> out;
-        ziq::CPtrKeeper<CPendingList*> list(takePendingList());
-        for (int i = 0; list && i < list->getItemCount(); ++i)
-            out.emplace_back((*list)[i]);
+        std::deque<ziq::CParamMessageBuffer> list;
+        takePending(list);
+        for (auto const& m : list)
+            out.emplace_back(m);
         return out;
     }
 

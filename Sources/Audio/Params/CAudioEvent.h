@@ -133,6 +133,9 @@ public:
     };
     // Whether this thread runs a host block now.
     static bool isInsideBlock() { return isInBlock; }
+    // Whether this thread runs a host block as the audio thread (where
+    // lists take no memory): nothing there may lock, allocate or post.
+    static bool isAudioThreadBlock() { return isFixedNodes; }
     // The nodes a list gets when it subscribes: its node blocks up to the
     // largest a pool serves.
     static constexpr int SubscribedNodes = 255;

@@ -3,6 +3,7 @@
 // finds no lock taken; nothing either thread set is lost.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "HostThreadsFixture.h"
@@ -43,8 +44,11 @@ TEST_F(HostThreads, TheAudioThreadNeverWaitsAndNothingIsLost)
     } const cases[] = {{44100.0, false}, {48000.0, false}, {96000.0, false}, {48000.0, true}};
     for (auto const& c : cases) {
         SCOPED_TRACE(std::to_string(c.rate) + (c.editor ? " with an editor" : ""));
-        if (c.editor)
+        if (c.editor) {
             openEditor();
+            // A small queue: the editor, pumped now and then, overflows.
+            client->clientConnector->maxPendingUpdates = 16;
+        }
         Run const result = run(c.rate, 512, Blocks);
         expectQuietInside(result);
         EXPECT_EQ(handler.fromAudio.load(), 0);
@@ -58,7 +62,8 @@ TEST_F(HostThreads, TheAudioThreadNeverWaitsAndNothingIsLost)
         }
         if (!c.editor)
             continue;
-        // The editor, behind all along, ends with every parameter's value.
+        // The editor, behind all along and overflowed, ends with every
+        // parameter's value.
         CAudioParamCollector* collector = effect->getParamCollector();
         for (size_t i = 0; i < listeners.size(); ++i) {
             CAudioParam* param = collector->getParam(listenerNames[i]);
@@ -104,4 +109,49 @@ TEST_F(HostThreads, AutomationMeetingABusyHandOverWaitsForTheNextBlockInOrder)
     EXPECT_EQ(effect->getParamNormalized(vst::ParamID(id)), 0.75);
     EXPECT_EQ(audioAndModel(id).second, real);
     EXPECT_EQ(handler.fromAudio.load(), 0);
+}
+
+TEST_F(HostThreads, TheEditorHearsOfNewChannelCountsFromTheMainLoopNotTheAudioThread)
+{
+    start(48000.0, 512);
+    openEditor();
+    vst3host::ParameterChanges none;
+    processElsewhere(512, &none);  // the host's layout settles
+    drainLoop();
+    ASSERT_EQ(client->inputChannelCount, 2);
+
+    // The host hands in a mono block: the audio thread notes the change and
+    // sends the editor nothing.
+    ThreadProbe::Counts inside;
+    std::thread audio([&] {
+        onAudioThread = true;
+        std::vector<float> in(512, 0.0f), out(512);
+        float* inPtrs[1] = {in.data()};
+        float* outPtrs[1] = {out.data()};
+        HostThreadsStereoBlock block(512, inPtrs, outPtrs, &none);
+        block.inBus.numChannels = 1;
+        block.outBus.numChannels = 1;
+        ThreadProbe probe;
+        effect->process(block.data);
+        inside = probe.seen();
+        onAudioThread = false;
+    });
+    audio.join();
+    // The new layout itself (ports, routing) is set up inside this block;
+    // the editor's part is only the note.
+    std::printf("  layout change: %ld system allocations, %ld frees, %ld mutex locks, %ld waits\n",
+                inside.systemAllocations, inside.frees, inside.locks, inside.lockWaits);
+    EXPECT_EQ(client->clientConnector->getPendingCount(), 0);
+    EXPECT_EQ(client->outputChannelCount, 2);
+
+    // The catch-up timer tells it.
+    auto* connector = static_cast<CParamInterfaceBaseConnectorUni*>(
+        effect->getRootObject()->findObjectInternal(CString("plugin.interface-base-connector")));
+    ASSERT_NE(connector, nullptr);
+    EXPECT_EQ(connector->audioThreadDrops.load(), 0u);
+    auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (client->outputChannelCount != 1 && std::chrono::steady_clock::now() < until)
+        CPlatMainLoop::instance().pump();
+    EXPECT_EQ(client->inputChannelCount, 1);
+    EXPECT_EQ(client->outputChannelCount, 1);
 }
