@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -27,13 +28,13 @@ constexpr int MaxTargets = 256;
 class X11ClipboardErrorTrap {
 public:
     explicit X11ClipboardErrorTrap(Display* display)
-        : display(display), first(NextRequest(display)), previous(XSetErrorHandler(onError))
+        : display(display), first(NextRequest(display)), previous(XSetErrorHandler(onError)), outer(active)
     {
         active = this;
     }
     ~X11ClipboardErrorTrap()
     {
-        if (active == this)
+        if (!finished)
             finish();
     }
     X11ClipboardErrorTrap(X11ClipboardErrorTrap const&) = delete;
@@ -44,20 +45,24 @@ public:
     {
         XSync(display, False);
         XSetErrorHandler(previous);
-        active = nullptr;
+        active = outer;
+        finished = true;
         return !failed;
     }
 
 private:
     static int onError(Display* d, XErrorEvent* error)
     {
-        X11ClipboardErrorTrap* trap = active;
-        if (trap && d == trap->display && error->serial >= trap->first) {
-            trap->failed = true;
-            return 0;
+        // The innermost trap that had started when the request was made.
+        XErrorHandler chained = nullptr;
+        for (X11ClipboardErrorTrap* trap = active; trap; trap = trap->outer) {
+            if (d == trap->display && error->serial >= trap->first) {
+                trap->failed = true;
+                return 0;
+            }
+            chained = trap->previous;
         }
         // Older requests' errors belong to whoever handled errors before.
-        XErrorHandler chained = trap ? trap->previous : nullptr;
         return chained ? chained(d, error) : 0;
     }
 
@@ -65,7 +70,9 @@ private:
     Display* display;
     unsigned long first;
     XErrorHandler previous;
+    X11ClipboardErrorTrap* outer;
     bool failed = false;
+    bool finished = false;
 };
 
 // Larger data goes by INCR in pieces of this size, well inside a request.
@@ -78,69 +85,80 @@ struct X11ClipboardFree {
     void operator()(unsigned char* p) const { XFree(p); }
 };
 
-// Text of a flavour as code points; malformed input becomes U+FFFD.
+// Text of a flavour as code points; malformed input becomes U+FFFD. Written
+// in place: a large clipboard must be converted well within a reader's wait.
 std::u32string decodeText(CPlatClipboard::Kind kind, std::vector<unsigned char> const& bytes)
 {
-    std::u32string text;
     size_t const n = bytes.size();
+    unsigned char const* in = bytes.data();
+    std::u32string text(kind == CPlatClipboard::KindUTF16Text ? n / 2 : n, U'\0');
+    size_t out = 0;
     if (kind == CPlatClipboard::Kind8BitText) {
-        text.assign(bytes.begin(), bytes.end());
+        for (; out < n; ++out)
+            text[out] = in[out];
     } else if (kind == CPlatClipboard::KindUTF16Text) {
         for (size_t i = 0; i + 1 < n; i += 2) {
             uint16_t unit;
-            std::memcpy(&unit, bytes.data() + i, 2);  // machine byte order
+            std::memcpy(&unit, in + i, 2);  // machine byte order
             char32_t c = unit;
             if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < n) {
                 uint16_t low;
-                std::memcpy(&low, bytes.data() + i + 2, 2);
+                std::memcpy(&low, in + i + 2, 2);
                 if (low >= 0xDC00 && low < 0xE000) {
                     c = 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (low - 0xDC00);
                     i += 2;
                 }
             }
-            text += (c >= 0xD800 && c < 0xE000) ? U'\uFFFD' : c;
+            text[out++] = (c >= 0xD800 && c < 0xE000) ? U'\uFFFD' : c;
         }
     } else {
         for (size_t i = 0; i < n;) {
-            unsigned char const b = bytes[i];
-            int const extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-            char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-            bool ok = extra >= 0 && i + size_t(extra) < n;
+            unsigned char const b = in[i];
+            if (b < 0x80) {
+                text[out++] = b;
+                ++i;
+                continue;
+            }
+            int const extra = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+            char32_t c = extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+            bool ok = extra > 0 && i + size_t(extra) < n;
             for (int k = 1; ok && k <= extra; ++k) {
-                ok = (bytes[i + size_t(k)] & 0xC0) == 0x80;
-                c = (c << 6) | (bytes[i + size_t(k)] & 0x3F);
+                ok = (in[i + size_t(k)] & 0xC0) == 0x80;
+                c = (c << 6) | (in[i + size_t(k)] & 0x3F);
             }
             char32_t const least[] = {0, 0x80, 0x800, 0x10000};
             ok = ok && c >= least[extra] && c <= 0x10FFFF && !(c >= 0xD800 && c < 0xE000);
-            text += ok ? c : U'\uFFFD';
+            text[out++] = ok ? c : U'\uFFFD';
             i += ok ? size_t(extra) + 1 : 1;
         }
     }
+    text.resize(out);
     return text;
 }
 
 std::vector<unsigned char> encodeUTF8(std::u32string const& text)
 {
-    std::vector<unsigned char> out;
-    out.reserve(text.size());
+    std::vector<unsigned char> bytes(text.size() * 4);
+    unsigned char* out = bytes.data();
     for (char32_t c : text) {
         if (c < 0x80) {
-            out.push_back(static_cast<unsigned char>(c));
+            *out++ = static_cast<unsigned char>(c);
         } else if (c < 0x800) {
-            out.push_back(static_cast<unsigned char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<unsigned char>(0x80 | (c & 0x3F)));
+            *out++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+            *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            out.push_back(static_cast<unsigned char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<unsigned char>(0x80 | (c & 0x3F)));
+            *out++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+            *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
         } else {
-            out.push_back(static_cast<unsigned char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<unsigned char>(0x80 | (c & 0x3F)));
+            *out++ = static_cast<unsigned char>(0xF0 | (c >> 18));
+            *out++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+            *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
         }
     }
-    return out;
+    bytes.resize(size_t(out - bytes.data()));
+    return bytes;
 }
 
 // STRING is Latin-1: what it lacks becomes '?'.
@@ -388,12 +406,14 @@ bool CPlatX11Clipboard::answerTarget(XSelectionRequestEvent const& request, Atom
                 if (std::find(values.begin(), values.end(), long(a)) == values.end())
                     values.push_back(long(a));
             };
-            for (Entry const& e : items.empty() ? std::vector<Entry>{} : items[0])
-                offer(e.target);
             Kind kind;
-            if (textSource(kind)) {
-                for (Atom a : {utf8Atom, utf8MimeAtom, stringAtom, textAtom})
-                    offer(a);
+            if (!items.empty()) {
+                for (Entry const& e : items[0])
+                    offer(e.target);
+                if (textSource(kind)) {
+                    for (Atom a : {utf8Atom, utf8MimeAtom, stringAtom, textAtom})
+                        offer(a);
+                }
             }
         }
         X11ClipboardErrorTrap trap(display);
@@ -428,8 +448,8 @@ bool CPlatX11Clipboard::answerTarget(XSelectionRequestEvent const& request, Atom
 
 bool CPlatX11Clipboard::sendProperty(Window requestor, Atom property, Atom type, std::vector<unsigned char> bytes)
 {
-    X11ClipboardErrorTrap trap(display);
     if (bytes.size() <= chunkBytes(display)) {
+        X11ClipboardErrorTrap trap(display);
         XChangeProperty(display, requestor, property, type, 8, PropModeReplace, bytes.data(), int(bytes.size()));
         return trap.finish();
     }
@@ -443,6 +463,7 @@ bool CPlatX11Clipboard::sendProperty(Window requestor, Atom property, Atom type,
     }
     if (outgoing.size() >= MaxOutgoing)
         return false;
+    X11ClipboardErrorTrap trap(display);
     long size = long(bytes.size());
     XSelectInput(display, requestor, PropertyChangeMask);
     XChangeProperty(display, requestor, property, incrAtom, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&size),

@@ -2,16 +2,20 @@
 // The desktop's clipboard as the CLIPBOARD selection of an X display.
 //
 // Writing makes this process the selection's owner: item 0 is offered under
-// each flavour's own type and, from its first text flavour, as UTF8_STRING,
-// STRING and TEXT (UTF-16 text goes out as UTF-8; STRING and TEXT as
-// Latin-1, '?' for what it lacks). Reading asks the owner for its TARGETS
+// each flavour's own type and, from its first text flavour, as UTF8_STRING
+// and "text/plain;charset=utf-8" (UTF-16 text goes out as UTF-8), STRING
+// (Latin-1, '?' for what it lacks) and TEXT (Latin-1 when that holds it
+// all, else UTF-8). Reading asks the owner for its TARGETS
 // and offers them as one item; UTF8_STRING and "text/plain;charset=utf-8"
-// are UTF-8 text, STRING 8-bit text, any other type an opaque flavour.
+// are UTF-8 text, STRING 8-bit text, any other type an opaque flavour (an
+// owner that refuses TARGETS is asked for UTF8_STRING and STRING).
 // While this process owns the selection, reads come from its own items.
 //
 // Every wait for another client is bounded (readTimeout, restarted by each
 // chunk of an incremental transfer) and pumps only this clipboard's events
-// from the connection; everything else stays queued for the caller. Data
+// from the connection; everything else stays queued for the caller (read
+// from the socket already, so the caller drains XPending after a clipboard
+// call rather than wait for its fd to wake). Data
 // larger than MaxTransferBytes is refused both ways; data larger than a
 // request goes through INCR.
 //

@@ -169,6 +169,9 @@ void X11ClipboardServeUntilClosed(Display* display, CPlatX11Clipboard& clipboard
 void X11ClipboardReportRead(Display* display, int toTest)
 {
     CPlatX11Clipboard reader(display);
+    // Converting megabytes under a sanitizer on a busy machine can take
+    // longer than the usual second; these reads are not about the wait.
+    reader.setReadTimeout(std::chrono::seconds(5));
     reader.synchronize();
     int count = reader.getItemCount();
     X11ClipboardSend(toTest, X11ClipboardBytes(std::to_string(count)));
@@ -379,10 +382,12 @@ TEST_F(CPlatX11ClipboardTest, LargeTextGoesInPiecesAndTooLargeIsRefused)
     std::vector<X11ClipboardFlavorRead> read;
     ASSERT_TRUE(X11ClipboardReadInPeer(server.name, display.get(), clipboard, count, read));
     EXPECT_EQ(count, 1);
-    size_t whole = 0;
-    for (auto const& f : read)
-        whole += f.data == large;
-    EXPECT_EQ(whole, 4u);  // UTF8_STRING, text/plain;charset=utf-8, STRING, TEXT
+    // UTF8_STRING, text/plain;charset=utf-8, STRING, TEXT
+    ASSERT_EQ(read.size(), 4u);
+    for (auto const& f : read) {
+        EXPECT_EQ(f.data.size(), large.size()) << f.typeAndKind;
+        EXPECT_TRUE(f.data == large) << f.typeAndKind;
+    }
 
     // More than the limit is refused and leaves the clipboard as it was.
     Bytes const tooLarge(CPlatX11Clipboard::MaxTransferBytes + 1, 'x');
@@ -390,6 +395,73 @@ TEST_F(CPlatX11ClipboardTest, LargeTextGoesInPiecesAndTooLargeIsRefused)
     Bytes kept;
     ASSERT_TRUE(clipboard.copyFlavorData(0, "UTF8_STRING", kept));
     EXPECT_EQ(kept.size(), large.size());
+}
+
+namespace {
+
+// In the child: a requestor that takes the first INCR step of a large
+// flavour and then destroys its window, so that the next piece has nowhere
+// to go.
+void X11ClipboardVanishingRequestor(Display* d, int toTest)
+{
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(d, w, PropertyChangeMask);
+    Atom property = XInternAtom(d, "X11ClipboardTestData", False);
+    XConvertSelection(d, XInternAtom(d, "CLIPBOARD", False), XInternAtom(d, "UTF8_STRING", False), property, w,
+                      CurrentTime);
+    XFlush(d);
+    for (int slices = 0; slices < 250; ++slices) {
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type != SelectionNotify || e.xselection.property == None)
+                continue;
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* raw = nullptr;
+            XGetWindowProperty(d, w, property, 0, 16, False, AnyPropertyType, &type, &format, &count, &after, &raw);
+            if (raw)
+                XFree(raw);
+            char* name = type != None ? XGetAtomName(d, type) : nullptr;
+            X11ClipboardSend(toTest, X11ClipboardBytes(name ? name : "None"));
+            if (name)
+                XFree(name);
+            XDeleteProperty(d, w, property);
+            XDestroyWindow(d, w);
+            XSync(d, False);
+            return;
+        }
+        pollfd p{ConnectionNumber(d), POLLIN, 0};
+        poll(&p, 1, 20);
+    }
+    X11ClipboardSend(toTest, X11ClipboardBytes("no reply"));
+}
+
+} // namespace
+
+TEST_F(CPlatX11ClipboardTest, RequestorGoneInTheMiddleOfIncrLeavesTheOwnerServing)
+{
+    CPlatX11Clipboard clipboard(display.get());
+    Bytes const large(1u << 20, 'q');
+    ASSERT_TRUE(X11ClipboardPut(clipboard, "UTF8_STRING", CPlatClipboard::KindUTF8Text, large));
+    {
+        X11ClipboardPeer requestor(server.name, [](Display* d, int toTest, int) {
+            X11ClipboardVanishingRequestor(d, toTest);
+        });
+        Bytes record;
+        ASSERT_TRUE(requestor.receive(record, display.get(), &clipboard));
+        EXPECT_EQ(record, X11ClipboardBytes("INCR"));
+        requestor.finish();
+    }
+    // The failed piece was the clipboard's error, not the process's end;
+    // the next reader gets the whole text.
+    int count = 0;
+    std::vector<X11ClipboardFlavorRead> read;
+    ASSERT_TRUE(X11ClipboardReadInPeer(server.name, display.get(), clipboard, count, read));
+    EXPECT_EQ(count, 1);
+    ASSERT_FALSE(read.empty());
+    EXPECT_EQ(read[0].data, large);
 }
 
 TEST_F(CPlatX11ClipboardTest, NoOwnerReadsAsEmptyAndOwnershipEndsWithTheClipboard)
