@@ -33,7 +33,8 @@ bool isHostLSBFirst()
 
 } // namespace
 
-CPlatX11Target::CPlatX11Target(Display* display, Window window) : display(display), window(window)
+CPlatX11Target::CPlatX11Target(Display* display, Window window, bool sharedMemory)
+    : display(display), window(window), sharedAllowed(sharedMemory)
 {
     XWindowAttributes attributes;
     if (!display || !XGetWindowAttributes(display, window, &attributes))
@@ -158,7 +159,7 @@ bool CPlatX11Target::ensureStaging(int width, int height)
             height = staging->height;
         releaseStaging();
     }
-    return createShared(width, height) || createPlain(width, height);
+    return (sharedAllowed && createShared(width, height)) || createPlain(width, height);
 }
 
 void CPlatX11Target::convert(CPlatImage const& image)

@@ -12,8 +12,9 @@ namespace ziq {
 
 class CPlatX11Target : public CPlatImageTarget {
 public:
-    // The display stays the caller's and must outlive the target.
-    CPlatX11Target(Display* display, Window window);
+    // The display stays the caller's and must outlive the target. Without
+    // sharedMemory every blit goes through XPutImage (for comparing the two).
+    CPlatX11Target(Display* display, Window window, bool sharedMemory = true);
     ~CPlatX11Target() override;
     CPlatX11Target(CPlatX11Target const&) = delete;
     CPlatX11Target& operator=(CPlatX11Target const&) = delete;
@@ -44,6 +45,7 @@ private:
     int depth = 0;
     GC gc = nullptr;
     bool usable = false;
+    bool sharedAllowed = true;
     bool shared = false;
     Channel red, green, blue;
     XImage* staging = nullptr;

@@ -22,14 +22,14 @@ using ziqtest::X11Server;
 namespace {
 
 // Pure colours blitted into a window and read back from the server.
-void expectColoursReadBack(Display* display, bool ownServer)
+void expectColoursReadBack(Display* display, bool ownServer, bool sharedMemory)
 {
     int screen = DefaultScreen(display);
     Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 300, 200, 0, 0, 0);
     XMapWindow(display, window);
     XSync(display, False);
 
-    CPlatX11Target target(display, window);
+    CPlatX11Target target(display, window, sharedMemory);
     ASSERT_TRUE(target.isUsable());
     struct Case {
         uint8_t r, g, b;
@@ -47,9 +47,10 @@ void expectColoursReadBack(Display* display, bool ownServer)
         }
         target.blit(*image, c.x, c.y);
     }
-    // A local Xvfb offers MIT-SHM, so its path is the one tested there.
-    if (ownServer) {
-        EXPECT_TRUE(target.isUsingSharedMemory());
+    // A local Xvfb offers MIT-SHM, so its path is the one tested there
+    // unless the target is told to leave it.
+    if (ownServer || !sharedMemory) {
+        EXPECT_EQ(target.isUsingSharedMemory(), sharedMemory);
     }
     XSync(display, False);
     for (const Case& c : cases) {
@@ -99,7 +100,10 @@ TEST(CPlatX11Target, PureColoursReadBackUnchanged)
                 GTEST_SKIP() << "no X display: Xvfb did not start and DISPLAY cannot be opened";
             continue;
         }
-        expectColoursReadBack(display.get(), ownServer);
+        for (bool sharedMemory : {true, false}) {
+            SCOPED_TRACE(sharedMemory ? "shared memory" : "XPutImage");
+            expectColoursReadBack(display.get(), ownServer, sharedMemory);
+        }
     }
 }
 
