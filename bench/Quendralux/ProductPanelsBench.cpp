@@ -21,44 +21,15 @@
 #include "UI/Windows/CStdEventBridge.h"
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
+#include "WindowBenchSupport.h"
 
 using namespace ziq;
+using namespace ziqbench;
 
 namespace {
 
 constexpr int PanelsWidth = 798;
 constexpr int PanelsHeight = 215;
-
-using PanelsAttrs = std::vector<std::pair<char const*, std::string>>;
-
-void panelsRegisterOnce(char const* tag, CObject::CreateFunction create, CObject::RegisterFunction handlers)
-{
-    if (!CObject::Creators.findNode(tag))
-        CApplication::registerClass({tag, create, handlers});
-}
-
-void panelsDestroy(CObject* o)
-{
-    for (int i = o->getChildCount() - 1; i >= 0; --i)
-        panelsDestroy(o->getChild(i));
-    delete o;
-}
-
-CObject* panelsMade(CObject* parent, char const* tag, char const* name, PanelsAttrs const& attrs,
-                    bool withChildren = true)
-{
-    CObject* o = nullptr;
-    parent->addChild(o, tag, name, false);
-    if (!o)
-        return nullptr;
-    for (auto const& [key, value] : attrs)
-        o->setAttribute(key, value.c_str(), false);
-    o->init();
-    o->initAttrs();
-    if (withChildren)
-        o->initChilds();
-    return o;
-}
 
 // root { ui (thread owner) { shared data, palette, window { renderer, two
 // rows of six panels, each with its shadow, texture, light and gradient } } }
@@ -76,16 +47,16 @@ struct CPanelsWindow {
         if (!CObject::SharedObject.get()->findObjectInternal("is.frame")
             && CApplication::initSharedObject("SharedData.xml") != 0)
             return;
-        panelsRegisterOnce(CWindowSharedData::Tag, &CWindowSharedData::create, &CWindowSharedData::registerHandlers);
-        panelsRegisterOnce(CDynamicPalette::Tag, &CDynamicPalette::create, &CDynamicPalette::registerHandlers);
-        panelsRegisterOnce(CView::Tag, &CView::create, &CView::registerHandlers);
-        panelsRegisterOnce(CWindowRenderer::Tag, &CWindowRenderer::create, &CWindowRenderer::registerHandlers);
+        registerOnce(CWindowSharedData::Tag, &CWindowSharedData::create, &CWindowSharedData::registerHandlers);
+        registerOnce(CDynamicPalette::Tag, &CDynamicPalette::create, &CDynamicPalette::registerHandlers);
+        registerOnce(CView::Tag, &CView::create, &CView::registerHandlers);
+        registerOnce(CWindowRenderer::Tag, &CWindowRenderer::create, &CWindowRenderer::registerHandlers);
         root->initRoot();
         root->setNotifyServer(new CNotifyServer);
-        CObject* ui = panelsMade(root, CStdEventBridge::Tag, "ui", {});
-        panelsMade(ui, CWindowSharedData::Tag, "window-shared-data", {});
-        panelsMade(ui, CDynamicPalette::Tag, "palette", {});
-        window = static_cast<CView*>(panelsMade(ui, CView::Tag, "win",
+        CObject* ui = made(root, CStdEventBridge::Tag, "ui", {});
+        made(ui, CWindowSharedData::Tag, "window-shared-data", {});
+        made(ui, CDynamicPalette::Tag, "palette", {});
+        window = static_cast<CView*>(made(ui, CView::Tag, "win",
                                                 {{"is-root-view", "true"},
                                                  {"window-alignment", "bottom"},
                                                  {"palette", "Blue"},
@@ -93,36 +64,36 @@ struct CPanelsWindow {
                                                  {"width", std::to_string(PanelsWidth)},
                                                  {"height", std::to_string(PanelsHeight)}},
                                                 false));
-        renderer = static_cast<CWindowRenderer*>(panelsMade(window, CWindowRenderer::Tag, "window-renderer",
+        renderer = static_cast<CWindowRenderer*>(made(window, CWindowRenderer::Tag, "window-renderer",
                                                             {{"num-threads", std::to_string(workers)}}, false));
-        panelsMade(renderer, CTimer::Tag, "render-timer", {{"fps", "30"}});
+        made(renderer, CTimer::Tag, "render-timer", {{"fps", "30"}});
         renderer->initChilds();
-        PanelsAttrs const full{{"placement", "overlay"}, {"width", "100%"}, {"height", "100%"}};
-        auto withFull = [&](PanelsAttrs more) {
+        BenchAttrs const full{{"placement", "overlay"}, {"width", "100%"}, {"height", "100%"}};
+        auto withFull = [&](BenchAttrs more) {
             more.insert(more.begin(), full.begin(), full.end());
             return more;
         };
         for (int row = 0; row < 2; ++row) {
-            CObject* band = panelsMade(window, CView::Tag, "row",
+            CObject* band = made(window, CView::Tag, "row",
                                        {{"placement", "top"}, {"width", "full"}, {"height", "107"}}, false);
             for (int i = 0; i < 6; ++i) {
-                CObject* panel = panelsMade(band, "ui:frame", "panel",
+                CObject* panel = made(band, "ui:frame", "panel",
                                             {{"placement", "inline"}, {"width", "133"}, {"height", "107"},
                                              {"has-borders", "true"}, {"image-set", "shared::is.frame"},
                                              {"color", "RealisticPanel"}},
                                             false);
                 if (!panel)
                     return;
-                panelsMade(panel, "ui:shadow", "shadow",
+                made(panel, "ui:shadow", "shadow",
                            withFull({{"has-borders", "true"}, {"image-set", "shared::is.shadow"},
                                      {"color", "Shadow"}, {"draw-opacity", "0.4"}}));
-                panelsMade(panel, "ui:picture", "texture",
+                made(panel, "ui:picture", "texture",
                            withFull({{"image-set", "shared::is.texture"}, {"is-tiling-x", "true"},
                                      {"is-tiling-y", "true"}, {"crop", "0"}, {"draw-opacity", "0.33"}}));
-                panelsMade(panel, "ui:overlay-global-light", "light",
+                made(panel, "ui:overlay-global-light", "light",
                            withFull({{"image-set", "shared::is.globallight"}, {"color", "GlobalLight"},
                                      {"crop", "0"}, {"pos-x", "0.3"}, {"pos-y", "0.2"}, {"draw-opacity", "0.33"}}));
-                panelsMade(panel, "ui:overlay-gradient", "gradient",
+                made(panel, "ui:overlay-gradient", "gradient",
                            withFull({{"is-tiling-x", "true"}, {"is-tiling-y", "true"}, {"crop", "0"},
                                      {"color", "RealisticPanelGradient"}, {"draw-opacity", "0.66"}}));
                 panel->initChilds();
@@ -132,7 +103,7 @@ struct CPanelsWindow {
         window->initChilds();  // "content-ready": the window and its first frame
         isMade = true;
     }
-    ~CPanelsWindow() { panelsDestroy(root); }
+    ~CPanelsWindow() { destroyTree(root); }
 };
 
 // Arg: worker threads.
@@ -154,22 +125,7 @@ void ProductPanelsRedraw_ours(benchmark::State& state)
 // As many pixels filled once, row by row.
 void ProductPanelsRedraw_base(benchmark::State& state)
 {
-    std::vector<uint8_t> pixels(size_t(PanelsWidth) * PanelsHeight * 4);
-    uint8_t value = 0;
-    for (auto _ : state) {
-        ++value;
-        for (int y = 0; y < PanelsHeight; ++y) {
-            uint8_t* p = pixels.data() + size_t(y) * PanelsWidth * 4;
-            for (int x = 0; x < PanelsWidth; ++x, p += 4) {
-                p[0] = value;
-                p[1] = uint8_t(value + 1);
-                p[2] = uint8_t(value + 2);
-            }
-        }
-        benchmark::DoNotOptimize(pixels.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    plainWindowFill(state, PanelsWidth, PanelsHeight);
 }
 
 } // namespace

@@ -98,14 +98,7 @@ protected:
                 EXPECT_EQ(root->updateDelayedOperations(), 0);
                 root->redrawAll();
             }
-            EXPECT_EQ(r->render(), 0);
-            backend.flushPaints();
-            CPlatHeadlessWindow const* w = nativeOf(r);
-            std::vector<int> pixels;
-            for (int y = 0; y < 300; ++y)
-                for (int x = 0; x < 400; ++x)
-                    pixels.push_back(pixelAt(w, x, y));
-            out.push_back(std::move(pixels));
+            out.push_back(renderedPixels(r, 400, 300));
         }
         return out;
     }
