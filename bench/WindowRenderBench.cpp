@@ -21,8 +21,12 @@
 #include "UI/Windows/CStdEventBridge.h"
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
+#include "WindowBenchSupport.h"
 
 using namespace ziq;
+using ziqbench::destroyTree;
+using ziqbench::made;
+using ziqbench::registerOnce;
 
 namespace {
 
@@ -60,33 +64,6 @@ private:
     CColor colour;
     int shade = -1;
 };
-
-void registerOnce(char const* tag, CObject::CreateFunction create, CObject::RegisterFunction handlers)
-{
-    if (!CObject::Creators.findNode(tag))
-        CApplication::registerClass({tag, create, handlers});
-}
-
-void destroyTree(CObject* o)
-{
-    for (int i = o->getChildCount() - 1; i >= 0; --i)
-        destroyTree(o->getChild(i));
-    delete o;
-}
-
-CObject* made(CObject* parent, char const* tag, char const* name,
-              std::vector<std::pair<char const*, std::string>> const& attrs, bool withChildren = true)
-{
-    CObject* o = nullptr;
-    parent->addChild(o, tag, name, false);
-    for (auto const& [key, value] : attrs)
-        o->setAttribute(key, value.c_str(), false);
-    o->init();
-    o->initAttrs();
-    if (withChildren)
-        o->initChilds();
-    return o;
-}
 
 // root { ui (thread owner) { shared data, palette, window { renderer, rows of tiles } } }
 struct CWindowTree {
@@ -160,23 +137,7 @@ void WindowFullRedraw_ours(benchmark::State& state)
 // The window's pixels filled once, row by row.
 void WindowFullRedraw_base(benchmark::State& state)
 {
-    int const w = Width * int(state.range(0)), h = Height * int(state.range(0));
-    std::vector<uint8_t> pixels(size_t(w) * h * 4);
-    uint8_t value = 0;
-    for (auto _ : state) {
-        ++value;
-        for (int y = 0; y < h; ++y) {
-            uint8_t* p = pixels.data() + size_t(y) * w * 4;
-            for (int x = 0; x < w; ++x, p += 4) {
-                p[0] = value;
-                p[1] = uint8_t(value + 1);
-                p[2] = uint8_t(value + 2);
-            }
-        }
-        benchmark::DoNotOptimize(pixels.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    ziqbench::plainWindowFill(state, Width * int(state.range(0)), Height * int(state.range(0)));
 }
 
 } // namespace

@@ -209,6 +209,20 @@ protected:
         return p ? (p[0] << 16) | (p[1] << 8) | p[2] : -1;
     }
 
+    // Renders a frame, paints it and returns the window's w x h pixels as
+    // pixelAt gives them, row by row.
+    std::vector<int> renderedPixels(ziq::CWindowRenderer* r, int w, int h)
+    {
+        EXPECT_EQ(r->render(), 0);
+        backend.flushPaints();
+        ziq::CPlatHeadlessWindow const* window = nativeOf(r);
+        std::vector<int> pixels;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                pixels.push_back(pixelAt(window, x, y));
+        return pixels;
+    }
+
     ziq::CPlatHeadlessWindowBackend& backend = ziq::CPlatHeadlessWindowBackend::instance();
     CIdleBridge bridge;
 };

@@ -56,14 +56,7 @@ protected:
                 else
                     tiles[i]->redrawAll();
             }
-            EXPECT_EQ(r->render(), 0);
-            backend.flushPaints();
-            CPlatHeadlessWindow const* w = nativeOf(r);
-            std::vector<int> pixels;
-            for (int y = 0; y < 300; ++y)
-                for (int x = 0; x < 400; ++x)
-                    pixels.push_back(pixelAt(w, x, y));
-            frames.push_back(std::move(pixels));
+            frames.push_back(renderedPixels(r, 400, 300));
         }
         return frames;
     }
