@@ -567,7 +567,8 @@ void CAudioWrapperVST3::handleExtEventAutomation(CExtEvent const& event)
 
 IPlugView* CAudioWrapperVST3::createView(FIDString name)
 {
-    if (!name || std::strcmp(name, "editor") != 0)
+    // An instance not initialised (or terminated) has no tree to show.
+    if (!name || std::strcmp(name, "editor") != 0 || !isLive())
         return nullptr;
     CFPUState guard;
     return new CAudioWrapperVST3Editor(this);

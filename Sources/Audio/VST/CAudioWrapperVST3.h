@@ -62,7 +62,8 @@ public:
     vst::tresult setParamNormalized(vst::ParamID id, vst::ParamValue value) override;
     vst::ParamValue getParamNormalized(vst::ParamID id) override;
     // A new editor view for "editor" (exact text), with one reference for
-    // the caller; null for any other name or none. Nothing else happens.
+    // the caller; null for any other name or none, and while the instance
+    // is not initialised. Nothing else happens.
     vst::IPlugView* createView(vst::FIDString name) override;
 
     // --- IUnitInfo ---
