@@ -19,7 +19,7 @@ class X11Server {
 public:
     // Starts Xvfb, which picks a free display and writes its number to a
     // pipe once it accepts connections.
-    bool startXvfb(int depth)
+    bool startXvfb(int depth, int width = 640, int height = 480)
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -29,7 +29,7 @@ public:
         // The read end goes first: it may be fd 3 itself.
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        std::string screen = "640x480x" + std::to_string(depth);
+        std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
         char const* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr};
         int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
