@@ -1,0 +1,188 @@
+// quendralux-editor-host run as built: its command line, its script check,
+// and the built bundle's editor as the tool finds it.
+#include <gtest/gtest.h>
+
+#ifdef QUENDRALUX_EDITOR_HOST_BIN
+
+#include <string>
+#include <vector>
+
+#include "Core/FileTestSupport.h"
+#include "Platform/X11/X11ServerTestSupport.h"
+#include "Tools/PngReadSupport.h"
+#include "Support/EnvSupport.h"
+#include "Support/ProcessSupport.h"
+
+namespace {
+
+struct EditorHostOutcome {
+    int status = -1;
+    std::string out, err;
+};
+
+class EditorHostTool : public ::testing::Test {
+protected:
+    EditorHostOutcome run(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), QUENDRALUX_EDITOR_HOST_BIN);
+        auto const exit = ziqtest::runProgram(std::move(args), dir.path("stdout.txt"), dir.path("stderr.txt"), false);
+        EditorHostOutcome result;
+        result.status = exit.exited ? exit.status : -1;
+        result.out = ziqtest::readFile(dir.path("stdout.txt"));
+        result.err = ziqtest::readFile(dir.path("stderr.txt"));
+        return result;
+    }
+
+    ziqtest::TempDir dir;
+};
+
+} // namespace
+
+TEST_F(EditorHostTool, ChecksScriptsFromFilesAndTheCommandLine)
+{
+    ziqtest::writeFile(dir.path("script.txt"), "# open, look, leave\nclick 10 20\nkey ctrl+s\n\nclose\nreopen\n");
+    auto result = run({"--check", "--script", dir.path("script.txt"), "-c", "wait 100; shot a.png"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "click 10 20\nkey ctrl+s\nclose\nreopen\nwait 100\nshot a.png\n");
+
+    ziqtest::writeFile(dir.path("bad.txt"), "click 1 2\nresize 0 5\n");
+    result = run({"--check", "--script", dir.path("bad.txt")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quendralux-editor-host: " + dir.path("bad.txt") +
+                              ":2: 'resize': '0' is not a whole number from 1 to 16384\n");
+    result = run({"--check", "-c", "close", "-c", "click 1 1"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quendralux-editor-host: -c2:1: 'click' needs an open editor: it was closed at -c1:1\n");
+    result = run({"--check", "--script", dir.path("missing.txt")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quendralux-editor-host: cannot read the script '" + dir.path("missing.txt") + "'\n");
+}
+
+TEST_F(EditorHostTool, UsageAndWrongCommandLines)
+{
+    auto result = run({"--help"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.rfind("usage: quendralux-editor-host BUNDLE.vst3", 0), 0u) << result.out;
+    struct Case {
+        std::vector<std::string> args;
+        char const* message;
+    };
+    for (Case const& c : {Case{{}, "name the bundle whose editor to open"},
+                          Case{{"a.vst3", "b.vst3"}, "one bundle only, not also 'b.vst3'"},
+                          Case{{"a.vst3", "--display"}, "'--display' is no option or lacks its value"},
+                          Case{{"--frobnicate"}, "'--frobnicate' is no option or lacks its value"}}) {
+        result = run(c.args);
+        EXPECT_EQ(result.status, 2);
+        std::string const last = "quendralux-editor-host: " + std::string(c.message) + "\n";
+        ASSERT_GE(result.err.size(), last.size());
+        EXPECT_EQ(result.err.substr(result.err.size() - last.size()), last);
+        EXPECT_EQ(result.err.rfind("usage:", 0), 0u);
+    }
+    result = run({dir.path("None.vst3")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quendralux-editor-host: no VST3 module at '" + dir.path("None.vst3") + "'\n");
+}
+
+TEST_F(EditorHostTool, TheBuiltBundleWithoutAnEditorSaysSoWithoutADisplay)
+{
+    // No display is opened before there is an editor to show.
+    ziqtest::ScopedEnv env;
+    env.set("DISPLAY", ":9999");
+    auto const result = run({QUENDRALUX_BUNDLE, "-c", "shot never.png"});
+    if (result.status == 0 || result.out.find("view: created") != std::string::npos)
+        GTEST_SKIP() << "the bundle has an editor now";
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quendralux-editor-host: the effect has no editor (createView(\"editor\") answered null)\n");
+    EXPECT_EQ(result.out, "");
+}
+
+// The probe's editor under the test's own Xvfb: the opening order's lines,
+// a click's edit and colour, a key's colour and the size the editor asks
+// for, a host resize through the editor's constraint, close and reopen.
+TEST_F(EditorHostTool, DrivesAnEditorUnderXvfb)
+{
+    ziqtest::X11Server server;
+    if (!server.startXvfb(24, 1024, 768))
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    ziqtest::ScopedEnv env;
+    env.set("DISPLAY", server.name);
+    auto const shot = [&](char const* name) { return dir.path(name); };
+    auto result = run({ZIQ_EDITOR_PROBE_BUNDLE, "-c",
+                       "wait 60; shot " + shot("a.png") + "; click 10 10; wait 60; shot " + shot("b.png") +
+                           "; key a; wait 60; shot " + shot("c.png") + "; resize 30 200; wait 60; shot " +
+                           shot("d.png") + "; close; reopen; wait 60; shot " + shot("e.png")});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    std::string const opened = "view: created\n"
+                               "view: size 120 x 80, resizable\n"
+                               "runloop: event handler registered\n"
+                               "runloop: timer registered (20 ms)\n"
+                               "view: attached\n"
+                               "window: 120 x 80, mapped\n";
+    std::string const closed = "runloop: event handler unregistered\n"
+                               "runloop: timer unregistered\n"
+                               "view: closed\n";
+    EXPECT_EQ(result.out, opened +
+                              "> wait 60\n> shot " + shot("a.png") + "\nshot: a.png, 120 x 80\n"
+                              "> click 10 10\nedit: begin 7\nedit: perform 7 0.250000\nedit: end 7\n"
+                              "> wait 60\n> shot " + shot("b.png") + "\nshot: b.png, 120 x 80\n"
+                              "> key a\nframe: resizeView 160 x 100\nview: onSize 160 x 100\nwindow: 160 x 100\n"
+                              "> wait 60\n> shot " + shot("c.png") + "\nshot: c.png, 160 x 100\n"
+                              "> resize 30 200\nview: onSize 50 x 200\nwindow: 50 x 200\n"
+                              "> wait 60\n> shot " + shot("d.png") + "\nshot: d.png, 50 x 200\n"
+                              "> close\n" + closed + "> reopen\n" + opened +
+                              "> wait 60\n> shot " + shot("e.png") + "\nshot: e.png, 120 x 80\n" + closed);
+    struct Shot {
+        char const* name;
+        int width, height;
+        uint8_t r, g, b;
+    };
+    for (Shot s : {Shot{"a.png", 120, 80, 255, 0, 0}, Shot{"b.png", 120, 80, 0, 255, 0},
+                   Shot{"c.png", 160, 100, 0, 0, 255}, Shot{"d.png", 50, 200, 0, 0, 255},
+                   Shot{"e.png", 120, 80, 255, 0, 0}}) {
+        SCOPED_TRACE(s.name);
+        std::string const bytes = ziqtest::readFile(shot(s.name));
+        ziqtest::PngPicture picture;
+        ASSERT_TRUE(ziqtest::pngDecode(std::vector<uint8_t>(bytes.begin(), bytes.end()), picture));
+        ASSERT_EQ(picture.width, s.width);
+        ASSERT_EQ(picture.height, s.height);
+        ASSERT_EQ(picture.channels, 4);
+        // The grown area is drawn too: the far corner has the colour.
+        for (auto [x, y] : {std::pair{0, 0}, {s.width - 1, s.height - 1}}) {
+            uint8_t const* p = picture.pixel(x, y);
+            EXPECT_EQ(std::vector<int>({p[0], p[1], p[2], p[3]}), std::vector<int>({s.r, s.g, s.b, 255}))
+                << x << "," << y;
+        }
+    }
+
+    // Errors at a step end the run with the step's place.
+    result = run({ZIQ_EDITOR_PROBE_BUNDLE, "-c", "click 500 500", "-c", "key NoSuchKeyName"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quendralux-editor-host: -c1:1: no editor window at 500, 500\n");
+    result = run({ZIQ_EDITOR_PROBE_BUNDLE, "-c", "key NoSuchKeyName"});
+    EXPECT_EQ(result.err, "quendralux-editor-host: -c1:1: cannot send the key 'NoSuchKeyName': no such X key "
+                          "name, or no editor window\n");
+    result = run({ZIQ_EDITOR_PROBE_BUNDLE, "-c", "resize 2000 300; shot " + shot("wide.png")});
+    EXPECT_EQ(result.err, "quendralux-editor-host: -c1:2: cannot take the shot: the window (2000 x 300) does not "
+                          "fit on the screen (1024 x 768)\n");
+}
+
+TEST_F(EditorHostTool, AnEditorWithoutADisplaySaysSo)
+{
+    ziqtest::ScopedEnv env;
+    env.set("DISPLAY", ":9999");
+    auto const result = run({ZIQ_EDITOR_PROBE_BUNDLE});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "quendralux-editor-host: cannot open the X display ':9999' (set DISPLAY or give --display)\n");
+    EXPECT_EQ(result.out, "view: created\nview: size 120 x 80, resizable\nview: closed\n");
+}
+
+#else
+
+TEST(EditorHostTool, ChecksScriptsFromFilesAndTheCommandLine)
+{
+    GTEST_SKIP() << "built without X11: no editor host";
+}
+
+#endif
