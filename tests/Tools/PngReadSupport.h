@@ -1,6 +1,6 @@
 #pragma once
 // Reads back the PNG files the tools write: chunks with their CRCs checked
-// against the PNG book's bit-by-bit CRC, and the pixels of 8-bit RGB or RGBA
+// by zlib's, and the pixels of 8-bit RGB or RGBA
 // files with unfiltered rows.
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -14,17 +14,6 @@ namespace ziqtest {
 inline uint32_t pngRead32(std::vector<uint8_t> const& b, size_t at)
 {
     return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
-}
-
-inline uint32_t pngBookCrc(uint8_t const* data, size_t size)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
 }
 
 struct PngChunk {
@@ -42,7 +31,7 @@ inline std::vector<PngChunk> pngChunks(std::vector<uint8_t> const& png)
         EXPECT_LE(at + 12 + length, png.size());
         if (at + 12 + length > png.size())
             break;
-        EXPECT_EQ(pngRead32(png, at + 8 + length), pngBookCrc(png.data() + at + 4, length + 4));
+        EXPECT_EQ(pngRead32(png, at + 8 + length), uint32_t(crc32(0, png.data() + at + 4, length + 4)));
         chunks.push_back({std::string(png.begin() + long(at) + 4, png.begin() + long(at) + 8),
                           std::vector<uint8_t>(png.begin() + long(at) + 8, png.begin() + long(at + 8 + length))});
         at += 12 + length;

@@ -245,29 +245,26 @@ void CPlatX11HostWindow::sendToChild(CPlatHostChildGeometry const& child, bool i
     HostWindowErrorTrap trap(display);
     for (bool press : {true, false}) {
         XEvent event{};
+        // Key and button events share these fields.
+        auto const place = [&](auto& e) {
+            e.x = x, e.y = y, e.x_root = rootX, e.y_root = rootY;
+            e.window = child.window;
+            e.root = root;
+            e.time = CurrentTime;
+            e.same_screen = True;
+            e.display = display;
+        };
         if (isKey) {
-            XKeyEvent& key = event.xkey;
-            key.type = press ? KeyPress : KeyRelease;
-            key.keycode = detail;
-            key.state = state;
-            key.x = x, key.y = y, key.x_root = rootX, key.y_root = rootY;
-            key.window = child.window;
-            key.root = root;
-            key.time = CurrentTime;
-            key.same_screen = True;
-            key.display = display;
+            place(event.xkey);
+            event.xkey.type = press ? KeyPress : KeyRelease;
+            event.xkey.keycode = detail;
+            event.xkey.state = state;
         } else {
-            XButtonEvent& button = event.xbutton;
-            button.type = press ? ButtonPress : ButtonRelease;
-            button.button = detail;
+            place(event.xbutton);
+            event.xbutton.type = press ? ButtonPress : ButtonRelease;
+            event.xbutton.button = detail;
             // A release reports the button as held until then.
-            button.state = state | (press ? 0u : unsigned(Button1Mask << (detail - 1)));
-            button.x = x, button.y = y, button.x_root = rootX, button.y_root = rootY;
-            button.window = child.window;
-            button.root = root;
-            button.time = CurrentTime;
-            button.same_screen = True;
-            button.display = display;
+            event.xbutton.state = state | (press ? 0u : unsigned(Button1Mask << (detail - 1)));
         }
         long const mask = isKey ? (press ? KeyPressMask : KeyReleaseMask)
                                 : (press ? ButtonPressMask : ButtonReleaseMask);

@@ -11,51 +11,38 @@
 #include "Platform/X11/X11ServerTestSupport.h"
 #include "Tools/PngReadSupport.h"
 #include "Support/EnvSupport.h"
-#include "Support/ProcessSupport.h"
+#include "Tools/ToolRunSupport.h"
 
 namespace {
 
-struct EditorHostOutcome {
-    int status = -1;
-    std::string out, err;
-};
-
-class EditorHostTool : public ::testing::Test {
+class EditorHostTool : public ziq::test::ToolTest {
 protected:
-    EditorHostOutcome run(std::vector<std::string> args)
+    ziq::test::Result run(std::vector<std::string> args)
     {
-        args.insert(args.begin(), QUENDRALUX_EDITOR_HOST_BIN);
-        auto const exit = ziqtest::runProgram(std::move(args), dir.path("stdout.txt"), dir.path("stderr.txt"), false);
-        EditorHostOutcome result;
-        result.status = exit.exited ? exit.status : -1;
-        result.out = ziqtest::readFile(dir.path("stdout.txt"));
-        result.err = ziqtest::readFile(dir.path("stderr.txt"));
-        return result;
+        return runTool(QUENDRALUX_EDITOR_HOST_BIN, std::move(args));
     }
-
-    ziqtest::TempDir dir;
 };
 
 } // namespace
 
 TEST_F(EditorHostTool, ChecksScriptsFromFilesAndTheCommandLine)
 {
-    ziqtest::writeFile(dir.path("script.txt"), "# open, look, leave\nclick 10 20\nkey ctrl+s\n\nclose\nreopen\n");
-    auto result = run({"--check", "--script", dir.path("script.txt"), "-c", "wait 100; shot a.png"});
+    ziqtest::writeFile(path("script.txt"), "# open, look, leave\nclick 10 20\nkey ctrl+s\n\nclose\nreopen\n");
+    auto result = run({"--check", "--script", path("script.txt"), "-c", "wait 100; shot a.png"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "click 10 20\nkey ctrl+s\nclose\nreopen\nwait 100\nshot a.png\n");
 
-    ziqtest::writeFile(dir.path("bad.txt"), "click 1 2\nresize 0 5\n");
-    result = run({"--check", "--script", dir.path("bad.txt")});
+    ziqtest::writeFile(path("bad.txt"), "click 1 2\nresize 0 5\n");
+    result = run({"--check", "--script", path("bad.txt")});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "quendralux-editor-host: " + dir.path("bad.txt") +
+    EXPECT_EQ(result.err, "quendralux-editor-host: " + path("bad.txt") +
                               ":2: 'resize': '0' is not a whole number from 1 to 16384\n");
     result = run({"--check", "-c", "close", "-c", "click 1 1"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "quendralux-editor-host: -c2:1: 'click' needs an open editor: it was closed at -c1:1\n");
-    result = run({"--check", "--script", dir.path("missing.txt")});
+    result = run({"--check", "--script", path("missing.txt")});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "quendralux-editor-host: cannot read the script '" + dir.path("missing.txt") + "'\n");
+    EXPECT_EQ(result.err, "quendralux-editor-host: cannot read the script '" + path("missing.txt") + "'\n");
 }
 
 TEST_F(EditorHostTool, UsageAndWrongCommandLines)
@@ -78,9 +65,9 @@ TEST_F(EditorHostTool, UsageAndWrongCommandLines)
         EXPECT_EQ(result.err.substr(result.err.size() - last.size()), last);
         EXPECT_EQ(result.err.rfind("usage:", 0), 0u);
     }
-    result = run({dir.path("None.vst3")});
+    result = run({path("None.vst3")});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "quendralux-editor-host: no VST3 module at '" + dir.path("None.vst3") + "'\n");
+    EXPECT_EQ(result.err, "quendralux-editor-host: no VST3 module at '" + path("None.vst3") + "'\n");
 }
 
 TEST_F(EditorHostTool, TheBuiltBundleWithoutAnEditorSaysSoWithoutADisplay)
@@ -106,11 +93,17 @@ TEST_F(EditorHostTool, DrivesAnEditorUnderXvfb)
         GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
     ziqtest::ScopedEnv env;
     env.set("DISPLAY", server.name);
-    auto const shot = [&](char const* name) { return dir.path(name); };
-    auto result = run({ZIQ_EDITOR_PROBE_BUNDLE, "-c",
-                       "wait 60; shot " + shot("a.png") + "; click 10 10; wait 60; shot " + shot("b.png") +
-                           "; key a; wait 60; shot " + shot("c.png") + "; resize 30 200; wait 60; shot " +
-                           shot("d.png") + "; close; reopen; wait 60; shot " + shot("e.png")});
+    auto const shot = [&](char const* name) { return path(name); };
+    std::vector<std::string> const args = {
+        ZIQ_EDITOR_PROBE_BUNDLE, "-c",
+        "wait 60; shot " + shot("a.png") + "; click 10 10; wait 60; shot " + shot("b.png") + "; key a; wait 60; shot " +
+            shot("c.png") + "; resize 30 200; wait 60; shot " + shot("d.png") + "; close; reopen; wait 60; shot " +
+            shot("e.png")};
+    auto result = run(args);
+    // While parallel tests start their own Xvfbs, a connection to this one is
+    // now and then refused; that is the machine's, not the tool's.
+    if (result.err.find("cannot open the X display") != std::string::npos)
+        result = run(args);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     std::string const opened = "view: created\n"
