@@ -3,8 +3,10 @@
 // colour, red at first; a click turns it green and sends an edit of
 // parameter 7, a key turns it blue and asks the host for a larger size. It
 // registers its connection and a timer with the host's run loop while
-// attached.
+// attached; with ZIQ_EDITOR_PROBE_LEAVE_HANDLERS set it leaves them there.
 #include <X11/Xlib.h>
+
+#include <cstdlib>
 
 #include "Audio/VST/CPluginFactory.h"
 #include "Audio/VST/IPlugView.h"
@@ -66,7 +68,7 @@ public:
     }
     tresult removed() override
     {
-        if (runLoop) {
+        if (runLoop && !std::getenv("ZIQ_EDITOR_PROBE_LEAVE_HANDLERS")) {
             runLoop->unregisterEventHandler(this);
             runLoop->unregisterTimer(this);
         }

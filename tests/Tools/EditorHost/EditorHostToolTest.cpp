@@ -160,6 +160,28 @@ TEST_F(EditorHostTool, DrivesAnEditorUnderXvfb)
                           "fit on the screen (1024 x 768)\n");
 }
 
+// A view that leaves its handlers registered: the host says so, forgets
+// them (their view is gone) and ends with an error.
+TEST_F(EditorHostTool, HandlersLeftRegisteredAreAFault)
+{
+    ziqtest::X11Server server;
+    if (!server.startXvfb(24, 1024, 768))
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    ziqtest::ScopedEnv env;
+    env.set("DISPLAY", server.name);
+    env.set("ZIQ_EDITOR_PROBE_LEAVE_HANDLERS", "1");
+    auto result = run({ZIQ_EDITOR_PROBE_BUNDLE, "-c", "wait 30; close; reopen; wait 30"});
+    if (result.err.find("cannot open the X display") != std::string::npos)
+        result = run({ZIQ_EDITOR_PROBE_BUNDLE, "-c", "wait 30; close; reopen; wait 30"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quendralux-editor-host: 2 breach(es) of the host's contract\n");
+    std::string const fault = "FAULT runloop: 1 event handler(s) and 1 timer(s) still registered after the view was "
+                              "released\nview: closed\n";
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), 'F'), 2) << result.out;
+    EXPECT_NE(result.out.find("> close\n" + fault + "> reopen\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.substr(result.out.size() - fault.size()), fault);
+}
+
 TEST_F(EditorHostTool, AnEditorWithoutADisplaySaysSo)
 {
     ziqtest::ScopedEnv env;
