@@ -1,6 +1,8 @@
 #include "Platform/CPlatMainLoop.h"
 #include "Platform/CPlatClock.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -125,7 +127,110 @@ int CPlatMainLoop::pump()
         timer->callback();
         ++ran;
     }
+    return ran + pollFdWatches(0);
+}
+
+CPlatMainLoop::FdWatchId CPlatMainLoop::addFdWatch(int fd, Callback onReadable)
+{
+    if (fd < 0 || !onReadable)
+        return 0;
+    FdWatchId id;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto const& [otherId, watch] : fdWatches)
+            if (watch->fd == fd)
+                return 0;
+        auto watch = std::make_shared<FdWatch>();
+        watch->id = id = ++lastFdWatchId;
+        watch->fd = fd;
+        watch->callback = std::move(onReadable);
+        fdWatches.emplace(id, std::move(watch));
+    }
+    notifyFdWatchesChanged();
+    return id;
+}
+
+bool CPlatMainLoop::removeFdWatch(FdWatchId id)
+{
+    std::shared_ptr<FdWatch> watch;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = fdWatches.find(id);
+        if (it == fdWatches.end())
+            return false;
+        watch = std::move(it->second);
+        watch->removed = true;
+        fdWatches.erase(it);
+    }
+    // As with timers: a callback running now is kept alive by its caller.
+    watch.reset();
+    notifyFdWatchesChanged();
+    return true;
+}
+
+int CPlatMainLoop::pollFdWatches(int timeoutMs)
+{
+    std::vector<std::shared_ptr<FdWatch>> watches;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto const& [id, watch] : fdWatches)
+            watches.push_back(watch);
+    }
+    if (watches.empty())
+        return 0;
+    std::vector<pollfd> fds;
+    for (auto const& watch : watches)
+        fds.push_back(pollfd{watch->fd, POLLIN, 0});
+    int ready = ::poll(fds.data(), fds.size(), timeoutMs < 0 ? 0 : timeoutMs);
+    if (ready <= 0)
+        return 0;   // nothing, or interrupted: the next pump looks again
+    int ran = 0;
+    for (size_t i = 0; i < watches.size(); ++i) {
+        // A hang-up counts: the callback reads the end and removes its watch.
+        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (watches[i]->removed)   // by an earlier callback of this poll
+                continue;
+        }
+        watches[i]->callback();
+        ++ran;
+    }
     return ran;
+}
+
+void CPlatMainLoop::fdReadable(int fd)
+{
+    std::shared_ptr<FdWatch> found;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto const& [id, watch] : fdWatches)
+            if (watch->fd == fd)
+                found = watch;
+    }
+    if (found)
+        found->callback();
+}
+
+std::vector<int> CPlatMainLoop::getWatchedFds() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<int> fds;
+    for (auto const& [id, watch] : fdWatches)
+        fds.push_back(watch->fd);
+    return fds;
+}
+
+void CPlatMainLoop::notifyFdWatchesChanged()
+{
+    CPlatMainLoopBackend* current;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        current = backend;
+    }
+    if (current)
+        current->fdWatchesChanged();
 }
 
 bool CPlatMainLoop::runOnePosted()

@@ -16,6 +16,7 @@
 //     first (ties in the order the timers were added), each at most once.
 //     An overdue timer fires once, not once per missed interval; its next
 //     due time stays in phase and is the first one after that time.
+//  3. the callbacks of the watched fds that are readable right now.
 // Callbacks and timers never run under the loop's lock: they may post, add
 // and remove timers freely, and even pump (a modal loop) without any timer
 // firing twice for one due time.
@@ -27,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace ziq {
 
@@ -42,12 +44,16 @@ public:
     // The earliest timer due time on the loop's clock may have changed;
     // negative when no timer is left.
     virtual void timersChanged(double nextDue) = 0;
+    // A fd watch was added or removed: register getWatchedFds() with the
+    // host again. Main thread, NOT under the loop's lock.
+    virtual void fdWatchesChanged() {}
 };
 
 class CPlatMainLoop {
 public:
     using Callback = std::function<void()>;
     using TimerId = uint64_t;
+    using FdWatchId = uint64_t;
 
     // The thread that constructs the loop is its main thread.
     CPlatMainLoop();
@@ -83,6 +89,22 @@ public:
     // How many pumps have started: what one pass raises can be bounded.
     uint64_t getPumpCount() const { return pumpCount.load(std::memory_order_relaxed); }
 
+    // Main thread. `onReadable` runs on the main thread whenever `fd` is
+    // readable (or hung up): from pump(), from pollFdWatches(), or when an
+    // attached backend reports it through fdReadable(). Returns 0 (nothing
+    // added) for a negative fd, an empty callback or a fd already watched.
+    FdWatchId addFdWatch(int fd, Callback onReadable);
+    // Main thread; also from inside the watch's own callback. False for an
+    // unknown or already removed id.
+    bool removeFdWatch(FdWatchId id);
+    // Main thread: polls every watched fd (waiting at most timeoutMs, 0 = not
+    // at all) and runs the callbacks of the readable ones; returns how many ran.
+    int pollFdWatches(int timeoutMs = 0);
+    // Main thread: a backend saw `fd` readable; runs its watch if there is one.
+    void fdReadable(int fd);
+    // The fds watched now (a backend registers them with the host).
+    std::vector<int> getWatchedFds() const;
+
     // The loop's clock in seconds: the monotonic clock, or the manual one.
     double now() const;
     // Switches to a manual clock that stands at `start` until moved; timers
@@ -108,7 +130,15 @@ private:
         bool removed = false;
     };
 
+    struct FdWatch {
+        FdWatchId id;
+        int fd;
+        Callback callback;
+        bool removed = false;
+    };
+
     double nowLocked() const;
+    void notifyFdWatchesChanged();
     double nextDueLocked() const;
     void notifyTimersLocked();
 
@@ -116,6 +146,8 @@ private:
     std::deque<Callback> queue;
     std::map<TimerId, std::shared_ptr<Timer>> timers;
     TimerId lastTimerId = 0;
+    std::map<FdWatchId, std::shared_ptr<FdWatch>> fdWatches;
+    FdWatchId lastFdWatchId = 0;
     bool manualClock = false;
     double manualTime = 0.0;
     CPlatMainLoopBackend* backend = nullptr;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -276,4 +279,122 @@ TEST_F(Loop, BackendIsWokenWhenTheQueueFillsAndToldOfTimerChanges)
     loop.attachBackend(nullptr);
     loop.post(note("detached"));
     EXPECT_EQ(backend.wakes, 2);
+}
+
+namespace {
+
+// A pipe whose read end is watched; closes both ends at the end.
+struct MainLoopFdPipe {
+    int fds[2] = {-1, -1};
+    MainLoopFdPipe() { EXPECT_EQ(::pipe(fds), 0); }
+    ~MainLoopFdPipe()
+    {
+        for (int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    int readEnd() const { return fds[0]; }
+    void write(char c) { EXPECT_EQ(::write(fds[1], &c, 1), 1); }
+    std::string drain()
+    {
+        std::string got;
+        char c;
+        while (::read(fds[0], &c, 1) == 1)
+            got += c;
+        return got;
+    }
+};
+
+struct MainLoopFdBackend : CPlatMainLoopBackend {
+    std::vector<std::vector<int>> registered;
+    CPlatMainLoop* loop = nullptr;
+    void wake() override {}
+    void timersChanged(double) override {}
+    void fdWatchesChanged() override { registered.push_back(loop->getWatchedFds()); }
+};
+
+} // namespace
+
+TEST_F(Loop, ReadableFdRunsItsWatchFromPumpPollAndTheBackend)
+{
+    MainLoopFdPipe pipe;
+    ASSERT_EQ(::fcntl(pipe.readEnd(), F_SETFL, O_NONBLOCK), 0);
+    std::string read;
+    CPlatMainLoop::FdWatchId id = loop.addFdWatch(pipe.readEnd(), [&] { read += pipe.drain(); });
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(loop.addFdWatch(pipe.readEnd(), note("twice")), 0u);   // one watch per fd
+    EXPECT_EQ(loop.getWatchedFds(), std::vector<int>{pipe.readEnd()});
+
+    EXPECT_EQ(loop.pollFdWatches(), 0);                // nothing to read yet
+    EXPECT_EQ(loop.pump(), 0);
+    pipe.write('a');
+    EXPECT_EQ(loop.pump(), 1);
+    EXPECT_EQ(read, "a");
+    pipe.write('b');
+    loop.post(note("posted"));
+    EXPECT_EQ(loop.pump(), 2);                          // the post, then the fd
+    EXPECT_EQ(read, "ab");
+    pipe.write('c');
+    EXPECT_EQ(loop.pollFdWatches(1000), 1);
+    EXPECT_EQ(read, "abc");
+    pipe.write('d');
+    loop.fdReadable(pipe.readEnd());
+    loop.fdReadable(pipe.readEnd() + 100);             // not watched: nothing
+    EXPECT_EQ(read, "abcd");
+
+    EXPECT_TRUE(loop.removeFdWatch(id));
+    pipe.write('e');
+    EXPECT_EQ(loop.pollFdWatches(), 0);
+    EXPECT_EQ(read, "abcd");
+    EXPECT_TRUE(loop.getWatchedFds().empty());
+}
+
+TEST_F(Loop, FdWatchRemovedInsideItsCallbackAndUnknownIds)
+{
+    MainLoopFdPipe first, second;
+    int calls = 0;
+    CPlatMainLoop::FdWatchId self = 0, other = 0;
+    auto payload = std::make_shared<int>(0);
+    std::weak_ptr<int> alive = payload;
+    // The first watch to run removes both: the other never runs in that poll.
+    CPlatMainLoop::Callback removeBoth = [&, payload] {
+        ++calls;
+        EXPECT_TRUE(loop.removeFdWatch(self));
+        EXPECT_TRUE(loop.removeFdWatch(other));
+        EXPECT_EQ(*payload, 0);                         // still alive while running
+    };
+    self = loop.addFdWatch(first.readEnd(), removeBoth);
+    other = loop.addFdWatch(second.readEnd(), removeBoth);
+    removeBoth = nullptr;
+    payload.reset();
+    first.write('x');
+    second.write('y');
+    EXPECT_EQ(loop.pollFdWatches(), 1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(alive.expired());
+    EXPECT_FALSE(loop.removeFdWatch(self));
+    EXPECT_FALSE(loop.removeFdWatch(0));
+    EXPECT_FALSE(loop.removeFdWatch(12345));
+    EXPECT_EQ(loop.addFdWatch(-1, note("bad fd")), 0u);
+    EXPECT_EQ(loop.addFdWatch(first.readEnd(), nullptr), 0u);
+}
+
+TEST_F(Loop, BackendIsToldWhenTheWatchedFdsChange)
+{
+    MainLoopFdPipe first, second;
+    MainLoopFdBackend backend;
+    backend.loop = &loop;
+    loop.attachBackend(&backend);
+    auto a = loop.addFdWatch(first.readEnd(), note("a"));
+    auto b = loop.addFdWatch(second.readEnd(), note("b"));
+    loop.addFdWatch(-1, note("refused"));              // no change, no call
+    loop.removeFdWatch(a);
+    loop.removeFdWatch(a);
+    loop.removeFdWatch(b);
+    EXPECT_EQ(backend.registered,
+              (std::vector<std::vector<int>>{{first.readEnd()},
+                                             {first.readEnd(), second.readEnd()},
+                                             {second.readEnd()},
+                                             {}}));
+    loop.attachBackend(nullptr);
 }

@@ -8,6 +8,7 @@
 #include "Audio/Graph/CAudioProcessBase.h"
 #include "Audio/Params/CAudioEvent.h"
 #include "Audio/Params/CAudioParamCollector.h"
+#include "Audio/VST/CAudioWrapperVST3Editor.h"
 #include "Audio/VST/CAudioWrapperVST3Parameter.h"
 #include "Audio/VST/CInputStreamVST.h"
 #include "Audio/VST/COutputStreamVST.h"
@@ -562,6 +563,14 @@ void CAudioWrapperVST3::handleExtEventAutomation(CExtEvent const& event)
 {
     if (Parameter* parameter = parameters.getParameter(ParamID(event.index)))
         parameter->setNormalized(event.value);
+}
+
+IPlugView* CAudioWrapperVST3::createView(FIDString name)
+{
+    if (!name || std::strcmp(name, "editor") != 0)
+        return nullptr;
+    CFPUState guard;
+    return new CAudioWrapperVST3Editor(this);
 }
 
 void CAudioWrapperVST3::runPostedWork()

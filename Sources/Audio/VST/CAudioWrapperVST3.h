@@ -61,6 +61,9 @@ public:
     vst::tresult setComponentState(vst::IBStream* state) override;
     vst::tresult setParamNormalized(vst::ParamID id, vst::ParamValue value) override;
     vst::ParamValue getParamNormalized(vst::ParamID id) override;
+    // A new editor view for "editor" (exact text), with one reference for
+    // the caller; null for any other name or none. Nothing else happens.
+    vst::IPlugView* createView(vst::FIDString name) override;
 
     // --- IUnitInfo ---
     vst::int32 getUnitCount() override { return 1; }

@@ -3,6 +3,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace ziq {
@@ -38,6 +39,7 @@ bool CRunLoopBackend::attach(IRunLoop* runLoop)
     runLoop->addRef();
     hostLoop = runLoop;
     mainLoop.attachBackend(this);
+    syncFdHandlers();
     // Work posted before the host loop came waits no longer.
     wake();
     return true;
@@ -48,6 +50,7 @@ void CRunLoopBackend::detach()
     if (!hostLoop)
         return;
     mainLoop.attachBackend(nullptr);
+    unregisterFdHandlers();
     hostLoop->unregisterTimer(&timerHandler);
     hostLoop->unregisterEventHandler(&eventHandler);
     hostLoop->release();
@@ -70,6 +73,49 @@ void CRunLoopBackend::timersChanged(double /*nextDue*/)
 {
     // The steady host timer looks at the loop's timers at every tick; the
     // host's loop may not be called from the thread that changed them.
+}
+
+void CRunLoopBackend::fdWatchesChanged()
+{
+    syncFdHandlers();
+}
+
+std::vector<int> CRunLoopBackend::getRegisteredFds() const
+{
+    std::vector<int> fds;
+    for (auto const& handler : fdHandlers)
+        fds.push_back(handler->fd);
+    return fds;
+}
+
+void CRunLoopBackend::syncFdHandlers()
+{
+    if (!hostLoop)
+        return;
+    std::vector<int> const watched = mainLoop.getWatchedFds();
+    for (size_t i = fdHandlers.size(); i-- > 0;) {
+        if (std::find(watched.begin(), watched.end(), fdHandlers[i]->fd) != watched.end())
+            continue;
+        hostLoop->unregisterEventHandler(fdHandlers[i].get());
+        fdHandlers.erase(fdHandlers.begin() + long(i));
+    }
+    for (int fd : watched) {
+        bool const known = std::any_of(fdHandlers.begin(), fdHandlers.end(),
+                                       [fd](auto const& handler) { return handler->fd == fd; });
+        if (known)
+            continue;
+        auto handler = std::make_unique<FdHandler>(*this, fd);
+        // A refused fd is left to the loop's own pumps.
+        if (hostLoop->registerEventHandler(handler.get(), fd) == kResultOk)
+            fdHandlers.push_back(std::move(handler));
+    }
+}
+
+void CRunLoopBackend::unregisterFdHandlers()
+{
+    for (auto const& handler : fdHandlers)
+        hostLoop->unregisterEventHandler(handler.get());
+    fdHandlers.clear();
 }
 
 void CRunLoopBackend::drainEventFd()
@@ -112,6 +158,22 @@ void CRunLoopBackend::TimerHandler::onTimer()
     double const due = backend.mainLoop.nextDueTime();
     if (due >= 0.0 && due <= backend.mainLoop.now())
         backend.mainLoop.pump();
+}
+
+tresult CRunLoopBackend::FdHandler::queryInterface(TUID const queryId, void** obj)
+{
+    if (IEventHandler::iid.matches(queryId) || FUnknown::iid.matches(queryId)) {
+        *obj = static_cast<IEventHandler*>(this);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+void CRunLoopBackend::FdHandler::onFDIsSet(int readableFd)
+{
+    if (readableFd == fd)
+        backend.mainLoop.fdReadable(fd);
 }
 
 } // namespace ziq

@@ -1,5 +1,7 @@
 // The product module's start-up: its own services first (file dialogs carry
-// the product's title prefix), then the application every module shares.
+// the product's title prefix, the VST3 editor view reaches the editor's
+// windows), then the application every module shares.
+#include "CQuendraluxEditorUI.h"
 #include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
 #include "UI/Windows/CFileDialog.h"
@@ -10,12 +12,14 @@ long AppInit()
 {
     if (long err = FileDialog.init(CApplication::getTitlePrefix()))
         return ZIQ_PASS_ERROR(err);
+    CAudioEditorUI::install(&CQuendraluxEditorUI::instance());
     return startApplication();
 }
 
 void AppDeinit()
 {
     stopApplication();
+    CAudioEditorUI::install(nullptr);
 }
 
 } // namespace ziq

@@ -1,73 +1,22 @@
 // The main loop driven by a host's run loop: posted work from any thread
-// wakes the event handler, due timers run at the host's ticks, and nothing
-// stays registered after detach.
+// wakes the event handler, due timers run at the host's ticks, each watched
+// fd has a handler of its own, and nothing stays registered after detach.
 #include <gtest/gtest.h>
 
-#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <thread>
+#include <vector>
 
 #include "Audio/VST/CRunLoopBackend.h"
+#include "Audio/VST/RunLoopTestSupport.h"
 
 using namespace ziq;
 using namespace ziq::vst;
 
-namespace {
-
-class FakeRunLoop : public IRunLoop {
-public:
-    tresult queryInterface(TUID const, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 addRef() override { return uint32(++refs); }
-    uint32 release() override { return uint32(--refs); }
-    tresult registerEventHandler(IEventHandler* handler, int fd) override
-    {
-        if (refuse)
-            return kResultFalse;
-        eventHandler = handler;
-        eventFd = fd;
-        return kResultOk;
-    }
-    tresult unregisterEventHandler(IEventHandler* handler) override
-    {
-        if (handler == eventHandler)
-            eventHandler = nullptr;
-        return kResultOk;
-    }
-    tresult registerTimer(ITimerHandler* handler, uint64 ms) override
-    {
-        timerHandler = handler;
-        interval = ms;
-        return kResultOk;
-    }
-    tresult unregisterTimer(ITimerHandler* handler) override
-    {
-        if (handler == timerHandler)
-            timerHandler = nullptr;
-        return kResultOk;
-    }
-    // What the host's loop does when it finds the descriptor readable.
-    bool dispatchIfReadable()
-    {
-        pollfd p{eventFd, POLLIN, 0};
-        if (!eventHandler || poll(&p, 1, 0) != 1)
-            return false;
-        eventHandler->onFDIsSet(eventFd);
-        return true;
-    }
-
-    int refs = 1;
-    bool refuse = false;
-    IEventHandler* eventHandler = nullptr;
-    ITimerHandler* timerHandler = nullptr;
-    int eventFd = -1;
-    uint64 interval = 0;
-};
-
-} // namespace
+using ziqtest::HostRunLoop;
 
 TEST(CRunLoopBackend, PostedWorkAndDueTimersRunFromTheHostsLoop)
 {
@@ -75,11 +24,12 @@ TEST(CRunLoopBackend, PostedWorkAndDueTimersRunFromTheHostsLoop)
     loop.useManualClock(0.0);
     int early = 0;
     loop.post([&] { ++early; });
-    FakeRunLoop host;
+    HostRunLoop host;
     CRunLoopBackend backend(loop);
     ASSERT_TRUE(backend.attach(&host));
     EXPECT_EQ(host.refs, 2);
-    EXPECT_EQ(host.interval, CRunLoopBackend::TickMilliseconds);
+    ASSERT_EQ(host.timers.size(), 1u);
+    EXPECT_EQ(host.timers[0].second, CRunLoopBackend::TickMilliseconds);
     // Work posted before the host's loop came is run at its first chance.
     EXPECT_TRUE(host.dispatchIfReadable());
     EXPECT_EQ(early, 1);
@@ -93,17 +43,17 @@ TEST(CRunLoopBackend, PostedWorkAndDueTimersRunFromTheHostsLoop)
 
     int ticks = 0;
     loop.addTimer(0.03, [&] { ++ticks; });
-    host.timerHandler->onTimer();
+    host.tick();
     EXPECT_EQ(ticks, 0);
     loop.advanceTime(0.031);
-    host.timerHandler->onTimer();
+    host.tick();
     EXPECT_EQ(ticks, 1);
-    host.timerHandler->onTimer();
+    host.tick();
     EXPECT_EQ(ticks, 1);
 
     backend.detach();
-    EXPECT_EQ(host.eventHandler, nullptr);
-    EXPECT_EQ(host.timerHandler, nullptr);
+    EXPECT_TRUE(host.handlers.empty());
+    EXPECT_TRUE(host.timers.empty());
     EXPECT_EQ(host.refs, 1);
     EXPECT_FALSE(backend.isAttached());
     // Without a host loop the work waits for a pump of the plug-in's own.
@@ -116,7 +66,7 @@ TEST(CRunLoopBackend, PostedWorkAndDueTimersRunFromTheHostsLoop)
 TEST(CRunLoopBackend, AHostThatRefusesLeavesNothingAttached)
 {
     CPlatMainLoop loop;
-    FakeRunLoop host;
+    HostRunLoop host;
     host.refuse = true;
     CRunLoopBackend backend(loop);
     EXPECT_FALSE(backend.attach(&host));
@@ -128,4 +78,75 @@ TEST(CRunLoopBackend, AHostThatRefusesLeavesNothingAttached)
     loop.post([&] { ++ran; });
     EXPECT_EQ(loop.pump(), 1);
     EXPECT_EQ(ran, 1);
+}
+
+namespace {
+
+struct RunLoopFdPair {
+    int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    int reads = 0;
+    ~RunLoopFdPair() { close(fd); }
+    void signal() const
+    {
+        uint64_t const one = 1;
+        EXPECT_EQ(write(fd, &one, sizeof(one)), ssize_t(sizeof(one)));
+    }
+    void drain()
+    {
+        uint64_t count = 0;
+        if (read(fd, &count, sizeof(count)) == ssize_t(sizeof(count)))
+            ++reads;
+    }
+};
+
+} // namespace
+
+TEST(CRunLoopBackend, EachWatchedFdHasItsOwnHandlerWhileTheHostsLoopIsThere)
+{
+    CPlatMainLoop loop;
+    RunLoopFdPair a, b;
+    CPlatMainLoop::FdWatchId const watchA = loop.addFdWatch(a.fd, [&] { a.drain(); });
+    HostRunLoop host;
+    CRunLoopBackend backend(loop);
+    ASSERT_TRUE(backend.attach(&host));
+    int const wake = backend.getEventFd();
+    EXPECT_EQ(host.fds(), (std::vector<int>{wake, a.fd}));
+    EXPECT_EQ(backend.getRegisteredFds(), std::vector<int>{a.fd});
+    host.dispatchReadable();  // the wake-up of the attach
+
+    // Added and removed watches reach the host at once; a readable fd runs
+    // its own watch only.
+    CPlatMainLoop::FdWatchId watchB = loop.addFdWatch(b.fd, [&] { b.drain(); });
+    EXPECT_EQ(host.fds(), (std::vector<int>{wake, a.fd, b.fd}));
+    b.signal();
+    EXPECT_EQ(host.dispatchReadable(), 1);
+    EXPECT_EQ(b.reads, 1);
+    EXPECT_EQ(a.reads, 0);
+    EXPECT_TRUE(loop.removeFdWatch(watchA));
+    EXPECT_EQ(host.fds(), (std::vector<int>{wake, b.fd}));
+
+    // A watch that ends itself from its own callback: its handler is
+    // unregistered while the host is calling it, and nothing runs after.
+    loop.removeFdWatch(watchB);
+    watchB = loop.addFdWatch(b.fd, [&] {
+        b.drain();
+        loop.removeFdWatch(watchB);
+    });
+    b.signal();
+    EXPECT_EQ(host.dispatchReadable(), 1);
+    EXPECT_EQ(b.reads, 2);
+    EXPECT_EQ(host.fds(), std::vector<int>{wake});
+
+    // Nothing stays with the host after detach, and nothing is registered
+    // until the next attach, which registers what is watched then.
+    loop.addFdWatch(a.fd, [&] { a.drain(); });
+    backend.detach();
+    EXPECT_TRUE(host.handlers.empty());
+    loop.addFdWatch(b.fd, [&] { b.drain(); });
+    EXPECT_TRUE(host.handlers.empty());
+    ASSERT_TRUE(backend.attach(&host));
+    EXPECT_EQ(backend.getRegisteredFds(), (std::vector<int>{a.fd, b.fd}));
+    backend.detach();
+    EXPECT_TRUE(host.handlers.empty());
+    EXPECT_EQ(host.refs, 1);
 }

@@ -1,0 +1,174 @@
+#include "Platform/X11/CPlatX11EventTranslate.h"
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+namespace ziq {
+
+namespace {
+
+struct KeyRow {
+    KeySym keysym;
+    int code;
+};
+
+constexpr KeyRow KeyTable[] = {
+    {XK_BackSpace, 0x7F04}, {XK_Tab, 0x7F05},  {XK_ISO_Left_Tab, 0x7F05}, {XK_Return, 0x7F06},
+    {XK_KP_Enter, 0x7F06},  {XK_Escape, 0x7F01}, {XK_Delete, 0x7F03},     {XK_Home, 0x7F07},
+    {XK_End, 0x7F08},       {XK_Prior, 0x7F09}, {XK_Next, 0x7F0A},        {XK_Left, 0x7F0B},
+    {XK_Right, 0x7F0C},     {XK_Up, 0x7F0D},    {XK_Down, 0x7F0E},
+};
+
+// Keysyms of Unicode characters outside Latin-1 carry the code point.
+constexpr KeySym UnicodeKeysymBase = 0x01000000;
+
+} // namespace
+
+void CPlatX11EventTranslate::common(unsigned int state, int rootX, int rootY, CResult& out) const
+{
+    out.hasParams = true;
+    out.params.setInt("is-button-l", isButtonL);
+    out.params.setInt("is-button-r", isButtonR);
+    out.params.setInt("is-alt", (state & Mod1Mask) != 0);
+    out.params.setInt("is-ctrl", (state & ControlMask) != 0);
+    out.params.setInt("is-shift", (state & ShiftMask) != 0);
+    out.params.setDouble("x", rootX);
+    out.params.setDouble("y", rootY);
+}
+
+int CPlatX11EventTranslate::countClick(unsigned int button, int x, int y, Time time)
+{
+    // Time is the server's 32-bit millisecond clock: it wraps.
+    uint32_t const since = uint32_t(time - lastTime);
+    bool const isNext = clickCount > 0 && button == lastButton && since <= doubleClickMs
+                        && std::abs(x - lastX) <= ClickDistance && std::abs(y - lastY) <= ClickDistance;
+    clickCount = isNext ? clickCount + 1 : 1;
+    lastButton = button;
+    lastX = x;
+    lastY = y;
+    lastTime = time;
+    return clickCount;
+}
+
+bool CPlatX11EventTranslate::button(XButtonEvent const& event, CResult& out)
+{
+    bool const isDown = event.type == ButtonPress;
+    if (event.type != ButtonPress && event.type != ButtonRelease)
+        return false;
+    if (event.button == Button4 || event.button == Button5) {
+        // A wheel step is a press; its release and the sideways buttons 6
+        // and 7 mean nothing here.
+        if (!isDown)
+            return false;
+        common(event.state, event.x_root, event.y_root, out);
+        out.params.setInt("delta", event.button == Button4 ? 1 : -1);
+        out.name = "mouse-wheel";
+        return true;
+    }
+    int code;
+    int xbutton = 0;
+    switch (event.button) {
+    case Button1: code = 76; isButtonL = isDown; break;
+    case Button2: code = 2; break;
+    case Button3: code = 82; isButtonR = isDown; break;
+    case 8: code = 3; xbutton = 2; break;
+    case 9: code = 4; xbutton = 1; break;
+    default: return false;
+    }
+    int clicks;
+    if (isDown)
+        clicks = countClick(event.button, event.x_root, event.y_root, event.time);
+    else
+        clicks = event.button == lastButton ? std::max(clickCount, 1) : 1;
+    out.params.setInt("button", code);
+    out.params.setInt("is-button-down", isDown);
+    out.params.setInt("is-double-click", clicks % 2 == 0);
+    common(event.state, event.x_root, event.y_root, out);
+    if (xbutton)
+        out.params.setInt("xbutton", xbutton);
+    out.name = xbutton ? "mouse-xbutton" : "mouse-button";
+    return true;
+}
+
+bool CPlatX11EventTranslate::motion(XMotionEvent const& event, CResult& out)
+{
+    if (event.type != MotionNotify)
+        return false;
+    // A drag and a plain move raise the same map: the buttons held are the
+    // ones this window saw pressed.
+    common(event.state, event.x_root, event.y_root, out);
+    out.name = "mouse-move";
+    return true;
+}
+
+bool CPlatX11EventTranslate::leave(XCrossingEvent const& event, CResult& out)
+{
+    // Into a child window or for a grab is not leaving the view.
+    if (event.type != LeaveNotify || event.mode != NotifyNormal || event.detail == NotifyInferior)
+        return false;
+    out.name = "mouse-exit";
+    out.hasParams = false;
+    return true;
+}
+
+int CPlatX11EventTranslate::keyCode(KeySym keysym, char const* text, int length)
+{
+    for (KeyRow const& row : KeyTable)
+        if (row.keysym == keysym)
+            return row.code;
+    if (keysym > UnicodeKeysymBase + 0xFF && keysym <= UnicodeKeysymBase + 0x10FFFF) {
+        unsigned long const point = keysym - UnicodeKeysymBase;
+        // The first unit: a high surrogate past the basic plane.
+        return point > 0xFFFF ? int(0xD800 + ((point - 0x10000) >> 10)) : int(point);
+    }
+    if (!text || length <= 0)
+        return 0;
+    return static_cast<unsigned char>(text[0]);
+}
+
+bool CPlatX11EventTranslate::key(unsigned int state, KeySym keysym, char const* text, int length, CResult& out)
+{
+    int const code = keyCode(keysym, text, length);
+    // A dead key or a modifier alone types nothing: no key code to give.
+    if (code == 0)
+        return false;
+    out.hasParams = true;
+    out.params.setInt("is-alt", (state & Mod1Mask) != 0);
+    out.params.setInt("is-ctrl", (state & ControlMask) != 0);
+    out.params.setInt("is-shift", (state & ShiftMask) != 0);
+    out.params.setInt("keycode", code);
+    out.name = "key-press";
+    return true;
+}
+
+bool CPlatX11ExposeJoin::add(XExposeEvent const& event, CPlatEventParams& paint)
+{
+    long const l = event.x, t = event.y, r = l + event.width, b = t + event.height;
+    if (event.width > 0 && event.height > 0) {
+        if (!isOpen) {
+            left = l;
+            top = t;
+            right = r;
+            bottom = b;
+            isOpen = true;
+        } else {
+            left = std::min(left, l);
+            top = std::min(top, t);
+            right = std::max(right, r);
+            bottom = std::max(bottom, b);
+        }
+    }
+    if (event.count > 0 || !isOpen)
+        return false;
+    isOpen = false;
+    paint.setDouble("x", double(left));
+    paint.setDouble("y", double(top));
+    paint.setDouble("width", double(right - left));
+    paint.setDouble("height", double(bottom - top));
+    return true;
+}
+
+} // namespace ziq

@@ -1,0 +1,453 @@
+#include "Platform/X11/CPlatX11Window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "Platform/CPlatCursor.h"
+#include "Platform/CPlatMainLoop.h"
+#include "Platform/X11/CPlatX11Cursor.h"
+#include "Platform/X11/CPlatX11Display.h"
+#include "Platform/X11/CPlatX11Target.h"
+
+namespace ziq {
+
+namespace {
+
+constexpr long WindowEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask
+                              | EnterWindowMask | KeyPressMask | ExposureMask | StructureNotifyMask
+                              | FocusChangeMask;
+
+// Whole pixels, at least one: X has no empty windows.
+unsigned int pixels(double extent)
+{
+    if (!(extent >= 1.0))
+        return 1;
+    return unsigned(std::min<double>(std::ceil(extent), CPlatImage::MaxExtent));
+}
+
+int position(double at)
+{
+    if (!std::isfinite(at))
+        return 0;
+    return int(std::lround(std::clamp(at, -32768.0, 32767.0)));
+}
+
+CPlatX11WindowBackend* shared = nullptr;
+int sharedUsers = 0;
+
+} // namespace
+
+CPlatX11Window::CPlatX11Window(CPlatX11WindowBackend& backend, Window parent, double x, double y, double width,
+                               double height, CPlatWindowClient* client)
+    : backend(backend), display(backend.getDisplay()->getDisplay()), parent(parent), client(client),
+      width(width), height(height), self(std::make_shared<CPlatX11Window*>(this))
+{
+    CPlatX11Display& connection = *backend.getDisplay();
+    int const errorsBefore = connection.getErrorCount();
+    XSetWindowAttributes attributes{};
+    // No background: the server leaves exposed pixels alone until we blit.
+    attributes.background_pixmap = None;
+    attributes.event_mask = WindowEvents;
+    attributes.override_redirect = parent ? False : True;
+    unsigned long const mask = CWBackPixmap | CWEventMask | CWOverrideRedirect;
+    Window const under = parent ? parent : connection.getRoot();
+    window = XCreateWindow(display, under, parent ? 0 : position(x), parent ? 0 : position(y), pixels(width),
+                           pixels(height), 0, CopyFromParent, InputOutput, CopyFromParent, mask, &attributes);
+    connection.sync();
+    if (!window || connection.getErrorCount() != errorsBefore) {
+        if (window)
+            XDestroyWindow(display, window);
+        window = 0;
+        return;
+    }
+    connection.addWindow(window, [this](XEvent& event) { handleEvent(event); });
+    target = std::make_unique<CPlatX11Target>(display, window);
+    if (parent) {
+        XMapWindow(display, window);
+        mapped = true;
+    }
+    XFlush(display);
+}
+
+CPlatX11Window::~CPlatX11Window()
+{
+    *self = nullptr;
+    backend.forget(this);
+    if (!window)
+        return;
+    backend.getDisplay()->removeWindow(window);
+    target.reset();
+    if (!dead) {
+        XDestroyWindow(display, window);
+        XFlush(display);
+    }
+}
+
+void CPlatX11Window::show(bool isKey)
+{
+    if (parent || dead || !window)
+        return;
+    XMapRaised(display, window);
+    if (isKey) {
+        if (mapped)
+            XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        else
+            wantsFocus = true;
+    }
+    backend.raiseModals();
+    XFlush(display);
+}
+
+void CPlatX11Window::setModal()
+{
+    if (parent || dead || !window)
+        return;
+    modal = true;
+    backend.raiseModals();
+    XFlush(display);
+}
+
+void CPlatX11Window::setFrame(double x, double y, double toWidth, double toHeight)
+{
+    width = toWidth;
+    height = toHeight;
+    if (dead || !window)
+        return;
+    if (parent)
+        XResizeWindow(display, window, pixels(toWidth), pixels(toHeight));
+    else
+        XMoveResizeWindow(display, window, position(x), position(y), pixels(toWidth), pixels(toHeight));
+    XFlush(display);
+}
+
+void CPlatX11Window::getSize(double& w, double& h) const
+{
+    w = width;
+    h = height;
+}
+
+void CPlatX11Window::getFrame(double& x, double& y, double& w, double& h) const
+{
+    x = y = 0.0;
+    w = width;
+    h = height;
+    if (dead || !window)
+        return;
+    Window child = 0;
+    int rootX = 0, rootY = 0;
+    if (XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rootX, &rootY, &child)) {
+        x = rootX;
+        y = rootY;
+    }
+}
+
+void CPlatX11Window::invalidate(int x, int y, int w, int h)
+{
+    if (w <= 0 || h <= 0 || dead)
+        return;
+    if (dirtyWidth > 0 && dirtyHeight > 0) {
+        int64_t const left = std::min<int64_t>(dirtyX, x), top = std::min<int64_t>(dirtyY, y);
+        int64_t const right = std::max<int64_t>(int64_t(dirtyX) + dirtyWidth, int64_t(x) + w);
+        int64_t const bottom = std::max<int64_t>(int64_t(dirtyY) + dirtyHeight, int64_t(y) + h);
+        dirtyX = int(left);
+        dirtyY = int(top);
+        dirtyWidth = int(std::min<int64_t>(right - left, INT32_MAX));
+        dirtyHeight = int(std::min<int64_t>(bottom - top, INT32_MAX));
+        return;
+    }
+    dirtyX = x;
+    dirtyY = y;
+    dirtyWidth = w;
+    dirtyHeight = h;
+    std::weak_ptr<CPlatX11Window*> weak = self;
+    CPlatMainLoop::instance().post([weak] {
+        if (auto alive = weak.lock())
+            if (*alive)
+                (*alive)->flushPaint();
+    });
+}
+
+bool CPlatX11Window::flushPaint()
+{
+    if (dirtyWidth <= 0 || dirtyHeight <= 0)
+        return false;
+    CPlatEventParams params;
+    params.setDouble("x", dirtyX);
+    params.setDouble("y", dirtyY);
+    params.setDouble("width", dirtyWidth);
+    params.setDouble("height", dirtyHeight);
+    dirtyX = dirtyY = dirtyWidth = dirtyHeight = 0;
+    if (dead)
+        return false;
+    deliver("paint", &params);
+    return true;
+}
+
+void CPlatX11Window::blit(CPlatImage const& image, int x, int y)
+{
+    if (!dead && target)
+        target->blit(image, x, y);
+}
+
+void CPlatX11Window::takeFocus()
+{
+    if (dead || !window)
+        return;
+    if (mapped) {
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        XFlush(display);
+    } else {
+        wantsFocus = true;
+    }
+}
+
+void CPlatX11Window::handleEvent(XEvent& event)
+{
+    if (dead)
+        return;
+    CPlatX11EventTranslate::CResult result;
+    switch (event.type) {
+    case ButtonPress:
+    case ButtonRelease:
+        if (translate.button(event.xbutton, result))
+            deliver(result);
+        return;
+    case MotionNotify:
+        if (translate.motion(event.xmotion, result))
+            deliver(result);
+        return;
+    case LeaveNotify:
+        if (translate.leave(event.xcrossing, result))
+            deliver(result);
+        return;
+    case KeyPress: {
+        // Looked up without Control: Ctrl+C is "c" with "is-ctrl".
+        XKeyEvent plain = event.xkey;
+        plain.state &= ~unsigned(ControlMask);
+        char text[16];
+        KeySym keysym = NoSymbol;
+        int const length = XLookupString(&plain, text, int(sizeof text), &keysym, nullptr);
+        if (!CPlatX11EventTranslate::key(event.xkey.state, keysym, text, length, result))
+            return;
+        // Keys typed ahead of this one go, as the framework expects.
+        XEvent queued;
+        while (XCheckTypedWindowEvent(display, window, KeyPress, &queued)) {
+        }
+        deliver(result);
+        return;
+    }
+    case Expose: {
+        CPlatEventParams paint;
+        if (exposures.add(event.xexpose, paint))
+            deliver("paint", &paint);
+        return;
+    }
+    case MapNotify:
+        mapped = true;
+        if (wantsFocus) {
+            wantsFocus = false;
+            XSetInputFocus(display, window, RevertToParent, CurrentTime);
+            XFlush(display);
+        }
+        return;
+    case UnmapNotify:
+        mapped = false;
+        return;
+    case DestroyNotify:
+        if (event.xdestroywindow.window != window)
+            return;
+        // The host took its window down with ours in it.
+        dead = true;
+        deliver("close-window", nullptr);
+        return;
+    default:
+        return;
+    }
+}
+
+void CPlatX11Window::deliver(CPlatX11EventTranslate::CResult& result)
+{
+    deliver(result.name, result.hasParams ? &result.params : nullptr);
+}
+
+void CPlatX11Window::deliver(char const* name, CPlatEventParams* params)
+{
+    // The client may take the window down: nothing of it is touched after.
+    if (client)
+        client->handleWindowEvent(name, params);
+}
+
+CPlatX11WindowBackend::CPlatX11WindowBackend(char const* name) : display(CPlatX11Display::acquire(name))
+{
+    if (display)
+        cursor = std::make_unique<CPlatX11Cursor>(display->getDisplay());
+}
+
+CPlatX11WindowBackend::~CPlatX11WindowBackend()
+{
+    detach();
+    cursor.reset();
+    if (display)
+        CPlatX11Display::release();
+}
+
+void CPlatX11WindowBackend::attach()
+{
+    if (!display)
+        return;
+    CPlatWindowBackend::attachBackend(this);
+    CPlatWindowOrder::attachBackend(this);
+    CPlatCursor::attachBackend(cursor.get());
+    attached = true;
+}
+
+void CPlatX11WindowBackend::detach()
+{
+    if (!attached)
+        return;
+    if (CPlatWindowBackend::get() == this)
+        CPlatWindowBackend::attachBackend(nullptr);
+    if (CPlatWindowOrder::get() == this)
+        CPlatWindowOrder::attachBackend(nullptr);
+    if (CPlatCursor::get() == cursor.get())
+        CPlatCursor::attachBackend(nullptr);
+    attached = false;
+}
+
+CPlatWindow* CPlatX11WindowBackend::createEmbedded(uint64_t parent, double width, double height,
+                                                   CPlatWindowClient* client)
+{
+    if (!display || !parent || parent > UINT32_MAX)
+        return nullptr;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display->getDisplay(), Window(parent), &attributes))
+        return nullptr;
+    return adopt(std::make_unique<CPlatX11Window>(*this, Window(parent), 0.0, 0.0, width, height, client));
+}
+
+CPlatWindow* CPlatX11WindowBackend::createTopLevel(double x, double y, double width, double height,
+                                                   CPlatWindowClient* client)
+{
+    if (!display)
+        return nullptr;
+    return adopt(std::make_unique<CPlatX11Window>(*this, Window(0), x, y, width, height, client));
+}
+
+CPlatX11Window* CPlatX11WindowBackend::adopt(std::unique_ptr<CPlatX11Window> window)
+{
+    if (!window->isValid())
+        return nullptr;
+    windows.push_back(window.get());
+    return window.release();
+}
+
+void CPlatX11WindowBackend::forget(CPlatX11Window* window)
+{
+    windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
+}
+
+void CPlatX11WindowBackend::raiseModals()
+{
+    for (CPlatX11Window* window : windows)
+        if (window->isModal() && !window->isDead())
+            XRaiseWindow(display->getDisplay(), window->getWindow());
+}
+
+CPlatScreen CPlatX11WindowBackend::getScreen(int index)
+{
+    CPlatScreen screen;
+    if (!display || index != 0)
+        return screen;
+    Display* d = display->getDisplay();
+    screen.width = DisplayWidth(d, DefaultScreen(d));
+    screen.height = DisplayHeight(d, DefaultScreen(d));
+    screen.visibleWidth = screen.width;
+    screen.visibleHeight = screen.height;
+
+    // The work area of the current desktop: four numbers per desktop.
+    Window const root = display->getRoot();
+    auto readCardinals = [&](char const* name, std::vector<long>& values) {
+        Atom const atom = XInternAtom(d, name, True);
+        if (atom == None)
+            return false;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool const ok = XGetWindowProperty(d, root, atom, 0, 1024, False, XA_CARDINAL, &type, &format, &count,
+                                           &after, &data)
+                            == Success
+                        && type == XA_CARDINAL && format == 32 && data;
+        if (ok) {
+            auto const* longs = reinterpret_cast<long const*>(data);
+            values.assign(longs, longs + count);
+        }
+        if (data)
+            XFree(data);
+        return ok;
+    };
+    std::vector<long> area, desktop;
+    if (!readCardinals("_NET_WORKAREA", area) || area.size() < 4)
+        return screen;
+    size_t at = 0;
+    if (readCardinals("_NET_CURRENT_DESKTOP", desktop) && !desktop.empty() && desktop[0] >= 0
+        && size_t(desktop[0]) * 4 + 4 <= area.size())
+        at = size_t(desktop[0]) * 4;
+    // Only the part on the screen counts.
+    double const left = std::max<double>(area[at], 0.0), top = std::max<double>(area[at + 1], 0.0);
+    double const right = std::min<double>(double(area[at]) + double(area[at + 2]), screen.width);
+    double const bottom = std::min<double>(double(area[at + 1]) + double(area[at + 3]), screen.height);
+    if (right > left && bottom > top) {
+        screen.visibleX = left;
+        screen.visibleY = top;
+        screen.visibleWidth = right - left;
+        screen.visibleHeight = bottom - top;
+    }
+    return screen;
+}
+
+int CPlatX11WindowBackend::indexOf(uint64_t handle)
+{
+    if (!display || !handle)
+        return -1;
+    Window rootReturn = 0, parentReturn = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display->getDisplay(), display->getRoot(), &rootReturn, &parentReturn, &children, &count))
+        return -1;
+    int index = -1;
+    // Bottom to top.
+    for (unsigned int i = 0; i < count; ++i)
+        if (children[i] == Window(handle))
+            index = int(count - 1 - i);
+    if (children)
+        XFree(children);
+    return index;
+}
+
+CPlatX11WindowBackend* CPlatX11WindowBackend::acquire(char const* name)
+{
+    if (!shared) {
+        auto backend = std::make_unique<CPlatX11WindowBackend>(name);
+        if (!backend->isOpen())
+            return nullptr;
+        backend->attach();
+        shared = backend.release();
+    }
+    ++sharedUsers;
+    return shared;
+}
+
+void CPlatX11WindowBackend::release()
+{
+    if (!shared || --sharedUsers > 0)
+        return;
+    delete shared;
+    shared = nullptr;
+}
+
+} // namespace ziq

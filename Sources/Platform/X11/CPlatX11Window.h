@@ -1,0 +1,138 @@
+#pragma once
+// The editor's windows on the X display: the main window as a child of the
+// host's window, the others as override-redirect top-level windows that the
+// editor places itself (no window manager frames or moves them). Input
+// arrives through the shared connection and goes to the window's client as
+// framework events; blits go into the window through an X11 target.
+//
+// When the host destroys its window first, ours goes with it: the client
+// hears "close-window" once, and nothing is asked of the server for that
+// window any more.
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Platform/CPlatWindow.h"
+#include "Platform/CPlatWindowOrder.h"
+#include "Platform/X11/CPlatX11EventTranslate.h"
+
+namespace ziq {
+
+class CPlatX11Cursor;
+class CPlatX11Display;
+class CPlatX11Target;
+class CPlatX11WindowBackend;
+
+class CPlatX11Window : public CPlatWindow {
+public:
+    // `parent` 0: a top-level window. Check isValid() after.
+    CPlatX11Window(CPlatX11WindowBackend& backend, Window parent, double x, double y, double width,
+                   double height, CPlatWindowClient* client);
+    ~CPlatX11Window() override;
+    CPlatX11Window(CPlatX11Window const&) = delete;
+    CPlatX11Window& operator=(CPlatX11Window const&) = delete;
+
+    uint64_t getHandle() const override { return parent ? 0 : window; }
+    bool isEmbedded() const override { return parent != 0; }
+    // Maps and raises; with `isKey` the window takes the keyboard once
+    // mapped (the window manager gives none to override-redirect windows).
+    void show(bool isKey) override;
+    // Raised above the other top-level windows from now on.
+    void setModal() override;
+    void setFrame(double x, double y, double width, double height) override;
+    void getSize(double& width, double& height) const override;
+    void getFrame(double& x, double& y, double& width, double& height) const override;
+    // The rectangles join until the main loop's next pump, which paints them.
+    void invalidate(int x, int y, int width, int height) override;
+    void detachClient() override { client = nullptr; }
+    void blit(CPlatImage const& image, int x, int y) override;
+    // Gives the window the keyboard (the window that takes key presses).
+    void takeFocus();
+
+    bool isValid() const { return window != 0; }
+    // Destroyed by the server (with the host's window).
+    bool isDead() const { return dead; }
+    bool isModal() const { return modal; }
+    bool isMapped() const { return mapped; }
+    Window getWindow() const { return window; }
+    // Runs "paint" for the rectangles invalidated so far; true when it ran.
+    bool flushPaint();
+
+private:
+    void handleEvent(XEvent& event);
+    void deliver(CPlatX11EventTranslate::CResult& result);
+    void deliver(char const* name, CPlatEventParams* params);
+
+    CPlatX11WindowBackend& backend;
+    Display* display;
+    Window const parent;
+    Window window = 0;
+    CPlatWindowClient* client;
+    std::unique_ptr<CPlatX11Target> target;
+    CPlatX11EventTranslate translate;
+    CPlatX11ExposeJoin exposures;
+    double width, height;
+    bool dead = false;
+    bool mapped = false;
+    bool modal = false;
+    bool wantsFocus = false;
+    int dirtyX = 0, dirtyY = 0, dirtyWidth = 0, dirtyHeight = 0;
+    // Cleared when the window goes: a paint posted to the main loop finds
+    // nobody.
+    std::shared_ptr<CPlatX11Window*> self;
+};
+
+// The window backend, window order and pointer of the shared display.
+class CPlatX11WindowBackend : public CPlatWindowBackend, public CPlatWindowOrder {
+public:
+    // Opens (or shares) the display; `name` null is the DISPLAY variable's.
+    explicit CPlatX11WindowBackend(char const* name = nullptr);
+    // Detaches itself if attached and releases the display. Its windows
+    // must be gone.
+    ~CPlatX11WindowBackend() override;
+    CPlatX11WindowBackend(CPlatX11WindowBackend const&) = delete;
+    CPlatX11WindowBackend& operator=(CPlatX11WindowBackend const&) = delete;
+
+    bool isOpen() const { return display != nullptr; }
+    CPlatX11Display* getDisplay() const { return display; }
+    CPlatX11Cursor* getCursor() const { return cursor.get(); }
+
+    // Becomes the process's window backend, window order and cursor.
+    void attach();
+    // Gives them back to the headless ones (only where they are still ours).
+    void detach();
+
+    // Null without a display, or when `parent` is no window of it.
+    CPlatWindow* createEmbedded(uint64_t parent, double width, double height, CPlatWindowClient* client) override;
+    CPlatWindow* createTopLevel(double x, double y, double width, double height,
+                                CPlatWindowClient* client) override;
+    // One screen, the root window's; its visible part is the desktop's work
+    // area (_NET_WORKAREA) where the window manager gives one.
+    int getScreenCount() override { return display ? 1 : 0; }
+    CPlatScreen getScreen(int index) override;
+    // The place from the front among the root's children; -1 for none.
+    int indexOf(uint64_t window) override;
+
+    std::vector<CPlatX11Window*> const& getWindows() const { return windows; }
+
+    // The process-wide backend, made and attached for the first user and
+    // taken down after the last; null when no display opens.
+    static CPlatX11WindowBackend* acquire(char const* name = nullptr);
+    static void release();
+
+private:
+    friend class CPlatX11Window;
+    CPlatX11Window* adopt(std::unique_ptr<CPlatX11Window> window);
+    void forget(CPlatX11Window* window);
+    // Keeps the modal windows above the others, in the order they were made.
+    void raiseModals();
+
+    CPlatX11Display* display = nullptr;
+    std::unique_ptr<CPlatX11Cursor> cursor;
+    std::vector<CPlatX11Window*> windows;
+    bool attached = false;
+};
+
+} // namespace ziq

@@ -1,0 +1,344 @@
+// The X11 windows against an Xvfb of the test's own; a second connection
+// plays the host.
+#include <gtest/gtest.h>
+
+#if ZIQ_HAVE_X11
+
+#include "Platform/X11/CPlatX11Window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/CPlatCursor.h"
+#include "Platform/CPlatMainLoop.h"
+#include "Platform/CPlatWindowOrder.h"
+#include "Platform/X11/CPlatX11Cursor.h"
+#include "Platform/X11/CPlatX11Display.h"
+#include "Platform/X11/X11ServerTestSupport.h"
+
+using ziq::CPlatEventParams;
+using ziq::CPlatMainLoop;
+using ziq::CPlatWindow;
+using ziq::CPlatX11Window;
+using ziq::CPlatX11WindowBackend;
+
+namespace {
+
+struct X11WindowTestEvent {
+    std::string name;
+    std::map<std::string, double> params;
+};
+
+struct X11WindowTestClient : ziq::CPlatWindowClient {
+    std::vector<X11WindowTestEvent> events;
+    std::unique_ptr<CPlatWindow>* owner = nullptr;   // closes the window on "close-window"
+    void handleWindowEvent(char const* name, CPlatEventParams* params) override
+    {
+        X11WindowTestEvent e{name, {}};
+        for (int i = 0; params && i < params->getCount(); ++i)
+            e.params[params->get(i).key] = params->get(i).value;
+        events.push_back(e);
+        if (owner && e.name == "close-window")
+            owner->reset();
+    }
+    int count(std::string const& name) const
+    {
+        int n = 0;
+        for (auto const& e : events)
+            n += e.name == name;
+        return n;
+    }
+};
+
+struct X11WindowTest : ::testing::Test {
+    ziqtest::X11Server server;
+    std::unique_ptr<Display, ziqtest::DisplayCloser> host;
+    std::unique_ptr<CPlatX11WindowBackend> backend;
+    Display* ours = nullptr;
+
+    void SetUp() override
+    {
+        if (!server.startXvfb(24))
+            GTEST_SKIP() << "Xvfb did not start";
+        CPlatMainLoop::instance().setMainThread();
+        host.reset(XOpenDisplay(server.name.c_str()));
+        ASSERT_TRUE(host);
+        backend = std::make_unique<CPlatX11WindowBackend>(server.name.c_str());
+        ASSERT_TRUE(backend->isOpen());
+        ours = backend->getDisplay()->getDisplay();
+    }
+    void TearDown() override { backend.reset(); }
+
+    // What the host's run loop would do for a while: read our events, pump.
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            XSync(host.get(), False);
+            XSync(ours, False);
+            backend->getDisplay()->processEvents();
+            CPlatMainLoop::instance().pump();
+        }
+    }
+
+    Window hostWindow(int x, int y, int w, int h)
+    {
+        Window const window = XCreateSimpleWindow(host.get(), DefaultRootWindow(host.get()), x, y, unsigned(w),
+                                                  unsigned(h), 0, 0, 0);
+        XSetWindowAttributes a{};
+        a.override_redirect = True;   // no window manager here, but placed as asked
+        XChangeWindowAttributes(host.get(), window, CWOverrideRedirect, &a);
+        XMapWindow(host.get(), window);
+        XSync(host.get(), False);
+        return window;
+    }
+};
+
+} // namespace
+
+TEST_F(X11WindowTest, EmbeddedWindowIsAChildOfTheHostsAtItsOrigin)
+{
+    Window const parent = hostWindow(30, 40, 400, 300);
+    X11WindowTestClient client;
+    std::unique_ptr<CPlatWindow> window(backend->createEmbedded(parent, 200.5, 100, &client));
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isEmbedded());
+    EXPECT_EQ(window->getHandle(), 0u);
+    auto* x11 = static_cast<CPlatX11Window*>(window.get());
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(host.get(), x11->getWindow(), &a));
+    EXPECT_EQ(a.x, 0);
+    EXPECT_EQ(a.y, 0);
+    EXPECT_EQ(a.width, 201);
+    EXPECT_EQ(a.height, 100);
+    EXPECT_EQ(a.map_state, IsViewable);
+    EXPECT_FALSE(a.override_redirect);
+    Window root = 0, parentOf = 0, *children = nullptr;
+    unsigned int n = 0;
+    XQueryTree(host.get(), x11->getWindow(), &root, &parentOf, &children, &n);
+    XFree(children);
+    EXPECT_EQ(parentOf, parent);
+    double x, y, w, h;
+    window->getFrame(x, y, w, h);
+    EXPECT_EQ(x, 30);
+    EXPECT_EQ(y, 40);
+    EXPECT_EQ(w, 200.5);
+    window->setFrame(99, 99, 300, 150);   // only the size: the host places it
+    XGetWindowAttributes(host.get(), x11->getWindow(), &a);
+    EXPECT_EQ(a.x, 0);
+    EXPECT_EQ(a.width, 300);
+    EXPECT_EQ(a.height, 150);
+
+    // No window behind the id: nothing made.
+    EXPECT_EQ(backend->createEmbedded(0x7ffffff0, 10, 10, &client), nullptr);
+    EXPECT_EQ(backend->createEmbedded(0, 10, 10, &client), nullptr);
+}
+
+TEST_F(X11WindowTest, TopLevelWindowsOverrideRedirectFocusAndStacking)
+{
+    X11WindowTestClient client;
+    std::unique_ptr<CPlatWindow> modal(backend->createTopLevel(10, 20, 100, 50, &client));
+    std::unique_ptr<CPlatWindow> popup(backend->createTopLevel(50, 60, 80, 40, &client));
+    ASSERT_TRUE(modal && popup);
+    auto* modalX11 = static_cast<CPlatX11Window*>(modal.get());
+    auto* popupX11 = static_cast<CPlatX11Window*>(popup.get());
+    EXPECT_FALSE(popup->isEmbedded());
+    EXPECT_EQ(popup->getHandle(), popupX11->getWindow());
+    XWindowAttributes a;
+    XGetWindowAttributes(host.get(), popupX11->getWindow(), &a);
+    EXPECT_TRUE(a.override_redirect);
+    EXPECT_EQ(a.map_state, IsUnmapped);   // hidden until shown
+    EXPECT_EQ(a.x, 50);
+    EXPECT_EQ(a.y, 60);
+
+    modal->setModal();
+    modal->show(false);
+    popup->show(true);   // a popup takes the keyboard once mapped
+    settle();
+    XGetWindowAttributes(host.get(), popupX11->getWindow(), &a);
+    EXPECT_EQ(a.map_state, IsViewable);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(host.get(), &focus, &revert);
+    EXPECT_EQ(focus, popupX11->getWindow());
+    // Shown later, the popup still stays below the modal window.
+    EXPECT_EQ(backend->indexOf(modal->getHandle()), 0);
+    EXPECT_EQ(backend->indexOf(popup->getHandle()), 1);
+    EXPECT_EQ(backend->indexOf(0), -1);
+    EXPECT_EQ(backend->indexOf(0x7ffffff0), -1);
+
+    popup->setFrame(5, 6, 70, 30);
+    double x, y, w, h;
+    popup->getFrame(x, y, w, h);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 6);
+    EXPECT_EQ(w, 70);
+    EXPECT_EQ(h, 30);
+    (void)modalX11;
+    EXPECT_EQ(backend->getDisplay()->getErrorCount(), 0);
+}
+
+TEST_F(X11WindowTest, ScreensFromTheRootAndTheWorkArea)
+{
+    EXPECT_EQ(backend->getScreenCount(), 1);
+    ziq::CPlatScreen s = backend->getScreen(0);
+    EXPECT_EQ(s.width, 640);
+    EXPECT_EQ(s.height, 480);
+    EXPECT_EQ(s.visibleY, 0);
+    EXPECT_EQ(s.visibleHeight, 480);
+    EXPECT_EQ(backend->getScreen(1).width, 0);
+
+    // Two desktops, the second current: a panel of 24 at the top there,
+    // and a work area that pokes out of the screen is cut to it.
+    Atom const area = XInternAtom(host.get(), "_NET_WORKAREA", False);
+    Atom const current = XInternAtom(host.get(), "_NET_CURRENT_DESKTOP", False);
+    long const areas[] = {0, 0, 640, 480, 10, 24, 700, 456};
+    long const desktop = 1;
+    XChangeProperty(host.get(), DefaultRootWindow(host.get()), area, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char const*>(areas), 8);
+    XChangeProperty(host.get(), DefaultRootWindow(host.get()), current, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char const*>(&desktop), 1);
+    XSync(host.get(), False);
+    s = backend->getScreen(0);
+    EXPECT_EQ(s.visibleX, 10);
+    EXPECT_EQ(s.visibleY, 24);
+    EXPECT_EQ(s.visibleWidth, 630);
+    EXPECT_EQ(s.visibleHeight, 456);
+    EXPECT_EQ(s.width, 640);
+}
+
+TEST_F(X11WindowTest, InputPaintsAndBlitsReachTheWindow)
+{
+    Window const parent = hostWindow(30, 40, 400, 300);
+    X11WindowTestClient client;
+    std::unique_ptr<CPlatWindow> window(backend->createEmbedded(parent, 128, 128, &client));
+    ASSERT_TRUE(window);
+    Window const ourWindow = static_cast<CPlatX11Window*>(window.get())->getWindow();
+    settle();
+    client.events.clear();
+
+    // As a host forwards them.
+    XEvent e{};
+    e.xbutton.type = ButtonPress;
+    e.xbutton.window = ourWindow;
+    e.xbutton.button = Button1;
+    e.xbutton.x = 5;
+    e.xbutton.y = 6;
+    e.xbutton.x_root = 35;
+    e.xbutton.y_root = 46;
+    e.xbutton.state = ControlMask;
+    XSendEvent(host.get(), ourWindow, False, ButtonPressMask, &e);
+    XEvent k{};
+    k.xkey.type = KeyPress;
+    k.xkey.window = ourWindow;
+    k.xkey.keycode = XKeysymToKeycode(host.get(), XK_Return);
+    XSendEvent(host.get(), ourWindow, False, KeyPressMask, &k);
+    settle();
+    ASSERT_EQ(client.events.size(), 2u);
+    EXPECT_EQ(client.events[0].name, "mouse-button");
+    EXPECT_EQ(client.events[0].params,
+              (std::map<std::string, double>{{"button", 76}, {"is-button-down", 1}, {"is-double-click", 0},
+                                             {"is-button-l", 1}, {"is-button-r", 0}, {"is-alt", 0},
+                                             {"is-ctrl", 1}, {"is-shift", 0}, {"x", 35}, {"y", 46}}));
+    EXPECT_EQ(client.events[1].name, "key-press");
+    EXPECT_EQ(client.events[1].params["keycode"], 0x7F06);
+    client.events.clear();
+
+    // Invalidations join into one paint at the next pump.
+    window->invalidate(10, 10, 5, 5);
+    window->invalidate(40, 2, 10, 10);
+    window->invalidate(0, 0, 0, 10);
+    EXPECT_TRUE(client.events.empty());
+    CPlatMainLoop::instance().pump();
+    ASSERT_EQ(client.count("paint"), 1);
+    EXPECT_EQ(client.events[0].params,
+              (std::map<std::string, double>{{"x", 10}, {"y", 2}, {"width", 40}, {"height", 13}}));
+
+    // A blit reads back as the image's colours.
+    std::unique_ptr<ziq::CPlatImage> image(ziq::CPlatImage::create(128, 128));
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            uint8_t* p = image->getPixels() + y * image->getBytesPerRow() + x * 4;
+            p[0] = uint8_t(x * 2);
+            p[1] = uint8_t(y * 2);
+            p[2] = uint8_t(x + y);
+        }
+    window->blit(*image, 0, 0);
+    XSync(ours, False);
+    XImage* got = XGetImage(host.get(), ourWindow, 0, 0, 128, 128, AllPlanes, ZPixmap);
+    ASSERT_NE(got, nullptr);
+    int wrong = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            unsigned long const pixel = XGetPixel(got, x, y);
+            wrong += ((pixel >> 16) & 0xff) != uint8_t(x * 2) || ((pixel >> 8) & 0xff) != uint8_t(y * 2)
+                     || (pixel & 0xff) != uint8_t(x + y);
+        }
+    XDestroyImage(got);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(backend->getDisplay()->getErrorCount(), 0);
+}
+
+TEST_F(X11WindowTest, HostDestroyingItsWindowFirstClosesOnceThenNoRequests)
+{
+    Window const parent = hostWindow(0, 0, 300, 200);
+    X11WindowTestClient client;
+    std::unique_ptr<CPlatWindow> window(backend->createEmbedded(parent, 100, 100, &client));
+    ASSERT_TRUE(window);
+    settle();
+    client.events.clear();
+    XDestroyWindow(host.get(), parent);
+    settle();
+    EXPECT_EQ(client.count("close-window"), 1);
+    auto* x11 = static_cast<CPlatX11Window*>(window.get());
+    EXPECT_TRUE(x11->isDead());
+    // Every later call on it asks nothing of the server: no BadWindow.
+    window->setFrame(0, 0, 50, 50);
+    window->invalidate(0, 0, 10, 10);
+    window->show(true);
+    std::unique_ptr<ziq::CPlatImage> image(ziq::CPlatImage::create(16, 16));
+    window->blit(*image, 0, 0);
+    double x, y, w, h;
+    window->getFrame(x, y, w, h);
+    window.reset();
+    settle();
+    EXPECT_EQ(client.count("close-window"), 1);
+    EXPECT_EQ(client.count("paint"), 0);
+    EXPECT_EQ(backend->getDisplay()->getErrorCount(), 0);
+
+    // A client that takes its window down inside "close-window".
+    Window const second = hostWindow(0, 0, 300, 200);
+    X11WindowTestClient closing;
+    std::unique_ptr<CPlatWindow> other(backend->createEmbedded(second, 100, 100, &closing));
+    closing.owner = &other;
+    XDestroyWindow(host.get(), second);
+    settle();
+    EXPECT_EQ(closing.count("close-window"), 1);
+    EXPECT_FALSE(other);
+    EXPECT_EQ(backend->getDisplay()->getErrorCount(), 0);
+}
+
+TEST_F(X11WindowTest, SharedBackendIsAttachedForItsUsers)
+{
+    backend.reset();   // the shared one opens the display itself
+    CPlatX11WindowBackend* first = CPlatX11WindowBackend::acquire(server.name.c_str());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(CPlatX11WindowBackend::acquire(), first);
+    EXPECT_EQ(ziq::CPlatWindowBackend::get(), first);
+    EXPECT_EQ(ziq::CPlatWindowOrder::get(), first);
+    EXPECT_EQ(ziq::CPlatCursor::get(), first->getCursor());
+    CPlatX11WindowBackend::release();
+    EXPECT_EQ(ziq::CPlatWindowBackend::get(), first);
+    CPlatX11WindowBackend::release();
+    EXPECT_NE(ziq::CPlatWindowBackend::get(), first);
+    EXPECT_NE(ziq::CPlatWindowOrder::get(), first);
+    EXPECT_EQ(ziq::CPlatCursor::get(), &ziq::CPlatHeadlessCursor::instance());
+    EXPECT_EQ(ziq::CPlatX11Display::get(), nullptr);
+}
+
+#endif

@@ -1,0 +1,354 @@
+// The product's editor view as a Linux host drives it, on the headless
+// window backend and the manual clock: the view made without side effects,
+// the editor document built on attach into the host's window and drawn
+// there, host values reaching the editor's bridges, a fresh tree for every
+// attach, the sizes, and the host's run loop lent by the frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Audio/CAudioEditorUI.h"
+#include "Audio/VST/CAudioWrapperVST3Editor.h"
+#include "Audio/VST/RunLoopTestSupport.h"
+#include "Core/MainLoopTestSupport.h"
+#include "Platform/CPlatHeadlessWindow.h"
+#include "Platform/CPlatWindowOrder.h"
+#include "ProductVST3Fixture.h"
+#include "UI/Graphics/CSectorMap.h"
+#include "UI/Params/CParamBridge.h"
+#include "UI/Windows/CEditorMainWindow.h"
+#include "UI/Windows/CWindowRenderer.h"
+
+using namespace ziq;
+using namespace ziq::vst;
+using namespace ziqtest;
+
+namespace {
+
+// The host's window, as an X11 id in the pointer value.
+constexpr uintptr_t EditorViewHostWindow = 0x4a00007;
+constexpr int EditorViewWidth = 798;
+constexpr int EditorViewHeight = 215;
+constexpr ParamID EditorViewPreDelayId = 1;
+// The main window's panel: "Panel" of the "Default" palette.
+constexpr uint8_t EditorViewPanel[3] = {0x34, 0x36, 0x3b};
+
+class ProductEditorView : public ProductVST3 {
+protected:
+    void SetUp() override
+    {
+        ProductVST3::SetUp();
+        CAudioEditorUI::install(&CEditorMainWindow::instance());
+        mainLoop().setMainThread();
+        useManualLoopClock();
+        drainLoop();
+        CPlatHeadlessWindowOrder::instance().frontToBack.clear();
+        backend().reset();
+    }
+    void TearDown() override
+    {
+        for (IPlugView* view : views) {
+            view->removed();
+            view->setFrame(nullptr);
+            view->release();
+        }
+        views.clear();
+        drainLoop();
+        CAudioEditorUI::install(nullptr);
+        ProductVST3::TearDown();
+    }
+
+    static CPlatHeadlessWindowBackend& backend() { return CPlatHeadlessWindowBackend::instance(); }
+
+    CAudioWrapperVST3Editor* makeView()
+    {
+        IPlugView* view = effect->createView("editor");
+        EXPECT_NE(view, nullptr);
+        if (view)
+            views.push_back(view);
+        return static_cast<CAudioWrapperVST3Editor*>(view);
+    }
+    // Made, framed and attached in the order a Linux host uses.
+    CAudioWrapperVST3Editor* openView(IPlugFrame* frame)
+    {
+        CAudioWrapperVST3Editor* view = makeView();
+        EXPECT_EQ(view->setFrame(frame), kResultOk);
+        EXPECT_EQ(view->attached(reinterpret_cast<void*>(EditorViewHostWindow), kPlatformTypeX11EmbedWindowID),
+                  kResultOk);
+        return view;
+    }
+    void close(CAudioWrapperVST3Editor* view)
+    {
+        view->removed();
+        view->setFrame(nullptr);
+        std::erase(views, static_cast<IPlugView*>(view));
+        view->release();
+    }
+
+    static CWindowRenderer* rendererOf(CAudioWrapperVST3Editor* view)
+    {
+        return dynamic_cast<CWindowRenderer*>(view->getWindowRenderer());
+    }
+    // One frame of the editor's render timer, then the host's paints.
+    static void showFrame()
+    {
+        runLoopFor(1.0 / 30.0 + 0.001);
+        backend().flushPaints();
+    }
+
+    // A host's frame without a run loop; it outlives every view.
+    HostPlugFrame frame{nullptr};
+    std::vector<IPlugView*> views;
+};
+
+} // namespace
+
+TEST_F(ProductEditorView, CreateViewAnswersOnlyTheEditorAndDoesNothingElse)
+{
+    for (char const* name : {static_cast<char const*>(nullptr), "", "Editor", "EDITOR", "editor ", "view"}) {
+        SCOPED_TRACE(name ? name : "(null)");
+        EXPECT_EQ(effect->createView(name), nullptr);
+    }
+    CAudioWrapperVST3Editor* a = makeView();
+    CAudioWrapperVST3Editor* b = makeView();
+    ASSERT_NE(a, b);
+    EXPECT_EQ(a->getRefCount(), 1u);
+    // Throw-away views asked only for the platform type: no editor, no
+    // window, no run loop, nothing queued.
+    struct {
+        char const* type;
+        tresult expected;
+    } const types[] = {{"X11EmbedWindowID", kResultTrue}, {"NSView", kResultFalse}, {"HWND", kResultFalse},
+                       {"x11embedwindowid", kResultFalse}, {"", kResultFalse}, {nullptr, kResultFalse}};
+    for (auto const& t : types)
+        EXPECT_EQ(a->isPlatformTypeSupported(t.type), t.expected) << (t.type ? t.type : "(null)");
+    EXPECT_EQ(a->attached(reinterpret_cast<void*>(EditorViewHostWindow), "NSView"), kResultFalse);
+    EXPECT_EQ(a->attached(reinterpret_cast<void*>(EditorViewHostWindow), nullptr), kResultFalse);
+    EXPECT_EQ(a->getEditorRoot(), nullptr);
+    EXPECT_FALSE(a->isAttached());
+    EXPECT_EQ(backend().createdCount, 0);
+    EXPECT_EQ(mainLoop().pump(), 0);
+    close(a);
+    close(b);
+    EXPECT_EQ(backend().createdCount, 0);
+}
+
+TEST_F(ProductEditorView, SizesFollowTheCoreBeforeAndAfterAttach)
+{
+    CAudioWrapperVST3Editor* view = makeView();
+    ViewRect r{1, 2, 3, 4};
+    ASSERT_EQ(view->getSize(&r), kResultOk);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.getWidth(), EditorViewWidth);
+    EXPECT_EQ(r.getHeight(), EditorViewHeight);
+    EXPECT_EQ(view->getSize(nullptr), kInvalidArgument);
+    EXPECT_EQ(view->onSize(nullptr), kInvalidArgument);
+    EXPECT_EQ(view->checkSizeConstraint(nullptr), kInvalidArgument);
+    EXPECT_EQ(view->canResize(), kResultFalse);
+
+    // Whatever the host sizes the view to is what it reads back, before
+    // attach and after; the product's editor size stays (no resizing).
+    ViewRect sized{10, 20, 10 + 640, 20 + 300};
+    EXPECT_EQ(view->onSize(&sized), kResultOk);
+    ViewRect back{};
+    view->getSize(&back);
+    EXPECT_EQ(back.left, 10);
+    EXPECT_EQ(back.bottom, 320);
+    EXPECT_EQ(effect->windowWidth, EditorViewWidth);
+
+    // Without a minimum nothing is enforced; with one, the rectangle grows
+    // to exactly it, keeping its corner, and a larger one stays.
+    ViewRect small{5, 6, 5 + 100, 6 + 50};
+    EXPECT_EQ(view->checkSizeConstraint(&small), kResultFalse);
+    EXPECT_EQ(small.right, 105);
+    CObject* project = CObject::SharedObject->findObject(CString("shared::project"));
+    ASSERT_NE(project, nullptr);
+    project->setAttribute(CString("min-window-width"), CString("400"), false);
+    project->setAttribute(CString("min-window-height"), CString("200"), false);
+    struct {
+        ViewRect in;
+        ViewRect out;
+    } const cases[] = {
+        {{5, 6, 105, 56}, {5, 6, 405, 206}},
+        {{0, 0, 500, 100}, {0, 0, 500, 200}},
+        {{0, 0, 800, 300}, {0, 0, 800, 300}},
+    };
+    for (auto const& c : cases) {
+        ViewRect v = c.in;
+        EXPECT_EQ(view->checkSizeConstraint(&v), kResultTrue);
+        EXPECT_EQ(v.left, c.out.left);
+        EXPECT_EQ(v.top, c.out.top);
+        EXPECT_EQ(v.right, c.out.right);
+        EXPECT_EQ(v.bottom, c.out.bottom);
+    }
+    project->setAttribute(CString("min-window-width"), CString(""), false);
+    project->setAttribute(CString("min-window-height"), CString(""), false);
+
+    EXPECT_EQ(view->setFrame(&frame), kResultOk);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(EditorViewHostWindow), kPlatformTypeX11EmbedWindowID),
+              kResultOk);
+    view->getSize(&back);
+    EXPECT_EQ(back.right, 650);
+    EXPECT_EQ(view->onWheel(-0.1f), kResultTrue);
+    EXPECT_EQ(view->onWheel(0.0f), kResultTrue);
+    view->removed();
+    EXPECT_EQ(view->onWheel(-5.0f), kResultFalse);
+}
+
+TEST_F(ProductEditorView, TheAttachedViewDrawsTheMainWindowInTheHostsWindow)
+{
+    CAudioWrapperVST3Editor* view = openView(&frame);
+    CObject* root = view->getEditorRoot();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getIntAttribute("IsVST3"), 1);
+    EXPECT_EQ(root->getStringAttribute("plugin-tech"), CString(CAudioWrapperVST3Editor::PluginTech));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(root->findAttribute("ParentWindow")->getPointer(nullptr)),
+              EditorViewHostWindow);
+    // What the document pins beside the window.
+    for (char const* path : {"ui.window-shared-data.window-opener", "ui.window-shared-data.window-closer",
+                             "ui.global-settings", "ui.global-data.winpos-store", "ui.local-data.ui-show-hints",
+                             "ui.interface-client", "ui.groupsel", "ui.predelay-bridge", "ui.drymute-bridge"})
+        EXPECT_NE(root->findObject(CString(path)), nullptr) << path;
+
+    CWindowRenderer* renderer = rendererOf(view);
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_TRUE(renderer->isMainWindow);
+    EXPECT_TRUE(renderer->isEmbedded);
+    ASSERT_EQ(backend().getWindows().size(), 1u);
+    CPlatHeadlessWindow* window = backend().getWindows()[0];
+    EXPECT_EQ(window->parent, EditorViewHostWindow);
+    EXPECT_EQ(window->width, EditorViewWidth);
+    EXPECT_EQ(window->height, EditorViewHeight);
+
+    // The first frame covers the whole panel: every sector drawn, every
+    // pixel the panel's.
+    showFrame();
+    EXPECT_EQ(renderer->sectorMap->paintedSectors.getItemCount(), 7 * 2);
+    CPlatHeadlessTarget const& shown = window->getTarget();
+    ASSERT_EQ(shown.getWidth(), EditorViewWidth);
+    ASSERT_EQ(shown.getHeight(), EditorViewHeight);
+    int odd = 0;
+    for (int y = 0; y < EditorViewHeight; ++y)
+        for (int x = 0; x < EditorViewWidth; ++x)
+            odd += std::equal(EditorViewPanel, EditorViewPanel + 3, shown.getPixel(x, y)) ? 0 : 1;
+    EXPECT_EQ(odd, 0);
+
+    close(view);
+    EXPECT_TRUE(backend().getWindows().empty());
+}
+
+TEST_F(ProductEditorView, AValueTheHostSetsReachesItsBridge)
+{
+    CAudioWrapperVST3Editor* view = openView(&frame);
+    drainLoop();
+    auto* bridge = dynamic_cast<CParamBridge*>(view->getEditorRoot()->findObject(CString("ui.predelay-bridge")));
+    ASSERT_NE(bridge, nullptr);
+    ASSERT_TRUE(bridge->isValid());
+    char const* const path = "plugin.modMain.modQuendralux.predelay";
+    for (double normalized : {0.25, 0.8}) {
+        ASSERT_EQ(effect->setParamNormalized(EditorViewPreDelayId, normalized), kResultTrue);
+        double const real = value(*effect, path);
+        runLoopFor(0.1);
+        CSubDouble shown;
+        bridge->getRealValue(0, 0, shown);
+        EXPECT_DOUBLE_EQ(shown[0], real) << normalized;
+    }
+}
+
+TEST_F(ProductEditorView, RemovedAndAttachedAgainBuildsAFreshTree)
+{
+    CAudioWrapperVST3Editor* view = openView(&frame);
+    CObject* first = view->getEditorRoot();
+    ASSERT_NE(first, nullptr);
+    first->setAttribute(CString("mark"), 1, false);
+    // A second attach while attached changes nothing.
+    EXPECT_EQ(view->attached(reinterpret_cast<void*>(EditorViewHostWindow), kPlatformTypeX11EmbedWindowID),
+              kResultFalse);
+    EXPECT_EQ(view->getEditorRoot(), first);
+    showFrame();
+
+    EXPECT_EQ(view->removed(), kResultOk);
+    EXPECT_EQ(view->getEditorRoot(), nullptr);
+    EXPECT_EQ(view->getWindowRenderer(), nullptr);
+    EXPECT_TRUE(backend().getWindows().empty());
+    drainLoop();
+
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(EditorViewHostWindow), kPlatformTypeX11EmbedWindowID),
+              kResultOk);
+    CObject* second = view->getEditorRoot();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->findAttribute("mark"), nullptr);
+    EXPECT_EQ(backend().createdCount, 2);
+    EXPECT_EQ(backend().destroyedCount, 1);
+    ASSERT_EQ(backend().getWindows().size(), 1u);
+    showFrame();
+    EXPECT_EQ(rendererOf(view)->sectorMap->paintedSectors.getItemCount(), 7 * 2);
+}
+
+TEST_F(ProductEditorView, TheFrameLendsItsRunLoopUntilSetFrameNull)
+{
+    HostRunLoop hostA, hostB;
+    HostPlugFrame frameA(&hostA), frameB(&hostB), bare(nullptr);
+
+    // Either order of setFrame and attached: the host's loop drives the
+    // editor from setFrame(frame) on, its ticks run the render timer.
+    struct {
+        char const* order;
+        bool frameFirst;
+    } const orders[] = {{"setFrame, attached", true}, {"attached, setFrame", false}};
+    for (auto const& o : orders) {
+        SCOPED_TRACE(o.order);
+        CAudioWrapperVST3Editor* view = makeView();
+        if (o.frameFirst) {
+            view->setFrame(&frameA);
+            EXPECT_TRUE(view->isRunLoopAttached());
+            EXPECT_EQ(hostA.handlers.size(), 1u);
+        }
+        ASSERT_EQ(view->attached(reinterpret_cast<void*>(EditorViewHostWindow), kPlatformTypeX11EmbedWindowID),
+                  kResultOk);
+        if (!o.frameFirst)
+            view->setFrame(&frameA);
+        ASSERT_EQ(hostA.timers.size(), 1u);
+        CWindowRenderer* renderer = rendererOf(view);
+        int const frames = renderer->frameCounter;
+        mainLoop().advanceTime(0.1);
+        hostA.tick();
+        EXPECT_GT(renderer->frameCounter, frames);
+        view->removed();
+        EXPECT_TRUE(view->isRunLoopAttached());
+        view->setFrame(nullptr);
+        EXPECT_FALSE(view->isRunLoopAttached());
+        EXPECT_TRUE(hostA.handlers.empty());
+        EXPECT_TRUE(hostA.timers.empty());
+        EXPECT_EQ(hostA.refs, 1);
+        close(view);
+    }
+
+    // Two editors: the newer frame's loop drives, the older takes over when
+    // the newer lets go; a frame without a loop lends none.
+    CAudioWrapperVST3Editor* a = makeView();
+    CAudioWrapperVST3Editor* b = makeView();
+    CAudioWrapperVST3Editor* c = makeView();
+    a->setFrame(&frameA);
+    b->setFrame(&frameB);
+    c->setFrame(&bare);
+    EXPECT_FALSE(c->isRunLoopAttached());
+    EXPECT_TRUE(hostA.handlers.empty());
+    EXPECT_EQ(hostB.handlers.size(), 1u);
+    b->setFrame(nullptr);
+    EXPECT_TRUE(hostB.handlers.empty());
+    EXPECT_EQ(hostA.handlers.size(), 1u);
+    // A view released without setFrame(null) leaves nothing registered.
+    close(c);
+    close(b);
+    std::erase(views, static_cast<IPlugView*>(a));
+    a->release();
+    EXPECT_TRUE(hostA.handlers.empty());
+    EXPECT_TRUE(hostA.timers.empty());
+    EXPECT_EQ(hostA.refs, 1);
+    EXPECT_EQ(hostB.refs, 1);
+}
