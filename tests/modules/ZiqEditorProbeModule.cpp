@@ -3,7 +3,8 @@
 // colour, red at first; a click turns it green and sends an edit of
 // parameter 7, a key turns it blue and asks the host for a larger size. It
 // registers its connection and a timer with the host's run loop while
-// attached; with ZIQ_EDITOR_PROBE_LEAVE_HANDLERS set it leaves them there.
+// attached; with ZIQ_EDITOR_PROBE_LEAVE_HANDLERS set it leaves them there,
+// with ZIQ_EDITOR_PROBE_NO_EDITOR set it has no editor.
 #include <X11/Xlib.h>
 
 #include <cstdlib>
@@ -166,7 +167,7 @@ class EditorProbeEffect final : public SingleComponentEffect {
 public:
     IPlugView* createView(FIDString name) override
     {
-        if (!name || std::string(name) != "editor")
+        if (!name || std::string(name) != "editor" || std::getenv("ZIQ_EDITOR_PROBE_NO_EDITOR"))
             return nullptr;
         return new EditorProbeView(this);
     }

@@ -1,5 +1,5 @@
 // quendralux-editor-host run as built: its command line, its script check,
-// and the built bundle's editor as the tool finds it.
+// a probe module's editor and the product's.
 #include <gtest/gtest.h>
 
 #ifdef QUENDRALUX_EDITOR_HOST_BIN
@@ -70,17 +70,54 @@ TEST_F(EditorHostTool, UsageAndWrongCommandLines)
     EXPECT_EQ(result.err, "quendralux-editor-host: no VST3 module at '" + path("None.vst3") + "'\n");
 }
 
-TEST_F(EditorHostTool, TheBuiltBundleWithoutAnEditorSaysSoWithoutADisplay)
+TEST_F(EditorHostTool, AnEffectWithoutAnEditorSaysSoWithoutADisplay)
 {
     // No display is opened before there is an editor to show.
     ziqtest::ScopedEnv env;
     env.set("DISPLAY", ":9999");
-    auto const result = run({QUENDRALUX_BUNDLE, "-c", "shot never.png"});
-    if (result.status == 0 || result.out.find("view: created") != std::string::npos)
-        GTEST_SKIP() << "the bundle has an editor now";
+    env.set("ZIQ_EDITOR_PROBE_NO_EDITOR", "1");
+    auto const result = run({ZIQ_EDITOR_PROBE_BUNDLE, "-c", "shot never.png"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "quendralux-editor-host: the effect has no editor (createView(\"editor\") answered null)\n");
     EXPECT_EQ(result.out, "");
+}
+
+// The product's editor under the test's own Xvfb: the main window, a plain
+// panel of 798 x 215 in the "Panel" colour of the "Default" palette, shown
+// in the host's window, closed and opened again.
+TEST_F(EditorHostTool, ShowsTheProductsEditor)
+{
+    ziqtest::X11Server server;
+    if (!server.startXvfb(24, 1024, 768))
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    ziqtest::ScopedEnv env;
+    env.set("DISPLAY", server.name);
+    std::vector<std::string> const args = {QUENDRALUX_BUNDLE, "-c",
+                                           "wait 1000; shot " + path("first.png") + "; close; reopen; wait 1000; shot " +
+                                               path("again.png")};
+    auto result = run(args);
+    if (result.err.find("cannot open the X display") != std::string::npos)
+        result = run(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.find("FAULT"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("view: size 798 x 215, fixed size\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("view: attached\nwindow: 798 x 215, mapped\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("shot: again.png, 798 x 215\n"), std::string::npos) << result.out;
+    for (char const* name : {"first.png", "again.png"}) {
+        SCOPED_TRACE(name);
+        std::string const bytes = ziqtest::readFile(path(name));
+        ziqtest::PngPicture picture;
+        ASSERT_TRUE(ziqtest::pngDecode(std::vector<uint8_t>(bytes.begin(), bytes.end()), picture));
+        ASSERT_EQ(picture.width, 798);
+        ASSERT_EQ(picture.height, 215);
+        int others = 0;
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                uint8_t const* p = picture.pixel(x, y);
+                others += p[0] != 0x34 || p[1] != 0x36 || p[2] != 0x3b || p[3] != 255;
+            }
+        EXPECT_EQ(others, 0) << "pixels not of the panel's colour";
+    }
 }
 
 // The probe's editor under the test's own Xvfb: the opening order's lines,
