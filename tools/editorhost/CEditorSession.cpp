@@ -117,13 +117,19 @@ std::string CEditorSession::open()
     say("view: size " + editorSessionSize(size) + (resizable ? ", resizable" : ", fixed size"));
     // The parent is made before attached and sized after it: at attached it
     // is unmapped and 1 pixel high, as in a real host.
-    std::string error;
-    window = CPlatX11HostWindow::create(displayName, size.getWidth(), 1, error);
+    // One connection for the whole run: a server left without clients
+    // between two editors may reset and refuse the next connection.
     if (!window) {
-        close();
-        return error + " (set DISPLAY or give --display)";
+        std::string error;
+        window = CPlatX11HostWindow::create(displayName, size.getWidth(), 1, error);
+        if (!window) {
+            close();
+            return error + " (set DISPLAY or give --display)";
+        }
+        runLoop.watch(window->getConnectionFd(), [this] { window->processEvents(); });
+    } else {
+        window->makeWindow(size.getWidth(), 1);
     }
-    runLoop.watch(window->getConnectionFd(), [this] { window->processEvents(); });
     tresult const attached = view->attached(reinterpret_cast<void*>(window->getWindowId()),
                                             kPlatformTypeX11EmbedWindowID);
     if (attached != kResultOk) {
@@ -166,10 +172,8 @@ void CEditorSession::close()
         fault("view: references to the frame or the run loop kept after the view was released");
         frame.refs = runLoop.refs = 1;
     }
-    if (window) {
-        runLoop.unwatch(window->getConnectionFd());
-        window.reset();
-    }
+    if (window)
+        window->destroyWindow();
     say("view: closed");
 }
 

@@ -69,15 +69,7 @@ std::unique_ptr<CPlatX11HostWindow> CPlatX11HostWindow::create(std::string const
         return nullptr;
     }
     std::unique_ptr<CPlatX11HostWindow> host(new CPlatX11HostWindow(display, DisplayString(display)));
-    int const screen = DefaultScreen(display);
-    host->window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, unsigned(width),
-                                       unsigned(height), 0, BlackPixel(display, screen), BlackPixel(display, screen));
-    host->width = width;
-    host->height = height;
-    // The embedded child's arrival, moves and size changes.
-    XSelectInput(display, host->window, StructureNotifyMask | SubstructureNotifyMask);
-    XStoreName(display, host->window, "editor host");
-    XSync(display, False);
+    host->makeWindow(width, height);
     return host;
 }
 
@@ -88,9 +80,33 @@ CPlatX11HostWindow::CPlatX11HostWindow(Display* display, std::string name)
 
 CPlatX11HostWindow::~CPlatX11HostWindow()
 {
+    destroyWindow();
+    XCloseDisplay(display);
+}
+
+bool CPlatX11HostWindow::makeWindow(int newWidth, int newHeight)
+{
+    if (newWidth < 1 || newHeight < 1)
+        return false;
+    destroyWindow();
+    int const screen = DefaultScreen(display);
+    window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, unsigned(newWidth), unsigned(newHeight),
+                                 0, BlackPixel(display, screen), BlackPixel(display, screen));
+    width = newWidth;
+    height = newHeight;
+    // The embedded child's arrival, moves and size changes.
+    XSelectInput(display, window, StructureNotifyMask | SubstructureNotifyMask);
+    XStoreName(display, window, "editor host");
+    XSync(display, False);
+    return true;
+}
+
+void CPlatX11HostWindow::destroyWindow()
+{
     if (window)
         XDestroyWindow(display, window);
-    XCloseDisplay(display);
+    window = 0;
+    XSync(display, False);
 }
 
 int CPlatX11HostWindow::getConnectionFd() const { return ConnectionNumber(display); }

@@ -28,6 +28,13 @@ public:
     CPlatX11HostWindow(CPlatX11HostWindow const&) = delete;
     CPlatX11HostWindow& operator=(CPlatX11HostWindow const&) = delete;
 
+    // Destroys the window and makes a new unmapped one of the size on the
+    // same connection (a server with no client left may reset, refusing
+    // connections meanwhile); false for a size below 1 x 1.
+    bool makeWindow(int width, int height);
+    // Destroys the window; the connection stays.
+    void destroyWindow();
+
     // The window's id: what an embedded view is given as its parent.
     unsigned long getWindowId() const { return window; }
     // The connection's descriptor, readable when events wait.

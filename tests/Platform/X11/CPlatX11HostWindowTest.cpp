@@ -122,6 +122,17 @@ TEST_F(CPlatX11HostWindowFixture, MakesMapsResizesAndReadsBackWithTheChild)
     host->processEvents();
     EXPECT_FALSE(host->readBack(rgba, error));
     EXPECT_EQ(error, "the window (900 x 150) does not fit on the screen (800 x 600)");
+
+    // A new window on the same connection: unmapped, of its size, no child.
+    unsigned long const first = host->getWindowId();
+    ASSERT_TRUE(host->makeWindow(50, 40));
+    EXPECT_NE(host->getWindowId(), first);
+    EXPECT_EQ(host->getChild().window, 0u);
+    EXPECT_FALSE(host->readBack(rgba, error));
+    host->map();
+    host->processEvents();
+    ASSERT_TRUE(host->readBack(rgba, error)) << error;
+    EXPECT_EQ(rgba.size(), size_t(50 * 40 * 4));
 }
 
 TEST_F(CPlatX11HostWindowFixture, ClickAndKeyReachTheChildOfAnotherClient)

@@ -21,6 +21,18 @@ protected:
     {
         return runTool(QUENDRALUX_EDITOR_HOST_BIN, std::move(args));
     }
+
+    // The test's own Xvfb as DISPLAY; false without one.
+    bool startDisplay()
+    {
+        if (!server.startXvfb(24, 1024, 768))
+            return false;
+        env.set("DISPLAY", server.name);
+        return true;
+    }
+
+    ziqtest::X11Server server;
+    ziqtest::ScopedEnv env;
 };
 
 } // namespace
@@ -73,7 +85,6 @@ TEST_F(EditorHostTool, UsageAndWrongCommandLines)
 TEST_F(EditorHostTool, AnEffectWithoutAnEditorSaysSoWithoutADisplay)
 {
     // No display is opened before there is an editor to show.
-    ziqtest::ScopedEnv env;
     env.set("DISPLAY", ":9999");
     env.set("ZIQ_EDITOR_PROBE_NO_EDITOR", "1");
     auto const result = run({ZIQ_EDITOR_PROBE_BUNDLE, "-c", "shot never.png"});
@@ -87,17 +98,12 @@ TEST_F(EditorHostTool, AnEffectWithoutAnEditorSaysSoWithoutADisplay)
 // in the host's window, closed and opened again.
 TEST_F(EditorHostTool, ShowsTheProductsEditor)
 {
-    ziqtest::X11Server server;
-    if (!server.startXvfb(24, 1024, 768))
+    if (!startDisplay())
         GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
-    ziqtest::ScopedEnv env;
-    env.set("DISPLAY", server.name);
     std::vector<std::string> const args = {QUENDRALUX_BUNDLE, "-c",
                                            "wait 1000; shot " + path("first.png") + "; close; reopen; wait 1000; shot " +
                                                path("again.png")};
     auto result = run(args);
-    if (result.err.find("cannot open the X display") != std::string::npos)
-        result = run(args);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out.find("FAULT"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("view: size 798 x 215, fixed size\n"), std::string::npos) << result.out;
@@ -125,11 +131,8 @@ TEST_F(EditorHostTool, ShowsTheProductsEditor)
 // for, a host resize through the editor's constraint, close and reopen.
 TEST_F(EditorHostTool, DrivesAnEditorUnderXvfb)
 {
-    ziqtest::X11Server server;
-    if (!server.startXvfb(24, 1024, 768))
+    if (!startDisplay())
         GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
-    ziqtest::ScopedEnv env;
-    env.set("DISPLAY", server.name);
     auto const shot = [&](char const* name) { return path(name); };
     std::vector<std::string> const args = {
         ZIQ_EDITOR_PROBE_BUNDLE, "-c",
@@ -137,10 +140,6 @@ TEST_F(EditorHostTool, DrivesAnEditorUnderXvfb)
             shot("c.png") + "; resize 30 200; wait 60; shot " + shot("d.png") + "; close; reopen; wait 60; shot " +
             shot("e.png")};
     auto result = run(args);
-    // While parallel tests start their own Xvfbs, a connection to this one is
-    // now and then refused; that is the machine's, not the tool's.
-    if (result.err.find("cannot open the X display") != std::string::npos)
-        result = run(args);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     std::string const opened = "view: created\n"
@@ -201,15 +200,10 @@ TEST_F(EditorHostTool, DrivesAnEditorUnderXvfb)
 // them (their view is gone) and ends with an error.
 TEST_F(EditorHostTool, HandlersLeftRegisteredAreAFault)
 {
-    ziqtest::X11Server server;
-    if (!server.startXvfb(24, 1024, 768))
+    if (!startDisplay())
         GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
-    ziqtest::ScopedEnv env;
-    env.set("DISPLAY", server.name);
     env.set("ZIQ_EDITOR_PROBE_LEAVE_HANDLERS", "1");
-    auto result = run({ZIQ_EDITOR_PROBE_BUNDLE, "-c", "wait 30; close; reopen; wait 30"});
-    if (result.err.find("cannot open the X display") != std::string::npos)
-        result = run({ZIQ_EDITOR_PROBE_BUNDLE, "-c", "wait 30; close; reopen; wait 30"});
+    auto const result = run({ZIQ_EDITOR_PROBE_BUNDLE, "-c", "wait 30; close; reopen; wait 30"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "quendralux-editor-host: 2 breach(es) of the host's contract\n");
     std::string const fault = "FAULT runloop: 1 event handler(s) and 1 timer(s) still registered after the view was "
@@ -221,7 +215,6 @@ TEST_F(EditorHostTool, HandlersLeftRegisteredAreAFault)
 
 TEST_F(EditorHostTool, AnEditorWithoutADisplaySaysSo)
 {
-    ziqtest::ScopedEnv env;
     env.set("DISPLAY", ":9999");
     auto const result = run({ZIQ_EDITOR_PROBE_BUNDLE});
     EXPECT_EQ(result.status, 1);
