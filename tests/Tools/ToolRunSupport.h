@@ -1,6 +1,6 @@
 #pragma once
-// Runs the built ziqdata tool in a scratch folder and collects its exit
-// status and output.
+// Runs the built ziqdata tool (or another) in a scratch folder and collects
+// its exit status and output.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -48,9 +48,12 @@ protected:
 
     std::string path(const std::string& name) const { return dir + "/" + name; }
 
-    Result run(std::vector<std::string> args)
+    Result run(std::vector<std::string> args) { return runTool(ZIQDATA_BIN, std::move(args)); }
+
+    // Another built tool, the same way.
+    Result runTool(const std::string& tool, std::vector<std::string> args)
     {
-        args.insert(args.begin(), ZIQDATA_BIN);
+        args.insert(args.begin(), tool);
         auto const exit = ziqtest::runProgram(std::move(args), path("stdout.txt"), path("stderr.txt"), false);
         Result result;
         result.exited = exit.exited;

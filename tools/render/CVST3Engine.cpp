@@ -126,57 +126,21 @@ CVST3Engine::~CVST3Engine() { close(); }
 
 void CVST3Engine::close()
 {
-    if (processor && processing)
-        processor->setProcessing(0);
-    if (component && active)
-        component->setActive(0);
-    processing = active = false;
-    if (controller)
-        controller->setComponentHandler(nullptr);
-    if (component && initialized)
-        component->terminate();
-    initialized = false;
-    if (controller)
-        controller->release();
-    if (processor)
-        processor->release();
-    if (component)
-        component->release();
+    effect.close();
     controller = nullptr;
     processor = nullptr;
     component = nullptr;
-    module.unload();
 }
 
 std::string CVST3Engine::open(const std::string& bundlePath)
 {
     close();
-    std::string problem = module.load(bundlePath);
+    std::string problem = effect.open(bundlePath);
     if (!problem.empty())
         return problem;
-    IPluginFactory* factory = module.getFactory();
-    const int32 count = factory->countClasses();
-    PClassInfo info{};
-    int32 index = 0;
-    for (; index < count; ++index)
-        if (factory->getClassInfo(index, &info) == kResultOk &&
-            std::string(info.category, strnlen(info.category, sizeof info.category)) == "Audio Module Class")
-            break;
-    if (index == count)
-        return "'" + module.getLibraryPath() + "' holds no audio effect";
-    void* obj = nullptr;
-    if (factory->createInstance(info.cid, IComponent::iid.data(), &obj) != kResultOk || !obj)
-        return "'" + module.getLibraryPath() + "' cannot create its effect";
-    component = static_cast<IComponent*>(obj);
-    if (component->initialize(&context) != kResultOk)
-        return "the effect in '" + module.getLibraryPath() + "' failed to start";
-    initialized = true;
-    processor = vst3host::ask<IAudioProcessor>(component);
-    controller = vst3host::ask<IEditController>(component);
-    // A single-component effect; a separate controller is not supported.
-    if (!processor || !controller)
-        return "the effect in '" + module.getLibraryPath() + "' is not one component with its own controller";
-    controller->setComponentHandler(&handler);
+    component = effect.getComponent();
+    processor = effect.getProcessor();
+    controller = effect.getController();
 
     params.clear();
     labels.clear();
@@ -303,7 +267,7 @@ std::string CVST3Engine::prepare(double sampleRate, int maxBlockFrames, int chan
         return "the effect refused a stereo input and output";
     if (component->setActive(1) != kResultOk)
         return "the effect failed to start processing";
-    active = true;
+    effect.active = true;
     // A call without frames, as hosts flush, hands the instance the stereo
     // layout before processing starts: the start then primes the channels
     // that will run, as the framework's own render does.
@@ -312,7 +276,7 @@ std::string CVST3Engine::prepare(double sampleRate, int maxBlockFrames, int chan
     runBlock(none, none, 0);
     if (processor->setProcessing(1) != kResultOk)
         return "the effect failed to start processing";
-    processing = true;
+    effect.processing = true;
     return {};
 }
 

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "CRenderEngine.h"
-#include "CVST3Module.h"
-#include "HostObjects.h"
+#include "CVST3Effect.h"
 
 namespace ziq {
 
@@ -43,15 +42,11 @@ private:
     vst::tresult runBlock(double* const* in, double* const* out, int frames);
     std::string validNames() const;
 
-    CVST3Module module;
+    CVST3Effect effect;
+    // The effect's, while it is open.
     vst::IComponent* component = nullptr;
     vst::IAudioProcessor* processor = nullptr;
     vst::IEditController* controller = nullptr;
-    vst3host::HostApplication context;
-    vst3host::ComponentHandler handler;
-    bool initialized = false;
-    bool active = false;
-    bool processing = false;
     int inputChannels = 0;
     // --param name to the host parameters it sets (an EQ gain sets all its
     // bands), in name order.

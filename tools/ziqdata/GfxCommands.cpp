@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include <zlib.h>
 
+#include "CPngWriter.h"
 #include "Core/CLocalSettings.h"
 #include "Other/CBrushSet.h"
 #include "Other/CFont.h"
@@ -193,47 +193,19 @@ int gfxInfo(char** args)
 
 // ---- contact sheet ----
 
-void put32(std::vector<unsigned char>& out, unsigned v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<unsigned char>(v >> shift));
-}
-
-void chunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& data)
-{
-    put32(out, static_cast<unsigned>(data.size()));
-    size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    put32(out, static_cast<unsigned>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
-}
-
 // The bitmap as an 8-bit RGB PNG.
 long writePng(const ziq::CString& path, const ziq::CLinearBitmap& bitmap)
 {
     const int w = bitmap.getWidth(), h = bitmap.getHeight();
-    std::vector<unsigned char> raw;
-    raw.reserve(size_t(h) * (w * 3 + 1));
+    std::vector<unsigned char> rgb;
+    rgb.reserve(size_t(h) * size_t(w) * 3);
     for (int y = 0; y < h; ++y) {
-        raw.push_back(0);  // no filter
         for (int x = 0; x < w; ++x) {
             const uint8_t* p = bitmap.getPixel(x, y);
-            raw.insert(raw.end(), p, p + 3);
+            rgb.insert(rgb.end(), p, p + 3);
         }
     }
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<unsigned char> packed(packedSize);
-    compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9);
-    packed.resize(packedSize);
-
-    std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<unsigned char> header;
-    put32(header, static_cast<unsigned>(w));
-    put32(header, static_cast<unsigned>(h));
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB
-    chunk(png, "IHDR", header);
-    chunk(png, "IDAT", packed);
-    chunk(png, "IEND", {});
+    const std::vector<uint8_t> png = ziq::CPngWriter::encode(rgb.data(), w, h, 3, 9);
     return writeWholeFile(path, png.data(), static_cast<int>(png.size()));
 }
 

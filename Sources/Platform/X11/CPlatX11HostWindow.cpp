@@ -1,0 +1,293 @@
+#include "Platform/X11/CPlatX11HostWindow.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <utility>
+
+namespace ziq {
+
+namespace {
+
+// Requests on windows another client owns can fail when that client lets
+// them go; such a failure is noted rather than ending the process (Xlib's
+// default handler exits).
+bool HostWindowRequestFailed = false;
+
+int onHostWindowError(Display*, XErrorEvent*)
+{
+    HostWindowRequestFailed = true;
+    return 0;
+}
+
+class HostWindowErrorTrap {
+public:
+    explicit HostWindowErrorTrap(Display* display) : display(display)
+    {
+        XSync(display, False);
+        HostWindowRequestFailed = false;
+        previous = XSetErrorHandler(onHostWindowError);
+    }
+    ~HostWindowErrorTrap() { XSetErrorHandler(previous); }
+    // Waits for the requests so far; true when none failed.
+    bool held()
+    {
+        XSync(display, False);
+        return !HostWindowRequestFailed;
+    }
+
+private:
+    Display* display;
+    XErrorHandler previous = nullptr;
+};
+
+int hostWindowChannel(unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1))
+        ++shift;
+    unsigned long const max = mask >> shift;
+    return int(((pixel & mask) >> shift) * 255 / max);
+}
+
+} // namespace
+
+std::unique_ptr<CPlatX11HostWindow> CPlatX11HostWindow::create(std::string const& displayName, int width,
+                                                               int height, std::string& error)
+{
+    if (width < 1 || height < 1) {
+        error = "a window needs a size of at least 1 x 1, not " + std::to_string(width) + " x " +
+                std::to_string(height);
+        return nullptr;
+    }
+    Display* display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
+    if (!display) {
+        char const* name = XDisplayName(displayName.empty() ? nullptr : displayName.c_str());
+        error = std::string("cannot open the X display '") + (name ? name : "") + "'";
+        return nullptr;
+    }
+    std::unique_ptr<CPlatX11HostWindow> host(new CPlatX11HostWindow(display, DisplayString(display)));
+    host->makeWindow(width, height);
+    return host;
+}
+
+CPlatX11HostWindow::CPlatX11HostWindow(Display* display, std::string name)
+    : display(display), displayName(std::move(name))
+{
+}
+
+CPlatX11HostWindow::~CPlatX11HostWindow()
+{
+    destroyWindow();
+    XCloseDisplay(display);
+}
+
+bool CPlatX11HostWindow::makeWindow(int newWidth, int newHeight)
+{
+    if (newWidth < 1 || newHeight < 1)
+        return false;
+    destroyWindow();
+    int const screen = DefaultScreen(display);
+    window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, unsigned(newWidth), unsigned(newHeight),
+                                 0, BlackPixel(display, screen), BlackPixel(display, screen));
+    width = newWidth;
+    height = newHeight;
+    // The embedded child's arrival, moves and size changes.
+    XSelectInput(display, window, StructureNotifyMask | SubstructureNotifyMask);
+    XStoreName(display, window, "editor host");
+    XSync(display, False);
+    return true;
+}
+
+void CPlatX11HostWindow::destroyWindow()
+{
+    if (window)
+        XDestroyWindow(display, window);
+    window = 0;
+    XSync(display, False);
+}
+
+int CPlatX11HostWindow::getConnectionFd() const { return ConnectionNumber(display); }
+
+void CPlatX11HostWindow::resize(int newWidth, int newHeight)
+{
+    if (newWidth < 1 || newHeight < 1)
+        return;
+    width = newWidth;
+    height = newHeight;
+    XResizeWindow(display, window, unsigned(width), unsigned(height));
+    XFlush(display);
+}
+
+void CPlatX11HostWindow::map()
+{
+    XMapWindow(display, window);
+    XFlush(display);
+}
+
+void CPlatX11HostWindow::unmap()
+{
+    XUnmapWindow(display, window);
+    XFlush(display);
+}
+
+void CPlatX11HostWindow::processEvents()
+{
+    XSync(display, False);
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+    }
+}
+
+void CPlatX11HostWindow::sync() { XSync(display, False); }
+
+CPlatHostChildGeometry CPlatX11HostWindow::getChild()
+{
+    CPlatHostChildGeometry found;
+    HostWindowErrorTrap trap(display);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return found;
+    // Stacking order, bottom first.
+    for (unsigned i = count; i-- > 0;) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, children[i], &attributes))
+            continue;
+        found.window = children[i];
+        found.x = attributes.x;
+        found.y = attributes.y;
+        found.width = attributes.width;
+        found.height = attributes.height;
+        found.mapped = attributes.map_state != IsUnmapped;
+        break;
+    }
+    if (children)
+        XFree(children);
+    // A child gone meanwhile is no child.
+    if (!trap.held())
+        found = {};
+    return found;
+}
+
+bool CPlatX11HostWindow::readBack(std::vector<uint8_t>& rgba, std::string& error)
+{
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    if (attributes.map_state != IsViewable) {
+        error = "the window is not shown";
+        return false;
+    }
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, attributes.root, 0, 0, &rootX, &rootY, &child);
+    Screen* screen = attributes.screen;
+    if (rootX < 0 || rootY < 0 || rootX + attributes.width > WidthOfScreen(screen) ||
+        rootY + attributes.height > HeightOfScreen(screen)) {
+        error = "the window (" + std::to_string(attributes.width) + " x " + std::to_string(attributes.height) +
+                ") does not fit on the screen (" + std::to_string(WidthOfScreen(screen)) + " x " +
+                std::to_string(HeightOfScreen(screen)) + ")";
+        return false;
+    }
+    HostWindowErrorTrap trap(display);
+    XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                              AllPlanes, ZPixmap);
+    if (!trap.held() || !image) {
+        if (image)
+            XDestroyImage(image);
+        error = "the server refused to read the window back";
+        return false;
+    }
+    Visual const* visual = attributes.visual;
+    rgba.resize(size_t(attributes.width) * size_t(attributes.height) * 4);
+    uint8_t* out = rgba.data();
+    for (int y = 0; y < attributes.height; ++y) {
+        for (int x = 0; x < attributes.width; ++x, out += 4) {
+            unsigned long const pixel = XGetPixel(image, x, y);
+            out[0] = uint8_t(hostWindowChannel(pixel, visual->red_mask));
+            out[1] = uint8_t(hostWindowChannel(pixel, visual->green_mask));
+            out[2] = uint8_t(hostWindowChannel(pixel, visual->blue_mask));
+            out[3] = 255;
+        }
+    }
+    XDestroyImage(image);
+    width = attributes.width;
+    height = attributes.height;
+    return true;
+}
+
+bool CPlatX11HostWindow::sendClick(int x, int y, int button)
+{
+    if (button < 1 || button > 5)
+        return false;
+    CPlatHostChildGeometry const child = getChild();
+    if (!child.window || x < child.x || y < child.y || x >= child.x + child.width || y >= child.y + child.height)
+        return false;
+    sendToChild(child, false, unsigned(button), 0, x - child.x, y - child.y);
+    return true;
+}
+
+bool CPlatX11HostWindow::sendKey(std::string const& keyName, unsigned modifiers)
+{
+    KeySym const symbol = XStringToKeysym(keyName.c_str());
+    if (symbol == NoSymbol)
+        return false;
+    KeyCode const code = XKeysymToKeycode(display, symbol);
+    CPlatHostChildGeometry const child = getChild();
+    if (code == 0 || !child.window)
+        return false;
+    unsigned state = 0;
+    if (modifiers & ModifierShift)
+        state |= ShiftMask;
+    if (modifiers & ModifierControl)
+        state |= ControlMask;
+    if (modifiers & ModifierAlt)
+        state |= Mod1Mask;
+    sendToChild(child, true, code, state, 0, 0);
+    return true;
+}
+
+void CPlatX11HostWindow::sendToChild(CPlatHostChildGeometry const& child, bool isKey, unsigned detail,
+                                     unsigned state, int x, int y)
+{
+    Window const root = DefaultRootWindow(display);
+    int rootX = 0, rootY = 0;
+    Window over = 0;
+    XTranslateCoordinates(display, child.window, root, x, y, &rootX, &rootY, &over);
+    HostWindowErrorTrap trap(display);
+    for (bool press : {true, false}) {
+        XEvent event{};
+        // Key and button events share these fields.
+        auto const place = [&](auto& e) {
+            e.x = x, e.y = y, e.x_root = rootX, e.y_root = rootY;
+            e.window = child.window;
+            e.root = root;
+            e.time = CurrentTime;
+            e.same_screen = True;
+            e.display = display;
+        };
+        if (isKey) {
+            place(event.xkey);
+            event.xkey.type = press ? KeyPress : KeyRelease;
+            event.xkey.keycode = detail;
+            event.xkey.state = state;
+        } else {
+            place(event.xbutton);
+            event.xbutton.type = press ? ButtonPress : ButtonRelease;
+            event.xbutton.button = detail;
+            // A release reports the button as held until then.
+            event.xbutton.state = state | (press ? 0u : unsigned(Button1Mask << (detail - 1)));
+        }
+        long const mask = isKey ? (press ? KeyPressMask : KeyReleaseMask)
+                                : (press ? ButtonPressMask : ButtonReleaseMask);
+        XSendEvent(display, child.window, False, mask, &event);
+    }
+    // A child gone meanwhile simply does not get them.
+    trap.held();
+}
+
+} // namespace ziq

@@ -1,0 +1,81 @@
+#pragma once
+// A host's window for an embedded editor, on a display connection of its
+// own: made, sized and mapped by the host, read back as RGBA, and the way
+// input reaches the editor's child window as a host forwards it (synthetic
+// button and key events sent to that child).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+
+namespace ziq {
+
+struct CPlatHostChildGeometry {
+    unsigned long window = 0;  // 0: the window has no child
+    int x = 0, y = 0, width = 0, height = 0;
+    bool mapped = false;
+};
+
+class CPlatX11HostWindow {
+public:
+    // Opens the display (empty: $DISPLAY) and makes an unmapped window of
+    // the size on its root; null with the message when either fails.
+    static std::unique_ptr<CPlatX11HostWindow> create(std::string const& displayName, int width, int height,
+                                                      std::string& error);
+    ~CPlatX11HostWindow();
+    CPlatX11HostWindow(CPlatX11HostWindow const&) = delete;
+    CPlatX11HostWindow& operator=(CPlatX11HostWindow const&) = delete;
+
+    // Destroys the window and makes a new unmapped one of the size on the
+    // same connection (a server with no client left may reset, refusing
+    // connections meanwhile); false for a size below 1 x 1.
+    bool makeWindow(int width, int height);
+    // Destroys the window; the connection stays.
+    void destroyWindow();
+
+    // The window's id: what an embedded view is given as its parent.
+    unsigned long getWindowId() const { return window; }
+    // The connection's descriptor, readable when events wait.
+    int getConnectionFd() const;
+    std::string const& getDisplayName() const { return displayName; }
+
+    void resize(int width, int height);
+    void map();
+    void unmap();
+    int getWidth() const { return width; }
+    int getHeight() const { return height; }
+    // Reads and drops the events that reached this connection; sends what
+    // was queued and waits until the server has done it.
+    void processEvents();
+    void sync();
+
+    // The topmost child window (the embedded editor's) as the server has it.
+    CPlatHostChildGeometry getChild();
+    // The window's pixels as RGBA rows (alpha 255), children included; false
+    // with the message when the window is not wholly on the screen or not
+    // mapped.
+    bool readBack(std::vector<uint8_t>& rgba, std::string& error);
+    // A press and release of the button at the window's point, sent to the
+    // child under it; false without a child there.
+    bool sendClick(int x, int y, int button);
+    // A press and release of the key (an X keysym name such as "a",
+    // "Return"), with the modifiers of the ModifierShift/Control/Alt bits,
+    // sent to the child; false for an unknown name or without a child.
+    enum Modifier : unsigned { ModifierShift = 1, ModifierControl = 2, ModifierAlt = 4 };
+    bool sendKey(std::string const& keyName, unsigned modifiers);
+
+private:
+    CPlatX11HostWindow(_XDisplay* display, std::string name);
+    void sendToChild(CPlatHostChildGeometry const& child, bool isKey, unsigned detail, unsigned state, int x,
+                     int y);
+
+    _XDisplay* display;
+    std::string displayName;
+    unsigned long window = 0;
+    int width = 0;
+    int height = 0;
+};
+
+} // namespace ziq

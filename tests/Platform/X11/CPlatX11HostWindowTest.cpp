@@ -1,0 +1,191 @@
+// The host's window against an Xvfb of the test's own, with a second client
+// playing the embedded editor's child window.
+#include <gtest/gtest.h>
+
+#if ZIQ_HAVE_X11
+
+#include "Platform/X11/CPlatX11HostWindow.h"
+
+#include <X11/Xutil.h>
+#include <poll.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/X11/X11ServerTestSupport.h"
+
+using ziq::CPlatX11HostWindow;
+using ziqtest::DisplayCloser;
+using ziqtest::X11Server;
+
+namespace {
+
+class CPlatX11HostWindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!server.startXvfb(24, 800, 600))
+            GTEST_SKIP() << "no Xvfb: the host window's tests need one";
+        std::string error;
+        host = CPlatX11HostWindow::create(server.name, 200, 100, error);
+        ASSERT_TRUE(host) << error;
+        editor.reset(XOpenDisplay(server.name.c_str()));
+        ASSERT_TRUE(editor);
+    }
+
+    // The editor's child in the host's window, filled with pure red.
+    Window makeChild(int x, int y, int w, int h)
+    {
+        Display* d = editor.get();
+        XColor red{};
+        red.red = 0xffff;
+        XAllocColor(d, DefaultColormap(d, DefaultScreen(d)), &red);
+        Window child = XCreateSimpleWindow(d, host->getWindowId(), x, y, unsigned(w), unsigned(h), 0, 0, red.pixel);
+        XSelectInput(d, child, ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask);
+        XMapWindow(d, child);
+        XSync(d, False);
+        return child;
+    }
+
+    // The next event of the editor's connection, waiting a while for it.
+    bool nextEditorEvent(XEvent& event)
+    {
+        Display* d = editor.get();
+        auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!XPending(d)) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            pollfd p{ConnectionNumber(d), POLLIN, 0};
+            poll(&p, 1, 50);
+        }
+        XNextEvent(d, &event);
+        return true;
+    }
+
+    static uint8_t const* pixel(std::vector<uint8_t> const& rgba, int width, int x, int y)
+    {
+        return rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+    }
+
+    X11Server server;
+    std::unique_ptr<CPlatX11HostWindow> host;
+    std::unique_ptr<Display, DisplayCloser> editor;
+};
+
+} // namespace
+
+TEST_F(CPlatX11HostWindowFixture, MakesMapsResizesAndReadsBackWithTheChild)
+{
+    std::vector<uint8_t> rgba;
+    std::string error;
+    EXPECT_FALSE(host->readBack(rgba, error));
+    EXPECT_EQ(error, "the window is not shown");
+
+    host->map();
+    makeChild(20, 10, 50, 40);
+    host->processEvents();
+    ASSERT_TRUE(host->readBack(rgba, error)) << error;
+    ASSERT_EQ(rgba.size(), size_t(200 * 100 * 4));
+    struct Case {
+        int x, y;
+        uint8_t r, g, b;
+    };
+    for (Case c : {Case{20, 10, 255, 0, 0}, Case{69, 49, 255, 0, 0}, Case{19, 10, 0, 0, 0}, Case{70, 49, 0, 0, 0},
+                   Case{199, 99, 0, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        uint8_t const* p = pixel(rgba, 200, c.x, c.y);
+        EXPECT_EQ(p[0], c.r);
+        EXPECT_EQ(p[1], c.g);
+        EXPECT_EQ(p[2], c.b);
+        EXPECT_EQ(p[3], 255);
+    }
+    auto child = host->getChild();
+    EXPECT_NE(child.window, 0u);
+    EXPECT_EQ(child.x, 20);
+    EXPECT_EQ(child.y, 10);
+    EXPECT_EQ(child.width, 50);
+    EXPECT_EQ(child.height, 40);
+    EXPECT_TRUE(child.mapped);
+
+    host->resize(300, 150);
+    host->processEvents();
+    ASSERT_TRUE(host->readBack(rgba, error)) << error;
+    EXPECT_EQ(host->getWidth(), 300);
+    EXPECT_EQ(host->getHeight(), 150);
+    EXPECT_EQ(rgba.size(), size_t(300 * 150 * 4));
+    EXPECT_EQ(pixel(rgba, 300, 30, 20)[0], 255);
+
+    // Wider than the screen: refused with the sizes, not an X error.
+    host->resize(900, 150);
+    host->processEvents();
+    EXPECT_FALSE(host->readBack(rgba, error));
+    EXPECT_EQ(error, "the window (900 x 150) does not fit on the screen (800 x 600)");
+
+    // A new window on the same connection: unmapped, of its size, no child.
+    unsigned long const first = host->getWindowId();
+    ASSERT_TRUE(host->makeWindow(50, 40));
+    EXPECT_NE(host->getWindowId(), first);
+    EXPECT_EQ(host->getChild().window, 0u);
+    EXPECT_FALSE(host->readBack(rgba, error));
+    host->map();
+    host->processEvents();
+    ASSERT_TRUE(host->readBack(rgba, error)) << error;
+    EXPECT_EQ(rgba.size(), size_t(50 * 40 * 4));
+}
+
+TEST_F(CPlatX11HostWindowFixture, ClickAndKeyReachTheChildOfAnotherClient)
+{
+    host->map();
+    Window child = makeChild(20, 10, 50, 40);
+    host->processEvents();
+    EXPECT_FALSE(host->sendClick(5, 5, 1)) << "no child under the point";
+    ASSERT_TRUE(host->sendClick(30, 25, 3));
+    XEvent event;
+    ASSERT_TRUE(nextEditorEvent(event));
+    EXPECT_EQ(event.type, ButtonPress);
+    EXPECT_EQ(event.xbutton.window, child);
+    EXPECT_EQ(event.xbutton.button, 3u);
+    EXPECT_EQ(event.xbutton.x, 10);
+    EXPECT_EQ(event.xbutton.y, 15);
+    EXPECT_TRUE(event.xany.send_event);
+    ASSERT_TRUE(nextEditorEvent(event));
+    EXPECT_EQ(event.type, ButtonRelease);
+    EXPECT_EQ(event.xbutton.state & Button3Mask, unsigned(Button3Mask));
+
+    EXPECT_FALSE(host->sendKey("NoSuchKeyName", 0));
+    ASSERT_TRUE(host->sendKey("a", CPlatX11HostWindow::ModifierControl | CPlatX11HostWindow::ModifierShift));
+    ASSERT_TRUE(nextEditorEvent(event));
+    EXPECT_EQ(event.type, KeyPress);
+    EXPECT_EQ(event.xkey.window, child);
+    EXPECT_EQ(XLookupKeysym(&event.xkey, 0), KeySym(XK_a));
+    EXPECT_EQ(event.xkey.state, unsigned(ControlMask | ShiftMask));
+    ASSERT_TRUE(nextEditorEvent(event));
+    EXPECT_EQ(event.type, KeyRelease);
+
+    // The child gone: nothing to send to, and no X error ends the process.
+    XDestroyWindow(editor.get(), child);
+    XSync(editor.get(), False);
+    host->processEvents();
+    EXPECT_EQ(host->getChild().window, 0u);
+    EXPECT_FALSE(host->sendClick(30, 25, 1));
+}
+
+TEST(CPlatX11HostWindow, NamesTheDisplayItCannotOpen)
+{
+    std::string error;
+    EXPECT_FALSE(CPlatX11HostWindow::create(":9999", 10, 10, error));
+    EXPECT_EQ(error, "cannot open the X display ':9999'");
+    EXPECT_FALSE(CPlatX11HostWindow::create(":9999", 0, 10, error));
+    EXPECT_EQ(error, "a window needs a size of at least 1 x 1, not 0 x 10");
+}
+
+#else
+
+TEST(CPlatX11HostWindow, MakesMapsResizesAndReadsBack)
+{
+    GTEST_SKIP() << "built without X11";
+}
+
+#endif

@@ -1,0 +1,86 @@
+// The editor host's script: every command's good forms with their one
+// spelling, and bad lines with their messages.
+#include "CEditorScript.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using ziq::CEditorScript;
+
+TEST(CEditorScript, LinesAndTheirMessages)
+{
+    struct Case {
+        char const* text;
+        char const* expected;  // the commands' spellings joined by '|', or the message
+    };
+    Case const cases[] = {
+        // Good lines.
+        {"click 10 20", "click 10 20"},
+        {"  click   0 32767 3  \r", "click 0 32767 3"},
+        {"click 5 6 1", "click 5 6"},
+        {"key a", "key a"},
+        {"key ctrl+shift+Return", "key shift+ctrl+Return"},
+        {"key alt+F4", "key alt+F4"},
+        {"resize 1 16384", "resize 1 16384"},
+        {"shot out.png", "shot out.png"},
+        {"shot  /tmp/a b.png ", "shot /tmp/a b.png"},
+        {"wait 0\nwait 600000", "wait 0|wait 600000"},
+        {"# a comment\n\n   \nclose\nwait 5\nreopen\nclose", "close|wait 5|reopen|close"},
+        {"", ""},
+        // Bad lines.
+        {"klick 1 2", "s:1: unknown command 'klick' (click, key, resize, shot, wait, close, reopen)"},
+        {"Click 1 2", "s:1: unknown command 'Click' (click, key, resize, shot, wait, close, reopen)"},
+        {"click 1", "s:1: 'click' takes X Y [BUTTON]"},
+        {"click 1 2 3 4", "s:1: 'click' takes X Y [BUTTON]"},
+        {"click -1 2", "s:1: 'click': '-1' is not a whole number from 0 to 32767"},
+        {"click 1 32768", "s:1: 'click': '32768' is not a whole number from 0 to 32767"},
+        {"click 1 2 6", "s:1: 'click': '6' is not a whole number from 1 to 5"},
+        {"click 1 2x", "s:1: 'click': '2x' is not a whole number from 0 to 32767"},
+        {"click 99999999999 1", "s:1: 'click': '99999999999' is not a whole number from 0 to 32767"},
+        {"key", "s:1: 'key' takes [shift+|ctrl+|alt+]NAME"},
+        {"key a b", "s:1: 'key' takes [shift+|ctrl+|alt+]NAME"},
+        {"key meta+a", "s:1: 'key': unknown modifier 'meta' (shift, ctrl, alt)"},
+        {"resize 0 10", "s:1: 'resize': '0' is not a whole number from 1 to 16384"},
+        {"resize 10", "s:1: 'resize' takes WIDTH HEIGHT"},
+        {"shot", "s:1: 'shot' takes FILE"},
+        {"wait", "s:1: 'wait' takes MILLISECONDS"},
+        {"wait 600001", "s:1: 'wait': '600001' is not a whole number from 0 to 600000"},
+        {"close now", "s:1: 'close' takes nothing"},
+        {"reopen", "s:1: 'reopen' needs a closed editor"},
+        {"close\n# gone\nwait 1\nshot a.png", "s:4: 'shot' needs an open editor: it was closed at s:1"},
+        {"close\nclose", "s:2: 'close' needs an open editor: it was closed at s:1"},
+        {"close\nreopen\nreopen", "s:3: 'reopen' needs a closed editor"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        CEditorScript script;
+        std::string got;
+        if (script.add(c.text, "s")) {
+            for (auto const& command : script.getCommands())
+                got += (got.empty() ? "" : "|") + command.describe();
+        } else {
+            got = script.getError();
+            EXPECT_TRUE(script.getCommands().empty());
+        }
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST(CEditorScript, PiecesOfTheCommandLineAndTheStateAcrossThem)
+{
+    CEditorScript script;
+    ASSERT_TRUE(script.add("click 1 2; key Escape ;close", "-c1", ';'));
+    ASSERT_EQ(script.getCommands().size(), 3u);
+    EXPECT_EQ(script.getCommands()[1].where, "-c1:2");
+    EXPECT_EQ(script.getCommands()[1].text, "Escape");
+    // The editor closed by the first piece stays closed for the second; a
+    // bad piece adds nothing and leaves that state as it was.
+    EXPECT_FALSE(script.add("reopen;click 1", "-c2", ';'));
+    EXPECT_EQ(script.getError(), "-c2:2: 'click' takes X Y [BUTTON]");
+    EXPECT_EQ(script.getCommands().size(), 3u);
+    EXPECT_FALSE(script.add("resize 5 5", "-c3", ';'));
+    EXPECT_EQ(script.getError(), "-c3:1: 'resize' needs an open editor: it was closed at -c1:3");
+    ASSERT_TRUE(script.add("reopen;resize 5 5", "-c4", ';'));
+    EXPECT_EQ(script.getCommands().size(), 5u);
+}

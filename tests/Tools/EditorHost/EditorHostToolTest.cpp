@@ -1,0 +1,233 @@
+// quendralux-editor-host run as built: its command line, its script check,
+// a probe module's editor and the product's.
+#include <gtest/gtest.h>
+
+#ifdef QUENDRALUX_EDITOR_HOST_BIN
+
+#include <string>
+#include <vector>
+
+#include "Core/FileTestSupport.h"
+#include "Platform/X11/X11ServerTestSupport.h"
+#include "Tools/PngReadSupport.h"
+#include "Support/EnvSupport.h"
+#include "Tools/ToolRunSupport.h"
+
+namespace {
+
+class EditorHostTool : public ziq::test::ToolTest {
+protected:
+    ziq::test::Result run(std::vector<std::string> args)
+    {
+        return runTool(QUENDRALUX_EDITOR_HOST_BIN, std::move(args));
+    }
+
+    // The test's own Xvfb as DISPLAY; false without one.
+    bool startDisplay()
+    {
+        if (!server.startXvfb(24, 1024, 768))
+            return false;
+        env.set("DISPLAY", server.name);
+        return true;
+    }
+
+    ziqtest::X11Server server;
+    ziqtest::ScopedEnv env;
+};
+
+} // namespace
+
+TEST_F(EditorHostTool, ChecksScriptsFromFilesAndTheCommandLine)
+{
+    ziqtest::writeFile(path("script.txt"), "# open, look, leave\nclick 10 20\nkey ctrl+s\n\nclose\nreopen\n");
+    auto result = run({"--check", "--script", path("script.txt"), "-c", "wait 100; shot a.png"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "click 10 20\nkey ctrl+s\nclose\nreopen\nwait 100\nshot a.png\n");
+
+    ziqtest::writeFile(path("bad.txt"), "click 1 2\nresize 0 5\n");
+    result = run({"--check", "--script", path("bad.txt")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quendralux-editor-host: " + path("bad.txt") +
+                              ":2: 'resize': '0' is not a whole number from 1 to 16384\n");
+    result = run({"--check", "-c", "close", "-c", "click 1 1"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quendralux-editor-host: -c2:1: 'click' needs an open editor: it was closed at -c1:1\n");
+    result = run({"--check", "--script", path("missing.txt")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quendralux-editor-host: cannot read the script '" + path("missing.txt") + "'\n");
+}
+
+TEST_F(EditorHostTool, UsageAndWrongCommandLines)
+{
+    auto result = run({"--help"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.rfind("usage: quendralux-editor-host BUNDLE.vst3", 0), 0u) << result.out;
+    struct Case {
+        std::vector<std::string> args;
+        char const* message;
+    };
+    for (Case const& c : {Case{{}, "name the bundle whose editor to open"},
+                          Case{{"a.vst3", "b.vst3"}, "one bundle only, not also 'b.vst3'"},
+                          Case{{"a.vst3", "--display"}, "'--display' is no option or lacks its value"},
+                          Case{{"--frobnicate"}, "'--frobnicate' is no option or lacks its value"}}) {
+        result = run(c.args);
+        EXPECT_EQ(result.status, 2);
+        std::string const last = "quendralux-editor-host: " + std::string(c.message) + "\n";
+        ASSERT_GE(result.err.size(), last.size());
+        EXPECT_EQ(result.err.substr(result.err.size() - last.size()), last);
+        EXPECT_EQ(result.err.rfind("usage:", 0), 0u);
+    }
+    result = run({path("None.vst3")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quendralux-editor-host: no VST3 module at '" + path("None.vst3") + "'\n");
+}
+
+TEST_F(EditorHostTool, AnEffectWithoutAnEditorSaysSoWithoutADisplay)
+{
+    // No display is opened before there is an editor to show.
+    env.set("DISPLAY", ":9999");
+    env.set("ZIQ_EDITOR_PROBE_NO_EDITOR", "1");
+    auto const result = run({ZIQ_EDITOR_PROBE_BUNDLE, "-c", "shot never.png"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quendralux-editor-host: the effect has no editor (createView(\"editor\") answered null)\n");
+    EXPECT_EQ(result.out, "");
+}
+
+// The product's editor under the test's own Xvfb: the main window, a plain
+// panel of 798 x 215 in the "Panel" colour of the "Default" palette, shown
+// in the host's window, closed and opened again.
+TEST_F(EditorHostTool, ShowsTheProductsEditor)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    std::vector<std::string> const args = {QUENDRALUX_BUNDLE, "-c",
+                                           "wait 1000; shot " + path("first.png") + "; close; reopen; wait 1000; shot " +
+                                               path("again.png")};
+    auto result = run(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.find("FAULT"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("view: size 798 x 215, fixed size\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("view: attached\nwindow: 798 x 215, mapped\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("shot: again.png, 798 x 215\n"), std::string::npos) << result.out;
+    for (char const* name : {"first.png", "again.png"}) {
+        SCOPED_TRACE(name);
+        std::string const bytes = ziqtest::readFile(path(name));
+        ziqtest::PngPicture picture;
+        ASSERT_TRUE(ziqtest::pngDecode(std::vector<uint8_t>(bytes.begin(), bytes.end()), picture));
+        ASSERT_EQ(picture.width, 798);
+        ASSERT_EQ(picture.height, 215);
+        int others = 0;
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                uint8_t const* p = picture.pixel(x, y);
+                others += p[0] != 0x34 || p[1] != 0x36 || p[2] != 0x3b || p[3] != 255;
+            }
+        EXPECT_EQ(others, 0) << "pixels not of the panel's colour";
+    }
+}
+
+// The probe's editor under the test's own Xvfb: the opening order's lines,
+// a click's edit and colour, a key's colour and the size the editor asks
+// for, a host resize through the editor's constraint, close and reopen.
+TEST_F(EditorHostTool, DrivesAnEditorUnderXvfb)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    auto const shot = [&](char const* name) { return path(name); };
+    std::vector<std::string> const args = {
+        ZIQ_EDITOR_PROBE_BUNDLE, "-c",
+        "wait 60; shot " + shot("a.png") + "; click 10 10; wait 60; shot " + shot("b.png") + "; key a; wait 60; shot " +
+            shot("c.png") + "; resize 30 200; wait 60; shot " + shot("d.png") + "; close; reopen; wait 60; shot " +
+            shot("e.png")};
+    auto result = run(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    std::string const opened = "view: created\n"
+                               "view: size 120 x 80, resizable\n"
+                               "runloop: event handler registered\n"
+                               "runloop: timer registered (20 ms)\n"
+                               "view: attached\n"
+                               "window: 120 x 80, mapped\n";
+    std::string const closed = "runloop: event handler unregistered\n"
+                               "runloop: timer unregistered\n"
+                               "view: closed\n";
+    EXPECT_EQ(result.out, opened +
+                              "> wait 60\n> shot " + shot("a.png") + "\nshot: a.png, 120 x 80\n"
+                              "> click 10 10\nedit: begin 7\nedit: perform 7 0.250000\nedit: end 7\n"
+                              "> wait 60\n> shot " + shot("b.png") + "\nshot: b.png, 120 x 80\n"
+                              "> key a\nframe: resizeView 160 x 100\nview: onSize 160 x 100\nwindow: 160 x 100\n"
+                              "> wait 60\n> shot " + shot("c.png") + "\nshot: c.png, 160 x 100\n"
+                              "> resize 30 200\nview: onSize 50 x 200\nwindow: 50 x 200\n"
+                              "> wait 60\n> shot " + shot("d.png") + "\nshot: d.png, 50 x 200\n"
+                              "> close\n" + closed + "> reopen\n" + opened +
+                              "> wait 60\n> shot " + shot("e.png") + "\nshot: e.png, 120 x 80\n" + closed);
+    struct Shot {
+        char const* name;
+        int width, height;
+        uint8_t r, g, b;
+    };
+    for (Shot s : {Shot{"a.png", 120, 80, 255, 0, 0}, Shot{"b.png", 120, 80, 0, 255, 0},
+                   Shot{"c.png", 160, 100, 0, 0, 255}, Shot{"d.png", 50, 200, 0, 0, 255},
+                   Shot{"e.png", 120, 80, 255, 0, 0}}) {
+        SCOPED_TRACE(s.name);
+        std::string const bytes = ziqtest::readFile(shot(s.name));
+        ziqtest::PngPicture picture;
+        ASSERT_TRUE(ziqtest::pngDecode(std::vector<uint8_t>(bytes.begin(), bytes.end()), picture));
+        ASSERT_EQ(picture.width, s.width);
+        ASSERT_EQ(picture.height, s.height);
+        ASSERT_EQ(picture.channels, 4);
+        // The grown area is drawn too: the far corner has the colour.
+        for (auto [x, y] : {std::pair{0, 0}, {s.width - 1, s.height - 1}}) {
+            uint8_t const* p = picture.pixel(x, y);
+            EXPECT_EQ(std::vector<int>({p[0], p[1], p[2], p[3]}), std::vector<int>({s.r, s.g, s.b, 255}))
+                << x << "," << y;
+        }
+    }
+
+    // Errors at a step end the run with the step's place.
+    result = run({ZIQ_EDITOR_PROBE_BUNDLE, "-c", "click 500 500", "-c", "key NoSuchKeyName"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quendralux-editor-host: -c1:1: no editor window at 500, 500\n");
+    result = run({ZIQ_EDITOR_PROBE_BUNDLE, "-c", "key NoSuchKeyName"});
+    EXPECT_EQ(result.err, "quendralux-editor-host: -c1:1: cannot send the key 'NoSuchKeyName': no such X key "
+                          "name, or no editor window\n");
+    result = run({ZIQ_EDITOR_PROBE_BUNDLE, "-c", "resize 2000 300; shot " + shot("wide.png")});
+    EXPECT_EQ(result.err, "quendralux-editor-host: -c1:2: cannot take the shot: the window (2000 x 300) does not "
+                          "fit on the screen (1024 x 768)\n");
+}
+
+// A view that leaves its handlers registered: the host says so, forgets
+// them (their view is gone) and ends with an error.
+TEST_F(EditorHostTool, HandlersLeftRegisteredAreAFault)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    env.set("ZIQ_EDITOR_PROBE_LEAVE_HANDLERS", "1");
+    auto const result = run({ZIQ_EDITOR_PROBE_BUNDLE, "-c", "wait 30; close; reopen; wait 30"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quendralux-editor-host: 2 breach(es) of the host's contract\n");
+    std::string const fault = "FAULT runloop: 1 event handler(s) and 1 timer(s) still registered after the view was "
+                              "released\nview: closed\n";
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), 'F'), 2) << result.out;
+    EXPECT_NE(result.out.find("> close\n" + fault + "> reopen\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.substr(result.out.size() - fault.size()), fault);
+}
+
+TEST_F(EditorHostTool, AnEditorWithoutADisplaySaysSo)
+{
+    env.set("DISPLAY", ":9999");
+    auto const result = run({ZIQ_EDITOR_PROBE_BUNDLE});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "quendralux-editor-host: cannot open the X display ':9999' (set DISPLAY or give --display)\n");
+    EXPECT_EQ(result.out, "view: created\nview: size 120 x 80, resizable\nview: closed\n");
+}
+
+#else
+
+TEST(EditorHostTool, ChecksScriptsFromFilesAndTheCommandLine)
+{
+    GTEST_SKIP() << "built without X11: no editor host";
+}
+
+#endif

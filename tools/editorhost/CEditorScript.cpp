@@ -1,0 +1,168 @@
+#include "CEditorScript.h"
+
+#include <sstream>
+
+namespace ziq {
+
+namespace {
+
+std::string editorScriptTrim(std::string const& text)
+{
+    size_t const first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return {};
+    size_t const last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+// A whole number from low to high, digits only.
+bool editorScriptNumber(std::string const& word, int low, int high, int& value)
+{
+    if (word.empty() || word.size() > 9 || word.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    long const n = std::stol(word);
+    if (n < low || n > high)
+        return false;
+    value = int(n);
+    return true;
+}
+
+struct EditorScriptNumberRule {
+    int low, high;
+};
+
+} // namespace
+
+std::string CEditorCommand::describe() const
+{
+    switch (kind) {
+    case Kind::Click:
+        return "click " + std::to_string(x) + " " + std::to_string(y) +
+               (button != 1 ? " " + std::to_string(button) : std::string());
+    case Kind::Key:
+        return std::string("key ") + (modifiers & Shift ? "shift+" : "") + (modifiers & Ctrl ? "ctrl+" : "") +
+               (modifiers & Alt ? "alt+" : "") + text;
+    case Kind::Resize:
+        return "resize " + std::to_string(x) + " " + std::to_string(y);
+    case Kind::Shot:
+        return "shot " + text;
+    case Kind::Wait:
+        return "wait " + std::to_string(x);
+    case Kind::Close:
+        return "close";
+    case Kind::Reopen:
+        return "reopen";
+    }
+    return {};
+}
+
+bool CEditorScript::add(std::string const& text, std::string const& source, char separator)
+{
+    std::vector<CEditorCommand> added;
+    std::string const closedBefore = closedAt;
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line, separator)) {
+        ++number;
+        line = editorScriptTrim(line);
+        if (line.empty() || line[0] == '#')
+            continue;
+        CEditorCommand command;
+        command.where = source + ":" + std::to_string(number);
+        if (!parseLine(line, command)) {
+            error = command.where + ": " + error;
+            closedAt = closedBefore;
+            return false;
+        }
+        added.push_back(std::move(command));
+    }
+    commands.insert(commands.end(), added.begin(), added.end());
+    return true;
+}
+
+bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
+{
+    std::istringstream words(line);
+    std::string name;
+    words >> name;
+    std::vector<std::string> args;
+    for (std::string word; words >> word;)
+        args.push_back(word);
+
+    using Kind = CEditorCommand::Kind;
+    struct Form {
+        char const* name;
+        Kind kind;
+        size_t least, most;
+        char const* usage;
+        EditorScriptNumberRule rules[3];
+    };
+    static Form const forms[] = {
+        {"click", Kind::Click, 2, 3, "X Y [BUTTON]", {{0, 32767}, {0, 32767}, {1, 5}}},
+        {"key", Kind::Key, 1, 1, "[shift+|ctrl+|alt+]NAME", {}},
+        {"resize", Kind::Resize, 2, 2, "WIDTH HEIGHT", {{1, 16384}, {1, 16384}, {}}},
+        {"shot", Kind::Shot, 1, size_t(-1), "FILE", {}},
+        {"wait", Kind::Wait, 1, 1, "MILLISECONDS", {{0, 600000}, {}, {}}},
+        {"close", Kind::Close, 0, 0, "nothing", {}},
+        {"reopen", Kind::Reopen, 0, 0, "nothing", {}},
+    };
+    Form const* form = nullptr;
+    for (Form const& f : forms)
+        if (name == f.name)
+            form = &f;
+    if (!form) {
+        error = "unknown command '" + name + "' (click, key, resize, shot, wait, close, reopen)";
+        return false;
+    }
+    if (args.size() < form->least || args.size() > form->most) {
+        error = "'" + name + "' takes " + form->usage;
+        return false;
+    }
+    command.kind = form->kind;
+    int* const targets[] = {&command.x, &command.y, &command.button};
+    for (size_t i = 0; i < args.size() && i < 3 && form->rules[i].high > 0; ++i) {
+        EditorScriptNumberRule const rule = form->rules[i];
+        if (!editorScriptNumber(args[i], rule.low, rule.high, *targets[i])) {
+            error = "'" + name + "': '" + args[i] + "' is not a whole number from " + std::to_string(rule.low) +
+                    " to " + std::to_string(rule.high);
+            return false;
+        }
+    }
+    if (command.kind == Kind::Key) {
+        std::string key = args[0];
+        for (size_t plus; (plus = key.find('+')) != std::string::npos && plus + 1 < key.size();) {
+            std::string const modifier = key.substr(0, plus);
+            unsigned const bit = modifier == "shift" ? unsigned(CEditorCommand::Shift)
+                                 : modifier == "ctrl" ? CEditorCommand::Ctrl
+                                 : modifier == "alt"  ? CEditorCommand::Alt
+                                                      : 0u;
+            if (!bit) {
+                error = "'key': unknown modifier '" + modifier + "' (shift, ctrl, alt)";
+                return false;
+            }
+            command.modifiers |= bit;
+            key.erase(0, plus + 1);
+        }
+        command.text = key;
+    }
+    if (command.kind == Kind::Shot)
+        command.text = editorScriptTrim(line.substr(name.size()));
+
+    // Only reopen follows a close; everything else needs the editor open.
+    if (command.kind == Kind::Reopen) {
+        if (closedAt.empty()) {
+            error = "'reopen' needs a closed editor";
+            return false;
+        }
+        closedAt.clear();
+    } else if (command.kind != Kind::Wait && !closedAt.empty()) {
+        error = "'" + name + "' needs an open editor: it was closed at " + closedAt;
+        return false;
+    } else if (command.kind == Kind::Close) {
+        closedAt = command.where;
+    }
+    return true;
+}
+
+} // namespace ziq

@@ -1,0 +1,50 @@
+#pragma once
+// The editor host's script: one command a line (or a piece between ';' on
+// the command line), '#' starts a comment line.
+//
+//   click X Y [BUTTON]    a press and release at the window's point (button 1 to 5)
+//   key [MOD+]NAME        a key by its X name ("a", "Return"), MOD shift, ctrl or alt
+//   resize W H            the host resizes the editor
+//   shot FILE             the window as a PNG
+//   wait MS               the run loop runs that long
+//   close                 the editor is removed and released
+//   reopen                a new editor is opened in a new window
+#include <string>
+#include <vector>
+
+namespace ziq {
+
+struct CEditorCommand {
+    enum class Kind { Click, Key, Resize, Shot, Wait, Close, Reopen };
+    enum Modifier : unsigned { Shift = 1, Ctrl = 2, Alt = 4 };
+
+    Kind kind = Kind::Wait;
+    int x = 0, y = 0;  // click: the point; resize: width and height; wait: x milliseconds
+    int button = 1;
+    unsigned modifiers = 0;
+    std::string text;   // key: the name; shot: the file
+    std::string where;  // "SOURCE:LINE" for messages
+
+    // The command as a script line, in one spelling.
+    std::string describe() const;
+};
+
+class CEditorScript {
+public:
+    // Adds the commands of the text, whose lines (or pieces between the
+    // separator) are counted from 1 in messages as SOURCE:N. False with the
+    // message at the first bad line; nothing of that text is added then.
+    bool add(std::string const& text, std::string const& source, char separator = '\n');
+
+    std::vector<CEditorCommand> const& getCommands() const { return commands; }
+    std::string const& getError() const { return error; }
+
+private:
+    bool parseLine(std::string const& line, CEditorCommand& command);
+
+    std::vector<CEditorCommand> commands;
+    std::string error;
+    std::string closedAt;  // where the editor was closed; empty while it is open
+};
+
+} // namespace ziq

@@ -1,0 +1,278 @@
+#include "CEditorSession.h"
+
+#include "CPngWriter.h"
+
+namespace ziq {
+
+using namespace vst;
+
+namespace {
+
+// Asked by hosts after setFrame; an answer is given back unused.
+constexpr InterfaceId EditorSessionContentScaleId{0x65ED9690, 0x8AC44525, 0x8AADEF7A, 0x72EA703F};
+// The largest editor this host makes a window for.
+constexpr int EditorSessionMaxSide = 16384;
+
+std::string editorSessionSize(ViewRect const& r)
+{
+    return std::to_string(r.getWidth()) + " x " + std::to_string(r.getHeight());
+}
+
+bool editorSessionUsable(ViewRect const& r)
+{
+    return r.getWidth() >= 1 && r.getHeight() >= 1 && r.getWidth() <= EditorSessionMaxSide &&
+           r.getHeight() <= EditorSessionMaxSide;
+}
+
+} // namespace
+
+tresult CEditorSession::Frame::queryInterface(TUID const queryId, void** obj)
+{
+    if (IRunLoop::iid.matches(queryId)) {
+        session.runLoop.addRef();
+        *obj = static_cast<IRunLoop*>(&session.runLoop);
+        return kResultOk;
+    }
+    return HostUnknown<IPlugFrame>::queryInterface(queryId, obj);
+}
+
+tresult CEditorSession::Frame::resizeView(IPlugView* asking, ViewRect* newSize)
+{
+    if (!asking || asking != session.view || !newSize || !editorSessionUsable(*newSize)) {
+        session.fault("frame: refused a resizeView of another view or of an unusable size");
+        return kInvalidArgument;
+    }
+    session.say("frame: resizeView " + editorSessionSize(*newSize));
+    ViewRect current{};
+    session.view->getSize(&current);
+    // As a Linux host does: onSize within the call, the window after it.
+    if (current.getWidth() != newSize->getWidth() || current.getHeight() != newSize->getHeight()) {
+        ViewRect given = *newSize;
+        tresult const answer = session.view->onSize(&given);
+        session.say("view: onSize " + editorSessionSize(given) + (answer == kResultOk ? "" : ", refused"));
+        session.pendingSize = given;
+        session.isResizePending = true;
+    }
+    return kResultTrue;
+}
+
+CEditorSession::CEditorSession(CVST3Effect& effect, std::string displayName,
+                               std::function<void(std::string const&)> print)
+    : effect(effect), displayName(std::move(displayName)), print(std::move(print))
+{
+    runLoop.log = [this](std::string const& line) { say(line); };
+}
+
+CEditorSession::~CEditorSession() { close(); }
+
+void CEditorSession::showEdits()
+{
+    auto const& calls = effect.getHandler().calls;
+    for (; editsShown < calls.size(); ++editsShown)
+        print("edit: " + calls[editsShown]);
+}
+
+void CEditorSession::say(std::string const& line)
+{
+    showEdits();
+    print(line);
+}
+
+void CEditorSession::fault(std::string const& line)
+{
+    ++faults;
+    say("FAULT " + line);
+}
+
+std::string CEditorSession::open()
+{
+    close();
+    IEditController* controller = effect.getController();
+    // Hosts ask a throw-away view which platforms it takes.
+    IPlugView* probe = controller->createView("editor");
+    if (!probe)
+        return "the effect has no editor (createView(\"editor\") answered null)";
+    tresult const supported = probe->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID);
+    probe->release();
+    if (supported != kResultTrue)
+        return "the editor does not take an X11 window (X11EmbedWindowID)";
+    view = controller->createView("editor");
+    if (!view)
+        return "the effect has no editor (the second createView(\"editor\") answered null)";
+    say("view: created");
+    if (view->setFrame(&frame) != kResultOk)
+        say("view: setFrame refused");
+    void* contentScale = nullptr;
+    if (view->queryInterface(EditorSessionContentScaleId.data(), &contentScale) == kResultOk && contentScale)
+        static_cast<FUnknown*>(contentScale)->release();
+    ViewRect size{};
+    view->getSize(&size);
+    view->getSize(&size);
+    bool const resizable = view->canResize() == kResultTrue;
+    if (!editorSessionUsable(size)) {
+        std::string const shown = editorSessionSize(size);
+        close();
+        return "the editor's size " + shown + " cannot be shown";
+    }
+    say("view: size " + editorSessionSize(size) + (resizable ? ", resizable" : ", fixed size"));
+    // The parent is made before attached and sized after it: at attached it
+    // is unmapped and 1 pixel high, as in a real host.
+    // One connection for the whole run: a server left without clients
+    // between two editors may reset and refuse the next connection.
+    if (!window) {
+        std::string error;
+        window = CPlatX11HostWindow::create(displayName, size.getWidth(), 1, error);
+        if (!window) {
+            close();
+            return error + " (set DISPLAY or give --display)";
+        }
+        runLoop.watch(window->getConnectionFd(), [this] { window->processEvents(); });
+    } else {
+        window->makeWindow(size.getWidth(), 1);
+    }
+    tresult const attached = view->attached(reinterpret_cast<void*>(window->getWindowId()),
+                                            kPlatformTypeX11EmbedWindowID);
+    if (attached != kResultOk) {
+        close();
+        return "the editor refused its window (attached answered " + std::to_string(attached) + ")";
+    }
+    isAttached = true;
+    say("view: attached");
+    view->getSize(&size);
+    if (!editorSessionUsable(size)) {
+        std::string const shown = editorSessionSize(size);
+        close();
+        return "the editor's size " + shown + " cannot be shown";
+    }
+    window->resize(size.getWidth(), size.getHeight());
+    window->map();
+    say("window: " + editorSessionSize(size) + ", mapped");
+    runLoopFor(0);
+    return {};
+}
+
+void CEditorSession::close()
+{
+    if (!view)
+        return;
+    // Ardour's teardown order.
+    if (isAttached)
+        view->removed();
+    isAttached = false;
+    view->setFrame(nullptr);
+    view->release();
+    view = nullptr;
+    isResizePending = false;
+    if (runLoop.getEventHandlerCount() || runLoop.getTimerCount()) {
+        fault("runloop: " + std::to_string(runLoop.getEventHandlerCount()) + " event handler(s) and " +
+              std::to_string(runLoop.getTimerCount()) + " timer(s) still registered after the view was released");
+        runLoop.dropPluginHandlers();
+    }
+    if (frame.refs != 1 || runLoop.refs != 1) {
+        fault("view: references to the frame or the run loop kept after the view was released");
+        frame.refs = runLoop.refs = 1;
+    }
+    if (window)
+        window->destroyWindow();
+    say("view: closed");
+}
+
+void CEditorSession::runLoopFor(int milliseconds)
+{
+    if (window)
+        window->sync();
+    runLoop.runFor(std::chrono::milliseconds(milliseconds));
+    if (isResizePending && window) {
+        isResizePending = false;
+        window->resize(pendingSize.getWidth(), pendingSize.getHeight());
+        say("window: " + editorSessionSize(pendingSize));
+        runLoop.runFor(std::chrono::milliseconds(0));
+    }
+    showEdits();
+}
+
+std::string CEditorSession::resize(int width, int height)
+{
+    if (view->canResize() != kResultTrue) {
+        say("view: fixed size, not resized");
+        return {};
+    }
+    ViewRect size{0, 0, width, height};
+    view->checkSizeConstraint(&size);
+    if (!editorSessionUsable(size)) {
+        fault("view: checkSizeConstraint made " + editorSessionSize(size) + " of " + std::to_string(width) + " x " +
+              std::to_string(height));
+        return {};
+    }
+    // The host's window first; the view resizes its own in onSize.
+    window->resize(size.getWidth(), size.getHeight());
+    tresult const answer = view->onSize(&size);
+    say("view: onSize " + editorSessionSize(size) + (answer == kResultOk ? "" : ", refused"));
+    say("window: " + editorSessionSize(size));
+    return {};
+}
+
+std::string CEditorSession::shoot(std::string const& path)
+{
+    window->processEvents();
+    std::vector<uint8_t> rgba;
+    std::string error;
+    if (!window->readBack(rgba, error))
+        return "cannot take the shot: " + error;
+    error = CPngWriter::write(path, rgba.data(), window->getWidth(), window->getHeight(), 4);
+    if (!error.empty())
+        return error;
+    size_t const slash = path.rfind('/');
+    say("shot: " + path.substr(slash == std::string::npos ? 0 : slash + 1) + ", " +
+        std::to_string(window->getWidth()) + " x " + std::to_string(window->getHeight()));
+    return {};
+}
+
+std::string CEditorSession::run(CEditorCommand const& command)
+{
+    using Kind = CEditorCommand::Kind;
+    say("> " + command.describe());
+    if (command.kind != Kind::Wait && command.kind != Kind::Reopen && !view)
+        return "no editor is open";
+    std::string error;
+    switch (command.kind) {
+    case Kind::Click:
+        window->processEvents();
+        if (!window->sendClick(command.x, command.y, command.button))
+            error = "no editor window at " + std::to_string(command.x) + ", " + std::to_string(command.y);
+        break;
+    case Kind::Key: {
+        unsigned modifiers = 0;
+        if (command.modifiers & CEditorCommand::Shift)
+            modifiers |= CPlatX11HostWindow::ModifierShift;
+        if (command.modifiers & CEditorCommand::Ctrl)
+            modifiers |= CPlatX11HostWindow::ModifierControl;
+        if (command.modifiers & CEditorCommand::Alt)
+            modifiers |= CPlatX11HostWindow::ModifierAlt;
+        window->processEvents();
+        if (!window->sendKey(command.text, modifiers))
+            error = "cannot send the key '" + command.text + "': no such X key name, or no editor window";
+        break;
+    }
+    case Kind::Resize:
+        error = resize(command.x, command.y);
+        break;
+    case Kind::Shot:
+        error = shoot(command.text);
+        break;
+    case Kind::Wait:
+        runLoopFor(command.x);
+        break;
+    case Kind::Close:
+        close();
+        break;
+    case Kind::Reopen:
+        error = open();
+        break;
+    }
+    if (error.empty() && view)
+        runLoopFor(0);
+    return error;
+}
+
+} // namespace ziq

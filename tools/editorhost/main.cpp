@@ -1,0 +1,110 @@
+// The editor host: opens an effect's editor in an X11 window of its own,
+// the way a Linux host does, follows a script against it and prints what
+// happened, one line an event.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "CEditorScript.h"
+#include "CEditorSession.h"
+#include "CVST3Effect.h"
+
+namespace {
+
+char const* const EditorHostUsage =
+    "usage: quendralux-editor-host BUNDLE.vst3 [--display NAME] [--script FILE] [-c COMMANDS]...\n"
+    "       quendralux-editor-host --check [--script FILE] [-c COMMANDS]...\n"
+    "Opens the effect's editor in a window of its own on the X display (DISPLAY or\n"
+    "--display), runs the script's commands in order, closes the editor and prints\n"
+    "each step, the run loop's registrations and the edits that reach the host.\n"
+    "--check only reads the script and prints its commands. Commands, one a line in\n"
+    "FILE or between ';' in COMMANDS ('#' starts a comment line):\n"
+    "  click X Y [BUTTON]   press and release at the window's point (button 1 to 5)\n"
+    "  key [MOD+]NAME       an X key name (a, Return, Escape), MOD shift, ctrl or alt\n"
+    "  resize W H           the host resizes the editor\n"
+    "  shot FILE            the window as a PNG\n"
+    "  wait MS              the run loop runs that long\n"
+    "  close                the editor is removed and released\n"
+    "  reopen               a new editor in a new window\n"
+    "Exits with 0 when every step held, 1 when one failed or the effect broke\n"
+    "the host's contract, 2 for a wrong command line.\n";
+
+int editorHostFail(std::string const& message, int status = 1)
+{
+    std::fprintf(stderr, "quendralux-editor-host: %s\n", message.c_str());
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string bundle, display;
+    bool checkOnly = false;
+    ziq::CEditorScript script;
+    int pieces = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string const arg = argv[i];
+        bool const hasValue = i + 1 < argc;
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(EditorHostUsage, stdout);
+            return 0;
+        }
+        if (arg == "--check") {
+            checkOnly = true;
+        } else if (arg == "--display" && hasValue) {
+            display = argv[++i];
+        } else if (arg == "--script" && hasValue) {
+            std::string const path = argv[++i];
+            std::ifstream in(path, std::ios::binary);
+            if (!in)
+                return editorHostFail("cannot read the script '" + path + "'");
+            std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (!script.add(text, path))
+                return editorHostFail(script.getError());
+        } else if (arg == "-c" && hasValue) {
+            if (!script.add(argv[++i], "-c" + std::to_string(++pieces), ';'))
+                return editorHostFail(script.getError());
+        } else if (!arg.empty() && arg[0] != '-' && bundle.empty()) {
+            bundle = arg;
+        } else {
+            std::fputs(EditorHostUsage, stderr);
+            return editorHostFail(arg[0] == '-' ? "'" + arg + "' is no option or lacks its value"
+                                                : "one bundle only, not also '" + arg + "'",
+                                  2);
+        }
+    }
+    if (checkOnly) {
+        for (auto const& command : script.getCommands())
+            std::printf("%s\n", command.describe().c_str());
+        return 0;
+    }
+    if (bundle.empty()) {
+        std::fputs(EditorHostUsage, stderr);
+        return editorHostFail("name the bundle whose editor to open", 2);
+    }
+
+    // Lines go out as they happen: a crash still shows how far it came.
+    auto const print = [](std::string const& line) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    };
+    ziq::CVST3Effect effect;
+    std::string error = effect.open(bundle);
+    if (!error.empty())
+        return editorHostFail(error);
+    ziq::CEditorSession session(effect, display, print);
+    error = session.open();
+    if (!error.empty())
+        return editorHostFail(error);
+    for (auto const& command : script.getCommands()) {
+        error = session.run(command);
+        if (!error.empty())
+            return editorHostFail(command.where + ": " + error);
+    }
+    session.close();
+    if (session.getFaults() > 0)
+        return editorHostFail(std::to_string(session.getFaults()) + " breach(es) of the host's contract");
+    return 0;
+}
