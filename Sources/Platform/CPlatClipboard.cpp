@@ -113,6 +113,11 @@ CPlatClipboard* CPlatClipboard::open()
     return &router;
 }
 
+CPlatClipboard* CPlatClipboard::getBackend()
+{
+    return AttachedBackend.load(std::memory_order_acquire);
+}
+
 void CPlatClipboard::attachBackend(CPlatClipboard* backend)
 {
     AttachedBackend.store(backend, std::memory_order_release);

@@ -41,6 +41,8 @@ public:
     // a display connection); null goes back to the in-process store. The
     // caller keeps the backend alive until it detaches it.
     static void attachBackend(CPlatClipboard* backend);
+    // The attached backend; null while the in-process store serves.
+    static CPlatClipboard* getBackend();
     // The store that serves when no backend is attached.
     static CPlatClipboard& inProcessStore();
 };

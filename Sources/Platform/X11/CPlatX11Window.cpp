@@ -9,6 +9,7 @@
 
 #include "Platform/CPlatCursor.h"
 #include "Platform/CPlatMainLoop.h"
+#include "Platform/X11/CPlatX11Clipboard.h"
 #include "Platform/X11/CPlatX11Cursor.h"
 #include "Platform/X11/CPlatX11Display.h"
 #include "Platform/X11/CPlatX11Target.h"
@@ -269,12 +270,18 @@ CPlatX11WindowBackend::CPlatX11WindowBackend(char const* name) : display(CPlatX1
     if (display) {
         cursor = std::make_unique<CPlatX11Cursor>(display->getDisplay());
         pump = std::make_unique<CPlatX11EventPump>(*display);
+        clipboard = std::make_unique<CPlatX11Clipboard>(display->getDisplay());
+        CPlatX11Clipboard* board = clipboard.get();
+        clipboardFilter = display->addEventFilter([board](XEvent& event) { return board->handleEvent(event); });
     }
 }
 
 CPlatX11WindowBackend::~CPlatX11WindowBackend()
 {
     detach();
+    if (display)
+        display->removeEventFilter(clipboardFilter);
+    clipboard.reset();
     cursor.reset();
     pump.reset();
     if (display)
@@ -289,6 +296,7 @@ void CPlatX11WindowBackend::attach()
     CPlatWindowOrder::attachBackend(this);
     CPlatCursor::attachBackend(cursor.get());
     CPlatEventPump::attachBackend(pump.get());
+    CPlatClipboard::attachBackend(clipboard.get());
     attached = true;
 }
 
@@ -304,6 +312,8 @@ void CPlatX11WindowBackend::detach()
         CPlatCursor::attachBackend(nullptr);
     if (CPlatEventPump::get() == pump.get())
         CPlatEventPump::attachBackend(nullptr);
+    if (CPlatClipboard::getBackend() == clipboard.get())
+        CPlatClipboard::attachBackend(nullptr);
     attached = false;
 }
 

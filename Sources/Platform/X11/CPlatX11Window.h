@@ -22,6 +22,7 @@
 
 namespace ziq {
 
+class CPlatX11Clipboard;
 class CPlatX11Cursor;
 class CPlatX11Display;
 class CPlatX11Target;
@@ -101,9 +102,10 @@ public:
     CPlatX11Display* getDisplay() const { return display; }
     CPlatX11Cursor* getCursor() const { return cursor.get(); }
     CPlatX11EventPump* getEventPump() const { return pump.get(); }
+    CPlatX11Clipboard* getClipboard() const { return clipboard.get(); }
 
-    // Becomes the process's window backend, window order, cursor and event
-    // pump.
+    // Becomes the process's window backend, window order, cursor, event
+    // pump and clipboard.
     void attach();
     // Gives them back to the headless ones (only where they are still ours).
     void detach();
@@ -136,6 +138,8 @@ private:
     CPlatX11Display* display = nullptr;
     std::unique_ptr<CPlatX11Cursor> cursor;
     std::unique_ptr<CPlatX11EventPump> pump;
+    std::unique_ptr<CPlatX11Clipboard> clipboard;
+    uint64_t clipboardFilter = 0;
     std::vector<CPlatX11Window*> windows;
     bool attached = false;
 };

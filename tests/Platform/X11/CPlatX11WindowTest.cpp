@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "Platform/CPlatClipboard.h"
 #include "Platform/CPlatCursor.h"
 #include "Platform/CPlatMainLoop.h"
 #include "Platform/CPlatWindowOrder.h"
+#include "Platform/X11/CPlatX11Clipboard.h"
 #include "Platform/X11/CPlatX11Cursor.h"
 #include "Platform/X11/CPlatX11Display.h"
 #include "Platform/X11/X11ServerTestSupport.h"
@@ -332,9 +334,19 @@ TEST_F(X11WindowTest, SharedBackendIsAttachedForItsUsers)
     EXPECT_EQ(ziq::CPlatWindowBackend::get(), first);
     EXPECT_EQ(ziq::CPlatWindowOrder::get(), first);
     EXPECT_EQ(ziq::CPlatCursor::get(), first->getCursor());
+    // Copying goes to the desktop's clipboard while the display is open.
+    ASSERT_EQ(ziq::CPlatClipboard::getBackend(), first->getClipboard());
+    ziq::CPlatClipboard* board = ziq::CPlatClipboard::open();
+    std::string const text = "copied";
+    ziq::CPlatClipboard::Flavor const utf8{"UTF8_STRING", ziq::CPlatClipboard::KindUTF8Text};
+    ASSERT_TRUE(board->clear());
+    ASSERT_TRUE(board->putFlavor(0, utf8, reinterpret_cast<unsigned char const*>(text.data()), text.size()));
+    Display* dpy = first->getDisplay()->getDisplay();
+    EXPECT_EQ(XGetSelectionOwner(dpy, XInternAtom(dpy, "CLIPBOARD", False)), first->getClipboard()->getWindow());
     CPlatX11WindowBackend::release();
     EXPECT_EQ(ziq::CPlatWindowBackend::get(), first);
     CPlatX11WindowBackend::release();
+    EXPECT_EQ(ziq::CPlatClipboard::getBackend(), nullptr);
     EXPECT_NE(ziq::CPlatWindowBackend::get(), first);
     EXPECT_NE(ziq::CPlatWindowOrder::get(), first);
     EXPECT_EQ(ziq::CPlatCursor::get(), &ziq::CPlatHeadlessCursor::instance());
