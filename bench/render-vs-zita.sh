@@ -50,9 +50,14 @@ done
 case "$mode" in render|startup|instances) ;; *) echo "unknown mode: $mode" >&2; exit 2 ;; esac
 
 plugin=/usr/lib/ladspa/zita-reverbs.so
+peer=zita
 if ! command -v applyplugin >/dev/null || [ ! -f "$plugin" ]; then
     if [ "$install" = 1 ]; then
         apt-get install -y --no-install-recommends rev-plugins ladspa-sdk >/dev/null
+    elif [ "$mode" = instances ]; then
+        # Our own figures still tell how an instance grows from 1 to 32.
+        echo "zita-reverb missing: measuring our instances only (--install fetches it)" >&2
+        peer=""
     else
         echo "zita-reverb or applyplugin missing: run with --install (apt-get rev-plugins ladspa-sdk)" >&2
         exit 1
@@ -65,12 +70,14 @@ mkdir -p "$work"
 if [ "$mode" = instances ]; then
     ours_tool="$here/build-bench/bin/quendralux-instances"
     [ -x "$ours_tool" ] || { echo "missing: $ours_tool (build-bench with -DZIQ_BUILD_BENCH=ON)" >&2; exit 1; }
-    [ -f /usr/include/ladspa.h ] || { echo "missing: /usr/include/ladspa.h (ladspa-sdk)" >&2; exit 1; }
-    g++ -std=c++20 -O2 -o "$work/ladspa-instances" "$here/bench/instances/ladspa-instances.cpp" -ldl
+    if [ -n "$peer" ]; then
+        [ -f /usr/include/ladspa.h ] || { echo "missing: /usr/include/ladspa.h (ladspa-sdk)" >&2; exit 1; }
+        g++ -std=c++20 -O2 -o "$work/ladspa-instances" "$here/bench/instances/ladspa-instances.cpp" -ldl
+    fi
     field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
     # Best of the runs per count: least set-up time and CPU, memory as read.
     declare -A cpu1
-    for who in ours ${base_module:+base} zita; do
+    for who in ours ${base_module:+base} $peer; do
         for count in 1 8 32; do
             best=""
             for ((i = 0; i < runs; ++i)); do
@@ -88,8 +95,9 @@ if [ "$mode" = instances ]; then
             [ "$count" = 1 ] && cpu1[$who]=$c
             awk -v who="$who" -v n="$count" -v s="$(echo "$best" | field setup_avg_ms)" \
                 -v f="$(echo "$best" | field setup_first_ms)" -v m="$(echo "$best" | field rss_per_instance_mb)" \
+                -v u="$(echo "$best" | field setup_cpu_ms)" \
                 -v a="$(echo "$best" | field rss_audio_mb)" -v c="$c" -v c1="${cpu1[$who]}" 'BEGIN {
-                printf "%-5s %2d instances: set-up %7.1f ms (first %7.1f), resident %6.2f MB each (+%.2f MB in the audio), CPU %6.3f ms per instance per s, %.2fx the single instance\n", who, n, s, f, m, a, c, c / c1
+                printf "%-5s %2d instances: set-up %7.1f ms (first %7.1f; CPU %s ms), resident %6.2f MB each (+%.2f MB in the audio), CPU %6.3f ms per instance per s, %.2fx the single instance\n", who, n, s, f, (u == "" ? "-" : u), m, a, c, c / c1
             }'
         done
     done

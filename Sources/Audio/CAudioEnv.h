@@ -36,6 +36,9 @@ public:
     // While the instance's first set-up pass runs, before a host has given
     // its rate: memory sized by the rate waits for the next set-up.
     std::atomic<bool> isProvisionalSetUp{false};
+    // The host renders offline: nothing runs in real time, so a process may
+    // wait for its own worker before the block that needs its work.
+    std::atomic<bool> isOffline{false};
 
     // Process-wide seed, set when the module is loaded; each module that
     // needs a seed of its own takes one with takeSeed.

@@ -200,6 +200,8 @@ public:
     long loadPresetData(void const* data, int size, bool preset, bool header);
 
     // --- global settings and the editor window ---
+    // The host's offline mode: the oversampling it asks for, and whether
+    // the processes may wait for their workers (CAudioEnv::isOffline).
     void updateHostOversamplingMode(bool offline);
     bool getMinWindowSize(int& width, int& height) const;
     void setWindowSizeParam(int width, int height);

@@ -93,6 +93,8 @@ void CAudioWrapper::CGlobalParam::CDataBridge::onEvent(CBridgeEventData const* d
 
 void CAudioWrapper::updateHostOversamplingMode(bool offline)
 {
+    if (audioEnv)
+        audioEnv->isOffline.store(offline);
     if (offline != isHostOffline) {
         isHostOffline = offline;
         writeSingleValue(hostOfflineParam, offline ? 1.0 : 0.0, hostOfflineParam);

@@ -68,13 +68,19 @@ int main(int argc, char** argv)
     std::vector<std::unique_ptr<ziq::CVST3Engine>> engines;
     const double startRss = residentMB();
     double setupTotal = 0, setupFirst = 0, setupMax = 0;
+    // CPU of the whole process (the instances' workers too): on a shared
+    // machine it varies far less than the wall time.
+    double setupCpu = 0;
     for (int k = 0; k < count; ++k) {
         const double t0 = seconds();
+        const double c0 = cpuSeconds();
         auto engine = std::make_unique<ziq::CVST3Engine>();
         std::string problem = engine->open(module);
         if (problem.empty())
             problem = engine->prepare(rate, block, 2);
         const double t = seconds() - t0;
+        if (k > 0 || count == 1)
+            setupCpu += cpuSeconds() - c0;
         if (!problem.empty()) {
             std::fprintf(stderr, "quendralux-instances: %s\n", problem.c_str());
             return 1;
@@ -113,17 +119,20 @@ int main(int argc, char** argv)
 
     const double audio = double(frames) / rate;
     std::printf("instances %d, %g Hz, blocks of %d, %g s of audio\n", count, rate, block, audio);
-    std::printf("set-up: first %.1f ms, later ones %.1f ms on average, at most %.1f ms\n", setupFirst * 1e3,
-                count > 1 ? (setupTotal - setupFirst) * 1e3 / (count - 1) : setupFirst * 1e3, setupMax * 1e3);
+    const double setupCpuMs = setupCpu * 1e3 / (count > 1 ? count - 1 : 1);
+    std::printf("set-up: first %.1f ms, later ones %.1f ms on average, at most %.1f ms; CPU %.1f ms each (after "
+                "the first)\n",
+                setupFirst * 1e3, count > 1 ? (setupTotal - setupFirst) * 1e3 / (count - 1) : setupFirst * 1e3,
+                setupMax * 1e3, setupCpuMs);
     std::printf("resident: %.1f MB at start, %.1f MB per instance after set-up, %.1f MB more after the audio "
                 "(%.2f MB per instance)\n",
                 startRss, (setupRss - startRss) / count, endRss - setupRss, (endRss - setupRss) / count);
     if (audio > 0)
         std::printf("cpu: %.3f ms per instance per second of audio (wall %.3f)\n", cpu * 1e3 / count / audio,
                     wall * 1e3 / count / audio);
-    std::printf("summary count=%d rate=%g setup_first_ms=%.2f setup_avg_ms=%.2f rss_per_instance_mb=%.2f "
-                "rss_audio_mb=%.2f cpu_ms_per_s=%.4f\n",
-                count, rate, setupFirst * 1e3, setupTotal * 1e3 / count, (setupRss - startRss) / count,
+    std::printf("summary count=%d rate=%g setup_first_ms=%.2f setup_avg_ms=%.2f setup_cpu_ms=%.2f "
+                "rss_per_instance_mb=%.2f rss_audio_mb=%.2f cpu_ms_per_s=%.4f\n",
+                count, rate, setupFirst * 1e3, setupTotal * 1e3 / count, setupCpuMs, (setupRss - startRss) / count,
                 endRss - setupRss, audio > 0 ? cpu * 1e3 / count / audio : 0.0);
     engines.clear();
     return 0;

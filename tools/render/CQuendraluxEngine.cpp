@@ -8,7 +8,6 @@
 #include "Audio/Params/CAudioParamChangeData.h"
 #include "Audio/Params/CAudioParamCollector.h"
 #include "Audio/Converters/CAudioParamConverter.h"
-#include "Audio/Processes/CModQXReverb.h"
 #include "Audio/Registry/CAudioParamRegistry.h"
 #include "Core/CErrorCodeInfo.h"
 
@@ -148,11 +147,10 @@ std::string CQuendraluxEngine::prepare(double sampleRate, int maxBlockFrames, in
     core.updateSampleRate(sampleRate);
     core.setHostChannelCounts(2, 0, 2);
     core.setSampleFormats(true, false);
+    // A render is offline: the reverb waits for its longer rings, so that
+    // the result never depends on when its worker made them.
+    core.updateHostOversamplingMode(true);
     core.startProcessing();
-    // A render waits for the reverb's longer rings, so that its result
-    // never depends on when the worker made them.
-    if (CModQXReverb* reverb = CModQXReverb::findIn(core.getMainProcess()))
-        reverb->network.setGrowthWaits(true);
     return {};
 }
 

@@ -88,6 +88,15 @@ void CModQXReverb::prepareNetworkUpdate()
     const CAudioEnv* audioEnv = env ? env->audioEnv : nullptr;
     network.setRingGrowth(audioEnv != nullptr);
     network.setMayTakeMemory(!audioEnv || audioEnv->isSettingUp.load());
+    followOfflineMode();
+}
+
+void CModQXReverb::followOfflineMode()
+{
+    // Offline the rings a change needs are made before the block that
+    // needs them, so a render never depends on the worker's timing.
+    if (env && env->audioEnv)
+        network.setGrowthWaits(env->audioEnv->isOffline.load(std::memory_order_relaxed));
 }
 
 bool CModQXReverb::mayReserve() const
@@ -122,6 +131,7 @@ void CModQXReverb::process()
 {
     acquireInputData();
     reserveIfSettingUp();
+    followOfflineMode();
     dspblk out[2];
     network.process(inputBlock(inputIndex[0]), inputBlock(inputIndex[1]), blockLength, out[0], out[1]);
     for (int c = 0; c < 2; ++c)

@@ -63,6 +63,8 @@ private:
     // Tells the network whether its rings grow off the audio thread (in an
     // instance) and whether this update may take memory (setting up).
     void prepareNetworkUpdate();
+    // The network waits for its rings while the host renders offline.
+    void followOfflineMode();
 };
 
 } // namespace ziq

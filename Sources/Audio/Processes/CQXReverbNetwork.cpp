@@ -100,6 +100,12 @@ void CQXReverbNetwork::reserve(double rate, CDSPBlockManager* manager, bool with
     lanesValid = false;
     operators.setItemCount(0);
     activeCount = 0;
+    growing = false;
+    reserveDeferred = !withBlocks;
+    // Operators made now would be made again at the rate that reserves:
+    // until then the network is silent and holds nothing.
+    if (!withBlocks)
+        return;
     reach = ringReach(rate);
     const int blockLength = roundToSamples(rate * 2000.0 / 44100.0);
     // Blocks of another length would lie unused on the manager's list for
@@ -109,7 +115,7 @@ void CQXReverbNetwork::reserve(double rate, CDSPBlockManager* manager, bool with
         oldManager->freeListedBlocks(oldBlockLength);
     const int fadeLength = roundToSamples(rate * 0.01);
     operators.setItemCount(2 * MaxPairCount);
-    growing = withBlocks && growthAsked;
+    growing = growthAsked;
     // Without a worker every ring is reserved for its reach.
     if (growing) {
         const int mostBlocks = CDSPModDelay::blocksForDelay(reach, std::max(blockLength, 1));
@@ -120,10 +126,9 @@ void CQXReverbNetwork::reserve(double rate, CDSPBlockManager* manager, bool with
         // Growing rings get room for the reach; update() gives them blocks.
         if (growing)
             operators[i].reserveRoom(reach);
-        else if (withBlocks)
+        else
             operators[i].reserveBlocks(reach);
     }
-    ringsReserved = withBlocks;
     gains.setItemCount(2 * MaxPairCount);
 }
 
@@ -136,6 +141,8 @@ void CQXReverbNetwork::update(const CQXReverbParams& given, uint32_t changed, bo
         reserve(rate, manager, withReserve);
     sampleRate = rate;
     blockManager = manager;
+    if (reserveDeferred)
+        return;
     // A reconfiguration takes memory anyway: it runs where it may.
     if (growing && !holdRingsFor(params, reconfigure)) {
         // The settings before stay in force until the blocks come.
@@ -310,7 +317,10 @@ void CQXReverbNetwork::process(dspblk left, dspblk right, int n, dspblk& outLeft
         return;
     dspblk* out[2] = {&outLeft, &outRight};
     // Blocks the worker made: a waiting update comes into force now (or
-    // asks again, when it changed since its request).
+    // asks again, when it changed since its request). Offline it waits for
+    // them, so the update asked before comes into force in this block.
+    if (growing && growthWaits && hasPending)
+        grower.waitUntilReady();
     if (growing && adoptGrownBlocks() && hasPending)
         update(pendingParams, pendingChanged, false, sampleRate, blockManager);
     const int count = activeCount;

@@ -91,12 +91,13 @@ public:
     // not a number reads as the built-in one; values that would let a loop
     // grow or overflow are held back, so a finite input gives a finite
     // output whatever the parameters say. With reserve false a
-    // reconfiguration makes the operators without their reserve: their
-    // rings then take blocks as they grow, and needsReserve() says so.
+    // reconfiguration makes no operators: the network stays silent and
+    // takes no memory until a reserving reconfiguration, and needsReserve()
+    // says so.
     void update(const CQXReverbParams& params, uint32_t changed, bool reconfigure, double sampleRate,
                 CDSPBlockManager* manager, bool reserve = true);
-    // The operators were made without their reserve.
-    bool needsReserve() const { return operators.getItemCount() > 0 && !ringsReserved; }
+    // A reconfiguration was put off until memory may be reserved.
+    bool needsReserve() const { return reserveDeferred; }
 
     // From the next reserving reconfiguration on, rings hold what the
     // settings in use need, not the longest reach, and grow off the audio
@@ -108,7 +109,8 @@ public:
     // for the worker.
     void setMayTakeMemory(bool may) { mayTakeMemory = may; }
     // Offline renders: an update that needs blocks waits for the worker
-    // before it applies, so the result never depends on the worker's timing.
+    // before it applies, and so does a block while an update asked earlier
+    // waits, so the result never depends on the worker's timing.
     void setGrowthWaits(bool waits) { growthWaits = waits; }
     // An update waits for blocks; until they come the settings before it
     // stay in force.
@@ -173,9 +175,9 @@ private:
     // whose loops ran this step, in the order given.
     void sumAtRest(const int* ops, int opCount, double* out, int count, bool addToOut);
 
-    // Every operator the pair count can ask for, with its ring, and with
-    // withBlocks the blocks its delays can reach (with ring growth: room
-    // for them, and a worker to make them).
+    // Every operator the pair count can ask for, with its ring and the
+    // blocks its delays can reach (with ring growth: room for them, and a
+    // worker to make them); without withBlocks, no operator at all.
     void reserve(double rate, CDSPBlockManager* manager, bool withBlocks);
 
     // The lanes of operators at rest, kept from block to block while the
@@ -226,7 +228,7 @@ private:
     int32_t pairCount = 0;
     int32_t reach = 0;        // ringReach(sampleRate)
     int32_t activeCount = 0;  // operators in use, 2 * pairCount after an update
-    bool ringsReserved = false;
+    bool reserveDeferred = false;
     // Operator 2k + c is pair k, channel c. Declared before the gains, so
     // the gains go first.
     CStructArray<CModQXReverbDelay, 32> operators;

@@ -174,7 +174,7 @@ TEST_F(CModQXReverbLiveTest, WrittenValuesReachTheNetworkInTheNextPull)
     };
     // Longer rings at once, as in an offline render (their growth off the
     // audio thread has its own tests).
-    reverb->network.setGrowthWaits(true);
+    audioEnv.isOffline = true;
     block();
     const CQXReverbNetwork& net = reverb->network;
     CModQXReverbDelay& op = reverb->network.getOperator(0);

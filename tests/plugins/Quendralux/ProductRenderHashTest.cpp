@@ -69,15 +69,15 @@ Renders render(double rate)
     core.updateSampleRate(rate);
     core.setHostChannelCounts(2, 0, 2);
     core.setSampleFormats(true, false);
+    // An offline render: a change that needs longer rings waits for them,
+    // so the result does not depend on when the worker made them.
+    core.updateHostOversamplingMode(true);
     core.startProcessing();
     CModQXReverb* reverb = instance.reverb();
     EXPECT_NE(reverb, nullptr);
     if (!reverb)
         return {};
     reverb->network.setLoopKernel(&QDLAXLoop_sse2);
-    // An offline render: a change that needs longer rings waits for them,
-    // so the result does not depend on when the worker made them.
-    reverb->network.setGrowthWaits(true);
 
     constexpr int Block = 333;
     std::vector<double> in[2], out[2];

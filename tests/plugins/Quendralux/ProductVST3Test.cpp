@@ -1,10 +1,14 @@
 // The product through its VST3 adapter: declared parameters, buses, unit
 // and programs; host automation cut to at most 32 points; flush calls;
-// refused layouts; state through the host's stream; edits to the host.
+// refused layouts; an offline render that waits for the reverb's rings;
+// state through the host's stream; edits to the host.
+#include <algorithm>
 #include <cmath>
 
 #include <thread>
 
+#include "Audio/CAudioEnv.h"
+#include "Audio/Processes/CModQXReverb.h"
 #include "Audio/Registry/CAudioParamRegistry.h"
 #include "Platform/CPlatMainLoop.h"
 #include "ProductVST3Fixture.h"
@@ -18,6 +22,18 @@ namespace {
 using ProductVST3Declare = ProductVST3;
 using ProductVST3Process = ProductVST3;
 using ProductVST3State = ProductVST3;
+
+// The longest delay any operator of the instance's reverb is set to.
+int ProductVST3LongestReverbDelay(ziq::CAudioWrapperVST3* effect)
+{
+    ziq::CModQXReverb* reverb = ziq::CModQXReverb::findIn(effect->getMainProcess());
+    int longest = 0;
+    for (int i = 0; reverb && i < reverb->network.getOperatorCount(); ++i) {
+        ziq::CModQXReverbDelay& op = reverb->network.getOperator(i);
+        longest = std::max({longest, int(op.getOutputTap().delay), int(op.getFeedbackTap().delay)});
+    }
+    return longest;
+}
 
 struct ParamRow {
     ParamID id;
@@ -320,6 +336,100 @@ TEST_F(ProductVST3Process, AnImpulseComesOutAsAFiniteTailAndWideLayoutsAreRefuse
     EXPECT_EQ(effect->process(data), kResultOk);
     EXPECT_TRUE(effect->isOffline());
     EXPECT_TRUE(std::isfinite(outs[0][0]));
+}
+
+// Offline the reverb makes the longer rings a program needs before the
+// block it is chosen for: the render is the one that started with it,
+// whenever the reverb's worker gets to run.
+TEST_F(ProductVST3Process, OfflineALongerProgramIsInForceFromTheBlockItIsChosenFor)
+{
+    constexpr int Frames = 512;
+    constexpr int Programs = 19;
+    ProcessSetup setup{kOffline, kSample32, Frames, 48000.0};
+    std::vector<float> left(Frames), right(Frames), outLeft(Frames), outRight(Frames);
+    // One offline block of an impulse, a burst of noise, then silence.
+    auto block = [&](ziq::CAudioWrapperVST3* instance, int index, std::vector<float>* got) {
+        uint32 noise = 1;
+        for (int i = 0; i < Frames; ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            left[size_t(i)] = index < 4 ? float((double(noise >> 8) / double(1u << 24) - 0.5) * 0.5) : 0.0f;
+            right[size_t(i)] = 0.5f * left[size_t(i)];
+        }
+        if (index == 0)
+            left[0] = 1.0f;
+        float* ins[] = {left.data(), right.data()};
+        float* outs[] = {outLeft.data(), outRight.data()};
+        AudioBusBuffers inBus{};
+        inBus.numChannels = 2;
+        inBus.channelBuffers32 = ins;
+        AudioBusBuffers outBus{};
+        outBus.numChannels = 2;
+        outBus.channelBuffers32 = outs;
+        ProcessData data = blockOver(&inBus, outBus, Frames);
+        data.processMode = kOffline;
+        ASSERT_EQ(instance->process(data), kResultOk);
+        if (got) {
+            got->insert(got->end(), outLeft.begin(), outLeft.end());
+            got->insert(got->end(), outRight.begin(), outRight.end());
+        }
+    };
+    auto start = [&](ziq::CAudioWrapperVST3* instance) {
+        ASSERT_EQ(instance->setupProcessing(setup), kResultOk);
+        ASSERT_EQ(instance->setActive(1), kResultOk);
+        ASSERT_EQ(instance->setProcessing(1), kResultOk);
+    };
+
+    // The program whose delays are longest, set up at the first one.
+    start(effect);
+    int longProgram = 0;
+    int longest = 0;
+    int first = 0;
+    for (int p = 0; p < Programs; ++p) {
+        effect->setParamNormalized(999, p / double(Programs - 1));
+        block(effect, 0, nullptr);
+        int const delay = ProductVST3LongestReverbDelay(effect);
+        if (p == 0)
+            first = delay;
+        if (delay > longest) {
+            longest = delay;
+            longProgram = p;
+        }
+    }
+    ASSERT_GT(longest, 2 * first);
+
+    // An instance set up at program `setUp`, switched to `chosen` before its
+    // first block (or left there with -1).
+    auto render = [&](int setUp, int chosen) {
+        std::vector<float> got;
+        // The same denormal noise in both.
+        ziq::CAudioEnv::rndinit.store(20261215);
+        auto* instance = new RecordingVST3;
+        EXPECT_EQ(instance->initialize(&context), kResultOk);
+        instance->setParamNormalized(999, setUp / double(Programs - 1));
+        start(instance);
+        if (chosen >= 0)
+            instance->setParamNormalized(999, chosen / double(Programs - 1));
+        // Past the longest delay, so its output is heard.
+        for (int b = 0; b * Frames < longest + 8 * Frames; ++b)
+            block(instance, b, &got);
+        EXPECT_EQ(ProductVST3LongestReverbDelay(instance), longest);
+        instance->setProcessing(0);
+        instance->setActive(0);
+        instance->terminate();
+        instance->release();
+        return got;
+    };
+    std::vector<float> const changed = render(0, longProgram);
+    std::vector<float> const started = render(longProgram, -1);
+    ASSERT_EQ(changed.size(), started.size());
+    size_t differ = 0;
+    double energy = 0.0;
+    for (size_t i = 0; i < changed.size(); ++i) {
+        differ += changed[i] != started[i] ? 1 : 0;
+        energy += double(started[i]) * double(started[i]);
+    }
+    EXPECT_EQ(differ, 0u) << "of " << changed.size() << " samples, program " << longProgram;
+    EXPECT_GT(energy, 0.0);
 }
 
 TEST_F(ProductVST3State, StateRoundTripsAfterTheHostsHeader)
