@@ -69,7 +69,7 @@ private:
     };
 
     // One watched fd's handler.
-    class FdHandler : public vst::IEventHandler {
+    class FdHandler final : public vst::IEventHandler {
     public:
         FdHandler(CRunLoopBackend& owner, int fd) : backend(owner), fd(fd) {}
         vst::tresult queryInterface(vst::TUID const queryId, void** obj) override;
