@@ -22,6 +22,7 @@
 #include "UI/RendererTestSupport.h"
 #include "UI/WindowGroupTestSupport.h"
 #include "UI/Windows/CDragInfo.h"
+#include "UI/Windows/CKeyboardHook.h"
 
 using namespace ziq;
 using namespace ziqtest;
@@ -326,6 +327,42 @@ TEST_F(CWindowRendererX11Test, ForwardedEventsReachTheViewsInViewCoordinates)
     EXPECT_TRUE(CWindowSharedData::processApplicationEvents(true, 1));
     EXPECT_EQ(calls(), std::vector<std::string>{"rec:key-press is-alt=0 is-ctrl=0 is-shift=0 keycode="
                                                 + std::to_string(0x7F01)});
+    EXPECT_EQ(x11->getDisplay()->getErrorCount(), 0);
+}
+
+TEST_F(CWindowRendererX11Test, KeysReachOnlyTheWindowTheKeyboardHookNames)
+{
+    CPaintView* win = document("win", hostWindow(30, 40, 300, 200), CWindowRenderer::Tag);
+    CPaintView* other = document("other", hostWindow(330, 40, 300, 200), CWindowRenderer::Tag);
+    auto* renderer = dynamic_cast<CWindowRenderer*>(win->findObject(".window-renderer"));
+    Window const ours = xWindowOf(renderer), theirs = xWindowOf(other);
+    ASSERT_NE(ours, 0u);
+    ASSERT_NE(theirs, 0u);
+    auto* rec = dynamic_cast<CRecorderView*>(win->findObject(".rec"));
+    ASSERT_NE(rec, nullptr);
+    rec->isFocusable = true;
+    ASSERT_EQ(shared->setFocusedView(renderer, rec, false), 0);
+    settle();
+    struct Case {
+        char const* what;
+        Window to;
+        bool isHooked;
+        int reached;
+    };
+    for (Case const& c : {Case{"the hook's window", ours, true, 1}, Case{"another window of the editor", theirs, true, 0},
+                          Case{"an empty hook", ours, false, 0}}) {
+        SCOPED_TRACE(c.what);
+        if (!c.isHooked)
+            KeyboardHook.resetHook();
+        calls().clear();
+        XEvent key{};
+        key.xkey.type = KeyPress;
+        key.xkey.keycode = XKeysymToKeycode(host.get(), XK_a);
+        send(c.to, key, KeyPressMask);
+        EXPECT_EQ(std::count_if(calls().begin(), calls().end(),
+                                [](std::string const& line) { return line.rfind("rec:key-press", 0) == 0; }),
+                  c.reached);
+    }
     EXPECT_EQ(x11->getDisplay()->getErrorCount(), 0);
 }
 
