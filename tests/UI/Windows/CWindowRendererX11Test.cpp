@@ -7,6 +7,7 @@
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <memory>
@@ -421,6 +422,25 @@ TEST_F(CWindowRendererX11GroupTest, HostDestroyingItsWindowClosesTheEditorAndIts
     EXPECT_EQ(group->getWindowCount(), 0);
     // Nothing was asked of the server for the window that went with the host's.
     EXPECT_EQ(x11->getDisplay()->getErrorCount(), 0);
+}
+
+TEST_F(CWindowRendererX11GroupTest, LostConnectionClosesTheEditorAndItsPopup)
+{
+    ASSERT_NE(xWindowOf(mainRoot), 0u);
+    ASSERT_EQ(openPopup(), 0);
+    settle();
+    ASSERT_EQ(x11->getWindows().size(), 2u);
+    CPlatX11Display* connection = x11->getDisplay();
+    shutdown(ConnectionNumber(connection->getDisplay()), SHUT_RDWR);
+    for (int i = 0; i < 3; ++i) {
+        mainLoop().pollFdWatches(100);
+        drainLoop();
+    }
+    runLoopFor(1.0);
+    EXPECT_TRUE(connection->isLost());
+    EXPECT_EQ(ui->findObject(".main"), nullptr);
+    EXPECT_TRUE(x11->getWindows().empty());
+    EXPECT_EQ(group->getWindowCount(), 0);
 }
 
 #else
