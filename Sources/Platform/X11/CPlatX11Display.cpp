@@ -42,7 +42,8 @@ void CPlatX11Display::release()
 
 void CPlatX11Display::release(CPlatX11Display* display)
 {
-    if (!display || !CPlatMainLoop::instance().isMainThread() || !find(display->display))
+    if (!display || !CPlatMainLoop::instance().isMainThread()
+        || std::find(instances.begin(), instances.end(), display) == instances.end())
         return;
     if (--display->users > 0)
         return;
