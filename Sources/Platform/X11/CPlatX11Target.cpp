@@ -68,7 +68,9 @@ CPlatX11Target::CPlatX11Target(Display* display, Window window, bool sharedMemor
 CPlatX11Target::~CPlatX11Target()
 {
     releaseStaging();
-    if (gc && !CPlatX11Display::isLost(display))
+    // Also on a lost connection: the GC is client memory there, and Xlib
+    // drops the request of a broken connection unsent.
+    if (gc)
         XFreeGC(display, gc);
 }
 
