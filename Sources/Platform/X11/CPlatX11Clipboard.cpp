@@ -11,6 +11,8 @@
 #include <memory>
 #include <utility>
 
+#include "Platform/X11/CPlatX11Display.h"
+
 namespace ziq {
 
 namespace {
@@ -250,7 +252,7 @@ CPlatX11Clipboard::CPlatX11Clipboard(Display* display) : display(display)
 
 CPlatX11Clipboard::~CPlatX11Clipboard()
 {
-    if (!window)
+    if (!isUsable())
         return;
     X11ClipboardErrorTrap trap(display);
     for (Outgoing const& o : outgoing)
@@ -280,7 +282,7 @@ Bool CPlatX11Clipboard::isClipboardEvent(Display*, XEvent* event, XPointer self)
 
 bool CPlatX11Clipboard::handleEvent(XEvent& event)
 {
-    if (!window || !isClipboardEvent(display, &event, reinterpret_cast<XPointer>(this)))
+    if (!isUsable() || !isClipboardEvent(display, &event, reinterpret_cast<XPointer>(this)))
         return false;
     dropStaleOutgoing();
     switch (event.type) {
@@ -306,6 +308,9 @@ bool CPlatX11Clipboard::waitFor(XEvent& found, Match match)
 {
     auto const deadline = Clock::now() + readTimeout;
     for (;;) {
+        // A lost connection brings nothing more.
+        if (!isUsable())
+            return false;
         // Only this clipboard's events are taken; the rest stay queued in
         // their order for the connection.
         XEvent event;
@@ -324,6 +329,11 @@ bool CPlatX11Clipboard::waitFor(XEvent& found, Match match)
         pollfd p{ConnectionNumber(display), POLLIN, 0};
         poll(&p, 1, int(std::min<long long>(left, 20)) + 1);
     }
+}
+
+bool CPlatX11Clipboard::isUsable() const
+{
+    return window && !CPlatX11Display::isLost(display);
 }
 
 Time CPlatX11Clipboard::serverTime()
@@ -650,14 +660,14 @@ bool CPlatX11Clipboard::readTargets()
 
 void CPlatX11Clipboard::synchronize()
 {
-    if (!window || ownsSelection())
+    if (!isUsable() || ownsSelection())
         return;
     remote = readTargets() ? RemoteRead : RemoteUnreadable;
 }
 
 int CPlatX11Clipboard::getItemCount()
 {
-    if (!window)
+    if (!isUsable())
         return -1;
     if (ownsSelection())
         return int(items.size());
@@ -714,7 +724,7 @@ bool CPlatX11Clipboard::copyFlavorData(int item, std::string const& type, std::v
 
 bool CPlatX11Clipboard::clear()
 {
-    if (!window)
+    if (!isUsable())
         return false;
     bool const owned = ownsSelection();
     XSetSelectionOwner(display, clipboardAtom, None, owned ? ownedSince : CurrentTime);
@@ -727,7 +737,7 @@ bool CPlatX11Clipboard::clear()
 
 bool CPlatX11Clipboard::putFlavor(int item, Flavor const& flavor, unsigned char const* data, size_t size)
 {
-    if (!window || (data == nullptr && size != 0) || size > MaxTransferBytes || flavor.type.empty() ||
+    if (!isUsable() || (data == nullptr && size != 0) || size > MaxTransferBytes || flavor.type.empty() ||
         isRequestTarget(flavor.type))
         return false;
     Atom const target = XInternAtom(display, flavor.type.c_str(), False);

@@ -100,6 +100,8 @@ private:
 
     template <class Match>
     bool waitFor(XEvent& found, Match match);
+    // A window on a connection that was not lost.
+    bool isUsable() const;
     static Bool isClipboardEvent(Display*, XEvent* event, XPointer self);
 
     Display* display;

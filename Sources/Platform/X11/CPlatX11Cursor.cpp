@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "Platform/X11/CPlatX11Display.h"
+
 namespace ziq {
 
 CPlatX11Cursor::CPlatX11Cursor(Display* display) : display(display), root(DefaultRootWindow(display))
@@ -16,6 +18,9 @@ CPlatX11Cursor::CPlatX11Cursor(Display* display) : display(display), root(Defaul
 
 CPlatX11Cursor::~CPlatX11Cursor()
 {
+    // A lost connection took the server's count with it.
+    if (CPlatX11Display::isLost(display))
+        return;
     while (hidden > 0)
         show();
     XFlush(display);
@@ -23,7 +28,7 @@ CPlatX11Cursor::~CPlatX11Cursor()
 
 void CPlatX11Cursor::hide()
 {
-    if (!hasFixes)
+    if (!hasFixes || CPlatX11Display::isLost(display))
         return;
     XFixesHideCursor(display, root);
     ++hidden;
@@ -33,7 +38,7 @@ void CPlatX11Cursor::hide()
 void CPlatX11Cursor::show()
 {
     // A show without a hide of ours would unbalance the server's count.
-    if (!hasFixes || hidden <= 0)
+    if (!hasFixes || hidden <= 0 || CPlatX11Display::isLost(display))
         return;
     XFixesShowCursor(display, root);
     --hidden;
@@ -42,7 +47,7 @@ void CPlatX11Cursor::show()
 
 void CPlatX11Cursor::warp(double x, double y)
 {
-    if (!std::isfinite(x) || !std::isfinite(y))
+    if (!std::isfinite(x) || !std::isfinite(y) || CPlatX11Display::isLost(display))
         return;
     XWarpPointer(display, None, root, 0, 0, 0, 0, int(std::lround(x)), int(std::lround(y)));
     XFlush(display);
@@ -54,6 +59,8 @@ CPlatPointerState CPlatX11Cursor::query()
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
     unsigned int mask = 0;
     CPlatPointerState state;
+    if (CPlatX11Display::isLost(display))
+        return state;
     // False: the pointer is on another screen of the display; its position
     // there means nothing to our windows, the buttons and keys still count.
     bool const isOnScreen = XQueryPointer(display, root, &rootReturn, &child, &rootX, &rootY, &winX, &winY, &mask);

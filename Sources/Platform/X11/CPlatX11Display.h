@@ -8,6 +8,12 @@
 // Errors the server reports for our requests are recorded, never fatal:
 // Xlib's default handler would end the host. Errors of other connections go
 // on to the handler that was installed before ours.
+//
+// A lost connection (the server gone, the socket broken) is survived too:
+// Xlib's I/O error ends in our handler instead of exit(), the connection is
+// marked lost, its fd is no longer watched and its loss listeners hear of it
+// once. From then on nothing is asked of Xlib for it (the last release only
+// closes it), and the next acquire opens a new connection.
 #include <X11/Xlib.h>
 
 #include <cstdint>
@@ -24,6 +30,7 @@ public:
     // True: the event was the filter's and goes nowhere else.
     using EventFilter = std::function<bool(XEvent&)>;
     using FilterToken = uint64_t;
+    using LossListener = std::function<void()>;
 
     struct CError {
         unsigned char errorCode = 0;
@@ -36,14 +43,27 @@ public:
     // DISPLAY variable's); each successful call wants one release(). Null
     // off the main thread or when no display can be opened.
     static CPlatX11Display* acquire(char const* name = nullptr);
-    // Main thread. The last release closes the connection.
+    // Main thread. The last release closes the connection: the open one,
+    // or the given one (which may be a lost one).
     static void release();
-    // The open connection; null when none.
+    static void release(CPlatX11Display* display);
+    // The open connection; null when none (a lost one is not open).
     static CPlatX11Display* get();
+    // Whether `display` is a connection of ours that was lost.
+    static bool isLost(Display* display);
 
     Display* getDisplay() const { return display; }
     Window getRoot() const { return DefaultRootWindow(display); }
     int getUserCount() const { return users; }
+    bool isLost() const { return lost; }
+
+    // Called once, from the main loop, when the connection is lost; a
+    // listener may remove itself or others.
+    FilterToken addLossListener(LossListener listener);
+    void removeLossListener(FilterToken token);
+    // Finishes a loss seen inside an Xlib call: the fd is unwatched and the
+    // listeners are told. Runs by itself on the main loop after a loss.
+    void handleLoss();
 
     // The events whose window is `window` go to `handler` (one per window).
     void addWindow(Window window, EventHandler handler);
@@ -74,11 +94,18 @@ private:
     void dispatch(XEvent& event);
 
     static int onError(Display* display, XErrorEvent* event);
+    static int onIOError(Display* display);
+    static void onIOErrorExit(Display* display, void* self);
+    static CPlatX11Display* find(Display* display);
+    void markLost();
+    void unwatch();
 
     Display* display;
     int users = 0;
     uint64_t fdWatch = 0;
-    XErrorHandler previousHandler = nullptr;
+    bool lost = false;
+    bool lossHandled = false;
+    std::map<FilterToken, std::shared_ptr<LossListener>> lossListeners;
     std::map<Window, std::shared_ptr<EventHandler>> windows;
     std::map<FilterToken, std::shared_ptr<EventFilter>> filters;
     FilterToken lastToken = 0;

@@ -40,6 +40,8 @@ bool CPlatX11EventPump::dispatchNext(bool wait)
     CPlatMainLoop& loop = CPlatMainLoop::instance();
     int const xfd = ConnectionNumber(display.getDisplay());
     for (;;) {
+        if (display.isLost())
+            return false;   // nothing more can come from it
         std::vector<pollfd> fds{pollfd{xfd, POLLIN, 0}};
         for (int fd : loop.getWatchedFds())
             if (fd != xfd)

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Platform/X11/CPlatX11Display.h"
+
 namespace ziq {
 
 namespace {
@@ -66,6 +68,8 @@ CPlatX11Target::CPlatX11Target(Display* display, Window window, bool sharedMemor
 CPlatX11Target::~CPlatX11Target()
 {
     releaseStaging();
+    // Also on a lost connection: the GC is client memory there, and Xlib
+    // drops the request of a broken connection unsent.
     if (gc)
         XFreeGC(display, gc);
 }
@@ -75,8 +79,11 @@ void CPlatX11Target::releaseStaging()
     if (!staging)
         return;
     if (shared) {
-        XShmDetach(display, &segment);
-        XSync(display, False);
+        // The server of a lost connection holds nothing any more.
+        if (!CPlatX11Display::isLost(display)) {
+            XShmDetach(display, &segment);
+            XSync(display, False);
+        }
         staging->data = nullptr;
         XDestroyImage(staging);
         shmdt(segment.shmaddr);
@@ -187,7 +194,7 @@ void CPlatX11Target::convert(CPlatImage const& image)
 
 void CPlatX11Target::blit(CPlatImage const& image, int x, int y)
 {
-    if (!usable || !ensureStaging(image.getWidth(), image.getHeight()))
+    if (!usable || CPlatX11Display::isLost(display) || !ensureStaging(image.getWidth(), image.getHeight()))
         return;
     convert(image);
     unsigned w = unsigned(image.getWidth()), h = unsigned(image.getHeight());

@@ -38,6 +38,7 @@ int position(double at)
 }
 
 CPlatX11WindowBackend* shared = nullptr;
+std::vector<CPlatX11WindowBackend*> retired;
 int sharedUsers = 0;
 
 } // namespace
@@ -59,8 +60,8 @@ CPlatX11Window::CPlatX11Window(CPlatX11WindowBackend& backend, Window parent, do
     window = XCreateWindow(display, under, parent ? 0 : position(x), parent ? 0 : position(y), pixels(width),
                            pixels(height), 0, CopyFromParent, InputOutput, CopyFromParent, mask, &attributes);
     connection.sync();
-    if (!window || connection.getErrorCount() != errorsBefore) {
-        if (window)
+    if (!window || connection.isLost() || connection.getErrorCount() != errorsBefore) {
+        if (window && !connection.isLost())
             XDestroyWindow(display, window);
         window = 0;
         return;
@@ -82,7 +83,7 @@ CPlatX11Window::~CPlatX11Window()
         return;
     backend.getDisplay()->removeWindow(window);
     target.reset();
-    if (!dead) {
+    if (isLive()) {
         XDestroyWindow(display, window);
         XFlush(display);
     }
@@ -90,7 +91,7 @@ CPlatX11Window::~CPlatX11Window()
 
 void CPlatX11Window::show(bool isKey)
 {
-    if (parent || dead || !window)
+    if (parent || !isLive())
         return;
     XMapRaised(display, window);
     if (isKey) {
@@ -105,7 +106,7 @@ void CPlatX11Window::show(bool isKey)
 
 void CPlatX11Window::setModal()
 {
-    if (parent || dead || !window)
+    if (parent || !isLive())
         return;
     modal = true;
     backend.raiseModals();
@@ -116,7 +117,7 @@ void CPlatX11Window::setFrame(double x, double y, double toWidth, double toHeigh
 {
     width = toWidth;
     height = toHeight;
-    if (dead || !window)
+    if (!isLive())
         return;
     if (parent)
         XResizeWindow(display, window, pixels(toWidth), pixels(toHeight));
@@ -136,7 +137,7 @@ void CPlatX11Window::getFrame(double& x, double& y, double& w, double& h) const
     x = y = 0.0;
     w = width;
     h = height;
-    if (dead || !window)
+    if (!isLive())
         return;
     Window child = 0;
     int rootX = 0, rootY = 0;
@@ -148,7 +149,7 @@ void CPlatX11Window::getFrame(double& x, double& y, double& w, double& h) const
 
 void CPlatX11Window::invalidate(int x, int y, int w, int h)
 {
-    if (dead)
+    if (!isLive())
         return;
     bool const wasEmpty = dirty.isEmpty();
     dirty.add(x, y, w, h);
@@ -165,7 +166,7 @@ void CPlatX11Window::invalidate(int x, int y, int w, int h)
 bool CPlatX11Window::flushPaint()
 {
     CPlatEventParams params;
-    if (!dirty.take(params) || dead)
+    if (!dirty.take(params) || !isLive())
         return false;
     deliver("paint", &params);
     return true;
@@ -173,13 +174,13 @@ bool CPlatX11Window::flushPaint()
 
 void CPlatX11Window::blit(CPlatImage const& image, int x, int y)
 {
-    if (!dead && target)
+    if (isLive() && target)
         target->blit(image, x, y);
 }
 
 void CPlatX11Window::takeFocus()
 {
-    if (dead || !window)
+    if (!isLive())
         return;
     if (mapped) {
         XSetInputFocus(display, window, RevertToParent, CurrentTime);
@@ -189,9 +190,22 @@ void CPlatX11Window::takeFocus()
     }
 }
 
+bool CPlatX11Window::isLive() const
+{
+    return window && !dead && !backend.getDisplay()->isLost();
+}
+
+void CPlatX11Window::lose()
+{
+    if (dead || !window)
+        return;
+    dead = true;
+    deliver("close-window", nullptr);
+}
+
 void CPlatX11Window::handleEvent(XEvent& event)
 {
-    if (dead)
+    if (!isLive())
         return;
     CPlatX11EventTranslate::CResult result;
     switch (event.type) {
@@ -273,24 +287,47 @@ CPlatX11WindowBackend::CPlatX11WindowBackend(char const* name) : display(CPlatX1
         clipboard = std::make_unique<CPlatX11Clipboard>(display->getDisplay());
         CPlatX11Clipboard* board = clipboard.get();
         clipboardFilter = display->addEventFilter([board](XEvent& event) { return board->handleEvent(event); });
+        lossListener = display->addLossListener([this] { handleLoss(); });
     }
 }
 
 CPlatX11WindowBackend::~CPlatX11WindowBackend()
 {
     detach();
-    if (display)
+    if (display) {
         display->removeEventFilter(clipboardFilter);
+        display->removeLossListener(lossListener);
+    }
     clipboard.reset();
     cursor.reset();
     pump.reset();
-    if (display)
-        CPlatX11Display::release();
+    CPlatX11Display::release(display);
+}
+
+bool CPlatX11WindowBackend::isOpen() const
+{
+    return display && !display->isLost();
+}
+
+void CPlatX11WindowBackend::handleLoss()
+{
+    detach();
+    retire(this);
+    // Each window closes as if its host had taken it down; a client may
+    // close other windows, or let the backend go, meanwhile.
+    std::weak_ptr<bool> const stillHere = alive;
+    std::vector<CPlatX11Window*> const closing = windows;
+    for (CPlatX11Window* window : closing) {
+        if (stillHere.expired())
+            return;
+        if (std::find(windows.begin(), windows.end(), window) != windows.end())
+            window->lose();
+    }
 }
 
 void CPlatX11WindowBackend::attach()
 {
-    if (!display)
+    if (!isOpen())
         return;
     CPlatWindowBackend::attachBackend(this);
     CPlatWindowOrder::attachBackend(this);
@@ -320,7 +357,7 @@ void CPlatX11WindowBackend::detach()
 CPlatWindow* CPlatX11WindowBackend::createEmbedded(uint64_t parent, double width, double height,
                                                    CPlatWindowClient* client)
 {
-    if (!display || !parent || parent > UINT32_MAX)
+    if (!isOpen() || !parent || parent > UINT32_MAX)
         return nullptr;
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display->getDisplay(), Window(parent), &attributes))
@@ -331,7 +368,7 @@ CPlatWindow* CPlatX11WindowBackend::createEmbedded(uint64_t parent, double width
 CPlatWindow* CPlatX11WindowBackend::createTopLevel(double x, double y, double width, double height,
                                                    CPlatWindowClient* client)
 {
-    if (!display)
+    if (!isOpen())
         return nullptr;
     return adopt(std::make_unique<CPlatX11Window>(*this, Window(0), x, y, width, height, client));
 }
@@ -351,6 +388,8 @@ void CPlatX11WindowBackend::forget(CPlatX11Window* window)
 
 void CPlatX11WindowBackend::raiseModals()
 {
+    if (!isOpen())
+        return;
     for (CPlatX11Window* window : windows)
         if (window->isModal() && !window->isDead())
             XRaiseWindow(display->getDisplay(), window->getWindow());
@@ -359,7 +398,7 @@ void CPlatX11WindowBackend::raiseModals()
 CPlatScreen CPlatX11WindowBackend::getScreen(int index)
 {
     CPlatScreen screen;
-    if (!display || index != 0)
+    if (!isOpen() || index != 0)
         return screen;
     Display* d = display->getDisplay();
     screen.width = DisplayWidth(d, DefaultScreen(d));
@@ -411,7 +450,7 @@ CPlatScreen CPlatX11WindowBackend::getScreen(int index)
 
 int CPlatX11WindowBackend::indexOf(uint64_t handle)
 {
-    if (!display || !handle)
+    if (!isOpen() || !handle)
         return -1;
     Window rootReturn = 0, parentReturn = 0;
     Window* children = nullptr;
@@ -426,6 +465,14 @@ int CPlatX11WindowBackend::indexOf(uint64_t handle)
     if (children)
         XFree(children);
     return index;
+}
+
+void CPlatX11WindowBackend::retire(CPlatX11WindowBackend* backend)
+{
+    if (shared != backend)
+        return;
+    shared = nullptr;
+    retired.push_back(backend);
 }
 
 CPlatX11WindowBackend* CPlatX11WindowBackend::acquire(char const* name)
@@ -443,7 +490,17 @@ CPlatX11WindowBackend* CPlatX11WindowBackend::acquire(char const* name)
 
 void CPlatX11WindowBackend::release()
 {
-    if (!shared || --sharedUsers > 0)
+    // A backend whose connection was lost goes once its windows have gone;
+    // its users are counted with the open one's.
+    for (size_t i = 0; i < retired.size();) {
+        if (retired[i]->windows.empty()) {
+            delete retired[i];
+            retired.erase(retired.begin() + long(i));
+        } else {
+            ++i;
+        }
+    }
+    if (sharedUsers <= 0 || --sharedUsers > 0 || !shared)
         return;
     delete shared;
     shared = nullptr;

@@ -62,8 +62,13 @@ public:
     Window getWindow() const { return window; }
     // Runs "paint" for the rectangles invalidated so far; true when it ran.
     bool flushPaint();
+    // The connection was lost: "close-window" once, as for a destroyed
+    // host window, and no requests from now on.
+    void lose();
 
 private:
+    // Whether requests for the window may go to the server.
+    bool isLive() const;
     void handleEvent(XEvent& event);
     void deliver(CPlatX11EventTranslate::CResult& result);
     void deliver(char const* name, CPlatEventParams* params);
@@ -98,7 +103,8 @@ public:
     CPlatX11WindowBackend(CPlatX11WindowBackend const&) = delete;
     CPlatX11WindowBackend& operator=(CPlatX11WindowBackend const&) = delete;
 
-    bool isOpen() const { return display != nullptr; }
+    // False too once the connection was lost.
+    bool isOpen() const;
     CPlatX11Display* getDisplay() const { return display; }
     CPlatX11Cursor* getCursor() const { return cursor.get(); }
     CPlatX11EventPump* getEventPump() const { return pump.get(); }
@@ -116,7 +122,7 @@ public:
                                 CPlatWindowClient* client) override;
     // One screen, the root window's; its visible part is the desktop's work
     // area (_NET_WORKAREA) where the window manager gives one.
-    int getScreenCount() override { return display ? 1 : 0; }
+    int getScreenCount() override { return isOpen() ? 1 : 0; }
     CPlatScreen getScreen(int index) override;
     // The place from the front among the root's children; -1 for none.
     int indexOf(uint64_t window) override;
@@ -124,7 +130,8 @@ public:
     std::vector<CPlatX11Window*> const& getWindows() const { return windows; }
 
     // The process-wide backend, made and attached for the first user and
-    // taken down after the last; null when no display opens.
+    // taken down after the last; null when no display opens. After its
+    // connection was lost the next user gets a new one.
     static CPlatX11WindowBackend* acquire(char const* name = nullptr);
     static void release();
 
@@ -134,12 +141,17 @@ private:
     void forget(CPlatX11Window* window);
     // Keeps the modal windows above the others, in the order they were made.
     void raiseModals();
+    // The connection was lost: detached, and every window closed.
+    void handleLoss();
+    static void retire(CPlatX11WindowBackend* backend);
 
     CPlatX11Display* display = nullptr;
     std::unique_ptr<CPlatX11Cursor> cursor;
     std::unique_ptr<CPlatX11EventPump> pump;
     std::unique_ptr<CPlatX11Clipboard> clipboard;
     uint64_t clipboardFilter = 0;
+    uint64_t lossListener = 0;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     std::vector<CPlatX11Window*> windows;
     bool attached = false;
 };

@@ -5,6 +5,8 @@
 
 #include <pthread.h>
 
+#include <cstring>
+
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CFPUState.h"
 #include "Core/CSystem.h"
@@ -12,12 +14,17 @@
 #include "Platform/CPlatWindowOrder.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CView.h"
+#include "UI/Windows/CKeyboardHook.h"
 #include "UI/Windows/CWindowRendererThread.h"
 
 namespace ziq {
 
 void CWindowContent::handleWindowEvent(char const* name, CPlatEventParams* params)
 {
+    // Only the window the keyboard hook names takes key presses; the others
+    // leave them to the host.
+    if (std::strcmp(name, "key-press") == 0 && !KeyboardHook.isHook(&renderer))
+        return;
     CFPUState roundingGuard;
     long err;
     if (params) {

@@ -37,7 +37,8 @@ struct CWindowOSData {
 };
 
 // What the native window reports reaches the renderer here: each event runs
-// on the renderer under the rounding guard; failures go to the log.
+// on the renderer under the rounding guard; failures go to the log. Key
+// presses reach only the renderer the keyboard hook names.
 class CWindowContent : public CPlatWindowClient {
 public:
     explicit CWindowContent(CWindowRenderer& renderer) : renderer(renderer) {}

@@ -10,6 +10,9 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,6 +60,14 @@ struct X11WindowTestClient : ziq::CPlatWindowClient {
         return n;
     }
 };
+
+int x11WindowTestOtherIOErrors = 0;
+int countX11WindowTestIOError(Display*)
+{
+    ++x11WindowTestOtherIOErrors;
+    return 0;
+}
+void ignoreX11WindowTestIOExit(Display*, void*) {}
 
 struct X11WindowTest : ::testing::Test {
     ziqtest::X11Server server;
@@ -323,6 +334,110 @@ TEST_F(X11WindowTest, HostDestroyingItsWindowFirstClosesOnceThenNoRequests)
     EXPECT_EQ(closing.count("close-window"), 1);
     EXPECT_FALSE(other);
     EXPECT_EQ(backend->getDisplay()->getErrorCount(), 0);
+}
+
+TEST_F(X11WindowTest, LostConnectionClosesEachWindowOnceAndTheProcessGoesOn)
+{
+    backend.reset();
+    // The host's connection breaks too: its I/O error goes to the handler
+    // that was there before ours, which must not end the test either.
+    XSetIOErrorExitHandler(host.get(), &ignoreX11WindowTestIOExit, nullptr);
+    XIOErrorHandler const previous = XSetIOErrorHandler(&countX11WindowTestIOError);
+    x11WindowTestOtherIOErrors = 0;
+    CPlatMainLoop& loop = CPlatMainLoop::instance();
+    struct Case {
+        char const* how;
+        bool killServer;
+    };
+    for (Case const& c : {Case{"its socket shut down", false}, Case{"the server killed", true}}) {
+        SCOPED_TRACE(c.how);
+        CPlatX11WindowBackend* x11 = CPlatX11WindowBackend::acquire(server.name.c_str());
+        ASSERT_NE(x11, nullptr);
+        ziq::CPlatX11Display* connection = x11->getDisplay();
+        int const fd = ConnectionNumber(connection->getDisplay());
+        Window const parent = hostWindow(0, 0, 300, 200);
+        X11WindowTestClient embeddedClient, popupClient;
+        std::unique_ptr<CPlatWindow> embedded(x11->createEmbedded(parent, 200, 100, &embeddedClient));
+        std::unique_ptr<CPlatWindow> popup(x11->createTopLevel(10, 10, 50, 50, &popupClient));
+        ASSERT_TRUE(embedded && popup);
+        popupClient.owner = &popup;   // this one goes inside "close-window"
+        popup->show(true);
+        x11->getCursor()->hide();
+        connection->sync();
+        connection->processEvents();
+        embeddedClient.events.clear();
+        embedded->invalidate(0, 0, 10, 10);   // a paint waits on the loop
+
+        if (c.killServer)
+            server.stop();
+        else
+            shutdown(fd, SHUT_RDWR);
+        // The host's run loop: the fd is readable, then the loop runs.
+        for (int i = 0; i < 3; ++i) {
+            loop.pollFdWatches(100);
+            loop.pump();
+        }
+        EXPECT_TRUE(connection->isLost());
+        EXPECT_EQ(ziq::CPlatX11Display::get(), nullptr);
+        std::vector<int> const fds = loop.getWatchedFds();
+        EXPECT_EQ(std::find(fds.begin(), fds.end(), fd), fds.end());
+        EXPECT_EQ(embeddedClient.count("close-window"), 1);
+        EXPECT_EQ(popupClient.count("close-window"), 1);
+        EXPECT_FALSE(popup);
+        EXPECT_EQ(embeddedClient.count("paint"), 0);
+        EXPECT_NE(ziq::CPlatWindowBackend::get(), static_cast<ziq::CPlatWindowBackend*>(x11));
+        EXPECT_NE(ziq::CPlatCursor::get(), static_cast<ziq::CPlatCursor*>(x11->getCursor()));
+
+        // Everything later asks nothing of Xlib and gets nothing.
+        embedded->setFrame(0, 0, 50, 50);
+        embedded->invalidate(0, 0, 10, 10);
+        embedded->takeFocus();
+        std::unique_ptr<ziq::CPlatImage> image(ziq::CPlatImage::create(16, 16));
+        embedded->blit(*image, 0, 0);
+        double x = -1, y = -1, w = 0, h = 0;
+        embedded->getFrame(x, y, w, h);
+        EXPECT_EQ(x, 0.0);
+        EXPECT_EQ(w, 50.0);
+        EXPECT_EQ(x11->createTopLevel(0, 0, 10, 10, &popupClient), nullptr);
+        EXPECT_EQ(x11->createEmbedded(parent, 10, 10, &popupClient), nullptr);
+        EXPECT_EQ(x11->getScreenCount(), 0);
+        EXPECT_EQ(x11->indexOf(parent), -1);
+        x11->getCursor()->show();
+        x11->getCursor()->warp(5, 5);
+        EXPECT_EQ(x11->getClipboard()->getItemCount(), -1);
+        EXPECT_FALSE(x11->getEventPump()->dispatchNext(true));
+        connection->sync();
+        EXPECT_EQ(connection->processEvents(), 0);
+        EXPECT_FALSE(connection->dispatchNext(true, 100));
+        loop.pump();
+        EXPECT_EQ(embeddedClient.count("close-window"), 1);
+        EXPECT_EQ(embeddedClient.count("paint"), 0);
+        embedded.reset();
+
+        // A new user gets a new connection while there is a server.
+        CPlatX11WindowBackend* fresh = CPlatX11WindowBackend::acquire(server.name.c_str());
+        if (c.killServer) {
+            EXPECT_EQ(fresh, nullptr);
+            XSync(host.get(), False);   // the host's broken connection
+        } else {
+            ASSERT_NE(fresh, nullptr);
+            EXPECT_NE(fresh, x11);
+            EXPECT_NE(fresh->getDisplay(), connection);
+            EXPECT_EQ(ziq::CPlatX11Display::get(), fresh->getDisplay());
+            EXPECT_EQ(ziq::CPlatWindowBackend::get(), static_cast<ziq::CPlatWindowBackend*>(fresh));
+            X11WindowTestClient freshClient;
+            std::unique_ptr<CPlatWindow> again(fresh->createEmbedded(parent, 20, 20, &freshClient));
+            EXPECT_TRUE(again);
+            again.reset();
+            EXPECT_EQ(fresh->getDisplay()->getErrorCount(), 0);
+            CPlatX11WindowBackend::release();
+        }
+        CPlatX11WindowBackend::release();   // the first user's
+        EXPECT_EQ(ziq::CPlatX11Display::get(), nullptr);
+    }
+    EXPECT_EQ(x11WindowTestOtherIOErrors, 1);
+    host.reset();
+    XSetIOErrorHandler(previous);
 }
 
 TEST_F(X11WindowTest, SharedBackendIsAttachedForItsUsers)

@@ -51,12 +51,16 @@ public:
         return true;
     }
 
-    ~X11Server()
+    ~X11Server() { stop(); }
+
+    // Ends the server (its clients' connections break).
+    void stop()
     {
         if (pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
         }
+        pid = -1;
     }
 
     std::string name;

@@ -7,6 +7,7 @@
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "UI/RendererTestSupport.h"
 #include "UI/WindowGroupTestSupport.h"
 #include "UI/Windows/CDragInfo.h"
+#include "UI/Windows/CKeyboardHook.h"
 
 using namespace ziq;
 using namespace ziqtest;
@@ -329,6 +331,42 @@ TEST_F(CWindowRendererX11Test, ForwardedEventsReachTheViewsInViewCoordinates)
     EXPECT_EQ(x11->getDisplay()->getErrorCount(), 0);
 }
 
+TEST_F(CWindowRendererX11Test, KeysReachOnlyTheWindowTheKeyboardHookNames)
+{
+    CPaintView* win = document("win", hostWindow(30, 40, 300, 200), CWindowRenderer::Tag);
+    CPaintView* other = document("other", hostWindow(330, 40, 300, 200), CWindowRenderer::Tag);
+    auto* renderer = dynamic_cast<CWindowRenderer*>(win->findObject(".window-renderer"));
+    Window const ours = xWindowOf(renderer), theirs = xWindowOf(other);
+    ASSERT_NE(ours, 0u);
+    ASSERT_NE(theirs, 0u);
+    auto* rec = dynamic_cast<CRecorderView*>(win->findObject(".rec"));
+    ASSERT_NE(rec, nullptr);
+    rec->isFocusable = true;
+    ASSERT_EQ(shared->setFocusedView(renderer, rec, false), 0);
+    settle();
+    struct Case {
+        char const* what;
+        Window to;
+        bool isHooked;
+        int reached;
+    };
+    for (Case const& c : {Case{"the hook's window", ours, true, 1}, Case{"another window of the editor", theirs, true, 0},
+                          Case{"an empty hook", ours, false, 0}}) {
+        SCOPED_TRACE(c.what);
+        if (!c.isHooked)
+            KeyboardHook.resetHook();
+        calls().clear();
+        XEvent key{};
+        key.xkey.type = KeyPress;
+        key.xkey.keycode = XKeysymToKeycode(host.get(), XK_a);
+        send(c.to, key, KeyPressMask);
+        EXPECT_EQ(std::count_if(calls().begin(), calls().end(),
+                                [](std::string const& line) { return line.rfind("rec:key-press", 0) == 0; }),
+                  c.reached);
+    }
+    EXPECT_EQ(x11->getDisplay()->getErrorCount(), 0);
+}
+
 TEST_F(CWindowRendererX11GroupTest, PopupOpensUnderItsOpenerAndAnOutsidePressClosesIt)
 {
     Window const main = xWindowOf(mainRoot);
@@ -384,6 +422,25 @@ TEST_F(CWindowRendererX11GroupTest, HostDestroyingItsWindowClosesTheEditorAndIts
     EXPECT_EQ(group->getWindowCount(), 0);
     // Nothing was asked of the server for the window that went with the host's.
     EXPECT_EQ(x11->getDisplay()->getErrorCount(), 0);
+}
+
+TEST_F(CWindowRendererX11GroupTest, LostConnectionClosesTheEditorAndItsPopup)
+{
+    ASSERT_NE(xWindowOf(mainRoot), 0u);
+    ASSERT_EQ(openPopup(), 0);
+    settle();
+    ASSERT_EQ(x11->getWindows().size(), 2u);
+    CPlatX11Display* connection = x11->getDisplay();
+    shutdown(ConnectionNumber(connection->getDisplay()), SHUT_RDWR);
+    for (int i = 0; i < 3; ++i) {
+        mainLoop().pollFdWatches(100);
+        drainLoop();
+    }
+    runLoopFor(1.0);
+    EXPECT_TRUE(connection->isLost());
+    EXPECT_EQ(ui->findObject(".main"), nullptr);
+    EXPECT_TRUE(x11->getWindows().empty());
+    EXPECT_EQ(group->getWindowCount(), 0);
 }
 
 #else
