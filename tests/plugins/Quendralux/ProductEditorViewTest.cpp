@@ -274,6 +274,10 @@ TEST_F(ProductEditorView, TheAttachedViewDrawsTheMainWindowInTheHostsWindow)
     showFrame();
     EXPECT_GT(at(620, 104, 780, 110), middle + 8);
     EXPECT_LT(at(620, 14, 780, 20), at(620, 104, 780, 110) - 8);
+    // Without shadows the background under the panel is plain again.
+    root->findObject(CString("ui.style"))->setAttribute("ui-shadows", "false", true);
+    showFrame();
+    EXPECT_EQ(at(20, 207, 120, 209), background);
 
     close(view);
     EXPECT_TRUE(backend().getWindows().empty());
