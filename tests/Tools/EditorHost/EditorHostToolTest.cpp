@@ -4,7 +4,9 @@
 
 #ifdef QUENDRALUX_EDITOR_HOST_BIN
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Core/FileTestSupport.h"
@@ -14,6 +16,18 @@
 #include "Tools/ToolRunSupport.h"
 
 namespace {
+
+// Mean brightness (r + g + b) of the pixels of x0..x1-1, y0..y1-1.
+double EditorHostBrightness(ziqtest::PngPicture const& picture, int x0, int y0, int x1, int y1)
+{
+    double sum = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            uint8_t const* p = picture.pixel(x, y);
+            sum += p[0] + p[1] + p[2];
+        }
+    return sum / ((x1 - x0) * (y1 - y0));
+}
 
 class EditorHostTool : public ziq::test::ToolTest {
 protected:
@@ -93,9 +107,10 @@ TEST_F(EditorHostTool, AnEffectWithoutAnEditorSaysSoWithoutADisplay)
     EXPECT_EQ(result.out, "");
 }
 
-// The product's editor under the test's own Xvfb: the main window, a plain
-// panel of 798 x 215 in the "Panel" colour of the "Default" palette, shown
-// in the host's window, closed and opened again.
+// The product's editor under the test's own Xvfb: the main window of
+// 798 x 215, its framed, shadowed, textured and lit panels on the "Background"
+// of the "Default" palette, shown in the host's window, closed and opened
+// again to the same picture.
 TEST_F(EditorHostTool, ShowsTheProductsEditor)
 {
     if (!startDisplay())
@@ -109,21 +124,29 @@ TEST_F(EditorHostTool, ShowsTheProductsEditor)
     EXPECT_NE(result.out.find("view: size 798 x 215, fixed size\n"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("view: attached\nwindow: 798 x 215, mapped\n"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("shot: again.png, 798 x 215\n"), std::string::npos) << result.out;
-    for (char const* name : {"first.png", "again.png"}) {
+    std::vector<ziqtest::PngPicture> pictures(2);
+    for (int i = 0; i < 2; ++i) {
+        char const* name = i == 0 ? "first.png" : "again.png";
         SCOPED_TRACE(name);
         std::string const bytes = ziqtest::readFile(path(name));
-        ziqtest::PngPicture picture;
+        ziqtest::PngPicture& picture = pictures[size_t(i)];
         ASSERT_TRUE(ziqtest::pngDecode(std::vector<uint8_t>(bytes.begin(), bytes.end()), picture));
         ASSERT_EQ(picture.width, 798);
         ASSERT_EQ(picture.height, 215);
-        int others = 0;
-        for (int y = 0; y < picture.height; ++y)
-            for (int x = 0; x < picture.width; ++x) {
-                uint8_t const* p = picture.pixel(x, y);
-                others += p[0] != 0x34 || p[1] != 0x36 || p[2] != 0x3b || p[3] != 255;
-            }
-        EXPECT_EQ(others, 0) << "pixels not of the panel's colour";
+        for (auto [x, y] : {std::pair{0, 0}, std::pair{797, 214}}) {
+            uint8_t const* p = picture.pixel(x, y);
+            EXPECT_TRUE(p[0] == 0x1c && p[1] == 0x1d && p[2] == 0x20 && p[3] == 255) << "background at " << x << ", " << y;
+        }
+        // The left panel (x 8..300, y 7..206): its outline darker than its
+        // fill, the light spot brighter, the shadow below it darker than the
+        // background.
+        auto const at = [&](int x0, int y0, int x1, int y1) { return EditorHostBrightness(picture, x0, y0, x1, y1); };
+        double const inside = at(20, 140, 120, 160);
+        EXPECT_LT(at(20, 7, 120, 8), inside - 20);
+        EXPECT_GT(at(230, 35, 250, 55), inside + 8);
+        EXPECT_LT(at(20, 207, 120, 209), 0x1c + 0x1d + 0x20 - 4);
     }
+    EXPECT_TRUE(pictures[0].raw == pictures[1].raw) << "the reopened editor draws another picture";
 }
 
 // The probe's editor under the test's own Xvfb: the opening order's lines,

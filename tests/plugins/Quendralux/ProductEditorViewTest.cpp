@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Audio/CAudioEditorUI.h"
@@ -33,8 +34,20 @@ constexpr uintptr_t EditorViewHostWindow = 0x4a00007;
 constexpr int EditorViewWidth = 798;
 constexpr int EditorViewHeight = 215;
 constexpr ParamID EditorViewPreDelayId = 1;
-// The main window's panel: "Panel" of the "Default" palette.
-constexpr uint8_t EditorViewPanel[3] = {0x34, 0x36, 0x3b};
+// The window round the panels: "Background" of the "Default" palette.
+constexpr uint8_t EditorViewBackground[3] = {0x1c, 0x1d, 0x20};
+
+// Mean brightness (r + g + b) of the pixels of x0..x1-1, y0..y1-1.
+double EditorViewBrightness(CPlatHeadlessTarget const& shown, int x0, int y0, int x1, int y1)
+{
+    double sum = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            uint8_t const* p = shown.getPixel(x, y);
+            sum += p[0] + p[1] + p[2];
+        }
+    return sum / ((x1 - x0) * (y1 - y0));
+}
 
 class ProductEditorView : public ProductVST3 {
 protected:
@@ -224,18 +237,47 @@ TEST_F(ProductEditorView, TheAttachedViewDrawsTheMainWindowInTheHostsWindow)
     EXPECT_EQ(window->width, EditorViewWidth);
     EXPECT_EQ(window->height, EditorViewHeight);
 
-    // The first frame covers the whole panel: every sector drawn, every
-    // pixel the panel's.
+    // The first frame covers the whole window: every sector drawn. Round
+    // the panels the background shows; the left panel (window x 8..300,
+    // y 7..206) lies in its shadow, with its frame, texture and light.
     showFrame();
     EXPECT_EQ(renderer->sectorMap->paintedSectors.getItemCount(), 7 * 2);
     CPlatHeadlessTarget const& shown = window->getTarget();
     ASSERT_EQ(shown.getWidth(), EditorViewWidth);
     ASSERT_EQ(shown.getHeight(), EditorViewHeight);
-    int odd = 0;
-    for (int y = 0; y < EditorViewHeight; ++y)
-        for (int x = 0; x < EditorViewWidth; ++x)
-            odd += std::equal(EditorViewPanel, EditorViewPanel + 3, shown.getPixel(x, y)) ? 0 : 1;
-    EXPECT_EQ(odd, 0);
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{797, 214}, std::pair{400, 1}})
+        EXPECT_TRUE(std::equal(EditorViewBackground, EditorViewBackground + 3, shown.getPixel(x, y))) << x << ", " << y;
+    auto const at = [&](int x0, int y0, int x1, int y1) { return EditorViewBrightness(shown, x0, y0, x1, y1); };
+    double const background = 0x1c + 0x1d + 0x20;
+    double const inside = at(20, 140, 120, 160);
+    // The shadow darkens the background under the panel's lower edge.
+    EXPECT_LT(at(20, 207, 120, 209), background - 4);
+    // The frame's outline is darker than the fill it surrounds, on every side.
+    EXPECT_LT(at(20, 7, 120, 8), inside - 20);
+    EXPECT_LT(at(20, 205, 120, 206), inside - 20);
+    EXPECT_LT(at(8, 100, 9, 140), inside - 20);
+    EXPECT_LT(at(299, 100, 300, 140), inside - 20);
+    // The texture's grain: the fill is not one colour.
+    int grain = 0;
+    for (int x = 21; x < 120; ++x)
+        grain += std::equal(shown.getPixel(x, 150), shown.getPixel(x, 150) + 3, shown.getPixel(x - 1, 150)) ? 0 : 1;
+    EXPECT_GT(grain, 20);
+    // The light spot at 0.3, 0.2 of the window, a quarter of the panel's
+    // offset further: brighter there than in the panel's far corner.
+    EXPECT_GT(at(230, 35, 250, 55), inside + 8);
+    // The default look is flat: no gradient band, so the top and the middle
+    // of a panel away from the light are alike ...
+    double const top = at(620, 14, 780, 20), middle = at(620, 104, 780, 110);
+    EXPECT_NEAR(middle, top, 4);
+    // ... and the realistic look brings the band in: brighter in the middle.
+    root->findObject(CString("ui.style"))->setAttribute("ui-flat-panels", "false", true);
+    showFrame();
+    EXPECT_GT(at(620, 104, 780, 110), middle + 8);
+    EXPECT_LT(at(620, 14, 780, 20), at(620, 104, 780, 110) - 8);
+    // Without shadows the background under the panel is plain again.
+    root->findObject(CString("ui.style"))->setAttribute("ui-shadows", "false", true);
+    showFrame();
+    EXPECT_EQ(at(20, 207, 120, 209), background);
 
     close(view);
     EXPECT_TRUE(backend().getWindows().empty());

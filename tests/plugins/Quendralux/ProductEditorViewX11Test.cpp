@@ -36,8 +36,8 @@ using namespace ziqtest;
 
 namespace {
 
-// The "Panel" colour of the "Default" palette.
-constexpr unsigned long ProductPanelColor = 0x34363b;
+// The window's "Background" colour of the "Default" palette, round the panels.
+constexpr unsigned long ProductBackgroundColor = 0x1c1d20;
 
 class ProductEditorViewX11 : public ProductVST3 {
 protected:
@@ -136,18 +136,19 @@ TEST_F(ProductEditorViewX11, TheEditorLivesInTheHostsWindowOnTheHostsLoop)
     EXPECT_EQ(attrs.width, 798);
     EXPECT_EQ(attrs.height, 215);
 
-    // The host sizes and maps its window after attached; the panel shows.
+    // The host sizes and maps its window after attached; the background and
+    // the panels show.
     XResizeWindow(host.get(), parent, 798, 215);
     XMapWindow(host.get(), parent);
     unsigned long shown = 0;
-    for (int turn = 0; turn < 100 && shown != ProductPanelColor; ++turn) {
+    for (int turn = 0; turn < 100 && shown != ProductBackgroundColor; ++turn) {
         turnHostLoop(1);
-        shown = pixelAt(child, 400, 100);
+        shown = pixelAt(child, 0, 0);
     }
-    EXPECT_EQ(shown, ProductPanelColor);
-    EXPECT_EQ(pixelAt(child, 0, 0), ProductPanelColor);
+    EXPECT_EQ(shown, ProductBackgroundColor);
     // The Xvfb screen is 640 pixels wide: only what it shows can be read.
-    EXPECT_EQ(pixelAt(child, 639, 214), ProductPanelColor);
+    EXPECT_EQ(pixelAt(child, 639, 214), ProductBackgroundColor);
+    EXPECT_NE(pixelAt(child, 400, 100), ProductBackgroundColor);
 
     // Removed: the window goes from the host's, the display closes, and its
     // fd leaves the host's loop.

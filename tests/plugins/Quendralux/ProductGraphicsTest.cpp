@@ -37,10 +37,10 @@ struct SetShape {
 };
 const SetShape Shapes[] = {
     {"button", 43, 1, 80},      {"buttonab", 3, 1, 3},     {"buttonreal", 24, 1, 28}, {"checkbox", 3, 1, 3},
-    {"close", 2, 1, 2},         {"csurface", 44, 0, 205},  {"editbox", 8, 1, 8},      {"frame", 8, 1, 8},
+    {"close", 2, 1, 2},         {"csurface", 44, 0, 205},  {"editbox", 8, 1, 8},      {"frame", 8, 0, 7},
     {"globallight", 1, 1, 1},   {"groupcaption", 3, 4, 8}, {"history", 6, 1, 6},      {"instancename", 8, 1, 8},
     {"knob", 86, 0, 100},       {"listoutline", 1, 10, 10}, {"palicon", 2, 0, 1},     {"popup", 8, 1, 8},
-    {"popup2", 8, 1, 8},        {"ruler", 24, 0, 23},      {"scroller", 22, 0, 21},   {"shadow", 8, 1, 8},
+    {"popup2", 8, 1, 8},        {"ruler", 24, 0, 23},      {"scroller", 22, 0, 21},   {"shadow", 8, 0, 7},
     {"shadowhard", 8, 1, 8},    {"shadowknob", 1, 1, 1},   {"statusbar", 8, 1, 8},    {"texture", 1, 0, 0},
 };
 
@@ -61,8 +61,8 @@ const SetRanges Ranges[] = {
     {"checkbox", {"\"\" 1", "Active 1", "Pushed 3", "Tick 2"}},
     {"close", {"\"\" 1", "Pushed 2"}},
     {"csurface", {}},
-    {"editbox", {"\"\" 1-8"}}, {"frame", {"\"\" 1-8"}}, {"instancename", {"\"\" 1-8"}},
-    {"popup", {"\"\" 1-8"}}, {"popup2", {"\"\" 1-8"}}, {"shadow", {"\"\" 1-8"}},
+    {"editbox", {"\"\" 1-8"}}, {"frame", {"\"\" 0-7"}}, {"instancename", {"\"\" 1-8"}},
+    {"popup", {"\"\" 1-8"}}, {"popup2", {"\"\" 1-8"}}, {"shadow", {"\"\" 0-7"}},
     {"shadowhard", {"\"\" 1-8"}}, {"statusbar", {"\"\" 1-8"}},
     {"globallight", {"\"\" 1"}},
     {"groupcaption", {"\"\" 1-8", "Pushed 1-8"}},
@@ -221,6 +221,45 @@ TEST_F(ProductGraphics, TwoChannelSetsHaveExactlyTheirRanges)
             stored.push_back(text);
         }
         EXPECT_EQ(stored, set.ranges);
+    }
+}
+
+// The frame's nine parts at every scale: four square corners of one size,
+// one-pixel edges as deep as the corners, one layer each; the panel's
+// fill is the first pixel of image 5, the colour itself.
+TEST_F(ProductGraphics, FrameAndShadowSetsAreNineParts)
+{
+    for (double scale : {0.8, 1.0, 1.25}) {
+        SCOPED_TRACE(scale);
+        ASSERT_EQ(reloadAt(scale), 0);
+        for (const char* name : {"frame", "shadow"}) {
+            SCOPED_TRACE(name);
+            auto* set = find<ziq::CImageSetObject>((std::string("is.") + name).c_str())->getImageSet();
+            ASSERT_NE(set, nullptr);
+            struct { int imageWidth, imageHeight; } sizes[8] = {};
+            for (int n = 0; n < 8; ++n) {
+                ziq::CImage* image = set->getImage(n);
+                ASSERT_NE(image, nullptr) << n;
+                ASSERT_EQ(image->getLayerCount(), 1) << n;
+                sizes[n] = {image->getLayer(0)->current.imageWidth, image->getLayer(0)->current.imageHeight};
+            }
+            int const corner = sizes[6].imageWidth;
+            EXPECT_GE(corner, 4);
+            for (int n : {4, 5, 6, 7}) {
+                EXPECT_EQ(sizes[n].imageWidth, corner) << n;
+                EXPECT_EQ(sizes[n].imageHeight, corner) << n;
+            }
+            for (int n : {0, 3}) {  // bottom and top edges
+                EXPECT_EQ(sizes[n].imageWidth, 1) << n;
+                EXPECT_EQ(sizes[n].imageHeight, corner) << n;
+            }
+            for (int n : {1, 2}) {  // left and right edges
+                EXPECT_EQ(sizes[n].imageWidth, corner) << n;
+                EXPECT_EQ(sizes[n].imageHeight, 1) << n;
+            }
+        }
+        EXPECT_EQ(find<ziq::CImageSetObject>("is.frame")->getImageSet()->getImage(5)->getLayer(0)->current.fillIndex,
+                  255);
     }
 }
 
