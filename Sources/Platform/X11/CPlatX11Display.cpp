@@ -42,7 +42,8 @@ CPlatX11Display* CPlatX11Display::get()
     return current;
 }
 
-CPlatX11Display::CPlatX11Display(Display* display) : display(display)
+CPlatX11Display::CPlatX11Display(Display* display)
+    : display(display), self(std::make_shared<CPlatX11Display*>(this))
 {
     previousHandler = XSetErrorHandler(&onError);
     fdWatch = CPlatMainLoop::instance().addFdWatch(ConnectionNumber(display), [this] { processEvents(); });
@@ -50,6 +51,7 @@ CPlatX11Display::CPlatX11Display(Display* display) : display(display)
 
 CPlatX11Display::~CPlatX11Display()
 {
+    *self = nullptr;
     CPlatMainLoop::instance().removeFdWatch(fdWatch);
     // The errors of the last requests still come to us.
     XSync(display, False);
@@ -116,9 +118,25 @@ bool CPlatX11Display::dispatchNext(bool wait, int waitMs)
     return true;
 }
 
+void CPlatX11Display::dispatchQueuedLater()
+{
+    if (isDispatchPosted || XEventsQueued(display, QueuedAlready) == 0)
+        return;
+    isDispatchPosted = true;
+    std::weak_ptr<CPlatX11Display*> weak = self;
+    CPlatMainLoop::instance().post([weak] {
+        if (auto alive = weak.lock())
+            if (CPlatX11Display* connection = *alive) {
+                connection->isDispatchPosted = false;
+                connection->processEvents();
+            }
+    });
+}
+
 void CPlatX11Display::sync()
 {
     XSync(display, False);
+    dispatchQueuedLater();
 }
 
 void CPlatX11Display::clearErrors()
