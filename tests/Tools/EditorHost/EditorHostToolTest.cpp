@@ -1,5 +1,6 @@
 // quendralux-editor-host run as built: its command line, its script check,
-// a probe module's editor and the product's.
+// a probe module's editor, the product's, and the product's module with a
+// test editor, alone and twice.
 #include <gtest/gtest.h>
 
 #ifdef QUENDRALUX_EDITOR_HOST_BIN
@@ -189,15 +190,20 @@ TEST_F(EditorHostTool, DrivesAnEditorUnderXvfb)
                                "runloop: timer unregistered\n"
                                "view: closed\n";
     EXPECT_EQ(result.out, opened +
-                              "> wait 60\n> shot " + shot("a.png") + "\nshot: a.png, 120 x 80\nchild: 120 x 80 at 0, 0, mapped\n"
+                              "> wait 60\n> shot " + shot("a.png") + "\nshot: a.png, 120 x 80\n"
+                              "child: 120 x 80 at 0, 0, mapped\n"
                               "> click 10 10\nedit: begin 7\nedit: perform 7 0.250000\nedit: end 7\n"
-                              "> wait 60\n> shot " + shot("b.png") + "\nshot: b.png, 120 x 80\nchild: 120 x 80 at 0, 0, mapped\n"
+                              "> wait 60\n> shot " + shot("b.png") + "\nshot: b.png, 120 x 80\n"
+                              "child: 120 x 80 at 0, 0, mapped\n"
                               "> key a\nframe: resizeView 160 x 100\nview: onSize 160 x 100\nwindow: 160 x 100\n"
-                              "> wait 60\n> shot " + shot("c.png") + "\nshot: c.png, 160 x 100\nchild: 160 x 100 at 0, 0, mapped\n"
+                              "> wait 60\n> shot " + shot("c.png") + "\nshot: c.png, 160 x 100\n"
+                              "child: 160 x 100 at 0, 0, mapped\n"
                               "> resize 30 200\nview: onSize 50 x 200\nview: getSize 50 x 200\nwindow: 50 x 200\n"
-                              "> wait 60\n> shot " + shot("d.png") + "\nshot: d.png, 50 x 200\nchild: 50 x 200 at 0, 0, mapped\n"
+                              "> wait 60\n> shot " + shot("d.png") + "\nshot: d.png, 50 x 200\n"
+                              "child: 50 x 200 at 0, 0, mapped\n"
                               "> close\n" + closed + "> reopen\n" + opened +
-                              "> wait 60\n> shot " + shot("e.png") + "\nshot: e.png, 120 x 80\nchild: 120 x 80 at 0, 0, mapped\n" + closed);
+                              "> wait 60\n> shot " + shot("e.png") + "\nshot: e.png, 120 x 80\n"
+                              "child: 120 x 80 at 0, 0, mapped\n" + closed);
     struct Shot {
         char const* name;
         int width, height;
