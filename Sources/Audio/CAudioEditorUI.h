@@ -26,6 +26,9 @@ public:
     virtual CObject* findMainWindow(CObject* editorRoot) = 0;
     // One wheel step (down when isNegative) at the pointer's last place.
     virtual void handleMouseWheel(CObject* mainWindow, bool isNegative) = 0;
+    // The host gave the editor a new size: the main window takes it, its
+    // native window with it. 0 or the failure.
+    virtual long resizeMainWindow(CObject* /*mainWindow*/, int /*width*/, int /*height*/) { return 0; }
 
     // Null until a module installs one; null uninstalls.
     static CAudioEditorUI* get() { return installed; }

@@ -77,6 +77,9 @@ public:
     virtual void takeFocus() {}
     // From now on the window reports nothing, also when the host destroys it.
     virtual void detachClient() = 0;
+    // False while nothing of the window can be seen (an embedded window
+    // whose host window is unmapped): no frame needs drawing then.
+    virtual bool isShowing() const { return true; }
 };
 
 // A screen and the part of it windows may use (without panels and docks).

@@ -52,6 +52,8 @@ std::string CEditorCommand::describe() const
         return "close";
     case Kind::Reopen:
         return "reopen";
+    case Kind::Editor:
+        return "editor " + std::to_string(x);
     }
     return {};
 }
@@ -59,7 +61,8 @@ std::string CEditorCommand::describe() const
 bool CEditorScript::add(std::string const& text, std::string const& source, char separator)
 {
     std::vector<CEditorCommand> added;
-    std::string const closedBefore = closedAt;
+    auto const closedBefore = closedAt;
+    int const editorBefore = editor;
     std::istringstream in(text);
     std::string line;
     int number = 0;
@@ -73,6 +76,7 @@ bool CEditorScript::add(std::string const& text, std::string const& source, char
         if (!parseLine(line, command)) {
             error = command.where + ": " + error;
             closedAt = closedBefore;
+            editor = editorBefore;
             return false;
         }
         added.push_back(std::move(command));
@@ -106,13 +110,14 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
         {"wait", Kind::Wait, 1, 1, "MILLISECONDS", {{0, 600000}, {}, {}}},
         {"close", Kind::Close, 0, 0, "nothing", {}},
         {"reopen", Kind::Reopen, 0, 0, "nothing", {}},
+        {"editor", Kind::Editor, 1, 1, "NUMBER", {{1, MaxEditors}, {}, {}}},
     };
     Form const* form = nullptr;
     for (Form const& f : forms)
         if (name == f.name)
             form = &f;
     if (!form) {
-        error = "unknown command '" + name + "' (click, key, resize, shot, wait, close, reopen)";
+        error = "unknown command '" + name + "' (click, key, resize, shot, wait, close, reopen, editor)";
         return false;
     }
     if (args.size() < form->least || args.size() > form->most) {
@@ -150,17 +155,22 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
         command.text = editorScriptTrim(line.substr(name.size()));
 
     // Only reopen follows a close; everything else needs the editor open.
+    if (command.kind == Kind::Editor) {
+        editor = command.x;
+        return true;
+    }
+    std::string& closed = closedAt[editor];
     if (command.kind == Kind::Reopen) {
-        if (closedAt.empty()) {
+        if (closed.empty()) {
             error = "'reopen' needs a closed editor";
             return false;
         }
-        closedAt.clear();
-    } else if (command.kind != Kind::Wait && !closedAt.empty()) {
-        error = "'" + name + "' needs an open editor: it was closed at " + closedAt;
+        closed.clear();
+    } else if (command.kind != Kind::Wait && !closed.empty()) {
+        error = "'" + name + "' needs an open editor: it was closed at " + closed;
         return false;
     } else if (command.kind == Kind::Close) {
-        closedAt = command.where;
+        closed = command.where;
     }
     return true;
 }

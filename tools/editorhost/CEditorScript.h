@@ -9,17 +9,19 @@
 //   wait MS               the run loop runs that long
 //   close                 the editor is removed and released
 //   reopen                a new editor is opened in a new window
+//   editor N              the commands after it go to editor N (of --editors)
+#include <map>
 #include <string>
 #include <vector>
 
 namespace ziq {
 
 struct CEditorCommand {
-    enum class Kind { Click, Key, Resize, Shot, Wait, Close, Reopen };
+    enum class Kind { Click, Key, Resize, Shot, Wait, Close, Reopen, Editor };
     enum Modifier : unsigned { Shift = 1, Ctrl = 2, Alt = 4 };
 
     Kind kind = Kind::Wait;
-    int x = 0, y = 0;  // click: the point; resize: width and height; wait: x milliseconds
+    int x = 0, y = 0;  // click: the point; resize: width and height; wait: x milliseconds; editor: x
     int button = 1;
     unsigned modifiers = 0;
     std::string text;   // key: the name; shot: the file
@@ -31,6 +33,9 @@ struct CEditorCommand {
 
 class CEditorScript {
 public:
+    // The most editors one run opens.
+    static constexpr int MaxEditors = 8;
+
     // Adds the commands of the text, whose lines (or pieces between the
     // separator) are counted from 1 in messages as SOURCE:N. False with the
     // message at the first bad line; nothing of that text is added then.
@@ -44,7 +49,9 @@ private:
 
     std::vector<CEditorCommand> commands;
     std::string error;
-    std::string closedAt;  // where the editor was closed; empty while it is open
+    // Where each editor was closed (none while it is open), by number.
+    std::map<int, std::string> closedAt;
+    int editor = 1;  // the one the commands go to
 };
 
 } // namespace ziq

@@ -10,6 +10,8 @@ namespace {
 
 // Asked by hosts after setFrame; an answer is given back unused.
 constexpr InterfaceId EditorSessionContentScaleId{0x65ED9690, 0x8AC44525, 0x8AADEF7A, 0x72EA703F};
+// What an editor uncovered has to be painted in.
+constexpr int EditorSessionExposeTime = 30;
 // The largest editor this host makes a window for.
 constexpr int EditorSessionMaxSide = 16384;
 
@@ -56,14 +58,20 @@ tresult CEditorSession::Frame::resizeView(IPlugView* asking, ViewRect* newSize)
     return kResultTrue;
 }
 
-CEditorSession::CEditorSession(CVST3Effect& effect, std::string displayName,
+CEditorSession::CEditorSession(CVST3Effect& effect, CPollRunLoop& runLoop, std::string displayName,
                                std::function<void(std::string const&)> print)
-    : effect(effect), displayName(std::move(displayName)), print(std::move(print))
+    : effect(effect), displayName(std::move(displayName)), print(std::move(print)), runLoop(runLoop)
 {
-    runLoop.log = [this](std::string const& line) { say(line); };
 }
 
-CEditorSession::~CEditorSession() { close(); }
+CEditorSession::~CEditorSession()
+{
+    close();
+    if (window)
+        runLoop.unwatch(window->getConnectionFd());
+    // The loop outlives the session: its lines no longer come through it.
+    runLoop.log = print;
+}
 
 void CEditorSession::showEdits()
 {
@@ -87,6 +95,8 @@ void CEditorSession::fault(std::string const& line)
 std::string CEditorSession::open()
 {
     close();
+    // The newest editor tells the loop's lines, with its edits before them.
+    runLoop.log = [this](std::string const& line) { say(line); };
     IEditController* controller = effect.getController();
     // Hosts ask a throw-away view which platforms it takes.
     IPlugView* probe = controller->createView("editor");
@@ -99,6 +109,7 @@ std::string CEditorSession::open()
     view = controller->createView("editor");
     if (!view)
         return "the effect has no editor (the second createView(\"editor\") answered null)";
+    ++runLoop.openViews;
     say("view: created");
     if (view->setFrame(&frame) != kResultOk)
         say("view: setFrame refused");
@@ -163,14 +174,18 @@ void CEditorSession::close()
     view->release();
     view = nullptr;
     isResizePending = false;
-    if (runLoop.getEventHandlerCount() || runLoop.getTimerCount()) {
+    // Another editor's registrations and references stay while it is open.
+    bool const isLast = --runLoop.openViews == 0;
+    if (isLast && (runLoop.getEventHandlerCount() || runLoop.getTimerCount())) {
         fault("runloop: " + std::to_string(runLoop.getEventHandlerCount()) + " event handler(s) and " +
               std::to_string(runLoop.getTimerCount()) + " timer(s) still registered after the view was released");
         runLoop.dropPluginHandlers();
     }
-    if (frame.refs != 1 || runLoop.refs != 1) {
+    if (frame.refs != 1 || (isLast && runLoop.refs != 1)) {
         fault("view: references to the frame or the run loop kept after the view was released");
-        frame.refs = runLoop.refs = 1;
+        frame.refs = 1;
+        if (isLast)
+            runLoop.refs = 1;
     }
     if (window)
         window->destroyWindow();
@@ -208,12 +223,20 @@ std::string CEditorSession::resize(int width, int height)
     window->resize(size.getWidth(), size.getHeight());
     tresult const answer = view->onSize(&size);
     say("view: onSize " + editorSessionSize(size) + (answer == kResultOk ? "" : ", refused"));
+    ViewRect kept{};
+    view->getSize(&kept);
+    say("view: getSize " + editorSessionSize(kept));
     say("window: " + editorSessionSize(size));
     return {};
 }
 
 std::string CEditorSession::shoot(std::string const& path)
 {
+    // Another editor's window may cover this one: on top, the editor
+    // repaints what it uncovered before the pixels are read.
+    window->raise();
+    window->sync();
+    runLoop.runFor(std::chrono::milliseconds(EditorSessionExposeTime));
     window->processEvents();
     std::vector<uint8_t> rgba;
     std::string error;
@@ -225,6 +248,13 @@ std::string CEditorSession::shoot(std::string const& path)
     size_t const slash = path.rfind('/');
     say("shot: " + path.substr(slash == std::string::npos ? 0 : slash + 1) + ", " +
         std::to_string(window->getWidth()) + " x " + std::to_string(window->getHeight()));
+    // The editor's own window as the server has it.
+    CPlatHostChildGeometry const child = window->getChild();
+    if (child.window)
+        say("child: " + std::to_string(child.width) + " x " + std::to_string(child.height) + " at " +
+            std::to_string(child.x) + ", " + std::to_string(child.y) + (child.mapped ? ", mapped" : ", unmapped"));
+    else
+        say("child: none");
     return {};
 }
 
@@ -232,7 +262,7 @@ std::string CEditorSession::run(CEditorCommand const& command)
 {
     using Kind = CEditorCommand::Kind;
     say("> " + command.describe());
-    if (command.kind != Kind::Wait && command.kind != Kind::Reopen && !view)
+    if (command.kind != Kind::Wait && command.kind != Kind::Reopen && command.kind != Kind::Editor && !view)
         return "no editor is open";
     std::string error;
     switch (command.kind) {
@@ -268,6 +298,8 @@ std::string CEditorSession::run(CEditorCommand const& command)
         break;
     case Kind::Reopen:
         error = open();
+        break;
+    case Kind::Editor:
         break;
     }
     if (error.empty() && view)

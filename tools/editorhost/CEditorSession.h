@@ -18,9 +18,11 @@ namespace ziq {
 
 class CEditorSession {
 public:
-    // The effect stays the caller's and must outlive the session. An empty
-    // display name means $DISPLAY.
-    CEditorSession(CVST3Effect& effect, std::string displayName, std::function<void(std::string const&)> print);
+    // The effect and the run loop (shared by every editor of the host) stay
+    // the caller's and must outlive the session. An empty display name
+    // means $DISPLAY.
+    CEditorSession(CVST3Effect& effect, CPollRunLoop& runLoop, std::string displayName,
+                   std::function<void(std::string const&)> print);
     ~CEditorSession();
     CEditorSession(CEditorSession const&) = delete;
     CEditorSession& operator=(CEditorSession const&) = delete;
@@ -60,7 +62,7 @@ private:
     CVST3Effect& effect;
     std::string displayName;
     std::function<void(std::string const&)> print;
-    CPollRunLoop runLoop;
+    CPollRunLoop& runLoop;
     Frame frame{*this};
     vst::IPlugView* view = nullptr;
     bool isAttached = false;

@@ -38,6 +38,9 @@ public:
 
     // Told of each registration, its end and each refusal, one line each.
     std::function<void(std::string const&)> log;
+    // The editors open on the loop: what the plug-in registered must be gone
+    // once the last one is.
+    int openViews = 0;
 
 private:
     struct Watch {

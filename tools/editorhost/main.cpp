@@ -4,20 +4,25 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "CEditorScript.h"
 #include "CEditorSession.h"
+#include "CPollRunLoop.h"
 #include "CVST3Effect.h"
 
 namespace {
 
 char const* const EditorHostUsage =
-    "usage: quendralux-editor-host BUNDLE.vst3 [--display NAME] [--script FILE] [-c COMMANDS]...\n"
+    "usage: quendralux-editor-host BUNDLE.vst3 [--display NAME] [--editors N] [--script FILE] [-c COMMANDS]...\n"
     "       quendralux-editor-host --check [--script FILE] [-c COMMANDS]...\n"
     "Opens the effect's editor in a window of its own on the X display (DISPLAY or\n"
     "--display), runs the script's commands in order, closes the editor and prints\n"
     "each step, the run loop's registrations and the edits that reach the host.\n"
+    "--editors opens N instances (1 to 8) with an editor each, in order; the commands\n"
+    "go to the first until 'editor' names another, and all close at the end in order.\n"
     "--check only reads the script and prints its commands. Commands, one a line in\n"
     "FILE or between ';' in COMMANDS ('#' starts a comment line):\n"
     "  click X Y [BUTTON]   press and release at the window's point (button 1 to 5)\n"
@@ -27,6 +32,7 @@ char const* const EditorHostUsage =
     "  wait MS              the run loop runs that long\n"
     "  close                the editor is removed and released\n"
     "  reopen               a new editor in a new window\n"
+    "  editor N             the commands after it go to editor N\n"
     "Exits with 0 when every step held, 1 when one failed or the effect broke\n"
     "the host's contract, 2 for a wrong command line.\n";
 
@@ -42,6 +48,7 @@ int main(int argc, char** argv)
 {
     std::string bundle, display;
     bool checkOnly = false;
+    int editorCount = 1;
     ziq::CEditorScript script;
     int pieces = 0;
     for (int i = 1; i < argc; ++i) {
@@ -55,6 +62,15 @@ int main(int argc, char** argv)
             checkOnly = true;
         } else if (arg == "--display" && hasValue) {
             display = argv[++i];
+        } else if (arg == "--editors" && hasValue) {
+            std::string const count = argv[++i];
+            if (count.size() != 1 || count[0] < '1' || count[0] > '0' + ziq::CEditorScript::MaxEditors) {
+                std::fputs(EditorHostUsage, stderr);
+                return editorHostFail("'--editors' takes a number from 1 to " +
+                                          std::to_string(ziq::CEditorScript::MaxEditors) + ", not '" + count + "'",
+                                      2);
+            }
+            editorCount = count[0] - '0';
         } else if (arg == "--script" && hasValue) {
             std::string const path = argv[++i];
             std::ifstream in(path, std::ios::binary);
@@ -90,21 +106,44 @@ int main(int argc, char** argv)
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
     };
-    ziq::CVST3Effect effect;
-    std::string error = effect.open(bundle);
-    if (!error.empty())
-        return editorHostFail(error);
-    ziq::CEditorSession session(effect, display, print);
-    error = session.open();
-    if (!error.empty())
-        return editorHostFail(error);
+    // One loop for all editors, as a host has; the sessions go before the
+    // effects and the effects before the loop.
+    ziq::CPollRunLoop runLoop;
+    runLoop.log = print;
+    std::vector<std::unique_ptr<ziq::CVST3Effect>> effects;
+    std::vector<std::unique_ptr<ziq::CEditorSession>> sessions;
+    auto const faults = [&] {
+        int count = 0;
+        for (auto const& session : sessions)
+            count += session->getFaults();
+        return count;
+    };
+    std::string error;
+    for (int i = 0; i < editorCount; ++i) {
+        effects.push_back(std::make_unique<ziq::CVST3Effect>());
+        error = effects.back()->open(bundle);
+        if (!error.empty())
+            return editorHostFail(error);
+        sessions.push_back(std::make_unique<ziq::CEditorSession>(*effects.back(), runLoop, display, print));
+        error = sessions.back()->open();
+        if (!error.empty())
+            return editorHostFail(error);
+    }
+    ziq::CEditorSession* session = sessions.front().get();
     for (auto const& command : script.getCommands()) {
-        error = session.run(command);
+        if (command.kind == ziq::CEditorCommand::Kind::Editor) {
+            if (command.x > editorCount)
+                return editorHostFail(command.where + ": there is no editor " + std::to_string(command.x) +
+                                      " (--editors " + std::to_string(editorCount) + ")");
+            session = sessions[size_t(command.x - 1)].get();
+        }
+        error = session->run(command);
         if (!error.empty())
             return editorHostFail(command.where + ": " + error);
     }
-    session.close();
-    if (session.getFaults() > 0)
-        return editorHostFail(std::to_string(session.getFaults()) + " breach(es) of the host's contract");
+    for (auto const& each : sessions)
+        each->close();
+    if (faults() > 0)
+        return editorHostFail(std::to_string(faults()) + " breach(es) of the host's contract");
     return 0;
 }

@@ -247,6 +247,12 @@ tresult CAudioWrapperVST3Editor::onSize(ViewRect* newSize)
         return kInvalidArgument;
     if (wrapper)
         wrapper->setWindowSizeParam(newSize->getWidth(), newSize->getHeight());
+    // The platform window follows the host's only here.
+    CAudioEditorUI* ui = CAudioEditorUI::get();
+    if (windowRenderer && ui) {
+        long err = ui->resizeMainWindow(windowRenderer, newSize->getWidth(), newSize->getHeight());
+        CSystem::echoErrorCodeInfo(err);
+    }
     return EditorView::onSize(newSize);
 }
 

@@ -71,7 +71,8 @@ CPlatX11Display* CPlatX11Display::find(Display* display)
     return nullptr;
 }
 
-CPlatX11Display::CPlatX11Display(Display* display) : display(display)
+CPlatX11Display::CPlatX11Display(Display* display)
+    : display(display), self(std::make_shared<CPlatX11Display*>(this))
 {
     if (instances.empty()) {
         previousHandler = XSetErrorHandler(&onError);
@@ -85,6 +86,7 @@ CPlatX11Display::CPlatX11Display(Display* display) : display(display)
 
 CPlatX11Display::~CPlatX11Display()
 {
+    *self = nullptr;
     unwatch();
     // The errors of the last requests still come to us.
     if (!lost)
@@ -225,10 +227,27 @@ bool CPlatX11Display::dispatchNext(bool wait, int waitMs)
     return true;
 }
 
+void CPlatX11Display::dispatchQueuedLater()
+{
+    if (lost || isDispatchPosted || XEventsQueued(display, QueuedAlready) == 0)
+        return;
+    isDispatchPosted = true;
+    std::weak_ptr<CPlatX11Display*> weak = self;
+    CPlatMainLoop::instance().post([weak] {
+        if (auto alive = weak.lock())
+            if (CPlatX11Display* connection = *alive) {
+                connection->isDispatchPosted = false;
+                connection->processEvents();
+            }
+    });
+}
+
 void CPlatX11Display::sync()
 {
-    if (!lost)
-        XSync(display, False);
+    if (lost)
+        return;
+    XSync(display, False);
+    dispatchQueuedLater();
 }
 
 void CPlatX11Display::clearErrors()

@@ -81,6 +81,10 @@ public:
     // Sends the requests made so far and waits for the server's answers, so
     // that the errors they cause are recorded.
     void sync();
+    // Events read while a call waited for a reply sit in Xlib's queue and
+    // leave the fd unreadable: when there are any, they are dispatched at
+    // the main loop's next pump. For whoever made such a call.
+    void dispatchQueuedLater();
 
     // The errors recorded since the last clearErrors(), oldest first (the
     // last 32 are kept; the count goes on).
@@ -111,6 +115,9 @@ private:
     FilterToken lastToken = 0;
     int errorCount = 0;
     std::vector<CError> errors;
+    bool isDispatchPosted = false;
+    // Cleared when the connection closes: a posted dispatch finds nobody.
+    std::shared_ptr<CPlatX11Display*> self;
 };
 
 } // namespace ziq

@@ -127,6 +127,12 @@ void CPlatX11HostWindow::map()
     XFlush(display);
 }
 
+void CPlatX11HostWindow::raise()
+{
+    XRaiseWindow(display, window);
+    XFlush(display);
+}
+
 void CPlatX11HostWindow::unmap()
 {
     XUnmapWindow(display, window);

@@ -43,6 +43,8 @@ public:
 
     void resize(int width, int height);
     void map();
+    // Above the root's other windows (another host window may cover it).
+    void raise();
     void unmap();
     int getWidth() const { return width; }
     int getHeight() const { return height; }

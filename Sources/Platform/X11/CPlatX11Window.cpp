@@ -71,6 +71,15 @@ CPlatX11Window::CPlatX11Window(CPlatX11WindowBackend& backend, Window parent, do
     if (parent) {
         XMapWindow(display, window);
         mapped = true;
+        // The host's window's map state, followed from now on (asked after
+        // selecting, so that no change falls between). A filter, not a
+        // window handler: another child of the same window hears it too.
+        // The selection stays with the host's window: its events then find
+        // nobody.
+        XSelectInput(display, parent, StructureNotifyMask);
+        XWindowAttributes state;
+        isParentMapped = XGetWindowAttributes(display, parent, &state) && state.map_state != IsUnmapped;
+        parentFilter = connection.addEventFilter([this](XEvent& event) { return handleParentEvent(event); });
     }
     XFlush(display);
 }
@@ -79,6 +88,8 @@ CPlatX11Window::~CPlatX11Window()
 {
     *self = nullptr;
     backend.forget(this);
+    if (parentFilter)
+        backend.getDisplay()->removeEventFilter(parentFilter);
     if (!window)
         return;
     backend.getDisplay()->removeWindow(window);
@@ -145,6 +156,7 @@ void CPlatX11Window::getFrame(double& x, double& y, double& w, double& h) const
         x = rootX;
         y = rootY;
     }
+    backend.getDisplay()->dispatchQueuedLater();
 }
 
 void CPlatX11Window::invalidate(int x, int y, int w, int h)
@@ -153,8 +165,13 @@ void CPlatX11Window::invalidate(int x, int y, int w, int h)
         return;
     bool const wasEmpty = dirty.isEmpty();
     dirty.add(x, y, w, h);
-    if (!wasEmpty || dirty.isEmpty())
-        return;
+    // Pending rectangles of a hidden window wait for its mapping.
+    if (wasEmpty && !dirty.isEmpty())
+        postFlush();
+}
+
+void CPlatX11Window::postFlush()
+{
     std::weak_ptr<CPlatX11Window*> weak = self;
     CPlatMainLoop::instance().post([weak] {
         if (auto alive = weak.lock())
@@ -165,6 +182,8 @@ void CPlatX11Window::invalidate(int x, int y, int w, int h)
 
 bool CPlatX11Window::flushPaint()
 {
+    if (!isParentMapped || dead)
+        return false;
     CPlatEventParams params;
     if (!dirty.take(params) || !isLive())
         return false;
@@ -172,10 +191,29 @@ bool CPlatX11Window::flushPaint()
     return true;
 }
 
+bool CPlatX11Window::handleParentEvent(XEvent const& event)
+{
+    if (dead || event.xany.window != parent)
+        return false;
+    if (event.type == UnmapNotify && event.xunmap.window == parent) {
+        isParentMapped = false;
+    } else if (event.type == MapNotify && event.xmap.window == parent && !isParentMapped) {
+        isParentMapped = true;
+        // What changed while hidden and what the host's window now shows
+        // of ours: one paint of the whole window.
+        dirty.add(0, 0, int(pixels(width)), int(pixels(height)));
+        postFlush();
+    }
+    return false;
+}
+
 void CPlatX11Window::blit(CPlatImage const& image, int x, int y)
 {
-    if (isLive() && target)
-        target->blit(image, x, y);
+    if (!isLive() || !target)
+        return;
+    target->blit(image, x, y);
+    // The blit waits for the server: events it read must not wait for more.
+    backend.getDisplay()->dispatchQueuedLater();
 }
 
 void CPlatX11Window::takeFocus()

@@ -7,7 +7,9 @@
 //
 // When the host destroys its window first, ours goes with it: the client
 // hears "close-window" once, and nothing is asked of the server for that
-// window any more.
+// window any more. While the host's window is unmapped (a host hides its
+// editor window that way) nothing is painted; mapped again, the whole window
+// is painted once.
 #include <X11/Xlib.h>
 
 #include <cstdint>
@@ -50,6 +52,7 @@ public:
     // The rectangles join until the main loop's next pump, which paints them.
     void invalidate(int x, int y, int width, int height) override;
     void detachClient() override { client = nullptr; }
+    bool isShowing() const override { return isParentMapped; }
     void blit(CPlatImage const& image, int x, int y) override;
     // The keyboard goes to the window (the window that takes key presses).
     void takeFocus() override;
@@ -61,6 +64,7 @@ public:
     bool isMapped() const { return mapped; }
     Window getWindow() const { return window; }
     // Runs "paint" for the rectangles invalidated so far; true when it ran.
+    // While the host's window is unmapped they are kept for its mapping.
     bool flushPaint();
     // The connection was lost: "close-window" once, as for a destroyed
     // host window, and no requests from now on.
@@ -70,6 +74,9 @@ private:
     // Whether requests for the window may go to the server.
     bool isLive() const;
     void handleEvent(XEvent& event);
+    // The host's window mapped or unmapped; never consumes the event.
+    bool handleParentEvent(XEvent const& event);
+    void postFlush();
     void deliver(CPlatX11EventTranslate::CResult& result);
     void deliver(char const* name, CPlatEventParams* params);
 
@@ -86,6 +93,8 @@ private:
     bool mapped = false;
     bool modal = false;
     bool wantsFocus = false;
+    bool isParentMapped = true;  // always for a top-level window
+    uint64_t parentFilter = 0;
     CPlatDirtyRect dirty;
     // Cleared when the window goes: a paint posted to the main loop finds
     // nobody.

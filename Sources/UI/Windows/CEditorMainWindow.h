@@ -11,6 +11,8 @@ public:
 
     CObject* findMainWindow(CObject* editorRoot) override;
     void handleMouseWheel(CObject* mainWindow, bool isNegative) override;
+    // Sets the main window's root view to the size.
+    long resizeMainWindow(CObject* mainWindow, int width, int height) override;
 
     // The one the product's module installs.
     static CEditorMainWindow& instance();

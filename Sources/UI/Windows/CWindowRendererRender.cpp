@@ -17,6 +17,10 @@ namespace ziq {
 
 long CWindowRenderer::onRenderTimer()
 {
+    // A hidden window draws no frames; its next tick after showing draws
+    // what changed meanwhile.
+    if (nativeWindow && !nativeWindow->isShowing())
+        return 0;
     if (long err = render())
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;

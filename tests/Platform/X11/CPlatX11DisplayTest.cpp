@@ -145,6 +145,19 @@ TEST(CPlatX11Display, EventsReachFiltersFirstThenTheirWindow)
     XFlush(d);
     EXPECT_TRUE(display->dispatchNext(true, 5000));
     EXPECT_EQ(seen, (std::vector<long>{1, 4}));
+
+    // Read while a call waited for a reply, events leave the fd unreadable:
+    // whoever made the call has them dispatched at the loop's next pump.
+    send(5);
+    display->sync();
+    send(6);
+    XSync(d, False);
+    display->dispatchQueuedLater();
+    EXPECT_EQ(seen, (std::vector<long>{1, 4}));
+    CPlatMainLoop::instance().pump();
+    EXPECT_EQ(seen, (std::vector<long>{1, 4, 5, 6}));
+    display->dispatchQueuedLater();                    // nothing queued: nothing posted
+    EXPECT_EQ(CPlatMainLoop::instance().pump(), 0);
     EXPECT_EQ(display->getErrorCount(), 0);
     XDestroyWindow(d, window);
     CPlatX11Display::release();

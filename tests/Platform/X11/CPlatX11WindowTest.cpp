@@ -297,6 +297,62 @@ TEST_F(X11WindowTest, InputPaintsAndBlitsReachTheWindow)
     EXPECT_EQ(backend->getDisplay()->getErrorCount(), 0);
 }
 
+// A host hides its editor by unmapping its window: nothing is painted
+// meanwhile and the window says it is not showing; mapped again, the whole
+// window is painted once. A host window made unmapped (as hosts do before
+// sizing it) starts hidden.
+TEST_F(X11WindowTest, NothingIsPaintedWhileTheHostsWindowIsUnmapped)
+{
+    Window const parent = hostWindow(30, 40, 400, 300);
+    X11WindowTestClient client;
+    std::unique_ptr<CPlatWindow> window(backend->createEmbedded(parent, 120.5, 80, &client));
+    ASSERT_TRUE(window);
+    settle();
+    EXPECT_TRUE(window->isShowing());
+    client.events.clear();
+
+    XUnmapWindow(host.get(), parent);
+    settle();
+    EXPECT_FALSE(window->isShowing());
+    window->invalidate(10, 10, 5, 5);
+    settle();
+    window->invalidate(50, 20, 5, 5);
+    settle();
+    EXPECT_EQ(client.count("paint"), 0);
+
+    XMapWindow(host.get(), parent);
+    settle();
+    EXPECT_TRUE(window->isShowing());
+    // The join of the pending rectangles and the whole window, once; the
+    // server's own exposures may follow as paints of their own.
+    ASSERT_GE(client.count("paint"), 1);
+    EXPECT_EQ(client.events[0].name, "paint");
+    EXPECT_EQ(client.events[0].params,
+              (std::map<std::string, double>{{"x", 0}, {"y", 0}, {"width", 121}, {"height", 80}}));
+    client.events.clear();
+    window->invalidate(1, 2, 3, 4);
+    settle();
+    EXPECT_EQ(client.count("paint"), 1);
+
+    // Made inside an unmapped window, it waits for the mapping.
+    Window const later = XCreateSimpleWindow(host.get(), DefaultRootWindow(host.get()), 0, 0, 50, 1, 0, 0, 0);
+    XSync(host.get(), False);
+    X11WindowTestClient second;
+    std::unique_ptr<CPlatWindow> hidden(backend->createEmbedded(later, 50, 40, &second));
+    ASSERT_TRUE(hidden);
+    EXPECT_FALSE(hidden->isShowing());
+    hidden->invalidate(0, 0, 50, 40);
+    settle();
+    EXPECT_EQ(second.count("paint"), 0);
+    XMapWindow(host.get(), later);
+    settle();
+    EXPECT_TRUE(hidden->isShowing());
+    EXPECT_GE(second.count("paint"), 1);
+    // The first window heard nothing of the second's host window.
+    EXPECT_TRUE(window->isShowing());
+    EXPECT_EQ(backend->getDisplay()->getErrorCount(), 0);
+}
+
 TEST_F(X11WindowTest, HostDestroyingItsWindowFirstClosesOnceThenNoRequests)
 {
     Window const parent = hostWindow(0, 0, 300, 200);

@@ -28,9 +28,11 @@ TEST(CEditorScript, LinesAndTheirMessages)
         {"wait 0\nwait 600000", "wait 0|wait 600000"},
         {"# a comment\n\n   \nclose\nwait 5\nreopen\nclose", "close|wait 5|reopen|close"},
         {"", ""},
+        // Each editor is closed and reopened on its own.
+        {"close\neditor 2\nshot a.png\nclose\neditor 1\nreopen", "close|editor 2|shot a.png|close|editor 1|reopen"},
         // Bad lines.
-        {"klick 1 2", "s:1: unknown command 'klick' (click, key, resize, shot, wait, close, reopen)"},
-        {"Click 1 2", "s:1: unknown command 'Click' (click, key, resize, shot, wait, close, reopen)"},
+        {"klick 1 2", "s:1: unknown command 'klick' (click, key, resize, shot, wait, close, reopen, editor)"},
+        {"Click 1 2", "s:1: unknown command 'Click' (click, key, resize, shot, wait, close, reopen, editor)"},
         {"click 1", "s:1: 'click' takes X Y [BUTTON]"},
         {"click 1 2 3 4", "s:1: 'click' takes X Y [BUTTON]"},
         {"click -1 2", "s:1: 'click': '-1' is not a whole number from 0 to 32767"},
@@ -51,6 +53,10 @@ TEST(CEditorScript, LinesAndTheirMessages)
         {"close\n# gone\nwait 1\nshot a.png", "s:4: 'shot' needs an open editor: it was closed at s:1"},
         {"close\nclose", "s:2: 'close' needs an open editor: it was closed at s:1"},
         {"close\nreopen\nreopen", "s:3: 'reopen' needs a closed editor"},
+        {"editor 0", "s:1: 'editor': '0' is not a whole number from 1 to 8"},
+        {"editor 9", "s:1: 'editor': '9' is not a whole number from 1 to 8"},
+        {"editor 2\nclose\neditor 1\nclose\neditor 2\nkey a",
+         "s:6: 'key' needs an open editor: it was closed at s:2"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,10 +1,12 @@
 // quendralux-editor-host run as built: its command line, its script check,
-// a probe module's editor and the product's.
+// a probe module's editor, the product's, and the product's module with a
+// test editor, alone and twice.
 #include <gtest/gtest.h>
 
 #ifdef QUENDRALUX_EDITOR_HOST_BIN
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,9 +47,44 @@ protected:
         return true;
     }
 
+    // The shot's pixel as r, g, b; empty when the file is no PNG of that size.
+    std::vector<int> colourAt(std::string const& name, int width, int height, int x, int y)
+    {
+        std::string const bytes = ziqtest::readFile(path(name));
+        ziqtest::PngPicture picture;
+        if (!ziqtest::pngDecode(std::vector<uint8_t>(bytes.begin(), bytes.end()), picture) ||
+            picture.width != width || picture.height != height || picture.channels != 4)
+            return {};
+        uint8_t const* p = picture.pixel(x, y);
+        return {p[0], p[1], p[2]};
+    }
+
     ziqtest::X11Server server;
     ziqtest::ScopedEnv env;
 };
+
+// The test editor's colours in the "Default" palette; drawn pixels are
+// shades of their ramps, a step or two off.
+struct EditorHostToolColour {
+    char const* name;
+    int r, g, b;
+};
+constexpr EditorHostToolColour EditorHostToolPanel{"Panel", 0x34, 0x36, 0x3b};
+constexpr EditorHostToolColour EditorHostToolBackground{"Background", 0x1c, 0x1d, 0x20};
+constexpr EditorHostToolColour EditorHostToolAccent{"Accent", 0x4a, 0xa3, 0xdf};
+constexpr EditorHostToolColour EditorHostToolError{"Error", 0xd9, 0x44, 0x2f};
+
+testing::AssertionResult editorHostToolIs(std::vector<int> const& pixel, EditorHostToolColour colour)
+{
+    if (pixel.size() != 3)
+        return testing::AssertionFailure() << "no such shot";
+    int const want[3] = {colour.r, colour.g, colour.b};
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(pixel[size_t(i)] - want[i]) > 2)
+            return testing::AssertionFailure()
+                   << pixel[0] << "," << pixel[1] << "," << pixel[2] << " is not " << colour.name;
+    return testing::AssertionSuccess();
+}
 
 } // namespace
 
@@ -83,6 +120,7 @@ TEST_F(EditorHostTool, UsageAndWrongCommandLines)
     for (Case const& c : {Case{{}, "name the bundle whose editor to open"},
                           Case{{"a.vst3", "b.vst3"}, "one bundle only, not also 'b.vst3'"},
                           Case{{"a.vst3", "--display"}, "'--display' is no option or lacks its value"},
+                          Case{{"a.vst3", "--editors", "9"}, "'--editors' takes a number from 1 to 8, not '9'"},
                           Case{{"--frobnicate"}, "'--frobnicate' is no option or lacks its value"}}) {
         result = run(c.args);
         EXPECT_EQ(result.status, 2);
@@ -176,14 +214,19 @@ TEST_F(EditorHostTool, DrivesAnEditorUnderXvfb)
                                "view: closed\n";
     EXPECT_EQ(result.out, opened +
                               "> wait 60\n> shot " + shot("a.png") + "\nshot: a.png, 120 x 80\n"
+                              "child: 120 x 80 at 0, 0, mapped\n"
                               "> click 10 10\nedit: begin 7\nedit: perform 7 0.250000\nedit: end 7\n"
                               "> wait 60\n> shot " + shot("b.png") + "\nshot: b.png, 120 x 80\n"
+                              "child: 120 x 80 at 0, 0, mapped\n"
                               "> key a\nframe: resizeView 160 x 100\nview: onSize 160 x 100\nwindow: 160 x 100\n"
                               "> wait 60\n> shot " + shot("c.png") + "\nshot: c.png, 160 x 100\n"
-                              "> resize 30 200\nview: onSize 50 x 200\nwindow: 50 x 200\n"
+                              "child: 160 x 100 at 0, 0, mapped\n"
+                              "> resize 30 200\nview: onSize 50 x 200\nview: getSize 50 x 200\nwindow: 50 x 200\n"
                               "> wait 60\n> shot " + shot("d.png") + "\nshot: d.png, 50 x 200\n"
+                              "child: 50 x 200 at 0, 0, mapped\n"
                               "> close\n" + closed + "> reopen\n" + opened +
-                              "> wait 60\n> shot " + shot("e.png") + "\nshot: e.png, 120 x 80\n" + closed);
+                              "> wait 60\n> shot " + shot("e.png") + "\nshot: e.png, 120 x 80\n"
+                              "child: 120 x 80 at 0, 0, mapped\n" + closed);
     struct Shot {
         char const* name;
         int width, height;
@@ -217,6 +260,84 @@ TEST_F(EditorHostTool, DrivesAnEditorUnderXvfb)
     result = run({ZIQ_EDITOR_PROBE_BUNDLE, "-c", "resize 2000 300; shot " + shot("wide.png")});
     EXPECT_EQ(result.err, "quendralux-editor-host: -c1:2: cannot take the shot: the window (2000 x 300) does not "
                           "fit on the screen (1024 x 768)\n");
+}
+
+// The product's module with a test editor (a 160 x 100 "Panel" window, a
+// pad on its left that turns "Accent" at a click and "Error" at a key) and
+// the host allowed to resize it: input sent as X events shows in the next
+// shot; growing the host's window resizes the editor's own child window
+// and draws the new area; the view keeps the size onSize gave it.
+TEST_F(EditorHostTool, TheProductsModuleTakesInputAndGrowsWithTheHost)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    auto const shot = [&](char const* name) { return "shot " + path(name); };
+    auto const result = run({ZIQ_EDITOR_TEST_BUNDLE, "-c",
+                             "wait 300; " + shot("a.png") + "; click 20 20; wait 100; " + shot("b.png") +
+                                 "; key a; wait 100; " + shot("c.png") + "; resize 240 150; wait 300; " +
+                                 shot("d.png")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.find("FAULT"), std::string::npos) << result.out;
+    for (char const* part : {"view: size 160 x 100, resizable\n",
+                             "shot: a.png, 160 x 100\nchild: 160 x 100 at 0, 0, mapped\n",
+                             "> resize 240 150\nview: onSize 240 x 150\nview: getSize 240 x 150\nwindow: 240 x 150\n",
+                             "shot: d.png, 240 x 150\nchild: 240 x 150 at 0, 0, mapped\n"})
+        EXPECT_NE(result.out.find(part), std::string::npos) << part << "\nin\n" << result.out;
+    struct Case {
+        char const* shot;
+        int width, height, x, y;
+        EditorHostToolColour colour;
+    };
+    for (Case const& c : {Case{"a.png", 160, 100, 10, 10, EditorHostToolBackground},
+                          Case{"a.png", 160, 100, 159, 99, EditorHostToolPanel},
+                          Case{"b.png", 160, 100, 10, 10, EditorHostToolAccent},
+                          Case{"c.png", 160, 100, 10, 10, EditorHostToolError},
+                          Case{"c.png", 160, 100, 120, 50, EditorHostToolPanel},
+                          // The grown area is drawn: the pad down to the new
+                          // bottom, the panel out to the new corner.
+                          Case{"d.png", 240, 150, 10, 140, EditorHostToolError},
+                          Case{"d.png", 240, 150, 239, 149, EditorHostToolPanel},
+                          Case{"d.png", 240, 150, 200, 10, EditorHostToolPanel}}) {
+        SCOPED_TRACE(std::string(c.shot) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
+        EXPECT_TRUE(editorHostToolIs(colourAt(c.shot, c.width, c.height, c.x, c.y), c.colour));
+    }
+}
+
+// Two instances with an editor each on one display and one run loop:
+// either may close first, and the other still draws and takes input.
+TEST_F(EditorHostTool, TwoEditorsCloseInEitherOrder)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    struct Case {
+        int first, second;
+    };
+    for (Case const& c : {Case{1, 2}, Case{2, 1}}) {
+        std::string const first = std::to_string(c.first), second = std::to_string(c.second);
+        SCOPED_TRACE("editor " + first + " closed first");
+        auto const result = run({ZIQ_EDITOR_TEST_BUNDLE, "--editors", "2", "-c",
+                                 "wait 200; editor 1; shot " + path("one.png") + "; editor 2; shot " +
+                                     path("two.png") + "; editor " + first + "; close; editor " + second +
+                                     "; click 20 20; wait 100; shot " + path("left" + second + ".png") +
+                                     "; key a; wait 100; shot " + path("keyed" + second + ".png") + "; close"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out.find("FAULT"), std::string::npos) << result.out;
+        // Each closing ends with the view's line; the last also unregisters.
+        size_t closed = 0;
+        for (size_t at = 0; (at = result.out.find("view: closed\n", at)) != std::string::npos; ++at)
+            ++closed;
+        EXPECT_EQ(closed, 2u) << result.out;
+        std::string const tail = "runloop: event handler unregistered\nview: closed\n";
+        EXPECT_EQ(result.out.substr(result.out.size() - tail.size()), tail);
+        EXPECT_TRUE(editorHostToolIs(colourAt("one.png", 160, 100, 10, 10), EditorHostToolBackground));
+        EXPECT_TRUE(editorHostToolIs(colourAt("two.png", 160, 100, 10, 10), EditorHostToolBackground));
+        EXPECT_TRUE(editorHostToolIs(colourAt("left" + second + ".png", 160, 100, 10, 10), EditorHostToolAccent));
+        EXPECT_TRUE(editorHostToolIs(colourAt("keyed" + second + ".png", 160, 100, 10, 10), EditorHostToolError));
+        EXPECT_TRUE(editorHostToolIs(colourAt("keyed" + second + ".png", 160, 100, 159, 99), EditorHostToolPanel));
+    }
+    auto const result = run({ZIQ_EDITOR_TEST_BUNDLE, "--editors", "2", "-c", "editor 3"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quendralux-editor-host: -c1:1: there is no editor 3 (--editors 2)\n");
 }
 
 // A view that leaves its handlers registered: the host says so, forgets

@@ -20,6 +20,7 @@
 #include "Core/MainLoopTestSupport.h"
 #include "Platform/CPlatWindow.h"
 #include "ProductVST3Fixture.h"
+#include "UI/Windows/CWindowRenderer.h"
 #include "plugins/Quendralux/CQuendraluxEditorUI.h"
 
 // Xlib's macros (Bool, None, ...) come after every framework header.
@@ -149,6 +150,21 @@ TEST_F(ProductEditorViewX11, TheEditorLivesInTheHostsWindowOnTheHostsLoop)
     // The Xvfb screen is 640 pixels wide: only what it shows can be read.
     EXPECT_EQ(pixelAt(child, 639, 214), ProductBackgroundColor);
     EXPECT_NE(pixelAt(child, 400, 100), ProductBackgroundColor);
+
+    // Hidden by the host (its window unmapped, as closing the host's editor
+    // window does): the timer runs on, but no frame is drawn; mapped again,
+    // frames follow and the panel is back.
+    auto* renderer = dynamic_cast<CWindowRenderer*>(static_cast<CAudioWrapperVST3Editor*>(view)->getWindowRenderer());
+    ASSERT_NE(renderer, nullptr);
+    XUnmapWindow(host.get(), parent);
+    turnHostLoop(3);
+    int32_t const hiddenAt = renderer->frameCounter;
+    turnHostLoop(20);
+    EXPECT_EQ(renderer->frameCounter, hiddenAt);
+    XMapWindow(host.get(), parent);
+    turnHostLoop(20);
+    EXPECT_GT(renderer->frameCounter, hiddenAt);
+    EXPECT_EQ(pixelAt(child, 400, 100), ProductPanelColor);
 
     // Removed: the window goes from the host's, the display closes, and its
     // fd leaves the host's loop.
