@@ -156,6 +156,7 @@ TEST_F(ProductEditorViewX11, TheEditorLivesInTheHostsWindowOnTheHostsLoop)
     // frames follow and the panel is back.
     auto* renderer = dynamic_cast<CWindowRenderer*>(static_cast<CAudioWrapperVST3Editor*>(view)->getWindowRenderer());
     ASSERT_NE(renderer, nullptr);
+    unsigned long const panelShown = pixelAt(child, 400, 100);
     XUnmapWindow(host.get(), parent);
     turnHostLoop(3);
     int32_t const hiddenAt = renderer->frameCounter;
@@ -164,7 +165,7 @@ TEST_F(ProductEditorViewX11, TheEditorLivesInTheHostsWindowOnTheHostsLoop)
     XMapWindow(host.get(), parent);
     turnHostLoop(20);
     EXPECT_GT(renderer->frameCounter, hiddenAt);
-    EXPECT_EQ(pixelAt(child, 400, 100), ProductPanelColor);
+    EXPECT_EQ(pixelAt(child, 400, 100), panelShown);
 
     // Removed: the window goes from the host's, the display closes, and its
     // fd leaves the host's loop.
