@@ -1,5 +1,8 @@
 #include "Audio/VST/CAudioWrapperVST3Editor.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -245,13 +248,20 @@ tresult CAudioWrapperVST3Editor::onSize(ViewRect* newSize)
     CFPUState guard;
     if (!newSize)
         return kInvalidArgument;
-    if (wrapper)
-        wrapper->setWindowSizeParam(newSize->getWidth(), newSize->getHeight());
-    // The platform window follows the host's only here.
-    CAudioEditorUI* ui = CAudioEditorUI::get();
-    if (windowRenderer && ui) {
-        long err = ui->resizeMainWindow(windowRenderer, newSize->getWidth(), newSize->getHeight());
-        CSystem::echoErrorCodeInfo(err);
+    // The host's rectangle is outside input: its sides are taken apart in 64
+    // bits, and only an editor that may resize follows a size it can draw.
+    int64_t const width = int64_t(newSize->right) - newSize->left;
+    int64_t const height = int64_t(newSize->bottom) - newSize->top;
+    bool const drawable = width > 0 && height > 0 && width <= MaxWindowSide && height <= MaxWindowSide;
+    if (drawable && canResize() == kResultTrue) {
+        if (wrapper)
+            wrapper->setWindowSizeParam(int(width), int(height));
+        // The platform window follows the host's only here.
+        CAudioEditorUI* ui = CAudioEditorUI::get();
+        if (windowRenderer && ui) {
+            long err = ui->resizeMainWindow(windowRenderer, int(width), int(height));
+            CSystem::echoErrorCodeInfo(err);
+        }
     }
     return EditorView::onSize(newSize);
 }
@@ -269,10 +279,13 @@ tresult CAudioWrapperVST3Editor::checkSizeConstraint(ViewRect* r)
     int minWidth = 0, minHeight = 0;
     if (!wrapper || !wrapper->getMinWindowSize(minWidth, minHeight))
         return kResultFalse;
-    if (minWidth > r->getWidth())
-        r->right = r->left + minWidth;
-    if (minHeight > r->getHeight())
-        r->bottom = r->top + minHeight;
+    // Grown in 64 bits and kept inside the coordinates a rectangle can hold.
+    auto grow = [](int32 from, int32& to, int minimum) {
+        if (int64_t(to) - from < minimum)
+            to = int32(std::min<int64_t>(int64_t(from) + minimum, INT32_MAX));
+    };
+    grow(r->left, r->right, minWidth);
+    grow(r->top, r->bottom, minHeight);
     return kResultTrue;
 }
 

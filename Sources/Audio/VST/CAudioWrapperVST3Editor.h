@@ -20,6 +20,8 @@ class CAudioWrapperVST3Editor : public vst::EditorView {
 public:
     static constexpr char const* DocumentName = "UserInterface.xml";
     static constexpr char const* PluginTech = "VST3 PlugIn Technology by Steinberg";
+    // Largest side a host may size the editor to, in pixels.
+    static constexpr int MaxWindowSide = 16384;
 
     // The rectangle starts at the core's editor size.
     explicit CAudioWrapperVST3Editor(CAudioWrapperVST3* wrapper);

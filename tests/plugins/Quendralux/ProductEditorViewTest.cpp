@@ -172,6 +172,13 @@ TEST_F(ProductEditorView, SizesFollowTheCoreBeforeAndAfterAttach)
     EXPECT_EQ(back.left, 10);
     EXPECT_EQ(back.bottom, 320);
     EXPECT_EQ(effect->windowWidth, EditorViewWidth);
+    // Wild rectangles (sides past 32 bits, negative, empty) are kept as
+    // given and change nothing else.
+    for (ViewRect wild : {ViewRect{INT32_MIN, 0, INT32_MAX, 10}, ViewRect{0, 0, -5, 100}, ViewRect{7, 7, 7, 7}}) {
+        EXPECT_EQ(view->onSize(&wild), kResultOk);
+        EXPECT_EQ(effect->windowWidth, EditorViewWidth);
+    }
+    view->onSize(&sized);
 
     // Without a minimum nothing is enforced; with one, the rectangle grows
     // to exactly it, keeping its corner, and a larger one stays.
@@ -189,6 +196,9 @@ TEST_F(ProductEditorView, SizesFollowTheCoreBeforeAndAfterAttach)
         {{5, 6, 105, 56}, {5, 6, 405, 206}},
         {{0, 0, 500, 100}, {0, 0, 500, 200}},
         {{0, 0, 800, 300}, {0, 0, 800, 300}},
+        // Near the end of the coordinates: grown as far as a rectangle holds.
+        {{INT32_MAX - 10, INT32_MAX - 300, INT32_MAX, INT32_MAX - 290},
+         {INT32_MAX - 10, INT32_MAX - 300, INT32_MAX, INT32_MAX - 100}},
     };
     for (auto const& c : cases) {
         ViewRect v = c.in;
