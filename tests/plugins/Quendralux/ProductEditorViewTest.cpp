@@ -20,6 +20,7 @@
 #include "ProductVST3Fixture.h"
 #include "UI/Graphics/CSectorMap.h"
 #include "UI/Params/CParamBridge.h"
+#include "UI/Text/CTextView.h"
 #include "UI/Windows/CEditorMainWindow.h"
 #include "UI/Windows/CWindowRenderer.h"
 
@@ -34,8 +35,10 @@ constexpr uintptr_t EditorViewHostWindow = 0x4a00007;
 constexpr int EditorViewWidth = 798;
 constexpr int EditorViewHeight = 215;
 constexpr ParamID EditorViewPreDelayId = 1;
-// The window round the panels: "Background" of the "Default" palette.
+// The window round the panels: "Background" of the "Default" palette; the
+// status line below them: "StatusBar".
 constexpr uint8_t EditorViewBackground[3] = {0x1c, 0x1d, 0x20};
+constexpr uint8_t EditorViewStatusBar[3] = {0x1a, 0x1b, 0x1e};
 
 // Mean brightness (r + g + b) of the pixels of x0..x1-1, y0..y1-1.
 double EditorViewBrightness(CPlatHeadlessTarget const& shown, int x0, int y0, int x1, int y1)
@@ -249,22 +252,25 @@ TEST_F(ProductEditorView, TheAttachedViewDrawsTheMainWindowInTheHostsWindow)
 
     // The first frame covers the whole window: every sector drawn. Round
     // the panels the background shows; the left panel (window x 8..300,
-    // y 7..206) lies in its shadow, with its frame, texture and light.
+    // y 7..189) lies in its shadow, with its frame, texture and light; the
+    // status line (y 195..211) runs below both.
     showFrame();
     EXPECT_EQ(renderer->sectorMap->paintedSectors.getItemCount(), 7 * 2);
     CPlatHeadlessTarget const& shown = window->getTarget();
     ASSERT_EQ(shown.getWidth(), EditorViewWidth);
     ASSERT_EQ(shown.getHeight(), EditorViewHeight);
-    for (auto [x, y] : {std::pair{0, 0}, std::pair{797, 214}, std::pair{400, 1}})
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{797, 214}, std::pair{400, 1}, std::pair{400, 194}})
         EXPECT_TRUE(std::equal(EditorViewBackground, EditorViewBackground + 3, shown.getPixel(x, y))) << x << ", " << y;
+    for (auto [x, y] : {std::pair{8, 195}, std::pair{789, 210}, std::pair{400, 203}})
+        EXPECT_TRUE(std::equal(EditorViewStatusBar, EditorViewStatusBar + 3, shown.getPixel(x, y))) << x << ", " << y;
     auto const at = [&](int x0, int y0, int x1, int y1) { return EditorViewBrightness(shown, x0, y0, x1, y1); };
     double const background = 0x1c + 0x1d + 0x20;
     double const inside = at(20, 140, 120, 160);
     // The shadow darkens the background under the panel's lower edge.
-    EXPECT_LT(at(20, 207, 120, 209), background - 4);
+    EXPECT_LT(at(20, 190, 120, 192), background - 4);
     // The frame's outline is darker than the fill it surrounds, on every side.
     EXPECT_LT(at(20, 7, 120, 8), inside - 20);
-    EXPECT_LT(at(20, 205, 120, 206), inside - 20);
+    EXPECT_LT(at(20, 188, 120, 189), inside - 20);
     EXPECT_LT(at(8, 100, 9, 140), inside - 20);
     EXPECT_LT(at(299, 100, 300, 140), inside - 20);
     // The texture's grain: the fill is not one colour.
@@ -287,10 +293,57 @@ TEST_F(ProductEditorView, TheAttachedViewDrawsTheMainWindowInTheHostsWindow)
     // Without shadows the background under the panel is plain again.
     root->findObject(CString("ui.style"))->setAttribute("ui-shadows", "false", true);
     showFrame();
-    EXPECT_EQ(at(20, 207, 120, 209), background);
+    EXPECT_EQ(at(20, 190, 120, 192), background);
 
     close(view);
     EXPECT_TRUE(backend().getWindows().empty());
+}
+
+TEST_F(ProductEditorView, TheStatusLineShowsTheHintUnderThePointer)
+{
+    CAudioWrapperVST3Editor* view = openView(&frame);
+    CObject* root = view->getEditorRoot();
+    showFrame();
+    auto const textOf = [root](char const* path) -> std::string {
+        auto* label = dynamic_cast<CTextView*>(root->findObject(CString(path)));
+        if (!label)
+            return "<no text view>";
+        label->editor->update();
+        return label->editor->getParagraphCount() == 1 ? narrow(label->editor->getParagraph(0)->text) : "<paragraphs>";
+    };
+    EXPECT_EQ(textOf("ui.main-window.panel-left-cell.panel-left.caption"), "Reverb");
+    EXPECT_EQ(textOf("ui.main-window.panel-right-cell.panel-right.caption"), "Tone and Output");
+
+    // The status line spans the window's foot, below the panels.
+    char const* const status = "ui.main-window.window-status.label";
+    auto* label = dynamic_cast<CTextView*>(root->findObject(CString(status)));
+    ASSERT_NE(label, nullptr);
+    CRectangle const area = label->viewArea->totalRect;
+    EXPECT_EQ(area.x, 8);
+    EXPECT_EQ(area.y, 195);
+    EXPECT_EQ(area.width, EditorViewWidth - 16);
+    EXPECT_EQ(area.height, 16);
+    EXPECT_EQ(textOf(status), "");
+
+    CWindowRenderer* renderer = rendererOf(view);
+    auto const moveTo = [renderer](double x, double y) {
+        CAttributeMap m;
+        m[CString("x")] = x;
+        m[CString("y")] = y;
+        EXPECT_EQ(renderer->runEvent("mouse-move", m), 0);
+    };
+    moveTo(150, 100);
+    EXPECT_EQ(textOf(status), "Reverb space: pre-delay, size, decay time and stereo width.");
+    moveTo(40, 20);
+    EXPECT_EQ(textOf(status), "Reverb space: pre-delay, size, decay time and stereo width.");
+    moveTo(500, 100);
+    EXPECT_EQ(textOf(status), "Tone and output: damping, equaliser and the wet and dry levels.");
+    // The status line itself and the window round the panels have none.
+    moveTo(500, 203);
+    EXPECT_EQ(textOf(status), "");
+    moveTo(500, 100);
+    ASSERT_EQ(renderer->runEvent("mouse-exit"), 0);
+    EXPECT_EQ(textOf(status), "");
 }
 
 TEST_F(ProductEditorView, AValueTheHostSetsReachesItsBridge)
