@@ -250,3 +250,47 @@ TEST_F(TextViewDraw, ScrollingToAParagraphCentresIt)
 }
 
 } // namespace
+
+TEST_F(TextViewDraw, AnAreaUpdateOpensTheRequestedKeyboard)
+{
+    CTextView* v = textView("field", {{"width", "100"}, {"height", "20"}, {"title", "abc"},
+                                      {"virtual-keyboard-tag", "ui:keyboard"}});
+    layout();
+    // A keyboard the view opened before and that is gone, and the one the
+    // window shows.
+    CAttributeMap created;
+    created["window"] = CString("ui.popup-1");
+    created["is-local-popup"] = 1;
+    ASSERT_EQ(v->runEvent("popup-created", created), 0);
+    ASSERT_EQ(window->setAttributeLiteral("last-virtual-keyboard", window->getFullName(), false), 0);
+    calls().clear();
+    v->isVirtualKeyboardCheckPending = true;
+    ASSERT_EQ(v->handleViewAreaUpdate(v->viewAreaTotal, v->viewAreaClip), 0);
+    EXPECT_FALSE(v->isVirtualKeyboardCheckPending);
+    EXPECT_EQ(calls(), std::vector<std::string>{narrow(window->getFullName()) + ":close-window"});
+    ASSERT_EQ(shared->requests.size(), 1u);
+    EXPECT_EQ(shared->requests[0].tag, "ui:keyboard");
+    EXPECT_EQ(shared->requests[0].attr("window-alignment"), "bottom-local-center");
+    // The new keyboard opens later; the gone one is not recorded.
+    EXPECT_EQ(narrow(window->getStringAttribute("last-virtual-keyboard")), "");
+    // Only a pending request opens one.
+    ASSERT_EQ(v->handleViewAreaUpdate(v->viewAreaTotal, v->viewAreaClip), 0);
+    EXPECT_EQ(shared->requests.size(), 1u);
+}
+
+TEST_F(TextViewDraw, ASelectionIsInvertedFromTheFirstTimeOneShows)
+{
+    CTextView* v = textView("field", {{"width", "100"}, {"height", "20"}, {"is-read-only", "false"},
+                                      {"title", "abc"}});
+    layout();
+    auto plain = paint(v);
+    EXPECT_FALSE(v->selectionRegionsActive);
+    v->editor->selectAll(true);
+    auto selected = paint(v);
+    EXPECT_TRUE(v->selectionRegionsActive);
+    EXPECT_NE(redAt(*selected, 7, 7), redAt(*plain, 7, 7)) << "between two glyphs";
+    v->editor->resetSelection(false);
+    auto cleared = paint(v);
+    EXPECT_TRUE(v->selectionRegionsActive);
+    EXPECT_EQ(redAt(*cleared, 7, 7), redAt(*plain, 7, 7));
+}
