@@ -7,67 +7,22 @@
 
 #include <string>
 
-#include "Core/CApplication.h"
-#include "Core/CLocalSettings.h"
-#include "Core/CNotifyServer.h"
-#include "Core/CObject.h"
-#include "Core/CTimer.h"
-#include "Platform/CPlatHeadlessWindow.h"
-#include "ProductStart.h"
-#include "UI/Graphics/CDynamicPalette.h"
+#include "ProductWindowBench.h"
 #include "UI/Text/CTextView.h"
-#include "UI/Views/CView.h"
-#include "UI/Windows/CStdEventBridge.h"
-#include "UI/Windows/CWindowRenderer.h"
-#include "UI/Windows/CWindowSharedData.h"
-#include "WindowBenchSupport.h"
 
 using namespace ziq;
 using namespace ziqbench;
 
 namespace {
 
-constexpr int TextWindowWidth = 798;
-constexpr int TextWindowHeight = 215;
-
-// root { ui (thread owner) { shared data, palette, window { renderer, four
-// columns of ten labels, a list of 200 paragraphs } } }
-struct CTextViewWindow {
-    CObject* root = new CObject;
-    CView* window = nullptr;
-    CWindowRenderer* renderer = nullptr;
-    bool isMade = false;
-
+// Four columns of ten labels and a list of 200 paragraphs in the product's
+// window.
+struct CTextViewWindow : CProductBenchWindow {
     explicit CTextViewWindow(int workers)
     {
-        if (!ziqbench::startProduct())
+        if (!open(workers, "font.base"))
             return;
-        LocalSettings.uiScale = 1.0;
-        if (!CObject::SharedObject.get()->findObjectInternal("font.base")
-            && CApplication::initSharedObject("SharedData.xml") != 0)
-            return;
-        registerOnce(CWindowSharedData::Tag, &CWindowSharedData::create, &CWindowSharedData::registerHandlers);
-        registerOnce(CDynamicPalette::Tag, &CDynamicPalette::create, &CDynamicPalette::registerHandlers);
-        registerOnce(CView::Tag, &CView::create, &CView::registerHandlers);
-        registerOnce(CWindowRenderer::Tag, &CWindowRenderer::create, &CWindowRenderer::registerHandlers);
         registerOnce(CTextView::Tag, &CTextView::create, &CTextView::registerHandlers);
-        root->initRoot();
-        root->setNotifyServer(new CNotifyServer);
-        CObject* ui = made(root, CStdEventBridge::Tag, "ui", {});
-        made(ui, CWindowSharedData::Tag, "window-shared-data", {});
-        made(ui, CDynamicPalette::Tag, "palette", {});
-        window = static_cast<CView*>(made(ui, CView::Tag, "win",
-                                          {{"is-root-view", "true"},
-                                           {"window-alignment", "bottom"},
-                                           {"palette", "Blue"},
-                                           {"color", "Background"},
-                                           {"width", std::to_string(TextWindowWidth)},
-                                           {"height", std::to_string(TextWindowHeight)}},
-                                          false));
-        renderer = static_cast<CWindowRenderer*>(made(window, CWindowRenderer::Tag, "window-renderer",
-                                                      {{"num-threads", std::to_string(workers)}}, false));
-        made(renderer, CTimer::Tag, "render-timer", {{"fps", "30"}});
-        renderer->initChilds();
         BenchAttrs const text{{"font-name", "shared::font.base"}, {"text-color", "Text"}, {"is-read-only", "true"},
                               {"text-alignment", "left"}};
         auto withText = [&](BenchAttrs more) {
@@ -102,29 +57,19 @@ struct CTextViewWindow {
         window->initChilds();  // "content-ready": the window and its first frame
         isMade = true;
     }
-    ~CTextViewWindow() { destroyTree(root); }
 };
 
 // Arg: worker threads.
 void ProductTextViewRedraw_ours(benchmark::State& state)
 {
     CTextViewWindow tree(int(state.range(0)));
-    if (!tree.isMade) {
-        state.SkipWithError("the text views could not be made");
-        return;
-    }
-    for (auto _ : state) {
-        tree.window->redrawAll();
-        tree.renderer->render();
-        CPlatHeadlessWindowBackend::instance().flushPaints();
-    }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    productWindowRedraws(state, tree, "the text views could not be made");
 }
 
 // As many pixels filled once, row by row.
 void ProductTextViewRedraw_base(benchmark::State& state)
 {
-    plainWindowFill(state, TextWindowWidth, TextWindowHeight);
+    plainWindowFill(state, CProductBenchWindow::Width, CProductBenchWindow::Height);
 }
 
 } // namespace
