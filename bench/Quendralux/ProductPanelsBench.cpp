@@ -5,69 +5,23 @@
 // fills as many pixels once. Counter "fps": frames a second.
 #include <benchmark/benchmark.h>
 
-#include <string>
 #include <utility>
 #include <vector>
 
-#include "Core/CApplication.h"
-#include "Core/CLocalSettings.h"
-#include "Core/CNotifyServer.h"
-#include "Core/CObject.h"
-#include "Core/CTimer.h"
-#include "Platform/CPlatHeadlessWindow.h"
-#include "ProductStart.h"
-#include "UI/Graphics/CDynamicPalette.h"
-#include "UI/Views/CView.h"
-#include "UI/Windows/CStdEventBridge.h"
-#include "UI/Windows/CWindowRenderer.h"
-#include "UI/Windows/CWindowSharedData.h"
-#include "WindowBenchSupport.h"
+#include "ProductWindowBench.h"
 
 using namespace ziq;
 using namespace ziqbench;
 
 namespace {
 
-constexpr int PanelsWidth = 798;
-constexpr int PanelsHeight = 215;
-
-// root { ui (thread owner) { shared data, palette, window { renderer, two
-// rows of six panels, each with its shadow, texture, light and gradient } } }
-struct CPanelsWindow {
-    CObject* root = new CObject;
-    CView* window = nullptr;
-    CWindowRenderer* renderer = nullptr;
-    bool isMade = false;
-
+// Two rows of six panels, each with its shadow, texture, light and
+// gradient, in the product's window.
+struct CPanelsWindow : CProductBenchWindow {
     explicit CPanelsWindow(int workers)
     {
-        if (!ziqbench::startProduct())
+        if (!open(workers, "is.frame"))
             return;
-        LocalSettings.uiScale = 1.0;
-        if (!CObject::SharedObject.get()->findObjectInternal("is.frame")
-            && CApplication::initSharedObject("SharedData.xml") != 0)
-            return;
-        registerOnce(CWindowSharedData::Tag, &CWindowSharedData::create, &CWindowSharedData::registerHandlers);
-        registerOnce(CDynamicPalette::Tag, &CDynamicPalette::create, &CDynamicPalette::registerHandlers);
-        registerOnce(CView::Tag, &CView::create, &CView::registerHandlers);
-        registerOnce(CWindowRenderer::Tag, &CWindowRenderer::create, &CWindowRenderer::registerHandlers);
-        root->initRoot();
-        root->setNotifyServer(new CNotifyServer);
-        CObject* ui = made(root, CStdEventBridge::Tag, "ui", {});
-        made(ui, CWindowSharedData::Tag, "window-shared-data", {});
-        made(ui, CDynamicPalette::Tag, "palette", {});
-        window = static_cast<CView*>(made(ui, CView::Tag, "win",
-                                                {{"is-root-view", "true"},
-                                                 {"window-alignment", "bottom"},
-                                                 {"palette", "Blue"},
-                                                 {"color", "Background"},
-                                                 {"width", std::to_string(PanelsWidth)},
-                                                 {"height", std::to_string(PanelsHeight)}},
-                                                false));
-        renderer = static_cast<CWindowRenderer*>(made(window, CWindowRenderer::Tag, "window-renderer",
-                                                            {{"num-threads", std::to_string(workers)}}, false));
-        made(renderer, CTimer::Tag, "render-timer", {{"fps", "30"}});
-        renderer->initChilds();
         BenchAttrs const full{{"placement", "overlay"}, {"width", "100%"}, {"height", "100%"}};
         auto withFull = [&](BenchAttrs more) {
             more.insert(more.begin(), full.begin(), full.end());
@@ -103,29 +57,19 @@ struct CPanelsWindow {
         window->initChilds();  // "content-ready": the window and its first frame
         isMade = true;
     }
-    ~CPanelsWindow() { destroyTree(root); }
 };
 
 // Arg: worker threads.
 void ProductPanelsRedraw_ours(benchmark::State& state)
 {
     CPanelsWindow tree(int(state.range(0)));
-    if (!tree.isMade) {
-        state.SkipWithError("the product's panels could not be made");
-        return;
-    }
-    for (auto _ : state) {
-        tree.window->redrawAll();
-        tree.renderer->render();
-        CPlatHeadlessWindowBackend::instance().flushPaints();
-    }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    productWindowRedraws(state, tree, "the product's panels could not be made");
 }
 
 // As many pixels filled once, row by row.
 void ProductPanelsRedraw_base(benchmark::State& state)
 {
-    plainWindowFill(state, PanelsWidth, PanelsHeight);
+    plainWindowFill(state, CProductBenchWindow::Width, CProductBenchWindow::Height);
 }
 
 } // namespace
