@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "UI/Text/TextTestSupport.h"
+#include "UI/Text/TextEditorTestSupport.h"
 
 using namespace ziq;
 using namespace ziqtest;
@@ -22,45 +22,7 @@ constexpr int KeysEscape = 0x7F01, KeysDelete = 0x7F03, KeysBackspace = 0x7F04, 
               KeysEnter = 0x7F06, KeysHome = 0x7F07, KeysEnd = 0x7F08, KeysPageDown = 0x7F0A,
               KeysLeft = 0x7F0B, KeysRight = 0x7F0C, KeysUp = 0x7F0D, KeysDown = 0x7F0E, KeysSelectAll = 0x7F14;
 
-// Glyphs advance 10, lines are 14 high and start at x 2; the wrap width is
-// 100, so no paragraph of the scripts wraps.
-class CTextEditorKeysFixture : public TextFixture {
-protected:
-    void SetUp() override
-    {
-        TextFixture::SetUp();
-        ASSERT_EQ(e.setFontObject(fontObject), 0);
-        e.setInnerBorder(2.0, 0.0, 4.0, 0.0);
-        e.setWrapWidth(100.0);
-        e.setTextAlignment(CTextWrapper::AlignLeft);
-    }
-
-    void start(std::vector<std::string> const& texts, int paragraph, int position)
-    {
-        e.clearParagraphs();
-        for (auto const& text : texts)
-            e.addParagraph(CString(text.c_str()));
-        e.update();
-        e.getCursorFromOffset(paragraph, position, e.cursor, false, true, false);
-        e.resetSelection(false);
-    }
-
-    std::vector<std::string> texts()
-    {
-        std::vector<std::string> out;
-        for (int p = 0; p < e.getParagraphCount(); ++p)
-            out.emplace_back(e.getParagraph(p)->text.c_str());
-        return out;
-    }
-
-    int paragraphOf(CTextEditor::CCursor const& c)
-    {
-        CTextWrapper::CLine const* line = c.lineTop < 0.0 ? nullptr : e.getLineAt(c.lineTop, false);
-        return line ? line->paragraph : -1;
-    }
-
-    CTextEditor e{&owner};
-};
+using CTextEditorKeysFixture = TextEditorFixture;
 
 TEST_F(CTextEditorKeysFixture, AcceptedCharacters)
 {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Core/CClipboard.h"
-#include "UI/Text/TextTestSupport.h"
+#include "UI/Text/TextEditorTestSupport.h"
 
 using namespace ziq;
 using namespace ziqtest;
@@ -16,27 +16,8 @@ namespace {
 constexpr int UndoKeyUndo = 0x7F18, UndoKeyRedo = 0x7F19, UndoKeyCut = 0x7F15, UndoKeyCopy = 0x7F16,
               UndoKeyPaste = 0x7F17;
 
-class CTextEditorUndoFixture : public TextFixture {
+class CTextEditorUndoFixture : public TextEditorFixture {
 protected:
-    void SetUp() override
-    {
-        TextFixture::SetUp();
-        ASSERT_EQ(e.setFontObject(fontObject), 0);
-        e.setInnerBorder(2.0, 0.0, 4.0, 0.0);
-        e.setWrapWidth(100.0);
-        e.setTextAlignment(CTextWrapper::AlignLeft);
-    }
-
-    void start(std::vector<std::string> const& texts, int paragraph, int position)
-    {
-        e.clearParagraphs();
-        for (auto const& text : texts)
-            e.addParagraph(CString(text.c_str()));
-        e.update();
-        e.getCursorFromOffset(paragraph, position, e.cursor, false, true, false);
-        e.resetSelection(false);
-    }
-
     void select(int paragraph1, int position1, int paragraph2, int position2)
     {
         e.getCursorFromOffset(paragraph1, position1, e.selectionStart, false, false, false);
@@ -44,19 +25,7 @@ protected:
         e.cursor = e.selectionEnd;
     }
 
-    std::vector<std::string> texts()
-    {
-        std::vector<std::string> out;
-        for (int p = 0; p < e.getParagraphCount(); ++p)
-            out.emplace_back(e.getParagraph(p)->text.c_str());
-        return out;
-    }
-
-    int cursorParagraph()
-    {
-        CTextWrapper::CLine const* line = e.cursor.lineTop < 0.0 ? nullptr : e.getLineAt(e.cursor.lineTop, false);
-        return line ? line->paragraph : -1;
-    }
+    int cursorParagraph() { return paragraphOf(e.cursor); }
 
     void press(int code)
     {
@@ -76,8 +45,6 @@ protected:
         CClipboard::getText(text);
         return text.c_str();
     }
-
-    CTextEditor e{&owner};
 };
 
 TEST_F(CTextEditorUndoFixture, Copies)
