@@ -20,6 +20,8 @@ constexpr KeyRow KeyTable[] = {
     {XK_KP_Enter, 0x7F06},  {XK_Escape, 0x7F01}, {XK_Delete, 0x7F03},     {XK_Home, 0x7F07},
     {XK_End, 0x7F08},       {XK_Prior, 0x7F09}, {XK_Next, 0x7F0A},        {XK_Left, 0x7F0B},
     {XK_Right, 0x7F0C},     {XK_Up, 0x7F0D},    {XK_Down, 0x7F0E},
+    // Insert types nothing itself; Ctrl+Insert and Shift+Insert are copy and paste.
+    {XK_Insert, 0x7F02},    {XK_KP_Insert, 0x7F02},
 };
 
 // Keysyms of Unicode characters outside Latin-1 carry the code point.

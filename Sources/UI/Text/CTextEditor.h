@@ -21,6 +21,16 @@ public:
         bool isSameAs(CCursor const& other) const;
     };
 
+    // One step of the edit history: the whole text and the cursor.
+    struct CUndoItem {
+        CCursor cursor;
+        int lineNumber = -1;  // the cursor's line in reading order; -1: none
+        CStructArray<CString, 32> paragraphTexts;
+    };
+
+    // Snapshots beyond this drop the oldest.
+    static constexpr int MaxUndoItems = 100;
+
     explicit CTextEditor(CTextOwner* owner);
 
     // Null when no line lies at y; a text of one line answers it for any y.
@@ -53,6 +63,37 @@ public:
     void handleCursorTimer();
     void updateCursor();
 
+    // Keys and text changes. Key codes are the window layer's: characters
+    // as their code, special keys from 0x7F01 up; isCtrl is the Control key.
+    void handleKeyPress(int keyCode, bool isCtrl, bool isShift, bool& isFinished);
+    // Empty: every character is accepted.
+    void setAcceptChars(CString const& chars);
+    bool isCharAccepted(int code) const;
+    // Both cut what does not fit under maxParagraphLength.
+    void insertAtCursor(CString const& text, bool moveCursor);
+    void insertAtCursor(int character, bool moveCursor);
+    void insertNewParagraphAtCursor();
+    // Deletes between two text positions and gives the start. A join of two
+    // paragraphs longer than maxParagraphLength is refused (false): the
+    // text stays whole rather than losing its tail.
+    bool deletePortion(int paragraph1, int position1, int paragraph2, int position2, int& resultParagraph,
+                       int& resultPosition);
+    void deleteAtCursor(CCursor& at, int count);
+    // False when the selected text could not be deleted (see deletePortion).
+    bool clearSelection(bool takeSnapshot);
+    // Signed steps to the next word boundary: in front of the next space or
+    // just after the previous one, else the paragraph's end or start.
+    int getNearestSpacePos(CCursor const& from, int direction);
+
+    // Clipboard and history.
+    void copyToClipboard();
+    void pasteFromClipboard();
+    void makeUndoSnapshot();
+    void undo();
+    void redo();
+    // Replaces text, cursor and selection by the snapshot at index.
+    void restoreHistoryState(int index);
+
     void redrawCursor(CCursor const& c);
     void redrawParagraph(int index);
     void redrawSelection();
@@ -60,9 +101,17 @@ public:
     CCursor cursor;
     bool isCursorShown = false;
     bool isBlinkHeld = false;
+    // Snapshots taken before changes; items past undoIndex + 1 are what redo
+    // reaches. At the newest edit undoIndex is the last item and the text
+    // shown is stored nowhere yet.
+    CStructArray<CUndoItem, 32> undoItems;
+    int undoIndex = -1;
     int hoveredParagraph = -1;
     bool isCancelled = false;
+    CArray<bool, 32> acceptChars;
     bool isSelectAllPending = false;
+    bool isLineFeedAccepted = true;
+    bool isParagraphAccepted = true;
     bool isParagraphHoverable = false;
     bool isParagraphSelectable = false;
     bool isReadOnly = false;
@@ -81,6 +130,17 @@ private:
     CCursor cursorAtPoint(double x, double y);
     // The backward preference of getCursorFromOffset.
     void findPreviousStop(CParagraph const& paragraph, int position, CCursor& out);
+
+    // Key moves: a step of positions, a jump to x on a line, a move by lines.
+    void stepHorizontally(int step, bool isCtrl, bool isShift);
+    void jumpHorizontally(bool toEnd, bool isCtrl, bool isShift);
+    void moveVertically(int lines, bool isShift);
+    void deleteByKey(int step, bool isCtrl);
+    // After a move: Shift extends the selection, else it collapses.
+    void placeSelectionEnd(bool isShift);
+    // The paragraph of the cursor's line, -1 when it is on no line.
+    int getCursorParagraph();
+    void storeSnapshot(int index);
 };
 
 } // namespace ziq

@@ -15,6 +15,9 @@ public:
     // The text's size may have changed: queue the owner's layout area, once,
     // for a new compact size.
     virtual void recompactTextArea() = 0;
+    // The whole text was replaced (a paste, a history step): queue the
+    // owner's whole area. Owners that draw nothing may ignore it.
+    virtual void redrawWholeView() {}
 };
 
 } // namespace ziq

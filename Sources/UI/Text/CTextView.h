@@ -199,6 +199,7 @@ public:
     // --- what the editor asks of its owner ---
     void redrawTextArea(CRectangle const& area) override;
     void recompactTextArea() override;
+    void redrawWholeView() override;
 
     static long _attrFontName(CObject* object, CAttribute& value);
     static long _attrIsParagraphHoverable(CObject* object, CAttribute& value);

@@ -195,6 +195,7 @@ TEST(CPlatX11EventTranslate, KeysAndTheirCodes)
         {XK_Delete, "\x7f", 0, 0x7F03},   {XK_Home, "", 0, 0x7F07},       {XK_End, "", 0, 0x7F08},
         {XK_Prior, "", 0, 0x7F09},        {XK_Next, "", 0, 0x7F0A},       {XK_Left, "", 0, 0x7F0B},
         {XK_Right, "", 0, 0x7F0C},        {XK_Up, "", 0, 0x7F0D},         {XK_Down, "", 0, 0x7F0E},
+        {XK_Insert, "", ShiftMask, 0x7F02}, {XK_KP_Insert, "", 0, 0x7F02},
         {XK_a, "a", 0, 97},               {XK_A, "A", ShiftMask, 65},     {XK_c, "c", ControlMask, 'c'},
         {XK_eacute, "\xe9", Mod1Mask, 0xE9},
         {0x010020AC, "", 0, 0x20AC},      // the euro sign as a Unicode keysym

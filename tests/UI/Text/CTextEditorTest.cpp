@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "UI/Text/TextTestSupport.h"
+#include "UI/Text/TextEditorTestSupport.h"
 
 using namespace ziq;
 using namespace ziqtest;
@@ -18,19 +18,8 @@ namespace {
 
 using Cursor = CTextEditor::CCursor;
 
-// Glyphs advance 10, lines are 14 high, left-aligned lines start at x 2
-// (borders 2 and 4), the wrap width is 100.
-class TextEditor : public TextFixture {
+class TextEditor : public TextEditorFixture {
 protected:
-    void SetUp() override
-    {
-        TextFixture::SetUp();
-        ASSERT_EQ(e.setFontObject(fontObject), 0);
-        e.setInnerBorder(2.0, 0.0, 4.0, 0.0);
-        e.setWrapWidth(100.0);
-        e.setTextAlignment(CTextWrapper::AlignLeft);
-    }
-
     void paragraphs(std::vector<char const*> const& texts)
     {
         e.clearParagraphs();
@@ -61,8 +50,6 @@ protected:
         for (int k = 0; k < 3; ++k)
             expectRect(e.selectedAreas[k], 0, 0, 0, 0, what);
     }
-
-    CTextEditor e{&owner};
 };
 
 TEST_F(TextEditor, LineAt)

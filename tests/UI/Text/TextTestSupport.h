@@ -127,9 +127,11 @@ class CRecordingTextOwner : public ziq::CTextOwner {
 public:
     std::vector<ziq::CRectangle> redraws;
     int recompacts = 0;
+    int wholeRedraws = 0;
 
     void redrawTextArea(ziq::CRectangle const& area) override { redraws.push_back(area); }
     void recompactTextArea() override { ++recompacts; }
+    void redrawWholeView() override { ++wholeRedraws; }
 };
 
 class TextFixture : public TreeFixture {

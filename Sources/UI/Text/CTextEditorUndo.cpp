@@ -1,0 +1,130 @@
+// The editor's clipboard exchange and its own edit history.
+#include "Core/CClipboard.h"
+#include "UI/Text/CTextEditor.h"
+#include "UI/Text/CTextOwner.h"
+
+namespace ziq {
+
+void CTextEditor::copyToClipboard()
+{
+    CLine const* startLine = getCursorLine(selectionStart);
+    CLine const* endLine = getCursorLine(selectionEnd);
+    if (!startLine || !endLine || isSelectionEmpty())
+        return;
+    int p1 = startLine->paragraph;
+    int q1 = selectionStart.position;
+    int p2 = endLine->paragraph;
+    int q2 = selectionEnd.position;
+    normalizeRange(p1, q1, p2, q2);
+    CString result;
+    if (p1 == p2) {
+        result = getParagraph(p1)->text.substr(q1, q2 - q1);
+    } else {
+        // Paragraphs go out as lines; a line feed inside one would read back
+        // as a paragraph break, so it travels as the markup tag.
+        for (int p = p1; p <= p2; ++p) {
+            CString const& text = getParagraph(p)->text;
+            CString part = p == p1 ? text.substr(q1) : p == p2 ? text.substr(0, q2) : text;
+            part.replace("\n", "[BR]");
+            result += part;
+            if (p < p2)
+                result += "\r\n";
+        }
+    }
+    CClipboard::setText(result);
+}
+
+void CTextEditor::pasteFromClipboard()
+{
+    CString text;
+    CClipboard::getText(text);
+    if (!acceptChars.isEmpty()) {
+        CString accepted;
+        for (int i = 0; i < text.getLength(); ++i) {
+            if (isCharAccepted(static_cast<int>(text[i])))
+                accepted += static_cast<int>(text[i]);
+        }
+        text = accepted;
+    }
+    CStructArray<CString, 32> lines;
+    text.split(lines, 10, true);
+    for (int i = 0; i < lines.getItemCount(); ++i) {
+        CString line = lines[i];
+        line.replace("\r", "");
+        line.replace("[BR]", "\n");
+        insertAtCursor(line, true);
+        if (i + 1 < lines.getItemCount())
+            insertNewParagraphAtCursor();
+    }
+    collapseSelection();
+}
+
+void CTextEditor::storeSnapshot(int index)
+{
+    update();
+    CUndoItem& item = undoItems[index];
+    item.cursor = cursor;
+    item.lineNumber = -1;
+    for (CLine const* line = getCursorLine(cursor); line; line = line->previous)
+        ++item.lineNumber;
+    item.paragraphTexts.clear();
+    for (int p = 0; p < paragraphs.getItemCount(); ++p)
+        item.paragraphTexts.add(paragraphs[p].text);
+    // The oldest steps go first once the history is full.
+    while (undoItems.getItemCount() > MaxUndoItems) {
+        undoItems.erase(0);
+        --undoIndex;
+    }
+}
+
+void CTextEditor::makeUndoSnapshot()
+{
+    ++undoIndex;
+    undoItems.setItemCount(undoIndex + 1);  // drops the redo branch
+    storeSnapshot(undoIndex);
+}
+
+void CTextEditor::undo()
+{
+    if (undoIndex < 0)
+        return;
+    if (undoIndex == undoItems.getItemCount() - 1) {
+        // The newest edit is in no snapshot yet: keep it for redo.
+        undoItems.setItemCount(undoIndex + 2);
+        storeSnapshot(undoIndex + 1);
+    }
+    restoreHistoryState(undoIndex);
+    --undoIndex;
+}
+
+void CTextEditor::redo()
+{
+    // The text shown is the item after undoIndex.
+    if (undoIndex + 2 > undoItems.getItemCount() - 1)
+        return;
+    ++undoIndex;
+    restoreHistoryState(undoIndex + 1);
+}
+
+void CTextEditor::restoreHistoryState(int index)
+{
+    if (index < 0 || index >= undoItems.getItemCount())
+        return;
+    CUndoItem const& item = undoItems[index];
+    clearParagraphs();
+    for (int p = 0; p < item.paragraphTexts.getItemCount(); ++p)
+        addParagraph(item.paragraphTexts[p]);
+    update();
+    cursor.position = item.cursor.position;
+    cursor.x = item.cursor.x;
+    cursor.targetX = item.cursor.targetX;
+    CLine const* line = lineIndex.getItemCount() == 0 ? nullptr : lineIndex.begin()->value;
+    for (int n = 0; n < item.lineNumber && line; ++n)
+        line = line->next;
+    cursor.lineTop = line ? line->indexTop : -1.0;
+    collapseSelection();
+    if (ownerView)
+        ownerView->redrawWholeView();
+}
+
+} // namespace ziq
