@@ -91,6 +91,8 @@ public:
     void makeUndoSnapshot();
     void undo();
     void redo();
+    // An edit made after an undo ends the redo branch: a redo would overwrite it.
+    void endRedoBranch();
     // Replaces text, cursor and selection by the snapshot at index.
     void restoreHistoryState(int index);
 

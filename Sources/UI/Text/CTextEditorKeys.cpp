@@ -256,6 +256,7 @@ void CTextEditor::insertAtCursor(CString const& text, bool moveCursor)
     int const room = limit - old.getLength();
     if (room < 1)
         return;
+    endRedoBranch();
     int const n = std::min(text.getLength(), room);
     int const k = std::clamp(cursor.position, 0, old.getLength());
     CString changed = old.substr(0, k);
@@ -276,6 +277,7 @@ void CTextEditor::insertAtCursor(int character, bool moveCursor)
     CString const& old = getParagraph(p)->text;
     if (maxParagraphLength > 0 && maxParagraphLength - old.getLength() < 1)
         return;
+    endRedoBranch();
     int const k = std::clamp(cursor.position, 0, old.getLength());
     CString changed = old.substr(0, k);
     changed += character;
@@ -292,6 +294,7 @@ void CTextEditor::insertNewParagraphAtCursor()
     int const p = getCursorParagraph();
     if (p < 0)
         return;
+    endRedoBranch();
     CString const old = getParagraph(p)->text;
     int const k = std::clamp(cursor.position, 0, old.getLength());
     redrawParagraph(p);
@@ -314,6 +317,7 @@ bool CTextEditor::deletePortion(int paragraph1, int position1, int paragraph2, i
     joined += getParagraph(paragraph2)->text.substr(position2);
     if (paragraph1 != paragraph2 && maxParagraphLength > 0 && joined.getLength() > maxParagraphLength)
         return false;
+    endRedoBranch();
     redrawCursor(cursor);
     redrawParagraph(paragraph1);
     for (int p = paragraph2; p > paragraph1; --p) {

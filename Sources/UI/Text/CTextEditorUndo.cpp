@@ -84,6 +84,12 @@ void CTextEditor::makeUndoSnapshot()
     storeSnapshot(undoIndex);
 }
 
+void CTextEditor::endRedoBranch()
+{
+    if (undoIndex + 2 < undoItems.getItemCount())
+        makeUndoSnapshot();
+}
+
 void CTextEditor::undo()
 {
     if (undoIndex < 0)

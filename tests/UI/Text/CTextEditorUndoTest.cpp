@@ -150,6 +150,20 @@ TEST_F(CTextEditorUndoFixture, UndoThenRedoReturnsToTheLatestEdit)
     EXPECT_EQ(e.undoIndex, -1);
 }
 
+TEST_F(CTextEditorUndoFixture, TypingAfterAnUndoIsNeverOverwrittenByRedo)
+{
+    start({""}, 0, 0);
+    type("ab cd");
+    press(UndoKeyUndo);
+    type("x");  // no snapshot of its own
+    press(UndoKeyRedo);
+    EXPECT_EQ(texts(), std::vector<std::string>({"abx"}));
+    press(UndoKeyUndo);
+    EXPECT_EQ(texts(), std::vector<std::string>({"ab"}));
+    press(UndoKeyRedo);
+    EXPECT_EQ(texts(), std::vector<std::string>({"abx"}));
+}
+
 TEST_F(CTextEditorUndoFixture, UndoAcrossParagraphsAndTheRedoBranch)
 {
     start({"ab", "cd", "ef"}, 2, 1);
