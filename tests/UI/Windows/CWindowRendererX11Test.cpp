@@ -5,8 +5,6 @@
 
 #if ZIQ_HAVE_X11
 
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -24,6 +22,10 @@
 #include "UI/WindowGroupTestSupport.h"
 #include "UI/Windows/CDragInfo.h"
 #include "UI/Windows/CKeyboardHook.h"
+
+// After the framework's headers, whose names X's macros ("Bool") would take.
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 using namespace ziq;
 using namespace ziqtest;
