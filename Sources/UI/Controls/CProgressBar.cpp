@@ -82,8 +82,10 @@ long CProgressBar::setCurrentProgress(double progress)
     // editor gone): the copy outlives it, and after such a pass nothing of
     // the window is touched. The flag's lock is held only to read it.
     CRefCountVariable<bool> const released(*releasedFlag);
-    while (isPaused) {
-        bool const isLive = CWindowSharedData::processApplicationEvents(true, EventsPerPass);
+    // Passes that wait for an event while paused, then one that takes only
+    // what is queued.
+    for (bool isWaiting = isPaused;; isWaiting = isPaused) {
+        bool const isLive = CWindowSharedData::processApplicationEvents(isWaiting, EventsPerPass);
         if (released.get())
             return 0;
         if (!isLive) {
@@ -91,15 +93,9 @@ long CProgressBar::setCurrentProgress(double progress)
             isPaused = false;
             return 0;
         }
+        if (!isWaiting)
+            return 0;
     }
-    bool const isLive = CWindowSharedData::processApplicationEvents(false, EventsPerPass);
-    if (released.get())
-        return 0;
-    if (!isLive) {
-        isCancelled = true;
-        isPaused = false;
-    }
-    return 0;
 }
 
 long CProgressBar::setOverallProgress(double progress)
