@@ -79,9 +79,35 @@ struct CIdleBridge : ziq::CObjectEventBridge {
     long bridgeEvent(ziq::CAttributeMap const&) override { return 0; }
 };
 
-// A root view that brings its own renderer with the render and deactivate
-// timers, as the document's window templates do; "is-main-renderer" makes
-// it the editor's main window.
+// What the document's window templates give a root view: its own renderer
+// "window-renderer" with the render and deactivate timers; "is-main-renderer"
+// on the root makes it the editor's main window. For a root's initAttrs.
+inline long addOwnRenderer(ziq::CObject* root)
+{
+    ziq::CObject* renderer = nullptr;
+    if (long err = root->addChild(renderer, ziq::CWindowRenderer::Tag, "window-renderer", false))
+        return err;
+    if (long err = renderer->setAttribute("timer-tag", "core:timer", false))
+        return err;
+    if (root->getBoolAttribute("is-main-renderer")) {
+        if (long err = renderer->setAttribute("is-main-window", "true", false))
+            return err;
+    }
+    if (long err = renderer->init())
+        return err;
+    if (long err = renderer->initAttrs())
+        return err;
+    for (char const* name : {"render-timer", "deactivate-timer"}) {
+        ziq::CAttributeMap attrs;
+        attrs["fps"] = 30;
+        ziq::CObject* timer = nullptr;
+        if (long err = renderer->createChild(timer, "core:timer", name, false, &attrs, nullptr))
+            return err;
+    }
+    return renderer->initChilds();
+}
+
+// A root view that brings its own renderer.
 class CPopupCycleRoot : public CPaintView {
 public:
     static constexpr char const* Tag = "test:popup-cycle-root";
@@ -91,27 +117,7 @@ public:
     {
         if (long err = CPaintView::initAttrs())
             return err;
-        ziq::CObject* renderer = nullptr;
-        if (long err = addChild(renderer, ziq::CWindowRenderer::Tag, "window-renderer", false))
-            return err;
-        if (long err = renderer->setAttribute("timer-tag", "core:timer", false))
-            return err;
-        if (getBoolAttribute("is-main-renderer")) {
-            if (long err = renderer->setAttribute("is-main-window", "true", false))
-                return err;
-        }
-        if (long err = renderer->init())
-            return err;
-        if (long err = renderer->initAttrs())
-            return err;
-        for (char const* name : {"render-timer", "deactivate-timer"}) {
-            ziq::CAttributeMap attrs;
-            attrs["fps"] = 30;
-            ziq::CObject* timer = nullptr;
-            if (long err = renderer->createChild(timer, "core:timer", name, false, &attrs, nullptr))
-                return err;
-        }
-        return renderer->initChilds();
+        return addOwnRenderer(this);
     }
 };
 

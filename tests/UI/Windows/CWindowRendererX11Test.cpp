@@ -5,8 +5,6 @@
 
 #if ZIQ_HAVE_X11
 
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -25,96 +23,17 @@
 #include "UI/Windows/CDragInfo.h"
 #include "UI/Windows/CKeyboardHook.h"
 
+// After the framework's headers, whose names X's macros ("Bool") would take.
+#include <X11/keysym.h>
+
+#include "UI/X11HostTestSupport.h"
+
 using namespace ziq;
 using namespace ziqtest;
 
 namespace {
 
-// An Xvfb, a connection playing the host, and our backend on the display.
-struct CWindowRendererX11Host {
-    ziqtest::X11Server server;
-    std::unique_ptr<Display, ziqtest::DisplayCloser> host;
-    std::unique_ptr<CPlatX11WindowBackend> x11;
-
-    bool start()
-    {
-        if (!server.startXvfb(24))
-            return false;
-        mainLoop().setMainThread();
-        host.reset(XOpenDisplay(server.name.c_str()));
-        x11 = std::make_unique<CPlatX11WindowBackend>(server.name.c_str());
-        EXPECT_TRUE(host && x11->isOpen());
-        x11->attach();
-        return true;
-    }
-
-    Window hostWindow(int x, int y, int w, int h)
-    {
-        Display* d = host.get();
-        Window const window = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, unsigned(w), unsigned(h), 0, 0, 0);
-        XSetWindowAttributes a{};
-        a.override_redirect = True;
-        XChangeWindowAttributes(d, window, CWOverrideRedirect, &a);
-        XMapWindow(d, window);
-        XSync(d, False);
-        return window;
-    }
-
-    // What a host's run loop does for a while: our events, then a pump.
-    void settle()
-    {
-        for (int i = 0; i < 4; ++i) {
-            XSync(host.get(), False);
-            XSync(x11->getDisplay()->getDisplay(), False);
-            x11->getDisplay()->processEvents();
-            drainLoop();
-        }
-    }
-
-    void send(Window to, XEvent event, long mask)
-    {
-        event.xany.window = to;
-        XSendEvent(host.get(), to, False, mask, &event);
-        settle();
-    }
-
-    static XEvent buttonEvent(int type, unsigned int number, int x, int y, int rootX, int rootY, unsigned int state = 0)
-    {
-        XEvent e{};
-        e.xbutton.type = type;
-        e.xbutton.button = number;
-        e.xbutton.x = x;
-        e.xbutton.y = y;
-        e.xbutton.x_root = rootX;
-        e.xbutton.y_root = rootY;
-        e.xbutton.state = state;
-        e.xbutton.time = CurrentTime;
-        return e;
-    }
-
-    static Window xWindowOf(ziq::CObject* rendererOrRoot)
-    {
-        auto* renderer = dynamic_cast<CWindowRenderer*>(rendererOrRoot);
-        if (!renderer && rendererOrRoot)
-            renderer = dynamic_cast<CWindowRenderer*>(rendererOrRoot->findObject(".window-renderer"));
-        auto* native = renderer ? dynamic_cast<CPlatX11Window*>(renderer->nativeWindow) : nullptr;
-        return native ? native->getWindow() : 0;
-    }
-
-    // Whether the window is among the root's children now.
-    bool isOnDesktop(Window window)
-    {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        XQueryTree(host.get(), DefaultRootWindow(host.get()), &root, &parent, &children, &count);
-        bool const found = std::find(children, children + count, window) != children + count;
-        if (children)
-            XFree(children);
-        return found;
-    }
-};
-
-class CWindowRendererX11Test : public RendererFixture, public CWindowRendererX11Host {
+class CWindowRendererX11Test : public RendererFixture, public X11HostFixture {
 protected:
     void SetUp() override
     {
@@ -151,7 +70,7 @@ protected:
 
 // The editor with its real window group: a main window in the host's
 // window with a "button" along its top that opens popups.
-class CWindowRendererX11GroupTest : public WindowGroupFixture, public CWindowRendererX11Host {
+class CWindowRendererX11GroupTest : public WindowGroupFixture, public X11HostFixture {
 protected:
     void SetUp() override
     {
