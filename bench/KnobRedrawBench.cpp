@@ -40,9 +40,6 @@ struct CKnobWindow {
 
     explicit CKnobWindow(int workers)
     {
-        registerOnce(CStdEventBridge::Tag, &CStdEventBridge::create, &CObject::registerHandlers);
-        registerOnce(CWindowSharedData::Tag, &CWindowSharedData::create, &CWindowSharedData::registerHandlers);
-        registerOnce(CDynamicPalette::Tag, &CDynamicPalette::create, &CDynamicPalette::registerHandlers);
         registerOnce(CGlobalSettings::Tag, &CGlobalSettings::create, &CGlobalSettings::registerHandlers);
         registerOnce(CView::Tag, &CView::create, &CView::registerHandlers);
         registerOnce(CWindowRenderer::Tag, &CWindowRenderer::create, &CWindowRenderer::registerHandlers);
@@ -53,13 +50,7 @@ struct CKnobWindow {
         for (int i = 0; i < 85; ++i)
             ziqtest::putSolidImage(frames, i, 70, 74, 3);
         frames.setRange(CString(), 0, 84);
-        shared->initRoot();
-        CObject::SharedObject = shared;
-        root->initRoot();
-        root->setNotifyServer(new CNotifyServer);
-        CObject* ui = made(root, CStdEventBridge::Tag, "ui", {});
-        made(ui, CWindowSharedData::Tag, "window-shared-data", {});
-        made(ui, CDynamicPalette::Tag, "palette", {});
+        CObject* ui = ziqbench::makeUITree(root, shared);
         made(ui, CGlobalSettings::Tag, "global-settings", {});
         window = static_cast<CView*>(
             made(ui, CView::Tag, "win", {{"is-root-view", "true"}, {"width", "798"}, {"height", "215"}}, false));
