@@ -11,7 +11,11 @@
 #include <vector>
 
 #include "Core/CApplication.h"
+#include "Core/CNotifyServer.h"
 #include "Core/CObject.h"
+#include "UI/Graphics/CDynamicPalette.h"
+#include "UI/Windows/CStdEventBridge.h"
+#include "UI/Windows/CWindowSharedData.h"
 
 namespace ziqbench {
 
@@ -46,6 +50,24 @@ inline ziq::CObject* made(ziq::CObject* parent, char const* tag, char const* nam
     if (withChildren)
         o->initChilds();
     return o;
+}
+
+// The shared root and the tree's root made ready, and under the root "ui",
+// a thread owner, with the windows' shared data and the palette; returns "ui".
+inline ziq::CObject* makeUITree(ziq::CObject* root, ziq::CObject* shared)
+{
+    registerOnce(ziq::CStdEventBridge::Tag, &ziq::CStdEventBridge::create, &ziq::CObject::registerHandlers);
+    registerOnce(ziq::CWindowSharedData::Tag, &ziq::CWindowSharedData::create,
+                 &ziq::CWindowSharedData::registerHandlers);
+    registerOnce(ziq::CDynamicPalette::Tag, &ziq::CDynamicPalette::create, &ziq::CDynamicPalette::registerHandlers);
+    shared->initRoot();
+    ziq::CObject::SharedObject = shared;
+    root->initRoot();
+    root->setNotifyServer(new ziq::CNotifyServer);
+    ziq::CObject* ui = made(root, ziq::CStdEventBridge::Tag, "ui", {});
+    made(ui, ziq::CWindowSharedData::Tag, "window-shared-data", {});
+    made(ui, ziq::CDynamicPalette::Tag, "palette", {});
+    return ui;
 }
 
 // A window's pixels (w x h) filled once a frame, row by row.

@@ -74,20 +74,11 @@ struct CWindowTree {
 
     CWindowTree(int scale, int workers)
     {
-        registerOnce(CStdEventBridge::Tag, &CStdEventBridge::create, &CObject::registerHandlers);
-        registerOnce(CWindowSharedData::Tag, &CWindowSharedData::create, &CWindowSharedData::registerHandlers);
-        registerOnce(CDynamicPalette::Tag, &CDynamicPalette::create, &CDynamicPalette::registerHandlers);
         registerOnce(CView::Tag, &CView::create, &CView::registerHandlers);
         registerOnce("bench:tile-view", &CTileView::create, &CView::registerHandlers);
         registerOnce(CWindowRenderer::Tag, &CWindowRenderer::create, &CWindowRenderer::registerHandlers);
         registerOnce(CTimer::Tag, &CTimer::create, &CTimer::registerHandlers);
-        shared->initRoot();
-        CObject::SharedObject = shared;
-        root->initRoot();
-        root->setNotifyServer(new CNotifyServer);
-        CObject* ui = made(root, CStdEventBridge::Tag, "ui", {});
-        made(ui, CWindowSharedData::Tag, "window-shared-data", {});
-        made(ui, CDynamicPalette::Tag, "palette", {});
+        CObject* ui = ziqbench::makeUITree(root, shared);
         window = static_cast<CView*>(made(ui, "bench:tile-view", "win",
                                           {{"is-root-view", "true"},
                                            {"window-alignment", "bottom"},

@@ -1,0 +1,47 @@
+#pragma once
+// "ui:knob-labels": the scale of a knob, one small label for each value of
+// the child value list ".scale", on an arc of 252 degrees around the view's
+// centre from lower left over the top to lower right. The labels are views
+// made from the run-time template named by "knob-labels-label-tag"; they are
+// remade whenever the list announces new values and placed on every layout
+// pass. The knob shows and hides the whole through the view state "show".
+#include "Core/CArray.h"
+#include "Core/CTarget.h"
+#include "UI/Controls/CPicture.h"
+#include "UI/Params/CValueList.h"
+
+namespace ziq {
+
+class CKnobLabels : public CPicture {
+public:
+    static constexpr char const* Tag = "ui:knob-labels";
+    // Unscaled sizes: distance of a label's centre from the view's centre,
+    // and a label's width and height.
+    static constexpr double Radius = 38.0;
+    static constexpr double LabelWidth = 16.0;
+    static constexpr double LabelHeight = 12.0;
+
+    // In value order; null where no label was made. Children of this view.
+    CArray<CView*, 32> labels;
+    double radius = 0.0;  // window pixels, as the two sizes
+    double labelWidth = 0.0;
+    double labelHeight = 0.0;
+    CTarget<CValueList*> scale;
+
+    ~CKnobLabels() override;
+    static CObject* create();
+    static void registerHandlers(CObjectHandlers& handlers);
+    static long registerClass();
+
+    long initChilds() override;
+    long handleViewAreaUpdate(CRectangle const& total, CRectangle const& clip) override;
+
+    virtual long onScaleValuesChange();
+    static long _onScaleValuesChange(CObject* object);
+
+private:
+    // The next layout pass reports this view's area even when unchanged.
+    void queueAreaUpdate();
+};
+
+} // namespace ziq

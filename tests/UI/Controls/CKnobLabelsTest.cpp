@@ -1,0 +1,198 @@
+// Knob labels: one label per scale value on an arc around the view's
+// centre, remade for every new list of values.
+#include "UI/Controls/CKnobLabels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ControlsTestSupport.h"
+#include "Core/CResourceReader.h"
+#include "Core/DocumentBytes.h"
+#include "Core/MainLoopTestSupport.h"
+#include "UI/Params/CValueList.h"
+
+using namespace ziq;
+using namespace ziqtest;
+
+namespace {
+
+struct KnobLabelsOffset {
+    double x, y;
+};
+
+class KnobLabelsTest : public ControlsFixture {
+protected:
+    void SetUp() override
+    {
+        ControlsFixture::SetUp();
+        ensureClass(CKnobLabels::Tag, &CKnobLabels::create, &CKnobLabels::registerHandlers);
+        ensureClass(CValueList::Tag, &CValueList::create, &CValueList::registerHandlers);
+        // Under a thread owner whose bridge runs through the main loop: the
+        // labels hear their list, and old labels go at the next pump.
+        ensureClass(CLoopOwner::Tag, &CLoopOwner::create, &CObject::registerHandlers);
+        root = windowRoot("knob-win", {{"palette", "Blue"}, {"width", "800"}, {"height", "500"}},
+                          build(holder, "loop", CLoopOwner::Tag));
+        // The label template, in the shared tree as the product declares it.
+        DocBytes d;
+        d.node({}).children(2);
+        d.templateLeaf("test:knob-label", "ui:view", {{"is-click-through", "true"}});
+        d.templateLeaf("test:knob-not-a-view", "core:object", {});
+        doc = d.bytes();
+        CString const name("knob-labels-test.xml");
+        CResourceReader::MemoryResList[name] = {doc.data(), int(doc.size())};
+        EXPECT_EQ(CObject::SharedObject.get()->loadXMLData(name, true), 0);
+        CResourceReader::MemoryResList.erase(name);
+    }
+
+    // A labels view of 100 x 80 at the window's top-left corner with a
+    // value list ".scale" of `values` (none when `values` is null).
+    CKnobLabels* makeLabels(char const* name, std::vector<char const*> const* values, long* err = nullptr,
+                            char const* tag = "test:knob-label")
+    {
+        auto* v = static_cast<CKnobLabels*>(add(root, name, CKnobLabels::Tag));
+        for (auto const& [k, value] : Attrs{{"placement", "overlay"}, {"width", "100"}, {"height", "80"}})
+            EXPECT_EQ(v->setAttribute(k, value, false), 0);
+        if (tag) {
+            EXPECT_EQ(v->setAttribute("knob-labels-label-tag", tag, false), 0);
+        }
+        EXPECT_EQ(v->init(), 0);
+        EXPECT_EQ(v->initAttrs(), 0);
+        if (values)
+            setValues(build(v, "scale", CValueList::Tag), *values, false);
+        long const e = v->initChilds();
+        if (err) {
+            *err = e;
+        } else {
+            EXPECT_EQ(e, 0) << firstLineOf(e);
+        }
+        layout();
+        return v;
+    }
+
+    static void setValues(CObject* list, std::vector<char const*> const& values, bool expectOk = true)
+    {
+        CStructArray<CString, 32> entries;
+        for (char const* v : values)
+            entries.add(CString(v));
+        long const e = static_cast<CValueList*>(list)->setValues(entries);
+        if (expectOk) {
+            EXPECT_EQ(e, 0);
+        } else {
+            isError(e);
+        }
+    }
+
+    // Each label's centre from the view's centre, in layout units.
+    static std::vector<KnobLabelsOffset> offsets(CKnobLabels* v)
+    {
+        std::vector<KnobLabelsOffset> out;
+        CRectangle const& area = v->viewArea->totalRect;
+        double const scale = CPicture::getUIScale();
+        for (int i = 0; i < v->labels.getItemCount(); ++i) {
+            CRectangle const& r = v->labels[i]->viewArea->totalRect;
+            out.push_back({(r.x + r.width / 2 - area.x - area.width / 2) / scale,
+                           (r.y + r.height / 2 - area.y - area.height / 2) / scale});
+        }
+        return out;
+    }
+
+    static void expectOffsets(CKnobLabels* v, std::vector<KnobLabelsOffset> const& want)
+    {
+        auto const got = offsets(v);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_NEAR(got[i].x, want[i].x, 0.01) << i;
+            EXPECT_NEAR(got[i].y, want[i].y, 0.01) << i;
+        }
+    }
+
+    std::vector<uint8_t> doc;
+};
+
+std::vector<char const*> const KnobLabelsSeven{"0", "10", "20", "30", "40", "50", "60"};
+std::vector<KnobLabelsOffset> const KnobLabelsSevenOffsets{{-30.74, 22.34}, {-37.79, -3.97}, {-25.43, -28.24},
+                                                          {0, -38},         {25.43, -28.24}, {37.79, -3.97},
+                                                          {30.74, 22.34}};
+
+} // namespace
+
+TEST_F(KnobLabelsTest, SevenValuesLieOnTheArcInOrder)
+{
+    CKnobLabels* v = makeLabels("labels", &KnobLabelsSeven);
+    ASSERT_EQ(v->labels.getItemCount(), 7);
+    expectOffsets(v, KnobLabelsSevenOffsets);
+    for (int i = 0; i < 7; ++i) {
+        CView* label = v->labels[i];
+        EXPECT_EQ(label->getParent(), v);
+        EXPECT_EQ(label->getStringAttribute("title"), KnobLabelsSeven[i]);
+        EXPECT_EQ(label->getStringAttribute("text-alignment"), "center");
+        EXPECT_EQ(label->viewArea->totalRect.width, 16.0);
+        EXPECT_EQ(label->viewArea->totalRect.height, 12.0);
+    }
+}
+
+TEST_F(KnobLabelsTest, AtUIScaleTwoTheArcAndLabelsDoubleWhileTheirAttributesStay)
+{
+    LocalSettings.uiScale = 2.0;
+    CKnobLabels* v = makeLabels("labels", &KnobLabelsSeven);
+    EXPECT_EQ(v->radius, 76.0);
+    expectOffsets(v, KnobLabelsSevenOffsets);  // in layout units
+    CView* label = v->labels[3];
+    EXPECT_EQ(label->viewArea->totalRect.width, 32.0);
+    EXPECT_EQ(label->viewArea->totalRect.height, 24.0);
+    EXPECT_EQ(label->getDoubleAttribute("width"), 16.0);
+    EXPECT_EQ(label->getDoubleAttribute("height"), 12.0);
+}
+
+TEST_F(KnobLabelsTest, OneTwoOrNoValues)
+{
+    std::vector<char const*> const one{"5"}, two{"lo", "hi"};
+    expectOffsets(makeLabels("one", &one), {{0, -38}});
+    expectOffsets(makeLabels("two", &two), {{-30.74, 22.34}, {30.74, 22.34}});
+    CKnobLabels* v = makeLabels("none", &KnobLabelsSeven);
+    setValues(v->findObject(".scale"), {});
+    EXPECT_EQ(v->labels.getItemCount(), 0);
+    drainLoop();
+    EXPECT_EQ(v->getChildCount(), 1);  // only the list is left
+}
+
+TEST_F(KnobLabelsTest, ANewListRemakesEveryLabel)
+{
+    CKnobLabels* v = makeLabels("labels", &KnobLabelsSeven);
+    uint64_t const firstSerial = v->labels[0]->getSerial();
+    std::vector<char const*> renamed{"a", "b", "c", "d", "e", "f", "g"};
+    setValues(v->findObject(".scale"), renamed);
+    drainLoop();
+    layout();
+    ASSERT_EQ(v->labels.getItemCount(), 7);
+    EXPECT_NE(v->labels[0]->getSerial(), firstSerial);
+    EXPECT_EQ(v->labels[6]->getStringAttribute("title"), "g");
+    EXPECT_EQ(v->getChildCount(), 8);  // the list and the new labels
+    expectOffsets(v, KnobLabelsSevenOffsets);
+}
+
+TEST_F(KnobLabelsTest, WithoutATemplateTheMissingTemplateIsReportedOnlyWhenThereAreValues)
+{
+    long err = 0;
+    makeLabels("untagged", &KnobLabelsSeven, &err, nullptr);
+    EXPECT_EQ(firstLineOf(err), "Run-time template '' does not exist.");
+    std::vector<char const*> const none;
+    makeLabels("untagged-empty", &none, &err, nullptr);
+    EXPECT_EQ(err, 0);
+
+    // A template that makes no view.
+    makeLabels("not-a-view", &KnobLabelsSeven, &err, "test:knob-not-a-view");
+    EXPECT_EQ(firstLineOf(err), "Unable to create scale labels.");
+}
+
+TEST_F(KnobLabelsTest, WithoutAScaleListThereAreNoLabels)
+{
+    CKnobLabels* v = makeLabels("labels", nullptr);
+    EXPECT_EQ(v->labels.getItemCount(), 0);
+    EXPECT_EQ(v->getChildCount(), 0);
+}
