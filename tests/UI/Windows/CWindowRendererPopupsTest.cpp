@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/CPlatHeadlessWindow.h"
 #include "UI/WindowGroupTestSupport.h"
 
 namespace ziqtest {
