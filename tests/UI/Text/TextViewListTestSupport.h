@@ -9,6 +9,7 @@
 // y = 14 i + 7.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,18 +32,25 @@ class CTextViewListLog : public ziq::CObject {
 public:
     static constexpr char const* Tag = "test:textview-list-log";
     static ziq::CObject* create() { return new CTextViewListLog; }
+    static constexpr char const* Names[] = {"mouse-enter",      "mouse-exit",         "mouse-move",
+                                            "mouse-press",      "mouse-release",      "mouse-release-r",
+                                            "selected-paragraph-changed", "paragraph-dbl-clicked",
+                                            "reset-auto-click", "tick"};
     static void registerHandlers(ziq::CObjectHandlers& h)
     {
         ziq::CObject::registerHandlers(h);
-        for (char const* name : {"mouse-enter", "mouse-exit", "mouse-move", "mouse-press", "mouse-release",
-                                 "mouse-release-r", "selected-paragraph-changed", "paragraph-dbl-clicked",
-                                 "reset-auto-click", "tick"})
-            h.regEvent(name, &_onNote);
+        registerNotes(h, std::make_index_sequence<std::size(Names)>());
         h.regEvent("popup-result", &_onResult);
     }
-    static long _onNote(ziq::CObject* o, ziq::CAttributeMap& m)
+    template <size_t... I>
+    static void registerNotes(ziq::CObjectHandlers& h, std::index_sequence<I...>)
     {
-        static_cast<CTextViewListLog*>(o)->lines.push_back(narrow(m["event-name"].getString()));
+        (h.regEvent(Names[I], &_onNote<I>), ...);
+    }
+    template <size_t I>
+    static long _onNote(ziq::CObject* o)
+    {
+        static_cast<CTextViewListLog*>(o)->lines.push_back(Names[I]);
         return 0;
     }
     static long _onResult(ziq::CObject* o, ziq::CAttributeMap& m)
