@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Core/CTimer.h"
+#include "Core/MainLoopTestSupport.h"
 #include "UI/Params/DynListTestSupport.h"
 #include "UI/Resources/ResourceTestSupport.h"
 #include "UI/Text/CTextView.h"
@@ -77,6 +78,15 @@ protected:
     {
         ViewFixture::SetUp();
         ziq::LocalSettings.uiScale = 1.0;
+        // Released children and timer ticks go through the main loop, on
+        // the manual clock.
+        ensureClass(CLoopOwner::Tag, &CLoopOwner::create, &ziq::CObject::registerHandlers);
+        useManualLoopClock();
+        drainLoop();
+        ui->release();
+        ui = add(holder, "ui", CLoopOwner::Tag);
+        shared = static_cast<CTestSharedData*>(build(ui, "window-shared-data", CTestSharedData::Tag));
+        palette = add(ui, "palette", ziq::CDynamicPalette::Tag);
         ensureClass(ziq::CTextView::Tag, &ziq::CTextView::create, &ziq::CTextView::registerHandlers);
         ensureClass(ziq::CTextView::ParagraphTag, &ziq::CObject::create, &ziq::CObject::registerHandlers);
         ensureClass(ziq::CViewCommand::Tag, &ziq::CViewCommand::create, &ziq::CObject::registerHandlers);
@@ -98,6 +108,12 @@ protected:
         root = windowRoot("win", {}, ui);
         log = static_cast<CTextViewListLog*>(build(ui, "log", CTextViewListLog::Tag));
         calls().clear();
+    }
+
+    void TearDown() override
+    {
+        drainLoop();
+        ViewFixture::TearDown();
     }
 
     // The five styles of "font.mono", as the text tests load them.
