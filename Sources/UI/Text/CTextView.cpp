@@ -72,26 +72,37 @@ void CTextView::recompactTextArea()
         viewArea->expressionSystem->recompactObject(viewArea);
 }
 
+long CTextView::noEditorError() const
+{
+    return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                           "@ziqstr_CTextView_NotInitialised Text view has no editor: its initialisation failed or "
+                           "has not run.");
+}
+
 // Handlers wrap a failure with this file and no object name; the operation
-// already named the object.
+// already named the object. A view whose init failed has no editor: its
+// handlers refuse to run.
 #define ZIQ_TEXTVIEW_ATTR_THUNK(name)                                            \
     long CTextView::_##name(CObject* object, CAttribute& value)                  \
     {                                                                            \
-        if (long err = static_cast<CTextView*>(object)->name(value))             \
+        auto* view = static_cast<CTextView*>(object);                            \
+        if (long err = view->editor ? view->name(value) : view->noEditorError()) \
             return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());   \
         return 0;                                                                \
     }
 #define ZIQ_TEXTVIEW_EVENT_THUNK(name)                                           \
     long CTextView::_##name(CObject* object)                                     \
     {                                                                            \
-        if (long err = static_cast<CTextView*>(object)->name())                  \
+        auto* view = static_cast<CTextView*>(object);                            \
+        if (long err = view->editor ? view->name() : view->noEditorError())      \
             return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());   \
         return 0;                                                                \
     }
 #define ZIQ_TEXTVIEW_PARAMS_THUNK(name)                                          \
     long CTextView::_##name(CObject* object, CAttributeMap& params)              \
     {                                                                            \
-        if (long err = static_cast<CTextView*>(object)->name(params))            \
+        auto* view = static_cast<CTextView*>(object);                            \
+        if (long err = view->editor ? view->name(params) : view->noEditorError()) \
             return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());   \
         return 0;                                                                \
     }

@@ -232,6 +232,13 @@ public:
     static long _onVirtualKeyboardPress(CObject* object, CAttributeMap& params);
 
 private:
+    long noEditorError() const;
+    // The tab group's list under the window's root view; null when none.
+    CValueList* findTabGroupList() const;
+    // Appends this view to its tab group's list, made when missing.
+    long joinTabGroup();
+    // The first paragraphs from the text source or the document children.
+    long initParagraphSource();
     // Sets colour `index` of the view's table and queues a full redraw.
     void setTextViewColor(int index, CAttribute& value);
 };

@@ -65,6 +65,64 @@ inline std::string buttonSetBytes()
     return storedSet(set);
 }
 
+inline void ensureTextTestClass(char const* tag, ziq::CObject::CreateFunction create,
+                                ziq::CObject::RegisterFunction registerFn)
+{
+    if (!ziq::CObject::Creators.findNode(tag)) {
+        EXPECT_EQ(ziq::CApplication::registerClass({tag, create, registerFn}), 0);
+    }
+}
+
+inline ziq::CObject* addTextTestChild(ziq::CObject* parent, char const* name, char const* tag = "core:object")
+{
+    ziq::CObject* child = nullptr;
+    EXPECT_EQ(parent->addChild(child, tag, name, false), 0);
+    return child;
+}
+
+// The five styles of the shared root's "font.<name>", each its own font so
+// glyphs tell the style; loaded at the UI scale in force.
+inline ziq::CFontObject* loadMonoFont(char const* name = "mono")
+{
+    ziq::CObject* shared = ziq::CObject::SharedObject.get();
+    ziq::CObject* fonts = shared->findObjectInternal("font");
+    if (!fonts)
+        fonts = addTextTestChild(shared, "font");
+    auto* object = static_cast<ziq::CFontObject*>(addTextTestChild(fonts, name, ziq::CFontObject::Tag));
+    for (char const* style : {"regular", "bold", "italic", "bold-italic", "superscript"}) {
+        ziq::CObject* child = addTextTestChild(object, style);
+        EXPECT_EQ(child->setAttribute("is-font-style", "true", true), 0);
+        EXPECT_EQ(child->setAttribute("file", std::string(style) == "superscript" ? "test:mono-sup.fnt"
+                                                                                  : "test:mono.fnt",
+                                      true),
+                  0);
+    }
+    EXPECT_EQ(object->init(), 0);
+    EXPECT_EQ(object->initAttrs(), 0);
+    EXPECT_EQ(object->initChilds(), 0);
+    return object;
+}
+
+// The font classes and data, "font.mono" and "is.button" under the shared
+// root; the font object is returned.
+inline ziq::CFontObject* addTextResources()
+{
+    ensureTextTestClass(ziq::CFontObject::Tag, &ziq::CFontObject::create, &ziq::CObject::registerHandlers);
+    ensureTextTestClass(ziq::CImageSetObject::Tag, &ziq::CImageSetObject::create,
+                        &ziq::CImageSetObject::registerHandlers);
+    embedResource("test:mono.fnt", monoFontBytes(GlyphAdvance));
+    embedResource("test:mono-sup.fnt", monoFontBytes(SupAdvance));
+    embedResource("test:button.is", buttonSetBytes());
+    ziq::CFontObject* font = loadMonoFont();
+    ziq::CObject* shared = ziq::CObject::SharedObject.get();
+    ziq::CObject* set = addTextTestChild(addTextTestChild(shared, "is"), "button", ziq::CImageSetObject::Tag);
+    EXPECT_EQ(set->init(), 0);
+    EXPECT_EQ(set->initAttrs(), 0);
+    EXPECT_EQ(set->initChilds(), 0);
+    EXPECT_EQ(set->setAttribute("file", "test:button.is", true), 0);
+    return font;
+}
+
 class CRecordingTextOwner : public ziq::CTextOwner {
 public:
     std::vector<ziq::CRectangle> redraws;
@@ -81,15 +139,7 @@ protected:
         TreeFixture::SetUp();
         keptScale = ziq::LocalSettings.uiScale;
         ziq::LocalSettings.uiScale = 1.0;
-        ensureClass(ziq::CFontObject::Tag, &ziq::CFontObject::create, &ziq::CObject::registerHandlers);
-        ensureClass(ziq::CImageSetObject::Tag, &ziq::CImageSetObject::create,
-                    &ziq::CImageSetObject::registerHandlers);
-        embedResource("test:mono.fnt", monoFontBytes(GlyphAdvance));
-        embedResource("test:mono-sup.fnt", monoFontBytes(SupAdvance));
-        embedResource("test:button.is", buttonSetBytes());
-        fontObject = loadFont();
-        auto* set = build(add(shared, "is"), "button", ziq::CImageSetObject::Tag);
-        EXPECT_EQ(set->setAttribute("file", "test:button.is", true), 0);
+        fontObject = addTextResources();
     }
 
     void TearDown() override
@@ -100,25 +150,7 @@ protected:
 
     // The five styles, each its own font so glyphs tell the style; loaded
     // at the UI scale in force.
-    ziq::CFontObject* loadFont(char const* name = "mono")
-    {
-        ziq::CObject* fonts = shared->findObjectInternal("font");
-        if (!fonts)
-            fonts = add(shared, "font");
-        auto* object = static_cast<ziq::CFontObject*>(add(fonts, name, ziq::CFontObject::Tag));
-        for (char const* style : {"regular", "bold", "italic", "bold-italic", "superscript"}) {
-            ziq::CObject* child = add(object, style);
-            EXPECT_EQ(child->setAttribute("is-font-style", "true", true), 0);
-            EXPECT_EQ(child->setAttribute("file", std::string(style) == "superscript" ? "test:mono-sup.fnt"
-                                                                                      : "test:mono.fnt",
-                                          true),
-                      0);
-        }
-        EXPECT_EQ(object->init(), 0);
-        EXPECT_EQ(object->initAttrs(), 0);
-        EXPECT_EQ(object->initChilds(), 0);
-        return object;
-    }
+    ziq::CFontObject* loadFont(char const* name = "mono") { return loadMonoFont(name); }
 
     // A glyph of one style, to tell which font laid a character out.
     ziq::CImage* glyph(int slot, int code) const { return fontObject->getFont(slot)->getImage(code); }
