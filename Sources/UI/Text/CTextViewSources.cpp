@@ -81,7 +81,6 @@ long CTextView::updateFromTextSource()
 long CTextView::initDynListSource(bool& isBound)
 {
     isBound = false;
-    dynListSource.bindByAttr(this, "text-source", CString(), nullptr);
     if (!dynListSource.get())
         return 0;
     isBound = true;

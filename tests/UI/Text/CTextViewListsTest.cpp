@@ -29,16 +29,16 @@ protected:
     }
 
     // A popup list over "ui.menu" reporting to the log.
-    ziq::CTextView* menuList(Attrs more = {}, char const* name = "list")
+    ziq::CTextView* menuList(TextViewDoc more = {}, char const* name = "list")
     {
-        Attrs attrs = {{"text-source", "ui.menu"},
+        TextViewDoc attrs = {{"text-source", "ui.menu"},
                        {"is-paragraph-hoverable", "true"},
                        {"is-paragraph-selectable", "true"},
                        {"result-target", "ui.target"},
                        {"result-target-redirect-attr", "opener"},
                        {"result-target-index-attr", "chosen"}};
         attrs.insert(attrs.end(), more.begin(), more.end());
-        ziq::CTextView* v = textView(name, attrs);
+        ziq::CTextView* v = listView(name, attrs);
         follow(v);
         return v;
     }

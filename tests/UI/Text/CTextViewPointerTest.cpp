@@ -63,17 +63,17 @@ TEST_F(CTextViewPointerTest, EventScripts)
 {
     CDynListTestProvider* p = provider("items");
     p->lists[0] = textViewPointerItems();
-    Attrs const list = {{"text-source", "ui.items"}, {"is-paragraph-hoverable", "true"},
+    TextViewDoc const list = {{"text-source", "ui.items"}, {"is-paragraph-hoverable", "true"},
                         {"is-paragraph-selectable", "true"}};
-    auto with = [&](Attrs more) {
-        Attrs all = list;
+    auto with = [&](TextViewDoc more) {
+        TextViewDoc all = list;
         all.insert(all.end(), more.begin(), more.end());
         return all;
     };
     std::vector<char const*> const commands = {"mouse-press", "mouse-release", "mouse-release-r"};
     struct Case {
         char const* name;
-        Attrs attrs;
+        TextViewDoc attrs;
         std::vector<char const*> steps;
         Lines logged;
         int selected;
@@ -110,7 +110,7 @@ TEST_F(CTextViewPointerTest, EventScripts)
     int n = 0;
     for (Case const& c : cases) {
         std::string const name = std::string(c.name) + std::to_string(n++);
-        ziq::CTextView* v = textView(name.c_str(), c.attrs, commands);
+        ziq::CTextView* v = listView(name.c_str(), c.attrs, commands);
         follow(v);
         log->take();
         long const err = script(v, c.steps);
@@ -125,7 +125,7 @@ TEST_F(CTextViewPointerTest, DraggingLastsFromThePressToTheNextReleaseHere)
 {
     CDynListTestProvider* p = provider("items");
     p->lists[0] = textViewPointerItems();
-    ziq::CTextView* v = textView("list", {{"text-source", "ui.items"}, {"is-paragraph-selectable", "true"}});
+    ziq::CTextView* v = listView("list", {{"text-source", "ui.items"}, {"is-paragraph-selectable", "true"}});
     ASSERT_EQ(script(v, {"press 0"}), 0);
     EXPECT_TRUE(v->isDragging);
     // Released on the disabled item: nothing else happens, the drag ends.
@@ -136,7 +136,7 @@ TEST_F(CTextViewPointerTest, DraggingLastsFromThePressToTheNextReleaseHere)
 
 TEST_F(CTextViewPointerTest, ADoubleClickSuppressesTheTimerOfItsRelease)
 {
-    ziq::CTextView* v = textView("field", {{"title", "Name"},
+    ziq::CTextView* v = listView("field", {{"title", "Name"},
                                            {"is-read-only", "true"},
                                            {"is-paragraph-selectable", "true"},
                                            {"is-paragraph-hoverable", "true"},
@@ -161,7 +161,7 @@ TEST_F(CTextViewPointerTest, AutoClickRestartsOncePerHoveredItem)
 {
     CDynListTestProvider* p = provider("items");
     p->lists[0] = textViewPointerItems();
-    ziq::CTextView* v = textView("menu", {{"text-source", "ui.items"}, {"is-paragraph-hoverable", "true"}},
+    ziq::CTextView* v = listView("menu", {{"text-source", "ui.items"}, {"is-paragraph-hoverable", "true"}},
                                  {"mouse-move"});
     // The log stands in for the window's renderer.
     ASSERT_EQ(root->setAttributeLiteral("window", log->getFullName(), false), 0);
@@ -182,7 +182,7 @@ TEST_F(CTextViewPointerTest, EnterExitAndTheWheel)
 {
     CDynListTestProvider* p = provider("items");
     p->lists[0] = textViewPointerItems();
-    ziq::CTextView* v = textView("menu", {{"text-source", "ui.items"}, {"is-paragraph-hoverable", "true"}},
+    ziq::CTextView* v = listView("menu", {{"text-source", "ui.items"}, {"is-paragraph-hoverable", "true"}},
                                  {"mouse-enter", "mouse-exit"});
     ASSERT_EQ(script(v, {"enter 0", "move 1"}), 0);
     EXPECT_NE(v->activeStates.findNode("hover"), nullptr);
@@ -205,7 +205,7 @@ TEST_F(CTextViewPointerTest, AutoClickSelectsAndOpensTheSubListOnly)
     CDynListTestProvider* p = provider("items");
     p->lists[0] = {{"Plain"}, {"More", -1, false, 1}};
     p->lists[1] = {{"Inner"}};
-    ziq::CTextView* v = textView("menu", {{"text-source", "ui.items"}, {"is-paragraph-selectable", "true"}},
+    ziq::CTextView* v = listView("menu", {{"text-source", "ui.items"}, {"is-paragraph-selectable", "true"}},
                                  {"mouse-release"});
     follow(v);
     ASSERT_EQ(pointer(v, "auto-click", 20, 1 * TextViewListRow + 7), 0);

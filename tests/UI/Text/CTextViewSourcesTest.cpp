@@ -22,7 +22,7 @@ TEST_F(CTextViewSourcesTest, FillsFromTheSourceAsTheTableSays)
         std::vector<DynListTestItem> dynItems;  // a computed list when not empty or isDyn
         bool isDyn;
         std::vector<char const*> values;  // else a value list of these
-        Attrs attrs;
+        TextViewDoc attrs;
         Lines shown;  // "-" marks a disabled paragraph
         bool disabledView;
         int listItemCount;
@@ -48,7 +48,7 @@ TEST_F(CTextViewSourcesTest, FillsFromTheSourceAsTheTableSays)
     for (Case const& c : cases) {
         std::string const list = std::string("src") + std::to_string(n++);
         std::string const path = "ui." + list;
-        Attrs attrs = c.attrs;
+        TextViewDoc attrs = c.attrs;
         if (c.isDyn || !c.dynItems.empty()) {
             CDynListTestProvider* p = provider(list.c_str());
             p->lists[0] = c.dynItems;
@@ -58,11 +58,11 @@ TEST_F(CTextViewSourcesTest, FillsFromTheSourceAsTheTableSays)
             valueList(list.c_str(), c.values);
             attrs.emplace_back("text-source", path.c_str());
         }
-        ziq::CTextView* v = textView(c.name, attrs);
+        ziq::CTextView* v = listView(c.name, attrs);
         // A fill on request gives what the first fill gave; a view whose
         // source names nothing gets its first fill here.
         ASSERT_EQ(v->runEvent("text-source-update"), 0) << c.name;
-        EXPECT_EQ(paragraphs(v), c.shown) << c.name;
+        EXPECT_EQ(shownParagraphs(v), c.shown) << c.name;
         EXPECT_EQ(v->getBoolAttribute("is-disabled"), c.disabledView) << c.name;
         EXPECT_EQ(v->isShowingNoItemsTitle, c.disabledView) << c.name;
         EXPECT_EQ(v->listItems.getItemCount(), c.listItemCount) << c.name;
@@ -73,15 +73,15 @@ TEST_F(CTextViewSourcesTest, FillsFromTheSourceAsTheTableSays)
 TEST_F(CTextViewSourcesTest, TheNextFillEnablesTheViewAgainAndKeepsTheUncutTexts)
 {
     CDynListTestProvider* p = provider("presets");
-    ziq::CTextView* v = textView("list", {{"text-source", "ui.presets"}, {"no-items-title", "<no items>"},
+    ziq::CTextView* v = listView("list", {{"text-source", "ui.presets"}, {"no-items-title", "<no items>"},
                                           {"separator-char", "|"}, {"is-disabled", "0"}});
-    EXPECT_EQ(paragraphs(v), Lines({"<no items>"}));
+    EXPECT_EQ(shownParagraphs(v), Lines({"<no items>"}));
     EXPECT_TRUE(v->getBoolAttribute("is-disabled"));
 
     p->lists[0] = {{"Hall|12"}, {"Room|3", -1, true}};
     p->active[0] = 0;
     ASSERT_EQ(p->notifyDynListChange(), 0);
-    EXPECT_EQ(paragraphs(v), Lines({"Hall", "-Room"}));
+    EXPECT_EQ(shownParagraphs(v), Lines({"Hall", "-Room"}));
     EXPECT_FALSE(v->getBoolAttribute("is-disabled"));
     EXPECT_FALSE(v->isShowingNoItemsTitle);
     EXPECT_EQ(narrow(v->listItems[1]), "Room|3");
@@ -90,13 +90,13 @@ TEST_F(CTextViewSourcesTest, TheNextFillEnablesTheViewAgainAndKeepsTheUncutTexts
 
     // A value list refills on "values-changed".
     ziq::CValueList* values = valueList("names", {"a"});
-    ziq::CTextView* w = textView("names-view", {{"text-source", "ui.names"}});
-    EXPECT_EQ(paragraphs(w), Lines({"a"}));
+    ziq::CTextView* w = listView("names-view", {{"text-source", "ui.names"}});
+    EXPECT_EQ(shownParagraphs(w), Lines({"a"}));
     ziq::CStructArray<ziq::CString, 32> more;
     more.add(ziq::CString("b"));
     more.add(ziq::CString("c"));
     ASSERT_EQ(values->setValues(more), 0);
-    EXPECT_EQ(paragraphs(w), Lines({"b", "c"}));
+    EXPECT_EQ(shownParagraphs(w), Lines({"b", "c"}));
 }
 
 TEST_F(CTextViewSourcesTest, ASubListViewShowsTheListItsParentItemOpens)
@@ -104,12 +104,12 @@ TEST_F(CTextViewSourcesTest, ASubListViewShowsTheListItsParentItemOpens)
     CDynListTestProvider* p = provider("menu");
     p->lists[0] = {{"Top", -1, false, 4}};
     p->lists[4] = {{"Inner"}, {"Inner 2"}};
-    ziq::CTextView* v = textView("sub", {{"text-source", "ui.menu"}, {"dynamic-list-parent-id", "0"},
+    ziq::CTextView* v = listView("sub", {{"text-source", "ui.menu"}, {"dynamic-list-parent-id", "0"},
                                          {"dynamic-list-parent-item", "0"}});
     EXPECT_EQ(v->dynListId, 4);
-    EXPECT_EQ(paragraphs(v), Lines({"Inner", "Inner 2"}));
+    EXPECT_EQ(shownParagraphs(v), Lines({"Inner", "Inner 2"}));
     // A parent item that opens nothing shows list -1: nothing.
-    ziq::CTextView* w = textView("none", {{"text-source", "ui.menu"}, {"dynamic-list-parent-id", "0"},
+    ziq::CTextView* w = listView("none", {{"text-source", "ui.menu"}, {"dynamic-list-parent-id", "0"},
                                           {"dynamic-list-parent-item", "3"}});
     EXPECT_EQ(w->dynListId, -1);
     EXPECT_TRUE(w->isShowingNoItemsTitle);

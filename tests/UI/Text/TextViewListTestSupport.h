@@ -17,10 +17,8 @@
 #include "Core/CTimer.h"
 #include "Core/MainLoopTestSupport.h"
 #include "UI/Params/DynListTestSupport.h"
-#include "UI/Resources/ResourceTestSupport.h"
 #include "UI/Text/CTextView.h"
-#include "UI/Text/TextTestSupport.h"
-#include "UI/ViewTestSupport.h"
+#include "UI/Text/TextViewTestSupport.h"
 #include "UI/Views/CViewCommand.h"
 
 namespace ziqtest {
@@ -72,14 +70,17 @@ public:
     std::vector<std::string> lines;
 };
 
-class TextViewListFixture : public ViewFixture {
+class TextViewListFixture : public TextViewFixture {
 protected:
     void SetUp() override
     {
-        ViewFixture::SetUp();
-        ziq::LocalSettings.uiScale = 1.0;
+        TextViewFixture::SetUp();
+        ensureClass(ziq::CViewCommand::Tag, &ziq::CViewCommand::create, &ziq::CObject::registerHandlers);
+        ensureClass(ziq::CTimer::Tag, &ziq::CTimer::create, &ziq::CTimer::registerHandlers);
+        ensureClass(CTextViewListLog::Tag, &CTextViewListLog::create, &CTextViewListLog::registerHandlers);
+        ensureClass(CDynListTestProvider::Tag, &CDynListTestProvider::create, &ziq::CObject::registerHandlers);
         // Released children and timer ticks go through the main loop, on
-        // the manual clock.
+        // the manual clock; the lists' windows live under that owner.
         ensureClass(CLoopOwner::Tag, &CLoopOwner::create, &ziq::CObject::registerHandlers);
         useManualLoopClock();
         drainLoop();
@@ -87,24 +88,6 @@ protected:
         ui = add(holder, "ui", CLoopOwner::Tag);
         shared = static_cast<CTestSharedData*>(build(ui, "window-shared-data", CTestSharedData::Tag));
         palette = add(ui, "palette", ziq::CDynamicPalette::Tag);
-        ensureClass(ziq::CTextView::Tag, &ziq::CTextView::create, &ziq::CTextView::registerHandlers);
-        ensureClass(ziq::CTextView::ParagraphTag, &ziq::CObject::create, &ziq::CObject::registerHandlers);
-        ensureClass(ziq::CViewCommand::Tag, &ziq::CViewCommand::create, &ziq::CObject::registerHandlers);
-        ensureClass(ziq::CTimer::Tag, &ziq::CTimer::create, &ziq::CTimer::registerHandlers);
-        ensureClass(CTextViewListLog::Tag, &CTextViewListLog::create, &CTextViewListLog::registerHandlers);
-        ensureClass(CDynListTestProvider::Tag, &CDynListTestProvider::create, &ziq::CObject::registerHandlers);
-        ensureClass(ziq::CValueList::Tag, &ziq::CValueList::create, &ziq::CValueList::registerHandlers);
-        ensureClass(ziq::CFontObject::Tag, &ziq::CFontObject::create, &ziq::CObject::registerHandlers);
-        ensureClass(ziq::CImageSetObject::Tag, &ziq::CImageSetObject::create,
-                    &ziq::CImageSetObject::registerHandlers);
-        embedResource("test:mono.fnt", monoFontBytes(GlyphAdvance));
-        embedResource("test:mono-sup.fnt", monoFontBytes(SupAdvance));
-        embedResource("test:button.is", buttonSetBytes());
-        ziq::CObject* sharedRoot = ziq::CObject::SharedObject.get();
-        loadTextViewListFont(sharedRoot);
-        auto* set = build(add(sharedRoot, "is"), "button", ziq::CImageSetObject::Tag);
-        EXPECT_EQ(set->setAttribute("file", "test:button.is", true), 0);
-
         root = windowRoot("win", {}, ui);
         log = static_cast<CTextViewListLog*>(build(ui, "log", CTextViewListLog::Tag));
         calls().clear();
@@ -113,38 +96,22 @@ protected:
     void TearDown() override
     {
         drainLoop();
-        ViewFixture::TearDown();
-    }
-
-    // The five styles of "font.mono", as the text tests load them.
-    static void loadTextViewListFont(ziq::CObject* sharedRoot)
-    {
-        auto* object = static_cast<ziq::CFontObject*>(add(add(sharedRoot, "font"), "mono", ziq::CFontObject::Tag));
-        for (char const* style : {"regular", "bold", "italic", "bold-italic", "superscript"}) {
-            ziq::CObject* child = add(object, style);
-            EXPECT_EQ(child->setAttribute("is-font-style", "true", true), 0);
-            EXPECT_EQ(child->setAttribute("file", std::string(style) == "superscript" ? "test:mono-sup.fnt"
-                                                                                      : "test:mono.fnt",
-                                          true),
-                      0);
-        }
-        EXPECT_EQ(object->init(), 0);
-        EXPECT_EQ(object->initAttrs(), 0);
-        EXPECT_EQ(object->initChilds(), 0);
+        TextViewFixture::TearDown();
     }
 
     // A text view as the loader makes one, 200 x 200 at the window's
     // origin; `commands` are event names whose commands run the event of
     // the same name on the log.
-    ziq::CTextView* textView(char const* name, Attrs attrs, std::vector<char const*> const& commands = {},
+    ziq::CTextView* listView(char const* name, TextViewDoc attrs, std::vector<char const*> const& commands = {},
                              ziq::CObject* parent = nullptr)
     {
         // The defaults every text view of the product's document declares.
-        attrs.insert(attrs.begin(), {{"font-name", "font.mono"},
-                                     {"dynamic-list-parent-id", "-1"},
+        attrs.insert(attrs.begin(), {{"dynamic-list-parent-id", "-1"},
+                                     {"selected-paragraph", "-1"},
                                      {"text-alignment", "left"},
                                      {"text-source-single-value", "-1"},
                                      {"timer-tag", "core:timer"}});
+        attrs.insert(attrs.begin(), {"font-name", FontPath});
         auto* v = static_cast<ziq::CTextView*>(add(parent ? parent : root, name, ziq::CTextView::Tag));
         for (auto const& [key, value] : attrs)
             EXPECT_EQ(v->setAttribute(key, value, false), 0) << key;
@@ -160,55 +127,13 @@ protected:
             EXPECT_EQ(c->initAttrs(), 0);
             EXPECT_EQ(c->initChilds(), 0);
         }
-        if (!err && !v->editor.get())
-            standInInit(v);
         if (!err)
             err = v->initChilds();
-        if (!err && standIn)
-            err = standInSources(v);
         EXPECT_EQ(err, 0) << name << ": " << firstLineOf(err);
         if (v->viewArea)
             v->viewArea->totalRect = {0, 0, 200, 200};
-        if (v->editor.get())
-            v->editor->setWrapWidth(200);
+        v->editor->setWrapWidth(200);
         return v;
-    }
-
-    // What the view's own initialisation does, while it is a stand-in.
-    void standInInit(ziq::CTextView* v)
-    {
-        standIn = true;
-        v->editor = new ziq::CTextEditor(v);
-        EXPECT_EQ(v->editor->setFontObject(static_cast<ziq::CFontObject*>(
-                      ziq::CObject::SharedObject.get()->findObjectInternal("font.mono"))),
-                  0);
-        v->editor->setTextAlignment(ziq::CTextWrapper::AlignLeft);
-        v->editor->isParagraphHoverable = v->getBoolAttribute("is-paragraph-hoverable");
-        v->editor->isParagraphSelectable = v->getBoolAttribute("is-paragraph-selectable");
-        v->editor->isReadOnly = v->getBoolAttribute("is-read-only");
-        v->editor->setActiveParagraphPrefix(v->getStringAttribute("active-paragraph-prefix"));
-        v->isEditBoxOnClick = v->getBoolAttribute("is-editbox-on-click");
-        v->isEditBoxOnSingleClick = v->getBoolAttribute("is-editbox-on-singleclick");
-        v->isEditBoxOnDblClick = v->getBoolAttribute("is-editbox-on-dblclick");
-        v->doSendSameResult = v->getBoolAttribute("do-send-same-result");
-        v->separatorChar = v->getStringAttribute("separator-char");
-    }
-    static long standInSources(ziq::CTextView* v)
-    {
-        v->editor->clearParagraphs();
-        bool isBound = false;
-        if (long err = v->initDynListSource(isBound))
-            return err;
-        if (isBound)
-            return 0;
-        v->valueListSource.bindByAttr(v, "text-source", ziq::CString(), nullptr);
-        v->valueListSource.listen("values-changed", "text-source-update");
-        if (v->valueListSource.get())
-            return v->updateFromTextSource();
-        ziq::CString const& title = v->getStringAttribute("title");
-        if (!title.isEmpty())
-            v->editor->addParagraph(title);
-        return 0;
     }
 
     // The view's events the log hears.
@@ -218,7 +143,8 @@ protected:
             log->listenObject(v->getFullName(), event, event);
     }
 
-    static std::vector<std::string> paragraphs(ziq::CTextView* v)
+    // "-" marks a disabled paragraph.
+    static std::vector<std::string> shownParagraphs(ziq::CTextView* v)
     {
         std::vector<std::string> out;
         v->editor->update();
@@ -262,9 +188,7 @@ protected:
         return list;
     }
 
-    ziq::CView* root = nullptr;
     CTextViewListLog* log = nullptr;
-    bool standIn = false;
 };
 
 } // namespace ziqtest
