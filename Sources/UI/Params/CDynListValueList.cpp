@@ -44,12 +44,36 @@ long CDynListValueList::init()
 
 long CDynListValueList::onValuesChanged()
 {
+    // The reference resolves lazily, inside a generation: a listener that
+    // fetched the items from within it would see them twice, so the news
+    // waits for the generation's end.
+    if (isGenerating) {
+        isChangePending = true;
+        return 0;
+    }
     if (long code = notifyDynListChange())
         return ZIQ_PASS_OBJECT_ERROR(code);
     return 0;
 }
 
 void CDynListValueList::generateList(int listId, CStructArray<CString, 32>& items)
+{
+    isGenerating = true;
+    appendItems(listId, items);
+    isGenerating = false;
+    if (isChangePending) {
+        isChangePending = false;
+        // The records just written come from the list now resolved: only
+        // the listeners are told.
+        if (long code = sendEvent("dynamic-list-updated", false)) {
+            code = ZIQ_PASS_OBJECT_ERROR(code);
+            CErrorCodeInfo::fromCode(code)->echoLines();
+            CErrorCodeInfo::release(code);
+        }
+    }
+}
+
+void CDynListValueList::appendItems(int listId, CStructArray<CString, 32>& items)
 {
     CValueList* list = valueList.get();
     if (!list)

@@ -41,7 +41,11 @@ public:
                                 CString const& eventName, bool required);
 
 private:
+    void appendItems(int listId, CStructArray<CString, 32>& items);
+
     CTarget<CValueList*> valueList;
+    bool isGenerating = false;
+    bool isChangePending = false;
 };
 
 } // namespace ziq

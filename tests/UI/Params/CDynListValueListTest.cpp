@@ -14,6 +14,28 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// A control that fetches the items into its one array, also when told that
+// they changed, as a button with an item list does.
+class CDynListValueListTestRefetcher : public ziq::CObject {
+public:
+    static constexpr char const* Tag = "test:dynlist-refetcher";
+    static ziq::CObject* create() { return new CDynListValueListTestRefetcher; }
+    static void registerHandlers(ziq::CObjectHandlers& h)
+    {
+        ziq::CObject::registerHandlers(h);
+        h.regEvent("dynamic-list-updated", [](ziq::CObject* o) {
+            auto* self = static_cast<CDynListValueListTestRefetcher*>(o);
+            ++self->updates;
+            self->fetch();
+            return 0L;
+        });
+    }
+    void fetch() { list->getListItems(0, items, false); }
+    ziq::CDynList* list = nullptr;
+    ziq::CStructArray<ziq::CString, 32> items;
+    int updates = 0;
+};
+
 class DynListValueListTest : public DynListFixture {
 protected:
     // A wrapper of the list at that path, made as assignValueList makes one.
@@ -176,4 +198,24 @@ TEST_F(DynListValueListTest, AnUnresolvedListFailsOnlyWhenRequired)
     EXPECT_EQ(lines[0], "Name attribute 'items' refers to invalid dynamic/value list '^missing' (in '"
                             + narrow(o2->getFullName()) + "').");
     required.reset();
+}
+
+TEST_F(DynListValueListTest, AListenerFetchingWhenTheListFirstResolvesSeesEachItemOnce)
+{
+    ensureClass(CDynListValueListTestRefetcher::Tag, &CDynListValueListTestRefetcher::create,
+                &CDynListValueListTestRefetcher::registerHandlers);
+    CValueList* list = valueList("values", {"a;1", "b;2", "c;3"}, ";");
+    CDynListValueList* w = wrapper(list->getFullName());
+    auto* control = static_cast<CDynListValueListTestRefetcher*>(
+        build(root, "control", CDynListValueListTestRefetcher::Tag));
+    control->list = w;
+    control->listenObject(w->getFullName(), "dynamic-list-updated", "dynamic-list-updated");
+    control->fetch();
+    EXPECT_EQ(texts(control->items), Lines({"a", "b", "c"}));
+    EXPECT_EQ(control->updates, 1);
+    EXPECT_EQ(w->getListItemValue(0, 2), 3);
+    // Later changes arrive as before.
+    setEntries(list, {"d;4"});
+    EXPECT_EQ(texts(control->items), Lines({"d"}));
+    EXPECT_EQ(control->updates, 2);
 }
