@@ -154,6 +154,8 @@ void ListScroll(benchmark::State& state)
         item = (item + 1) % ListBenchItems;
     }
     state.SetItemsProcessed(state.iterations());
+    // Where the last pass left the text: above 0 once it scrolled at all.
+    state.counters["offset"] = tree.list->getDoubleAttribute("offset-y");
 }
 
 } // namespace
