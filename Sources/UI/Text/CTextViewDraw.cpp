@@ -10,6 +10,7 @@
 #include "Other/CImageLayer.h"
 #include "UI/Graphics/CSector.h"
 #include "UI/Layout/CViewArea.h"
+#include "UI/Params/CDynList.h"
 #include "UI/Text/CTextView.h"
 
 namespace ziq {
@@ -96,11 +97,10 @@ CColor const* tableColour(CViewColors* colors, int index, bool isFallbackUnset)
 
 // Rows open sub-lists only in a text fed by a computed list, which reports
 // them; no other source has them.
-bool isSubListParagraph(CTextView const& view, int paragraph)
+bool isSubListParagraph(CTextView& view, int paragraph)
 {
-    (void)view;
-    (void)paragraph;
-    return false;
+    CDynList* list = view.dynListSource.get();
+    return list && list->getSubListId(view.dynListId, paragraph) != -1;
 }
 
 }  // namespace

@@ -205,5 +205,19 @@ TEST_F(CTextViewListsTest, TheSubListOpensBesideItsItemAtTheUserInterfaceScale)
     EXPECT_EQ(shared->requests[0].attr("popup-dynamic-list-parent-item"), "2");
 }
 
+TEST_F(CTextViewListsTest, OnlyRowsWithASubListAreMarkedForDrawing)
+{
+    ziq::CTextView* v = menuList();
+    menu->lists[0][2].subList = 3;
+    ASSERT_EQ(v->runEvent("text-source-update"), 0);
+    v->editor->update();
+    v->prepareDraw();
+    std::vector<int> marked;
+    for (int p = 0; p < v->editor->getParagraphCount(); ++p)
+        if (auto const* node = v->drawData.subListParagraphs.findNode(p); node && node->value)
+            marked.push_back(p);
+    EXPECT_EQ(marked, std::vector<int>({1, 2}));  // "More" and the row given one
+}
+
 } // namespace
 } // namespace ziqtest
