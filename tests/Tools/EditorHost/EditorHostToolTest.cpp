@@ -194,15 +194,16 @@ TEST_F(EditorHostTool, AClickOnBypassIsOneEditGestureAndShowsTheActiveLook)
 {
     if (!startDisplay())
         GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
-    // The row at the foot of the right panel; Bypass is its first button.
+    // The row at the foot of the right panel, above the status line; Bypass
+    // is its first button.
     std::vector<std::string> const args = {QUENDRALUX_BUNDLE, "-c",
-                                           "wait 1000; shot " + path("off.png") + "; click 352 183; wait 500; shot " +
-                                               path("on.png") + "; click 352 183; wait 200"};
+                                           "wait 1000; shot " + path("off.png") + "; click 352 166; wait 500; shot " +
+                                               path("on.png") + "; click 352 166; wait 200"};
     auto result = run(args);
     EXPECT_EQ(result.status, 0) << result.err;
-    std::string const gesture = "> click 352 183\nedit: begin 0\nedit: perform 0 1.000000\nedit: end 0\n";
+    std::string const gesture = "> click 352 166\nedit: begin 0\nedit: perform 0 1.000000\nedit: end 0\n";
     EXPECT_NE(result.out.find(gesture), std::string::npos) << result.out;
-    std::string const back = "> click 352 183\nedit: begin 0\nedit: perform 0 0.000000\nedit: end 0\n";
+    std::string const back = "> click 352 166\nedit: begin 0\nedit: perform 0 0.000000\nedit: end 0\n";
     EXPECT_NE(result.out.find(back), std::string::npos) << result.out;
     std::vector<ziqtest::PngPicture> pictures(2);
     for (int i = 0; i < 2; ++i) {
@@ -211,8 +212,8 @@ TEST_F(EditorHostTool, AClickOnBypassIsOneEditGestureAndShowsTheActiveLook)
         ASSERT_EQ(pictures[size_t(i)].width, 798);
     }
     // The active look is the accent colour: much brighter than the idle one.
-    double const off = EditorHostBrightness(pictures[0], 322, 174, 382, 192);
-    double const on = EditorHostBrightness(pictures[1], 322, 174, 382, 192);
+    double const off = EditorHostBrightness(pictures[0], 322, 157, 382, 175);
+    double const on = EditorHostBrightness(pictures[1], 322, 157, 382, 175);
     EXPECT_GT(on, off + 60) << off << " " << on;
 }
 
