@@ -6,7 +6,8 @@
 # Inside Sources/UI each folder has a rank and includes only folders of its
 # own rank or below (up is a higher rank). Views and Windows share one rank:
 # a view calls its window's services and a window walks its views. Nothing
-# includes UI/Controls but the product's module. A new folder under
+# includes UI/Controls but the product's module (and the tests and
+# benchmarks that measure the controls). A new folder under
 # Sources/UI must be given its rank here before it builds.
 #
 # With a folder as its argument the check runs there (the test of the check
@@ -49,8 +50,9 @@ ui_violations() {
         if (!(target in rank) || rank[target] + 0 > rank[folder] + 0 || (target == "Controls" && folder != "Controls"))
           print file ": includes UI/" inc " (UI/" folder " may include UI folders up to rank " rank[folder] ")"
       }'
-  # Outside UI only the product's module reaches the controls.
-  grep -rnE '#include +"UI/Controls/' Sources tools bench 2>/dev/null \
+  # Outside UI only the product's module reaches the controls; tests and
+  # benchmarks reach them to measure them.
+  grep -rnE '#include +"UI/Controls/' Sources tools 2>/dev/null \
     | grep -vE '^(Sources/UI/Controls/|Sources/plugins/)'
 }
 
