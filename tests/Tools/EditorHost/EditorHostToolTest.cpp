@@ -187,6 +187,35 @@ TEST_F(EditorHostTool, ShowsTheProductsEditor)
     EXPECT_TRUE(pictures[0].raw == pictures[1].raw) << "the reopened editor draws another picture";
 }
 
+// A click on the product's Bypass button under the test's own Xvfb: the
+// host gets one edit gesture to 1.0 and the button shows its active look;
+// a second click is one gesture back to 0.0.
+TEST_F(EditorHostTool, AClickOnBypassIsOneEditGestureAndShowsTheActiveLook)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    // The row at the foot of the right panel; Bypass is its first button.
+    std::vector<std::string> const args = {QUENDRALUX_BUNDLE, "-c",
+                                           "wait 1000; shot " + path("off.png") + "; click 352 183; wait 500; shot " +
+                                               path("on.png") + "; click 352 183; wait 200"};
+    auto result = run(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::string const gesture = "> click 352 183\nedit: begin 0\nedit: perform 0 1.000000\nedit: end 0\n";
+    EXPECT_NE(result.out.find(gesture), std::string::npos) << result.out;
+    std::string const back = "> click 352 183\nedit: begin 0\nedit: perform 0 0.000000\nedit: end 0\n";
+    EXPECT_NE(result.out.find(back), std::string::npos) << result.out;
+    std::vector<ziqtest::PngPicture> pictures(2);
+    for (int i = 0; i < 2; ++i) {
+        std::string const bytes = ziqtest::readFile(path(i == 0 ? "off.png" : "on.png"));
+        ASSERT_TRUE(ziqtest::pngDecode(std::vector<uint8_t>(bytes.begin(), bytes.end()), pictures[size_t(i)]));
+        ASSERT_EQ(pictures[size_t(i)].width, 798);
+    }
+    // The active look is the accent colour: much brighter than the idle one.
+    double const off = EditorHostBrightness(pictures[0], 322, 174, 382, 192);
+    double const on = EditorHostBrightness(pictures[1], 322, 174, 382, 192);
+    EXPECT_GT(on, off + 60) << off << " " << on;
+}
+
 // The probe's editor under the test's own Xvfb: the opening order's lines,
 // a click's edit and colour, a key's colour and the size the editor asks
 // for, a host resize through the editor's constraint, close and reopen.

@@ -18,6 +18,7 @@
 #include "Platform/CPlatHeadlessWindow.h"
 #include "Platform/CPlatWindowOrder.h"
 #include "ProductVST3Fixture.h"
+#include "UI/Controls/CButton.h"
 #include "UI/Graphics/CSectorMap.h"
 #include "UI/Params/CParamBridge.h"
 #include "UI/Text/CTextView.h"
@@ -362,6 +363,50 @@ TEST_F(ProductEditorView, AValueTheHostSetsReachesItsBridge)
         bridge->getRealValue(0, 0, shown);
         EXPECT_DOUBLE_EQ(shown[0], real) << normalized;
     }
+}
+
+TEST_F(ProductEditorView, AClickOnAToggleIsOneEditGestureAndTheHostsValueComesBackWithoutOne)
+{
+    CAudioWrapperVST3Editor* view = openView(&frame);
+    drainLoop();
+    CObject* row = view->getEditorRoot()->findObject(CString("ui.main-window.panel-right-cell.panel-right.button-row"));
+    ASSERT_NE(row, nullptr);
+    struct Toggle {
+        char const* button;
+        char const* param;
+    };
+    for (Toggle t : {Toggle{"bypass", "plugin.modMain.bypass-enable"},
+                     Toggle{"drymute", "plugin.modMain.modQuendralux.drymute"}}) {
+        SCOPED_TRACE(t.button);
+        auto* button = dynamic_cast<CButton*>(row->findObject(CString(".") + t.button));
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->getIsDisabled());
+        EXPECT_FALSE(button->isActive);
+        handler.calls.clear();
+        CAttributeMap params;
+        ASSERT_EQ(button->runEvent("mouse-press", params), 0);
+        ASSERT_EQ(button->runEvent("mouse-release", params), 0);
+        runLoopFor(0.1);
+        EXPECT_TRUE(button->isActive);
+        EXPECT_NE(button->activeStates.findNode("active"), nullptr);
+        EXPECT_DOUBLE_EQ(value(*effect, t.param), 1.0);
+        ASSERT_EQ(handler.calls.size(), 3u);
+        std::string const id = handler.calls[0].substr(6);
+        EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin " + id, "perform " + id + " 1.000000", "end " + id}));
+
+        // The host turns it off: the button follows and edits nothing.
+        handler.calls.clear();
+        ASSERT_EQ(effect->setParamNormalized(ParamID(std::stoul(id)), 0.0), kResultTrue);
+        runLoopFor(0.1);
+        EXPECT_FALSE(button->isActive);
+        EXPECT_EQ(button->activeStates.findNode("active"), nullptr);
+        EXPECT_TRUE(handler.calls.empty()) << handler.calls.front();
+    }
+    // The ramp type's list button has its two names and is usable.
+    auto* rampType = dynamic_cast<CButton*>(row->findObject(CString(".ramp-type")));
+    ASSERT_NE(rampType, nullptr);
+    EXPECT_FALSE(rampType->getIsDisabled());
+    EXPECT_EQ(rampType->getIntAttribute("is-item-list-empty"), 0);
 }
 
 TEST_F(ProductEditorView, RemovedAndAttachedAgainBuildsAFreshTree)
