@@ -198,3 +198,4 @@ TEST_F(ProductEditorAB, HeldLeftAndReenteredMovesTheLabelsAndARightReleaseDoesNo
     release(ab, "-r");
     expectSide(false);
 }
+
