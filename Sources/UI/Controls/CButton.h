@@ -143,8 +143,8 @@ private:
     long showPushed(bool pushed, char const* states);
     // The end of a press by release or cancel.
     long endPress(char const* command);
-    // "is-active" written without writing the parameter.
-    long writeActiveLook(bool active);
+    // "is-active" and the active flag set without writing the parameter.
+    long followActive(bool active);
     // Sets "active" when the flag differs from the inverse option.
     long applyActiveLook();
     bool isActivityParamUsable();

@@ -104,26 +104,14 @@ long CButton::selectNextItem(int step, bool combineChanges)
     return 0;
 }
 
-long CButton::writeActiveLook(bool active)
-{
-    if (isReadOnly())
-        return 0;
-    // The handler stays pending and finds the flag set: the open-popup look
-    // never writes the parameter.
-    if (long err = setAttributePlain<int>("is-active", active ? 1 : 0, false))
-        return ZIQ_PASS_OBJECT_ERROR(err);
-    if (long err = setActiveState(active, false))
-        return ZIQ_PASS_OBJECT_ERROR(err);
-    return 0;
-}
-
 long CButton::onPopupToggle(CAttributeMap& params)
 {
     if (long err = CFrame::onPopupToggle(params))
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (!isPopupOpen)
         return 0;
-    if (long err = writeActiveLook(true))
+    // The open-popup look never writes the parameter.
+    if (long err = isReadOnly() ? 0 : followActive(true))
         return ZIQ_PASS_OBJECT_ERROR(err);
     isPushed = false;
     if (long err = unsetState(CString("pushed"), false))
@@ -139,7 +127,7 @@ long CButton::onPopupClosed()
 {
     if (long err = CFrame::onPopupClosed())
         return ZIQ_PASS_OBJECT_ERROR(err);
-    if (long err = writeActiveLook(false))
+    if (long err = isReadOnly() ? 0 : followActive(false))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

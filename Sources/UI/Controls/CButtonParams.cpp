@@ -27,8 +27,15 @@ long CButton::handleUIParam(CUIParamChangeData const& change)
     bool const active = isActiveValue(change.param->getRealValue(0, -1)[0]);
     if (active == isActive)
         return 0;
-    // The handler stays pending and then finds the flag already set, so the
-    // value is not written back.
+    if (long err = followActive(active))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CButton::followActive(bool active)
+{
+    // The handler of "is-active" stays pending and then finds the flag
+    // already set, so the parameter is not written.
     if (long err = setAttributePlain<int>("is-active", active ? 1 : 0, false))
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (long err = setActiveState(active, false))

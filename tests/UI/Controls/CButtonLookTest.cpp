@@ -69,8 +69,12 @@ TEST_F(ButtonLook, APictureIsPlacedByItsAlignmentsAndDrawnThere)
     auto const s = drawn(pic, 1);
     EXPECT_EQ(red(*s, 20, 7), 40);
     EXPECT_EQ(red(*s, 19, 7), 0);
+    // Without an image the picture button still draws in the frame, with
+    // no colours.
     pic->imageSet = nullptr;
     plain->imageSet = nullptr;
+    EXPECT_TRUE(pic->prepareDraw());
+    EXPECT_EQ(pic->drawData.colors.getItemCount(), 0);
 }
 
 TEST_F(ButtonLook, TheHardShadowHidesWhilePushedOrActiveUnlessACheckbox)

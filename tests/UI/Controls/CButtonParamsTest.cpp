@@ -186,6 +186,20 @@ TEST_F(ButtonParams, AnEmptyListKeepsTheButtonDisabledUntilItHasItems)
     EXPECT_TRUE(b->getIsDisabled());
 }
 
+TEST_F(ButtonParams, TheListsOwnAnnouncementReachesTheButton)
+{
+    // Listeners hear events below a thread owner.
+    ziq::CView* owned = windowRoot("owned", {{"palette", "Blue"}}, ui);
+    auto* list = static_cast<CValueList*>(made(owned, "list", CValueList::Tag, {}));
+    setItems(list, {});
+    auto* b = static_cast<CButtonProbe*>(view(owned, "b", {{"item-list", "^.list"}}, nullptr, CButtonProbe::Tag));
+    EXPECT_TRUE(b->getIsDisabled());
+    setItems(list, {"A", "B"});
+    EXPECT_FALSE(b->getIsDisabled());
+    setItems(list, {"---"});
+    EXPECT_TRUE(b->getIsDisabled());
+}
+
 TEST_F(ButtonParams, AnInactiveParameterKeepsTheButtonDisabledOnEveryPath)
 {
     CButtonProbe* b = button("b", {{"title", "A"}});
