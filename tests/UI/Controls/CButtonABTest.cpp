@@ -56,6 +56,9 @@ protected:
         ensureClass(CButtonABTestControl::Tag, &CButtonABTestControl::create, &CPluginControl::registerHandlers);
         if (controlTag)
             control = static_cast<CButtonABTestControl*>(build(ui, "plugin-control", controlTag));
+        // Under the editor's thread owner, where "view-ready" reaches its
+        // listeners.
+        root = windowRoot("ab-win", {{"palette", "Blue"}, {"width", "800"}, {"height", "500"}}, ui);
     }
 
     char const* controlTag = CButtonABTestControl::Tag;
@@ -235,15 +238,12 @@ TEST_F(ButtonAB, HeldLeftAndReenteredMovesTheLabelsAndARightReleaseDoesNotSwap)
     EXPECT_EQ(control->swaps, 0);
 }
 
-// The document's order (the copy button after the switch) is covered by the
-// product's editor, where "view-ready" travels; here the event itself.
-TEST_F(ButtonAB, ACopyButtonMadeLaterGetsTheStateOnCopyButtonReady)
+TEST_F(ButtonAB, ACopyButtonMadeLaterGetsTheStateWhenItIsReady)
 {
     CButtonAB* ab = makeSwitch("ab", {{"copy-button-path", "^copy"}});
     ASSERT_EQ(click(ab), 0);
     EXPECT_EQ(ab->copyButton.get(), nullptr);
     CButton* copy = copyButton();
-    ASSERT_EQ(ab->runEvent(CString("copy-button-ready")), 0);
     EXPECT_TRUE(showsB(copy));
     EXPECT_EQ(ab->copyButton.get(), copy);
     EXPECT_EQ(control->swaps, 1);
