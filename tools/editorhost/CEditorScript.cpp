@@ -54,6 +54,8 @@ std::string CEditorCommand::describe() const
         return "reopen";
     case Kind::Editor:
         return "editor " + std::to_string(x);
+    case Kind::Value:
+        return "value " + std::to_string(x);
     }
     return {};
 }
@@ -111,13 +113,14 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
         {"close", Kind::Close, 0, 0, "nothing", {}},
         {"reopen", Kind::Reopen, 0, 0, "nothing", {}},
         {"editor", Kind::Editor, 1, 1, "NUMBER", {{1, MaxEditors}, {}, {}}},
+        {"value", Kind::Value, 1, 1, "PARAMETER-ID", {{0, 2147483647}, {}, {}}},
     };
     Form const* form = nullptr;
     for (Form const& f : forms)
         if (name == f.name)
             form = &f;
     if (!form) {
-        error = "unknown command '" + name + "' (click, key, resize, shot, wait, close, reopen, editor)";
+        error = "unknown command '" + name + "' (click, key, resize, shot, wait, close, reopen, editor, value)";
         return false;
     }
     if (args.size() < form->least || args.size() > form->most) {

@@ -17,11 +17,11 @@
 namespace ziq {
 
 struct CEditorCommand {
-    enum class Kind { Click, Key, Resize, Shot, Wait, Close, Reopen, Editor };
+    enum class Kind { Click, Key, Resize, Shot, Wait, Close, Reopen, Editor, Value };
     enum Modifier : unsigned { Shift = 1, Ctrl = 2, Alt = 4 };
 
     Kind kind = Kind::Wait;
-    int x = 0, y = 0;  // click: the point; resize: width and height; wait: x milliseconds; editor: x
+    int x = 0, y = 0;  // click: the point; resize: width and height; wait: x milliseconds; editor: x; value: x the id
     int button = 1;
     unsigned modifiers = 0;
     std::string text;   // key: the name; shot: the file

@@ -1,5 +1,7 @@
 #include "CEditorSession.h"
 
+#include <cstdio>
+
 #include "CPngWriter.h"
 
 namespace ziq {
@@ -301,6 +303,14 @@ std::string CEditorSession::run(CEditorCommand const& command)
         break;
     case Kind::Editor:
         break;
+    case Kind::Value: {
+        // Read back through the controller, as a host shows it.
+        char text[32];
+        std::snprintf(text, sizeof text, "%f",
+                      effect.getController()->getParamNormalized(ParamID(command.x)));
+        say("value " + std::to_string(command.x) + " " + text);
+        break;
+    }
     }
     if (error.empty() && view)
         runLoopFor(0);

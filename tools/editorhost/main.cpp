@@ -33,6 +33,7 @@ char const* const EditorHostUsage =
     "  close                the editor is removed and released\n"
     "  reopen               a new editor in a new window\n"
     "  editor N             the commands after it go to editor N\n"
+    "  value ID             prints the parameter's normalized value from the controller\n"
     "Exits with 0 when every step held, 1 when one failed or the effect broke\n"
     "the host's contract, 2 for a wrong command line.\n";
 

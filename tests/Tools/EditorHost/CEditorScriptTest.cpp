@@ -31,8 +31,8 @@ TEST(CEditorScript, LinesAndTheirMessages)
         // Each editor is closed and reopened on its own.
         {"close\neditor 2\nshot a.png\nclose\neditor 1\nreopen", "close|editor 2|shot a.png|close|editor 1|reopen"},
         // Bad lines.
-        {"klick 1 2", "s:1: unknown command 'klick' (click, key, resize, shot, wait, close, reopen, editor)"},
-        {"Click 1 2", "s:1: unknown command 'Click' (click, key, resize, shot, wait, close, reopen, editor)"},
+        {"klick 1 2", "s:1: unknown command 'klick' (click, key, resize, shot, wait, close, reopen, editor, value)"},
+        {"Click 1 2", "s:1: unknown command 'Click' (click, key, resize, shot, wait, close, reopen, editor, value)"},
         {"click 1", "s:1: 'click' takes X Y [BUTTON]"},
         {"click 1 2 3 4", "s:1: 'click' takes X Y [BUTTON]"},
         {"click -1 2", "s:1: 'click': '-1' is not a whole number from 0 to 32767"},

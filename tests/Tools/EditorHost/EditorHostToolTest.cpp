@@ -217,6 +217,26 @@ TEST_F(EditorHostTool, AClickOnBypassIsOneEditGestureAndShowsTheActiveLook)
     EXPECT_GT(on, off + 60) << off << " " << on;
 }
 
+// The A/B switch at the foot of the left panel under the test's own Xvfb:
+// in B, Dry mute (id 12, the right panel's second button) goes on; a click
+// back to A reads it off through the controller, a click to B on again.
+TEST_F(EditorHostTool, AClickOnTheABSwitchSwapsTheParameters)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    std::string const ab = "click 49 167; wait 300; ";
+    std::vector<std::string> const args = {QUENDRALUX_BUNDLE, "-c",
+                                           "wait 1000; " + ab + "click 424 167; wait 300; value 12; " + ab +
+                                               "value 12; " + ab + "value 12"};
+    auto result = run(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("edit: perform 12 1.000000\n"), std::string::npos) << result.out;
+    std::vector<std::string> values;
+    for (size_t at = 0; (at = result.out.find("\nvalue 12 ", at)) != std::string::npos; ++at)
+        values.push_back(result.out.substr(at + 10, 8));
+    EXPECT_EQ(values, (std::vector<std::string>{"1.000000", "0.000000", "1.000000"})) << result.out;
+}
+
 // The probe's editor under the test's own Xvfb: the opening order's lines,
 // a click's edit and colour, a key's colour and the size the editor asks
 // for, a host resize through the editor's constraint, close and reopen.
