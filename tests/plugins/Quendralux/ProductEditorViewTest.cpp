@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "Platform/CPlatWindowOrder.h"
 #include "ProductVST3Fixture.h"
 #include "UI/Controls/CButton.h"
+#include "UI/Controls/CKnob.h"
 #include "UI/Graphics/CSectorMap.h"
 #include "UI/Params/CParamBridge.h"
 #include "UI/Text/CTextView.h"
@@ -333,16 +335,17 @@ TEST_F(ProductEditorView, TheStatusLineShowsTheHintUnderThePointer)
         m[CString("y")] = y;
         EXPECT_EQ(renderer->runEvent("mouse-move", m), 0);
     };
-    moveTo(150, 100);
+    // Between the knobs and the panel's foot the panel's own hint shows.
+    moveTo(150, 140);
     EXPECT_EQ(textOf(status), "Reverb space: pre-delay, size, decay time and stereo width.");
     moveTo(40, 20);
     EXPECT_EQ(textOf(status), "Reverb space: pre-delay, size, decay time and stereo width.");
-    moveTo(500, 100);
+    moveTo(500, 140);
     EXPECT_EQ(textOf(status), "Tone and output: damping, equaliser and the wet and dry levels.");
     // The status line itself and the window round the panels have none.
     moveTo(500, 203);
     EXPECT_EQ(textOf(status), "");
-    moveTo(500, 100);
+    moveTo(500, 140);
     ASSERT_EQ(renderer->runEvent("mouse-exit"), 0);
     EXPECT_EQ(textOf(status), "");
 }
@@ -407,6 +410,165 @@ TEST_F(ProductEditorView, AClickOnAToggleIsOneEditGestureAndTheHostsValueComesBa
     ASSERT_NE(rampType, nullptr);
     EXPECT_FALSE(rampType->getIsDisabled());
     EXPECT_EQ(rampType->getIntAttribute("is-item-list-empty"), 0);
+}
+
+namespace {
+
+// The eleven knobs of the main window: where they sit, the bridge and
+// element they show, and the host's parameter id behind them.
+struct EditorViewKnob {
+    char const* path;  // below "ui.main-window."
+    char const* bridge;
+    int element;
+    ParamID id;
+};
+constexpr EditorViewKnob EditorViewKnobs[] = {
+    {"panel-left-cell.panel-left.knobs.knob", "ui.predelay-bridge", 0, 1},
+    {"panel-left-cell.panel-left.knobs.knob#1", "ui.space-bridge", 0, 2},
+    {"panel-left-cell.panel-left.knobs.knob#2", "ui.time-bridge", 0, 3},
+    {"panel-left-cell.panel-left.knobs.knob#3", "ui.width-bridge", 0, 4},
+    {"panel-right-cell.panel-right.knobs.damping.knob", "ui.damplo-bridge", 0, 5},
+    {"panel-right-cell.panel-right.knobs.damping.knob#1", "ui.damphi-bridge", 0, 6},
+    {"panel-right-cell.panel-right.knobs.eq.knob", "ui.eq-gain-bridge", 0, 7},
+    {"panel-right-cell.panel-right.knobs.eq.knob#1", "ui.eq-gain-bridge", 1, 8},
+    {"panel-right-cell.panel-right.knobs.eq.knob#2", "ui.eq-gain-bridge", 2, 9},
+    {"panel-right-cell.panel-right.knobs.output.knob", "ui.wetgain-bridge", 0, 10},
+    {"panel-right-cell.panel-right.knobs.output.knob#1", "ui.drygain-bridge", 0, 11},
+};
+
+CKnob* EditorViewKnobAt(CObject* root, EditorViewKnob const& k)
+{
+    return dynamic_cast<CKnob*>(root->findObject(CString("ui.main-window.") + k.path + ".knob-base"));
+}
+
+// The pointer's centre of a knob in window pixels.
+std::pair<double, double> EditorViewKnobCentre(CKnob const* knob)
+{
+    CRectangle const r = knob->viewArea->totalRect;
+    return {r.x + r.width * knob->centerX, r.y + r.height * knob->centerY};
+}
+
+} // namespace
+
+TEST_F(ProductEditorView, TheElevenKnobsShowTheirParametersInsideTheirPanels)
+{
+    CAudioWrapperVST3Editor* view = openView(&frame);
+    CObject* root = view->getEditorRoot();
+    drainLoop();
+    showFrame();
+    auto const rectOf = [root](char const* path) {
+        return dynamic_cast<CView*>(root->findObject(CString(path)))->viewArea->totalRect;
+    };
+    CRectangle const left = rectOf("ui.main-window.panel-left-cell.panel-left");
+    CRectangle const right = rectOf("ui.main-window.panel-right-cell.panel-right");
+    CRectangle const buttons = rectOf("ui.main-window.panel-right-cell.panel-right.button-row");
+    CKnob const* previous = nullptr;
+    for (EditorViewKnob const& k : EditorViewKnobs) {
+        SCOPED_TRACE(k.path);
+        CKnob* knob = EditorViewKnobAt(root, k);
+        ASSERT_NE(knob, nullptr);
+        ASSERT_NE(knob->uiParam, nullptr);
+        ASSERT_NE(knob->uiParam->getBridge(), nullptr);
+        EXPECT_EQ(narrow(knob->uiParam->getBridge()->getFullName()), k.bridge);
+        EXPECT_EQ(knob->element, k.element);
+        EXPECT_FALSE(knob->getIsDisabled());
+        ASSERT_NE(knob->labels.get(), nullptr);
+
+        // The whole knob lies in its panel, above the button row.
+        CRectangle const r = knob->viewArea->totalRect;
+        EXPECT_EQ(r.width, 70);
+        EXPECT_EQ(r.height, 74);
+        CRectangle const panel = std::string(k.path).starts_with("panel-left") ? left : right;
+        EXPECT_GE(r.x, panel.x);
+        EXPECT_LE(r.x + r.width, panel.x + panel.width);
+        EXPECT_GT(r.y, panel.y + 20);  // below the caption
+        EXPECT_LE(r.y + r.height, buttons.y);
+        // Neighbours in a row: the rings that take the pointer never meet.
+        if (previous && previous->viewArea->totalRect.y == r.y) {
+            double const gap = EditorViewKnobCentre(knob).first - EditorViewKnobCentre(previous).first;
+            EXPECT_GT(gap, knob->outerRadiusPixels + previous->outerRadiusPixels);
+        }
+        previous = knob;
+    }
+
+    // A host value reaches its knob: the drawn value is the parameter's
+    // normalised one, each EQ knob its own band.
+    for (EditorViewKnob const& k : EditorViewKnobs) {
+        SCOPED_TRACE(k.path);
+        double const normalized = 0.1 + 0.07 * double(k.id);
+        ASSERT_EQ(effect->setParamNormalized(k.id, normalized), kResultTrue);
+    }
+    runLoopFor(0.1);
+    showFrame();
+    for (EditorViewKnob const& k : EditorViewKnobs) {
+        SCOPED_TRACE(k.path);
+        EXPECT_NEAR(EditorViewKnobAt(root, k)->value, 0.1 + 0.07 * double(k.id), 1e-6);
+    }
+
+    // Each knob's hint in the status line under the pointer.
+    CWindowRenderer* renderer = rendererOf(view);
+    auto* status = dynamic_cast<CTextView*>(root->findObject(CString("ui.main-window.window-status.label")));
+    ASSERT_NE(status, nullptr);
+    for (EditorViewKnob const& k : EditorViewKnobs) {
+        SCOPED_TRACE(k.path);
+        auto [x, y] = EditorViewKnobCentre(EditorViewKnobAt(root, k));
+        CAttributeMap m;
+        m[CString("x")] = x;
+        m[CString("y")] = y;
+        ASSERT_EQ(renderer->runEvent("mouse-move", m), 0);
+        status->editor->update();
+        ASSERT_EQ(status->editor->getParagraphCount(), 1);
+        CString const hint = root->findObject(CString("ui.main-window.") + k.path)->getStringAttribute("hint");
+        EXPECT_FALSE(hint.isEmpty());
+        EXPECT_EQ(narrow(status->editor->getParagraph(0)->text), narrow(hint));
+    }
+}
+
+TEST_F(ProductEditorView, DraggingTheTimeKnobIsOneEditGestureForTheHost)
+{
+    CAudioWrapperVST3Editor* view = openView(&frame);
+    CObject* root = view->getEditorRoot();
+    drainLoop();
+    showFrame();
+    EditorViewKnob const& time = EditorViewKnobs[2];
+    CKnob* knob = EditorViewKnobAt(root, time);
+    ASSERT_NE(knob, nullptr);
+    double const before = effect->getParamNormalized(time.id);
+    CWindowRenderer* renderer = rendererOf(view);
+    auto [x, y] = EditorViewKnobCentre(knob);
+    auto const pointer = [renderer](char const* event, double px, double py, int down) {
+        CAttributeMap m;
+        m[CString("x")] = px;
+        m[CString("y")] = py;
+        m[CString("button")] = int('L');
+        if (down >= 0)
+            m[CString("is-button-down")] = down;
+        ASSERT_EQ(renderer->runEvent(event, m), 0);
+    };
+    handler.calls.clear();
+    pointer("mouse-button", x, y, 1);
+    EXPECT_EQ(knob->dragMode, CKnob::DragLinear);
+    for (int step = 1; step <= 4; ++step) {
+        pointer("mouse-move", x, y - 10 * step, -1);
+        runLoopFor(0.05);
+    }
+    pointer("mouse-button", x, y - 40, 0);
+    runLoopFor(0.1);
+    EXPECT_EQ(knob->dragMode, CKnob::DragNone);
+
+    double const after = effect->getParamNormalized(time.id);
+    EXPECT_GT(after, before);
+    EXPECT_NEAR(knob->value, after, 1e-6);
+    std::string const id = std::to_string(time.id);
+    ASSERT_GE(handler.calls.size(), 3u);
+    EXPECT_EQ(handler.calls.front(), "begin " + id);
+    EXPECT_EQ(handler.calls.back(), "end " + id);
+    for (size_t i = 1; i + 1 < handler.calls.size(); ++i)
+        EXPECT_TRUE(handler.calls[i].starts_with("perform " + id + " ")) << handler.calls[i];
+    // The last perform carries the value the host holds now.
+    char last[64];
+    std::snprintf(last, sizeof last, "perform %s %f", id.c_str(), after);
+    EXPECT_EQ(handler.calls[handler.calls.size() - 2], last);
 }
 
 TEST_F(ProductEditorView, RemovedAndAttachedAgainBuildsAFreshTree)
