@@ -282,17 +282,18 @@ TEST_F(ProductEditorView, TheAttachedViewDrawsTheMainWindowInTheHostsWindow)
         grain += std::equal(shown.getPixel(x, 150), shown.getPixel(x, 150) + 3, shown.getPixel(x - 1, 150)) ? 0 : 1;
     EXPECT_GT(grain, 20);
     // The light spot at 0.3, 0.2 of the window, a quarter of the panel's
-    // offset further: brighter there than in the panel's far corner.
-    EXPECT_GT(at(230, 35, 250, 55), inside + 8);
+    // offset further: brighter there, above the Width knob, than in the
+    // panel's far corner.
+    EXPECT_GT(at(230, 18, 250, 36), inside + 8);
     // The default look is flat: no gradient band, so the top and the middle
-    // of a panel away from the light are alike ...
-    double const top = at(620, 14, 780, 20), middle = at(620, 104, 780, 110);
+    // of a panel away from the light, below its knobs, are alike ...
+    double const top = at(620, 14, 780, 20), middle = at(620, 116, 780, 122);
     EXPECT_NEAR(middle, top, 4);
     // ... and the realistic look brings the band in: brighter in the middle.
     root->findObject(CString("ui.style"))->setAttribute("ui-flat-panels", "false", true);
     showFrame();
-    EXPECT_GT(at(620, 104, 780, 110), middle + 8);
-    EXPECT_LT(at(620, 14, 780, 20), at(620, 104, 780, 110) - 8);
+    EXPECT_GT(at(620, 116, 780, 122), middle + 8);
+    EXPECT_LT(at(620, 14, 780, 20), at(620, 116, 780, 122) - 8);
     // Without shadows the background under the panel is plain again.
     root->findObject(CString("ui.style"))->setAttribute("ui-shadows", "false", true);
     showFrame();
