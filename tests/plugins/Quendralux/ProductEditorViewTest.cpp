@@ -572,6 +572,53 @@ TEST_F(ProductEditorView, DraggingTheTimeKnobIsOneEditGestureForTheHost)
     EXPECT_EQ(handler.calls[handler.calls.size() - 2], last);
 }
 
+TEST_F(ProductEditorView, EachButtonsLabelShowsItsTitleInsideTheButton)
+{
+    CAudioWrapperVST3Editor* view = openView(&frame);
+    drainLoop();
+    showFrame();
+    CObject* row = view->getEditorRoot()->findObject(CString("ui.main-window.panel-right-cell.panel-right.button-row"));
+    ASSERT_NE(row, nullptr);
+    auto const textOf = [](CTextView* label) -> std::string {
+        label->editor->update();
+        int const n = label->editor->getParagraphCount();
+        return n == 0 ? "" : n == 1 ? narrow(label->editor->getParagraph(0)->text) : "<paragraphs>";
+    };
+    struct {
+        char const* button;
+        char const* title;
+    } const cases[] = {{"bypass", "Bypass"}, {"drymute", "Dry mute"}, {"ramp-type", ""}};
+    CPlatHeadlessTarget const& shown = backend().getWindows()[0]->getTarget();
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.button);
+        auto* button = dynamic_cast<CButton*>(row->findObject(CString(".") + c.button));
+        ASSERT_NE(button, nullptr);
+        auto* label = dynamic_cast<CTextView*>(button->findObject(CString(".label")));
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->isClickThrough);
+        EXPECT_EQ(textOf(label), c.title);
+        CRectangle const b = button->viewArea->totalRect, l = label->viewArea->totalRect;
+        EXPECT_GE(l.x, b.x);
+        EXPECT_GE(l.y, b.y);
+        EXPECT_LE(l.x + l.width, b.x + b.width);
+        EXPECT_LE(l.y + l.height, b.y + b.height);
+        // The text is drawn light on the dark button: "ButtonText".
+        int light = 0;
+        for (int y = int(l.y); y < int(l.y + l.height); ++y)
+            for (int x = int(l.x); x < int(l.x + l.width); ++x) {
+                uint8_t const* p = shown.getPixel(x, y);
+                light += p[0] + p[1] + p[2] > 3 * 0xa0 ? 1 : 0;
+            }
+        if (*c.title)
+            EXPECT_GT(light, 20);
+        else
+            EXPECT_EQ(light, 0);
+        // A new title reaches the label.
+        ASSERT_EQ(button->setAttribute("title", "Changed", true), 0);
+        EXPECT_EQ(textOf(label), "Changed");
+    }
+}
+
 TEST_F(ProductEditorView, RemovedAndAttachedAgainBuildsAFreshTree)
 {
     CAudioWrapperVST3Editor* view = openView(&frame);
