@@ -21,6 +21,7 @@
 #include "ProductVST3Fixture.h"
 #include "UI/Controls/CButton.h"
 #include "UI/Controls/CKnob.h"
+#include "UI/Controls/CWinErrorMessage.h"
 #include "UI/Graphics/CSectorMap.h"
 #include "UI/Params/CParamBridge.h"
 #include "UI/Text/CTextView.h"
@@ -617,6 +618,53 @@ TEST_F(ProductEditorView, EachButtonsLabelShowsItsTitleInsideTheButton)
         ASSERT_EQ(button->setAttribute("title", "Changed", true), 0);
         EXPECT_EQ(textOf(label), "Changed");
     }
+}
+
+TEST_F(ProductEditorView, AnErrorOpensTheMessageWindowWithItsTextsAsGiven)
+{
+    CAudioWrapperVST3Editor* view = openView(&frame);
+    drainLoop();
+    showFrame();
+    auto* main = dynamic_cast<CView*>(view->getEditorRoot()->findObject(CString("ui.main-window")));
+    ASSERT_NE(main, nullptr);
+    auto const textOf = [](CObject* o) -> std::string {
+        auto* t = dynamic_cast<CTextView*>(o);
+        if (!t)
+            return "<no text view>";
+        t->editor->update();
+        return t->editor->getParagraphCount() == 1 ? narrow(t->editor->getParagraph(0)->text) : "<paragraphs>";
+    };
+    // Braces, markup-like brackets and a link stay as they are.
+    char const* const message = "Unable to load {*/ui.style is-shadow-hidden} {/^ title} %1";
+    int const before = main->getChildCount();
+    main->showError(CString(message), CString("{full-name}"), true);
+    drainLoop();
+    ASSERT_EQ(main->getChildCount(), before + 1);
+    auto* w = dynamic_cast<CWinErrorMessage*>(main->getChild(before));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isWindowDraggable);
+    EXPECT_TRUE(w->getBoolAttribute("is-modal-window"));
+    EXPECT_EQ(textOf(w->findObject(CString(".c.frame.message"))), message);
+    EXPECT_EQ(textOf(w->findObject(CString(".window-title.label"))), "{full-name}");
+    EXPECT_EQ(textOf(w->findObject(CString(".c.buttons.copy-to-clipboard.label"))), "Copy to clipboard");
+    EXPECT_EQ(textOf(w->findObject(CString(".c.buttons.close.label"))), "Close");
+    EXPECT_EQ(w->findObject(CString(".c.buttons.copy-to-clipboard"))->getIntAttribute("is-hidden"), 0);
+    showFrame();
+    ASSERT_EQ(backend().getWindows().size(), 2u);
+    CPlatHeadlessWindow* shown = backend().getWindows()[1];
+    EXPECT_GE(shown->width, 300);
+    EXPECT_GT(shown->height, 28 + 34);
+
+    // The lower close button closes it.
+    CObject* closeButton = w->findObject(CString(".c.buttons.close"));
+    ASSERT_NE(closeButton, nullptr);
+    CAttributeMap params;
+    ASSERT_EQ(closeButton->runEvent("mouse-press", params), 0);
+    ASSERT_EQ(closeButton->runEvent("mouse-release", params), 0);
+    drainLoop();
+    runLoopFor(0.2);
+    EXPECT_EQ(main->getChildCount(), before);
+    EXPECT_EQ(backend().getWindows().size(), 1u);
 }
 
 TEST_F(ProductEditorView, RemovedAndAttachedAgainBuildsAFreshTree)
