@@ -475,6 +475,16 @@ TEST_F(ProductEditorView, TheElevenKnobsShowTheirParametersInsideTheirPanels)
         EXPECT_EQ(knob->element, k.element);
         EXPECT_FALSE(knob->getIsDisabled());
         ASSERT_NE(knob->labels.get(), nullptr);
+        // Seven scale labels from the parameter's range, in the labels' font.
+        CArray<CView*, 32> const& scale = knob->labels.get()->labels;
+        ASSERT_EQ(scale.getItemCount(), 7);
+        for (int i = 0; i < 7; ++i) {
+            auto* label = dynamic_cast<CTextView*>(scale[i]);
+            ASSERT_NE(label, nullptr) << i;
+            EXPECT_FALSE(label->getStringAttribute("title").isEmpty()) << i;
+            EXPECT_EQ(narrow(label->getStringAttribute("font-name")), "shared::font.micro-sm") << i;
+            EXPECT_TRUE(label->isClickThrough) << i;
+        }
 
         // The whole knob lies in its panel, above the button row.
         CRectangle const r = knob->viewArea->totalRect;
