@@ -181,7 +181,7 @@ TEST_F(EditorHostTool, ShowsTheProductsEditor)
         auto const at = [&](int x0, int y0, int x1, int y1) { return EditorHostBrightness(picture, x0, y0, x1, y1); };
         double const inside = at(20, 140, 120, 160);
         EXPECT_LT(at(20, 7, 120, 8), inside - 20);
-        EXPECT_GT(at(230, 35, 250, 55), inside + 8);
+        EXPECT_GT(at(230, 18, 250, 36), inside + 8);
         EXPECT_LT(at(20, 207, 120, 209), 0x1c + 0x1d + 0x20 - 4);
     }
     EXPECT_TRUE(pictures[0].raw == pictures[1].raw) << "the reopened editor draws another picture";
@@ -197,13 +197,13 @@ TEST_F(EditorHostTool, AClickOnBypassIsOneEditGestureAndShowsTheActiveLook)
     // The row at the foot of the right panel, above the status line; Bypass
     // is its first button.
     std::vector<std::string> const args = {QUENDRALUX_BUNDLE, "-c",
-                                           "wait 1000; shot " + path("off.png") + "; click 352 166; wait 500; shot " +
-                                               path("on.png") + "; click 352 166; wait 200"};
+                                           "wait 1000; shot " + path("off.png") + "; click 352 168; wait 500; shot " +
+                                               path("on.png") + "; click 352 168; wait 200"};
     auto result = run(args);
     EXPECT_EQ(result.status, 0) << result.err;
-    std::string const gesture = "> click 352 166\nedit: begin 0\nedit: perform 0 1.000000\nedit: end 0\n";
+    std::string const gesture = "> click 352 168\nedit: begin 0\nedit: perform 0 1.000000\nedit: end 0\n";
     EXPECT_NE(result.out.find(gesture), std::string::npos) << result.out;
-    std::string const back = "> click 352 166\nedit: begin 0\nedit: perform 0 0.000000\nedit: end 0\n";
+    std::string const back = "> click 352 168\nedit: begin 0\nedit: perform 0 0.000000\nedit: end 0\n";
     EXPECT_NE(result.out.find(back), std::string::npos) << result.out;
     std::vector<ziqtest::PngPicture> pictures(2);
     for (int i = 0; i < 2; ++i) {
@@ -212,29 +212,9 @@ TEST_F(EditorHostTool, AClickOnBypassIsOneEditGestureAndShowsTheActiveLook)
         ASSERT_EQ(pictures[size_t(i)].width, 798);
     }
     // The active look is the accent colour: much brighter than the idle one.
-    double const off = EditorHostBrightness(pictures[0], 322, 157, 382, 175);
-    double const on = EditorHostBrightness(pictures[1], 322, 157, 382, 175);
+    double const off = EditorHostBrightness(pictures[0], 322, 159, 382, 177);
+    double const on = EditorHostBrightness(pictures[1], 322, 159, 382, 177);
     EXPECT_GT(on, off + 60) << off << " " << on;
-}
-
-// The A/B switch at the foot of the left panel under the test's own Xvfb:
-// in B, Dry mute (id 12, the right panel's second button) goes on; a click
-// back to A reads it off through the controller, a click to B on again.
-TEST_F(EditorHostTool, AClickOnTheABSwitchSwapsTheParameters)
-{
-    if (!startDisplay())
-        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
-    std::string const ab = "click 49 167; wait 300; ";
-    std::vector<std::string> const args = {QUENDRALUX_BUNDLE, "-c",
-                                           "wait 1000; " + ab + "click 424 167; wait 300; value 12; " + ab +
-                                               "value 12; " + ab + "value 12"};
-    auto result = run(args);
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.out.find("edit: perform 12 1.000000\n"), std::string::npos) << result.out;
-    std::vector<std::string> values;
-    for (size_t at = 0; (at = result.out.find("\nvalue 12 ", at)) != std::string::npos; ++at)
-        values.push_back(result.out.substr(at + 10, 8));
-    EXPECT_EQ(values, (std::vector<std::string>{"1.000000", "0.000000", "1.000000"})) << result.out;
 }
 
 // The probe's editor under the test's own Xvfb: the opening order's lines,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "Platform/CPlatWindowOrder.h"
 #include "ProductVST3Fixture.h"
 #include "UI/Controls/CButton.h"
+#include "UI/Controls/CKnob.h"
+#include "UI/Controls/CWinErrorMessage.h"
 #include "UI/Graphics/CSectorMap.h"
 #include "UI/Params/CParamBridge.h"
 #include "UI/Text/CTextView.h"
@@ -280,17 +283,18 @@ TEST_F(ProductEditorView, TheAttachedViewDrawsTheMainWindowInTheHostsWindow)
         grain += std::equal(shown.getPixel(x, 150), shown.getPixel(x, 150) + 3, shown.getPixel(x - 1, 150)) ? 0 : 1;
     EXPECT_GT(grain, 20);
     // The light spot at 0.3, 0.2 of the window, a quarter of the panel's
-    // offset further: brighter there than in the panel's far corner.
-    EXPECT_GT(at(230, 35, 250, 55), inside + 8);
+    // offset further: brighter there, above the Width knob, than in the
+    // panel's far corner.
+    EXPECT_GT(at(230, 18, 250, 36), inside + 8);
     // The default look is flat: no gradient band, so the top and the middle
-    // of a panel away from the light are alike ...
-    double const top = at(620, 14, 780, 20), middle = at(620, 104, 780, 110);
+    // of a panel away from the light, below its knobs, are alike ...
+    double const top = at(620, 14, 780, 20), middle = at(620, 116, 780, 122);
     EXPECT_NEAR(middle, top, 4);
     // ... and the realistic look brings the band in: brighter in the middle.
     root->findObject(CString("ui.style"))->setAttribute("ui-flat-panels", "false", true);
     showFrame();
-    EXPECT_GT(at(620, 104, 780, 110), middle + 8);
-    EXPECT_LT(at(620, 14, 780, 20), at(620, 104, 780, 110) - 8);
+    EXPECT_GT(at(620, 116, 780, 122), middle + 8);
+    EXPECT_LT(at(620, 14, 780, 20), at(620, 116, 780, 122) - 8);
     // Without shadows the background under the panel is plain again.
     root->findObject(CString("ui.style"))->setAttribute("ui-shadows", "false", true);
     showFrame();
@@ -333,16 +337,17 @@ TEST_F(ProductEditorView, TheStatusLineShowsTheHintUnderThePointer)
         m[CString("y")] = y;
         EXPECT_EQ(renderer->runEvent("mouse-move", m), 0);
     };
-    moveTo(150, 100);
+    // Between the knobs and the panel's foot the panel's own hint shows.
+    moveTo(150, 140);
     EXPECT_EQ(textOf(status), "Reverb space: pre-delay, size, decay time and stereo width.");
     moveTo(40, 20);
     EXPECT_EQ(textOf(status), "Reverb space: pre-delay, size, decay time and stereo width.");
-    moveTo(500, 100);
+    moveTo(500, 140);
     EXPECT_EQ(textOf(status), "Tone and output: damping, equaliser and the wet and dry levels.");
     // The status line itself and the window round the panels have none.
     moveTo(500, 203);
     EXPECT_EQ(textOf(status), "");
-    moveTo(500, 100);
+    moveTo(500, 140);
     ASSERT_EQ(renderer->runEvent("mouse-exit"), 0);
     EXPECT_EQ(textOf(status), "");
 }
@@ -407,6 +412,269 @@ TEST_F(ProductEditorView, AClickOnAToggleIsOneEditGestureAndTheHostsValueComesBa
     ASSERT_NE(rampType, nullptr);
     EXPECT_FALSE(rampType->getIsDisabled());
     EXPECT_EQ(rampType->getIntAttribute("is-item-list-empty"), 0);
+}
+
+namespace {
+
+// The eleven knobs of the main window: where they sit, the bridge and
+// element they show, and the host's parameter id behind them.
+struct EditorViewKnob {
+    char const* path;  // below "ui.main-window."
+    char const* bridge;
+    int element;
+    ParamID id;
+};
+constexpr EditorViewKnob EditorViewKnobs[] = {
+    {"panel-left-cell.panel-left.knobs.knob", "ui.predelay-bridge", 0, 1},
+    {"panel-left-cell.panel-left.knobs.knob#1", "ui.space-bridge", 0, 2},
+    {"panel-left-cell.panel-left.knobs.knob#2", "ui.time-bridge", 0, 3},
+    {"panel-left-cell.panel-left.knobs.knob#3", "ui.width-bridge", 0, 4},
+    {"panel-right-cell.panel-right.knobs.damping.knob", "ui.damplo-bridge", 0, 5},
+    {"panel-right-cell.panel-right.knobs.damping.knob#1", "ui.damphi-bridge", 0, 6},
+    {"panel-right-cell.panel-right.knobs.eq.knob", "ui.eq-gain-bridge", 0, 7},
+    {"panel-right-cell.panel-right.knobs.eq.knob#1", "ui.eq-gain-bridge", 1, 8},
+    {"panel-right-cell.panel-right.knobs.eq.knob#2", "ui.eq-gain-bridge", 2, 9},
+    {"panel-right-cell.panel-right.knobs.output.knob", "ui.wetgain-bridge", 0, 10},
+    {"panel-right-cell.panel-right.knobs.output.knob#1", "ui.drygain-bridge", 0, 11},
+};
+
+CKnob* EditorViewKnobAt(CObject* root, EditorViewKnob const& k)
+{
+    return dynamic_cast<CKnob*>(root->findObject(CString("ui.main-window.") + k.path + ".knob-base"));
+}
+
+// The pointer's centre of a knob in window pixels.
+std::pair<double, double> EditorViewKnobCentre(CKnob const* knob)
+{
+    CRectangle const r = knob->viewArea->totalRect;
+    return {r.x + r.width * knob->centerX, r.y + r.height * knob->centerY};
+}
+
+} // namespace
+
+TEST_F(ProductEditorView, TheElevenKnobsShowTheirParametersInsideTheirPanels)
+{
+    CAudioWrapperVST3Editor* view = openView(&frame);
+    CObject* root = view->getEditorRoot();
+    drainLoop();
+    showFrame();
+    auto const rectOf = [root](char const* path) {
+        return dynamic_cast<CView*>(root->findObject(CString(path)))->viewArea->totalRect;
+    };
+    CRectangle const left = rectOf("ui.main-window.panel-left-cell.panel-left");
+    CRectangle const right = rectOf("ui.main-window.panel-right-cell.panel-right");
+    CRectangle const buttons = rectOf("ui.main-window.panel-right-cell.panel-right.button-row");
+    CKnob const* previous = nullptr;
+    for (EditorViewKnob const& k : EditorViewKnobs) {
+        SCOPED_TRACE(k.path);
+        CKnob* knob = EditorViewKnobAt(root, k);
+        ASSERT_NE(knob, nullptr);
+        ASSERT_NE(knob->uiParam, nullptr);
+        ASSERT_NE(knob->uiParam->getBridge(), nullptr);
+        EXPECT_EQ(narrow(knob->uiParam->getBridge()->getFullName()), k.bridge);
+        EXPECT_EQ(knob->element, k.element);
+        EXPECT_FALSE(knob->getIsDisabled());
+        ASSERT_NE(knob->labels.get(), nullptr);
+        // Seven scale labels from the parameter's range, in the labels' font.
+        CArray<CView*, 32> const& scale = knob->labels.get()->labels;
+        ASSERT_EQ(scale.getItemCount(), 7);
+        for (int i = 0; i < 7; ++i) {
+            auto* label = dynamic_cast<CTextView*>(scale[i]);
+            ASSERT_NE(label, nullptr) << i;
+            EXPECT_FALSE(label->getStringAttribute("title").isEmpty()) << i;
+            EXPECT_EQ(narrow(label->getStringAttribute("font-name")), "shared::font.micro-sm") << i;
+            EXPECT_TRUE(label->isClickThrough) << i;
+        }
+
+        // The whole knob lies in its panel, above the button row.
+        CRectangle const r = knob->viewArea->totalRect;
+        EXPECT_EQ(r.width, 70);
+        EXPECT_EQ(r.height, 74);
+        CRectangle const panel = std::string(k.path).starts_with("panel-left") ? left : right;
+        EXPECT_GE(r.x, panel.x);
+        EXPECT_LE(r.x + r.width, panel.x + panel.width);
+        EXPECT_GT(r.y, panel.y + 20);  // below the caption
+        EXPECT_LE(r.y + r.height, buttons.y);
+        // Neighbours in a row: the rings that take the pointer never meet.
+        if (previous && previous->viewArea->totalRect.y == r.y) {
+            double const gap = EditorViewKnobCentre(knob).first - EditorViewKnobCentre(previous).first;
+            EXPECT_GT(gap, knob->outerRadiusPixels + previous->outerRadiusPixels);
+        }
+        previous = knob;
+    }
+
+    // A host value reaches its knob: the drawn value is the parameter's
+    // normalised one, each EQ knob its own band.
+    for (EditorViewKnob const& k : EditorViewKnobs) {
+        SCOPED_TRACE(k.path);
+        double const normalized = 0.1 + 0.07 * double(k.id);
+        ASSERT_EQ(effect->setParamNormalized(k.id, normalized), kResultTrue);
+    }
+    runLoopFor(0.1);
+    showFrame();
+    for (EditorViewKnob const& k : EditorViewKnobs) {
+        SCOPED_TRACE(k.path);
+        EXPECT_NEAR(EditorViewKnobAt(root, k)->value, 0.1 + 0.07 * double(k.id), 1e-6);
+    }
+
+    // Each knob's hint in the status line under the pointer.
+    CWindowRenderer* renderer = rendererOf(view);
+    auto* status = dynamic_cast<CTextView*>(root->findObject(CString("ui.main-window.window-status.label")));
+    ASSERT_NE(status, nullptr);
+    for (EditorViewKnob const& k : EditorViewKnobs) {
+        SCOPED_TRACE(k.path);
+        auto [x, y] = EditorViewKnobCentre(EditorViewKnobAt(root, k));
+        CAttributeMap m;
+        m[CString("x")] = x;
+        m[CString("y")] = y;
+        ASSERT_EQ(renderer->runEvent("mouse-move", m), 0);
+        status->editor->update();
+        ASSERT_EQ(status->editor->getParagraphCount(), 1);
+        CString const hint = root->findObject(CString("ui.main-window.") + k.path)->getStringAttribute("hint");
+        EXPECT_FALSE(hint.isEmpty());
+        EXPECT_EQ(narrow(status->editor->getParagraph(0)->text), narrow(hint));
+    }
+}
+
+TEST_F(ProductEditorView, DraggingTheTimeKnobIsOneEditGestureForTheHost)
+{
+    CAudioWrapperVST3Editor* view = openView(&frame);
+    CObject* root = view->getEditorRoot();
+    drainLoop();
+    showFrame();
+    EditorViewKnob const& time = EditorViewKnobs[2];
+    CKnob* knob = EditorViewKnobAt(root, time);
+    ASSERT_NE(knob, nullptr);
+    double const before = effect->getParamNormalized(time.id);
+    CWindowRenderer* renderer = rendererOf(view);
+    auto [x, y] = EditorViewKnobCentre(knob);
+    auto const pointer = [renderer](char const* event, double px, double py, int down) {
+        CAttributeMap m;
+        m[CString("x")] = px;
+        m[CString("y")] = py;
+        m[CString("button")] = int('L');
+        if (down >= 0)
+            m[CString("is-button-down")] = down;
+        ASSERT_EQ(renderer->runEvent(event, m), 0);
+    };
+    handler.calls.clear();
+    pointer("mouse-button", x, y, 1);
+    EXPECT_EQ(knob->dragMode, CKnob::DragLinear);
+    for (int step = 1; step <= 4; ++step) {
+        pointer("mouse-move", x, y - 10 * step, -1);
+        runLoopFor(0.05);
+    }
+    pointer("mouse-button", x, y - 40, 0);
+    runLoopFor(0.1);
+    EXPECT_EQ(knob->dragMode, CKnob::DragNone);
+
+    double const after = effect->getParamNormalized(time.id);
+    EXPECT_GT(after, before);
+    EXPECT_NEAR(knob->value, after, 1e-6);
+    std::string const id = std::to_string(time.id);
+    ASSERT_GE(handler.calls.size(), 3u);
+    EXPECT_EQ(handler.calls.front(), "begin " + id);
+    EXPECT_EQ(handler.calls.back(), "end " + id);
+    for (size_t i = 1; i + 1 < handler.calls.size(); ++i)
+        EXPECT_TRUE(handler.calls[i].starts_with("perform " + id + " ")) << handler.calls[i];
+    // The last perform carries the value the host holds now.
+    char last[64];
+    std::snprintf(last, sizeof last, "perform %s %f", id.c_str(), after);
+    EXPECT_EQ(handler.calls[handler.calls.size() - 2], last);
+}
+
+TEST_F(ProductEditorView, EachButtonsLabelShowsItsTitleInsideTheButton)
+{
+    CAudioWrapperVST3Editor* view = openView(&frame);
+    drainLoop();
+    showFrame();
+    CObject* row = view->getEditorRoot()->findObject(CString("ui.main-window.panel-right-cell.panel-right.button-row"));
+    ASSERT_NE(row, nullptr);
+    auto const textOf = [](CTextView* label) -> std::string {
+        label->editor->update();
+        int const n = label->editor->getParagraphCount();
+        return n == 0 ? "" : n == 1 ? narrow(label->editor->getParagraph(0)->text) : "<paragraphs>";
+    };
+    struct {
+        char const* button;
+        char const* title;
+    } const cases[] = {{"bypass", "Bypass"}, {"drymute", "Dry mute"}, {"ramp-type", ""}};
+    CPlatHeadlessTarget const& shown = backend().getWindows()[0]->getTarget();
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.button);
+        auto* button = dynamic_cast<CButton*>(row->findObject(CString(".") + c.button));
+        ASSERT_NE(button, nullptr);
+        auto* label = dynamic_cast<CTextView*>(button->findObject(CString(".label")));
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->isClickThrough);
+        EXPECT_EQ(textOf(label), c.title);
+        CRectangle const b = button->viewArea->totalRect, l = label->viewArea->totalRect;
+        EXPECT_GE(l.x, b.x);
+        EXPECT_GE(l.y, b.y);
+        EXPECT_LE(l.x + l.width, b.x + b.width);
+        EXPECT_LE(l.y + l.height, b.y + b.height);
+        // The text is drawn light on the dark button: "ButtonText".
+        int light = 0;
+        for (int y = int(l.y); y < int(l.y + l.height); ++y)
+            for (int x = int(l.x); x < int(l.x + l.width); ++x) {
+                uint8_t const* p = shown.getPixel(x, y);
+                light += p[0] + p[1] + p[2] > 3 * 0xa0 ? 1 : 0;
+            }
+        if (*c.title)
+            EXPECT_GT(light, 20);
+        else
+            EXPECT_EQ(light, 0);
+        // A new title reaches the label.
+        ASSERT_EQ(button->setAttribute("title", "Changed", true), 0);
+        EXPECT_EQ(textOf(label), "Changed");
+    }
+}
+
+TEST_F(ProductEditorView, AnErrorOpensTheMessageWindowWithItsTextsAsGiven)
+{
+    CAudioWrapperVST3Editor* view = openView(&frame);
+    drainLoop();
+    showFrame();
+    auto* main = dynamic_cast<CView*>(view->getEditorRoot()->findObject(CString("ui.main-window")));
+    ASSERT_NE(main, nullptr);
+    auto const textOf = [](CObject* o) -> std::string {
+        auto* t = dynamic_cast<CTextView*>(o);
+        if (!t)
+            return "<no text view>";
+        t->editor->update();
+        return t->editor->getParagraphCount() == 1 ? narrow(t->editor->getParagraph(0)->text) : "<paragraphs>";
+    };
+    // Braces, markup-like brackets and a link stay as they are.
+    char const* const message = "Unable to load {*/ui.style is-shadow-hidden} {/^ title} %1";
+    int const before = main->getChildCount();
+    main->showError(CString(message), CString("{full-name}"), true);
+    drainLoop();
+    ASSERT_EQ(main->getChildCount(), before + 1);
+    auto* w = dynamic_cast<CWinErrorMessage*>(main->getChild(before));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isWindowDraggable);
+    EXPECT_TRUE(w->getBoolAttribute("is-modal-window"));
+    EXPECT_EQ(textOf(w->findObject(CString(".c.frame.message"))), message);
+    EXPECT_EQ(textOf(w->findObject(CString(".window-title.label"))), "{full-name}");
+    EXPECT_EQ(textOf(w->findObject(CString(".c.buttons.copy-to-clipboard.label"))), "Copy to clipboard");
+    EXPECT_EQ(textOf(w->findObject(CString(".c.buttons.close.label"))), "Close");
+    EXPECT_EQ(w->findObject(CString(".c.buttons.copy-to-clipboard"))->getIntAttribute("is-hidden"), 0);
+    showFrame();
+    ASSERT_EQ(backend().getWindows().size(), 2u);
+    CPlatHeadlessWindow* shown = backend().getWindows()[1];
+    EXPECT_GE(shown->width, 300);
+    EXPECT_GT(shown->height, 28 + 34);
+
+    // The lower close button closes it.
+    CObject* closeButton = w->findObject(CString(".c.buttons.close"));
+    ASSERT_NE(closeButton, nullptr);
+    CAttributeMap params;
+    ASSERT_EQ(closeButton->runEvent("mouse-press", params), 0);
+    ASSERT_EQ(closeButton->runEvent("mouse-release", params), 0);
+    drainLoop();
+    runLoopFor(0.2);
+    EXPECT_EQ(main->getChildCount(), before);
+    EXPECT_EQ(backend().getWindows().size(), 1u);
 }
 
 TEST_F(ProductEditorView, RemovedAndAttachedAgainBuildsAFreshTree)
