@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -215,6 +216,43 @@ TEST_F(EditorHostTool, AClickOnBypassIsOneEditGestureAndShowsTheActiveLook)
     double const off = EditorHostBrightness(pictures[0], 322, 159, 382, 177);
     double const on = EditorHostBrightness(pictures[1], 322, 159, 382, 177);
     EXPECT_GT(on, off + 60) << off << " " << on;
+}
+
+// The A/B switch at the foot of the left panel under the test's own Xvfb:
+// in B, Dry mute (id 12, the right panel's second button) goes on; a click
+// back to A reads it off through the controller, a click to B on again.
+TEST_F(EditorHostTool, AClickOnTheABSwitchSwapsTheParameters)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    std::string const ab = "click 49 167; wait 300; ";
+    std::vector<std::string> const args = {
+        QUENDRALUX_BUNDLE, "-c",
+        "wait 1000; " + ab + "shot " + path("b1.png") + "; click 424 167; wait 300; value 12; " + ab + "shot " +
+            path("a.png") + "; value 12; " + ab + "shot " + path("b2.png") + "; value 12"};
+    auto result = run(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("edit: perform 12 1.000000\n"), std::string::npos) << result.out;
+    std::vector<std::string> values;
+    for (size_t at = 0; (at = result.out.find("\nvalue 12 ", at)) != std::string::npos; ++at)
+        values.push_back(result.out.substr(at + 10, 8));
+    EXPECT_EQ(values, (std::vector<std::string>{"1.000000", "0.000000", "1.000000"})) << result.out;
+    // The switch's letters show which state is live: B, A, then B as before.
+    std::vector<ziqtest::PngPicture> pictures(3);
+    char const* const names[] = {"b1.png", "a.png", "b2.png"};
+    for (size_t i = 0; i < 3; ++i) {
+        std::string const bytes = ziqtest::readFile(path(names[i]));
+        ASSERT_TRUE(ziqtest::pngDecode(std::vector<uint8_t>(bytes.begin(), bytes.end()), pictures[i]));
+    }
+    auto const changed = [&](ziqtest::PngPicture const& p, ziqtest::PngPicture const& q) {
+        int n = 0;
+        for (int y = 150; y < 182; ++y)
+            for (int x = 20; x < 78; ++x)
+                n += std::memcmp(p.pixel(x, y), q.pixel(x, y), 3) != 0;
+        return n;
+    };
+    EXPECT_GT(changed(pictures[0], pictures[1]), 40);
+    EXPECT_EQ(changed(pictures[0], pictures[2]), 0);
 }
 
 // The probe's editor under the test's own Xvfb: the opening order's lines,
