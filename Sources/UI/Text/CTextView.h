@@ -190,6 +190,12 @@ public:
     // item, listens to it, fills the view. isBound: it named one.
     long initDynListSource(bool& isBound);
     long openDynamicSubList(int item, bool& opened);
+    // Steps of the left release: the selection report, the close on a
+    // click on the selected item, the edit-after-click timer.
+    long reportSelection();
+    long closeOnSelectedClick();
+    void cancelEditBoxTimer();
+    long startEditBoxTimer();
 
     // --- edit box ---
     long showEditBox(int paragraphIndex, bool askOwner);

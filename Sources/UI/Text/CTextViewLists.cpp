@@ -1,11 +1,136 @@
+// List results of the text view: the report of a chosen item to the object
+// that opened the list, sub-lists opened beside their item, the close on a
+// click on the selected item and the timer that opens the edit box after a
+// click on it.
+#include "Core/CErrorCodeInfo.h"
+#include "Core/CLocalSettings.h"
+#include "UI/Params/CDynList.h"
 #include "UI/Text/CTextView.h"
 
 namespace ziq {
 
+long CTextView::reportSelection()
+{
+    if (long err = sendEvent("selected-paragraph-changed", false))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    CString const& targetPath = getStringAttribute("result-target");
+    CObject* target = targetPath.isEmpty() ? nullptr : findObjectInternal(targetPath);
+    CTextEditor* text = editor.get();
+    int const selected = text ? text->selectedParagraph : -1;
+
+    bool opened = false;
+    if (long err = openDynamicSubList(selected, opened))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (opened || !target)
+        return 0;
+
+    CString const& indexAttr = getStringAttribute("result-target-index-attr");
+    if (!indexAttr.isEmpty()) {
+        if (long err = target->setAttribute(indexAttr, selected, true))
+            return ZIQ_PASS_OBJECT_ERROR(err);
+    }
+    CString const& redirectAttr = getStringAttribute("result-target-redirect-attr");
+    if (redirectAttr.isEmpty())
+        return 0;
+    CString const receiverPath = target->getStringAttribute(redirectAttr);
+    CObject* receiver = receiverPath.isEmpty() ? nullptr : findObjectInternal(receiverPath);
+    if (!receiver)
+        return 0;
+
+    // The item's own attributes first; the view's entries replace any of
+    // the same names.
+    CAttributeMap result;
+    CDynList* list = dynListSource.get();
+    if (list) {
+        CMap<CString, CString> itemAttrs;
+        if (long err = list->getListItemAttrs(dynListId, selected, itemAttrs))
+            return ZIQ_PASS_OBJECT_ERROR(err);
+        for (auto it = itemAttrs.begin(); it != itemAttrs.end(); ++it)
+            result[it->key].assignOptimal(it->value);
+    }
+    result["list-id"] = list ? int(dynListId) : -1;
+    result["index"] = selected;
+    CString itemText;
+    if (selected >= 0 && selected < listItems.getItemCount())
+        itemText = listItems[selected];
+    else if (text)
+        itemText = text->getParagraph(selected)->text;
+    result["text"] = itemText;
+    if (long err = receiver->runEvent("popup-result", result))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CTextView::closeOnSelectedClick()
+{
+    if (!getBoolAttribute("is-selected-paragraph-click-cancels"))
+        return 0;
+    CTextEditor* text = editor.get();
+    int const selected = text ? text->selectedParagraph : -1;
+    CDynList* list = dynListSource.get();
+    if (list && list->getSubListId(dynListId, selected) != -1)
+        return 0;
+    if (long err = runEvent("close-window"))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+void CTextView::cancelEditBoxTimer()
+{
+    if (!editBoxTimer)
+        return;
+    unlistenObject(editBoxTimer->getFullName(), "tick");
+    editBoxTimer->releaseBridged();
+    editBoxTimer = nullptr;
+}
+
+long CTextView::startEditBoxTimer()
+{
+    CAttributeMap attrs;
+    attrs["interval"] = 0.5;
+    CObject* timer = nullptr;
+    if (long err = createChild(timer, getStringAttribute("timer-tag"), "editbox-timer", false, nullptr, &attrs))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    editBoxTimer = timer;
+    listenObject(timer->getFullName(), "tick", "editbox-timer");
+    return 0;
+}
+
 long CTextView::openDynamicSubList(int item, bool& opened)
 {
-    (void)item;
     opened = false;
+    CDynList* list = dynListSource.get();
+    if (!list)
+        return 0;
+    // Closes the sub-list this view opened before, if it is still open.
+    if (long err = runEvent("popup-toggle"))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (list->getSubListId(dynListId, item) == -1)
+        return 0;
+    opened = true;
+
+    double top = 0.0;
+    if (CTextEditor* text = editor.get()) {
+        text->update();
+        top = text->getParagraph(item)->top;
+    }
+    double const scale = LocalSettings.uiScale > 0.0 ? LocalSettings.uiScale : 1.0;
+    CAttributeMap attrs;
+    attrs["popup-tag"] = CString("ui:window-app-popup-list");
+    attrs["is-local-popup"] = 1;
+    attrs["is-popup-window"] = 0;
+    attrs["is-same-width"] = 0;
+    attrs["original-opener"] = CString("{original-opener}");
+    attrs["popup-dynamic-list-parent-id"] = int(dynListId);
+    attrs["popup-dynamic-list-parent-item"] = item;
+    attrs["popup-inner-border"] = CString("LR6");
+    attrs["popup-result-target-redirect-attr"] = CString("original-opener");
+    attrs["popup-text-alignment"] = CString("left");
+    attrs["shift-x"] = -5;
+    attrs["shift-y"] = top / scale;
+    attrs["window-alignment"] = CString("right");
+    if (long err = runEvent("popup-toggle", attrs))
+        return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
 

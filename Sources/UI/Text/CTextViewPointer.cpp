@@ -1,50 +1,188 @@
+// Pointer input of the text view: hover, drag, press and release through the
+// editor, then the view's commands of the event's name.
+#include "Core/CErrorCodeInfo.h"
+#include "UI/Layout/CViewArea.h"
 #include "UI/Text/CTextView.h"
 
 namespace ziq {
 
+namespace {
+
+double textViewPointerCoord(CAttributeMap const& params, char const* name)
+{
+    auto* node = params.findNode(name);
+    return node ? node->value.getDouble(0.0) : 0.0;
+}
+
+bool textViewPointerFlag(CAttributeMap const& params, char const* name)
+{
+    auto* node = params.findNode(name);
+    return node && node->value.getBool(false);
+}
+
+} // namespace
+
 long CTextView::onMouseEnter()
 {
-    return CView::onMouseEnter();
+    if (long err = setState(CString("hover"), false))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (long err = runCommand("mouse-enter", nullptr))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
 }
 
 long CTextView::onMouseExit()
 {
-    return CView::onMouseExit();
+    if (long err = unsetState(CString("hover"), false))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (long err = runCommand("mouse-exit", nullptr))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (CTextEditor* text = editor.get())
+        text->handleMouseMove(-1.0, -1.0, false);
+    return 0;
 }
 
 long CTextView::onMouseTopExit()
 {
-    return CView::onMouseTopExit();
+    if (CTextEditor* text = editor.get())
+        text->handleMouseMove(-1.0, -1.0, false);
+    return 0;
 }
 
 long CTextView::onMouseMove(CAttributeMap& params)
 {
-    return CView::onMouseMove(params);
+    if (CTextEditor* text = editor.get()) {
+        double const x = textViewPointerCoord(params, "x");
+        double const y = textViewPointerCoord(params, "y");
+        int const before = text->getHoveredParagraph();
+        bool const drag = isDragging && textViewPointerFlag(params, "is-button-l");
+        text->handleMouseMove(x, y, drag);
+        if (text->getHoveredParagraph() != before) {
+            // Another item under the pointer: the window's auto-click
+            // countdown starts again.
+            CString const windowPath = rootView ? rootView->getStringAttribute("window") : CString();
+            if (CObject* window = windowPath.isEmpty() ? nullptr : findObjectInternal(windowPath)) {
+                if (long err = window->runEvent("reset-auto-click"))
+                    return ZIQ_PASS_OBJECT_ERROR(err);
+            }
+        }
+    }
+    if (long err = runCommand("mouse-move", &params))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
 }
 
 long CTextView::onMousePress(CAttributeMap& params)
 {
-    return CView::onMousePress(params);
+    bool const doubleClick = textViewPointerFlag(params, "is-double-click");
+    double const x = textViewPointerCoord(params, "x");
+    double const y = textViewPointerCoord(params, "y");
+    isDragging = true;
+    if (CTextEditor* text = editor.get()) {
+        if (text->isReadOnly) {
+            if (!doubleClick && isEditBoxOnSingleClick) {
+                if (long err = showEditBox(0, true))
+                    return ZIQ_PASS_OBJECT_ERROR(err);
+            } else if (doubleClick && !text->isPositionDisabled(x, y)) {
+                if (isEditBoxOnDblClick) {
+                    if (long err = showEditBox(0, true))
+                        return ZIQ_PASS_OBJECT_ERROR(err);
+                } else {
+                    isPressPending = true;
+                    if (long err = sendEvent("paragraph-dbl-clicked", false))
+                        return ZIQ_PASS_OBJECT_ERROR(err);
+                }
+            }
+        }
+        text->handleMousePress(x, y, doubleClick);
+    }
+    if (long err = runCommand("mouse-press", &params))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
 }
 
 long CTextView::onMouseRelease(CAttributeMap& params)
 {
-    return CView::onMouseRelease(params);
+    isDragging = false;
+    double const x = textViewPointerCoord(params, "x");
+    double const y = textViewPointerCoord(params, "y");
+    CTextEditor* text = editor.get();
+    if (!text || text->isPositionDisabled(x, y))
+        return 0;
+
+    int const before = text->selectedParagraph;
+    text->handleMouseRelease(x, y);
+    int const after = text->selectedParagraph;
+    bool const changed = after != before;
+    bool sameParagraph = false;
+    if (!changed && after >= 0) {
+        int const hovered = text->getHoveredParagraph();
+        sameParagraph = hovered >= 0 && !text->getParagraph(hovered)->isDisabled;
+    }
+
+    if (changed || doSendSameResult) {
+        if (long err = reportSelection())
+            return ZIQ_PASS_OBJECT_ERROR(err);
+    }
+    if (sameParagraph) {
+        if (long err = closeOnSelectedClick())
+            return ZIQ_PASS_OBJECT_ERROR(err);
+    }
+    cancelEditBoxTimer();
+    if (isPressPending) {
+        isPressPending = false;
+    } else if (sameParagraph && isEditBoxOnClick) {
+        if (long err = startEditBoxTimer())
+            return ZIQ_PASS_OBJECT_ERROR(err);
+    }
+    if (long err = runCommand("mouse-release", &params))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
 }
 
 long CTextView::onMouseReleaseR(CAttributeMap& params)
 {
-    return CView::onMouseReleaseR(params);
+    // Only the view's own attribute counts.
+    CAttribute const* selects = findAttribute("is-right-click-selects");
+    if (selects && selects->getBool(false)) {
+        if (long err = onMouseRelease(params))
+            return ZIQ_PASS_OBJECT_ERROR(err);
+    }
+    if (long err = runCommand("mouse-release-r", &params))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
 }
 
 long CTextView::onMouseWheel(CAttributeMap& params)
 {
-    return CView::onMouseWheel(params);
+    if (!isScrollable || getState() < StateChildsDone)
+        return 0;
+    if (long err = resendWheelEventToScroller(params))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (long err = updateDelayedOperations())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    // The text moved under a resting pointer: the hover follows it.
+    CPoint point;
+    getCursorCoords(point, false);
+    CTextEditor* text = editor.get();
+    if (text && viewArea && point.x >= 0 && point.y >= 0 && point.x < viewArea->totalRect.width
+        && point.y < viewArea->totalRect.height)
+        text->handleMouseMove(point.x, point.y, false);
+    return 0;
 }
 
 long CTextView::onAutoClick(CAttributeMap& params)
 {
-    (void)params;
+    CTextEditor* text = editor.get();
+    if (!text)
+        return 0;
+    int const before = text->selectedParagraph;
+    text->handleMouseRelease(textViewPointerCoord(params, "x"), textViewPointerCoord(params, "y"));
+    if (text->selectedParagraph != before) {
+        bool opened = false;
+        if (long err = openDynamicSubList(text->selectedParagraph, opened))
+            return ZIQ_PASS_OBJECT_ERROR(err);
+    }
     return 0;
 }
 
