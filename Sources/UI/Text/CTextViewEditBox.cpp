@@ -50,8 +50,12 @@ long CTextView::showEditBox(int paragraphIndex, bool askOwner)
     }
     editBoxRequestedParagraph = paragraphIndex;
     isEditBoxShowPending = true;
-    if (viewArea && viewArea->expressionSystem)
+    if (viewArea && viewArea->expressionSystem) {
+        // The box is built in the area update, which runs even when the
+        // area did not move.
+        viewArea->isUpdateForced = true;
         viewArea->expressionSystem->updateObject(viewArea);
+    }
     return 0;
 }
 
