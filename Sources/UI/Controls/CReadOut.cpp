@@ -182,8 +182,9 @@ long CReadOut::handleTextChange()
         typed = defaultValue();
     if (long err = setAttributeLiteral("title", old, true))
         return ZIQ_PASS_OBJECT_ERROR(err);
-    // An empty text has no value to give: the parameter keeps its own.
-    if (!typed.isEmpty() && typed != old) {
+    // An empty text has no value to give, and without an element there is
+    // nothing to write: the parameter keeps its own.
+    if (element >= 0 && !typed.isEmpty() && typed != old) {
         uiParam->startChange(false, -1, nullptr);
         uiParam->setStringValue(element, typed, 0);
         uiParam->finishChange();
