@@ -184,7 +184,9 @@ TEST_F(CTextViewListsTest, QuickClicksOnTheSelectedItemKeepOnlyTheLastTimer)
     EXPECT_TRUE(log->take().empty());
     runLoopFor(0.02);
     EXPECT_EQ(log->take(), Lines({"tick"}));
-    EXPECT_EQ(v->editBoxTimer, timers.back());
+    // Its tick asked for the edit box and forgot it.
+    EXPECT_EQ(v->editBoxTimer, nullptr);
+    EXPECT_TRUE(v->isEditBoxShowPending);
 }
 
 TEST_F(CTextViewListsTest, TheSubListOpensBesideItsItemAtTheUserInterfaceScale)

@@ -1,0 +1,236 @@
+#include "UI/Controls/CReadOut.h"
+
+#include "Core/CErrorCodeInfo.h"
+#include "Core/CObjectHandlers.h"
+#include "UI/Controls/CUIParamController.h"
+#include "UI/Params/CUIParam.h"
+
+namespace ziq {
+
+namespace {
+
+void readOutLog(long code)
+{
+    if (!code)
+        return;
+    CErrorCodeInfo::fromCode(code)->echoLines();
+    CErrorCodeInfo::release(code);
+}
+
+bool readOutFlag(CAttributeMap& params, char const* key)
+{
+    auto* node = params.findNode(key);
+    return node && node->value.getBool(false);
+}
+
+} // namespace
+
+CReadOut::~CReadOut() = default;
+
+CObject* CReadOut::create()
+{
+    return new CReadOut;
+}
+
+void CReadOut::registerHandlers(CObjectHandlers& handlers)
+{
+    CTextView::registerHandlers(handlers);
+    handlers.regAttribute("element", &_attrElement);
+}
+
+long CReadOut::init()
+{
+    if (long err = CTextView::init())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    element = -1;
+    CString const bridge = getStringAttribute("bridge");
+    CString const groupSelector = getStringAttribute("group-selector");
+    CString const sharedAttribute = getStringAttribute("shared-attribute");
+    isSharedAttributeMode = !sharedAttribute.isEmpty();
+    if (bridge.isEmpty() && sharedAttribute.isEmpty())
+        return 0;
+    CAttributeMap attrs;
+    attrs["bridge"] = bridge;
+    attrs["group-selector"] = groupSelector;
+    attrs["shared-attribute"] = sharedAttribute;
+    CString const sharedName = getStringAttribute("shared-attribute-name");
+    if (!sharedName.isEmpty())
+        attrs["shared-attribute-value"] = CString("{*/") + sharedAttribute + CString(" ") + sharedName + CString("}");
+    CObject* param = nullptr;
+    if (long err = createChild(param, getStringAttribute("ui-param-tag"), "ui-param", false, nullptr, &attrs))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (!getBoolAttribute("needs-ui-param-controller"))
+        return 0;
+    CAttributeMap controllerAttrs;
+    controllerAttrs["ui-param"] = param->getFullName();
+    CObject* controller = nullptr;
+    if (long err = createChild(controller, getStringAttribute("ui-param-controller-tag"), "ui-param-controller", false,
+                               nullptr, &controllerAttrs))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    uiParamController = dynamic_cast<CUIParamController*>(controller);
+    return 0;
+}
+
+long CReadOut::initChilds()
+{
+    if (long err = CTextView::initChilds())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (long err = handleElement(getIntAttribute("element")))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CReadOut::handleElement(int value)
+{
+    if (!uiParam || value == element)
+        return 0;
+    element = value;
+    if (long err = checkActivity())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (long err = updateParamState(uiParam, 0, 0))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CReadOut::checkActivity()
+{
+    bool const disabled = element < 0 || (uiParam && !uiParam->isActive());
+    if (long err = setIsDisabled(disabled))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+void CReadOut::registerParam(CUIParam* param)
+{
+    uiParam = param;
+}
+
+void CReadOut::activateParam(CUIParam* param)
+{
+    if (param && param == uiParam)
+        readOutLog(checkActivity());
+}
+
+void CReadOut::deactivateParam(CUIParam* param)
+{
+    if (param && param == uiParam)
+        readOutLog(checkActivity());
+}
+
+CString CReadOut::defaultValue() const
+{
+    return getStringAttribute("default-value");
+}
+
+CString CReadOut::readValueText()
+{
+    CString text;
+    if (uiParam && element >= 0)
+        uiParam->getStringValue(element, text, -1, -1, 0);
+    return text;
+}
+
+long CReadOut::updateParamState(CUIParam* param, int, int)
+{
+    valueText = CString();
+    if (element != -1 && param)
+        param->getStringValue(element, valueText, -1, -1, 0);
+    if (valueText.isEmpty())
+        valueText = defaultValue();
+    // The converter's text is shown as it stands.
+    if (long err = setAttributeLiteral("title", valueText, true))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CReadOut::attrElement(CAttribute& value)
+{
+    if (long err = handleElement(value.getInt(0)))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CReadOut::_attrElement(CObject* object, CAttribute& value)
+{
+    if (long err = static_cast<CReadOut*>(object)->attrElement(value))
+        return ZIQ_PASS_ERROR(err);
+    return 0;
+}
+
+long CReadOut::handleTextChange()
+{
+    CString typed;
+    if (CTextEditor* e = editor.get()) {
+        e->update();
+        if (e->getParagraphCount() > 0)
+            typed = e->getParagraph(0)->text.trim();
+    }
+    if (!uiParam) {
+        // Typed text is the user's: never read as an expression.
+        if (!isSharedAttributeMode) {
+            if (long err = setAttributeLiteral("title", typed, true))
+                return ZIQ_PASS_OBJECT_ERROR(err);
+        }
+        if (long err = CTextView::handleTextChange())
+            return ZIQ_PASS_OBJECT_ERROR(err);
+        return 0;
+    }
+    CString old = readValueText().trim();
+    if (old.isEmpty())
+        old = defaultValue();
+    if (typed.isEmpty())
+        typed = defaultValue();
+    if (long err = setAttributeLiteral("title", old, true))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    // An empty text has no value to give, and without an element there is
+    // nothing to write: the parameter keeps its own.
+    if (element >= 0 && !typed.isEmpty() && typed != old) {
+        uiParam->startChange(false, -1, nullptr);
+        uiParam->setStringValue(element, typed, 0);
+        uiParam->finishChange();
+    }
+    if (long err = CTextView::handleTextChange())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CReadOut::onMousePress(CAttributeMap& params)
+{
+    if (uiParamController)
+        uiParamController->startDrag(CUIParamController::ChangeModeLinear, element, 1, nullptr);
+    if (long err = CTextView::onMousePress(params))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CReadOut::onMouseMove(CAttributeMap& params)
+{
+    if (uiParamController)
+        uiParamController->move(readOutFlag(params, "is-shift"), false, true);
+    if (long err = CTextView::onMouseMove(params))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CReadOut::onMouseRelease(CAttributeMap& params)
+{
+    if (uiParamController)
+        uiParamController->finish();
+    if (long err = CTextView::onMouseRelease(params))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CReadOut::onMouseWheel(CAttributeMap& params)
+{
+    if (uiParamController) {
+        auto* delta = params.findNode("delta");
+        uiParamController->shift(delta ? delta->value.getDouble(0.0) : 0.0, element, 1,
+                                 readOutFlag(params, "is-shift"));
+    }
+    if (long err = CTextView::onMouseWheel(params))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+} // namespace ziq
