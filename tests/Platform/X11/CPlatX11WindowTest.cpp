@@ -428,8 +428,13 @@ TEST_F(X11WindowTest, LostConnectionClosesEachWindowOnceAndTheProcessGoesOn)
             server.stop();
         else
             shutdown(fd, SHUT_RDWR);
-        // The host's run loop: the fd is readable, then the loop runs.
-        for (int i = 0; i < 3; ++i) {
+        // The host's run loop: the fd turns readable (a killed server can
+        // take a while on a loaded machine), then the loop runs.
+        for (int i = 0; i < 100 && !connection->isLost(); ++i) {
+            loop.pollFdWatches(100);
+            loop.pump();
+        }
+        for (int i = 0; i < 2; ++i) {
             loop.pollFdWatches(100);
             loop.pump();
         }
