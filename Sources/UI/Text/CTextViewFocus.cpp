@@ -83,8 +83,11 @@ long CTextView::onFocus(CAttributeMap& params)
         CWindowSharedData* shared = window ? window->windowSharedData.get() : nullptr;
         if (shared)
             window->focusKeepUntil = shared->time + VirtualKeyboardFocusGuard;
-        if (viewArea && viewArea->expressionSystem)
+        if (viewArea && viewArea->expressionSystem) {
+            // The keyboard is opened by the area update, also when the area did not move.
+            viewArea->isUpdateForced = true;
             viewArea->expressionSystem->updateObject(viewArea);
+        }
     }
     if (long err = runCommand("focus", nullptr))
         return ZIQ_PASS_OBJECT_ERROR(err);

@@ -64,6 +64,7 @@ long CTextView::init()
     editor.reset(new CTextEditor(this));
     editor->setIsPassword(getBoolAttribute("is-password"));
     editor->isReadOnly = getBoolAttribute("is-read-only");
+    editor->setAcceptChars(getStringAttribute("accept-chars"));
     editor->setActiveParagraphPrefix(getStringAttribute("active-paragraph-prefix"));
     editor->isNoParagraphAllowed = getBoolAttribute("allow-no-paragraphs");
     isTextWrapped = getBoolAttribute("is-text-wrapped");

@@ -171,7 +171,8 @@ TEST_F(TextViewInit, OptionsReachTheViewAndItsEditor)
                                       {"is-virtual-keyboard-allowed", "true"}, {"do-send-same-result", "true"},
                                       {"max-paragraph-length", "18"}, {"is-password", "true"},
                                       {"is-read-only", "true"}, {"active-paragraph-prefix", "> "},
-                                      {"allow-no-paragraphs", "true"}, {"is-text-wrapped", "true"}});
+                                      {"allow-no-paragraphs", "true"}, {"is-text-wrapped", "true"},
+                                      {"accept-chars", "0123456789"}});
     EXPECT_DOUBLE_EQ(v->disabledParagraphOpacity, 0.33);
     EXPECT_EQ(narrow(v->separatorChar), "|");
     EXPECT_TRUE(v->isAcceptEnter && v->isSelectAllOnFocus && v->isVirtualKeyboardAllowed && v->doSendSameResult);
@@ -180,6 +181,7 @@ TEST_F(TextViewInit, OptionsReachTheViewAndItsEditor)
     EXPECT_EQ(v->editor->maxParagraphLength, 18);
     EXPECT_TRUE(v->editor->isPassword && v->editor->isReadOnly && v->editor->isNoParagraphAllowed);
     EXPECT_EQ(narrow(v->editor->activeParagraphPrefix), "> ");
+    EXPECT_TRUE(v->editor->isCharAccepted('5') && !v->editor->isCharAccepted('a'));
     EXPECT_TRUE(v->isTextWrapped && v->editor->isWrapped);
     EXPECT_EQ(v->selectionRects, v->editor->selectedAreas);
     EXPECT_EQ(v->editor->ownerView, static_cast<CTextOwner*>(v));
