@@ -39,6 +39,9 @@ std::string CEditorCommand::describe() const
     case Kind::Click:
         return "click " + std::to_string(x) + " " + std::to_string(y) +
                (button != 1 ? " " + std::to_string(button) : std::string());
+    case Kind::Drag:
+        return "drag " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(toX) + " " +
+               std::to_string(toY) + (steps != DragSteps ? " " + std::to_string(steps) : std::string());
     case Kind::Key:
         return std::string("key ") + (modifiers & Shift ? "shift+" : "") + (modifiers & Ctrl ? "ctrl+" : "") +
                (modifiers & Alt ? "alt+" : "") + text;
@@ -102,25 +105,26 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
         Kind kind;
         size_t least, most;
         char const* usage;
-        EditorScriptNumberRule rules[3];
+        EditorScriptNumberRule rules[5];
     };
     static Form const forms[] = {
         {"click", Kind::Click, 2, 3, "X Y [BUTTON]", {{0, 32767}, {0, 32767}, {1, 5}}},
+        {"drag", Kind::Drag, 4, 5, "X0 Y0 X1 Y1 [STEPS]", {{0, 32767}, {0, 32767}, {0, 32767}, {0, 32767}, {1, 1000}}},
         {"key", Kind::Key, 1, 1, "[shift+|ctrl+|alt+]NAME", {}},
-        {"resize", Kind::Resize, 2, 2, "WIDTH HEIGHT", {{1, 16384}, {1, 16384}, {}}},
+        {"resize", Kind::Resize, 2, 2, "WIDTH HEIGHT", {{1, 16384}, {1, 16384}}},
         {"shot", Kind::Shot, 1, size_t(-1), "FILE", {}},
-        {"wait", Kind::Wait, 1, 1, "MILLISECONDS", {{0, 600000}, {}, {}}},
+        {"wait", Kind::Wait, 1, 1, "MILLISECONDS", {{0, 600000}}},
         {"close", Kind::Close, 0, 0, "nothing", {}},
         {"reopen", Kind::Reopen, 0, 0, "nothing", {}},
-        {"editor", Kind::Editor, 1, 1, "NUMBER", {{1, MaxEditors}, {}, {}}},
-        {"value", Kind::Value, 1, 1, "PARAMETER-ID", {{0, 2147483647}, {}, {}}},
+        {"editor", Kind::Editor, 1, 1, "NUMBER", {{1, MaxEditors}}},
+        {"value", Kind::Value, 1, 1, "PARAMETER-ID", {{0, 2147483647}}},
     };
     Form const* form = nullptr;
     for (Form const& f : forms)
         if (name == f.name)
             form = &f;
     if (!form) {
-        error = "unknown command '" + name + "' (click, key, resize, shot, wait, close, reopen, editor, value)";
+        error = "unknown command '" + name + "' (click, drag, key, resize, shot, wait, close, reopen, editor, value)";
         return false;
     }
     if (args.size() < form->least || args.size() > form->most) {
@@ -128,8 +132,10 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
         return false;
     }
     command.kind = form->kind;
-    int* const targets[] = {&command.x, &command.y, &command.button};
-    for (size_t i = 0; i < args.size() && i < 3 && form->rules[i].high > 0; ++i) {
+    bool const isDrag = command.kind == Kind::Drag;
+    int* const targets[] = {&command.x, &command.y, isDrag ? &command.toX : &command.button, &command.toY,
+                            &command.steps};
+    for (size_t i = 0; i < args.size() && i < 5 && form->rules[i].high > 0; ++i) {
         EditorScriptNumberRule const rule = form->rules[i];
         if (!editorScriptNumber(args[i], rule.low, rule.high, *targets[i])) {
             error = "'" + name + "': '" + args[i] + "' is not a whole number from " + std::to_string(rule.low) +

@@ -3,6 +3,8 @@
 // the command line), '#' starts a comment line.
 //
 //   click X Y [BUTTON]    a press and release at the window's point (button 1 to 5)
+//   drag X0 Y0 X1 Y1 [STEPS]  the left button pressed at X0 Y0, moved in STEPS
+//                         (default 8) to X1 Y1 and released there
 //   key [MOD+]NAME        a key by its X name ("a", "Return"), MOD shift, ctrl or alt
 //   resize W H            the host resizes the editor
 //   shot FILE             the window as a PNG
@@ -17,12 +19,16 @@
 namespace ziq {
 
 struct CEditorCommand {
-    enum class Kind { Click, Key, Resize, Shot, Wait, Close, Reopen, Editor, Value };
+    enum class Kind { Click, Drag, Key, Resize, Shot, Wait, Close, Reopen, Editor, Value };
     enum Modifier : unsigned { Shift = 1, Ctrl = 2, Alt = 4 };
+    // A real pointer moves a few pixels at a time.
+    static constexpr int DragSteps = 8;
 
     Kind kind = Kind::Wait;
-    int x = 0, y = 0;  // click: the point; resize: width and height; wait: x milliseconds; editor: x; value: x the id
+    int x = 0, y = 0;  // click, drag: the point; resize: width and height; wait: x milliseconds; editor: x; value: x the id
     int button = 1;
+    int toX = 0, toY = 0;  // drag: where it ends
+    int steps = DragSteps;
     unsigned modifiers = 0;
     std::string text;   // key: the name; shot: the file
     std::string where;  // "SOURCE:LINE" for messages

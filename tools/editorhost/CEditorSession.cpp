@@ -194,6 +194,24 @@ void CEditorSession::close()
     say("view: closed");
 }
 
+std::string CEditorSession::drag(CEditorCommand const& command)
+{
+    if (!window->sendPress(command.x, command.y, 1))
+        return "no editor window at " + std::to_string(command.x) + ", " + std::to_string(command.y);
+    // Each step is its own event with the loop run after it, as a pointer's
+    // moves arrive.
+    for (int i = 1; i <= command.steps; ++i) {
+        int const x = command.x + (command.toX - command.x) * i / command.steps;
+        int const y = command.y + (command.toY - command.y) * i / command.steps;
+        if (!window->sendMotion(x, y, 1))
+            return "the editor window went during the drag";
+        runLoopFor(DragStepMilliseconds);
+    }
+    if (!window->sendRelease(1))
+        return "the editor window went during the drag";
+    return {};
+}
+
 void CEditorSession::runLoopFor(int milliseconds)
 {
     if (window)
@@ -272,6 +290,10 @@ std::string CEditorSession::run(CEditorCommand const& command)
         window->processEvents();
         if (!window->sendClick(command.x, command.y, command.button))
             error = "no editor window at " + std::to_string(command.x) + ", " + std::to_string(command.y);
+        break;
+    case Kind::Drag:
+        window->processEvents();
+        error = drag(command);
         break;
     case Kind::Key: {
         unsigned modifiers = 0;

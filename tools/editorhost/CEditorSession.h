@@ -56,8 +56,13 @@ private:
     void showEdits();
     // The loop's pass, then the window's size the view asked for.
     void runLoopFor(int milliseconds);
+    // Press, moves with the loop run between them, release; empty on success.
+    std::string drag(CEditorCommand const& command);
     std::string shoot(std::string const& path);
     std::string resize(int width, int height);
+
+    // How long the loop runs after each move of a drag.
+    static constexpr int DragStepMilliseconds = 15;
 
     CVST3Effect& effect;
     std::string displayName;

@@ -226,14 +226,51 @@ bool CPlatX11HostWindow::readBack(std::vector<uint8_t>& rgba, std::string& error
     return true;
 }
 
+CPlatHostChildGeometry CPlatX11HostWindow::childAt(int x, int y)
+{
+    CPlatHostChildGeometry const child = getChild();
+    if (!child.window || x < child.x || y < child.y || x >= child.x + child.width || y >= child.y + child.height)
+        return {};
+    return child;
+}
+
 bool CPlatX11HostWindow::sendClick(int x, int y, int button)
+{
+    return sendPress(x, y, button) && sendRelease(button);
+}
+
+bool CPlatX11HostWindow::sendPress(int x, int y, int button)
 {
     if (button < 1 || button > 5)
         return false;
-    CPlatHostChildGeometry const child = getChild();
-    if (!child.window || x < child.x || y < child.y || x >= child.x + child.width || y >= child.y + child.height)
+    CPlatHostChildGeometry const child = childAt(x, y);
+    if (!child.window)
         return false;
-    sendToChild(child, false, unsigned(button), 0, x - child.x, y - child.y);
+    pointerX = x;
+    pointerY = y;
+    sendToChild(child, ButtonPress, unsigned(button), 0, x - child.x, y - child.y);
+    return true;
+}
+
+bool CPlatX11HostWindow::sendMotion(int x, int y, int button)
+{
+    CPlatHostChildGeometry const child = getChild();
+    if (button < 1 || button > 5 || !child.window)
+        return false;
+    pointerX = x;
+    pointerY = y;
+    sendToChild(child, MotionNotify, 0, unsigned(Button1Mask << (button - 1)), x - child.x, y - child.y);
+    return true;
+}
+
+bool CPlatX11HostWindow::sendRelease(int button)
+{
+    CPlatHostChildGeometry const child = getChild();
+    if (button < 1 || button > 5 || !child.window)
+        return false;
+    // A release reports the button as held until then.
+    sendToChild(child, ButtonRelease, unsigned(button), unsigned(Button1Mask << (button - 1)), pointerX - child.x,
+                pointerY - child.y);
     return true;
 }
 
@@ -253,46 +290,53 @@ bool CPlatX11HostWindow::sendKey(std::string const& keyName, unsigned modifiers)
         state |= ControlMask;
     if (modifiers & ModifierAlt)
         state |= Mod1Mask;
-    sendToChild(child, true, code, state, 0, 0);
+    sendToChild(child, KeyPress, code, state, 0, 0);
+    sendToChild(child, KeyRelease, code, state, 0, 0);
     return true;
 }
 
-void CPlatX11HostWindow::sendToChild(CPlatHostChildGeometry const& child, bool isKey, unsigned detail,
-                                     unsigned state, int x, int y)
+void CPlatX11HostWindow::sendToChild(CPlatHostChildGeometry const& child, int type, unsigned detail, unsigned state,
+                                     int x, int y)
 {
     Window const root = DefaultRootWindow(display);
     int rootX = 0, rootY = 0;
     Window over = 0;
     XTranslateCoordinates(display, child.window, root, x, y, &rootX, &rootY, &over);
     HostWindowErrorTrap trap(display);
-    for (bool press : {true, false}) {
-        XEvent event{};
-        // Key and button events share these fields.
-        auto const place = [&](auto& e) {
-            e.x = x, e.y = y, e.x_root = rootX, e.y_root = rootY;
-            e.window = child.window;
-            e.root = root;
-            e.time = CurrentTime;
-            e.same_screen = True;
-            e.display = display;
-        };
-        if (isKey) {
-            place(event.xkey);
-            event.xkey.type = press ? KeyPress : KeyRelease;
-            event.xkey.keycode = detail;
-            event.xkey.state = state;
-        } else {
-            place(event.xbutton);
-            event.xbutton.type = press ? ButtonPress : ButtonRelease;
-            event.xbutton.button = detail;
-            // A release reports the button as held until then.
-            event.xbutton.state = state | (press ? 0u : unsigned(Button1Mask << (detail - 1)));
-        }
-        long const mask = isKey ? (press ? KeyPressMask : KeyReleaseMask)
-                                : (press ? ButtonPressMask : ButtonReleaseMask);
-        XSendEvent(display, child.window, False, mask, &event);
+    XEvent event{};
+    // Key, button and motion events share these fields.
+    auto const place = [&](auto& e) {
+        e.type = type;
+        e.x = x, e.y = y, e.x_root = rootX, e.y_root = rootY;
+        e.window = child.window;
+        e.root = root;
+        e.time = CurrentTime;
+        e.same_screen = True;
+        e.display = display;
+        e.state = state;
+    };
+    long mask = 0;
+    switch (type) {
+    case KeyPress:
+    case KeyRelease:
+        place(event.xkey);
+        event.xkey.keycode = detail;
+        mask = type == KeyPress ? KeyPressMask : KeyReleaseMask;
+        break;
+    case ButtonPress:
+    case ButtonRelease:
+        place(event.xbutton);
+        event.xbutton.button = detail;
+        mask = type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
+        break;
+    default:
+        place(event.xmotion);
+        event.xmotion.is_hint = NotifyNormal;
+        mask = PointerMotionMask | ButtonMotionMask;
+        break;
     }
-    // A child gone meanwhile simply does not get them.
+    XSendEvent(display, child.window, False, mask, &event);
+    // A child gone meanwhile simply does not get it.
     trap.held();
 }
 

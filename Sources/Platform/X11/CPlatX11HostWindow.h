@@ -62,6 +62,13 @@ public:
     // A press and release of the button at the window's point, sent to the
     // child under it; false without a child there.
     bool sendClick(int x, int y, int button);
+    // The parts of a drag: the button pressed at the window's point (false
+    // without a child there), moves to points with it held, and its release
+    // at the last point. Motion and release go to the child wherever the
+    // point lies, as a pointer grab sends them; false without a child.
+    bool sendPress(int x, int y, int button);
+    bool sendMotion(int x, int y, int button);
+    bool sendRelease(int button);
     // A press and release of the key (an X keysym name such as "a",
     // "Return"), with the modifiers of the ModifierShift/Control/Alt bits,
     // sent to the child; false for an unknown name or without a child.
@@ -70,14 +77,17 @@ public:
 
 private:
     CPlatX11HostWindow(_XDisplay* display, std::string name);
-    void sendToChild(CPlatHostChildGeometry const& child, bool isKey, unsigned detail, unsigned state, int x,
-                     int y);
+    // The child under the window's point; none when there is none there.
+    CPlatHostChildGeometry childAt(int x, int y);
+    // One event of the X type, at the child's point.
+    void sendToChild(CPlatHostChildGeometry const& child, int type, unsigned detail, unsigned state, int x, int y);
 
     _XDisplay* display;
     std::string displayName;
     unsigned long window = 0;
     int width = 0;
     int height = 0;
+    int pointerX = 0, pointerY = 0;  // the window's point a drag last reached
 };
 
 } // namespace ziq

@@ -43,7 +43,8 @@ protected:
         red.red = 0xffff;
         XAllocColor(d, DefaultColormap(d, DefaultScreen(d)), &red);
         Window child = XCreateSimpleWindow(d, host->getWindowId(), x, y, unsigned(w), unsigned(h), 0, 0, red.pixel);
-        XSelectInput(d, child, ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask);
+        XSelectInput(d, child,
+                     ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask | KeyReleaseMask);
         XMapWindow(d, child);
         XSync(d, False);
         return child;
@@ -164,12 +165,31 @@ TEST_F(CPlatX11HostWindowFixture, ClickAndKeyReachTheChildOfAnotherClient)
     ASSERT_TRUE(nextEditorEvent(event));
     EXPECT_EQ(event.type, KeyRelease);
 
+    // A drag's press lands only on the child; its motion and release follow
+    // the pointer past the child's edge with the button held.
+    EXPECT_FALSE(host->sendPress(5, 5, 1));
+    ASSERT_TRUE(host->sendPress(30, 25, 1));
+    ASSERT_TRUE(host->sendMotion(30, 5, 1));
+    ASSERT_TRUE(host->sendRelease(1));
+    ASSERT_TRUE(nextEditorEvent(event));
+    EXPECT_EQ(event.type, ButtonPress);
+    ASSERT_TRUE(nextEditorEvent(event));
+    EXPECT_EQ(event.type, MotionNotify);
+    EXPECT_EQ(event.xmotion.window, child);
+    EXPECT_EQ(event.xmotion.y, -5);
+    EXPECT_EQ(event.xmotion.state, unsigned(Button1Mask));
+    ASSERT_TRUE(nextEditorEvent(event));
+    EXPECT_EQ(event.type, ButtonRelease);
+    EXPECT_EQ(event.xbutton.y, -5);
+
     // The child gone: nothing to send to, and no X error ends the process.
     XDestroyWindow(editor.get(), child);
     XSync(editor.get(), False);
     host->processEvents();
     EXPECT_EQ(host->getChild().window, 0u);
     EXPECT_FALSE(host->sendClick(30, 25, 1));
+    EXPECT_FALSE(host->sendMotion(30, 25, 1));
+    EXPECT_FALSE(host->sendRelease(1));
 }
 
 TEST(CPlatX11HostWindow, NamesTheDisplayItCannotOpen)

@@ -255,6 +255,41 @@ TEST_F(EditorHostTool, AClickOnTheABSwitchSwapsTheParameters)
     EXPECT_EQ(changed(pictures[0], pictures[2]), 0);
 }
 
+// An upward drag on the Time knob (id 3, the left panel's third knob,
+// centred near 190, 75) under the test's own Xvfb: the host gets one
+// gesture of one or more performs, and the knob draws its new value.
+TEST_F(EditorHostTool, DraggingTheTimeKnobIsOneEditGestureAndTurnsTheKnob)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    std::vector<std::string> const args = {QUENDRALUX_BUNDLE, "-c",
+                                           "wait 1000; shot " + path("before.png") + "; drag 190 75 190 35; wait 300; shot " +
+                                               path("after.png")};
+    auto result = run(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    size_t const at = result.out.find("> drag 190 75 190 35\n");
+    ASSERT_NE(at, std::string::npos) << result.out;
+    std::vector<std::string> edits;
+    for (size_t line = at; (line = result.out.find("\nedit: ", line)) != std::string::npos; ++line)
+        edits.push_back(result.out.substr(line + 7, result.out.find('\n', line + 1) - line - 7));
+    ASSERT_GE(edits.size(), 3u) << result.out;
+    EXPECT_EQ(edits.front(), "begin 3");
+    EXPECT_EQ(edits.back(), "end 3");
+    for (size_t i = 1; i + 1 < edits.size(); ++i)
+        EXPECT_EQ(edits[i].rfind("perform 3 ", 0), 0u) << edits[i];
+    std::vector<ziqtest::PngPicture> pictures(2);
+    for (int i = 0; i < 2; ++i) {
+        std::string const bytes = ziqtest::readFile(path(i == 0 ? "before.png" : "after.png"));
+        ASSERT_TRUE(ziqtest::pngDecode(std::vector<uint8_t>(bytes.begin(), bytes.end()), pictures[size_t(i)]));
+        ASSERT_EQ(pictures[size_t(i)].width, 798);
+    }
+    int changed = 0;
+    for (int y = 45; y < 105; ++y)
+        for (int x = 160; x < 220; ++x)
+            changed += std::memcmp(pictures[0].pixel(x, y), pictures[1].pixel(x, y), 3) != 0;
+    EXPECT_GT(changed, 20);
+}
+
 // The probe's editor under the test's own Xvfb: the opening order's lines,
 // a click's edit and colour, a key's colour and the size the editor asks
 // for, a host resize through the editor's constraint, close and reopen.
