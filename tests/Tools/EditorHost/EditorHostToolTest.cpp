@@ -262,12 +262,15 @@ TEST_F(EditorHostTool, DraggingTheTimeKnobIsOneEditGestureAndTurnsTheKnob)
 {
     if (!startDisplay())
         GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    // Downward: the editor's window sits at the top of the test's screen,
+    // and a drag that nears a screen edge has the pointer carried across the
+    // screen, which synthetic moves do not follow.
     std::vector<std::string> const args = {QUENDRALUX_BUNDLE, "-c",
-                                           "wait 1000; shot " + path("before.png") + "; drag 190 75 190 35; wait 300; shot " +
+                                           "wait 1000; shot " + path("before.png") + "; drag 190 75 190 115; wait 300; shot " +
                                                path("after.png")};
     auto result = run(args);
     EXPECT_EQ(result.status, 0) << result.err;
-    size_t const at = result.out.find("> drag 190 75 190 35\n");
+    size_t const at = result.out.find("> drag 190 75 190 115\n");
     ASSERT_NE(at, std::string::npos) << result.out;
     std::vector<std::string> edits;
     for (size_t line = at; (line = result.out.find("\nedit: ", line)) != std::string::npos; ++line)
@@ -275,8 +278,16 @@ TEST_F(EditorHostTool, DraggingTheTimeKnobIsOneEditGestureAndTurnsTheKnob)
     ASSERT_GE(edits.size(), 3u) << result.out;
     EXPECT_EQ(edits.front(), "begin 3");
     EXPECT_EQ(edits.back(), "end 3");
-    for (size_t i = 1; i + 1 < edits.size(); ++i)
-        EXPECT_EQ(edits[i].rfind("perform 3 ", 0), 0u) << edits[i];
+    // Each step turns the knob a little further down, never jumping.
+    std::vector<double> values;
+    for (size_t i = 1; i + 1 < edits.size(); ++i) {
+        ASSERT_EQ(edits[i].rfind("perform 3 ", 0), 0u) << edits[i];
+        values.push_back(std::stod(edits[i].substr(10)));
+    }
+    for (size_t i = 1; i < values.size(); ++i) {
+        EXPECT_LT(values[i], values[i - 1]) << result.out;
+        EXPECT_GT(values[i], values[i - 1] - 0.1) << result.out;
+    }
     std::vector<ziqtest::PngPicture> pictures(2);
     for (int i = 0; i < 2; ++i) {
         std::string const bytes = ziqtest::readFile(path(i == 0 ? "before.png" : "after.png"));
