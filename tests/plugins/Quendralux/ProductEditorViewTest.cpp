@@ -319,14 +319,15 @@ TEST_F(ProductEditorView, TheStatusLineShowsTheHintUnderThePointer)
     EXPECT_EQ(textOf("ui.main-window.panel-left-cell.panel-left.caption"), "Reverb");
     EXPECT_EQ(textOf("ui.main-window.panel-right-cell.panel-right.caption"), "Tone and Output");
 
-    // The status line spans the window's foot, below the panels.
+    // The status line spans the window's foot, below the panels; the
+    // settings button takes its right end.
     char const* const status = "ui.main-window.window-status.label";
     auto* label = dynamic_cast<CTextView*>(root->findObject(CString(status)));
     ASSERT_NE(label, nullptr);
     CRectangle const area = label->viewArea->totalRect;
     EXPECT_EQ(area.x, 8);
     EXPECT_EQ(area.y, 195);
-    EXPECT_EQ(area.width, EditorViewWidth - 16);
+    EXPECT_EQ(area.width, EditorViewWidth - 16 - 60);
     EXPECT_EQ(area.height, 16);
     EXPECT_EQ(textOf(status), "");
 
