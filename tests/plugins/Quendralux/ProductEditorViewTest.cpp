@@ -369,7 +369,10 @@ TEST_F(ProductEditorView, AValueTheHostSetsReachesItsBridge)
         CSubDouble shown;
         bridge->getRealValue(0, 0, shown);
         EXPECT_DOUBLE_EQ(shown[0], real) << normalized;
-    }
+    }    // The instance's name has a bridge of its own, for a read-out to show.
+    auto* name = dynamic_cast<CParamBridge*>(view->getEditorRoot()->findObject(CString("ui.instance-name-bridge")));
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->isValid());
 }
 
 TEST_F(ProductEditorView, AClickOnAToggleIsOneEditGestureAndTheHostsValueComesBackWithoutOne)
