@@ -57,7 +57,8 @@ long CReadOut::init()
     if (!sharedName.isEmpty())
         attrs["shared-attribute-value"] = CString("{*/") + sharedAttribute + CString(" ") + sharedName + CString("}");
     CObject* param = nullptr;
-    if (long err = createChild(param, getStringAttribute("ui-param-tag"), "ui-param", false, nullptr, &attrs))
+    // Given at creation, so that they win over the template's own values.
+    if (long err = createChild(param, getStringAttribute("ui-param-tag"), "ui-param", false, &attrs, nullptr))
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (!getBoolAttribute("needs-ui-param-controller"))
         return 0;
@@ -65,7 +66,7 @@ long CReadOut::init()
     controllerAttrs["ui-param"] = param->getFullName();
     CObject* controller = nullptr;
     if (long err = createChild(controller, getStringAttribute("ui-param-controller-tag"), "ui-param-controller", false,
-                               nullptr, &controllerAttrs))
+                               &controllerAttrs, nullptr))
         return ZIQ_PASS_OBJECT_ERROR(err);
     uiParamController = dynamic_cast<CUIParamController*>(controller);
     return 0;

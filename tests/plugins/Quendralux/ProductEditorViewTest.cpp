@@ -16,11 +16,13 @@
 #include "Audio/VST/CAudioWrapperVST3Editor.h"
 #include "Audio/VST/RunLoopTestSupport.h"
 #include "Core/MainLoopTestSupport.h"
+#include "Core/StreamTestSupport.h"
 #include "Platform/CPlatHeadlessWindow.h"
 #include "Platform/CPlatWindowOrder.h"
 #include "ProductVST3Fixture.h"
 #include "UI/Controls/CButton.h"
 #include "UI/Controls/CKnob.h"
+#include "UI/Controls/CReadOut.h"
 #include "UI/Controls/CWinErrorMessage.h"
 #include "UI/Graphics/CSectorMap.h"
 #include "UI/Params/CParamBridge.h"
@@ -368,7 +370,10 @@ TEST_F(ProductEditorView, AValueTheHostSetsReachesItsBridge)
         CSubDouble shown;
         bridge->getRealValue(0, 0, shown);
         EXPECT_DOUBLE_EQ(shown[0], real) << normalized;
-    }
+    }    // The instance's name has a bridge of its own, for a read-out to show.
+    auto* name = dynamic_cast<CParamBridge*>(view->getEditorRoot()->findObject(CString("ui.instance-name-bridge")));
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->isValid());
 }
 
 TEST_F(ProductEditorView, AClickOnAToggleIsOneEditGestureAndTheHostsValueComesBackWithoutOne)
@@ -582,6 +587,161 @@ TEST_F(ProductEditorView, DraggingTheTimeKnobIsOneEditGestureForTheHost)
     char last[64];
     std::snprintf(last, sizeof last, "perform %s %f", id.c_str(), after);
     EXPECT_EQ(handler.calls[handler.calls.size() - 2], last);
+}
+
+namespace {
+
+CReadOut* EditorViewReadOutAt(CObject* root, EditorViewKnob const& k)
+{
+    return dynamic_cast<CReadOut*>(root->findObject(CString("ui.main-window.") + k.path + ".knob-base.readout"));
+}
+
+// What the parameter's converter says for the knob's element now.
+std::string EditorViewParamText(CKnob* knob)
+{
+    CString text;
+    knob->uiParam->getStringValue(knob->element, text, -1, -1, 0);
+    return narrow(text);
+}
+
+} // namespace
+
+TEST_F(ProductEditorView, EachKnobsReadOutShowsItsParametersTextInsideTheKnob)
+{
+    CAudioWrapperVST3Editor* view = openView(&frame);
+    CObject* root = view->getEditorRoot();
+    drainLoop();
+    showFrame();
+    for (EditorViewKnob const& k : EditorViewKnobs) {
+        SCOPED_TRACE(k.path);
+        CKnob* knob = EditorViewKnobAt(root, k);
+        CReadOut* readout = EditorViewReadOutAt(root, k);
+        ASSERT_NE(knob, nullptr);
+        ASSERT_NE(readout, nullptr);
+        ASSERT_NE(readout->uiParam, nullptr);
+        ASSERT_NE(readout->uiParam->getBridge(), nullptr);
+        EXPECT_EQ(narrow(readout->uiParam->getBridge()->getFullName()), k.bridge);
+        EXPECT_EQ(readout->element, k.element);
+        EXPECT_FALSE(readout->getIsDisabled());
+        EXPECT_FALSE(readout->isClickThrough);
+        std::string const text = EditorViewParamText(knob);
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(narrow(readout->getStringAttribute("title")), text);
+        bool const damping = std::string(k.bridge).starts_with("ui.damp");
+        EXPECT_EQ(narrow(readout->getStringAttribute("accept-chars")), damping ? "0123456789.,Kk" : "0123456789.,-");
+        EXPECT_EQ(readout->getIntAttribute("max-paragraph-length"), 7);
+        EXPECT_EQ(narrow(readout->getStringAttribute("tab-group")), "knobs");
+        // Below the knob's centre, inside the knob's own rectangle.
+        CRectangle const r = readout->viewArea->totalRect, kr = knob->viewArea->totalRect;
+        EXPECT_EQ(r.width, 52);
+        EXPECT_GT(r.height, 0);
+        EXPECT_GE(r.x, kr.x);
+        EXPECT_LE(r.x + r.width, kr.x + kr.width);
+        EXPECT_GT(r.y, EditorViewKnobCentre(knob).second);
+        EXPECT_LE(r.y + r.height, kr.y + kr.height);
+    }
+
+    // A value the host sets changes each read-out's text to the new one.
+    for (EditorViewKnob const& k : EditorViewKnobs)
+        ASSERT_EQ(effect->setParamNormalized(k.id, 0.9 - 0.05 * double(k.id)), kResultTrue);
+    runLoopFor(0.1);
+    for (EditorViewKnob const& k : EditorViewKnobs) {
+        SCOPED_TRACE(k.path);
+        CReadOut* readout = EditorViewReadOutAt(root, k);
+        std::string const text = EditorViewParamText(EditorViewKnobAt(root, k));
+        EXPECT_EQ(narrow(readout->getStringAttribute("title")), text);
+    }
+}
+
+TEST_F(ProductEditorView, TypingIntoTimesReadOutIsOneEditForTheHostAndEscapeWritesNothing)
+{
+    CAudioWrapperVST3Editor* view = openView(&frame);
+    CObject* root = view->getEditorRoot();
+    drainLoop();
+    showFrame();
+    EditorViewKnob const& time = EditorViewKnobs[2];
+    CKnob* knob = EditorViewKnobAt(root, time);
+    CReadOut* readout = EditorViewReadOutAt(root, time);
+    ASSERT_NE(knob, nullptr);
+    ASSERT_NE(readout, nullptr);
+    CWindowRenderer* renderer = rendererOf(view);
+    // A click on the read-out, at its centre in window pixels.
+    auto const click = [renderer, readout]() {
+        CRectangle const r = readout->viewArea->totalRect;
+        for (int down : {1, 0}) {
+            CAttributeMap m;
+            m[CString("x")] = r.x + r.width / 2;
+            m[CString("y")] = r.y + r.height / 2;
+            m[CString("button")] = int('L');
+            m[CString("is-button-down")] = down;
+            long const err = renderer->runEvent("mouse-button", m);
+            std::string text;
+            if (err)
+                for (auto const& line : ziq::test::takeLines(err))
+                    text += line + "\n";
+            ASSERT_EQ(err, 0) << text << down;
+        }
+        drainLoop();
+        showFrame();
+    };
+    auto const field = [readout]() -> CReadOut* {
+        if (readout->editBoxPopupName.isEmpty())
+            return nullptr;
+        return dynamic_cast<CReadOut*>(readout->findObject(readout->editBoxPopupName + ".readout"));
+    };
+    auto const press = [](CTextView* v, int code) {
+        CAttributeMap m;
+        m[CString("keycode")] = code;
+        m[CString("is-ctrl")] = 0;
+        m[CString("is-shift")] = 0;
+        ASSERT_EQ(v->runEvent("key-press", m), 0);
+    };
+
+    handler.calls.clear();
+    click();
+    CReadOut* box = field();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isFocused);
+    EXPECT_EQ(narrow(box->getStringAttribute("title")), EditorViewParamText(knob));
+    // The on-screen keyboard opens beside the box, in a window of its own.
+    EXPECT_EQ(backend().getWindows().size(), 2u);
+    EXPECT_TRUE(handler.calls.empty()) << handler.calls.front();
+    for (char const* c = "1500"; *c; ++c)
+        press(box, *c);
+    press(box, 0x7F06);  // Enter
+    runLoopFor(0.1);
+    EXPECT_EQ(field(), nullptr);
+    std::string const id = std::to_string(time.id);
+    ASSERT_GE(handler.calls.size(), 3u);
+    EXPECT_EQ(handler.calls.front(), "begin " + id);
+    EXPECT_EQ(handler.calls.back(), "end " + id);
+    for (size_t i = 1; i + 1 < handler.calls.size(); ++i)
+        EXPECT_TRUE(handler.calls[i].starts_with("perform " + id + " ")) << handler.calls[i];
+    EXPECT_EQ(std::count_if(handler.calls.begin(), handler.calls.end(),
+                            [](std::string const& c) { return c.starts_with("begin "); }),
+              1);
+    double const after = effect->getParamNormalized(time.id);
+    char last[64];
+    std::snprintf(last, sizeof last, "perform %s %f", id.c_str(), after);
+    EXPECT_EQ(handler.calls[handler.calls.size() - 2], last);
+    // The echo puts the parameter's own text back, the knob follows.
+    std::string const shown = EditorViewParamText(knob);
+    EXPECT_NE(shown.find("1500"), std::string::npos) << shown;
+    EXPECT_EQ(narrow(readout->getStringAttribute("title")), shown);
+    EXPECT_NEAR(knob->value, after, 1e-6);
+
+    // Escape closes the box and writes nothing.
+    handler.calls.clear();
+    click();
+    box = field();
+    ASSERT_NE(box, nullptr);
+    press(box, '3');
+    press(box, 0x7F01);  // Escape
+    runLoopFor(0.1);
+    EXPECT_EQ(field(), nullptr);
+    EXPECT_TRUE(handler.calls.empty()) << handler.calls.front();
+    EXPECT_DOUBLE_EQ(effect->getParamNormalized(time.id), after);
+    EXPECT_EQ(narrow(readout->getStringAttribute("title")), shown);
 }
 
 TEST_F(ProductEditorView, EachButtonsLabelShowsItsTitleInsideTheButton)
