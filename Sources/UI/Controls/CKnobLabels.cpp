@@ -58,6 +58,17 @@ void CKnobLabels::queueAreaUpdate()
 
 long CKnobLabels::onScaleValuesChange()
 {
+    // The list announces every refresh; the same texts keep their labels.
+    if (CValueList* same = scale.get()) {
+        CStructArray<CString, 32> const& values = same->getValues(false);
+        bool isSame = values.getItemCount() == labelTexts.getItemCount() &&
+                      values.getItemCount() == labels.getItemCount() && values.getItemCount() > 0;
+        for (int i = 0; isSame && i < values.getItemCount(); ++i)
+            isSame = labels[i] && labelTexts[i] == values[i];
+        if (isSame)
+            return 0;
+    }
+    labelTexts.clear();
     for (int i = 0; i < labels.getItemCount(); ++i) {
         if (labels[i])
             labels[i]->releaseBridged();
@@ -86,6 +97,7 @@ long CKnobLabels::onScaleValuesChange()
         if (long err = createChild<CObject>(child, tag, CString("label"), true, &attributes, nullptr))
             return ZIQ_PASS_OBJECT_ERROR(err);
         labels[i] = dynamic_cast<CView*>(child);
+        labelTexts.add(list->getValues(false)[i]);
         if (!labels[i])
             return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                    "@ziqstr_CKnobLabels_initChilds_FailScaleLabels Unable to create scale labels.");

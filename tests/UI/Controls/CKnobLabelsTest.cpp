@@ -174,6 +174,15 @@ TEST_F(KnobLabelsTest, ANewListRemakesEveryLabel)
     EXPECT_EQ(v->labels[6]->getStringAttribute("title"), "g");
     EXPECT_EQ(v->getChildCount(), 8);  // the list and the new labels
     expectOffsets(v, KnobLabelsSevenOffsets);
+
+    // A refresh with the same texts, as a parameter's list sends on every
+    // change, keeps the labels.
+    uint64_t const keptSerial = v->labels[0]->getSerial();
+    setValues(v->findObject(".scale"), renamed);
+    drainLoop();
+    layout();
+    EXPECT_EQ(v->labels[0]->getSerial(), keptSerial);
+    EXPECT_EQ(v->getChildCount(), 8);
 }
 
 TEST_F(KnobLabelsTest, WithoutATemplateTheMissingTemplateIsReportedOnlyWhenThereAreValues)

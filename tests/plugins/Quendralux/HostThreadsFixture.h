@@ -10,6 +10,7 @@
 // once every program has been used: the graph makes the modules a program
 // needs on its first use.
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -141,14 +142,14 @@ protected:
     {
         if (editorRoot)
             editorRoot->release();
-        drainLoop();
+        drainUI();
         if (effect) {
             effect->setProcessing(0);
             effect->setActive(0);
             effect->terminate();
             effect->release();
         }
-        drainLoop();
+        drainUI();
         ProductCore::TearDown();
     }
 
@@ -204,6 +205,17 @@ protected:
     }
 
     // The user-interface thread's round over every parameter.
+    // Runs the main loop until it is idle. An open editor's timers keep it
+    // busy for good when a frame takes longer than their interval (a
+    // sanitizer build), so a few seconds bound it; posted work runs on every
+    // pump.
+    static void drainUI()
+    {
+        auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (ziq::CPlatMainLoop::instance().pump() > 0 && std::chrono::steady_clock::now() < until) {
+        }
+    }
+
     void uiRound(std::mt19937& rng, long round)
     {
         std::uniform_real_distribution<double> value(0.0, 1.0);
@@ -287,7 +299,7 @@ protected:
         };
         for (int program = 0; program < 19; ++program) {
             effect->setParamNormalized(ziq::CAudioWrapperVST3::ProgramListId, double(program) / 18.0);
-            drainLoop();
+            drainUI();
             waitBlocks(4);
         }
         counting = true;
@@ -298,7 +310,7 @@ protected:
         waitBlocks(2);
         // The last word is the user-interface thread's, after the work that
         // earlier program changes left on the main loop.
-        drainLoop();
+        drainUI();
         std::uniform_real_distribution<double> value(0.0, 1.0);
         for (int id = 0; id < hostParams; ++id) {
             double const v = id == bypassId ? 0.0 : value(rng);
@@ -308,7 +320,7 @@ protected:
         waitBlocks(8);
         stop = true;
         audio.join();
-        drainLoop();
+        drainUI();
         // What the processes were handed last reaches the mirrors.
         effect->getParamCollector()->catchUpMirrors();
         effect->setProcessing(0);
