@@ -1,7 +1,9 @@
 #pragma once
 // A module kind for terminal tests: each output is its input times "gain"
 // (slot 0) plus "offset" (slot 1). Its calls are counted, and two knobs make
-// the modules made after they are set report extra latency or other groups.
+// the modules made after they are set report extra latency or other groups;
+// a third makes every module hand its input block on where it would not
+// change it (gain 1, offset 0).
 #include <vector>
 
 #include "Audio/Processes/CAudioModule.h"
@@ -18,6 +20,7 @@ public:
     static inline int extraLatency = 0;
     static inline int groupShift = 0;
     static inline int made = 0;
+    static inline bool handOnUnity = false;
 
     ziq::CAudioParamStorageP* gain = nullptr;
     bool gainChanged = false;
@@ -62,6 +65,11 @@ public:
     {
         for (int i = 0; i < outputCount; ++i) {
             const ziq::dspblk in = getInputData(i);
+            if (handOnUnity && in && gainValue == 1.0 && offsetValue == 0.0) {
+                in.addRef();
+                outputs[i].data = in;
+                continue;
+            }
             ziq::dspblk out = blockManager->allocateBlock(blockLength);
             for (int s = 0; s < blockLength; ++s)
                 out.getData()[s] = (in ? in.getData()[s] : 0.0) * gainValue + offsetValue;

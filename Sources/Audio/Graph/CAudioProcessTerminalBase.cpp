@@ -421,8 +421,17 @@ void CAudioProcessTerminalBase::processCrossfade(CModule& entry)
     const int preRoll = entry.fadeDelay < n ? (entry.fadeDelay > 0 ? entry.fadeDelay : 0) : n;
     const int mixed = entry.fadeRemaining < n - preRoll ? (entry.fadeRemaining > 0 ? entry.fadeRemaining : 0)
                                                         : n - preRoll;
+    dspblk targets[CAudioModule::MaxOutputs];
+    if (!takeMixTargets(*m, targets)) {
+        // No block for the mix and none may be made here: the fresh module
+        // takes over at once, as a change without a fade would.
+        o->releaseOutputs();
+        entry.fadeDelay = 0;
+        entry.fadeRemaining = 0;
+        return;
+    }
     for (int ch = 0; ch < m->outputCount; ++ch) {
-        dspblk fresh = blockManager->allocateBlock(n);
+        const dspblk fresh = targets[ch];
         double* out = fresh.getData();
         // A module that left no block contributes silence.
         const double* cur = m->outputs[ch].data.getData();
@@ -445,12 +454,36 @@ void CAudioProcessTerminalBase::processCrossfade(CModule& entry)
         }
         for (; s < n; ++s)
             out[s] = cur ? cur[s] : 0.0;
+        if (fresh == m->outputs[ch].data)
+            continue;
         m->outputs[ch].data.release();
         m->outputs[ch].data = fresh;
     }
     o->releaseOutputs();
     entry.fadeDelay -= preRoll;
     entry.fadeRemaining -= mixed;
+}
+
+bool CAudioProcessTerminalBase::takeMixTargets(const CAudioModule& m, dspblk* targets)
+{
+    for (int ch = 0; ch < m.outputCount; ++ch) {
+        const dspblk cur = m.outputs[ch].data;
+        // Sample by sample the mix reads a sample before it writes it: a
+        // block the module alone holds takes the mix in place.
+        if (cur && cur.getRefCount() == 1) {
+            targets[ch] = cur;
+            continue;
+        }
+        // A block held elsewhere too (an input handed on) stays as it is.
+        targets[ch] = blockManager->takeFreeBlock(blockLength);
+        if (targets[ch])
+            continue;
+        for (int k = 0; k < ch; ++k)
+            if (!(targets[k] == m.outputs[k].data))
+                targets[k].release();
+        return false;
+    }
+    return true;
 }
 
 void CAudioProcessTerminalBase::processCrossfades()

@@ -72,7 +72,8 @@ public:
     // took over at once.
     bool startCrossfade(CModule& entry);
     // Mixes the block's outputs of a fading position's two modules into the
-    // current module's outputs.
+    // current module's outputs. It never makes a block: where the mix has
+    // none to go to, the fade ends and the current module's output stands.
     void processCrossfade(CModule& entry);
     // For modules that read a second port: in input port `port`, the
     // channelBlocks slots matching the blocks the ref slots refer to (null
@@ -138,6 +139,10 @@ protected:
     // Takes only listed blocks back, never makes one: a slot left empty
     // lends nothing until a later take-back fills it.
     void takeBackMixBlocks();
+    // The block each output's mix goes to: the module's own where it alone
+    // holds it, else a listed one. False, with nothing taken, when the list
+    // has too few.
+    bool takeMixTargets(const CAudioModule& m, dspblk* targets);
     // Puts a module aside for reuse; null is ignored.
     void retireModule(CAudioModule* module);
     // Ends a position's fade at once: the outgoing module becomes a spare.

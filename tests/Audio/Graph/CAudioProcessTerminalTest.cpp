@@ -52,6 +52,7 @@ protected:
         penv.paramCollector = &collector;
         ScaleModule::extraLatency = 0;
         ScaleModule::groupShift = 0;
+        ScaleModule::handOnUnity = false;
     }
 
     void TearDown() override
@@ -555,6 +556,64 @@ TEST_F(TerminalTest, TakeBackFromAnEmptyListMakesNoBlockAndTheFadeGoesOn)
     EXPECT_EQ(out.back(), 3.0);
     EXPECT_TRUE(t->fadingModules.isEmpty());
     EXPECT_EQ(emptySlots(), 0);
+}
+
+TEST_F(TerminalTest, TheMixMakesNoBlockWhenTheListIsDry)
+{
+    // The list is dry and the terminal lends nothing: the modules find just
+    // the blocks they make themselves. A mix into a block the current
+    // module alone holds fades as ever; a mix into a block it shares (its
+    // input handed on) has nowhere to go, and the fresh module takes over.
+    struct Case {
+        char const* name;
+        double from;
+        double to;
+        bool fades;
+    } const cases[] = {
+        {"into the current module's own block", 1.0, 3.0, true},
+        {"into a block handed on", 3.0, 1.0, false},
+    };
+    ScaleModule::handOnUnity = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(remake("smooth"));
+        configure({0}, 48000.0);
+        pull(1, 64);
+        setParam("gain", 0, c.from);
+        run(14, 64);
+        ASSERT_TRUE(t->fadingModules.isEmpty());
+
+        setParam("gain", 0, c.to);
+        feeds[0]->publish({Values(64, 1.0)});
+        const int mixClass = CDSPBlockManager::sizeClassOf(64);
+        std::vector<CQDLAXBlockRef> held;
+        for (int k = 0; k < t->mixPerClass; ++k) {
+            dspblk& slot = t->mixBlocks[mixClass * t->mixPerClass + k];
+            held.emplace_back(slot);
+            slot = dspblk();
+        }
+        // One module hands its input on, the other makes the one listed block.
+        while (freeBlocks(manager, 64) > 1)
+            held.emplace_back(manager.allocateBlock(64));
+        const int64_t made = manager.getMadeBlockCount();
+        t->process();
+        EXPECT_EQ(manager.getMadeBlockCount(), made);
+
+        CAudioBlock* first = sinks[0]->mainInput->dataObjs[0].getBlockById(0);
+        ASSERT_TRUE(first && first->data);
+        Values out(first->data.getData(), first->data.getData() + 64);
+        sinks[0]->mainInput->dataObjs[0].releaseData();
+        held.clear();
+        Values rest = run(13, 64);
+        out.insert(out.end(), rest.begin(), rest.end());
+        if (c.fades)
+            expectFade(out, 0, 720, c.from, c.to);
+        else
+            EXPECT_EQ(out, Values(out.size(), c.to));
+        EXPECT_TRUE(t->fadingModules.isEmpty());
+        // The input the module handed on is the input, untouched.
+        EXPECT_EQ(run(1, 64), Values(64, c.to));
+    }
 }
 
 TEST_F(TerminalTest, ClearEndsFadesAndAppliesAWaitingChange)
