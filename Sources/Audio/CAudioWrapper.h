@@ -162,7 +162,8 @@ public:
     // --- what the audio thread leaves to the main thread ---
     // Applies the host automation the audio thread has handed to the
     // processes since the last call (per host parameter the latest value)
-    // and a latency change it saw. Any thread but the audio thread; the
+    // and a latency change it saw; on the main thread also the adapter's
+    // catchUpHostLayout. Any thread but the audio thread; the
     // adapter runs it before each host call that reads or writes parameters,
     // and a main-loop timer runs it too.
     void catchUpAutomation();
@@ -289,6 +290,15 @@ protected:
 
     // Releases everything init builds, in the order the destructor needs.
     void releaseInstance();
+
+    // The set-up's silent passes: the graph builds itself for the layout in
+    // force and stocks its blocks at every run length, then starts from
+    // silence. Never on the audio thread.
+    void primeGraph();
+
+    // The catch-up timer's turn for the host adapter: what the audio thread
+    // left for the main thread besides automation. Main thread only.
+    virtual void catchUpHostLayout() {}
 
     // One host value the audio thread has taken, for the main thread: the
     // parameter follows it; `handedOver` when the processes have it already.

@@ -75,9 +75,12 @@ void CAudioWrapper::catchUpAutomation()
         setLatencyChange();
     if (isIOReportPending.exchange(false, std::memory_order_acquire) && interfaceBase)
         interfaceBase->updateIOChannelCounts(CAudioEditorLink::AllEditors);
+    bool const isMain = CPlatMainLoop::instance().isMainThread();
+    if (isMain)
+        catchUpHostLayout();
     // What the audio thread had no room for goes out again from here, and
     // its event reserve is refilled.
-    if (processEnv.paramCollector && CPlatMainLoop::instance().isMainThread()) {
+    if (processEnv.paramCollector && isMain) {
         processEnv.paramCollector->reportLostEvents();
         processEnv.paramCollector->topUpEventReserve();
     }

@@ -331,6 +331,11 @@ void CAudioWrapper::startProcessing()
     interfaceBase->startViz(CAudioEditorLink::AllEditors);
     if (!isVizAlwaysActive)
         interfaceBase->clearClient();
+    primeGraph();
+}
+
+void CAudioWrapper::primeGraph()
+{
     audioEnv->isSettingUp = true;
     processSingleSample();
     primeSubBlockLengths();

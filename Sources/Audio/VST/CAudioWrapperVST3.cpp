@@ -13,6 +13,7 @@
 #include "Audio/VST/CInputStreamVST.h"
 #include "Audio/VST/COutputStreamVST.h"
 #include "Audio/VST/UString.h"
+#include "Core/CConsole.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CFPUState.h"
 #include "Core/CSyncObject.h"
@@ -28,6 +29,15 @@ namespace {
 // The instance whose host call this thread is running, while that call
 // applies what the host set.
 thread_local CAudioWrapperVST3 const* HostValueWriter = nullptr;
+
+// A requested layout in one word: a mark that it is there, then the main
+// input, side chain and output counts, a byte each.
+constexpr uint32_t LayoutRequested = uint32_t(1) << 24;
+
+uint32_t packLayout(int main, int side, int out)
+{
+    return LayoutRequested | uint32_t(main & 0xff) << 16 | uint32_t(side & 0xff) << 8 | uint32_t(out & 0xff);
+}
 
 class CHostValueScope {
 public:
@@ -163,8 +173,48 @@ void CAudioWrapperVST3::applyBusLayout()
     int const outs = out && out->active ? std::popcount(out->arrangement) : 0;
     int const mains = in && in->active ? std::popcount(in->arrangement) : 0;
     int const sides = side && side->active ? std::popcount(side->arrangement) : 0;
-    setHostChannelCounts(coreInputChannels(mains, outs), sides, outs);
-    applyLayoutChange();
+    applyHostLayout(coreInputChannels(mains, outs), sides, outs);
+}
+
+void CAudioWrapperVST3::applyHostLayout(int main, int side, int out)
+{
+    // A block running now (a host that changes its buses while it processes)
+    // would meet the graph half built.
+    if (!processGate.tryLock()) {
+        requestLayout(main, side, out);
+        return;
+    }
+    setHostChannelCounts(main, side, out);
+    if (applyLayoutChange() && getAudioEnv()->isProcessing)
+        primeGraph();
+    processGate.unlock();
+}
+
+void CAudioWrapperVST3::requestLayout(int main, int side, int out)
+{
+    requestedLayout.store(packLayout(main, side, out), std::memory_order_release);
+}
+
+void CAudioWrapperVST3::catchUpHostLayout()
+{
+    if (isRefusedBlockSeen.exchange(false, std::memory_order_acquire))
+        CConsole::logLine(CString("plugin"),
+                          "A host block with more channels than the instance takes (%i) was answered with silence.",
+                          intChannelCount);
+    uint32_t const wanted = requestedLayout.exchange(0, std::memory_order_acquire);
+    if (!wanted || !isLive())
+        return;
+    int const main = int(wanted >> 16 & 0xff);
+    int const side = int(wanted >> 8 & 0xff);
+    int const out = int(wanted & 0xff);
+    if (main + side == inputChannelCount && side == sidechainChannelCount && out == outputChannelCount)
+        return;
+    CConsole::logLine(CString("plugin"),
+                      "Host blocks with %i+%i inputs and %i outputs do not fit the layout in force (%i+%i, %i): "
+                      "laid out for them.",
+                      main, side, out, inputChannelCount - sidechainChannelCount, sidechainChannelCount,
+                      outputChannelCount);
+    applyHostLayout(main, side, out);
 }
 
 tresult CAudioWrapperVST3::activateBus(MediaType type, BusDirection dir, int32 index, TBool state)
@@ -352,29 +402,32 @@ void CAudioWrapperVST3::applyQueuedEvents()
     finishExtEvents();
 }
 
-void CAudioWrapperVST3::applyLayoutChange()
+bool CAudioWrapperVST3::applyLayoutChange()
 {
     // Tried only: while another thread holds the lock, the next block looks.
     CPlatSpinLock& lock = getAudioEnv()->spinLock;
     if (!lock.tryLock())
-        return;
+        return false;
     bool const changed = isIOConfigChanged;
     lock.unlock();
     if (!changed)
-        return;
+        return false;
     // Editors are told, the input port is described again, then the routing.
     updateIOConfig();
     updateRouting(true, nullptr, nullptr);
+    return true;
 }
 
-void CAudioWrapperVST3::silenceOutputs(ProcessData& data)
+void CAudioWrapperVST3::silenceOutputs(ProcessData& data, int first)
 {
     if (data.numOutputs < 1 || !data.outputs || data.numSamples <= 0)
         return;
     AudioBusBuffers& out = data.outputs[0];
-    if (out.numChannels <= 0 || !out.channelBuffers32)
+    if (first < 0)
+        first = 0;
+    if (out.numChannels <= first || !out.channelBuffers32)
         return;
-    for (int32 c = 0; c < out.numChannels; ++c) {
+    for (int32 c = first; c < out.numChannels; ++c) {
         if (data.symbolicSampleSize == kSample64) {
             if (out.channelBuffers64[c])
                 std::memset(out.channelBuffers64[c], 0, sizeof(double) * size_t(data.numSamples));
@@ -382,7 +435,9 @@ void CAudioWrapperVST3::silenceOutputs(ProcessData& data)
             std::memset(out.channelBuffers32[c], 0, sizeof(float) * size_t(data.numSamples));
         }
     }
-    out.silenceFlags = out.numChannels >= 64 ? ~uint64(0) : (uint64(1) << out.numChannels) - 1;
+    uint64 const all = out.numChannels >= 64 ? ~uint64(0) : (uint64(1) << out.numChannels) - 1;
+    uint64 const below = first >= 64 ? ~uint64(0) : (uint64(1) << first) - 1;
+    out.silenceFlags |= all & ~below;
 }
 
 tresult CAudioWrapperVST3::process(ProcessData& data)
@@ -390,6 +445,18 @@ tresult CAudioWrapperVST3::process(ProcessData& data)
     CFPUState guard;
     if (!isLive())
         return kNotInitialized;
+    // The main thread is laying the core out: this block is silent.
+    if (!processGate.tryLock()) {
+        silenceOutputs(data, 0);
+        return kResultOk;
+    }
+    tresult const result = processBlock(data);
+    processGate.unlock();
+    return result;
+}
+
+tresult CAudioWrapperVST3::processBlock(ProcessData& data)
+{
     // What the host hands in here is its own: none of it goes back.
     CHostValueScope fromHost(this);
     // On the host's audio thread the event lists take no memory.
@@ -408,45 +475,59 @@ tresult CAudioWrapperVST3::process(ProcessData& data)
     bool const hasInput = data.numInputs > 0 && data.inputs;
     AudioBusBuffers const* mainIn = hasInput ? &data.inputs[0] : nullptr;
     AudioBusBuffers& mainOut = data.outputs[0];
+    AudioBusBuffers const* sideIn = data.numInputs >= 2 && data.inputs && useSidechain ? &data.inputs[1] : nullptr;
     int const main = mainIn ? mainIn->numChannels : 0;
     int const out = mainOut.numChannels;
-    int side = 0;
-    if (data.numInputs >= 2 && useSidechain) {
-        AudioBusBuffers const& sideIn = data.inputs[1];
-        side = sideIn.numChannels;
-        if (side >= 1 && side <= MaxSidechainChannels) {
-            uint64 const mask = (uint64(1) << side) - 1;
-            if ((sideIn.silenceFlags & mask) == mask)
-                side = 0;
-        }
-    }
+    int const side = sideIn ? sideIn->numChannels : 0;
     // More channels than the instance can take: the block is refused rather
     // than run past the core's tables.
     if (main < 0 || out < 0 || main > intChannelCount || out > intChannelCount || side < 0
         || side > MaxSidechainChannels || main + side > intChannelCount) {
         applyQueuedEvents();
-        silenceOutputs(data);
+        silenceOutputs(data, 0);
+        isRefusedBlockSeen.store(true, std::memory_order_release);
         return kInvalidArgument;
     }
-
-    int const coreMain = coreInputChannels(main, out);
-    void** inputs = mainIn && main > 0 ? reinterpret_cast<void**>(mainIn->channelBuffers32) : nullptr;
-    // A mono input feeds both sides of a stereo graph.
-    void* monoPair[2] = {nullptr, nullptr};
-    if (inputs && main == 1 && coreMain == 2) {
-        monoPair[0] = monoPair[1] = inputs[0];
-        inputs = monoPair;
-    }
-    setSampleFormats(wide, false);
-    setHostChannelCounts(coreMain, side, out);
-    sidechainBuffers = side > 0 ? reinterpret_cast<void**>(data.inputs[1].channelBuffers32) : nullptr;
-    mainOut.silenceFlags = 0;
-    applyLayoutChange();
     if (data.numSamples <= 0) {
         applyQueuedEvents();
         return kResultOk;
     }
-    performProcess(inputs, reinterpret_cast<void**>(mainOut.channelBuffers32), data.numSamples);
+
+    // The block runs in the layout in force: building another one takes
+    // memory, so a host whose buffers do not fit it has its layout built by
+    // the main thread, and until then missing channels read as silence and
+    // channels past the layout are written silent.
+    int const forceSide = sidechainChannelCount;
+    int const forceMain = inputChannelCount - forceSide;
+    int const forceOut = outputChannelCount;
+    int const coreMain = coreInputChannels(main, out);
+    if (coreMain != forceMain || side != forceSide || out != forceOut)
+        requestLayout(coreMain, side, out);
+    void* const* hostIns = mainIn && main > 0 ? reinterpret_cast<void* const*>(mainIn->channelBuffers32) : nullptr;
+    void* ins[MaxOutputChannels] = {};
+    for (int c = 0; c < forceMain && c < MaxOutputChannels; ++c) {
+        // A mono input feeds both sides of a stereo graph.
+        int const from = main == 1 && forceMain == 2 ? 0 : c;
+        ins[c] = hostIns && from < main ? hostIns[from] : nullptr;
+    }
+    void* sides[MaxSidechainChannels] = {};
+    void* const* hostSides = sideIn ? reinterpret_cast<void* const*>(sideIn->channelBuffers32) : nullptr;
+    // A side chain the host marks silent is read as silence.
+    uint64 const sideMask = side >= 1 && side <= MaxSidechainChannels ? (uint64(1) << side) - 1 : 0;
+    if (hostSides && sideMask && (sideIn->silenceFlags & sideMask) != sideMask)
+        for (int c = 0; c < forceSide && c < side && c < MaxSidechainChannels; ++c)
+            sides[c] = hostSides[c];
+    void* const* hostOuts = reinterpret_cast<void* const*>(mainOut.channelBuffers32);
+    void* outs[MaxOutputChannels] = {};
+    for (int c = 0; c < forceOut && c < MaxOutputChannels; ++c)
+        outs[c] = hostOuts && c < out ? hostOuts[c] : nullptr;
+
+    setSampleFormats(wide, false);
+    sidechainBuffers = sides;
+    mainOut.silenceFlags = 0;
+    performProcess(ins, outs, data.numSamples);
+    sidechainBuffers = nullptr;
+    silenceOutputs(data, forceOut);
     return kResultOk;
 }
 

@@ -5,8 +5,12 @@
 // accepts or refuses bus arrangements, turns host automation into the
 // core's events, writes the host buffers' layout into the core, runs its
 // block processing and moves its state through the host's stream.
+#include <atomic>
+#include <cstdint>
+
 #include "Audio/CAudioWrapper.h"
 #include "Audio/VST/SingleComponentEffect.h"
+#include "Platform/CPlatSpinLock.h"
 
 namespace ziq {
 
@@ -107,6 +111,18 @@ private:
     // The core's channel counts from the buses the host set and activated,
     // applied now so that the first block finds its layout built.
     void applyBusLayout();
+    // Lays the core out for these counts (main input, side chain, output);
+    // during processing the graph is built for them here, not by a block.
+    // While a block runs the catch-up timer does it instead.
+    void applyHostLayout(int main, int side, int out);
+    // The layout the host's blocks fit, for the main thread (audio thread).
+    void requestLayout(int main, int side, int out);
+    // The main thread's part of a block the layout in force did not fit: the
+    // core is laid out for the host's buffers, and a refused block is logged.
+    void catchUpHostLayout() override;
+    // process() with the gate held: the block runs in the layout in force,
+    // whatever channel counts the host's buffers have.
+    vst::tresult processBlock(vst::ProcessData& data);
     // Channels of the core's main input for `main` host inputs and `out`
     // outputs: a mono input feeds both sides of a stereo output.
     int coreInputChannels(int main, int out) const;
@@ -118,12 +134,12 @@ private:
     // runs at the next host call made on it.
     static void runPostedWork();
     // A changed channel layout or sample rate reaches the editors, the
-    // input port and the routing; nothing when none is pending.
-    void applyLayoutChange();
+    // input port and the routing; false when none was pending.
+    bool applyLayoutChange();
     // A call without audio: the queued automation applies at once.
     void applyQueuedEvents();
-    // Silences what the host gave as output.
-    static void silenceOutputs(vst::ProcessData& data);
+    // Silences the host's output channels from `first` on.
+    static void silenceOutputs(vst::ProcessData& data, int first);
     void setOffline(bool isOffline);
 
     CVST3HostParamTexts* paramTexts;
@@ -136,6 +152,14 @@ private:
     vst::int32 pendingRestartFlags = 0;
     vst::UnitInfo rootUnit{};
     vst::UnitID selectedUnit = 0;
+    // Held by a block while it runs and by the main thread while it lays the
+    // core out; both only try it: a block that finds it taken is silent, a
+    // layout that finds it taken waits for the catch-up timer.
+    CPlatSpinLock processGate;
+    // A layout the host's blocks asked for (packed counts, 0: none), and a
+    // block refused for its channel counts: news for the main thread.
+    std::atomic<uint32_t> requestedLayout{0};
+    std::atomic<bool> isRefusedBlockSeen{false};
 };
 
 } // namespace ziq

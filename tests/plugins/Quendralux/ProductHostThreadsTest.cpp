@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
+#include "Core/LogCapture.h"
 #include "HostThreadsFixture.h"
 
 using namespace ziq;
@@ -33,6 +36,70 @@ void expectQuietInside(HostThreads::Run const& run)
                 run.blocks, run.inside.systemAllocations, run.inside.frees, run.inside.poolRequests, run.inside.locks,
                 run.inside.lockWaits);
 }
+
+// Inside process() on an audio thread: no system memory taken or given
+// back, no lock found taken.
+void expectNothingTaken(ThreadProbe::Counts const& inside)
+{
+#ifndef ZIQ_POOLS_USE_SYSTEM_HEAP
+    EXPECT_EQ(inside.systemAllocations, 0);
+    EXPECT_EQ(inside.frees, 0);
+#endif
+    EXPECT_EQ(inside.lockWaits, 0);
+}
+
+// A block whose buses need not match the arranged layout: `ins` input
+// channels (-1: no input bus at all), `outs` output channels, optionally
+// with the input's pointer table and the second output's pointer null.
+// The outputs start as NaN, so that every sample left unwritten shows.
+struct HostThreadsWildBlock {
+    std::vector<std::vector<float>> in, out;
+    std::vector<float*> inPtrs, outPtrs;
+    ziq::vst::AudioBusBuffers inBus{}, outBus{};
+    ziq::vst::ProcessData data{};
+
+    HostThreadsWildBlock(int ins, int outs, bool nullPointers, int frames)
+        : in(2, std::vector<float>(512)), out(2, std::vector<float>(512))
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < 512; ++k)
+                in[size_t(c)][size_t(k)] = float(0.25 * std::sin(0.02 * k + c));
+        for (auto& channel : out)
+            std::fill(channel.begin(), channel.end(), std::numeric_limits<float>::quiet_NaN());
+        inPtrs = {in[0].data(), in[1].data()};
+        outPtrs = {out[0].data(), out[1].data()};
+        if (nullPointers)
+            outPtrs[1] = nullptr;
+        inBus.numChannels = ins > 0 ? ins : 0;
+        inBus.channelBuffers32 = nullPointers ? nullptr : inPtrs.data();
+        outBus.numChannels = outs;
+        outBus.channelBuffers32 = outPtrs.data();
+        data.processMode = ziq::vst::kRealtime;
+        data.symbolicSampleSize = ziq::vst::kSample32;
+        data.numSamples = frames;
+        data.numInputs = ins < 0 ? 0 : 1;
+        data.inputs = ins < 0 ? nullptr : &inBus;
+        data.numOutputs = 1;
+        data.outputs = &outBus;
+    }
+    HostThreadsWildBlock(HostThreadsWildBlock const&) = delete;
+    HostThreadsWildBlock& operator=(HostThreadsWildBlock const&) = delete;
+
+    // process() on a thread of its own, as a host's audio thread.
+    ThreadProbe::Counts run(ziq::CAudioWrapperVST3* effect, ziq::vst::tresult& answer)
+    {
+        ThreadProbe::Counts seen;
+        std::thread audio([&] {
+            onAudioThread = true;
+            ThreadProbe probe;
+            answer = effect->process(data);
+            seen = probe.seen();
+            onAudioThread = false;
+        });
+        audio.join();
+        return seen;
+    }
+};
 
 } // namespace
 
@@ -137,10 +204,9 @@ TEST_F(HostThreads, TheEditorHearsOfNewChannelCountsFromTheMainLoopNotTheAudioTh
         onAudioThread = false;
     });
     audio.join();
-    // The new layout itself (ports, routing) is set up inside this block;
-    // the editor's part is only the note.
-    std::printf("  layout change: %ld system allocations, %ld frees, %ld mutex locks, %ld waits\n",
-                inside.systemAllocations, inside.frees, inside.locks, inside.lockWaits);
+    // The block runs in the layout in force; the main thread builds the new
+    // one and tells the editor.
+    expectNothingTaken(inside);
     EXPECT_EQ(client->clientConnector->getPendingCount(), 0);
     EXPECT_EQ(client->outputChannelCount, 2);
 
@@ -154,4 +220,74 @@ TEST_F(HostThreads, TheEditorHearsOfNewChannelCountsFromTheMainLoopNotTheAudioTh
         CPlatMainLoop::instance().pump();
     EXPECT_EQ(client->inputChannelCount, 1);
     EXPECT_EQ(client->outputChannelCount, 1);
+}
+
+TEST_F(HostThreads, BlocksThatDoNotFitTheLayoutTakeNothingAndTheMainThreadLaysOutForThem)
+{
+    struct Case {
+        char const* name;
+        int arranged;  // mono or stereo in and out
+        int ins;       // -1: no input bus
+        int outs;
+        bool nullPointers;
+        int frames;
+        int laidIn;  // the layout once the main thread caught up
+        int laidOut;
+    } const cases[] = {
+        {"fewer inputs and outputs", 2, 1, 1, false, 512, 1, 1},
+        {"no input bus", 2, -1, 1, false, 512, 1, 1},
+        {"more outputs", 1, 1, 2, false, 512, 2, 2},
+        {"null channel pointers", 2, 2, 2, true, 512, 2, 2},
+        {"no samples", 2, 1, 1, false, 0, 2, 2},
+    };
+    openEditor();
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        effect->setProcessing(0);
+        effect->setActive(0);
+        ziq::vst::SpeakerArrangement arrangement = c.arranged == 1 ? ziq::vst::SpeakerArr::kMono
+                                                                   : ziq::vst::SpeakerArr::kStereo;
+        ASSERT_EQ(effect->setBusArrangements(&arrangement, 1, &arrangement, 1), ziq::vst::kResultOk);
+        start(48000.0, 512);
+        drainUI();
+        ASSERT_EQ(effect->getOutputChannelCount(), c.arranged);
+        test::RecordingConsole console;
+
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "in the arranged layout" : "in the layout laid out for it");
+            int const inForce = round == 0 ? c.arranged : c.laidOut;
+            HostThreadsWildBlock block(c.ins, c.outs, c.nullPointers, c.frames);
+            ziq::vst::tresult answer = ziq::vst::kInternalError;
+            expectNothingTaken(block.run(effect, answer));
+            EXPECT_EQ(answer, ziq::vst::kResultOk);
+            for (int ch = 0; ch < c.outs && c.frames > 0; ++ch) {
+                if (!block.outPtrs[size_t(ch)])
+                    continue;
+                for (int k = 0; k < c.frames; ++k) {
+                    float const v = block.out[size_t(ch)][size_t(k)];
+                    ASSERT_TRUE(std::isfinite(v)) << "channel " << ch << " sample " << k;
+                    // Channels past the layout in force are silent.
+                    if (ch >= inForce) {
+                        ASSERT_EQ(v, 0.0f) << "channel " << ch << " sample " << k;
+                    }
+                }
+            }
+            if (round == 1)
+                break;
+            // The catch-up timer lays the core out for the host's buffers.
+            auto const until = std::chrono::steady_clock::now() + std::chrono::milliseconds(c.laidOut == c.arranged
+                                                                                              ? 200
+                                                                                              : 5000);
+            while (std::chrono::steady_clock::now() < until
+                   && (effect->getInputChannelCount() != c.laidIn || effect->getOutputChannelCount() != c.laidOut
+                       || c.laidOut == c.arranged))
+                ziq::CPlatMainLoop::instance().pump();
+            EXPECT_EQ(effect->getInputChannelCount(), c.laidIn);
+            EXPECT_EQ(effect->getOutputChannelCount(), c.laidOut);
+            bool const logged = std::any_of(console.lines.begin(), console.lines.end(), [](std::string const& line) {
+                return line.find("laid out for them") != std::string::npos;
+            });
+            EXPECT_EQ(logged, c.laidOut != c.arranged || c.laidIn != c.arranged);
+        }
+    }
 }
