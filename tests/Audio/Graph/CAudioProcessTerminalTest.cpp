@@ -145,6 +145,22 @@ protected:
         return got;
     }
 
+    // One pull of what the feed holds, which must make no block; channel 0
+    // of its 64 samples.
+    Values pullWithoutMaking()
+    {
+        const int64_t made = manager.getMadeBlockCount();
+        t->process();
+        EXPECT_EQ(manager.getMadeBlockCount(), made);
+        Values out;
+        CAudioBlock* first = sinks[0]->mainInput->dataObjs[0].getBlockById(0);
+        if (first && first->data)
+            out.assign(first->data.getData(), first->data.getData() + 64);
+        EXPECT_EQ(out.size(), 64u);
+        sinks[0]->mainInput->dataObjs[0].releaseData();
+        return out;
+    }
+
     // Channel 0 over `blocks` pulls, concatenated.
     Values run(int blocks, int length, int channels = 1, double value = 1.0)
     {
@@ -537,16 +553,9 @@ TEST_F(TerminalTest, TakeBackFromAnEmptyListMakesNoBlockAndTheFadeGoesOn)
     std::vector<CQDLAXBlockRef> held;
     while (freeBlocks(manager, 64) > 0)
         held.emplace_back(manager.allocateBlock(64));
-    const int64_t made = manager.getMadeBlockCount();
-    t->process();
-    EXPECT_EQ(manager.getMadeBlockCount(), made);
+    Values out = pullWithoutMaking();
     EXPECT_GT(emptySlots(), 0);
     EXPECT_EQ(t->lentClass, -1);
-
-    CAudioBlock* first = sinks[0]->mainInput->dataObjs[0].getBlockById(0);
-    ASSERT_TRUE(first && first->data);
-    Values out(first->data.getData(), first->data.getData() + 64);
-    sinks[0]->mainInput->dataObjs[0].releaseData();
     held.clear();
     // The fade runs to its end with the slots it has; a later take-back
     // fills the empty ones from the list again.
@@ -595,14 +604,7 @@ TEST_F(TerminalTest, TheMixMakesNoBlockWhenTheListIsDry)
         // One module hands its input on, the other makes the one listed block.
         while (freeBlocks(manager, 64) > 1)
             held.emplace_back(manager.allocateBlock(64));
-        const int64_t made = manager.getMadeBlockCount();
-        t->process();
-        EXPECT_EQ(manager.getMadeBlockCount(), made);
-
-        CAudioBlock* first = sinks[0]->mainInput->dataObjs[0].getBlockById(0);
-        ASSERT_TRUE(first && first->data);
-        Values out(first->data.getData(), first->data.getData() + 64);
-        sinks[0]->mainInput->dataObjs[0].releaseData();
+        Values out = pullWithoutMaking();
         held.clear();
         Values rest = run(13, 64);
         out.insert(out.end(), rest.begin(), rest.end());
