@@ -437,7 +437,7 @@ void CAudioWrapperVST3::silenceOutputs(ProcessData& data, int first)
     }
     uint64 const all = out.numChannels >= 64 ? ~uint64(0) : (uint64(1) << out.numChannels) - 1;
     uint64 const below = first >= 64 ? ~uint64(0) : (uint64(1) << first) - 1;
-    out.silenceFlags |= all & ~below;
+    out.silenceFlags = first == 0 ? all : out.silenceFlags | (all & ~below);
 }
 
 tresult CAudioWrapperVST3::process(ProcessData& data)

@@ -3,6 +3,7 @@
 // finds no lock taken; nothing either thread set is lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>

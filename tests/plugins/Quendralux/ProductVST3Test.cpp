@@ -10,6 +10,7 @@
 #include "Audio/CAudioEnv.h"
 #include "Audio/Processes/CModQXReverb.h"
 #include "Audio/Registry/CAudioParamRegistry.h"
+#include "Core/LogCapture.h"
 #include "Platform/CPlatMainLoop.h"
 #include "ProductVST3Fixture.h"
 
@@ -325,7 +326,19 @@ TEST_F(ProductVST3Process, AnImpulseComesOutAsAFiniteTailAndWideLayoutsAreRefuse
     data.numInputs = data.numOutputs = 1;
     data.inputs = &inBus;
     data.outputs = &outBus;
-    EXPECT_EQ(effect->process(data), kInvalidArgument);
+    {
+        ziq::test::RecordingConsole console;
+        EXPECT_EQ(effect->process(data), kInvalidArgument);
+        EXPECT_TRUE(console.lines.empty());
+        // The next host call on the main thread logs it, once.
+        effect->getParamNormalized(0);
+        effect->getParamNormalized(0);
+        EXPECT_EQ(std::count_if(console.lines.begin(), console.lines.end(),
+                                [](std::string const& line) {
+                                    return line.find("more channels than the instance takes") != std::string::npos;
+                                }),
+                  1);
+    }
     for (auto const& channel : outs)
         for (float s : channel)
             EXPECT_EQ(s, 0.0f);
