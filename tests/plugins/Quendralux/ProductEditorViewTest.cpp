@@ -413,11 +413,16 @@ TEST_F(ProductEditorView, AClickOnAToggleIsOneEditGestureAndTheHostsValueComesBa
         EXPECT_EQ(button->activeStates.findNode("active"), nullptr);
         EXPECT_TRUE(handler.calls.empty()) << handler.calls.front();
     }
-    // The ramp type's list button has its two names and is usable.
-    auto* rampType = dynamic_cast<CButton*>(row->findObject(CString(".ramp-type")));
-    ASSERT_NE(rampType, nullptr);
-    EXPECT_FALSE(rampType->getIsDisabled());
-    EXPECT_EQ(rampType->getIntAttribute("is-item-list-empty"), 0);
+    // The list buttons of the ramp type and the operator count have their
+    // names and are usable.
+    for (char const* path : {".param-value-selector-cell.param-value-selector.object0.button",
+                             ".op-count-selector-cell.op-count-selector.object0.button"}) {
+        SCOPED_TRACE(path);
+        auto* list = dynamic_cast<CButton*>(row->findObject(CString(path)));
+        ASSERT_NE(list, nullptr);
+        EXPECT_FALSE(list->getIsDisabled());
+        EXPECT_EQ(list->getIntAttribute("is-item-list-empty"), 0);
+    }
 }
 
 namespace {
@@ -759,7 +764,10 @@ TEST_F(ProductEditorView, EachButtonsLabelShowsItsTitleInsideTheButton)
     struct {
         char const* button;
         char const* title;
-    } const cases[] = {{"bypass", "Bypass"}, {"drymute", "Dry mute"}, {"ramp-type", ""}};
+    } const cases[] = {{"bypass", "Bypass"},
+                     {"drymute", "Dry mute"},
+                     {"param-value-selector-cell.param-value-selector.object0.button", "Log Up"},
+                     {"op-count-selector-cell.op-count-selector.object0.button", "24 ops"}};
     CPlatHeadlessTarget const& shown = backend().getWindows()[0]->getTarget();
     for (auto const& c : cases) {
         SCOPED_TRACE(c.button);
