@@ -152,17 +152,29 @@ void CPlatX11HostWindow::sync() { XSync(display, False); }
 
 CPlatHostChildGeometry CPlatX11HostWindow::getChild()
 {
+    return findTopmost(window, false);
+}
+
+CPlatHostChildGeometry CPlatX11HostWindow::getPopup()
+{
+    return findTopmost(DefaultRootWindow(display), true);
+}
+
+CPlatHostChildGeometry CPlatX11HostWindow::findTopmost(unsigned long parentWindow, bool popupsOnly)
+{
     CPlatHostChildGeometry found;
     HostWindowErrorTrap trap(display);
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+    if (!XQueryTree(display, parentWindow, &root, &parent, &children, &count))
         return found;
     // Stacking order, bottom first.
     for (unsigned i = count; i-- > 0;) {
         XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(display, children[i], &attributes))
+        if (children[i] == window || !XGetWindowAttributes(display, children[i], &attributes))
+            continue;
+        if (popupsOnly && (!attributes.override_redirect || attributes.map_state != IsViewable))
             continue;
         found.window = children[i];
         found.x = attributes.x;
@@ -174,7 +186,7 @@ CPlatHostChildGeometry CPlatX11HostWindow::getChild()
     }
     if (children)
         XFree(children);
-    // A child gone meanwhile is no child.
+    // A window gone meanwhile is none.
     if (!trap.held())
         found = {};
     return found;
@@ -259,37 +271,6 @@ CPlatHostChildGeometry CPlatX11HostWindow::childAt(int x, int y)
 bool CPlatX11HostWindow::sendClick(int x, int y, int button)
 {
     return sendPress(x, y, button) && sendRelease(button);
-}
-
-CPlatHostChildGeometry CPlatX11HostWindow::getPopup()
-{
-    CPlatHostChildGeometry found;
-    HostWindowErrorTrap trap(display);
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return found;
-    // Stacking order, bottom first: the first match from the top.
-    for (unsigned i = count; i-- > 0;) {
-        XWindowAttributes attributes{};
-        if (children[i] == window || !XGetWindowAttributes(display, children[i], &attributes))
-            continue;
-        if (!attributes.override_redirect || attributes.map_state != IsViewable)
-            continue;
-        found.window = children[i];
-        found.x = attributes.x;
-        found.y = attributes.y;
-        found.width = attributes.width;
-        found.height = attributes.height;
-        found.mapped = true;
-        break;
-    }
-    if (children)
-        XFree(children);
-    if (!trap.held())
-        found = {};
-    return found;
 }
 
 bool CPlatX11HostWindow::sendPopupClick(int x, int y, int button)

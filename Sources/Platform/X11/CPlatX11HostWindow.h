@@ -86,6 +86,9 @@ public:
 
 private:
     CPlatX11HostWindow(_XDisplay* display, std::string name);
+    // The topmost window among the children of the parent (this window
+    // never counts), or only among the shown override-redirect ones.
+    CPlatHostChildGeometry findTopmost(unsigned long parentWindow, bool popupsOnly);
     // The child under the window's point; none when there is none there.
     CPlatHostChildGeometry childAt(int x, int y);
     // One event of the X type, at the child's point.
