@@ -59,6 +59,13 @@ std::string CEditorCommand::describe() const
         return "editor " + std::to_string(x);
     case Kind::Value:
         return "value " + std::to_string(x);
+    case Kind::Popup:
+        return "popup";
+    case Kind::PopupClick:
+        return "popup-click " + std::to_string(x) + " " + std::to_string(y) +
+               (button != 1 ? " " + std::to_string(button) : std::string());
+    case Kind::PopupShot:
+        return "popup-shot " + text;
     }
     return {};
 }
@@ -118,13 +125,17 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
         {"reopen", Kind::Reopen, 0, 0, "nothing", {}},
         {"editor", Kind::Editor, 1, 1, "NUMBER", {{1, MaxEditors}}},
         {"value", Kind::Value, 1, 1, "PARAMETER-ID", {{0, 2147483647}}},
+        {"popup", Kind::Popup, 0, 0, "nothing", {}},
+        {"popup-click", Kind::PopupClick, 2, 3, "X Y [BUTTON]", {{0, 32767}, {0, 32767}, {1, 5}}},
+        {"popup-shot", Kind::PopupShot, 1, size_t(-1), "FILE", {}},
     };
     Form const* form = nullptr;
     for (Form const& f : forms)
         if (name == f.name)
             form = &f;
     if (!form) {
-        error = "unknown command '" + name + "' (click, drag, key, resize, shot, wait, close, reopen, editor, value)";
+        error = "unknown command '" + name +
+                "' (click, drag, key, resize, shot, wait, close, reopen, editor, value, popup, popup-click, popup-shot)";
         return false;
     }
     if (args.size() < form->least || args.size() > form->most) {
@@ -160,7 +171,7 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
         }
         command.text = key;
     }
-    if (command.kind == Kind::Shot)
+    if (command.kind == Kind::Shot || command.kind == Kind::PopupShot)
         command.text = editorScriptTrim(line.substr(name.size()));
 
     // Only reopen follows a close; everything else needs the editor open.

@@ -12,6 +12,10 @@
 //   close                 the editor is removed and released
 //   reopen                a new editor is opened in a new window
 //   editor N              the commands after it go to editor N (of --editors)
+//   value ID              the parameter's normalized value as the controller has it
+//   popup                 where the editor's topmost popup window is shown, or none
+//   popup-click X Y [BUTTON]  a press and release at that popup's point
+//   popup-shot FILE       that popup as a PNG
 #include <map>
 #include <string>
 #include <vector>
@@ -19,18 +23,18 @@
 namespace ziq {
 
 struct CEditorCommand {
-    enum class Kind { Click, Drag, Key, Resize, Shot, Wait, Close, Reopen, Editor, Value };
+    enum class Kind { Click, Drag, Key, Resize, Shot, Wait, Close, Reopen, Editor, Value, Popup, PopupClick, PopupShot };
     enum Modifier : unsigned { Shift = 1, Ctrl = 2, Alt = 4 };
     // A real pointer moves a few pixels at a time.
     static constexpr int DragSteps = 8;
 
     Kind kind = Kind::Wait;
-    int x = 0, y = 0;  // click, drag: the point; resize: width and height; wait: x milliseconds; editor: x; value: x the id
+    int x = 0, y = 0;  // click, drag, popup-click: the point; resize: width and height; wait: x milliseconds; editor: x; value: x the id
     int button = 1;
     int toX = 0, toY = 0;  // drag: where it ends
     int steps = DragSteps;
     unsigned modifiers = 0;
-    std::string text;   // key: the name; shot: the file
+    std::string text;   // key: the name; shot, popup-shot: the file
     std::string where;  // "SOURCE:LINE" for messages
 
     // The command as a script line, in one spelling.

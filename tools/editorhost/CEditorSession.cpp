@@ -278,6 +278,25 @@ std::string CEditorSession::shoot(std::string const& path)
     return {};
 }
 
+std::string CEditorSession::shootPopup(std::string const& path)
+{
+    window->sync();
+    runLoop.runFor(std::chrono::milliseconds(EditorSessionExposeTime));
+    window->processEvents();
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    std::string error;
+    if (!window->readBackPopup(rgba, width, height, error))
+        return "cannot take the popup's shot: " + error;
+    error = CPngWriter::write(path, rgba.data(), width, height, 4);
+    if (!error.empty())
+        return error;
+    size_t const slash = path.rfind('/');
+    say("popup-shot: " + path.substr(slash == std::string::npos ? 0 : slash + 1) + ", " + std::to_string(width) +
+        " x " + std::to_string(height));
+    return {};
+}
+
 std::string CEditorSession::run(CEditorCommand const& command)
 {
     using Kind = CEditorCommand::Kind;
@@ -324,6 +343,24 @@ std::string CEditorSession::run(CEditorCommand const& command)
         error = open();
         break;
     case Kind::Editor:
+        break;
+    case Kind::Popup: {
+        window->processEvents();
+        CPlatHostChildGeometry const popup = window->getPopup();
+        if (popup.window)
+            say("popup: " + std::to_string(popup.width) + " x " + std::to_string(popup.height) + " at " +
+                std::to_string(popup.x) + ", " + std::to_string(popup.y));
+        else
+            say("popup: none");
+        break;
+    }
+    case Kind::PopupClick:
+        window->processEvents();
+        if (!window->sendPopupClick(command.x, command.y, command.button))
+            error = "no popup window at " + std::to_string(command.x) + ", " + std::to_string(command.y);
+        break;
+    case Kind::PopupShot:
+        error = shootPopup(command.text);
         break;
     case Kind::Value: {
         // Read back through the controller, as a host shows it.

@@ -59,6 +59,7 @@ private:
     // Press, moves with the loop run between them, release; empty on success.
     std::string drag(CEditorCommand const& command);
     std::string shoot(std::string const& path);
+    std::string shootPopup(std::string const& path);
     std::string resize(int width, int height);
 
     // How long the loop runs after each move of a drag.

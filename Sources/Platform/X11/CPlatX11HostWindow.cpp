@@ -152,17 +152,29 @@ void CPlatX11HostWindow::sync() { XSync(display, False); }
 
 CPlatHostChildGeometry CPlatX11HostWindow::getChild()
 {
+    return findTopmost(window, false);
+}
+
+CPlatHostChildGeometry CPlatX11HostWindow::getPopup()
+{
+    return findTopmost(DefaultRootWindow(display), true);
+}
+
+CPlatHostChildGeometry CPlatX11HostWindow::findTopmost(unsigned long parentWindow, bool popupsOnly)
+{
     CPlatHostChildGeometry found;
     HostWindowErrorTrap trap(display);
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+    if (!XQueryTree(display, parentWindow, &root, &parent, &children, &count))
         return found;
     // Stacking order, bottom first.
     for (unsigned i = count; i-- > 0;) {
         XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(display, children[i], &attributes))
+        if (children[i] == window || !XGetWindowAttributes(display, children[i], &attributes))
+            continue;
+        if (popupsOnly && (!attributes.override_redirect || attributes.map_state != IsViewable))
             continue;
         found.window = children[i];
         found.x = attributes.x;
@@ -174,7 +186,7 @@ CPlatHostChildGeometry CPlatX11HostWindow::getChild()
     }
     if (children)
         XFree(children);
-    // A child gone meanwhile is no child.
+    // A window gone meanwhile is none.
     if (!trap.held())
         found = {};
     return found;
@@ -182,15 +194,37 @@ CPlatHostChildGeometry CPlatX11HostWindow::getChild()
 
 bool CPlatX11HostWindow::readBack(std::vector<uint8_t>& rgba, std::string& error)
 {
+    int readWidth = 0, readHeight = 0;
+    if (!readBackWindow(window, rgba, readWidth, readHeight, error))
+        return false;
+    width = readWidth;
+    height = readHeight;
+    return true;
+}
+
+bool CPlatX11HostWindow::readBackPopup(std::vector<uint8_t>& rgba, int& popupWidth, int& popupHeight,
+                                       std::string& error)
+{
+    CPlatHostChildGeometry const popup = getPopup();
+    if (!popup.window) {
+        error = "no popup is shown";
+        return false;
+    }
+    return readBackWindow(popup.window, rgba, popupWidth, popupHeight, error);
+}
+
+bool CPlatX11HostWindow::readBackWindow(unsigned long from, std::vector<uint8_t>& rgba, int& readWidth,
+                                        int& readHeight, std::string& error)
+{
     XWindowAttributes attributes{};
-    XGetWindowAttributes(display, window, &attributes);
+    XGetWindowAttributes(display, from, &attributes);
     if (attributes.map_state != IsViewable) {
         error = "the window is not shown";
         return false;
     }
     int rootX = 0, rootY = 0;
     Window child = 0;
-    XTranslateCoordinates(display, window, attributes.root, 0, 0, &rootX, &rootY, &child);
+    XTranslateCoordinates(display, from, attributes.root, 0, 0, &rootX, &rootY, &child);
     Screen* screen = attributes.screen;
     if (rootX < 0 || rootY < 0 || rootX + attributes.width > WidthOfScreen(screen) ||
         rootY + attributes.height > HeightOfScreen(screen)) {
@@ -200,7 +234,7 @@ bool CPlatX11HostWindow::readBack(std::vector<uint8_t>& rgba, std::string& error
         return false;
     }
     HostWindowErrorTrap trap(display);
-    XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+    XImage* image = XGetImage(display, from, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
                               AllPlanes, ZPixmap);
     if (!trap.held() || !image) {
         if (image)
@@ -221,8 +255,8 @@ bool CPlatX11HostWindow::readBack(std::vector<uint8_t>& rgba, std::string& error
         }
     }
     XDestroyImage(image);
-    width = attributes.width;
-    height = attributes.height;
+    readWidth = attributes.width;
+    readHeight = attributes.height;
     return true;
 }
 
@@ -237,6 +271,16 @@ CPlatHostChildGeometry CPlatX11HostWindow::childAt(int x, int y)
 bool CPlatX11HostWindow::sendClick(int x, int y, int button)
 {
     return sendPress(x, y, button) && sendRelease(button);
+}
+
+bool CPlatX11HostWindow::sendPopupClick(int x, int y, int button)
+{
+    CPlatHostChildGeometry const popup = getPopup();
+    if (button < 1 || button > 5 || !popup.window || x < 0 || y < 0 || x >= popup.width || y >= popup.height)
+        return false;
+    sendToChild(popup, ButtonPress, unsigned(button), 0, x, y);
+    sendToChild(popup, ButtonRelease, unsigned(button), unsigned(Button1Mask << (button - 1)), x, y);
+    return true;
 }
 
 bool CPlatX11HostWindow::sendPress(int x, int y, int button)

@@ -55,13 +55,22 @@ public:
 
     // The topmost child window (the embedded editor's) as the server has it.
     CPlatHostChildGeometry getChild();
+    // The topmost shown popup of the display (an override-redirect window of
+    // the root other than this one), at its place on the screen; none when
+    // no popup is shown.
+    CPlatHostChildGeometry getPopup();
     // The window's pixels as RGBA rows (alpha 255), children included; false
     // with the message when the window is not wholly on the screen or not
     // mapped.
     bool readBack(std::vector<uint8_t>& rgba, std::string& error);
+    // The same of the topmost popup, with its size.
+    bool readBackPopup(std::vector<uint8_t>& rgba, int& popupWidth, int& popupHeight, std::string& error);
     // A press and release of the button at the window's point, sent to the
     // child under it; false without a child there.
     bool sendClick(int x, int y, int button);
+    // The same at the topmost popup's point; false without a popup or when
+    // the point lies outside it.
+    bool sendPopupClick(int x, int y, int button);
     // The parts of a drag: the button pressed at the window's point (false
     // without a child there), moves to points with it held, and its release
     // at the last point. Motion and release go to the child wherever the
@@ -77,10 +86,16 @@ public:
 
 private:
     CPlatX11HostWindow(_XDisplay* display, std::string name);
+    // The topmost window among the children of the parent (this window
+    // never counts), or only among the shown override-redirect ones.
+    CPlatHostChildGeometry findTopmost(unsigned long parentWindow, bool popupsOnly);
     // The child under the window's point; none when there is none there.
     CPlatHostChildGeometry childAt(int x, int y);
     // One event of the X type, at the child's point.
     void sendToChild(CPlatHostChildGeometry const& child, int type, unsigned detail, unsigned state, int x, int y);
+    // The pixels of a shown window of the screen.
+    bool readBackWindow(unsigned long from, std::vector<uint8_t>& rgba, int& readWidth, int& readHeight,
+                        std::string& error);
 
     _XDisplay* display;
     std::string displayName;

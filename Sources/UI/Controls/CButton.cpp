@@ -3,6 +3,7 @@
 #include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CSharedAttribute.h"
+#include "UI/Params/CDynListObject.h"
 #include "UI/Params/CValueList.h"
 
 namespace ziq {
@@ -23,6 +24,7 @@ CButton::~CButton()
 {
     sharedAttribute.reset();
     itemList.reset();
+    itemDynList.reset();
 }
 
 CObject* CButton::create()
@@ -69,6 +71,8 @@ long CButton::init()
     // A value list's change reaches the button under the list's event name.
     itemList.bind(this, CString(), "item-list-updated", nullptr, "item-list");
     itemList.listen("values-changed", "item-list-updated");
+    itemDynList.bind(this, CString(), "item-list-updated", nullptr, "item-list");
+    itemDynList.listen("dynamic-list-updated", "item-list-updated");
     if (long err = updateDisabledState())
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;

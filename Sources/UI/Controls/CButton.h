@@ -20,6 +20,7 @@
 
 namespace ziq {
 
+class CDynListObject;
 class CSharedAttribute;
 class CValueList;
 
@@ -50,8 +51,10 @@ public:
     // The activity check of the handler part has run at least once, so an
     // unbound activity parameter is one that went missing.
     bool isActivityChecked = false;
-    // The list named by "item-list"; its short values are the items.
+    // The list named by "item-list": a value list, whose short values are
+    // the items, or a computed list, whose list 0 is.
     CTarget<CValueList*> itemList;
+    CTarget<CDynListObject*> itemDynList;
     CPointInt picturePos;
     CTarget<CSharedAttribute*> sharedAttribute;
     int32_t activityParamId = -1;

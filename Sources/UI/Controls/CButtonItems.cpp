@@ -2,6 +2,7 @@
 // "popup-result", and the popup that lists it.
 #include "Core/CErrorCodeInfo.h"
 #include "UI/Controls/CButton.h"
+#include "UI/Params/CDynListObject.h"
 #include "UI/Params/CValueList.h"
 #include "UI/Text/CTextWrapper.h"
 
@@ -11,8 +12,13 @@ bool CButton::getItems(CStructArray<CString, 32>& titles)
 {
     titles.clear();
     CValueList* list = itemList.get();
-    if (!list)
-        return false;
+    if (!list) {
+        CDynListObject* computed = itemDynList.get();
+        if (!computed)
+            return false;
+        computed->getListItems(0, titles, false);
+        return true;
+    }
     CStructArray<CString, 32> const& values = list->getValues(false);
     for (int i = 0; i < values.getItemCount(); ++i)
         titles.add(values[i]);

@@ -57,6 +57,27 @@ bool CDynList::getIsListItemDisabled(int listId, int item)
     return record ? record->isDisabled : false;
 }
 
+int CDynList::findItemByValue(int listId, int value)
+{
+    if (!itemCache.findNode(listId))
+        updateListValues(listId);
+    auto* list = itemCache.findNode(listId);
+    if (!list)
+        return -1;
+    // The map runs in index order: the first match is the smallest.
+    for (auto it = list->value.begin(); it != list->value.end(); ++it)
+        if (it->value.value == value)
+            return it->key;
+    return -1;
+}
+
+void CDynList::generateListTexts(int listId, CStructArray<CString, 32>& items, bool flag)
+{
+    items.clear();
+    generationFlag = flag;
+    generateList(listId, items);
+}
+
 CDynList::CListItem& CDynList::touchItem(int listId, int item)
 {
     return itemCache.insertNode(listId)->value.insertNode(item)->value;

@@ -46,6 +46,12 @@ public:
     // false for an item without a record.
     int getListItemValue(int listId, int item);
     bool getIsListItemDisabled(int listId, int item);
+    // The smallest item index whose record holds the value, or -1; a list
+    // never generated is generated first.
+    int findItemByValue(int listId, int value);
+    // The texts only: generates with the flag set as given, keeping the
+    // list's records.
+    void generateListTexts(int listId, CStructArray<CString, 32>& items, bool flag);
 
 protected:
     // The record of that item, made with the defaults when missing.

@@ -192,6 +192,70 @@ TEST_F(CPlatX11HostWindowFixture, ClickAndKeyReachTheChildOfAnotherClient)
     EXPECT_FALSE(host->sendRelease(1));
 }
 
+// The editor's popup: an override-redirect window of the root, found
+// topmost, clicked at its own point and read back; an ordinary top-level
+// window of the same client is no popup.
+TEST_F(CPlatX11HostWindowFixture, FindsClicksAndReadsBackTheTopmostPopup)
+{
+    host->map();
+    host->processEvents();
+    Display* d = editor.get();
+    EXPECT_EQ(host->getPopup().window, 0u);
+    EXPECT_FALSE(host->sendPopupClick(1, 1, 1));
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    std::string error;
+    EXPECT_FALSE(host->readBackPopup(rgba, w, h, error));
+    EXPECT_EQ(error, "no popup is shown");
+
+    Window plain = XCreateSimpleWindow(d, DefaultRootWindow(d), 300, 300, 40, 40, 0, 0, 0);
+    XMapWindow(d, plain);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    XColor green{};
+    green.green = 0xffff;
+    XAllocColor(d, DefaultColormap(d, DefaultScreen(d)), &green);
+    attributes.background_pixel = green.pixel;
+    Window popup = XCreateWindow(d, DefaultRootWindow(d), 100, 150, 60, 30, 0, CopyFromParent, InputOutput,
+                                 CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XSelectInput(d, popup, ButtonPressMask | ButtonReleaseMask);
+    XMapWindow(d, popup);
+    XSync(d, False);
+    host->processEvents();
+
+    ziq::CPlatHostChildGeometry const found = host->getPopup();
+    EXPECT_EQ(found.window, popup);
+    EXPECT_EQ(found.x, 100);
+    EXPECT_EQ(found.y, 150);
+    EXPECT_EQ(found.width, 60);
+    EXPECT_EQ(found.height, 30);
+    EXPECT_FALSE(host->sendPopupClick(60, 10, 1)) << "past the popup's edge";
+    ASSERT_TRUE(host->sendPopupClick(12, 7, 2));
+    XEvent event;
+    ASSERT_TRUE(nextEditorEvent(event));
+    EXPECT_EQ(event.type, ButtonPress);
+    EXPECT_EQ(event.xbutton.window, popup);
+    EXPECT_EQ(event.xbutton.button, 2u);
+    EXPECT_EQ(event.xbutton.x, 12);
+    EXPECT_EQ(event.xbutton.y, 7);
+    EXPECT_EQ(event.xbutton.x_root, 112);
+    ASSERT_TRUE(nextEditorEvent(event));
+    EXPECT_EQ(event.type, ButtonRelease);
+
+    XClearWindow(d, popup);
+    XSync(d, False);
+    ASSERT_TRUE(host->readBackPopup(rgba, w, h, error)) << error;
+    EXPECT_EQ(w, 60);
+    EXPECT_EQ(h, 30);
+    uint8_t const* p = pixel(rgba, w, 30, 15);
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[1], 255);
+
+    XUnmapWindow(d, popup);
+    XSync(d, False);
+    EXPECT_EQ(host->getPopup().window, 0u);
+}
+
 TEST(CPlatX11HostWindow, NamesTheDisplayItCannotOpen)
 {
     std::string error;

@@ -255,6 +255,68 @@ TEST_F(EditorHostTool, AClickOnTheABSwitchSwapsTheParameters)
     EXPECT_EQ(changed(pictures[0], pictures[2]), 0);
 }
 
+// The operator count's list button (the right panel's row, centred near
+// 642, 168) under the test's own Xvfb: a click opens the list of six counts
+// as a second window, and a second click on the button closes it; a click
+// on the list's fourth row ("32 ops") closes it and changes the caption to
+// the count the audio side sends back; the second row ("16 ops") and then
+// the third ("24 ops") bring the first caption back. The
+// count is no host parameter: the host sees no edit, and the caption is
+// where the written value shows.
+TEST_F(EditorHostTool, AClickOnTheOperatorCountOpensItsPopupAndARowChoosesTheCount)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    std::string const open = "click 642 168; wait 500; popup; ";
+    std::vector<std::string> const args = {
+        QUENDRALUX_BUNDLE, "-c",
+        "wait 1000; popup; " + open + "click 642 168; wait 500; popup; shot " + path("24.png") + "; " + open +
+            "popup-shot " + path("list.png") + "; popup-click 25 60; wait 500; popup; shot " + path("32.png") + "; " +
+            open + "popup-click 25 25; wait 500; " + open + "popup-click 25 42; wait 500; popup; shot " +
+            path("back.png")};
+    auto result = run(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> popups;
+    for (size_t at = 0; (at = result.out.find("\npopup: ", at)) != std::string::npos; ++at)
+        popups.push_back(result.out.substr(at + 8, result.out.find('\n', at + 1) - at - 8));
+    ASSERT_EQ(popups.size(), 8u) << result.out;
+    // The list is as wide as the button less 9 and six rows high.
+    for (size_t i : {0u, 2u, 4u, 7u})
+        EXPECT_EQ(popups[i], "none") << result.out;
+    for (size_t i : {1u, 3u, 5u, 6u})
+        EXPECT_EQ(popups[i].rfind("55 x 102 at ", 0), 0u) << popups[i];
+    EXPECT_EQ(result.out.find("edit: "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("popup-shot: list.png, 55 x 102\n"), std::string::npos) << result.out;
+
+    std::vector<ziqtest::PngPicture> pictures(3);
+    char const* const names[] = {"24.png", "32.png", "back.png"};
+    for (size_t i = 0; i < 3; ++i) {
+        std::string const bytes = ziqtest::readFile(path(names[i]));
+        ASSERT_TRUE(ziqtest::pngDecode(std::vector<uint8_t>(bytes.begin(), bytes.end()), pictures[i]));
+        ASSERT_EQ(pictures[i].width, 798);
+    }
+    auto const changed = [&](ziqtest::PngPicture const& p, ziqtest::PngPicture const& q) {
+        int n = 0;
+        for (int y = 159; y < 178; ++y)
+            for (int x = 614; x < 672; ++x)
+                n += std::memcmp(p.pixel(x, y), q.pixel(x, y), 3) != 0;
+        return n;
+    };
+    EXPECT_GT(changed(pictures[0], pictures[1]), 20);
+    EXPECT_EQ(changed(pictures[0], pictures[2]), 0);
+    // The list draws light text on its dark ground.
+    std::string const bytes = ziqtest::readFile(path("list.png"));
+    ziqtest::PngPicture list;
+    ASSERT_TRUE(ziqtest::pngDecode(std::vector<uint8_t>(bytes.begin(), bytes.end()), list));
+    int light = 0;
+    for (int y = 0; y < list.height; ++y)
+        for (int x = 0; x < list.width; ++x) {
+            uint8_t const* p = list.pixel(x, y);
+            light += p[0] + p[1] + p[2] > 3 * 0x90 ? 1 : 0;
+        }
+    EXPECT_GT(light, 60);
+}
+
 // An upward drag on the Time knob (id 3, the left panel's third knob,
 // centred near 190, 75) under the test's own Xvfb: the host gets one
 // gesture of one or more performs, and the knob draws its new value.

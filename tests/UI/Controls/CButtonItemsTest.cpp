@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "UI/Controls/ButtonTestSupport.h"
+#include "UI/Params/CDynListValueList.h"
 
 using namespace ziq;
 using namespace ziqtest;
@@ -201,3 +202,37 @@ TEST_F(ButtonItems, AnOpenLocalPopupShowsTheActiveLookWithoutWritingTheParameter
 }
 
 } // namespace
+
+// An item list that is a computed list, as a control array hands its
+// children: its list 0 gives the items, and its change notice reaches the
+// button.
+TEST_F(ButtonItems, AComputedListGivesTheItemsOfItsListZero)
+{
+    ensureClass(CDynListValueList::Tag, &CDynListValueList::create, &CDynListValueList::registerHandlers);
+    // Listeners hear events below a thread owner.
+    CView* owned = windowRoot("owned", {{"palette", "Blue"}}, ui);
+    auto* names = static_cast<CValueList*>(made(owned, "names", CValueList::Tag, {{"separator-char", "|"}}));
+    setItems(names, {"Hall|4", "Room|7"});
+    CObject* computed = made(owned, "computed", CDynListValueList::Tag, {{"value-list", "^.names"}});
+    ASSERT_NE(dynamic_cast<CDynListObject*>(computed), nullptr);
+    auto* b = static_cast<CButtonProbe*>(view(owned, "b", {{"item-list", "^.computed"}, {"selected-item", "0"}},
+                                              nullptr, CButtonProbe::Tag));
+    runOn(b, "mouse-press", "popup-toggle-check-press");
+    runOn(b, "mouse-release", "popup-toggle-check-release");
+    b->take();
+    CAttributeMap params;
+    ASSERT_EQ(b->runEvent("mouse-press", params), 0);
+    EXPECT_EQ(choices(b), CButtonItemsLines{});
+    ASSERT_EQ(b->runEvent("mouse-release", params), 0);
+    EXPECT_EQ(choices(b), CButtonItemsLines{"result 1"});
+
+    setItems(names, {"Hall|4", "Room|7", "Plate|9"});
+    ASSERT_EQ(b->runEvent("mouse-press", params), 0);
+    EXPECT_EQ(choices(b), CButtonItemsLines{"popup-toggle"});
+    ASSERT_EQ(b->runEvent("mouse-release", params), 0);
+    EXPECT_EQ(choices(b), CButtonItemsLines{});
+
+    setItems(names, {});
+    EXPECT_EQ(b->getIntAttribute("is-item-list-empty"), 1);
+    EXPECT_TRUE(b->getIsDisabled());
+}

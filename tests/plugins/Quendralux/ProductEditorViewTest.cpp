@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Audio/CAudioEditorUI.h"
+#include "Audio/Params/CAudioParamUndo.h"
 #include "Audio/VST/CAudioWrapperVST3Editor.h"
 #include "Audio/VST/RunLoopTestSupport.h"
 #include "Core/MainLoopTestSupport.h"
@@ -413,11 +414,16 @@ TEST_F(ProductEditorView, AClickOnAToggleIsOneEditGestureAndTheHostsValueComesBa
         EXPECT_EQ(button->activeStates.findNode("active"), nullptr);
         EXPECT_TRUE(handler.calls.empty()) << handler.calls.front();
     }
-    // The ramp type's list button has its two names and is usable.
-    auto* rampType = dynamic_cast<CButton*>(row->findObject(CString(".ramp-type")));
-    ASSERT_NE(rampType, nullptr);
-    EXPECT_FALSE(rampType->getIsDisabled());
-    EXPECT_EQ(rampType->getIntAttribute("is-item-list-empty"), 0);
+    // The list buttons of the ramp type and the operator count have their
+    // names and are usable.
+    for (char const* path : {".param-value-selector-cell.param-value-selector.object0.button",
+                             ".op-count-selector-cell.op-count-selector.object0.button"}) {
+        SCOPED_TRACE(path);
+        auto* list = dynamic_cast<CButton*>(row->findObject(CString(path)));
+        ASSERT_NE(list, nullptr);
+        EXPECT_FALSE(list->getIsDisabled());
+        EXPECT_EQ(list->getIntAttribute("is-item-list-empty"), 0);
+    }
 }
 
 namespace {
@@ -759,7 +765,10 @@ TEST_F(ProductEditorView, EachButtonsLabelShowsItsTitleInsideTheButton)
     struct {
         char const* button;
         char const* title;
-    } const cases[] = {{"bypass", "Bypass"}, {"drymute", "Dry mute"}, {"ramp-type", ""}};
+    } const cases[] = {{"bypass", "Bypass"},
+                     {"drymute", "Dry mute"},
+                     {"param-value-selector-cell.param-value-selector.object0.button", "Log Up"},
+                     {"op-count-selector-cell.op-count-selector.object0.button", "24 ops"}};
     CPlatHeadlessTarget const& shown = backend().getWindows()[0]->getTarget();
     for (auto const& c : cases) {
         SCOPED_TRACE(c.button);
@@ -930,4 +939,112 @@ TEST_F(ProductEditorView, TheFrameLendsItsRunLoopUntilSetFrameNull)
     EXPECT_TRUE(hostA.timers.empty());
     EXPECT_EQ(hostA.refs, 1);
     EXPECT_EQ(hostB.refs, 1);
+}
+
+namespace {
+
+char const* const EditorViewRampTypeButton =
+    "ui.main-window.panel-right-cell.panel-right.button-row.param-value-selector-cell.param-value-selector.object0.button";
+char const* const EditorViewOpCountButton =
+    "ui.main-window.panel-right-cell.panel-right.button-row.op-count-selector-cell.op-count-selector.object0.button";
+
+int EditorViewUndoSteps(CAudioWrapper& core)
+{
+    auto* undo = dynamic_cast<CAudioParamUndo*>(core.getEditorLink());
+    if (!undo)
+        return -1;
+    CSyncKeeper hold(undo->undoSync);
+    return undo->history ? undo->history->getStepCount() : 0;
+}
+
+} // namespace
+
+// The ramp type's two names step on the release: each click writes the
+// parameter through the control array as one undo step and the button
+// follows the value that comes back; the host's parameters are not touched.
+TEST_F(ProductEditorView, ARampTypeClickStepsThroughTheControlArrayAsOneChange)
+{
+    CAudioWrapperVST3Editor* view = openView(&frame);
+    drainLoop();
+    auto* button = dynamic_cast<CButton*>(view->getEditorRoot()->findObject(CString(EditorViewRampTypeButton)));
+    ASSERT_NE(button, nullptr);
+    char const* const param = "plugin.modMain.modQuendralux.mode-params.ramp-type";
+    ASSERT_DOUBLE_EQ(value(*effect, param), 0.0);
+    EXPECT_EQ(narrow(button->getStringAttribute("title")), "Log Up");
+    for (double expected : {1.0, 0.0}) {
+        SCOPED_TRACE(expected);
+        int const steps = EditorViewUndoSteps(*effect);
+        handler.calls.clear();
+        CAttributeMap params;
+        ASSERT_EQ(button->runEvent("mouse-press", params), 0);
+        ASSERT_EQ(button->runEvent("mouse-release", params), 0);
+        runLoopFor(0.1);
+        EXPECT_DOUBLE_EQ(value(*effect, param), expected);
+        EXPECT_EQ(EditorViewUndoSteps(*effect), steps + 1);
+        EXPECT_TRUE(handler.calls.empty()) << handler.calls.front();
+        EXPECT_EQ(narrow(button->getStringAttribute("title")), expected > 0.5 ? "Log Down" : "Log Up");
+        EXPECT_EQ(button->getIntAttribute("selected-item"), int(expected));
+        // Two names never open a popup.
+        EXPECT_EQ(backend().getWindows().size(), 1u);
+    }
+    // Away from its default, a right-click release sets the default (Log
+    // Up), a second one the value it had.
+    auto const click = [&](char const* press, char const* release) {
+        CAttributeMap params;
+        ASSERT_EQ(button->runEvent(press, params), 0);
+        ASSERT_EQ(button->runEvent(release, params), 0);
+        runLoopFor(0.1);
+    };
+    click("mouse-press", "mouse-release");
+    ASSERT_DOUBLE_EQ(value(*effect, param), 1.0);
+    click("mouse-press-r", "mouse-release-r");
+    EXPECT_DOUBLE_EQ(value(*effect, param), 0.0);
+    click("mouse-press-r", "mouse-release-r");
+    EXPECT_DOUBLE_EQ(value(*effect, param), 1.0);
+    EXPECT_EQ(narrow(button->getStringAttribute("title")), "Log Down");
+}
+
+// The operator count's six counts open the popup list on the press, as a
+// second window; choosing a row writes that count and closes the popup.
+TEST_F(ProductEditorView, AnOperatorCountChoiceInItsPopupWritesTheCountAndCloses)
+{
+    CAudioWrapperVST3Editor* view = openView(&frame);
+    drainLoop();
+    CObject* root = view->getEditorRoot();
+    auto* button = dynamic_cast<CButton*>(root->findObject(CString(EditorViewOpCountButton)));
+    ASSERT_NE(button, nullptr);
+    char const* const param = "plugin.modMain.modQuendralux.mode-params.op-count";
+    ASSERT_DOUBLE_EQ(value(*effect, param), 24.0);
+    EXPECT_EQ(narrow(button->getStringAttribute("title")), "24 ops");
+    EXPECT_EQ(button->getIntAttribute("selected-item"), 2);
+
+    CAttributeMap params;
+    ASSERT_EQ(button->runEvent("mouse-press", params), 0);
+    ASSERT_EQ(button->runEvent("mouse-release", params), 0);
+    runLoopFor(0.1);
+    ASSERT_EQ(backend().getWindows().size(), 2u);
+    // The popup is the button's child, a window of its own.
+    CObject* popup = nullptr;
+    for (int i = 0; i < button->getChildCount() && !popup; ++i)
+        if (button->getChild(i)->getBoolAttribute("is-popup-window"))
+            popup = button->getChild(i);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(button->isActive);
+    auto* list = dynamic_cast<CTextView*>(popup->findObject(CString(".list")));
+    ASSERT_NE(list, nullptr);
+    list->editor->update();
+    ASSERT_EQ(list->editor->getParagraphCount(), 6);
+    EXPECT_EQ(narrow(list->editor->getParagraph(4)->text), "48 ops");
+
+    int const steps = EditorViewUndoSteps(*effect);
+    handler.calls.clear();
+    list->editor->selectParagraph(4);
+    ASSERT_EQ(list->reportSelection(), 0);
+    runLoopFor(0.1);
+    EXPECT_DOUBLE_EQ(value(*effect, param), 48.0);
+    EXPECT_EQ(EditorViewUndoSteps(*effect), steps + 1);
+    EXPECT_TRUE(handler.calls.empty()) << handler.calls.front();
+    EXPECT_EQ(narrow(button->getStringAttribute("title")), "48 ops");
+    EXPECT_EQ(backend().getWindows().size(), 1u);
+    EXPECT_FALSE(button->isActive);
 }
