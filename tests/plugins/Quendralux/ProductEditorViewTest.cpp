@@ -15,6 +15,7 @@
 #include "Audio/CAudioEditorUI.h"
 #include "Audio/VST/CAudioWrapperVST3Editor.h"
 #include "Audio/VST/RunLoopTestSupport.h"
+#include "Core/LogCapture.h"
 #include "Core/MainLoopTestSupport.h"
 #include "Core/StreamTestSupport.h"
 #include "Platform/CPlatHeadlessWindow.h"
@@ -836,6 +837,29 @@ TEST_F(ProductEditorView, AnErrorOpensTheMessageWindowWithItsTextsAsGiven)
     runLoopFor(0.2);
     EXPECT_EQ(main->getChildCount(), before);
     EXPECT_EQ(backend().getWindows().size(), 1u);
+}
+
+// Building, drawing and hovering the whole editor asks every view only for
+// the colours its images and palette have: the log has no complaint.
+TEST_F(ProductEditorView, LoadingAndDrawingTheEditorLogsNoColourComplaint)
+{
+    ziq::test::RecordingConsole log;
+    CAudioWrapperVST3Editor* view = openView(&frame);
+    drainLoop();
+    showFrame();
+    CWindowRenderer* renderer = rendererOf(view);
+    for (auto [x, y] : {std::pair{190, 60}, std::pair{49, 167}, std::pair{352, 168}, std::pair{760, 203}}) {
+        CAttributeMap m;
+        m[CString("x")] = x;
+        m[CString("y")] = y;
+        EXPECT_EQ(renderer->runEvent("mouse-move", m), 0);
+        showFrame();
+    }
+    std::string all;
+    for (std::string const& line : log.lines)
+        all += line + "\n";
+    EXPECT_EQ(all.find("WRONG SLOT INDEX"), std::string::npos) << all;
+    EXPECT_EQ(all.find("WRONG COLOR INDEX"), std::string::npos) << all;
 }
 
 TEST_F(ProductEditorView, RemovedAndAttachedAgainBuildsAFreshTree)
