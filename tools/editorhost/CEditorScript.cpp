@@ -59,6 +59,13 @@ std::string CEditorCommand::describe() const
         return "editor " + std::to_string(x);
     case Kind::Value:
         return "value " + std::to_string(x);
+    case Kind::Windows:
+        return "windows";
+    case Kind::ClickWindow:
+        return "click-window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y) +
+               (button != 1 ? " " + std::to_string(button) : std::string());
+    case Kind::ShotWindow:
+        return "shot-window " + std::to_string(window) + " " + text;
     }
     return {};
 }
@@ -118,13 +125,18 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
         {"reopen", Kind::Reopen, 0, 0, "nothing", {}},
         {"editor", Kind::Editor, 1, 1, "NUMBER", {{1, MaxEditors}}},
         {"value", Kind::Value, 1, 1, "PARAMETER-ID", {{0, 2147483647}}},
+        {"windows", Kind::Windows, 0, 0, "nothing", {}},
+        {"click-window", Kind::ClickWindow, 3, 4, "N X Y [BUTTON]", {{1, 64}, {0, 32767}, {0, 32767}, {1, 5}}},
+        {"shot-window", Kind::ShotWindow, 2, size_t(-1), "N FILE", {{1, 64}}},
     };
     Form const* form = nullptr;
     for (Form const& f : forms)
         if (name == f.name)
             form = &f;
     if (!form) {
-        error = "unknown command '" + name + "' (click, drag, key, resize, shot, wait, close, reopen, editor, value)";
+        error = "unknown command '" + name +
+                "' (click, drag, key, resize, shot, wait, close, reopen, editor, value, windows, click-window, "
+                "shot-window)";
         return false;
     }
     if (args.size() < form->least || args.size() > form->most) {
@@ -135,9 +147,12 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
     bool const isDrag = command.kind == Kind::Drag;
     int* const targets[] = {&command.x, &command.y, isDrag ? &command.toX : &command.button, &command.toY,
                             &command.steps};
+    // A window's number comes first.
+    bool const isWindow = command.kind == Kind::ClickWindow || command.kind == Kind::ShotWindow;
+    int* const windowTargets[] = {&command.window, &command.x, &command.y, &command.button, nullptr};
     for (size_t i = 0; i < args.size() && i < 5 && form->rules[i].high > 0; ++i) {
         EditorScriptNumberRule const rule = form->rules[i];
-        if (!editorScriptNumber(args[i], rule.low, rule.high, *targets[i])) {
+        if (!editorScriptNumber(args[i], rule.low, rule.high, isWindow ? *windowTargets[i] : *targets[i])) {
             error = "'" + name + "': '" + args[i] + "' is not a whole number from " + std::to_string(rule.low) +
                     " to " + std::to_string(rule.high);
             return false;
@@ -162,6 +177,10 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
     }
     if (command.kind == Kind::Shot)
         command.text = editorScriptTrim(line.substr(name.size()));
+    if (command.kind == Kind::ShotWindow) {
+        std::string const rest = editorScriptTrim(line.substr(name.size()));
+        command.text = editorScriptTrim(rest.substr(rest.find_first_of(" \t")));
+    }
 
     // Only reopen follows a close; everything else needs the editor open.
     if (command.kind == Kind::Editor) {

@@ -59,6 +59,8 @@ private:
     // Press, moves with the loop run between them, release; empty on success.
     std::string drag(CEditorCommand const& command);
     std::string shoot(std::string const& path);
+    // click-window and shot-window on a window that getOtherWindows lists.
+    std::string otherWindow(CEditorCommand const& command);
     std::string resize(int width, int height);
 
     // How long the loop runs after each move of a drag.

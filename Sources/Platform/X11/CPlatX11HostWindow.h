@@ -59,6 +59,14 @@ public:
     // with the message when the window is not wholly on the screen or not
     // mapped.
     bool readBack(std::vector<uint8_t>& rgba, std::string& error);
+    // The shown windows on the root besides this one (an embedded editor's
+    // popups and helper windows), bottom first, at their root positions.
+    std::vector<CPlatHostChildGeometry> getOtherWindows();
+    // Another window's pixels as readBack gives them; its size is updated.
+    bool readBackOther(CPlatHostChildGeometry& other, std::vector<uint8_t>& rgba, std::string& error);
+    // A press and release of the button at a point of another window, sent
+    // to it; false when the point lies outside it.
+    bool sendClickToOther(CPlatHostChildGeometry const& other, int x, int y, int button);
     // A press and release of the button at the window's point, sent to the
     // child under it; false without a child there.
     bool sendClick(int x, int y, int button);
@@ -79,6 +87,8 @@ private:
     CPlatX11HostWindow(_XDisplay* display, std::string name);
     // The child under the window's point; none when there is none there.
     CPlatHostChildGeometry childAt(int x, int y);
+    bool readBackWindow(unsigned long id, std::vector<uint8_t>& rgba, int& readWidth, int& readHeight,
+                        std::string& error);
     // One event of the X type, at the child's point.
     void sendToChild(CPlatHostChildGeometry const& child, int type, unsigned detail, unsigned state, int x, int y);
 
