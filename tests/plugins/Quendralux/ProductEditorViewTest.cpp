@@ -834,6 +834,66 @@ TEST_F(ProductEditorView, TheInstanceNameShowsInTheStatusLineAndTypingRenamesItI
     EXPECT_EQ(undoSteps(), steps + 1);
 }
 
+// The on-screen keyboard that the name's edit box opens, clicked in its own
+// window: letters in upper case while caps lock is on, in lower case after
+// a click on "CAPS", "Bkspace" takes one back, and "OK" commits the name.
+TEST_F(ProductEditorView, TheOnScreenKeyboardsKeysTypeIntoTheNameWithCapsLock)
+{
+    CAudioWrapperVST3Editor* view = openView(&frame);
+    CObject* root = view->getEditorRoot();
+    drainLoop();
+    showFrame();
+    auto* name = dynamic_cast<CReadOut*>(root->findObject(CString("ui.main-window.window-status.instance-name")));
+    ASSERT_NE(name, nullptr);
+    clickOn(rendererOf(view), name);
+    CReadOut* box = editBoxOf(name);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(backend().getWindows().size(), 2u);
+    CPlatHeadlessWindow* window = backend().getWindows()[1];
+    CObject* renderer = box->findObject(box->localPopupWindow);
+    ASSERT_NE(renderer, nullptr);
+    CObject* keyboard = renderer->getParent();
+    // A click at the key's centre, as the keyboard's window reports it.
+    auto const clickKey = [&](char const* path) {
+        auto* key = dynamic_cast<CView*>(keyboard->findObject(keyboard->getFullName() + CString(path)));
+        ASSERT_NE(key, nullptr) << path;
+        CRectangle const r = key->viewArea->totalRect;
+        double const x = window->x + r.x + r.width / 2, y = window->y + r.y + r.height / 2;
+        CPlatEventParams move;
+        move.setDouble("x", x);
+        move.setDouble("y", y);
+        window->deliver("mouse-move", &move);
+        for (int down : {1, 0}) {
+            CPlatEventParams p;
+            p.setDouble("x", x);
+            p.setDouble("y", y);
+            p.setInt("button", 76);
+            p.setInt("is-button-down", down);
+            p.setInt("is-button-l", down);
+            window->deliver("mouse-button", &p);
+        }
+        drainLoop();
+    };
+    auto const fieldText = [&box]() {
+        box->editor->update();
+        return narrow(box->editor->getParagraph(0)->text);
+    };
+    clickKey(".main.alpha.key-Q");
+    EXPECT_EQ(fieldText(), "Q");
+    clickKey(".main.alpha.caps");
+    clickKey(".main.alpha.key-Q");
+    clickKey(".main.alpha.key-space");
+    clickKey(".main.digits.key-7");
+    clickKey(".main.alpha.key-Z");
+    EXPECT_EQ(fieldText(), "Qq 7z");
+    clickKey(".main.special.key-bkspace");
+    EXPECT_EQ(fieldText(), "Qq 7");
+    clickKey(".main.special.key-ok");
+    runLoopFor(0.1);
+    EXPECT_EQ(editBoxOf(name), nullptr);
+    EXPECT_EQ(narrow(name->getStringAttribute("title")), "Qq 7");
+}
+
 TEST_F(ProductEditorView, EachButtonsLabelShowsItsTitleInsideTheButton)
 {
     CAudioWrapperVST3Editor* view = openView(&frame);
