@@ -143,6 +143,14 @@ protected:
         drainLoop();
         showFrame();
     }
+    // The instance's name in the status line of a view just opened.
+    static CReadOut* instanceNameOf(CAudioWrapperVST3Editor* view)
+    {
+        drainLoop();
+        showFrame();
+        return dynamic_cast<CReadOut*>(
+            view->getEditorRoot()->findObject(CString("ui.main-window.window-status.instance-name")));
+    }
     // The field of the edit box a read-out has open; null when none is.
     static CReadOut* editBoxOf(CReadOut* owner)
     {
@@ -764,9 +772,7 @@ TEST_F(ProductEditorView, TheInstanceNameShowsInTheStatusLineAndTypingRenamesItI
 {
     CAudioWrapperVST3Editor* view = openView(&frame);
     CObject* root = view->getEditorRoot();
-    drainLoop();
-    showFrame();
-    auto* name = dynamic_cast<CReadOut*>(root->findObject(CString("ui.main-window.window-status.instance-name")));
+    CReadOut* name = instanceNameOf(view);
     ASSERT_NE(name, nullptr);
     ASSERT_NE(name->uiParam, nullptr);
     ASSERT_NE(name->uiParam->getBridge(), nullptr);
@@ -840,10 +846,7 @@ TEST_F(ProductEditorView, TheInstanceNameShowsInTheStatusLineAndTypingRenamesItI
 TEST_F(ProductEditorView, TheOnScreenKeyboardsKeysTypeIntoTheNameWithCapsLock)
 {
     CAudioWrapperVST3Editor* view = openView(&frame);
-    CObject* root = view->getEditorRoot();
-    drainLoop();
-    showFrame();
-    auto* name = dynamic_cast<CReadOut*>(root->findObject(CString("ui.main-window.window-status.instance-name")));
+    CReadOut* name = instanceNameOf(view);
     ASSERT_NE(name, nullptr);
     clickOn(rendererOf(view), name);
     CReadOut* box = editBoxOf(name);
@@ -1006,8 +1009,7 @@ TEST_F(ProductEditorView, LoadingAndDrawingTheEditorLogsNoColourComplaint)
         showFrame();
     }
     // The edit box and the on-screen keyboard's window as well.
-    auto* name = dynamic_cast<CReadOut*>(view->getEditorRoot()->findObject(
-        CString("ui.main-window.window-status.instance-name")));
+    CReadOut* name = instanceNameOf(view);
     ASSERT_NE(name, nullptr);
     clickOn(renderer, name);
     ASSERT_NE(editBoxOf(name), nullptr);
