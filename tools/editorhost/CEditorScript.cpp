@@ -66,6 +66,13 @@ std::string CEditorCommand::describe() const
                (button != 1 ? " " + std::to_string(button) : std::string());
     case Kind::PopupShot:
         return "popup-shot " + text;
+    case Kind::Windows:
+        return "windows";
+    case Kind::ClickWindow:
+        return "click-window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y) +
+               (button != 1 ? " " + std::to_string(button) : std::string());
+    case Kind::ShotWindow:
+        return "shot-window " + std::to_string(window) + " " + text;
     }
     return {};
 }
@@ -128,6 +135,9 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
         {"popup", Kind::Popup, 0, 0, "nothing", {}},
         {"popup-click", Kind::PopupClick, 2, 3, "X Y [BUTTON]", {{0, 32767}, {0, 32767}, {1, 5}}},
         {"popup-shot", Kind::PopupShot, 1, size_t(-1), "FILE", {}},
+        {"windows", Kind::Windows, 0, 0, "nothing", {}},
+        {"click-window", Kind::ClickWindow, 3, 4, "N X Y [BUTTON]", {{1, 64}, {0, 32767}, {0, 32767}, {1, 5}}},
+        {"shot-window", Kind::ShotWindow, 2, size_t(-1), "N FILE", {{1, 64}}},
     };
     Form const* form = nullptr;
     for (Form const& f : forms)
@@ -135,7 +145,8 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
             form = &f;
     if (!form) {
         error = "unknown command '" + name +
-                "' (click, drag, key, resize, shot, wait, close, reopen, editor, value, popup, popup-click, popup-shot)";
+                "' (click, drag, key, resize, shot, wait, close, reopen, editor, value, popup, popup-click, popup-shot, "
+                "windows, click-window, shot-window)";
         return false;
     }
     if (args.size() < form->least || args.size() > form->most) {
@@ -146,9 +157,12 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
     bool const isDrag = command.kind == Kind::Drag;
     int* const targets[] = {&command.x, &command.y, isDrag ? &command.toX : &command.button, &command.toY,
                             &command.steps};
+    // A window's number comes first.
+    bool const isWindow = command.kind == Kind::ClickWindow || command.kind == Kind::ShotWindow;
+    int* const windowTargets[] = {&command.window, &command.x, &command.y, &command.button, nullptr};
     for (size_t i = 0; i < args.size() && i < 5 && form->rules[i].high > 0; ++i) {
         EditorScriptNumberRule const rule = form->rules[i];
-        if (!editorScriptNumber(args[i], rule.low, rule.high, *targets[i])) {
+        if (!editorScriptNumber(args[i], rule.low, rule.high, isWindow ? *windowTargets[i] : *targets[i])) {
             error = "'" + name + "': '" + args[i] + "' is not a whole number from " + std::to_string(rule.low) +
                     " to " + std::to_string(rule.high);
             return false;
@@ -173,6 +187,10 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
     }
     if (command.kind == Kind::Shot || command.kind == Kind::PopupShot)
         command.text = editorScriptTrim(line.substr(name.size()));
+    if (command.kind == Kind::ShotWindow) {
+        std::string const rest = editorScriptTrim(line.substr(name.size()));
+        command.text = editorScriptTrim(rest.substr(rest.find_first_of(" \t")));
+    }
 
     // Only reopen follows a close; everything else needs the editor open.
     if (command.kind == Kind::Editor) {

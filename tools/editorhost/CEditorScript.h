@@ -6,6 +6,10 @@
 //   drag X0 Y0 X1 Y1 [STEPS]  the left button pressed at X0 Y0, moved in STEPS
 //                         (default 8) to X1 Y1 and released there
 //   key [MOD+]NAME        a key by its X name ("a", "Return"), MOD shift, ctrl or alt
+//   windows               lists the editor's own windows on the screen (popups,
+//                         the on-screen keyboard), numbered from 1, bottom first
+//   click-window N X Y [BUTTON]  a press and release at a point of window N
+//   shot-window N FILE    window N as a PNG
 //   resize W H            the host resizes the editor
 //   shot FILE             the window as a PNG
 //   wait MS               the run loop runs that long
@@ -23,7 +27,10 @@
 namespace ziq {
 
 struct CEditorCommand {
-    enum class Kind { Click, Drag, Key, Resize, Shot, Wait, Close, Reopen, Editor, Value, Popup, PopupClick, PopupShot };
+    enum class Kind {
+        Click, Drag, Key, Resize, Shot, Wait, Close, Reopen, Editor, Value, Popup, PopupClick, PopupShot, Windows,
+        ClickWindow, ShotWindow
+    };
     enum Modifier : unsigned { Shift = 1, Ctrl = 2, Alt = 4 };
     // A real pointer moves a few pixels at a time.
     static constexpr int DragSteps = 8;
@@ -31,10 +38,11 @@ struct CEditorCommand {
     Kind kind = Kind::Wait;
     int x = 0, y = 0;  // click, drag, popup-click: the point; resize: width and height; wait: x milliseconds; editor: x; value: x the id
     int button = 1;
+    int window = 0;  // click-window, shot-window: the number the list gives
     int toX = 0, toY = 0;  // drag: where it ends
     int steps = DragSteps;
     unsigned modifiers = 0;
-    std::string text;   // key: the name; shot, popup-shot: the file
+    std::string text;   // key: the name; shot, popup-shot, shot-window: the file
     std::string where;  // "SOURCE:LINE" for messages
 
     // The command as a script line, in one spelling.

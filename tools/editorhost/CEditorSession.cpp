@@ -297,6 +297,33 @@ std::string CEditorSession::shootPopup(std::string const& path)
     return {};
 }
 
+std::string CEditorSession::otherWindow(CEditorCommand const& command)
+{
+    window->processEvents();
+    auto others = window->getOtherWindows();
+    if (command.window > int(others.size()))
+        return "there is no window " + std::to_string(command.window) + " (" + std::to_string(others.size()) +
+               " shown besides the editor's)";
+    CPlatHostChildGeometry& other = others[size_t(command.window - 1)];
+    if (command.kind == CEditorCommand::Kind::ClickWindow) {
+        if (!window->sendClickToOther(other, command.x, command.y, command.button))
+            return "the point " + std::to_string(command.x) + ", " + std::to_string(command.y) +
+                   " lies outside window " + std::to_string(command.window);
+        return {};
+    }
+    std::vector<uint8_t> rgba;
+    std::string error;
+    if (!window->readBackOther(other, rgba, error))
+        return "cannot take the shot of window " + std::to_string(command.window) + ": " + error;
+    error = CPngWriter::write(command.text, rgba.data(), other.width, other.height, 4);
+    if (!error.empty())
+        return error;
+    size_t const slash = command.text.rfind('/');
+    say("shot: " + command.text.substr(slash == std::string::npos ? 0 : slash + 1) + ", " +
+        std::to_string(other.width) + " x " + std::to_string(other.height));
+    return {};
+}
+
 std::string CEditorSession::run(CEditorCommand const& command)
 {
     using Kind = CEditorCommand::Kind;
@@ -361,6 +388,20 @@ std::string CEditorSession::run(CEditorCommand const& command)
         break;
     case Kind::PopupShot:
         error = shootPopup(command.text);
+        break;
+    case Kind::Windows: {
+        window->processEvents();
+        auto const others = window->getOtherWindows();
+        say("windows: " + std::to_string(others.size()));
+        for (size_t i = 0; i < others.size(); ++i)
+            say("window " + std::to_string(i + 1) + ": " + std::to_string(others[i].width) + " x " +
+                std::to_string(others[i].height) + " at " + std::to_string(others[i].x) + ", " +
+                std::to_string(others[i].y));
+        break;
+    }
+    case Kind::ClickWindow:
+    case Kind::ShotWindow:
+        error = otherWindow(command);
         break;
     case Kind::Value: {
         // Read back through the controller, as a host shows it.

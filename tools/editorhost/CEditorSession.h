@@ -60,6 +60,8 @@ private:
     std::string drag(CEditorCommand const& command);
     std::string shoot(std::string const& path);
     std::string shootPopup(std::string const& path);
+    // click-window and shot-window on a window that getOtherWindows lists.
+    std::string otherWindow(CEditorCommand const& command);
     std::string resize(int width, int height);
 
     // How long the loop runs after each move of a drag.

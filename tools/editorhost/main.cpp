@@ -34,6 +34,9 @@ char const* const EditorHostUsage =
     "  reopen               a new editor in a new window\n"
     "  editor N             the commands after it go to editor N\n"
     "  value ID             prints the parameter's normalized value from the controller\n"
+    "  windows              lists the editor's own windows (popups, on-screen keyboard)\n"
+    "  click-window N X Y [BUTTON]  press and release at a point of window N of that list\n"
+    "  shot-window N FILE   window N of that list as a PNG\n"
     "Exits with 0 when every step held, 1 when one failed or the effect broke\n"
     "the host's contract, 2 for a wrong command line.\n";
 

@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
+#include <cstdint>
 #include <utility>
 
 namespace ziq {
@@ -50,6 +52,13 @@ int hostWindowChannel(unsigned long pixel, unsigned long mask)
         ++shift;
     unsigned long const max = mask >> shift;
     return int(((pixel & mask) >> shift) * 255 / max);
+}
+
+// Milliseconds as the server counts them, wrapping as X times do.
+Time hostWindowEventTime()
+{
+    auto const now = std::chrono::steady_clock::now().time_since_epoch();
+    return Time(uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
 }
 
 } // namespace
@@ -194,12 +203,7 @@ CPlatHostChildGeometry CPlatX11HostWindow::findTopmost(unsigned long parentWindo
 
 bool CPlatX11HostWindow::readBack(std::vector<uint8_t>& rgba, std::string& error)
 {
-    int readWidth = 0, readHeight = 0;
-    if (!readBackWindow(window, rgba, readWidth, readHeight, error))
-        return false;
-    width = readWidth;
-    height = readHeight;
-    return true;
+    return readBackWindow(window, rgba, width, height, error);
 }
 
 bool CPlatX11HostWindow::readBackPopup(std::vector<uint8_t>& rgba, int& popupWidth, int& popupHeight,
@@ -213,18 +217,63 @@ bool CPlatX11HostWindow::readBackPopup(std::vector<uint8_t>& rgba, int& popupWid
     return readBackWindow(popup.window, rgba, popupWidth, popupHeight, error);
 }
 
-bool CPlatX11HostWindow::readBackWindow(unsigned long from, std::vector<uint8_t>& rgba, int& readWidth,
+std::vector<CPlatHostChildGeometry> CPlatX11HostWindow::getOtherWindows()
+{
+    std::vector<CPlatHostChildGeometry> found;
+    HostWindowErrorTrap trap(display);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return found;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (children[i] == window || !XGetWindowAttributes(display, children[i], &attributes) ||
+            attributes.map_state != IsViewable)
+            continue;
+        found.push_back({children[i], attributes.x, attributes.y, attributes.width, attributes.height, true});
+    }
+    if (children)
+        XFree(children);
+    // Windows gone meanwhile are none.
+    if (!trap.held())
+        found.clear();
+    return found;
+}
+
+bool CPlatX11HostWindow::readBackOther(CPlatHostChildGeometry& other, std::vector<uint8_t>& rgba,
+                                       std::string& error)
+{
+    return readBackWindow(other.window, rgba, other.width, other.height, error);
+}
+
+bool CPlatX11HostWindow::sendClickToOther(CPlatHostChildGeometry const& other, int x, int y, int button)
+{
+    if (button < 1 || button > 5 || x < 0 || y < 0 || x >= other.width || y >= other.height)
+        return false;
+    sendToChild(other, ButtonPress, unsigned(button), 0, x, y);
+    sendToChild(other, ButtonRelease, unsigned(button), unsigned(Button1Mask << (button - 1)), x, y);
+    return true;
+}
+
+bool CPlatX11HostWindow::readBackWindow(unsigned long id, std::vector<uint8_t>& rgba, int& readWidth,
                                         int& readHeight, std::string& error)
 {
     XWindowAttributes attributes{};
-    XGetWindowAttributes(display, from, &attributes);
+    {
+        HostWindowErrorTrap trap(display);
+        if (!XGetWindowAttributes(display, id, &attributes) || !trap.held()) {
+            error = "the window is gone";
+            return false;
+        }
+    }
     if (attributes.map_state != IsViewable) {
         error = "the window is not shown";
         return false;
     }
     int rootX = 0, rootY = 0;
     Window child = 0;
-    XTranslateCoordinates(display, from, attributes.root, 0, 0, &rootX, &rootY, &child);
+    XTranslateCoordinates(display, id, attributes.root, 0, 0, &rootX, &rootY, &child);
     Screen* screen = attributes.screen;
     if (rootX < 0 || rootY < 0 || rootX + attributes.width > WidthOfScreen(screen) ||
         rootY + attributes.height > HeightOfScreen(screen)) {
@@ -234,7 +283,7 @@ bool CPlatX11HostWindow::readBackWindow(unsigned long from, std::vector<uint8_t>
         return false;
     }
     HostWindowErrorTrap trap(display);
-    XImage* image = XGetImage(display, from, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+    XImage* image = XGetImage(display, id, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
                               AllPlanes, ZPixmap);
     if (!trap.held() || !image) {
         if (image)
@@ -354,7 +403,9 @@ void CPlatX11HostWindow::sendToChild(CPlatHostChildGeometry const& child, int ty
         e.x = x, e.y = y, e.x_root = rootX, e.y_root = rootY;
         e.window = child.window;
         e.root = root;
-        e.time = CurrentTime;
+        // A host forwards the real event's time; CurrentTime (0) on every
+        // event would make each press at one point a double click.
+        e.time = hostWindowEventTime();
         e.same_screen = True;
         e.display = display;
         e.state = state;

@@ -65,6 +65,14 @@ public:
     bool readBack(std::vector<uint8_t>& rgba, std::string& error);
     // The same of the topmost popup, with its size.
     bool readBackPopup(std::vector<uint8_t>& rgba, int& popupWidth, int& popupHeight, std::string& error);
+    // The shown windows on the root besides this one (an embedded editor's
+    // popups and helper windows), bottom first, at their root positions.
+    std::vector<CPlatHostChildGeometry> getOtherWindows();
+    // Another window's pixels as readBack gives them; its size is updated.
+    bool readBackOther(CPlatHostChildGeometry& other, std::vector<uint8_t>& rgba, std::string& error);
+    // A press and release of the button at a point of another window, sent
+    // to it; false when the point lies outside it.
+    bool sendClickToOther(CPlatHostChildGeometry const& other, int x, int y, int button);
     // A press and release of the button at the window's point, sent to the
     // child under it; false without a child there.
     bool sendClick(int x, int y, int button);
@@ -91,11 +99,10 @@ private:
     CPlatHostChildGeometry findTopmost(unsigned long parentWindow, bool popupsOnly);
     // The child under the window's point; none when there is none there.
     CPlatHostChildGeometry childAt(int x, int y);
+    bool readBackWindow(unsigned long id, std::vector<uint8_t>& rgba, int& readWidth, int& readHeight,
+                        std::string& error);
     // One event of the X type, at the child's point.
     void sendToChild(CPlatHostChildGeometry const& child, int type, unsigned detail, unsigned state, int x, int y);
-    // The pixels of a shown window of the screen.
-    bool readBackWindow(unsigned long from, std::vector<uint8_t>& rgba, int& readWidth, int& readHeight,
-                        std::string& error);
 
     _XDisplay* display;
     std::string displayName;

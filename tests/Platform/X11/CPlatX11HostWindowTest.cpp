@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/X11/X11ServerTestSupport.h"
@@ -254,6 +255,66 @@ TEST_F(CPlatX11HostWindowFixture, FindsClicksAndReadsBackTheTopmostPopup)
     XUnmapWindow(d, popup);
     XSync(d, False);
     EXPECT_EQ(host->getPopup().window, 0u);
+}
+
+// The editor's popup: a top-level window of the other client, listed at
+// its place, read back, and clicked at its own points with event times that
+// run on, as a host forwards real events (one time for all would make
+// every second press a double click).
+TEST_F(CPlatX11HostWindowFixture, TheEditorsOtherWindowsAreListedReadAndClicked)
+{
+    host->map();
+    host->processEvents();
+    EXPECT_TRUE(host->getOtherWindows().empty());
+    Display* d = editor.get();
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(d, DefaultScreen(d));
+    Window popup = XCreateWindow(d, DefaultRootWindow(d), 300, 200, 60, 30, 0, CopyFromParent, InputOutput,
+                                 CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XSelectInput(d, popup, ButtonPressMask | ButtonReleaseMask);
+    XMapWindow(d, popup);
+    XSync(d, False);
+    host->processEvents();
+
+    auto others = host->getOtherWindows();
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_EQ(others[0].window, popup);
+    EXPECT_EQ(others[0].x, 300);
+    EXPECT_EQ(others[0].y, 200);
+    EXPECT_EQ(others[0].width, 60);
+    EXPECT_EQ(others[0].height, 30);
+    std::vector<uint8_t> rgba;
+    std::string error;
+    ASSERT_TRUE(host->readBackOther(others[0], rgba, error)) << error;
+    ASSERT_EQ(rgba.size(), size_t(60 * 30 * 4));
+    EXPECT_EQ(pixel(rgba, 60, 59, 29)[0], 255);
+
+    EXPECT_FALSE(host->sendClickToOther(others[0], 60, 5, 1)) << "outside the window";
+    ASSERT_TRUE(host->sendClickToOther(others[0], 10, 5, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(host->sendClickToOther(others[0], 10, 5, 1));
+    unsigned long times[4] = {};
+    for (unsigned long& time : times) {
+        XEvent event;
+        ASSERT_TRUE(nextEditorEvent(event));
+        EXPECT_EQ(event.xbutton.window, popup);
+        EXPECT_EQ(event.xbutton.x, 10);
+        EXPECT_EQ(event.xbutton.y, 5);
+        EXPECT_EQ(event.xbutton.x_root, 310);
+        EXPECT_EQ(event.xbutton.y_root, 205);
+        time = event.xbutton.time;
+    }
+    EXPECT_NE(times[0], 0u);
+    EXPECT_GE(uint32_t(times[2] - times[0]), 20u);
+
+    // Gone: nothing listed, nothing read.
+    XDestroyWindow(d, popup);
+    XSync(d, False);
+    host->processEvents();
+    EXPECT_TRUE(host->getOtherWindows().empty());
+    EXPECT_FALSE(host->readBackOther(others[0], rgba, error));
+    EXPECT_EQ(error, "the window is gone");
 }
 
 TEST(CPlatX11HostWindow, NamesTheDisplayItCannotOpen)

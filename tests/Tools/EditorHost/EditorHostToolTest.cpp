@@ -363,6 +363,71 @@ TEST_F(EditorHostTool, DraggingTheTimeKnobIsOneEditGestureAndTurnsTheKnob)
     EXPECT_GT(changed, 20);
 }
 
+// "1500" typed into the Time knob's read-out (id 3, below the knob's centre
+// near 190, 106) under the test's own Xvfb, once as X key events and once
+// by clicks on the on-screen keyboard that the click on the read-out opens:
+// each is one host gesture to the same value, the keyboard goes with the
+// box, and the read-out shows the same text both times, unlike "3000".
+TEST_F(EditorHostTool, TypingIntoTheTimeReadOutByKeysAndByTheOnScreenKeyboard)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    // The keyboard's digit pad and its OK key, in the keyboard window.
+    std::string const pad = "click-window 1 291 66; click-window 1 318 42; click-window 1 318 91; "
+                            "click-window 1 318 91; click-window 1 403 66";
+    std::vector<std::string> const args = {
+        QUENDRALUX_BUNDLE, "-c",
+        "wait 1000; click 190 106; wait 300; windows; key 1; key 5; key 0; key 0; key Return; wait 300; value 3; "
+        "windows; shot " + path("keys.png") + "; click 190 106; wait 300; key 3; key 0; key 0; key 0; key Return; "
+        "wait 300; shot " + path("other.png") + "; click 190 106; wait 300; windows; " + pad +
+            "; wait 300; value 3; windows; shot " + path("pad.png")};
+    auto result = run(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.find("FAULT"), std::string::npos) << result.out;
+    // The keyboard opens with the box below it, of its pinned layout.
+    EXPECT_NE(result.out.find("> windows\nwindows: 1\nwindow 1: 451 x 110 at "), std::string::npos) << result.out;
+    auto const gestureAfter = [&](std::string const& step) -> std::string {
+        size_t const at = result.out.find(step);
+        if (at == std::string::npos)
+            return "no step " + step;
+        size_t const begin = result.out.find("edit: begin 3\nedit: perform 3 ", at);
+        if (begin == std::string::npos)
+            return "no gesture after " + step;
+        size_t const line = begin + std::strlen("edit: begin 3\nedit: perform 3 ");
+        std::string const value = result.out.substr(line, result.out.find('\n', line) - line);
+        if (result.out.compare(result.out.find('\n', line) + 1, 12, "edit: end 3\n") != 0)
+            return "no end after " + step;
+        return value;
+    };
+    std::string const typed = gestureAfter("> key Return\n");
+    std::string const clicked = gestureAfter("> click-window 1 403 66\n");
+    EXPECT_EQ(typed.size(), 8u) << typed << "\n" << result.out;
+    EXPECT_EQ(clicked, typed) << result.out;
+    // The controller reads the value back, and the keyboard went with the box.
+    std::string const after = "> value 3\nvalue 3 " + typed + "\n> windows\nwindows: 0\n";
+    int seen = 0;
+    for (size_t at = 0; (at = result.out.find(after, at)) != std::string::npos; ++at)
+        ++seen;
+    EXPECT_EQ(seen, 2) << result.out;
+    // The read-out's pixels: alike for the same text, other for "3000".
+    std::vector<ziqtest::PngPicture> pictures(3);
+    char const* const names[] = {"keys.png", "other.png", "pad.png"};
+    for (size_t i = 0; i < 3; ++i) {
+        std::string const bytes = ziqtest::readFile(path(names[i]));
+        ASSERT_TRUE(ziqtest::pngDecode(std::vector<uint8_t>(bytes.begin(), bytes.end()), pictures[i]));
+        ASSERT_EQ(pictures[i].width, 798);
+    }
+    auto const changed = [&](ziqtest::PngPicture const& p, ziqtest::PngPicture const& q) {
+        int n = 0;
+        for (int y = 99; y < 114; ++y)
+            for (int x = 164; x < 216; ++x)
+                n += std::memcmp(p.pixel(x, y), q.pixel(x, y), 3) != 0;
+        return n;
+    };
+    EXPECT_EQ(changed(pictures[0], pictures[2]), 0);
+    EXPECT_GT(changed(pictures[0], pictures[1]), 10);
+}
+
 // The probe's editor under the test's own Xvfb: the opening order's lines,
 // a click's edit and colour, a key's colour and the size the editor asks
 // for, a host resize through the editor's constraint, close and reopen.

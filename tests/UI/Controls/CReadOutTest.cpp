@@ -148,6 +148,26 @@ TEST_F(CReadOutTest, WithoutAnElementItIsDisabledAndShowsTheDefault)
     EXPECT_EQ(title(r), valueText(r));
 }
 
+TEST_F(CReadOutTest, OverAnInactiveParameterItIsDisabledShowsTheDefaultAndWritesNothing)
+{
+    // A bridge its parameter has not described yet: the handle is inactive.
+    CParamBridge* later = makeBridge("later", "plugin.later");
+    CReadOut* r = readOut("readout", {{"bridge", "ui.later"}, {"element", "0"}, {"default-value", "n/a"}});
+    ASSERT_NE(r->uiParam, nullptr);
+    EXPECT_FALSE(r->uiParam->isActive());
+    EXPECT_TRUE(r->getIsDisabled());
+    EXPECT_EQ(title(r), "n/a");
+    sent();
+    ASSERT_EQ(typeInto(r, "1500"), 0);
+    EXPECT_EQ(sent(), ReadOutLines{});
+    EXPECT_EQ(title(r), "n/a");
+    // Described, the parameter wakes the read-out with its own text.
+    describe(later, paramControllerInfo("plugin.later", 0, 2000, {250}), {{250}});
+    EXPECT_FALSE(r->getIsDisabled());
+    EXPECT_EQ(title(r), valueText(r));
+    EXPECT_NE(title(r), "n/a");
+}
+
 TEST_F(CReadOutTest, BoundToNothingTheTypedTextBecomesItsTitleLiterally)
 {
     CReadOut* r = readOut("field", {{"is-read-only", "false"}});

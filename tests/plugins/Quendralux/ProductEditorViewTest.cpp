@@ -16,6 +16,7 @@
 #include "Audio/Params/CAudioParamUndo.h"
 #include "Audio/VST/CAudioWrapperVST3Editor.h"
 #include "Audio/VST/RunLoopTestSupport.h"
+#include "Core/LogCapture.h"
 #include "Core/MainLoopTestSupport.h"
 #include "Core/StreamTestSupport.h"
 #include "Platform/CPlatHeadlessWindow.h"
@@ -121,6 +122,58 @@ protected:
         runLoopFor(1.0 / 30.0 + 0.001);
         backend().flushPaints();
     }
+
+    // A click at the view's centre, in window pixels, then a frame.
+    static void clickOn(CWindowRenderer* renderer, CView* v)
+    {
+        CRectangle const r = v->viewArea->totalRect;
+        for (int down : {1, 0}) {
+            CAttributeMap m;
+            m[CString("x")] = r.x + r.width / 2;
+            m[CString("y")] = r.y + r.height / 2;
+            m[CString("button")] = int('L');
+            m[CString("is-button-down")] = down;
+            long const err = renderer->runEvent("mouse-button", m);
+            std::string text;
+            if (err)
+                for (auto const& line : ziq::test::takeLines(err))
+                    text += line + "\n";
+            ASSERT_EQ(err, 0) << text << down;
+        }
+        drainLoop();
+        showFrame();
+    }
+    // The instance's name in the status line of a view just opened.
+    static CReadOut* instanceNameOf(CAudioWrapperVST3Editor* view)
+    {
+        drainLoop();
+        showFrame();
+        return dynamic_cast<CReadOut*>(
+            view->getEditorRoot()->findObject(CString("ui.main-window.window-status.instance-name")));
+    }
+    // The field of the edit box a read-out has open; null when none is.
+    static CReadOut* editBoxOf(CReadOut* owner)
+    {
+        if (owner->editBoxPopupName.isEmpty())
+            return nullptr;
+        return dynamic_cast<CReadOut*>(owner->findObject(owner->editBoxPopupName + ".readout"));
+    }
+    static void pressKey(CTextView* v, int code)
+    {
+        CAttributeMap m;
+        m[CString("keycode")] = code;
+        m[CString("is-ctrl")] = 0;
+        m[CString("is-shift")] = 0;
+        ASSERT_EQ(v->runEvent("key-press", m), 0);
+    }
+    static void typeKeys(CTextView* v, char const* text)
+    {
+        for (char const* c = text; *c; ++c)
+            pressKey(v, *c);
+    }
+    // Framework key codes.
+    static constexpr int KeyEscape = 0x7F01;
+    static constexpr int KeyEnter = 0x7F06;
 
     // A host's frame without a run loop; it outlives every view.
     HostPlugFrame frame{nullptr};
@@ -323,14 +376,14 @@ TEST_F(ProductEditorView, TheStatusLineShowsTheHintUnderThePointer)
     EXPECT_EQ(textOf("ui.main-window.panel-right-cell.panel-right.caption"), "Tone and Output");
 
     // The status line spans the window's foot, below the panels; the
-    // settings button takes its right end.
+    // instance's name takes its left end, the settings button its right.
     char const* const status = "ui.main-window.window-status.label";
     auto* label = dynamic_cast<CTextView*>(root->findObject(CString(status)));
     ASSERT_NE(label, nullptr);
     CRectangle const area = label->viewArea->totalRect;
-    EXPECT_EQ(area.x, 8);
+    EXPECT_EQ(area.x, 8 + 110);
     EXPECT_EQ(area.y, 195);
-    EXPECT_EQ(area.width, EditorViewWidth - 16 - 60);
+    EXPECT_EQ(area.width, EditorViewWidth - 16 - 60 - 110);
     EXPECT_EQ(area.height, 16);
     EXPECT_EQ(textOf(status), "");
 
@@ -671,52 +724,19 @@ TEST_F(ProductEditorView, TypingIntoTimesReadOutIsOneEditForTheHostAndEscapeWrit
     ASSERT_NE(knob, nullptr);
     ASSERT_NE(readout, nullptr);
     CWindowRenderer* renderer = rendererOf(view);
-    // A click on the read-out, at its centre in window pixels.
-    auto const click = [renderer, readout]() {
-        CRectangle const r = readout->viewArea->totalRect;
-        for (int down : {1, 0}) {
-            CAttributeMap m;
-            m[CString("x")] = r.x + r.width / 2;
-            m[CString("y")] = r.y + r.height / 2;
-            m[CString("button")] = int('L');
-            m[CString("is-button-down")] = down;
-            long const err = renderer->runEvent("mouse-button", m);
-            std::string text;
-            if (err)
-                for (auto const& line : ziq::test::takeLines(err))
-                    text += line + "\n";
-            ASSERT_EQ(err, 0) << text << down;
-        }
-        drainLoop();
-        showFrame();
-    };
-    auto const field = [readout]() -> CReadOut* {
-        if (readout->editBoxPopupName.isEmpty())
-            return nullptr;
-        return dynamic_cast<CReadOut*>(readout->findObject(readout->editBoxPopupName + ".readout"));
-    };
-    auto const press = [](CTextView* v, int code) {
-        CAttributeMap m;
-        m[CString("keycode")] = code;
-        m[CString("is-ctrl")] = 0;
-        m[CString("is-shift")] = 0;
-        ASSERT_EQ(v->runEvent("key-press", m), 0);
-    };
-
     handler.calls.clear();
-    click();
-    CReadOut* box = field();
+    clickOn(renderer, readout);
+    CReadOut* box = editBoxOf(readout);
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isFocused);
     EXPECT_EQ(narrow(box->getStringAttribute("title")), EditorViewParamText(knob));
     // The on-screen keyboard opens beside the box, in a window of its own.
     EXPECT_EQ(backend().getWindows().size(), 2u);
     EXPECT_TRUE(handler.calls.empty()) << handler.calls.front();
-    for (char const* c = "1500"; *c; ++c)
-        press(box, *c);
-    press(box, 0x7F06);  // Enter
+    typeKeys(box, "1500");
+    pressKey(box, KeyEnter);
     runLoopFor(0.1);
-    EXPECT_EQ(field(), nullptr);
+    EXPECT_EQ(editBoxOf(readout), nullptr);
     std::string const id = std::to_string(time.id);
     ASSERT_GE(handler.calls.size(), 3u);
     EXPECT_EQ(handler.calls.front(), "begin " + id);
@@ -738,16 +758,148 @@ TEST_F(ProductEditorView, TypingIntoTimesReadOutIsOneEditForTheHostAndEscapeWrit
 
     // Escape closes the box and writes nothing.
     handler.calls.clear();
-    click();
-    box = field();
+    clickOn(renderer, readout);
+    box = editBoxOf(readout);
     ASSERT_NE(box, nullptr);
-    press(box, '3');
-    press(box, 0x7F01);  // Escape
+    pressKey(box, '3');
+    pressKey(box, KeyEscape);
     runLoopFor(0.1);
-    EXPECT_EQ(field(), nullptr);
+    EXPECT_EQ(editBoxOf(readout), nullptr);
     EXPECT_TRUE(handler.calls.empty()) << handler.calls.front();
     EXPECT_DOUBLE_EQ(effect->getParamNormalized(time.id), after);
     EXPECT_EQ(narrow(readout->getStringAttribute("title")), shown);
+}
+
+// The instance's name at the status line's left end: "Unnamed instance"
+// for an empty name; a click opens the edit box over it, and the typed name
+// (only the accepted characters) is written once, as one undo step.
+TEST_F(ProductEditorView, TheInstanceNameShowsInTheStatusLineAndTypingRenamesItInOneStep)
+{
+    CAudioWrapperVST3Editor* view = openView(&frame);
+    CObject* root = view->getEditorRoot();
+    CReadOut* name = instanceNameOf(view);
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(name->uiParam, nullptr);
+    ASSERT_NE(name->uiParam->getBridge(), nullptr);
+    EXPECT_EQ(narrow(name->uiParam->getBridge()->getFullName()), "ui.instance-name-bridge");
+    EXPECT_EQ(name->element, 0);
+    EXPECT_FALSE(name->getIsDisabled());
+    EXPECT_EQ(name->getIntAttribute("max-paragraph-length"), 18);
+    // In the status line, beside the hint's label and the settings button,
+    // never over them.
+    CRectangle const r = name->viewArea->totalRect;
+    auto const areaOf = [root](char const* path) {
+        return dynamic_cast<CView*>(root->findObject(CString(path)))->viewArea->totalRect;
+    };
+    CRectangle const label = areaOf("ui.main-window.window-status.label");
+    CRectangle const settings = areaOf("ui.main-window.window-status.settings");
+    EXPECT_EQ(r.x, 8);
+    EXPECT_EQ(r.y, 195);
+    EXPECT_EQ(r.width, 110);
+    EXPECT_EQ(r.height, 16);
+    EXPECT_LE(r.x + r.width, label.x);
+    EXPECT_LE(label.x + label.width, settings.x);
+
+    auto const valueText = [name]() {
+        CString text;
+        name->uiParam->getStringValue(0, text, -1, -1, 0);
+        return narrow(text);
+    };
+    auto* undo = dynamic_cast<CAudioParamUndo*>(effect->getEditorLink());
+    ASSERT_NE(undo, nullptr);
+    auto const undoSteps = [undo]() {
+        CSyncKeeper hold(undo->undoSync);
+        return undo->history ? undo->history->getStepCount() : 0;
+    };
+    // An empty name reads "Unnamed instance".
+    name->uiParam->startChange(false, -1, nullptr);
+    name->uiParam->setStringValue(0, CString(""), 0);
+    name->uiParam->finishChange();
+    runLoopFor(0.1);
+    ASSERT_EQ(valueText(), "");
+    EXPECT_EQ(narrow(name->getStringAttribute("title")), "Unnamed instance");
+
+    int const steps = undoSteps();
+    CWindowRenderer* renderer = rendererOf(view);
+    clickOn(renderer, name);
+    CReadOut* box = editBoxOf(name);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isFocused);
+    // Brackets are refused: a name is never markup.
+    typeKeys(box, "Studio [B] 2, take #3!");
+    pressKey(box, KeyEnter);
+    runLoopFor(0.1);
+    EXPECT_EQ(editBoxOf(name), nullptr);
+    EXPECT_EQ(valueText(), "Studio B 2, take #");
+    EXPECT_EQ(narrow(name->getStringAttribute("title")), "Studio B 2, take #");
+    EXPECT_EQ(undoSteps(), steps + 1);
+
+    // Escape keeps the name.
+    clickOn(renderer, name);
+    box = editBoxOf(name);
+    ASSERT_NE(box, nullptr);
+    typeKeys(box, "x");
+    pressKey(box, KeyEscape);
+    runLoopFor(0.1);
+    EXPECT_EQ(valueText(), "Studio B 2, take #");
+    EXPECT_EQ(undoSteps(), steps + 1);
+}
+
+// The on-screen keyboard that the name's edit box opens, clicked in its own
+// window: letters in upper case while caps lock is on, in lower case after
+// a click on "CAPS", "Bkspace" takes one back, and "OK" commits the name.
+TEST_F(ProductEditorView, TheOnScreenKeyboardsKeysTypeIntoTheNameWithCapsLock)
+{
+    CAudioWrapperVST3Editor* view = openView(&frame);
+    CReadOut* name = instanceNameOf(view);
+    ASSERT_NE(name, nullptr);
+    clickOn(rendererOf(view), name);
+    CReadOut* box = editBoxOf(name);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(backend().getWindows().size(), 2u);
+    CPlatHeadlessWindow* window = backend().getWindows()[1];
+    CObject* renderer = box->findObject(box->localPopupWindow);
+    ASSERT_NE(renderer, nullptr);
+    CObject* keyboard = renderer->getParent();
+    // A click at the key's centre, as the keyboard's window reports it.
+    auto const clickKey = [&](char const* path) {
+        auto* key = dynamic_cast<CView*>(keyboard->findObject(keyboard->getFullName() + CString(path)));
+        ASSERT_NE(key, nullptr) << path;
+        CRectangle const r = key->viewArea->totalRect;
+        double const x = window->x + r.x + r.width / 2, y = window->y + r.y + r.height / 2;
+        CPlatEventParams move;
+        move.setDouble("x", x);
+        move.setDouble("y", y);
+        window->deliver("mouse-move", &move);
+        for (int down : {1, 0}) {
+            CPlatEventParams p;
+            p.setDouble("x", x);
+            p.setDouble("y", y);
+            p.setInt("button", 76);
+            p.setInt("is-button-down", down);
+            p.setInt("is-button-l", down);
+            window->deliver("mouse-button", &p);
+        }
+        drainLoop();
+    };
+    auto const fieldText = [&box]() {
+        box->editor->update();
+        return narrow(box->editor->getParagraph(0)->text);
+    };
+    clickKey(".main.alpha.key-Q");
+    EXPECT_EQ(fieldText(), "Q");
+    clickKey(".main.alpha.caps");
+    clickKey(".main.alpha.key-Q");
+    clickKey(".main.alpha.key-space");
+    clickKey(".main.digits.key-7");
+    clickKey(".main.alpha.key-Z");
+    EXPECT_EQ(fieldText(), "Qq 7z");
+    clickKey(".main.special.key-bkspace");
+    EXPECT_EQ(fieldText(), "Qq 7");
+    clickKey(".main.special.key-ok");
+    runLoopFor(0.1);
+    EXPECT_EQ(editBoxOf(name), nullptr);
+    EXPECT_EQ(narrow(name->getStringAttribute("title")), "Qq 7");
 }
 
 TEST_F(ProductEditorView, EachButtonsLabelShowsItsTitleInsideTheButton)
@@ -845,6 +997,38 @@ TEST_F(ProductEditorView, AnErrorOpensTheMessageWindowWithItsTextsAsGiven)
     runLoopFor(0.2);
     EXPECT_EQ(main->getChildCount(), before);
     EXPECT_EQ(backend().getWindows().size(), 1u);
+}
+
+// Building, drawing and hovering the whole editor, with an edit box and the
+// on-screen keyboard open, asks every view only for the colours its images
+// and palette have: the log has no complaint.
+TEST_F(ProductEditorView, LoadingAndDrawingTheEditorLogsNoColourComplaint)
+{
+    ziq::test::RecordingConsole log;
+    CAudioWrapperVST3Editor* view = openView(&frame);
+    drainLoop();
+    showFrame();
+    CWindowRenderer* renderer = rendererOf(view);
+    for (auto [x, y] : {std::pair{190, 60}, std::pair{49, 167}, std::pair{352, 168}, std::pair{760, 203}}) {
+        CAttributeMap m;
+        m[CString("x")] = x;
+        m[CString("y")] = y;
+        EXPECT_EQ(renderer->runEvent("mouse-move", m), 0);
+        showFrame();
+    }
+    // The edit box and the on-screen keyboard's window as well.
+    CReadOut* name = instanceNameOf(view);
+    ASSERT_NE(name, nullptr);
+    clickOn(renderer, name);
+    ASSERT_NE(editBoxOf(name), nullptr);
+    EXPECT_EQ(backend().getWindows().size(), 2u);
+    runLoopFor(0.1);
+    backend().flushPaints();
+    std::string all;
+    for (std::string const& line : log.lines)
+        all += line + "\n";
+    EXPECT_EQ(all.find("WRONG SLOT INDEX"), std::string::npos) << all;
+    EXPECT_EQ(all.find("WRONG COLOR INDEX"), std::string::npos) << all;
 }
 
 TEST_F(ProductEditorView, RemovedAndAttachedAgainBuildsAFreshTree)
