@@ -4,9 +4,13 @@
 // of noise through all of them in host blocks, as a host with N tracks does.
 // Prints each instance's set-up time, the resident memory it added, the
 // memory the audio added (pages first touched while processing) and the
-// CPU per instance per second of audio.
+// CPU per instance per second of audio. --evict MB writes that much other
+// memory before each instance's block, as the other instances of a busy host
+// would, so that one instance shows what losing the caches costs it; the
+// eviction's own time is not counted.
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -28,6 +32,13 @@ double cpuSeconds()
     return double(std::clock()) / CLOCKS_PER_SEC;
 }
 
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // Pages the process brought in for the first time (minor page faults).
 long minorFaults()
 {
@@ -40,7 +51,7 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: quendralux-instances [--module PATH] [--rate HZ] [--count N] [--block FRAMES] "
-                 "[--seconds S]\n");
+                 "[--seconds S] [--evict MB]\n");
     return 1;
 }
 
@@ -53,6 +64,7 @@ int main(int argc, char** argv)
     int count = 1;
     int block = 128;
     double audioSeconds = 10;
+    double evictMB = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc)
@@ -68,11 +80,13 @@ int main(int argc, char** argv)
             block = std::atoi(v);
         else if (a == "--seconds")
             audioSeconds = std::atof(v);
+        else if (a == "--evict")
+            evictMB = std::atof(v);
         else
             return usage();
     }
     if (!(rate >= 8000 && rate <= 768000) || count < 1 || count > 1000 || block < 1 || block > 8192
-        || !(audioSeconds >= 0))
+        || !(audioSeconds >= 0) || !(evictMB >= 0 && evictMB <= 4096))
         return usage();
 
     std::vector<std::unique_ptr<ziq::CVST3Engine>> engines;
@@ -120,15 +134,27 @@ int main(int argc, char** argv)
     const long long frames = (long long)(audioSeconds * rate);
     const double cpu0 = cpuSeconds();
     const double wall0 = seconds();
+    std::vector<uint64_t> evict(size_t(evictMB * 1024 * 1024 / sizeof(uint64_t)));
+    double evictCpu = 0;
+    uint64_t evictSum = 0;
     const long audioFaults0 = minorFaults();
     for (long long done = 0; done < frames; done += block) {
         for (int c = 0; c < 2; ++c)
             for (double& x : in[c])
                 x = noise(rng);
-        for (auto& engine : engines)
+        for (auto& engine : engines) {
+            if (!evict.empty()) {
+                const double e0 = threadCpuSeconds();
+                for (size_t i = 0; i < evict.size(); i += 8)
+                    evictSum += evict[i];
+                evictCpu += threadCpuSeconds() - e0;
+            }
             engine->process(ins, outs, block);
+        }
     }
-    const double cpu = cpuSeconds() - cpu0;
+    const double cpu = cpuSeconds() - cpu0 - evictCpu;
+    if (evictSum == 1)
+        std::printf("\n");
     const double wall = seconds() - wall0;
     const double endRss = residentMB();
     const long audioFaults = minorFaults() - audioFaults0;
