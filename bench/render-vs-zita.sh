@@ -76,7 +76,7 @@ if [ "$mode" = instances ]; then
     fi
     field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
     # Best of the runs per count: least set-up time and CPU, memory as read.
-    declare -A cpu1
+    declare -A cpu1 best_of
     for who in ours ${base_module:+base} $peer; do
         for count in 1 8 32; do
             best=""
@@ -93,14 +93,28 @@ if [ "$mode" = instances ]; then
             done
             c=$(echo "$best" | field cpu_ms_per_s)
             [ "$count" = 1 ] && cpu1[$who]=$c
+            best_of[$who,$count]=$best
             awk -v who="$who" -v n="$count" -v s="$(echo "$best" | field setup_avg_ms)" \
                 -v f="$(echo "$best" | field setup_first_ms)" -v m="$(echo "$best" | field rss_per_instance_mb)" \
-                -v u="$(echo "$best" | field setup_cpu_ms)" \
+                -v u="$(echo "$best" | field setup_cpu_ms)" -v pf="$(echo "$best" | field setup_faults)" \
                 -v a="$(echo "$best" | field rss_audio_mb)" -v c="$c" -v c1="${cpu1[$who]}" 'BEGIN {
-                printf "%-5s %2d instances: set-up %7.1f ms (first %7.1f; CPU %s ms), resident %6.2f MB each (+%.2f MB in the audio), CPU %6.3f ms per instance per s, %.2fx the single instance\n", who, n, s, f, (u == "" ? "-" : u), m, a, c, c / c1
+                printf "%-5s %2d instances: set-up %7.1f ms (first %7.1f; CPU %s ms; %s page faults), resident %6.2f MB each (+%.2f MB in the audio), CPU %6.3f ms per instance per s, %.2fx the single instance\n", who, n, s, f, (u == "" ? "-" : u), (pf == "" ? "-" : pf), m, a, c, c / c1
             }'
         done
     done
+    # Ours against the peer, row by row.
+    if [ -n "$peer" ]; then
+        for count in 1 8 32; do
+            o=${best_of[ours,$count]}
+            z=${best_of[$peer,$count]}
+            awk -v n="$count" -v os="$(echo "$o" | field setup_avg_ms)" -v zs="$(echo "$z" | field setup_avg_ms)" \
+                -v om="$(echo "$o" | field rss_per_instance_mb)" -v zm="$(echo "$z" | field rss_per_instance_mb)" \
+                -v oc="$(echo "$o" | field cpu_ms_per_s)" -v zc="$(echo "$z" | field cpu_ms_per_s)" \
+                -v og="$(echo "$o" | field cpu_ms_per_s)" -v o1="${cpu1[ours]}" -v z1="${cpu1[$peer]}" 'BEGIN {
+                printf "ratio ours / %s at %2d instances: set-up %.1fx, resident %.1fx, CPU %.2fx (growth from one instance %.2fx against %.2fx)\n", "zita", n, (zs > 0 ? os / zs : 0), (zm > 0 ? om / zm : 0), (zc > 0 ? oc / zc : 0), og / o1, zc / z1
+            }'
+        done
+    fi
     exit 0
 fi
 

@@ -22,6 +22,9 @@ constinit CMemoryBlockPool CMemoryBlockPoolAllocator::Pools[NumClasses] = {
     ZIQ_POOL1(252), ZIQ_POOL1(253), ZIQ_POOL1(254),
 };
 
+constinit CPlatLifo CMemoryBlockPoolAllocator::KeptLists[KeptListCount];
+constinit CPlatPageArena CMemoryBlockPoolAllocator::Arena;
+
 #undef ZIQ_POOL1
 #undef ZIQ_POOL4
 #undef ZIQ_POOL16
@@ -72,7 +75,11 @@ void* CMemoryBlockPool::allocateBlocks()
 
     int32_t count = blocksInNextChunk;
     size_t bytes = size_t(count) * size_t(stride) + ChunkHeader;
+#ifdef ZIQ_POOLS_USE_SYSTEM_HEAP
     void* chunk = malloc(bytes);
+#else
+    void* chunk = CMemoryBlockPoolAllocator::Arena.take(bytes);
+#endif
     if (!chunk)
         CMemoryBlockPoolAllocator::allocationFailed(bytes);
     *static_cast<void**>(chunk) = chunkList;
@@ -97,7 +104,9 @@ void CMemoryBlockPool::releaseChunks()
 {
     while (void* chunk = chunkList) {
         chunkList = *static_cast<void**>(chunk);
+#ifdef ZIQ_POOLS_USE_SYSTEM_HEAP
         free(chunk);
+#endif
     }
     // A straggler that allocates after this gets a fresh chunk rather than
     // a block of freed memory.
@@ -109,6 +118,9 @@ void CMemoryBlockPoolAllocator::releasePools()
 {
     for (int c = NumClasses - 1; c >= 0; --c)
         Pools[c].releaseChunks();
+    for (CPlatLifo& list : KeptLists)
+        list.reset();
+    Arena.releaseAll();
 }
 
 void* CMemoryBlockPoolAllocator::formatLargeBlock(void* raw, unsigned long size)
@@ -141,7 +153,12 @@ void* CMemoryBlockPoolAllocator::allocLarge(unsigned long size)
 
 void CMemoryBlockPoolAllocator::freeLarge(void* p)
 {
-    free(largeBlockStart(p));
+    uint64_t stored;
+    memcpy(&stored, static_cast<uint8_t const*>(p) - 9, sizeof(stored));
+    if (stored & KeptMark)
+        freeKept(p);
+    else
+        free(largeBlockStart(p));
 }
 
 void* CMemoryBlockPoolAllocator::allocmem(unsigned long size)
@@ -160,6 +177,28 @@ void* CMemoryBlockPoolAllocator::allocmem(unsigned long size)
 #endif
 }
 
+void* CMemoryBlockPoolAllocator::allocKept(unsigned long size)
+{
+#ifdef ZIQ_POOLS_USE_SYSTEM_HEAP
+    return allocmem(size);
+#else
+    if (size <= MaxPooledSize || size > MaxKeptSize)
+        return allocmem(size);
+    const int list = keptListOf(size);
+    void* raw = KeptLists[list].pop();
+    if (!raw) {
+        const unsigned long bytes = (unsigned long)(list + 1) * KeptStep;
+        raw = Arena.take(bytes);
+        if (!raw)
+            allocationFailed(bytes);
+    }
+    uint8_t* p = static_cast<uint8_t*>(formatLargeBlock(raw, size));
+    const uint64_t stored = uint64_t(size) | KeptMark;
+    memcpy(p - 9, &stored, sizeof(stored));
+    return p;
+#endif
+}
+
 unsigned long CMemoryBlockPoolAllocator::blockCapacity(void const* p)
 {
     uint8_t const* b = static_cast<uint8_t const*>(p);
@@ -167,7 +206,7 @@ unsigned long CMemoryBlockPoolAllocator::blockCapacity(void const* p)
         return (unsigned long)(b[-1] + 1) * 16;
     uint64_t stored;
     memcpy(&stored, b - 9, sizeof(stored));
-    return stored;
+    return stored & ~KeptMark;
 }
 
 void* CMemoryBlockPoolAllocator::reallocmem(void* p, unsigned long size)

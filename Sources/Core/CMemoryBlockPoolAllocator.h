@@ -1,15 +1,19 @@
 #pragma once
 // Process-wide block-pool allocator: 255 size classes of 16..4080 bytes with
-// lock-free free lists; larger requests go to the system heap with a header.
+// lock-free free lists; larger requests go to the system heap with a header,
+// or, asked for as kept blocks, to lists of their own.
 //
 // Pooled block p: the byte at p-1 is its class (0..254). Large block p: the
-// byte at p-1 is 255, p-9..p-2 hold the request size, and p-10 holds its own
-// distance (0..15) from the start of the system block. Pooled memory goes
-// back to the system only at unload.
+// byte at p-1 is 255, p-9..p-2 hold the request size (its top bit set for a
+// kept block), and p-10 holds its own distance (0..15) from the start of the
+// system block. Pooled and kept memory comes from one page arena, in huge
+// pages where the system has them, and goes back to the system only at
+// unload.
 #include <cstddef>
 #include <cstdint>
 
 #include "Platform/CPlatLifo.h"
+#include "Platform/CPlatPageArena.h"
 #include "Platform/CPlatSpinLock.h"
 
 namespace ziq {
@@ -36,11 +40,14 @@ public:
     int32_t blocksInNextChunk = 1;  // 1, 2, 4 ... up to maxBlocksPerChunk
     void* chunkList = nullptr;      // newest chunk; each links to the one before
 
-    // Takes a new chunk, queues all its blocks but the first, returns that
-    // one. Callers that lose the refill lock take a block from the list.
+    // Takes a new chunk from the arena, queues all its blocks but the first,
+    // returns that one. Callers that lose the refill lock take a block from
+    // the list. Every block is written here, so that none is first touched
+    // by the thread that takes it.
     void* allocateBlocks();
 
-    // Gives every chunk back to the system and empties the record.
+    // Empties the record. Its chunks go back to the system with the arena
+    // (releasePools), or at once when every block is on the system heap.
     void releaseChunks();
 };
 
@@ -55,11 +62,27 @@ public:
 
     static CMemoryBlockPool Pools[NumClasses];
 
+    // Kept blocks: one list for each 512-byte step of the system block's
+    // size, up to 512 KB.
+    static constexpr unsigned long KeptStep = 512;
+    static constexpr int KeptListCount = 1024;
+    static constexpr unsigned long MaxKeptSize = KeptStep * KeptListCount - LargeBlockOverhead;
+    static constexpr uint64_t KeptMark = uint64_t(1) << 63;
+    static CPlatLifo KeptLists[KeptListCount];
+    // Where the chunks and kept blocks come from.
+    static CPlatPageArena Arena;
+
     // Never null; size 0 gives a 16-byte block. A failed system allocation
     // ends the process (see allocationFailed).
     static void* allocmem(unsigned long size);
     // Always a new block; copies min(old capacity, size) bytes and frees p.
     static void* reallocmem(void* p, unsigned long size);
+    // For blocks made and freed again and again at a few sizes (sample
+    // blocks): as allocmem up to MaxPooledSize; above it, up to MaxKeptSize,
+    // a block of the kept list of its size, taken from the arena when the
+    // list is empty, that freemem puts back on that list and never hands to
+    // the system; larger ones as allocmem.
+    static void* allocKept(unsigned long size);
 
     static inline void freemem_inner(void* p)
     {
@@ -98,6 +121,12 @@ public:
 private:
     static void* allocLarge(unsigned long size);
     static void freeLarge(void* p);
+    // Puts a kept block back on its list.
+    static void freeKept(void* p);
+    static int keptListOf(unsigned long size)
+    {
+        return int((size + LargeBlockOverhead + KeptStep - 1) / KeptStep) - 1;
+    }
 };
 
 // Allocator policy of every container and string.

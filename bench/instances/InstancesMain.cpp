@@ -4,7 +4,13 @@
 // of noise through all of them in host blocks, as a host with N tracks does.
 // Prints each instance's set-up time, the resident memory it added, the
 // memory the audio added (pages first touched while processing) and the
-// CPU per instance per second of audio.
+// CPU per instance per second of audio. --evict MB writes that much other
+// memory before each instance's block, as the other instances of a busy host
+// would, so that one instance shows what losing the caches costs it; the
+// eviction's own time is not counted.
+#include <sys/resource.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -26,11 +32,26 @@ double cpuSeconds()
     return double(std::clock()) / CLOCKS_PER_SEC;
 }
 
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Pages the process brought in for the first time (minor page faults).
+long minorFaults()
+{
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return r.ru_minflt;
+}
+
 int usage()
 {
     std::fprintf(stderr,
                  "usage: quendralux-instances [--module PATH] [--rate HZ] [--count N] [--block FRAMES] "
-                 "[--seconds S]\n");
+                 "[--seconds S] [--evict MB]\n");
     return 1;
 }
 
@@ -43,6 +64,7 @@ int main(int argc, char** argv)
     int count = 1;
     int block = 128;
     double audioSeconds = 10;
+    double evictMB = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc)
@@ -58,11 +80,13 @@ int main(int argc, char** argv)
             block = std::atoi(v);
         else if (a == "--seconds")
             audioSeconds = std::atof(v);
+        else if (a == "--evict")
+            evictMB = std::atof(v);
         else
             return usage();
     }
     if (!(rate >= 8000 && rate <= 768000) || count < 1 || count > 1000 || block < 1 || block > 8192
-        || !(audioSeconds >= 0))
+        || !(audioSeconds >= 0) || !(evictMB >= 0 && evictMB <= 4096))
         return usage();
 
     std::vector<std::unique_ptr<ziq::CVST3Engine>> engines;
@@ -71,16 +95,20 @@ int main(int argc, char** argv)
     // CPU of the whole process (the instances' workers too): on a shared
     // machine it varies far less than the wall time.
     double setupCpu = 0;
+    long setupFaults = 0;
     for (int k = 0; k < count; ++k) {
         const double t0 = seconds();
         const double c0 = cpuSeconds();
+        const long f0 = minorFaults();
         auto engine = std::make_unique<ziq::CVST3Engine>();
         std::string problem = engine->open(module);
         if (problem.empty())
             problem = engine->prepare(rate, block, 2);
         const double t = seconds() - t0;
-        if (k > 0 || count == 1)
+        if (k > 0 || count == 1) {
             setupCpu += cpuSeconds() - c0;
+            setupFaults += minorFaults() - f0;
+        }
         if (!problem.empty()) {
             std::fprintf(stderr, "quendralux-instances: %s\n", problem.c_str());
             return 1;
@@ -106,24 +134,41 @@ int main(int argc, char** argv)
     const long long frames = (long long)(audioSeconds * rate);
     const double cpu0 = cpuSeconds();
     const double wall0 = seconds();
+    std::vector<uint64_t> evict(size_t(evictMB * 1024 * 1024 / sizeof(uint64_t)));
+    double evictCpu = 0;
+    uint64_t evictSum = 0;
+    const long audioFaults0 = minorFaults();
     for (long long done = 0; done < frames; done += block) {
         for (int c = 0; c < 2; ++c)
             for (double& x : in[c])
                 x = noise(rng);
-        for (auto& engine : engines)
+        for (auto& engine : engines) {
+            if (!evict.empty()) {
+                const double e0 = threadCpuSeconds();
+                for (size_t i = 0; i < evict.size(); i += 8)
+                    evictSum += evict[i];
+                evictCpu += threadCpuSeconds() - e0;
+            }
             engine->process(ins, outs, block);
+        }
     }
-    const double cpu = cpuSeconds() - cpu0;
+    const double cpu = cpuSeconds() - cpu0 - evictCpu;
+    if (evictSum == 1)
+        std::printf("\n");
     const double wall = seconds() - wall0;
     const double endRss = residentMB();
+    const long audioFaults = minorFaults() - audioFaults0;
 
     const double audio = double(frames) / rate;
     std::printf("instances %d, %g Hz, blocks of %d, %g s of audio\n", count, rate, block, audio);
     const double setupCpuMs = setupCpu * 1e3 / (count > 1 ? count - 1 : 1);
+    const double setupFaultsEach = double(setupFaults) / (count > 1 ? count - 1 : 1);
     std::printf("set-up: first %.1f ms, later ones %.1f ms on average, at most %.1f ms; CPU %.1f ms each (after "
                 "the first)\n",
                 setupFirst * 1e3, count > 1 ? (setupTotal - setupFirst) * 1e3 / (count - 1) : setupFirst * 1e3,
                 setupMax * 1e3, setupCpuMs);
+    std::printf("page faults: %.0f for each set-up (after the first), %ld while the audio ran\n", setupFaultsEach,
+                audioFaults);
     std::printf("resident: %.1f MB at start, %.1f MB per instance after set-up, %.1f MB more after the audio "
                 "(%.2f MB per instance)\n",
                 startRss, (setupRss - startRss) / count, endRss - setupRss, (endRss - setupRss) / count);
@@ -131,9 +176,10 @@ int main(int argc, char** argv)
         std::printf("cpu: %.3f ms per instance per second of audio (wall %.3f)\n", cpu * 1e3 / count / audio,
                     wall * 1e3 / count / audio);
     std::printf("summary count=%d rate=%g setup_first_ms=%.2f setup_avg_ms=%.2f setup_cpu_ms=%.2f "
-                "rss_per_instance_mb=%.2f rss_audio_mb=%.2f cpu_ms_per_s=%.4f\n",
-                count, rate, setupFirst * 1e3, setupTotal * 1e3 / count, setupCpuMs, (setupRss - startRss) / count,
-                endRss - setupRss, audio > 0 ? cpu * 1e3 / count / audio : 0.0);
+                "setup_faults=%.0f rss_per_instance_mb=%.2f rss_audio_mb=%.2f audio_faults=%ld cpu_ms_per_s=%.4f\n",
+                count, rate, setupFirst * 1e3, setupTotal * 1e3 / count, setupCpuMs, setupFaultsEach,
+                (setupRss - startRss) / count, endRss - setupRss, audioFaults,
+                audio > 0 ? cpu * 1e3 / count / audio : 0.0);
     engines.clear();
     return 0;
 }

@@ -105,6 +105,36 @@ void* __wrap__ZN3ziq25CMemoryBlockPoolAllocator10reallocmemEPvm(void* p, unsigne
     return __real__ZN3ziq25CMemoryBlockPoolAllocator10reallocmemEPvm(p, size);
 }
 
+// Sample blocks the pools keep: a request like allocmem's, and a block given
+// back, which the audio thread must not do any more than free.
+void* __real__ZN3ziq25CMemoryBlockPoolAllocator9allocKeptEm(unsigned long size);
+void* __wrap__ZN3ziq25CMemoryBlockPoolAllocator9allocKeptEm(unsigned long size)
+{
+    AllocationCounter::note(size);
+    if (ThreadProbe::active)
+        ++ThreadProbe::counts.poolRequests;
+    return __real__ZN3ziq25CMemoryBlockPoolAllocator9allocKeptEm(size);
+}
+
+void __real__ZN3ziq25CMemoryBlockPoolAllocator8freeKeptEPv(void* p);
+void __wrap__ZN3ziq25CMemoryBlockPoolAllocator8freeKeptEPv(void* p)
+{
+    if (ThreadProbe::active)
+        ++ThreadProbe::counts.frees, ziqProbeHit();
+    __real__ZN3ziq25CMemoryBlockPoolAllocator8freeKeptEPv(p);
+}
+
+// The pools grow from the page arena, not through malloc: a growth is a
+// system allocation.
+void* __real__ZN3ziq14CPlatPageArena4takeEm(void* arena, unsigned long bytes);
+void* __wrap__ZN3ziq14CPlatPageArena4takeEm(void* arena, unsigned long bytes)
+{
+    AllocationCounter::noteSystem(bytes);
+    if (ThreadProbe::active)
+        ++ThreadProbe::counts.systemAllocations, ziqProbeHit();
+    return __real__ZN3ziq14CPlatPageArena4takeEm(arena, bytes);
+}
+
 int __real_pthread_mutex_lock(pthread_mutex_t* m);
 int __wrap_pthread_mutex_lock(pthread_mutex_t* m)
 {

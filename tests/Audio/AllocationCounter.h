@@ -66,10 +66,10 @@ public:
 };
 
 // What the thread that opened it did while the scope is open: system
-// allocations and frees (a pool grows through the system heap, so a growth
-// counts as a system allocation), pool requests, blocking lock calls on a
-// mutex and those that found it (or a spin lock) taken. Other threads are
-// not counted.
+// allocations and frees (a pool that grows from the page arena counts as a
+// system allocation, a kept block given back as a free), pool requests,
+// blocking lock calls on a mutex and those that found it (or a spin lock)
+// taken. Other threads are not counted.
 class ThreadProbe {
 public:
     struct Counts {

@@ -383,3 +383,45 @@ TEST(CMemoryBlockPoolAllocator, ConcurrentAllocAndFreeNeverShareABlock)
     EXPECT_EQ(misaligned.load(), 0);
     EXPECT_EQ(bad.load(), 0);
 }
+
+// Kept blocks: pooled up to the classes' limit, then blocks of their own
+// step that come back to whoever asks for that step next, never to the
+// system, and plain large blocks beyond the kept range.
+TEST(CMemoryBlockPoolAllocator, KeptBlocksComeBackToTheirStep)
+{
+    const struct { unsigned long size; bool pooled; bool kept; } cases[] = {
+        {100, true, false},
+        {Alloc::MaxPooledSize, true, false},
+        {Alloc::MaxPooledSize + 1, false, true},
+        {17464, false, true},
+        {Alloc::MaxKeptSize, false, true},
+        {Alloc::MaxKeptSize + 1, false, false},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.size);
+        auto* p = static_cast<uint8_t*>(Alloc::allocKept(c.size));
+        EXPECT_TRUE(aligned16(p));
+        EXPECT_GE(Alloc::blockCapacity(p), c.size);
+        fillPattern(p, c.size, 3);
+        auto* q = static_cast<uint8_t*>(Alloc::reallocmem(p, c.size + 100));
+        EXPECT_TRUE(hasPattern(q, c.size, 3));
+        Alloc::freemem(q);
+#ifndef ZIQ_POOLS_USE_SYSTEM_HEAP
+        p = static_cast<uint8_t*>(Alloc::allocKept(c.size));
+        EXPECT_EQ(classByte(p) != Alloc::LargeBlockMark, c.pooled);
+        if (!c.pooled) {
+            EXPECT_EQ(Alloc::blockCapacity(p), c.size);
+        }
+        void* start = c.pooled ? nullptr : Alloc::largeBlockStart(p);
+        Alloc::freemem(p);
+        if (c.kept) {
+            // A request of the same 512-byte step takes the same memory.
+            const unsigned long other = c.size < Alloc::MaxKeptSize ? c.size + 1 : c.size - 1;
+            auto* again = static_cast<uint8_t*>(Alloc::allocKept(other));
+            EXPECT_EQ(Alloc::largeBlockStart(again), start);
+            EXPECT_EQ(Alloc::blockCapacity(again), other);
+            Alloc::freemem(again);
+        }
+#endif
+    }
+}

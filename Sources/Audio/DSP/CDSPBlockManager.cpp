@@ -35,7 +35,9 @@ dspblk CDSPBlockManager::makeBlock(int sizeClass, int64_t capacity)
     // serve the request anyway.
     if (capacity > INT32_MAX - dspblk::HeaderBytes)
         CMemoryBlockPoolAllocator::allocationFailed(static_cast<unsigned long>(capacity));
-    void* raw = CMemoryBlockPoolAllocator::allocmem(static_cast<unsigned long>(capacity + dspblk::HeaderBytes));
+    // Blocks are made and freed again and again at the same few sizes: kept
+    // blocks, whose memory stays in the pools' arena, paged in once.
+    void* raw = CMemoryBlockPoolAllocator::allocKept(static_cast<unsigned long>(capacity + dspblk::HeaderBytes));
     // Pool memory is 16-byte aligned, so the first sample is too.
     dspblk block(reinterpret_cast<double*>(static_cast<char*>(raw) + dspblk::HeaderBytes));
     dspblk::CHeader* h = block.header();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 using namespace ziq;
 
@@ -158,4 +159,35 @@ TEST(CQDLAXBlockRef, ReleasesWhatItHolds)
     EXPECT_EQ(m.heads[0], b.getData());
     CQDLAXBlockRef empty;
     empty.reset();  // a null handle is fine
+}
+
+// A manager that goes (an instance closed) leaves its blocks' memory, paged
+// in already, to the next one that asks for blocks of those sizes.
+TEST(CDSPBlockManager, BlocksOfAManagerGoneServeTheNextOne)
+{
+#ifdef ZIQ_POOLS_USE_SYSTEM_HEAP
+    GTEST_SKIP() << "every block is on the system heap";
+#else
+    const int lengths[] = {2177, 4354, 512, 9000};
+    std::vector<void*> before;
+    {
+        CDSPBlockManager first;
+        std::vector<dspblk> held;
+        for (int n : lengths) {
+            held.push_back(first.allocateBlock(n));
+            before.push_back(held.back().header()->rawAllocation);
+        }
+        for (dspblk b : held)
+            b.release();
+    }
+    CDSPBlockManager second;
+    std::vector<dspblk> held;
+    for (int i = 3; i >= 0; --i) {
+        held.push_back(second.allocateBlock(lengths[i]));
+        EXPECT_EQ(held.back().header()->rawAllocation, before[size_t(i)]) << lengths[i];
+        held.back().getData()[lengths[i] - 1] = 1.0;
+    }
+    for (dspblk b : held)
+        b.release();
+#endif
 }
