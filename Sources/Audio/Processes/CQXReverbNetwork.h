@@ -16,6 +16,7 @@
 
 #include "Audio/DSP/CDSPBlockManager.h"
 #include "Audio/Processes/CModQXReverbDelay.h"
+#include "Audio/Processes/CQXReverbLaneGroup.h"
 #include "Audio/Processes/CQXReverbRingGrower.h"
 #include "Audio/DSP/QDLAXLoopKernels.h"
 #include "Core/CArray.h"
@@ -153,6 +154,7 @@ private:
     // Samples run as one step: at most the delay lines' margin, so a step's
     // writes never reach what its output reads.
     static constexpr int MaxStep = CDSPModDelay::MarginSampleCount;
+    static_assert(MaxStep <= CQXReverbLaneGroup::MaxRun);
 
     // The parameters' output and loop delay of every operator of `pairs`.
     void computeDelays(const CQXReverbParams& params, int pairs, int32_t* outputDelay, int32_t* loopDelay) const;
@@ -180,37 +182,15 @@ private:
     // worker to make them); without withBlocks, no operator at all.
     void reserve(double rate, CDSPBlockManager* manager, bool withBlocks);
 
-    // The lanes of operators at rest, kept from block to block while the
-    // same operators stay at rest and nothing else touches them: the line,
-    // tap and output spans with their rooms, the coefficients and the
-    // filter state (written back to the operator after every run, so the
-    // operator always shows it). A room of 0 means look the span up again.
-    struct CLaneGroup {
-        CQDLAXLoopLanes lanes;
-        CModQXReverbDelay* ops[CQDLAXLoopLanes::MaxLanes];
-        int32_t writeRoom[CQDLAXLoopLanes::MaxLanes];  // lanes without an operator: no limit
-        int32_t tapRoom[CQDLAXLoopLanes::MaxLanes];
-        // Samples written since the operator's write position last moved
-        // on, and -1 for lanes with an operator (0 for the others), so the
-        // step's bookkeeping runs over every lane without a branch.
-        int32_t written[CQDLAXLoopLanes::MaxLanes];
-        int32_t liveMask[CQDLAXLoopLanes::MaxLanes];
-        int8_t live[CQDLAXLoopLanes::MaxLanes];  // lanes with an operator
-        uint8_t opIndex[CQDLAXLoopLanes::MaxLanes];
-        int32_t liveCount;
-    };
     // Groups the operators at rest into lanes, as the kernel's width allows.
     void buildLanes(const bool* atRest);
-    // Moves the group's operators on by what their lanes wrote, and looks
-    // up the spans whose blocks ran out.
-    static void refreshLanes(CLaneGroup& group);
 
     // Groups' lanes for the operators marked in restPattern; valid while
     // lanesValid. update(), clear(), reserve() and a new kernel drop them.
     // In groupStorage, placed on a cache line (the kernels load the lanes'
     // values aligned, and the network's own storage may not be).
-    CLaneGroup* groups = nullptr;
-    unsigned char groupStorage[sizeof(CLaneGroup) * MaxPairCount + alignof(CLaneGroup)];
+    CQXReverbLaneGroup* groups = nullptr;
+    unsigned char groupStorage[sizeof(CQXReverbLaneGroup) * MaxPairCount + alignof(CQXReverbLaneGroup)];
     int32_t groupCount = 0;
     bool lanesValid = false;
     bool restPattern[2 * MaxPairCount] = {};
