@@ -188,10 +188,15 @@ bool CDSPModDelay::adoptBlock(dspblk block)
 
 int CDSPModDelay::getReservedBlockCount() const
 {
-    int held = reserveCount;
+    return reserveCount + (sharedReserve ? int(ringEntries) : getTakenBlockCount());
+}
+
+int CDSPModDelay::getTakenBlockCount() const
+{
+    int taken = 0;
     for (int i = 0; i < ringEntries; ++i)
-        held += blocks[i] ? 1 : 0;
-    return held;
+        taken += blocks[i] ? 1 : 0;
+    return taken;
 }
 
 void CDSPModDelay::releaseReserve()
@@ -384,7 +389,11 @@ void CDSPModDelay::fillEntry(int entry)
 
 dspblk CDSPModDelay::takeFilledBlock()
 {
-    dspblk block = reserveCount > 0 ? reserve[--reserveCount] : blockManager->allocateBlock(getBlockSamples());
+    dspblk block = reserveCount > 0 ? reserve[--reserveCount] : dspblk();
+    if (!block && sharedReserve)
+        block = sharedReserve->pop();
+    if (!block)
+        block = blockManager->allocateBlock(getBlockSamples());
     std::fill_n(block.getData(), getBlockSamples(), fillValue);
     return block;
 }
@@ -392,11 +401,14 @@ dspblk CDSPModDelay::takeFilledBlock()
 void CDSPModDelay::releaseBlocks()
 {
     for (int i = 0; i < blocks.getSize(); ++i) {
-        if (blocks[i] && isReserved && reserveCount < reserve.getSize())
-            reserve[reserveCount++] = blocks[i];
-        else
-            blocks[i].release();
+        const dspblk block = blocks[i];
         blocks[i] = dspblk();
+        if (!block || (sharedReserve && sharedReserve->push(block)))
+            continue;
+        if (isReserved && reserveCount < reserve.getSize())
+            reserve[reserveCount++] = block;
+        else
+            block.release();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Audio/DSP/CDSPBlockManager.h"
+#include "Audio/DSP/CDSPRingReserve.h"
 #include "Core/CBuffer.h"
 #include "Core/CCheckedObject.h"
 
@@ -93,6 +94,12 @@ public:
     // Adds a block made elsewhere (already paged in) to the reserve; takes
     // no memory. False, and the block untaken, when the room is full.
     bool adoptBlock(dspblk block);
+    // From now on the ring takes its blocks from `shared` (before the
+    // line's own reserve runs dry, the manager) and lets them go there, so
+    // lines share what they hold; whoever owns `shared` sees that it holds
+    // the blocks the rings' entries ask for. Null: none. `shared` must
+    // outlive the line, or be unset first.
+    void shareReserve(CDSPRingReserve* shared) { sharedReserve = shared; }
     // Blocks a ring needs for a delay of `delay` samples.
     int blocksForDelay(int delay) const { return blocksForDelay(delay, blockLength); }
     static int blocksForDelay(int delay, int blockLength)
@@ -197,8 +204,11 @@ public:
     int getFadeLength() const { return fadeLength; }
     // Entries of the ring.
     int getBlockCount() const { return ringEntries; }
-    // Blocks the line holds for itself: in the ring or in its reserve.
+    // Blocks the line holds for itself: in the ring or in its reserve; with
+    // a shared reserve, every entry of the ring counts, taken or not.
     int getReservedBlockCount() const;
+    // Blocks in the ring's entries now.
+    int getTakenBlockCount() const;
     int getRingBase() const { return ringBase; }
     int getWriteCounter() const { return writeCounter; }
     double getFillValue() const { return fillValue; }
@@ -266,6 +276,7 @@ private:
     CBuffer<dspblk, 48, CZiqMemAllocator> reserve;
     int32_t reserveCount = 0;
     bool isReserved = false;
+    CDSPRingReserve* sharedReserve = nullptr;
     int32_t ringBase = 0;
     int32_t writeBlockIndex = 0;
     int32_t writePosition = 0;

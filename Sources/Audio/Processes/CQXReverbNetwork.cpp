@@ -89,6 +89,14 @@ int CQXReverbNetwork::ringReach(double rate)
     return std::max(32, int(std::ceil(longest)) + 1);
 }
 
+int CQXReverbNetwork::getHeldRingBlocks() const
+{
+    int held = ringReserve.getCount();
+    for (int i = 0; i < operators.getItemCount(); ++i)
+        held += operators[i].getTakenBlockCount();
+    return held;
+}
+
 void CQXReverbNetwork::reserve(double rate, CDSPBlockManager* manager, bool withBlocks)
 {
     // The worker's blocks and a waiting update belong to the old operators.
@@ -99,6 +107,7 @@ void CQXReverbNetwork::reserve(double rate, CDSPBlockManager* manager, bool with
     CDSPBlockManager* oldManager = operators.getItemCount() > 0 ? operators[0].getBlockManager() : nullptr;
     lanesValid = false;
     operators.setItemCount(0);
+    ringReserve.releaseAll();
     activeCount = 0;
     growing = false;
     reserveDeferred = !withBlocks;
@@ -119,15 +128,19 @@ void CQXReverbNetwork::reserve(double rate, CDSPBlockManager* manager, bool with
     const int fadeLength = roundToSamples(rate * 0.01);
     operators.setItemCount(2 * MaxPairCount);
     growing = growthAsked;
-    // Without a worker every ring is reserved for its reach.
+    // Without a worker every ring is reserved for its reach. Growing
+    // rings share one reserve, which holds what the operators in use can
+    // take at once, never more than every ring at its reach.
     if (growing) {
         const int mostBlocks = CDSPModDelay::blocksForDelay(reach, laneBlockLength);
-        growing = grower.start(manager, laneBlockLength + guard, 2 * MaxPairCount, mostBlocks);
+        ringReserve.reserveRoom(2 * MaxPairCount * mostBlocks);
+        growing = grower.start(manager, laneBlockLength + guard, 1, 2 * MaxPairCount * mostBlocks);
     }
     for (int i = 0; i < 2 * MaxPairCount; ++i) {
         // Guarded, so a lane's step is one span wherever it starts.
         operators[i].init(manager, blockLength, fadeLength, false, 0, true);
-        // Growing rings get room for the reach; update() gives them blocks.
+        // Growing rings get room for the reach; update() fills the shared
+        // reserve, and apply() has the operators in use share it.
         if (growing)
             operators[i].reserveRoom(reach);
         else
@@ -198,25 +211,31 @@ bool CQXReverbNetwork::holdRingsFor(const CQXReverbParams& params, bool mayTake)
     int32_t outputDelay[2 * MaxPairCount];
     int32_t loopDelay[2 * MaxPairCount];
     computeDelays(params, pairs, outputDelay, loopDelay);
-    // Delays in force, fading or queued were all held when they were set,
-    // so the new ones are all a ring must add.
-    int more[2 * MaxPairCount] = {};
-    bool lacking = false;
+    // A ring in use may come to fill every entry that its delays in force,
+    // fading or queued, and the new ones ask for; the reserve must hold
+    // what the rings in use can still take. Operators out of use keep what
+    // they took; those taken back into use start again and give theirs back.
+    int more = -ringReserve.getCount();
     for (int i = 0; i < 2 * pairs; ++i) {
         const CModQXReverbDelay& op = operators[i];
-        more[i] = std::max(0, op.blocksForDelay(std::max(outputDelay[i], loopDelay[i])) - op.getReservedBlockCount());
-        lacking = lacking || more[i] > 0;
+        const int longest = op.blocksForDelay(std::max(outputDelay[i], loopDelay[i]));
+        const int entries = i < activeCount ? std::max(op.getBlockCount(), longest) : longest;
+        more += entries - op.getTakenBlockCount();
     }
-    if (!lacking)
+    if (more <= 0)
         return true;
     if (mayTake || mayTakeMemory) {
-        for (int i = 0; i < 2 * pairs; ++i)
-            if (more[i] > 0)
-                operators[i].holdBlocks(operators[i].getReservedBlockCount() + more[i]);
+        const int samples = operators[0].getBlockSamples();
+        for (int k = 0; k < more; ++k) {
+            const dspblk block = blockManager->allocateBlock(samples);
+            CDSPModDelay::touchPages(block, samples, 0.0);
+            if (!ringReserve.push(block))
+                block.release();
+        }
         return true;
     }
     // Busy with an earlier request: asked again once that one is taken over.
-    if (!grower.request(more))
+    if (!grower.request(&more))
         return false;
     if (!growthWaits)
         return false;
@@ -229,13 +248,12 @@ bool CQXReverbNetwork::adoptGrownBlocks()
 {
     if (!grower.isReady())
         return false;
-    for (int i = 0; i < operators.getItemCount(); ++i)
-        for (int k = 0; k < grower.requestedFor(i); ++k) {
-            const dspblk block = grower.takeBlock(i, k);
-            // Never without room: requests stay within the reach.
-            if (!operators[i].adoptBlock(block))
-                block.release();
-        }
+    for (int k = 0; k < grower.requestedFor(0); ++k) {
+        const dspblk block = grower.takeBlock(0, k);
+        // Never without room: requests stay within every ring's reach.
+        if (!ringReserve.push(block))
+            block.release();
+    }
     grower.handedOver();
     return true;
 }
@@ -247,9 +265,18 @@ void CQXReverbNetwork::apply(const CQXReverbParams& params, uint32_t changed, bo
     // reserved.
     const int pairs = std::clamp(roundToSamples(params[P::OpCount]), 1, MaxPairCount);
     pairCount = pairs;
-    // An operator taken back into use starts as a new one would.
-    for (int i = activeCount; i < 2 * pairs; ++i)
+    // An operator taken back into use starts as a new one would. Growing
+    // rings in use share the reserve; one leaving use gives its blocks back
+    // now (it would start again anyway) and stops sharing, so it holds none.
+    for (int i = activeCount; i < 2 * pairs; ++i) {
+        if (growing)
+            operators[i].shareReserve(&ringReserve);
         operators[i].restart();
+    }
+    for (int i = 2 * pairs; growing && i < activeCount; ++i) {
+        operators[i].restart();
+        operators[i].shareReserve(nullptr);
+    }
     activeCount = 2 * pairs;
 
     int32_t outputDelay[2 * MaxPairCount];

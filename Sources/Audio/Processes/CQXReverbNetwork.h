@@ -143,6 +143,9 @@ public:
     int getOperatorCount() const { return activeCount; }
     // Samples of delay every ring holds at this rate.
     static int ringReach(double sampleRate);
+    // Ring blocks the network holds now: in the rings and, with ring growth,
+    // in the reserve they share.
+    int getHeldRingBlocks() const;
     // For looking at; changes to an operator go through update() or clear(),
     // which drop the lanes kept for operators at rest.
     CModQXReverbDelay& getOperator(int index) { return operators[index]; }
@@ -209,6 +212,9 @@ private:
     int32_t reach = 0;        // ringReach(sampleRate)
     int32_t activeCount = 0;  // operators in use, 2 * pairCount after an update
     bool reserveDeferred = false;
+    // The blocks growing rings share; declared before the operators, which
+    // hand theirs back to it when they go.
+    CDSPRingReserve ringReserve;
     // Operator 2k + c is pair k, channel c. Declared before the gains, so
     // the gains go first.
     CStructArray<CModQXReverbDelay, 32> operators;
