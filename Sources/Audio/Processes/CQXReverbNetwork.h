@@ -8,10 +8,11 @@
 // parameters can ask for, each with a ring for the longest delay they can
 // reach, so no later update or block takes memory; one that is not to
 // reserve (a set-up pass before the host's rate is known) leaves that to the
-// next reconfiguration. With ring growth on, the rings hold only the blocks
-// the settings in use need: an update that needs more, where memory may not
-// be taken, waits for a worker to make them and comes into force at the
-// first block after they are ready.
+// next reconfiguration. With ring growth on, the rings share one reserve
+// that holds only the blocks the operators in use can take at once: an
+// update that needs more, where memory may not be taken, waits for a worker
+// to make them and comes into force at the first block after they are
+// ready.
 #include <cstdint>
 
 #include "Audio/DSP/CDSPBlockManager.h"
