@@ -14,20 +14,11 @@
 
 #include "Audio/DSP/CQDLAXContext.h"
 #include "Audio/Processes/CQXReverbLaneGroup.h"
+#include "Audio/LoopKernelSupport.h"
 
 using namespace ziq;
 
 namespace {
-
-std::vector<const CQDLAXLoopKernel*> laneGroupKernels()
-{
-    std::vector<const CQDLAXLoopKernel*> kernels{&QDLAXLoop_sse2};
-    if (QDLAX_hasAvx())
-        kernels.push_back(&QDLAXLoop_avx);
-    if (QDLAX_hasAvx512())
-        kernels.push_back(&QDLAXLoop_avx512);
-    return kernels;
-}
 
 // The block-cut stepping over one lane's line, as the network ran it.
 void laneGroupBlockCutSteps(std::vector<CModQXReverbDelay*>& lines, const double* mixed, int count)
@@ -98,7 +89,7 @@ TEST(CQXReverbLaneGroup, GuardedStepsGiveTheBitsOfTheBlockCutSteps)
 {
     CQDLAXContext context;
     CDSPBlockManager* manager = context.getBlockManager(0);
-    for (const CQDLAXLoopKernel* kernel : laneGroupKernels()) {
+    for (const CQDLAXLoopKernel* kernel : ziqtest::unfusedLoopKernels()) {
         for (int trial = 0; trial < 24; ++trial) {
             std::mt19937 rng(1000 + trial);
             std::uniform_real_distribution<double> unit(0.0, 1.0);
