@@ -94,17 +94,18 @@ CDSPModDelay::~CDSPModDelay()
 }
 
 void CDSPModDelay::init(CDSPBlockManager* manager, int blockLength_, int fadeLength_, bool fillFromInput_,
-                        int minimumCapacity_)
+                        int minimumCapacity_, bool guarded)
 {
     feedbackEnabled = false;
     blockManager = manager;
+    releaseBlocks();
+    releaseReserve();
     blockLength = std::clamp(blockLength_, 1, MaxDelaySamples);
+    guardLength = guarded ? guardFor(blockLength) : 0;
     fadeLength = std::max(fadeLength_, 1);
     fillFromInput = fillFromInput_;
     minimumCapacity = clampDelay(minimumCapacity_);
     fillValue = 0.0;
-    releaseBlocks();
-    releaseReserve();
     blocks.clear();
     resizeScratch.clear();
     ringEntries = 0;
@@ -171,8 +172,8 @@ void CDSPModDelay::holdBlocks(int count)
 {
     count = std::min(count, reserve.getSize());
     for (int held = getReservedBlockCount(); held < count; ++held) {
-        dspblk block = blockManager->allocateBlock(blockLength);
-        touchPages(block, blockLength, fillValue);
+        dspblk block = blockManager->allocateBlock(getBlockSamples());
+        touchPages(block, getBlockSamples(), fillValue);
         reserve[reserveCount++] = block;
     }
 }
@@ -187,10 +188,15 @@ bool CDSPModDelay::adoptBlock(dspblk block)
 
 int CDSPModDelay::getReservedBlockCount() const
 {
-    int held = reserveCount;
+    return reserveCount + (sharedReserve ? int(ringEntries) : getTakenBlockCount());
+}
+
+int CDSPModDelay::getTakenBlockCount() const
+{
+    int taken = 0;
     for (int i = 0; i < ringEntries; ++i)
-        held += blocks[i] ? 1 : 0;
-    return held;
+        taken += blocks[i] ? 1 : 0;
+    return taken;
 }
 
 void CDSPModDelay::releaseReserve()
@@ -323,23 +329,86 @@ void CDSPModDelay::setBlockCount(int count)
     ringBase = count * blockLength;
     writeBlockIndex = 0;
     writeCounter = ringBase + writePosition;
+    refreshGuards();
+}
+
+void CDSPModDelay::refreshGuards()
+{
+    if (guardLength == 0)
+        return;
+    for (int e = 0; e < ringEntries; ++e) {
+        if (!blocks[e])
+            continue;
+        double* guard = blocks[e].getData() + blockLength;
+        const dspblk next = blocks[(e + 1) % ringEntries];
+        if (next)
+            std::memcpy(guard, next.getData(), size_t(guardLength) * sizeof(double));
+        else
+            std::fill_n(guard, guardLength, fillValue);
+    }
+}
+
+void CDSPModDelay::moveOn(int from)
+{
+    const int end = writePosition;
+    if (guardLength > 0) {
+        const int w = writeBlockIndex;
+        // Written in place at the block's start: the entry before keeps a copy.
+        if (from < guardLength) {
+            const dspblk before = blocks[(w + ringEntries - 1) % ringEntries];
+            const int upTo = std::min(end, guardLength);
+            if (before && upTo > from)
+                std::memcpy(before.getData() + blockLength + from, blocks[w].getData() + from,
+                            size_t(upTo - from) * sizeof(double));
+        }
+        // Written into the guard: the samples belong to the next entry.
+        if (end > blockLength) {
+            double* next = entryData((w + 1) % ringEntries);
+            std::memcpy(next, blocks[w].getData() + blockLength, size_t(end - blockLength) * sizeof(double));
+        }
+    }
+    if (end < blockLength)
+        return;
+    writePosition = end - blockLength;
+    if (++writeBlockIndex == ringEntries) {
+        writeBlockIndex = 0;
+        writeCounter = ringBase + writePosition;
+    }
+}
+
+void CDSPModDelay::fillEntry(int entry)
+{
+    dspblk block = takeFilledBlock();
+    if (guardLength > 0) {
+        const dspblk next = blocks[(entry + 1) % ringEntries];
+        if (next)
+            std::memcpy(block.getData() + blockLength, next.getData(), size_t(guardLength) * sizeof(double));
+    }
+    blocks[entry] = block;
 }
 
 dspblk CDSPModDelay::takeFilledBlock()
 {
-    dspblk block = reserveCount > 0 ? reserve[--reserveCount] : blockManager->allocateBlock(blockLength);
-    std::fill_n(block.getData(), blockLength, fillValue);
+    dspblk block = reserveCount > 0 ? reserve[--reserveCount] : dspblk();
+    if (!block && sharedReserve)
+        block = sharedReserve->pop();
+    if (!block)
+        block = blockManager->allocateBlock(getBlockSamples());
+    std::fill_n(block.getData(), getBlockSamples(), fillValue);
     return block;
 }
 
 void CDSPModDelay::releaseBlocks()
 {
     for (int i = 0; i < blocks.getSize(); ++i) {
-        if (blocks[i] && isReserved && reserveCount < reserve.getSize())
-            reserve[reserveCount++] = blocks[i];
-        else
-            blocks[i].release();
+        const dspblk block = blocks[i];
         blocks[i] = dspblk();
+        if (!block || (sharedReserve && sharedReserve->push(block)))
+            continue;
+        if (isReserved && reserveCount < reserve.getSize())
+            reserve[reserveCount++] = block;
+        else
+            block.release();
     }
 }
 

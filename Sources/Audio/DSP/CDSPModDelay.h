@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Audio/DSP/CDSPBlockManager.h"
+#include "Audio/DSP/CDSPRingReserve.h"
 #include "Core/CBuffer.h"
 #include "Core/CCheckedObject.h"
 
@@ -21,6 +22,10 @@ public:
     static constexpr int MarginSampleCount = 256;
     // Delays are kept within 0 .. this, so ring arithmetic stays in 32 bits.
     static constexpr int MaxDelaySamples = 1 << 28;
+    // A guarded line keeps, after each block, a copy of the samples that
+    // follow it in the ring, so a step of up to this many samples reads and
+    // writes one span wherever it starts.
+    static constexpr int GuardSampleCount = MarginSampleCount;
 
     class CDelay {
     public:
@@ -57,8 +62,12 @@ public:
 
     // Resets the line: feedback off, no blocks, output tap at delay 0 and at
     // rest, cleared. Lengths below 1 count as 1. minimumCapacity: samples of
-    // delay the ring always provides.
-    void init(CDSPBlockManager* manager, int blockLength, int fadeLength, bool fillFromInput, int minimumCapacity);
+    // delay the ring always provides. guarded: blocks carry a guard (see
+    // GuardSampleCount), where blocks are at least that long.
+    void init(CDSPBlockManager* manager, int blockLength, int fadeLength, bool fillFromInput, int minimumCapacity,
+              bool guarded = false);
+    // The guard a guarded line of blocks this long keeps (0: none).
+    static int guardFor(int blockLength) { return blockLength >= GuardSampleCount ? GuardSampleCount : 0; }
 
     // Drops the stored signal (the ring keeps its size) and ends running
     // fades at their queued settings; the line reads as the fill value.
@@ -85,12 +94,21 @@ public:
     // Adds a block made elsewhere (already paged in) to the reserve; takes
     // no memory. False, and the block untaken, when the room is full.
     bool adoptBlock(dspblk block);
+    // From now on the ring takes its blocks from `shared` (before the
+    // line's own reserve runs dry, the manager) and lets them go there, so
+    // lines share what they hold; whoever owns `shared` sees that it holds
+    // the blocks the rings' entries ask for. Null: none. `shared` must
+    // outlive the line, or be unset first.
+    void shareReserve(CDSPRingReserve* shared) { sharedReserve = shared; }
     // Blocks a ring needs for a delay of `delay` samples.
     int blocksForDelay(int delay) const { return blocksForDelay(delay, blockLength); }
     static int blocksForDelay(int delay, int blockLength)
     {
         return static_cast<int>((blockLength + int64_t(delay) + MarginSampleCount - 1) / blockLength);
     }
+    // Samples a block of the line holds: its length and its guard.
+    int getBlockSamples() const { return blockLength + guardLength; }
+    int getGuardLength() const { return guardLength; }
     // Writes every page of a block of `length` samples, so the memory is
     // in before the audio thread uses it.
     static void touchPages(dspblk block, int length, double value);
@@ -133,7 +151,12 @@ public:
     // at rest has feedback, no tap fading and a ring, and its fill value
     // never comes from the input. Such a caller does what the FB inner loop
     // does, sample for sample: startRun() once per call, then steps that stay
-    // within writeSpan's and readSpan's rooms, each followed by advance().
+    // within writeSpan's and readSpan's rooms, each followed by advance()
+    // (a guarded line's rooms reach into the guard, so a step of up to
+    // GuardSampleCount samples is one span; one that reads the guard must
+    // not read there what it writes itself in the next block: while a tap
+    // lies in an earlier block than the write position and less than the
+    // step behind it, the step ends at the tap's block end).
     bool isAtRest() const
     {
         return feedbackEnabled && !outputTap.fading && !feedbackTap.fading && !fillFromInput && ringEntries > 0;
@@ -148,32 +171,32 @@ public:
             cleared = false;
         }
     }
-    // The line at the write position; room: samples left in the write block.
+    // The line at the write position; room: samples left in the write block
+    // and its guard.
     double* writeSpan(int& room)
     {
-        room = blockLength - writePosition;
+        room = blockLength + guardLength - writePosition;
         return entryData(writeBlockIndex) + writePosition;
     }
     // The sample `delay` back from the write position (delay within 0 ..
-    // the ring's length); room: samples left in its block from there.
+    // the ring's length); room: samples left in its block and guard from there.
     double* readSpan(int delay, int& room)
     {
         const CReadPos at = readPosition(delay);
-        room = blockLength - at.offset;
+        room = blockLength + guardLength - at.offset;
         return entryData(at.entry) + at.offset;
     }
-    // Moves the write position on by count samples, at most the write room.
+    // Moves the write position on by count samples written from the write
+    // position on, at most the write room; on a guarded line, at most
+    // GuardSampleCount when the write position lies within the first
+    // GuardSampleCount samples of its block.
     void advance(int count)
     {
+        const int from = writePosition;
         writePosition += count;
         writeCounter += count;
-        if (writePosition == blockLength) {
-            writePosition = 0;
-            if (++writeBlockIndex == ringEntries) {
-                writeBlockIndex = 0;
-                writeCounter = ringBase;
-            }
-        }
+        if (from < guardLength || writePosition >= blockLength) [[unlikely]]
+            moveOn(from);
     }
 
     CDSPBlockManager* getBlockManager() const { return blockManager; }
@@ -181,8 +204,11 @@ public:
     int getFadeLength() const { return fadeLength; }
     // Entries of the ring.
     int getBlockCount() const { return ringEntries; }
-    // Blocks the line holds for itself: in the ring or in its reserve.
+    // Blocks the line holds for itself: in the ring or in its reserve; with
+    // a shared reserve, every entry of the ring counts, taken or not.
     int getReservedBlockCount() const;
+    // Blocks in the ring's entries now.
+    int getTakenBlockCount() const;
     int getRingBase() const { return ringBase; }
     int getWriteCounter() const { return writeCounter; }
     double getFillValue() const { return fillValue; }
@@ -203,6 +229,12 @@ private:
     template <bool Feedback, bool Fades>
     void runSteps(const double* in, double* out, int n);
 
+    // advance()'s rarer part: the guards' copies of what was written since
+    // the write position `from`, and the step to the next block.
+    void moveOn(int from);
+    // Sets the guard of every block in the ring from the block after it.
+    void refreshGuards();
+
     CReadPos readPosition(int delay) const
     {
         int r = writeCounter - delay;
@@ -214,9 +246,11 @@ private:
     {
         dspblk& slot = blocks[entry];
         if (!slot) [[unlikely]]
-            slot = takeFilledBlock();
+            fillEntry(entry);
         return slot.getData();
     }
+    // Gives an empty entry a filled block whose guard copies the entry after.
+    void fillEntry(int entry);
     dspblk takeFilledBlock();
     // The ring's blocks go to the reserve while there is one, else back to
     // the manager.
@@ -225,6 +259,7 @@ private:
 
     CDSPBlockManager* blockManager = nullptr;
     int32_t blockLength = 1;
+    int32_t guardLength = 0;
     int32_t fadeLength = 1;
     double fillValue = 0.0;
     bool fillFromInput = false;
@@ -241,6 +276,7 @@ private:
     CBuffer<dspblk, 48, CZiqMemAllocator> reserve;
     int32_t reserveCount = 0;
     bool isReserved = false;
+    CDSPRingReserve* sharedReserve = nullptr;
     int32_t ringBase = 0;
     int32_t writeBlockIndex = 0;
     int32_t writePosition = 0;

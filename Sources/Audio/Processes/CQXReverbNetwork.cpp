@@ -71,11 +71,11 @@ CQXReverbParams heldParams(const CQXReverbParams& given)
 CQXReverbNetwork::CQXReverbNetwork()
 {
     const uintptr_t at = reinterpret_cast<uintptr_t>(groupStorage);
-    const uintptr_t align = alignof(CLaneGroup);
+    const uintptr_t align = alignof(CQXReverbLaneGroup);
     unsigned char* first = groupStorage + ((align - at % align) % align);
-    groups = reinterpret_cast<CLaneGroup*>(first);
+    groups = reinterpret_cast<CQXReverbLaneGroup*>(first);
     for (int g = 0; g < MaxPairCount; ++g)
-        new (first + g * sizeof(CLaneGroup)) CLaneGroup();
+        new (first + g * sizeof(CQXReverbLaneGroup)) CQXReverbLaneGroup();
 }
 
 int CQXReverbNetwork::ringReach(double rate)
@@ -89,16 +89,25 @@ int CQXReverbNetwork::ringReach(double rate)
     return std::max(32, int(std::ceil(longest)) + 1);
 }
 
+int CQXReverbNetwork::getHeldRingBlocks() const
+{
+    int held = ringReserve.getCount();
+    for (int i = 0; i < operators.getItemCount(); ++i)
+        held += operators[i].getTakenBlockCount();
+    return held;
+}
+
 void CQXReverbNetwork::reserve(double rate, CDSPBlockManager* manager, bool withBlocks)
 {
     // The worker's blocks and a waiting update belong to the old operators.
     grower.stop();
     hasPending = false;
     pendingChanged = 0;
-    const int oldBlockLength = operators.getItemCount() > 0 ? operators[0].getBlockLength() : 0;
+    const int oldBlockSamples = operators.getItemCount() > 0 ? operators[0].getBlockSamples() : 0;
     CDSPBlockManager* oldManager = operators.getItemCount() > 0 ? operators[0].getBlockManager() : nullptr;
     lanesValid = false;
     operators.setItemCount(0);
+    ringReserve.releaseAll();
     activeCount = 0;
     growing = false;
     reserveDeferred = !withBlocks;
@@ -108,22 +117,30 @@ void CQXReverbNetwork::reserve(double rate, CDSPBlockManager* manager, bool with
         return;
     reach = ringReach(rate);
     const int blockLength = roundToSamples(rate * 2000.0 / 44100.0);
+    const int laneBlockLength = std::max(blockLength, 1);
+    const int guard = CDSPModDelay::guardFor(laneBlockLength);
     // Blocks of another length would lie unused on the manager's list for
     // the instance's life (the set-up pass at the default rate reserves a
     // whole network's worth before the host's rate is known).
-    if (oldManager && CDSPBlockManager::sizeClassOf(oldBlockLength) != CDSPBlockManager::sizeClassOf(blockLength))
-        oldManager->freeListedBlocks(oldBlockLength);
+    if (oldManager &&
+        CDSPBlockManager::sizeClassOf(oldBlockSamples) != CDSPBlockManager::sizeClassOf(laneBlockLength + guard))
+        oldManager->freeListedBlocks(oldBlockSamples);
     const int fadeLength = roundToSamples(rate * 0.01);
     operators.setItemCount(2 * MaxPairCount);
     growing = growthAsked;
-    // Without a worker every ring is reserved for its reach.
+    // Without a worker every ring is reserved for its reach. Growing
+    // rings share one reserve, which holds what the operators in use can
+    // take at once, never more than every ring at its reach.
     if (growing) {
-        const int mostBlocks = CDSPModDelay::blocksForDelay(reach, std::max(blockLength, 1));
-        growing = grower.start(manager, blockLength, 2 * MaxPairCount, mostBlocks);
+        const int mostBlocks = CDSPModDelay::blocksForDelay(reach, laneBlockLength);
+        ringReserve.reserveRoom(2 * MaxPairCount * mostBlocks);
+        growing = grower.start(manager, laneBlockLength + guard, 1, 2 * MaxPairCount * mostBlocks);
     }
     for (int i = 0; i < 2 * MaxPairCount; ++i) {
-        operators[i].init(manager, blockLength, fadeLength, false, 0);
-        // Growing rings get room for the reach; update() gives them blocks.
+        // Guarded, so a lane's step is one span wherever it starts.
+        operators[i].init(manager, blockLength, fadeLength, false, 0, true);
+        // Growing rings get room for the reach; update() fills the shared
+        // reserve, and apply() has the operators in use share it.
         if (growing)
             operators[i].reserveRoom(reach);
         else
@@ -194,25 +211,31 @@ bool CQXReverbNetwork::holdRingsFor(const CQXReverbParams& params, bool mayTake)
     int32_t outputDelay[2 * MaxPairCount];
     int32_t loopDelay[2 * MaxPairCount];
     computeDelays(params, pairs, outputDelay, loopDelay);
-    // Delays in force, fading or queued were all held when they were set,
-    // so the new ones are all a ring must add.
-    int more[2 * MaxPairCount] = {};
-    bool lacking = false;
+    // A ring in use may come to fill every entry that its delays in force,
+    // fading or queued, and the new ones ask for; the reserve must hold
+    // what the rings in use can still take. Operators out of use keep what
+    // they took; those taken back into use start again and give theirs back.
+    int more = -ringReserve.getCount();
     for (int i = 0; i < 2 * pairs; ++i) {
         const CModQXReverbDelay& op = operators[i];
-        more[i] = std::max(0, op.blocksForDelay(std::max(outputDelay[i], loopDelay[i])) - op.getReservedBlockCount());
-        lacking = lacking || more[i] > 0;
+        const int longest = op.blocksForDelay(std::max(outputDelay[i], loopDelay[i]));
+        const int entries = i < activeCount ? std::max(op.getBlockCount(), longest) : longest;
+        more += entries - op.getTakenBlockCount();
     }
-    if (!lacking)
+    if (more <= 0)
         return true;
     if (mayTake || mayTakeMemory) {
-        for (int i = 0; i < 2 * pairs; ++i)
-            if (more[i] > 0)
-                operators[i].holdBlocks(operators[i].getReservedBlockCount() + more[i]);
+        const int samples = operators[0].getBlockSamples();
+        for (int k = 0; k < more; ++k) {
+            const dspblk block = blockManager->allocateBlock(samples);
+            CDSPModDelay::touchPages(block, samples, 0.0);
+            if (!ringReserve.push(block))
+                block.release();
+        }
         return true;
     }
     // Busy with an earlier request: asked again once that one is taken over.
-    if (!grower.request(more))
+    if (!grower.request(&more))
         return false;
     if (!growthWaits)
         return false;
@@ -225,13 +248,12 @@ bool CQXReverbNetwork::adoptGrownBlocks()
 {
     if (!grower.isReady())
         return false;
-    for (int i = 0; i < operators.getItemCount(); ++i)
-        for (int k = 0; k < grower.requestedFor(i); ++k) {
-            const dspblk block = grower.takeBlock(i, k);
-            // Never without room: requests stay within the reach.
-            if (!operators[i].adoptBlock(block))
-                block.release();
-        }
+    for (int k = 0; k < grower.requestedFor(0); ++k) {
+        const dspblk block = grower.takeBlock(0, k);
+        // Never without room: requests stay within every ring's reach.
+        if (!ringReserve.push(block))
+            block.release();
+    }
     grower.handedOver();
     return true;
 }
@@ -243,9 +265,18 @@ void CQXReverbNetwork::apply(const CQXReverbParams& params, uint32_t changed, bo
     // reserved.
     const int pairs = std::clamp(roundToSamples(params[P::OpCount]), 1, MaxPairCount);
     pairCount = pairs;
-    // An operator taken back into use starts as a new one would.
-    for (int i = activeCount; i < 2 * pairs; ++i)
+    // An operator taken back into use starts as a new one would. Growing
+    // rings in use share the reserve; one leaving use gives its blocks back
+    // now (it would start again anyway) and stops sharing, so it holds none.
+    for (int i = activeCount; i < 2 * pairs; ++i) {
+        if (growing)
+            operators[i].shareReserve(&ringReserve);
         operators[i].restart();
+    }
+    for (int i = 2 * pairs; growing && i < activeCount; ++i) {
+        operators[i].restart();
+        operators[i].shareReserve(nullptr);
+    }
     activeCount = 2 * pairs;
 
     int32_t outputDelay[2 * MaxPairCount];
@@ -477,13 +508,6 @@ void CQXReverbNetwork::sumAtRest(const int* ops, int opCount, double* out, int c
     }
 }
 
-namespace {
-
-// What lanes without an operator read.
-const double Silence[CDSPModDelay::MarginSampleCount] = {};
-
-} // namespace
-
 void CQXReverbNetwork::buildLanes(const bool* atRest)
 {
     const int width = loopKernel->lanes;
@@ -491,9 +515,8 @@ void CQXReverbNetwork::buildLanes(const bool* atRest)
     groupCount = 0;
     for (int pair = 0; pair < pairs;) {
         // The next pairs with an operator at rest, a pair to two lanes.
-        CLaneGroup& group = groups[groupCount];
-        CQDLAXLoopLanes& lanes = group.lanes;
-        int index[CQDLAXLoopLanes::MaxLanes];
+        CQXReverbLaneGroup& group = groups[groupCount];
+        int index[CQDLAXLoopLanes::MaxLanes] = {};
         int used = 0;
         for (; pair < pairs && used < width; ++pair) {
             if (!atRest[2 * pair] && !atRest[2 * pair + 1])
@@ -506,56 +529,18 @@ void CQXReverbNetwork::buildLanes(const bool* atRest)
         }
         if (used == 0)
             break;
-        group.liveCount = 0;
-        for (int j = 0; j < width; ++j) {
-            CModQXReverbDelay* op = j < used ? group.ops[j] : nullptr;
-            group.ops[j] = op;
-            // Spans are looked up when first used (room 0).
-            group.writeRoom[j] = group.tapRoom[j] = 0;
-            group.written[j] = 0;
-            group.liveMask[j] = op ? -1 : 0;
-            if (!op) {
-                group.writeRoom[j] = group.tapRoom[j] = INT32_MAX;
-                // Zero coefficients keep the lane at zero.
-                lanes.gain[j] = lanes.a[j] = lanes.b[j] = lanes.lowPass[j] = lanes.highPass[j] = 0.0;
-                lanes.line[j] = laneScratch;
-                lanes.tap[j] = Silence;
-                continue;
-            }
-            // The line's fill value never comes from the input at rest.
-            op->startRun(Silence);
-            lanes.gain[j] = op->getFeedbackTap().gain;
-            lanes.a[j] = op->a;
-            lanes.b[j] = op->b;
-            lanes.lowPass[j] = op->lowPassState;
-            lanes.highPass[j] = op->highPassState;
-            group.live[group.liveCount] = int8_t(j);
-            group.opIndex[group.liveCount] = uint8_t(index[j]);
-            ++group.liveCount;
-            outRoom[index[j]] = 0;
-            expectedCounter[index[j]] = op->getWriteCounter();
+        for (int j = used; j < width; ++j)
+            group.ops[j] = nullptr;
+        group.assign(group.ops, index, width, laneScratch);
+        for (int k = 0; k < group.liveCount; ++k) {
+            const int i = group.opIndex[k];
+            outRoom[i] = 0;
+            expectedCounter[i] = operators[i].getWriteCounter();
         }
         ++groupCount;
     }
     std::memcpy(restPattern, atRest, sizeof(restPattern));
     lanesValid = true;
-}
-
-void CQXReverbNetwork::refreshLanes(CLaneGroup& group)
-{
-    CQDLAXLoopLanes& lanes = group.lanes;
-    for (int k = 0; k < group.liveCount; ++k) {
-        const int j = group.live[k];
-        if (group.writeRoom[j] != 0 && group.tapRoom[j] != 0)
-            continue;
-        CModQXReverbDelay* op = group.ops[j];
-        op->advance(group.written[j]);
-        group.written[j] = 0;
-        if (group.writeRoom[j] == 0)
-            lanes.line[j] = op->writeSpan(group.writeRoom[j]);
-        if (group.tapRoom[j] == 0)
-            lanes.tap[j] = op->readSpan(op->getFeedbackTap().delay, group.tapRoom[j]);
-    }
 }
 
 void CQXReverbNetwork::runLoopsAtRest(const double* mixLeft, const double* mixRight, int count)
@@ -565,44 +550,13 @@ void CQXReverbNetwork::runLoopsAtRest(const double* mixLeft, const double* mixRi
         mixed[2 * i] = mixLeft[i];
         mixed[2 * i + 1] = mixRight[i];
     }
-    const int width = loopKernel->lanes;
     for (int g = 0; g < groupCount; ++g) {
-        CLaneGroup& group = groups[g];
-        CQDLAXLoopLanes& lanes = group.lanes;
-        // Steps that stay within every lane's write and tap blocks; a lane's
-        // place is looked up again only when its block runs out.
-        for (int done = 0; done < count;) {
-            int least = INT32_MAX;
-            for (int j = 0; j < width; ++j)
-                least = std::min({least, group.writeRoom[j], group.tapRoom[j]});
-            if (least == 0) {
-                refreshLanes(group);
-                least = INT32_MAX;
-                for (int j = 0; j < width; ++j)
-                    least = std::min({least, group.writeRoom[j], group.tapRoom[j]});
-            }
-            const int step = std::min(count - done, least);
-            loopKernel->run(lanes, mixed + 2 * done, step);
-            done += step;
-            for (int j = 0; j < width; ++j) {
-                const int32_t s = step & group.liveMask[j];
-                lanes.line[j] += s;
-                lanes.tap[j] += s;
-                group.writeRoom[j] -= s;
-                group.tapRoom[j] -= s;
-                group.written[j] += s;
-            }
-        }
+        CQXReverbLaneGroup& group = groups[g];
+        group.run(*loopKernel, mixed, count);
         // The operators show their place and filter state after every run.
-        for (int k = 0; k < group.liveCount; ++k) {
-            const int j = group.live[k];
-            CModQXReverbDelay* op = group.ops[j];
-            op->advance(group.written[j]);
-            group.written[j] = 0;
-            op->lowPassState = lanes.lowPass[j];
-            op->highPassState = lanes.highPass[j];
-            expectedCounter[group.opIndex[k]] = op->getWriteCounter();
-        }
+        group.finish();
+        for (int k = 0; k < group.liveCount; ++k)
+            expectedCounter[group.opIndex[k]] = operators[group.opIndex[k]].getWriteCounter();
     }
 }
 

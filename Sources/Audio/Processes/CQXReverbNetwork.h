@@ -8,14 +8,16 @@
 // parameters can ask for, each with a ring for the longest delay they can
 // reach, so no later update or block takes memory; one that is not to
 // reserve (a set-up pass before the host's rate is known) leaves that to the
-// next reconfiguration. With ring growth on, the rings hold only the blocks
-// the settings in use need: an update that needs more, where memory may not
-// be taken, waits for a worker to make them and comes into force at the
-// first block after they are ready.
+// next reconfiguration. With ring growth on, the rings share one reserve
+// that holds only the blocks the operators in use can take at once: an
+// update that needs more, where memory may not be taken, waits for a worker
+// to make them and comes into force at the first block after they are
+// ready.
 #include <cstdint>
 
 #include "Audio/DSP/CDSPBlockManager.h"
 #include "Audio/Processes/CModQXReverbDelay.h"
+#include "Audio/Processes/CQXReverbLaneGroup.h"
 #include "Audio/Processes/CQXReverbRingGrower.h"
 #include "Audio/DSP/QDLAXLoopKernels.h"
 #include "Core/CArray.h"
@@ -142,6 +144,9 @@ public:
     int getOperatorCount() const { return activeCount; }
     // Samples of delay every ring holds at this rate.
     static int ringReach(double sampleRate);
+    // Ring blocks the network holds now: in the rings and, with ring growth,
+    // in the reserve they share.
+    int getHeldRingBlocks() const;
     // For looking at; changes to an operator go through update() or clear(),
     // which drop the lanes kept for operators at rest.
     CModQXReverbDelay& getOperator(int index) { return operators[index]; }
@@ -153,6 +158,7 @@ private:
     // Samples run as one step: at most the delay lines' margin, so a step's
     // writes never reach what its output reads.
     static constexpr int MaxStep = CDSPModDelay::MarginSampleCount;
+    static_assert(MaxStep <= CQXReverbLaneGroup::MaxRun);
 
     // The parameters' output and loop delay of every operator of `pairs`.
     void computeDelays(const CQXReverbParams& params, int pairs, int32_t* outputDelay, int32_t* loopDelay) const;
@@ -180,37 +186,15 @@ private:
     // worker to make them); without withBlocks, no operator at all.
     void reserve(double rate, CDSPBlockManager* manager, bool withBlocks);
 
-    // The lanes of operators at rest, kept from block to block while the
-    // same operators stay at rest and nothing else touches them: the line,
-    // tap and output spans with their rooms, the coefficients and the
-    // filter state (written back to the operator after every run, so the
-    // operator always shows it). A room of 0 means look the span up again.
-    struct CLaneGroup {
-        CQDLAXLoopLanes lanes;
-        CModQXReverbDelay* ops[CQDLAXLoopLanes::MaxLanes];
-        int32_t writeRoom[CQDLAXLoopLanes::MaxLanes];  // lanes without an operator: no limit
-        int32_t tapRoom[CQDLAXLoopLanes::MaxLanes];
-        // Samples written since the operator's write position last moved
-        // on, and -1 for lanes with an operator (0 for the others), so the
-        // step's bookkeeping runs over every lane without a branch.
-        int32_t written[CQDLAXLoopLanes::MaxLanes];
-        int32_t liveMask[CQDLAXLoopLanes::MaxLanes];
-        int8_t live[CQDLAXLoopLanes::MaxLanes];  // lanes with an operator
-        uint8_t opIndex[CQDLAXLoopLanes::MaxLanes];
-        int32_t liveCount;
-    };
     // Groups the operators at rest into lanes, as the kernel's width allows.
     void buildLanes(const bool* atRest);
-    // Moves the group's operators on by what their lanes wrote, and looks
-    // up the spans whose blocks ran out.
-    static void refreshLanes(CLaneGroup& group);
 
     // Groups' lanes for the operators marked in restPattern; valid while
     // lanesValid. update(), clear(), reserve() and a new kernel drop them.
     // In groupStorage, placed on a cache line (the kernels load the lanes'
     // values aligned, and the network's own storage may not be).
-    CLaneGroup* groups = nullptr;
-    unsigned char groupStorage[sizeof(CLaneGroup) * MaxPairCount + alignof(CLaneGroup)];
+    CQXReverbLaneGroup* groups = nullptr;
+    unsigned char groupStorage[sizeof(CQXReverbLaneGroup) * MaxPairCount + alignof(CQXReverbLaneGroup)];
     int32_t groupCount = 0;
     bool lanesValid = false;
     bool restPattern[2 * MaxPairCount] = {};
@@ -229,6 +213,9 @@ private:
     int32_t reach = 0;        // ringReach(sampleRate)
     int32_t activeCount = 0;  // operators in use, 2 * pairCount after an update
     bool reserveDeferred = false;
+    // The blocks growing rings share; declared before the operators, which
+    // hand theirs back to it when they go.
+    CDSPRingReserve ringReserve;
     // Operator 2k + c is pair k, channel c. Declared before the gains, so
     // the gains go first.
     CStructArray<CModQXReverbDelay, 32> operators;

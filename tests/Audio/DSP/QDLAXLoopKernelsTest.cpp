@@ -9,20 +9,11 @@
 #include <random>
 #include <vector>
 
+#include "Audio/LoopKernelSupport.h"
+
 using namespace ziq;
 
 namespace {
-
-// Every kernel this processor runs; the baseline one always.
-std::vector<const CQDLAXLoopKernel*> runnableKernels()
-{
-    std::vector<const CQDLAXLoopKernel*> kernels{&QDLAXLoop_sse2};
-    if (QDLAX_hasAvx())
-        kernels.push_back(&QDLAXLoop_avx);
-    if (QDLAX_hasAvx512())
-        kernels.push_back(&QDLAXLoop_avx512);
-    return kernels;
-}
 
 bool sameBits(double x, double y)
 {
@@ -56,7 +47,7 @@ TEST(QDLAXLoopKernels, LanesGiveThePlainLoopsBits)
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> value(-1.0, 1.0);
     std::uniform_real_distribution<double> coefficient(0.0, 1.0);
-    for (const CQDLAXLoopKernel* kernel : runnableKernels()) {
+    for (const CQDLAXLoopKernel* kernel : ziqtest::unfusedLoopKernels()) {
         SCOPED_TRACE(kernel->name);
         for (int round = 0; round < 20; ++round) {
             const int count = 1 + int(rng() % 300);
@@ -105,7 +96,7 @@ TEST(QDLAXLoopKernels, SumGivesTheBitsOfOnePassPerSource)
 {
     std::mt19937 rng(3);
     std::uniform_real_distribution<double> value(-1.0, 1.0);
-    for (const CQDLAXLoopKernel* kernel : runnableKernels()) {
+    for (const CQDLAXLoopKernel* kernel : ziqtest::unfusedLoopKernels()) {
         SCOPED_TRACE(kernel->name);
         for (int count : {0, 1, 3, 7, 8, 15, 16, 17, 33, 256}) {
             for (int sources : {1, 2, 24, 60}) {

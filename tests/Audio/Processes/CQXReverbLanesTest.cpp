@@ -13,6 +13,7 @@
 
 #include "Audio/DSP/CQDLAXContext.h"
 #include "Audio/Processes/CQXReverbNetwork.h"
+#include "Audio/LoopKernelSupport.h"
 
 using namespace ziq;
 using P = CQXReverbParams;
@@ -20,16 +21,6 @@ using P = CQXReverbParams;
 namespace {
 
 constexpr uint32_t AllChanged = (uint32_t(1) << P::Count) - 1;
-
-std::vector<const CQDLAXLoopKernel*> runnableKernels()
-{
-    std::vector<const CQDLAXLoopKernel*> kernels{&QDLAXLoop_sse2};
-    if (QDLAX_hasAvx())
-        kernels.push_back(&QDLAXLoop_avx);
-    if (QDLAX_hasAvx512())
-        kernels.push_back(&QDLAXLoop_avx512);
-    return kernels;
-}
 
 CQXReverbParams randomParams(std::mt19937& rng)
 {
@@ -131,7 +122,7 @@ void runSideBySide(const CQDLAXLoopKernel* kernel, Agree agree)
 // at rest and not, fades) to the bit.
 TEST(CQXReverbLanes, LanesGiveTheBitsOfOperatorsRunAlone)
 {
-    for (const CQDLAXLoopKernel* kernel : runnableKernels()) {
+    for (const CQDLAXLoopKernel* kernel : ziqtest::unfusedLoopKernels()) {
         SCOPED_TRACE(kernel->name);
         runSideBySide(kernel, [](const double* x, const double* y, int n) {
             ASSERT_TRUE(sameBits(x, y, n));
@@ -176,7 +167,7 @@ TEST(CQXReverbLanes, KeptLanesFollowEveryChangeBetweenBlocks)
 {
     CQDLAXContext context;
     CDSPBlockManager* manager = context.getBlockManager(0);
-    const std::vector<const CQDLAXLoopKernel*> kernels = runnableKernels();
+    const std::vector<const CQDLAXLoopKernel*> kernels = ziqtest::unfusedLoopKernels();
     CQXReverbParams p = CQXReverbParams::productDefaults();
     CQXReverbNetwork lanes, alone;
     lanes.setLoopKernel(kernels.back());
