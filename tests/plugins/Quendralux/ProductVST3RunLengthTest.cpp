@@ -19,8 +19,6 @@ namespace ziqtest {
 
 namespace {
 
-using ProductVST3RunLength = ProductVST3;
-
 // A started stereo instance whose host declared `maxFrames`.
 struct RunLengthInstance {
     ziq::CAudioWrapperVST3* fx = nullptr;
@@ -51,10 +49,15 @@ struct RunLengthInstance {
     }
     RunLengthInstance(const RunLengthInstance&) = delete;
     RunLengthInstance& operator=(const RunLengthInstance&) = delete;
+};
 
+} // namespace
+
+class ProductVST3RunLength : public ProductVST3 {
+protected:
     // One block of `frames` frames of a fixed tone starting at `at`; the
     // output lands in outs. The count of allocations is returned.
-    int run(int frames, int64_t at, std::vector<std::vector<float>>& outs)
+    int run(RunLengthInstance& instance, int frames, int64_t at, std::vector<std::vector<float>>& outs)
     {
         ins.assign(2, std::vector<float>(size_t(frames)));
         outs.assign(2, std::vector<float>(size_t(frames)));
@@ -67,22 +70,15 @@ struct RunLengthInstance {
         inBus.numChannels = outBus.numChannels = 2;
         inBus.channelBuffers32 = inPtrs;
         outBus.channelBuffers32 = outPtrs;
-        ProcessData data{};
-        data.processMode = mode;
-        data.symbolicSampleSize = kSample32;
-        data.numSamples = frames;
-        data.numInputs = data.numOutputs = 1;
-        data.inputs = &inBus;
-        data.outputs = &outBus;
+        ProcessData data = blockOver(&inBus, outBus, frames);
+        data.processMode = instance.mode;
         AllocationCounter counter;
-        EXPECT_EQ(fx->process(data), kResultOk);
+        EXPECT_EQ(instance.fx->process(data), kResultOk);
         return counter.allocations();
     }
 
     std::vector<std::vector<float>> ins;
 };
-
-} // namespace
 
 TEST_F(ProductVST3RunLength, ShortHostBlocksStockFewerBlocksAndNoLengthAllocates)
 {
@@ -125,7 +121,7 @@ TEST_F(ProductVST3RunLength, ShortHostBlocksStockFewerBlocksAndNoLengthAllocates
         bool finite = true;
         double peak = 0;
         for (const int n : lengths) {
-            const int now = instance.run(n, at, outs);
+            const int now = run(instance, n, at, outs);
             if (now && !firstLength)
                 firstLength = n;
             allocations += now;
@@ -153,7 +149,7 @@ TEST_F(ProductVST3RunLength, TheDeclaredLengthLeavesTheOutputAlone)
         int64_t at = 0;
         for (int b = 0; b < 200; ++b) {
             const int n = 1 + (b * 37) % 128;
-            instance.run(n, at, outs);
+            run(instance, n, at, outs);
             at += n;
             for (int c = 0; c < 2; ++c)
                 rendered[k].insert(rendered[k].end(), outs[size_t(c)].begin(), outs[size_t(c)].end());
