@@ -22,6 +22,13 @@ public:
     // into runs of any length up to it.
     static constexpr int MaxSubBlock = 512;
 
+    // The longest run for a host's declared block maximum: at most
+    // MaxSubBlock, at least one sample.
+    static int runLengthFor(int hostMaxBlock)
+    {
+        return hostMaxBlock < 1 ? 1 : hostMaxBlock < MaxSubBlock ? hostMaxBlock : MaxSubBlock;
+    }
+
     // Held around every write of isProcessing and sampleRate and around the
     // parameter hand-over; its sections never wait for anything else.
     CPlatSpinLock spinLock;
@@ -39,6 +46,10 @@ public:
     // The host renders offline: nothing runs in real time, so a process may
     // wait for its own worker before the block that needs its work.
     std::atomic<bool> isOffline{false};
+    // Longest run the core cuts host blocks into, set off the audio thread
+    // before the set-up passes: blocks are stocked for runs up to it only,
+    // and a longer host block is cut into runs of at most this.
+    std::atomic<int32_t> maxRunLength{MaxSubBlock};
 
     // Process-wide seed, set when the module is loaded; each module that
     // needs a seed of its own takes one with takeSeed.

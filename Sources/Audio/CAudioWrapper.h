@@ -189,6 +189,9 @@ public:
     void startProcessing();
     void finishProcessing();
     void updateSampleRate(double rate);
+    // The longest block the host says it will hand over (frames); taken at
+    // the next start of processing, which stocks blocks for runs up to it.
+    void setHostMaxBlockLength(int frames);
     void updateHostBPM(double bpm);
     void updateIsHostRecording(bool recording);
     void enableBypass();
@@ -267,6 +270,8 @@ public:
     bool isHostNotifyEnabled = false;
     bool isLatencyRead = false;
     int hostOversamplingMode = 0;
+    // The run length the host's declared maximum allows (see maxRunLength).
+    int32_t hostRunLength = MaxSubBlock;
     bool isHostOffline = false;
     double hostBPM = -1.0;
     bool isHostRecording = false;

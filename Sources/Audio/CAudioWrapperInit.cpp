@@ -280,6 +280,7 @@ void CAudioWrapper::postInit()
     startProcessing();
     finishProcessing();
     audioEnv->isProvisionalSetUp = false;
+    audioEnv->maxRunLength = hostRunLength;
     isHostNotifyEnabled = true;
 }
 

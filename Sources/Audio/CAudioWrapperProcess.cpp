@@ -163,9 +163,9 @@ void CAudioWrapper::readInputChannels(void** buffers, int channels, bool is64, b
                                       int firstPortChannel, int done, int length)
 {
     for (int c = 0; c < channels && firstPortChannel + c < CAudioProcessPortData::MaxBlocks; ++c) {
-        // Always the largest sub-block's size: one free list serves every
-        // sub-block length.
-        dspblk block = blockManager->allocateBlock(MaxSubBlock);
+        // Always the longest run's size: one free list serves every run
+        // length.
+        dspblk block = blockManager->allocateBlock(audioEnv->maxRunLength.load(std::memory_order_relaxed));
         double* to = block.getData();
         void* buffer = buffers ? buffers[interleaved ? 0 : c] : nullptr;
         if (!buffer)
@@ -248,10 +248,13 @@ void CAudioWrapper::performProcess(void** inputs, void** outputs, int count)
             if (extEvents[i].sampleOffset >= count)
                 extEvents[i].sampleOffset = count - 1;
     prepareExtEvents();
+    // Blocks are stocked for runs up to this only: a host block longer than
+    // the host declared is cut into as many more runs.
+    int const maxRun = audioEnv->maxRunLength.load(std::memory_order_relaxed);
     bool first = true;
     int done = 0;
     for (int remaining = count; remaining > 0;) {
-        int length = remaining < MaxSubBlock ? remaining : MaxSubBlock;
+        int length = remaining < maxRun ? remaining : maxRun;
         bool const applied = handleExtEvents(length);
         if (applied || first)
             processEnv.paramCollector->distributeEvents();
@@ -299,20 +302,39 @@ void CAudioWrapper::reserveBlocks()
     // on the free list, so that the first host blocks find them there.
     dspblk held[MaxOutputChannels + MaxSidechainChannels];
     for (dspblk& block : held)
-        block = blockManager->allocateBlock(MaxSubBlock);
+        block = blockManager->allocateBlock(audioEnv->maxRunLength.load(std::memory_order_relaxed));
     for (dspblk& block : held)
         block.release();
 }
+
+namespace {
+
+// Samples of one block size class: the runs of the first set-up.
+int constexpr RunClassSamples = CDSPBlockManager::ClassBytes / int(sizeof(double));
+// Samples of the passes at every class up to the longest run.
+int constexpr PrimedSamples = (CAudioEnv::MaxSubBlock / RunClassSamples + 1) * CAudioEnv::MaxSubBlock / 2;
+
+} // namespace
 
 void CAudioWrapper::primeSubBlockLengths()
 {
     // Longest first: a pass at one length also leaves blocks of the shorter
     // classes that the graph takes along the way.
-    int constexpr classSamples = CDSPBlockManager::ClassBytes / int(sizeof(double));
     // Stocking is not playing: the song position stays where it was.
     double const songTime = audioEnv->songTime;
-    for (int length = MaxSubBlock; length > 0; length -= classSamples)
+    int const limit = audioEnv->maxRunLength.load();
+    int primed = 0;
+    for (int length = limit; length > 0; length -= RunClassSamples) {
         runSilentPass(length);
+        primed += length;
+    }
+    // As many samples whatever the limit: what runs on through the passes
+    // (the noise generators) meets the first host block as it always did.
+    while (primed < PrimedSamples) {
+        int const length = PrimedSamples - primed < limit ? PrimedSamples - primed : limit;
+        runSilentPass(length);
+        primed += length;
+    }
     audioEnv->songTime = songTime;
     // Nothing of the passes sounds later.
     modMain->clear();
@@ -327,6 +349,9 @@ void CAudioWrapper::startProcessing()
             return;
         audioEnv->isProcessing = true;
     }
+    // The first set-up, before any host has spoken, stocks the shortest
+    // runs only: a host's own start stocks up to the maximum it declares.
+    audioEnv->maxRunLength = audioEnv->isProvisionalSetUp ? RunClassSamples : hostRunLength;
     reserveBlocks();
     interfaceBase->startViz(CAudioEditorLink::AllEditors);
     if (!isVizAlwaysActive)
@@ -376,6 +401,11 @@ void CAudioWrapper::updateSampleRate(double rate)
         isIOConfigChanged = true;
     }
     interfaceBase->updateSampleRate(CAudioEditorLink::AllEditors);
+}
+
+void CAudioWrapper::setHostMaxBlockLength(int frames)
+{
+    hostRunLength = CAudioEnv::runLengthFor(frames);
 }
 
 void CAudioWrapper::updateHostBPM(double bpm)

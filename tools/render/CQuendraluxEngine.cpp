@@ -145,6 +145,7 @@ std::string CQuendraluxEngine::prepare(double sampleRate, int maxBlockFrames, in
     // A mono input feeds both sides.
     CAudioWrapper& core = instance->core;
     core.updateSampleRate(sampleRate);
+    core.setHostMaxBlockLength(maxBlockFrames);
     core.setHostChannelCounts(2, 0, 2);
     core.setSampleFormats(true, false);
     // A render is offline: the reverb waits for its longer rings, so that

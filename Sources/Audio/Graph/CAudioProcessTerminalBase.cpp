@@ -152,7 +152,9 @@ void CAudioProcessTerminalBase::reserveMixBlocks()
     for (int i = 0; i < modules.getItemCount(); ++i)
         // The outgoing module's blocks and the mix's, beside the new ones.
         perClass += 2 * modules[i].module->outputCount + 1;
-    const int longest = blockLength > CAudioEnv::MaxSubBlock ? blockLength : CAudioEnv::MaxSubBlock;
+    // Runs never pass the core's limit for the host's declared maximum.
+    const int limit = env && env->audioEnv ? int(env->audioEnv->maxRunLength) : CAudioEnv::MaxSubBlock;
+    const int longest = blockLength > limit ? blockLength : limit;
     const int lastClass = CDSPBlockManager::sizeClassOf(longest);
     const int classes = (lastClass < CDSPBlockManager::ClassCount ? lastClass : CDSPBlockManager::ClassCount - 1) + 1;
     if (perClass <= mixPerClass && classes <= mixClasses)
@@ -685,6 +687,10 @@ void CAudioProcessTerminalBase::update()
 void CAudioProcessTerminalBase::clear()
 {
     CAudioProcessBase::clear();
+    // The core's set-up ends with a clear: a longer run limit than the
+    // blocks were stocked for gets its classes now, off the audio thread.
+    if (mixPerClass > 0 && env && env->audioEnv && env->audioEnv->isSettingUp)
+        reserveMixBlocks();
     clearInternalEvents();
     for (int i = 0; i < modules.getItemCount(); ++i)
         modules[i].module->clear();

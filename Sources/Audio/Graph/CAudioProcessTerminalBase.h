@@ -129,8 +129,8 @@ protected:
     // the mixes, so no parameter change takes memory on the audio thread.
     void reserveForCrossfades();
     // The mixes' blocks are the terminal's own, for every size class a run
-    // can take (up to the longest the core gives, or the run in force when
-    // longer). While a fade runs, the run's class of them goes onto the
+    // can take (up to the core's run limit for the host's declared block
+    // length, or the run in force when longer). While a fade runs, the run's class of them goes onto the
     // manager's list for the modules and the mix to take, and as many come
     // back when the mix is done: other processes, and the core's passes that
     // stock the graph at every run length, never use them up.

@@ -337,6 +337,7 @@ tresult CAudioWrapperVST3::setupProcessing(ProcessSetup& setup)
         || canProcessSampleSize(setup.symbolicSampleSize) != kResultOk)
         return kResultFalse;
     updateSampleRate(setup.sampleRate);
+    setHostMaxBlockLength(setup.maxSamplesPerBlock);
     setOffline(setup.processMode == kOffline);
     applyBusLayout();
     processSetup = setup;
