@@ -606,7 +606,8 @@ TEST_F(ProductEditorView, TheElevenKnobsShowTheirParametersInsideTheirPanels)
 
 // Hovering a knob shows its scale: the labels' backdrop is centred on the
 // knob's body, and each of the seven texts, from the parameter's minimum
-// to its maximum, can be seen whole where its label sits.
+// to its maximum, can be seen where its label sits (cut, if at all, only
+// by the window's edge).
 TEST_F(ProductEditorView, EachKnobsScaleShowsItsRangeAroundTheKnob)
 {
     CAudioWrapperVST3Editor* view = openView(&frame);
