@@ -417,9 +417,11 @@ TEST_F(EditorHostTool, TypingIntoTheTimeReadOutByKeysAndByTheOnScreenKeyboard)
         ASSERT_TRUE(ziqtest::pngDecode(std::vector<uint8_t>(bytes.begin(), bytes.end()), pictures[i]));
         ASSERT_EQ(pictures[i].width, 798);
     }
+    // Only the rows of the read-out's digits: the pointer left over the knob
+    // shows its scale labels and ring just above them.
     auto const changed = [&](ziqtest::PngPicture const& p, ziqtest::PngPicture const& q) {
         int n = 0;
-        for (int y = 99; y < 114; ++y)
+        for (int y = 105; y < 114; ++y)
             for (int x = 164; x < 216; ++x)
                 n += std::memcmp(p.pixel(x, y), q.pixel(x, y), 3) != 0;
         return n;

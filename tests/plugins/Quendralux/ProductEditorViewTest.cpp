@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "ProductVST3Fixture.h"
 #include "UI/Controls/CButton.h"
 #include "UI/Controls/CKnob.h"
+#include "UI/Controls/CKnobLabels.h"
 #include "UI/Controls/CReadOut.h"
 #include "UI/Controls/CWinErrorMessage.h"
 #include "UI/Graphics/CSectorMap.h"
@@ -544,7 +546,8 @@ TEST_F(ProductEditorView, TheElevenKnobsShowTheirParametersInsideTheirPanels)
         CArray<CView*, 32> const& scale = knob->labels.get()->labels;
         ASSERT_EQ(scale.getItemCount(), 7);
         for (int i = 0; i < 7; ++i) {
-            auto* label = dynamic_cast<CTextView*>(scale[i]);
+            ASSERT_NE(scale[i], nullptr) << i;
+            auto* label = dynamic_cast<CTextView*>(scale[i]->findObject(CString(".text")));
             ASSERT_NE(label, nullptr) << i;
             EXPECT_FALSE(label->getStringAttribute("title").isEmpty()) << i;
             EXPECT_EQ(narrow(label->getStringAttribute("font-name")), "shared::font.micro-sm") << i;
@@ -598,6 +601,56 @@ TEST_F(ProductEditorView, TheElevenKnobsShowTheirParametersInsideTheirPanels)
         CString const hint = root->findObject(CString("ui.main-window.") + k.path)->getStringAttribute("hint");
         EXPECT_FALSE(hint.isEmpty());
         EXPECT_EQ(narrow(status->editor->getParagraph(0)->text), narrow(hint));
+    }
+}
+
+// Hovering a knob shows its scale: the labels' backdrop is centred on the
+// knob's body, and each of the seven texts, from the parameter's minimum
+// to its maximum, can be seen where its label sits (cut, if at all, only
+// by the window's edge).
+TEST_F(ProductEditorView, EachKnobsScaleShowsItsRangeAroundTheKnob)
+{
+    CAudioWrapperVST3Editor* view = openView(&frame);
+    CObject* root = view->getEditorRoot();
+    drainLoop();
+    showFrame();
+    for (EditorViewKnob const& k : EditorViewKnobs) {
+        SCOPED_TRACE(k.path);
+        CKnob* knob = EditorViewKnobAt(root, k);
+        ASSERT_NE(knob, nullptr);
+        CKnobLabels* labels = knob->labels.get();
+        ASSERT_NE(labels, nullptr);
+        auto const [cx, cy] = EditorViewKnobCentre(knob);
+        CRectangle const area = labels->viewArea->totalRect;
+        EXPECT_NEAR(area.x + area.width / 2, cx, 1.0);
+        EXPECT_NEAR(area.y + area.height / 2, cy, 1.0);
+        CParamBridge const* bridge = knob->uiParam->getBridge();
+        ASSERT_NE(bridge, nullptr);
+        ASSERT_EQ(labels->labels.getItemCount(), 7);
+        std::set<std::string> texts;
+        for (int i = 0; i < 7; ++i) {
+            auto* text = dynamic_cast<CTextView*>(labels->labels[i]->findObject(CString(".text")));
+            ASSERT_NE(text, nullptr) << i;
+            // The text's box is wider than its label's place and centred on
+            // it; neither the knob nor the labels' backdrop cuts it, only
+            // the window's edge may.
+            CRectangle const place = labels->labels[i]->viewArea->totalRect;
+            CRectangle const box = text->viewArea->totalRect, seen = text->viewArea->clipRect;
+            EXPECT_GE(box.width, 30) << i;
+            EXPECT_NEAR(box.x + box.width / 2, place.x + place.width / 2, 1.0) << i;
+            EXPECT_NEAR(seen.height, box.height, 1e-9) << i;
+            EXPECT_GE(seen.width, place.width) << i;
+            if (box.x >= 0) {
+                EXPECT_NEAR(seen.width, box.width, 1e-9) << i;
+            }
+            texts.insert(narrow(text->getStringAttribute("title")));
+        }
+        EXPECT_EQ(texts.size(), 7u);
+        auto const titleOf = [&](int i) {
+            return narrow(labels->labels[i]->findObject(CString(".text"))->getStringAttribute("title"));
+        };
+        EXPECT_EQ(titleOf(0), narrow(bridge->convertAutomationToStringValue(0.0, 0, 2)));
+        EXPECT_EQ(titleOf(6), narrow(bridge->convertAutomationToStringValue(1.0, 0, 2)));
     }
 }
 
