@@ -118,7 +118,7 @@ void CQXReverbNetwork::reserve(double rate, CDSPBlockManager* manager, bool with
     reach = ringReach(rate);
     const int blockLength = roundToSamples(rate * 2000.0 / 44100.0);
     const int laneBlockLength = std::max(blockLength, 1);
-    const int guard = CDSPModDelay::guardFor(laneBlockLength);
+    const int guard = GuardedRings ? CDSPModDelay::guardFor(laneBlockLength) : 0;
     // Blocks of another length would lie unused on the manager's list for
     // the instance's life (the set-up pass at the default rate reserves a
     // whole network's worth before the host's rate is known).
@@ -137,8 +137,7 @@ void CQXReverbNetwork::reserve(double rate, CDSPBlockManager* manager, bool with
         growing = grower.start(manager, laneBlockLength + guard, 1, 2 * MaxPairCount * mostBlocks);
     }
     for (int i = 0; i < 2 * MaxPairCount; ++i) {
-        // Guarded, so a lane's step is one span wherever it starts.
-        operators[i].init(manager, blockLength, fadeLength, false, 0, true);
+        operators[i].init(manager, blockLength, fadeLength, false, 0, GuardedRings);
         // Growing rings get room for the reach; update() fills the shared
         // reserve, and apply() has the operators in use share it.
         if (growing)

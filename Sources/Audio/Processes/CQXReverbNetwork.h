@@ -64,6 +64,11 @@ public:
     // delay and length ramps and the width. Delays are held to what these
     // give, so a value past them never grows a ring.
     static constexpr int MaxPairCount = 60;
+    // Ring blocks with a guard copying the next block's start make a lane's
+    // step one span. Off: where measured they were no faster, cost more
+    // memory, and a ring taking a guarded block could still page one in on
+    // the audio thread.
+    static constexpr bool GuardedRings = false;
     static constexpr double MaxPreDelay = 0.150;
     static constexpr double MaxSpace = 0.150;
     static constexpr double MaxRamp = 5.0;
