@@ -26,7 +26,8 @@ public:
     // MaxSubBlock, at least one sample.
     static int runLengthFor(int hostMaxBlock)
     {
-        return hostMaxBlock < 1 ? 1 : hostMaxBlock < MaxSubBlock ? hostMaxBlock : MaxSubBlock;
+        // No maximum declared (0 or less) is not a maximum of one sample.
+        return hostMaxBlock < 1 || hostMaxBlock > MaxSubBlock ? MaxSubBlock : hostMaxBlock;
     }
 
     // Held around every write of isProcessing and sampleRate and around the

@@ -26,7 +26,8 @@ long CControlArray::onPopupResult(CAttributeMap& params)
     CString const source = params["source"].getString();
     if (CObject* from = source.isEmpty() ? nullptr : findObject(source)) {
         index = from->getIntAttribute("object-index");
-        if (index < 0)
+        // As for the default toggle: only the children's own elements.
+        if (index < 0 || index >= children.getItemCount())
             return 0;
     }
 

@@ -428,6 +428,10 @@ TEST_F(ControlArrayTest, OneChangeOrOneGroupAndTheCasesThatWriteNothing)
     std::string const second = narrow(array->children[1]->getFullName());
     ASSERT_EQ(popup(0, second.c_str()), 0);
     EXPECT_TRUE(changes().empty());
+    // Nor does one past the children.
+    ASSERT_EQ(array->children[1]->setAttribute("object-index", 3, true), 0);
+    ASSERT_EQ(popup(0, second.c_str()), 0);
+    EXPECT_TRUE(changes().empty());
     array->release();
 
     // Writes switched off.

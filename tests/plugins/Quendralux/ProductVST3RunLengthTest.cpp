@@ -136,6 +136,17 @@ TEST_F(ProductVST3RunLength, ShortHostBlocksStockFewerBlocksAndNoLengthAllocates
     }
 }
 
+// A host that declares no maximum (0 or less) gets the longest runs, not
+// runs of one sample.
+TEST_F(ProductVST3RunLength, NoDeclaredMaximumMeansTheLongestRuns)
+{
+    for (const int declared : {0, -1, -100000}) {
+        SCOPED_TRACE(declared);
+        RunLengthInstance instance(&context, &handler, declared, kRealtime);
+        EXPECT_EQ(instance.fx->getAudioEnv()->maxRunLength.load(), ziq::CAudioEnv::MaxSubBlock);
+    }
+}
+
 TEST_F(ProductVST3RunLength, TheDeclaredLengthLeavesTheOutputAlone)
 {
     // The same host blocks, the longest of them 128 frames, from hosts that
