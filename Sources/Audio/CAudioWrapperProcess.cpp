@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Audio/CAudioEditorLink.h"
 #include "Audio/CAudioWrapper.h"
@@ -15,10 +16,11 @@ namespace ziq {
 
 namespace {
 
-// Host samples are not trusted: NaN and infinity enter as silence.
+// Host samples are not trusted: NaN and infinity enter as silence. A
+// comparison rather than a class test, so the copy loops run in vectors.
 inline double finiteOrZero(double x)
 {
-    return std::isfinite(x) ? x : 0.0;
+    return std::fabs(x) <= std::numeric_limits<double>::max() ? x : 0.0;
 }
 
 template <class T>
@@ -232,7 +234,11 @@ void CAudioWrapper::processSubBlock(void** inputs, void** outputs, int done, int
         readInputChannels(sidechainBuffers, sidechainChannelCount, isSidechain64, isSidechainInterleaved,
                           mainChannels, done, length);
     inputPortData->sampleCount = length;
+    // Every block the graph takes was just copied in, non-finite samples
+    // already taken as 0: the graph needs no second pass over them.
+    inputPortData->isCheckedInput = inputChannelCount >= inputPortData->getKeptBlockCount();
     modMain->process();
+    inputPortData->isCheckedInput = false;
     writeOutputChannels(outputs, done, length);
 }
 

@@ -1,6 +1,6 @@
 #include "Audio/DSP/CDSPNoise.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace ziq {
 
@@ -53,21 +53,92 @@ inline void addLanes(double* y, const double* x, __m128i s)
     _mm_storeu_pd(y + 2, _mm_add_pd(_mm_sub_pd(_mm_loadu_pd(x + 2), level), b23));
 }
 
+// The states one to eight steps after s, each lane one step further: the
+// lanes are independent of each other, so no long chain of multiplications.
+struct CDSPNoiseSteps {
+    uint32_t mul[8];
+    uint32_t inc[8];
+    constexpr CDSPNoiseSteps() : mul(), inc()
+    {
+        uint32_t m = 1, c = 0;
+        for (int k = 0; k < 8; ++k) {
+            m *= Mul;
+            c = c * Mul + Inc;
+            mul[k] = m;
+            inc[k] = c;
+        }
+    }
+};
+constexpr CDSPNoiseSteps Steps;
+
+inline uint32_t stepsAhead(uint32_t s, int k)
+{
+    return s * Steps.mul[k] + Steps.inc[k];
+}
+
+// Eight interleaved runs of the sequence in the lanes of one vector, each
+// eight steps at a time. Returns how many samples it did (a multiple of 8).
+__attribute__((target("avx2"))) int addAvx2(uint32_t& seed, double* y, const double* x, int n)
+{
+    const __m256i mulK = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Steps.mul));
+    const __m256i incK = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Steps.inc));
+    __m256i s = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(int(seed)), mulK), incK);
+    const __m256i mul = _mm256_set1_epi32(int(Mul8));
+    const __m256i inc = _mm256_set1_epi32(int(Inc8));
+    const __m256i bit = _mm256_set1_epi32(0x800000);
+    const __m256d scale = _mm256_set1_pd(CDSPNoise::BitScale);
+    const __m256d level = _mm256_set1_pd(CDSPNoise::Level);
+    __m256i used = s;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        // Bit 23 is below the sign: a signed conversion is exact, and so is
+        // its product with the scale.
+        const __m256i b = _mm256_and_si256(s, bit);
+        const __m256d b0 = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(b)), scale);
+        const __m256d b1 = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(b, 1)), scale);
+        _mm256_storeu_pd(y + i, _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(x + i), level), b0));
+        _mm256_storeu_pd(y + i + 4, _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(x + i + 4), level), b1));
+        used = s;
+        s = _mm256_add_epi32(_mm256_mullo_epi32(s, mul), inc);
+    }
+    seed = uint32_t(_mm256_extract_epi32(used, 7));
+    return i;
+}
+
+bool hasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
 } // namespace
 
 void CDSPNoise::add(double* y, const double* x, int n)
 {
+    if (n >= 8 && hasAvx2()) {
+        const int done = addAvx2(seed, y, x, n);
+        for (int i = done; i < n; ++i)
+            y[i] = (x[i] - Level) + scaledBit(advance());
+        return;
+    }
+    addNarrow(y, x, n);
+}
+
+void CDSPNoise::addNarrow(double* y, const double* x, int n)
+{
     int i = 0;
     if (n >= 8) {
         // Eight interleaved runs of the sequence in the lanes of two vectors,
-        // each eight steps at a time: the same values without one long chain
-        // of multiplications.
-        uint32_t first[8];
-        uint32_t state = seed;
-        for (uint32_t& f : first)
-            f = state = state * Mul + Inc;
-        __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
-        __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 4));
+        // each eight steps at a time. The first states are set from
+        // registers: a store and a wider load of them would stall.
+        const uint32_t s = seed;
+        __m128i lo = _mm_setr_epi32(int(stepsAhead(s, 0)), int(stepsAhead(s, 1)), int(stepsAhead(s, 2)),
+                                    int(stepsAhead(s, 3)));
+        __m128i hi = _mm_setr_epi32(int(stepsAhead(s, 4)), int(stepsAhead(s, 5)), int(stepsAhead(s, 6)),
+                                    int(stepsAhead(s, 7)));
         const __m128i mul = _mm_set1_epi32(int(Mul8));
         const __m128i inc = _mm_set1_epi32(int(Inc8));
         __m128i used = hi;

@@ -27,6 +27,8 @@ public:
     void fill(double* y, int n);
     // y[i] = (x[i] - Level) + bit * BitScale, in that order; y may be x.
     void add(double* y, const double* x, int n);
+    // The same in SSE2 steps, which add takes where AVX2 is missing.
+    void addNarrow(double* y, const double* x, int n);
 };
 
 } // namespace ziq

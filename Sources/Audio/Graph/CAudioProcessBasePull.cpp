@@ -118,9 +118,15 @@ bool CAudioProcessBase::acquireInputData()
     CAudioProcessPortData* first = firstDataObj();
     blockLength = first ? std::max(first->sampleCount, 0) : 0;
     // The graph's input, before it reaches any state: one pass per block.
-    for (int i = 0; i < portDataObjs.getSize() && portDataObjs[i]; ++i)
-        if (!portDataObjs[i]->hasProducer)
-            portDataObjs[i]->takeNonFiniteAsZero();
+    for (int i = 0; i < portDataObjs.getSize() && portDataObjs[i]; ++i) {
+        CAudioProcessPortData& d = *portDataObjs[i];
+        if (d.hasProducer)
+            continue;
+        if (d.isCheckedInput)
+            d.isCheckedInput = false;
+        else
+            d.takeNonFiniteAsZero();
+    }
     if (inputChangeCount > 0 && updateInputConfig()) {
         isInputConfigChanged = true;
         markAllParamsChanged();

@@ -25,6 +25,10 @@ public:
     // False for the graph's input (the audio core's, a tool's): its samples
     // come from outside and are checked when the consumer takes them.
     bool hasProducer = false;
+    // Set by a core that took the non-finite samples of every current block
+    // as 0 while it copied them in: the consumer then skips its check for
+    // this block once.
+    bool isCheckedInput = false;
     // Samples of the graph's input that were not finite and were taken as 0.
     int64_t replacedSampleCount = 0;
     CInitArray<CPtrKeeper<CAudioProcessPortDataDelayer*>, 32> delayers;

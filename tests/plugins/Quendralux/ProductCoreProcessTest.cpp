@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -237,6 +240,59 @@ TEST_F(ProductCoreProcess, MissingChannelsAreSilenceAndBadSamplesZero)
     // A missing output buffer is skipped.
     void* fewer[] = {y[0].data(), nullptr, nullptr};
     core.performProcess(ins, fewer, frames);
+}
+
+// Host samples that are not finite enter as 0 while they are copied in, in
+// both widths, and every other value (-0, denormals, the largest finite
+// values) as it is: a randomized comparison with the plain class test. The
+// graph's own check then finds nothing left to replace.
+TEST_F(ProductCoreProcess, HostSamplesEnterAsThePlainFiniteTestTakesThem)
+{
+    write(core, "plugin.modMain.bypass-enable", 1.0);
+    core.startProcessing();
+    run(8192);
+    double const specials[] = {std::nan(""),
+                               -std::nan(""),
+                               INFINITY,
+                               -INFINITY,
+                               -0.0,
+                               std::numeric_limits<double>::max(),
+                               -std::numeric_limits<double>::max(),
+                               std::numeric_limits<double>::denorm_min(),
+                               std::numeric_limits<float>::max(),
+                               std::numeric_limits<float>::denorm_min()};
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    int64_t const replacedBefore = core.getInputPortData()->replacedSampleCount;
+    for (bool is64 : {true, false}) {
+        core.setSampleFormats(is64, false);
+        int const frames = 1000;
+        std::vector<double> in64(size_t(frames) * 2), out64(in64.size(), 7.0);
+        std::vector<float> in32(in64.size()), out32(in64.size(), 7.0f);
+        for (size_t i = 0; i < in64.size(); ++i) {
+            double const v = rng() % 4 == 0 ? specials[rng() % std::size(specials)] : value(rng);
+            in64[i] = v;
+            in32[i] = float(v);
+        }
+        void* ins[2];
+        void* outs[2];
+        for (size_t c = 0; c < 2; ++c) {
+            size_t const base = c * size_t(frames);
+            ins[c] = is64 ? static_cast<void*>(in64.data() + base) : static_cast<void*>(in32.data() + base);
+            outs[c] = is64 ? static_cast<void*>(out64.data() + base) : static_cast<void*>(out32.data() + base);
+        }
+        core.performProcess(ins, outs, frames);
+        for (size_t i = 0; i < in64.size(); ++i) {
+            if (is64) {
+                double const want = std::isfinite(in64[i]) ? in64[i] : 0.0;
+                ASSERT_EQ(std::memcmp(&out64[i], &want, sizeof want), 0) << i << " " << in64[i];
+            } else {
+                float const want = std::isfinite(in32[i]) ? in32[i] : 0.0f;
+                ASSERT_EQ(std::memcmp(&out32[i], &want, sizeof want), 0) << i << " " << in32[i];
+            }
+        }
+    }
+    EXPECT_EQ(core.getInputPortData()->replacedSampleCount, replacedBefore);
 }
 
 TEST_F(ProductCoreProcess, SongTimeAdvancesEveryBlock)
