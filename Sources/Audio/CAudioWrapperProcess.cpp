@@ -23,6 +23,20 @@ inline double finiteOrZero(double x)
     return std::fabs(x) <= std::numeric_limits<double>::max() ? x : 0.0;
 }
 
+// Separate host buffers, the common case; also built for AVX2 and taken
+// where the processor has it.
+__attribute__((target_clones("avx2", "default"))) void readSeparate(double* to, double const* from, int length)
+{
+    for (int k = 0; k < length; ++k)
+        to[k] = finiteOrZero(from[k]);
+}
+
+__attribute__((target_clones("avx2", "default"))) void readSeparate(double* to, float const* from, int length)
+{
+    for (int k = 0; k < length; ++k)
+        to[k] = finiteOrZero(double(from[k]));
+}
+
 template <class T>
 void readChannel(double* to, void* buffer, int channel, int channels, bool interleaved, int done, int length)
 {
@@ -32,10 +46,14 @@ void readChannel(double* to, void* buffer, int channel, int channels, bool inter
         for (int k = 0; k < length; ++k, from += channels)
             to[k] = finiteOrZero(double(*from));
     } else {
-        from += done;
-        for (int k = 0; k < length; ++k)
-            to[k] = finiteOrZero(double(from[k]));
+        readSeparate(to, from + done, length);
     }
+}
+
+__attribute__((target_clones("avx2", "default"))) void writeSeparate(float* to, double const* from, int length)
+{
+    for (int k = 0; k < length; ++k)
+        to[k] = float(from[k]);
 }
 
 template <class T>
@@ -48,6 +66,9 @@ void writeChannel(void* buffer, double const* from, int channel, int channels, b
             *to = T(from ? from[k] : 0.0);
     } else if (from && sizeof(T) == sizeof(double)) {
         std::memcpy(to + at, from, sizeof(double) * size_t(length));
+    } else if (from) {
+        if constexpr (sizeof(T) == sizeof(float))
+            writeSeparate(to + at, from, length);
     } else {
         for (int k = 0; k < length; ++k)
             to[at + k] = T(from ? from[k] : 0.0);

@@ -175,9 +175,16 @@ void QDLAX_addcid(const CQDLAXSchedule& s)
         s.count, out, [&](int k) { return out[k] + d; }, [&](int k) { return _mm_add_pd(load(out, k), dd); });
 }
 
-void QDLAX_add2(const CQDLAXSchedule& s)
+// The graph sums channels fed by two blocks with this in every block. Also
+// built for AVX2 and taken where the processor has it; an output that
+// overlaps an input is met sample by sample, as the other kernels meet it.
+__attribute__((target_clones("avx2", "default"))) void QDLAX_add2(const CQDLAXSchedule& s)
 {
-    runBinary(s, [](double a, double b) { return a + b; }, [](P a, P b) { return _mm_add_pd(a, b); });
+    const double* a = s.in1;
+    const double* b = s.in2;
+    double* out = s.out;
+    for (int k = 0; k < s.count; ++k)
+        out[k] = a[k] + b[k];
 }
 
 void QDLAX_add2i(const CQDLAXSchedule& s)

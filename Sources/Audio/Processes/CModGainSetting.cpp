@@ -4,6 +4,19 @@
 
 namespace ziq {
 
+namespace {
+
+// Also built for AVX2 and taken where the processor has it: the same
+// products, four at a time.
+__attribute__((target_clones("avx2", "default"))) void scaleSamples(double* out, const double* in, double factor,
+                                                                    int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = in[i] * factor;
+}
+
+} // namespace
+
 CModGainSetting CModGainSetting::fromValues(double gain, double mute, double phaseInvert)
 {
     CModGainSetting s;
@@ -28,9 +41,7 @@ dspblk CModGainSetting::process(dspblk x, int n, CDSPBlockManager& manager, CDSP
         for (int i = 0; i < n; ++i)
             out[i] = 0.0 * factor;
     } else {
-        const double* in = x.getData();
-        for (int i = 0; i < n; ++i)
-            out[i] = in[i] * factor;
+        scaleSamples(out, x.getData(), factor, n);
     }
     return y;
 }

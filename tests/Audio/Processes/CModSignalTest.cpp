@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "Audio/DSP/CDSPNoise.h"
@@ -146,6 +148,28 @@ TEST_F(SignalFixture, GainBlockSteps)
     for (int i = 0; i < 4; ++i)
         four.advance();
     EXPECT_EQ(noise.seed, four.seed);
+}
+
+// A gain's block step at any length and factor gives the plain product of
+// every sample, to the bit (its loop may run in wider vectors).
+TEST_F(SignalFixture, GainStepMatchesThePlainProduct)
+{
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<double> value(-2.0, 2.0);
+    for (int round = 0; round < 200; ++round) {
+        const int n = round < 20 ? round + 1 : int(rng() % 600) + 1;
+        std::vector<double> v(static_cast<size_t>(n));
+        for (double& x : v)
+            x = rng() % 9 == 0 ? std::ldexp(value(rng), -1060) : value(rng);  // denormals too
+        const double gain = value(rng);
+        CQDLAXBlockRef x(blockOf(v));
+        CQDLAXBlockRef y(CModGainSetting::fromValues(gain, 0, round % 2).process(x.get(), n, manager, noise));
+        const double factor = round % 2 ? -gain : gain;
+        for (int i = 0; i < n; ++i) {
+            const double want = v[size_t(i)] * factor;
+            ASSERT_EQ(std::memcmp(&y.getData()[i], &want, sizeof want), 0) << "round " << round << ", sample " << i;
+        }
+    }
 }
 
 TEST_F(SignalFixture, BypassChoiceTable)
