@@ -1,4 +1,5 @@
 #include "Audio/DSP/QDLAXBiquadKernels.h"
+#include "Audio/DSP/QDLAXLoopKernels.h"
 
 #include <cmath>
 #include <cstddef>
@@ -234,8 +235,9 @@ namespace {
 // form a chain, but each stage's own recursion only waits for its previous
 // sample, so the chains of consecutive samples overlap.
 template <int Stages>
-void runCascadePair(int count, double* const* stateA, double* const* stateB, double* outA, const double* inA,
-                    double* outB, const double* inB)
+__attribute__((always_inline)) inline void cascadePair(int count, double* const* stateA, double* const* stateB,
+                                                       double* outA, const double* inA, double* outB,
+                                                       const double* inB)
 {
     // Only the coefficients and the running memory are touched: a steady
     // stage's other fields stay as they are.
@@ -271,6 +273,35 @@ void runCascadePair(int count, double* const* stateA, double* const* stateB, dou
         _mm_storel_pd(stateA[k] + Mem + 1, w2[k]);
         _mm_storeh_pd(stateB[k] + Mem + 1, w2[k]);
     }
+}
+
+template <int Stages>
+void runCascadePairSse2(int count, double* const* stateA, double* const* stateB, double* outA, const double* inA,
+                        double* outB, const double* inB)
+{
+    cascadePair<Stages>(count, stateA, stateB, outA, inA, outB, inB);
+}
+
+// The same operations in the three-operand encoding, which spares the
+// register copies the two-operand one needs: fewer instructions for a loop
+// that runs close to its recursion's latency. No fused multiply-add: AVX
+// has none.
+template <int Stages>
+__attribute__((target("avx"))) void runCascadePairAvx(int count, double* const* stateA, double* const* stateB,
+                                                      double* outA, const double* inA, double* outB,
+                                                      const double* inB)
+{
+    cascadePair<Stages>(count, stateA, stateB, outA, inA, outB, inB);
+}
+
+template <int Stages>
+void runCascadePair(int count, double* const* stateA, double* const* stateB, double* outA, const double* inA,
+                    double* outB, const double* inB)
+{
+    if (QDLAX_hasAvx())
+        runCascadePairAvx<Stages>(count, stateA, stateB, outA, inA, outB, inB);
+    else
+        runCascadePairSse2<Stages>(count, stateA, stateB, outA, inA, outB, inB);
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <emmintrin.h>
+#include <cstdint>
+#include <cstring>
 
 #include "Audio/Graph/CAudioProcessPortDataDelayer.h"
 
@@ -12,21 +13,19 @@ namespace {
 
 // Whether x[0..n) holds a sample that is not finite: x * 0 is NaN for those
 // alone and ±0 otherwise, and the bits of a NaN or-ed with anything of that
-// kind stay a NaN. One pass without branches; the repair pass is rare.
-bool hasNonFinite(const double* x, int n)
+// kind stay a NaN, while those of zeros leave at most the sign. One pass
+// without branches, also built for AVX2 and taken where the processor has
+// it; the repair pass is rare.
+__attribute__((target_clones("avx2", "default"))) bool hasNonFinite(const double* x, int n)
 {
-    const __m128d zero = _mm_setzero_pd();
-    __m128d acc0 = zero;
-    __m128d acc1 = zero;
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        acc0 = _mm_or_pd(acc0, _mm_mul_pd(_mm_loadu_pd(x + i), zero));
-        acc1 = _mm_or_pd(acc1, _mm_mul_pd(_mm_loadu_pd(x + i + 2), zero));
+    uint64_t acc = 0;
+    for (int i = 0; i < n; ++i) {
+        const double z = x[i] * 0.0;
+        uint64_t bits;
+        std::memcpy(&bits, &z, sizeof bits);
+        acc |= bits;
     }
-    for (; i < n; ++i)
-        acc0 = _mm_or_pd(acc0, _mm_mul_sd(_mm_load_sd(x + i), zero));
-    const __m128d acc = _mm_or_pd(acc0, acc1);
-    return _mm_movemask_pd(_mm_cmpunord_pd(acc, acc)) != 0;
+    return (acc & ~(uint64_t(1) << 63)) != 0;
 }
 
 } // namespace
