@@ -255,17 +255,33 @@ __attribute__((always_inline)) inline void cascadePair(int count, double* const*
         w1[k] = _mm_set_pd(b[Mem], a[Mem]);
         w2[k] = _mm_set_pd(b[Mem + 1], a[Mem + 1]);
     }
-    for (int i = 0; i < count; ++i) {
+    // One sample through every stage. `last` holds each stage's last
+    // memory, `older` the one before, which the new memory replaces: two
+    // samples with the roles swapped leave them where they were, without
+    // copies.
+    auto sample = [&](int i, const __m128d* last, __m128d* older) {
         __m128d x = _mm_set_pd(inB[i], inA[i]);
         for (int k = 0; k < Stages; ++k) {
             // The sums keep the scalar kernel's order.
-            const __m128d w = _mm_add_pd(_mm_add_pd(x, _mm_mul_pd(c3[k], w1[k])), _mm_mul_pd(c4[k], w2[k]));
-            x = _mm_add_pd(_mm_add_pd(_mm_mul_pd(c0[k], w), _mm_mul_pd(c1[k], w1[k])), _mm_mul_pd(c2[k], w2[k]));
-            w2[k] = w1[k];
-            w1[k] = w;
+            const __m128d w = _mm_add_pd(_mm_add_pd(x, _mm_mul_pd(c3[k], last[k])), _mm_mul_pd(c4[k], older[k]));
+            x = _mm_add_pd(_mm_add_pd(_mm_mul_pd(c0[k], w), _mm_mul_pd(c1[k], last[k])), _mm_mul_pd(c2[k], older[k]));
+            older[k] = w;
         }
         _mm_storel_pd(outA + i, x);
         _mm_storeh_pd(outB + i, x);
+    };
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        sample(i, w1, w2);
+        sample(i + 1, w2, w1);
+    }
+    if (i < count) {
+        sample(i, w1, w2);
+        for (int k = 0; k < Stages; ++k) {
+            const __m128d newest = w2[k];
+            w2[k] = w1[k];
+            w1[k] = newest;
+        }
     }
     for (int k = 0; k < Stages; ++k) {
         _mm_storel_pd(stateA[k] + Mem, w1[k]);
