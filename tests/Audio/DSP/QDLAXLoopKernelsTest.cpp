@@ -260,3 +260,129 @@ TEST(QDLAXLoopKernels, FusedSumsFollowOnePassPerSourceWithinRounding)
         }
     }
 }
+
+namespace {
+
+// One lane's loop in the fused kernels' form, sample by sample with exact
+// fused multiply-adds: what those kernels must give bit for bit, however
+// they move the samples between memory and registers. A call keeps the
+// output in place of the high-pass, from the state it is given and back.
+struct QDLAXLoopKernelsFusedLane {
+    double* ring;
+    int delay;
+    double gain, a, d, lowPass, highPass;
+
+    void run(const double* mix, int channel, int writeAt, int count)
+    {
+        double out = lowPass - highPass;
+        for (int i = 0; i < count; ++i) {
+            const double y = std::fma(ring[writeAt + i - delay], gain, mix[2 * i + channel]) - lowPass;
+            lowPass = std::fma(a, y, lowPass);
+            out = d * std::fma(a, y, out);
+            ring[writeAt + i] = out;
+        }
+        highPass = lowPass - out;
+    }
+};
+
+} // namespace
+
+// Calls of random length over lanes whose taps lie far back, within a turn
+// of the write, on it and ahead of it: lines and states keep the bits of
+// the fused steps taken one sample at a time.
+TEST(QDLAXLoopKernels, FusedLanesGiveTheBitsOfTheirFusedSteps)
+{
+    std::mt19937 rng(13);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    std::uniform_real_distribution<double> coefficient(0.0, 1.0);
+    for (const CQDLAXLoopKernel* kernel : fusedKernels()) {
+        SCOPED_TRACE(kernel->name);
+        for (int round = 0; round < 6; ++round) {
+            constexpr int History = 300;
+            constexpr int Ahead = 8;
+            constexpr int Total = 1500;
+            const int lanesRun = kernel->lanes;
+            std::vector<double> mix(size_t(2 * Total));
+            for (double& m : mix)
+                m = value(rng);
+            std::vector<std::vector<double>> got(static_cast<size_t>(lanesRun)), want(static_cast<size_t>(lanesRun));
+            std::vector<QDLAXLoopKernelsFusedLane> fused(static_cast<size_t>(lanesRun));
+            CQDLAXLoopLanes lanes;
+            for (int j = 0; j < lanesRun; ++j) {
+                got[j].resize(size_t(History + Total + Ahead));
+                for (double& x : got[j])
+                    x = value(rng);
+                want[j] = got[j];
+                static const int nearDelays[] = {1, 2, 3, 5, 7, 8, 9, 0, -3};
+                int delay = j % 3 == 0 ? 1 + int(rng() % History) : 10 + int(rng() % 60);
+                if (round % 2 == 1 && j % 4 == 1)
+                    delay = nearDelays[(round + j) % 9];
+                lanes.gain[j] = 0.99 * value(rng);
+                lanes.a[j] = coefficient(rng);
+                lanes.b[j] = 0.5 * coefficient(rng);
+                lanes.lowPass[j] = value(rng);
+                lanes.highPass[j] = value(rng);
+                fused[j] = {want[j].data(), delay, lanes.gain[j], lanes.a[j], 1.0 - lanes.b[j], lanes.lowPass[j],
+                            lanes.highPass[j]};
+            }
+            for (int done = 0; done < Total;) {
+                const int count = std::min(Total - done, round < 3 ? 1 + int(rng() % 300) : 1 + int(rng() % 20));
+                for (int j = 0; j < lanesRun; ++j) {
+                    lanes.line[j] = got[j].data() + History + done;
+                    lanes.tap[j] = lanes.line[j] - fused[j].delay;
+                }
+                kernel->run(lanes, mix.data() + 2 * done, count);
+                for (int j = 0; j < lanesRun; ++j)
+                    fused[j].run(mix.data() + 2 * done, j & 1, History + done, count);
+                done += count;
+            }
+            for (int j = 0; j < lanesRun; ++j) {
+                for (size_t i = 0; i < got[j].size(); ++i)
+                    ASSERT_TRUE(sameBits(got[j][i], want[j][i]))
+                        << "lane " << j << " delay " << fused[j].delay << " sample " << i;
+                EXPECT_TRUE(sameBits(lanes.lowPass[j], fused[j].lowPass)) << j;
+                EXPECT_TRUE(sameBits(lanes.highPass[j], fused[j].highPass)) << j;
+            }
+        }
+    }
+}
+
+// The fused sums, every count around their registers' widths: the bits of
+// one exact fused multiply-add per source in turn.
+TEST(QDLAXLoopKernels, FusedSumsGiveTheBitsOfOneFusedAddPerSource)
+{
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (const CQDLAXLoopKernel* kernel : fusedKernels()) {
+        SCOPED_TRACE(kernel->name);
+        for (int count = 0; count <= 70; ++count) {
+            for (int sources : {1, 3, 24}) {
+                for (bool addToOut : {false, true}) {
+                    std::vector<std::vector<double>> data(size_t(sources), std::vector<double>(size_t(count) + 1));
+                    std::vector<const double*> from;
+                    std::vector<double> gains;
+                    for (auto& d : data) {
+                        for (double& x : d)
+                            x = value(rng);
+                        from.push_back(d.data() + 1);
+                        gains.push_back(value(rng));
+                    }
+                    std::vector<double> out(static_cast<size_t>(count) + 1);
+                    for (double& x : out)
+                        x = value(rng);
+                    std::vector<double> want = out;
+                    for (int i = 0; i < count; ++i) {
+                        double acc = addToOut ? std::fma(from[0][i], gains[0], out[i]) : from[0][i] * gains[0];
+                        for (int k = 1; k < sources; ++k)
+                            acc = std::fma(from[k][i], gains[k], acc);
+                        want[i] = acc;
+                    }
+                    kernel->sum(out.data(), from.data(), gains.data(), sources, count, addToOut);
+                    for (size_t i = 0; i < out.size(); ++i)
+                        ASSERT_TRUE(sameBits(out[i], want[i]))
+                            << "count " << count << " sources " << sources << " add " << addToOut << " at " << i;
+                }
+            }
+        }
+    }
+}
