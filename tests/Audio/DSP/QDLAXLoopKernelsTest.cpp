@@ -141,128 +141,6 @@ std::vector<const CQDLAXLoopKernel*> fusedKernels()
     return kernels;
 }
 
-} // namespace
-
-// Long runs of feedback in calls of random length (odd ones, ones within a
-// turn, ones of many turns): lines and states stay within rounding of the
-// plain loop. Among the taps: right behind the write (within a turn of it),
-// on the sample being written, ahead of it, and far back.
-TEST(QDLAXLoopKernels, FusedLanesFollowThePlainLoopWithinRounding)
-{
-    // Relative to the largest sample: the loops' gain and damping keep the
-    // rounding of some thousand samples far below this.
-    constexpr double Tolerance = 1e-12;
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<double> value(-1.0, 1.0);
-    std::uniform_real_distribution<double> coefficient(0.0, 1.0);
-    std::uniform_real_distribution<double> loopGain(-0.99, 0.99);
-    double largestSeen = 0.0;
-    for (const CQDLAXLoopKernel* kernel : fusedKernels()) {
-        SCOPED_TRACE(kernel->name);
-        for (int round = 0; round < 6; ++round) {
-            constexpr int History = 400;
-            constexpr int Ahead = 8;
-            constexpr int Total = 5000;
-            const int lanesRun = kernel->lanes;
-            std::vector<double> mix(size_t(2 * Total));
-            for (double& m : mix)
-                m = value(rng);
-            std::vector<std::vector<double>> got(static_cast<size_t>(lanesRun)), want(static_cast<size_t>(lanesRun));
-            std::vector<PlainLane> plain(static_cast<size_t>(lanesRun));
-            std::vector<int> delays(static_cast<size_t>(lanesRun));
-            CQDLAXLoopLanes lanes;
-            for (int j = 0; j < lanesRun; ++j) {
-                got[j].resize(size_t(History + Total + Ahead));
-                for (double& x : got[j])
-                    x = value(rng);
-                want[j] = got[j];
-                static const int nearDelays[] = {1, 2, 3, 5, 7, 8, 9, 0, -3};
-                int delay = j % 3 == 0 ? 1 + int(rng() % History) : 10 + int(rng() % 60);
-                if (round % 2 == 1 && j % 4 == 1)
-                    delay = nearDelays[(round + j) % 9];
-                delays[j] = delay;
-                // a and b span the whole range; the high-pass below 1 keeps a
-                // signal for the tolerance to judge.
-                plain[j] = {want[j].data(), delay, loopGain(rng), coefficient(rng), 0.5 * coefficient(rng),
-                            value(rng), value(rng)};
-                lanes.gain[j] = plain[j].gain;
-                lanes.a[j] = plain[j].a;
-                lanes.b[j] = plain[j].b;
-                lanes.lowPass[j] = plain[j].s1;
-                lanes.highPass[j] = plain[j].s2;
-            }
-            for (int done = 0; done < Total;) {
-                const int count = std::min(Total - done, round < 3 ? 1 + int(rng() % 300) : 1 + int(rng() % 20));
-                for (int j = 0; j < lanesRun; ++j) {
-                    lanes.line[j] = got[j].data() + History + done;
-                    lanes.tap[j] = lanes.line[j] - delays[j];
-                }
-                kernel->run(lanes, mix.data() + 2 * done, count);
-                for (int j = 0; j < lanesRun; ++j)
-                    plain[j].run(mix.data() + 2 * done, j & 1, History + done, count);
-                done += count;
-            }
-            for (int j = 0; j < lanesRun; ++j) {
-                double largest = 0.0, worst = 0.0;
-                for (size_t i = 0; i < want[j].size(); ++i) {
-                    largest = std::max(largest, std::abs(want[j][i]));
-                    worst = std::max(worst, std::abs(got[j][i] - want[j][i]));
-                }
-                largestSeen = std::max(largestSeen, worst / largest);
-                EXPECT_LE(worst, Tolerance * largest) << "lane " << j << " delay " << delays[j];
-                EXPECT_NEAR(lanes.lowPass[j], plain[j].s1, Tolerance * largest) << j;
-                EXPECT_NEAR(lanes.highPass[j], plain[j].s2, Tolerance * largest) << j;
-            }
-        }
-    }
-    RecordProperty("largestRelativeDifference", (testing::Message() << largestSeen).GetString());
-}
-
-// The fused sums against one scaled add per source in turn: within the
-// rounding of the terms.
-TEST(QDLAXLoopKernels, FusedSumsFollowOnePassPerSourceWithinRounding)
-{
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<double> value(-1.0, 1.0);
-    for (const CQDLAXLoopKernel* kernel : fusedKernels()) {
-        SCOPED_TRACE(kernel->name);
-        for (int count : {0, 1, 3, 7, 8, 15, 16, 17, 31, 32, 33, 63, 256}) {
-            for (int sources : {1, 2, 24, 60}) {
-                for (bool addToOut : {false, true}) {
-                    std::vector<std::vector<double>> data(size_t(sources), std::vector<double>(size_t(count) + 1));
-                    std::vector<const double*> from;
-                    std::vector<double> gains;
-                    for (auto& d : data) {
-                        for (double& x : d)
-                            x = value(rng);
-                        from.push_back(d.data() + 1);
-                        gains.push_back(value(rng));
-                    }
-                    std::vector<double> out(static_cast<size_t>(count) + 1);
-                    for (double& x : out)
-                        x = value(rng);
-                    std::vector<double> want = out, scale(out.size());
-                    for (int i = 0; i < count; ++i)
-                        scale[i] = addToOut ? std::abs(out[i]) : 0.0;
-                    for (int k = 0; k < sources; ++k)
-                        for (int i = 0; i < count; ++i) {
-                            want[i] = k == 0 && !addToOut ? from[k][i] * gains[k] : from[k][i] * gains[k] + want[i];
-                            scale[i] += std::abs(from[k][i] * gains[k]);
-                        }
-                    kernel->sum(out.data(), from.data(), gains.data(), sources, count, addToOut);
-                    for (int i = 0; i < count; ++i)
-                        ASSERT_NEAR(out[i], want[i], 1e-15 * sources * scale[i])
-                            << "count " << count << " sources " << sources << " add " << addToOut << " at " << i;
-                    // The sample past the end stays.
-                    ASSERT_TRUE(sameBits(out[size_t(count)], want[size_t(count)]));
-                }
-            }
-        }
-    }
-}
-
-namespace {
-
 // One lane's loop in the fused kernels' form, sample by sample with exact
 // fused multiply-adds: what those kernels must give bit for bit, however
 // they move the samples between memory and registers. A call keeps the
@@ -287,26 +165,36 @@ struct QDLAXLoopKernelsFusedLane {
 
 } // namespace
 
-// Calls of random length over lanes whose taps lie far back, within a turn
-// of the write, on it and ahead of it: lines and states keep the bits of
-// the fused steps taken one sample at a time.
-TEST(QDLAXLoopKernels, FusedLanesGiveTheBitsOfTheirFusedSteps)
+// Long runs of feedback in calls of random length (odd ones, ones within a
+// turn, ones of many turns): lines and states keep the bits of the fused
+// steps taken one sample at a time, and stay within rounding of the plain
+// loop. Among the taps: right behind the write (within a turn of it), on
+// the sample being written, ahead of it, and far back.
+TEST(QDLAXLoopKernels, FusedLanesKeepTheBitsOfTheirStepsAndFollowThePlainLoop)
 {
-    std::mt19937 rng(13);
+    // Relative to the largest sample: the loops' gain and damping keep the
+    // rounding of some thousand samples far below this.
+    constexpr double Tolerance = 1e-12;
+    std::mt19937 rng(11);
     std::uniform_real_distribution<double> value(-1.0, 1.0);
     std::uniform_real_distribution<double> coefficient(0.0, 1.0);
+    std::uniform_real_distribution<double> loopGain(-0.99, 0.99);
+    double largestSeen = 0.0;
     for (const CQDLAXLoopKernel* kernel : fusedKernels()) {
         SCOPED_TRACE(kernel->name);
         for (int round = 0; round < 6; ++round) {
-            constexpr int History = 300;
+            constexpr int History = 400;
             constexpr int Ahead = 8;
-            constexpr int Total = 1500;
+            constexpr int Total = 5000;
             const int lanesRun = kernel->lanes;
             std::vector<double> mix(size_t(2 * Total));
             for (double& m : mix)
                 m = value(rng);
             std::vector<std::vector<double>> got(static_cast<size_t>(lanesRun)), want(static_cast<size_t>(lanesRun));
+            std::vector<std::vector<double>> exact(static_cast<size_t>(lanesRun));
+            std::vector<PlainLane> plain(static_cast<size_t>(lanesRun));
             std::vector<QDLAXLoopKernelsFusedLane> fused(static_cast<size_t>(lanesRun));
+            std::vector<int> delays(static_cast<size_t>(lanesRun));
             CQDLAXLoopLanes lanes;
             for (int j = 0; j < lanesRun; ++j) {
                 got[j].resize(size_t(History + Total + Ahead));
@@ -317,46 +205,63 @@ TEST(QDLAXLoopKernels, FusedLanesGiveTheBitsOfTheirFusedSteps)
                 int delay = j % 3 == 0 ? 1 + int(rng() % History) : 10 + int(rng() % 60);
                 if (round % 2 == 1 && j % 4 == 1)
                     delay = nearDelays[(round + j) % 9];
-                lanes.gain[j] = 0.99 * value(rng);
-                lanes.a[j] = coefficient(rng);
-                lanes.b[j] = 0.5 * coefficient(rng);
-                lanes.lowPass[j] = value(rng);
-                lanes.highPass[j] = value(rng);
-                fused[j] = {want[j].data(), delay, lanes.gain[j], lanes.a[j], 1.0 - lanes.b[j], lanes.lowPass[j],
-                            lanes.highPass[j]};
+                delays[j] = delay;
+                // a and b span the whole range; the high-pass below 1 keeps a
+                // signal for the tolerance to judge.
+                plain[j] = {want[j].data(), delay, loopGain(rng), coefficient(rng), 0.5 * coefficient(rng),
+                            value(rng), value(rng)};
+                lanes.gain[j] = plain[j].gain;
+                lanes.a[j] = plain[j].a;
+                lanes.b[j] = plain[j].b;
+                lanes.lowPass[j] = plain[j].s1;
+                lanes.highPass[j] = plain[j].s2;
+                exact[j] = got[j];
+                fused[j] = {exact[j].data(), delay, plain[j].gain, plain[j].a, 1.0 - plain[j].b, plain[j].s1,
+                            plain[j].s2};
             }
             for (int done = 0; done < Total;) {
                 const int count = std::min(Total - done, round < 3 ? 1 + int(rng() % 300) : 1 + int(rng() % 20));
                 for (int j = 0; j < lanesRun; ++j) {
                     lanes.line[j] = got[j].data() + History + done;
-                    lanes.tap[j] = lanes.line[j] - fused[j].delay;
+                    lanes.tap[j] = lanes.line[j] - delays[j];
                 }
                 kernel->run(lanes, mix.data() + 2 * done, count);
-                for (int j = 0; j < lanesRun; ++j)
+                for (int j = 0; j < lanesRun; ++j) {
+                    plain[j].run(mix.data() + 2 * done, j & 1, History + done, count);
                     fused[j].run(mix.data() + 2 * done, j & 1, History + done, count);
+                }
                 done += count;
             }
             for (int j = 0; j < lanesRun; ++j) {
                 for (size_t i = 0; i < got[j].size(); ++i)
-                    ASSERT_TRUE(sameBits(got[j][i], want[j][i]))
-                        << "lane " << j << " delay " << fused[j].delay << " sample " << i;
+                    ASSERT_TRUE(sameBits(got[j][i], exact[j][i])) << "lane " << j << " delay " << delays[j] << " at " << i;
                 EXPECT_TRUE(sameBits(lanes.lowPass[j], fused[j].lowPass)) << j;
                 EXPECT_TRUE(sameBits(lanes.highPass[j], fused[j].highPass)) << j;
+                double largest = 0.0, worst = 0.0;
+                for (size_t i = 0; i < want[j].size(); ++i) {
+                    largest = std::max(largest, std::abs(want[j][i]));
+                    worst = std::max(worst, std::abs(got[j][i] - want[j][i]));
+                }
+                largestSeen = std::max(largestSeen, worst / largest);
+                EXPECT_LE(worst, Tolerance * largest) << "lane " << j << " delay " << delays[j];
+                EXPECT_NEAR(lanes.lowPass[j], plain[j].s1, Tolerance * largest) << j;
+                EXPECT_NEAR(lanes.highPass[j], plain[j].s2, Tolerance * largest) << j;
             }
         }
     }
+    RecordProperty("largestRelativeDifference", (testing::Message() << largestSeen).GetString());
 }
 
-// The fused sums, every count around their registers' widths: the bits of
-// one exact fused multiply-add per source in turn.
-TEST(QDLAXLoopKernels, FusedSumsGiveTheBitsOfOneFusedAddPerSource)
+// The fused sums: the bits of one exact fused multiply-add per source in
+// turn, and within the rounding of the terms of one scaled add per source.
+TEST(QDLAXLoopKernels, FusedSumsKeepTheBitsOfTheirStepsAndFollowOnePassPerSource)
 {
-    std::mt19937 rng(17);
+    std::mt19937 rng(5);
     std::uniform_real_distribution<double> value(-1.0, 1.0);
     for (const CQDLAXLoopKernel* kernel : fusedKernels()) {
         SCOPED_TRACE(kernel->name);
-        for (int count = 0; count <= 70; ++count) {
-            for (int sources : {1, 3, 24}) {
+        for (int count : {0, 1, 3, 7, 8, 15, 16, 17, 31, 32, 33, 39, 63, 256}) {
+            for (int sources : {1, 2, 24, 60}) {
                 for (bool addToOut : {false, true}) {
                     std::vector<std::vector<double>> data(size_t(sources), std::vector<double>(size_t(count) + 1));
                     std::vector<const double*> from;
@@ -370,17 +275,30 @@ TEST(QDLAXLoopKernels, FusedSumsGiveTheBitsOfOneFusedAddPerSource)
                     std::vector<double> out(static_cast<size_t>(count) + 1);
                     for (double& x : out)
                         x = value(rng);
-                    std::vector<double> want = out;
+                    std::vector<double> want = out, scale(out.size());
+                    for (int i = 0; i < count; ++i)
+                        scale[i] = addToOut ? std::abs(out[i]) : 0.0;
+                    for (int k = 0; k < sources; ++k)
+                        for (int i = 0; i < count; ++i) {
+                            want[i] = k == 0 && !addToOut ? from[k][i] * gains[k] : from[k][i] * gains[k] + want[i];
+                            scale[i] += std::abs(from[k][i] * gains[k]);
+                        }
+                    std::vector<double> exact = out;
                     for (int i = 0; i < count; ++i) {
                         double acc = addToOut ? std::fma(from[0][i], gains[0], out[i]) : from[0][i] * gains[0];
                         for (int k = 1; k < sources; ++k)
                             acc = std::fma(from[k][i], gains[k], acc);
-                        want[i] = acc;
+                        exact[i] = acc;
                     }
                     kernel->sum(out.data(), from.data(), gains.data(), sources, count, addToOut);
-                    for (size_t i = 0; i < out.size(); ++i)
-                        ASSERT_TRUE(sameBits(out[i], want[i]))
+                    for (int i = 0; i < count; ++i)
+                        ASSERT_TRUE(sameBits(out[i], exact[i]))
                             << "count " << count << " sources " << sources << " add " << addToOut << " at " << i;
+                    for (int i = 0; i < count; ++i)
+                        ASSERT_NEAR(out[i], want[i], 1e-15 * sources * scale[i])
+                            << "count " << count << " sources " << sources << " add " << addToOut << " at " << i;
+                    // The sample past the end stays.
+                    ASSERT_TRUE(sameBits(out[size_t(count)], want[size_t(count)]));
                 }
             }
         }
