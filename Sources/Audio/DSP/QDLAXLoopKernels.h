@@ -12,7 +12,9 @@
 // IEEE one in the order written, nothing fused, so they give the bits of a
 // plain loop over one line. The fused kernels (avx2fma, avx512fma) compute
 // the same recursion in an equal form with fused multiply-adds: they agree
-// with the plain loop within rounding, not to the bit.
+// with the plain loop within rounding, not to the bit; each call takes the
+// state to their form and back, so where a run is cut into calls is part of
+// their bits.
 #include <cstdint>
 
 namespace ziq {

@@ -141,13 +141,36 @@ std::vector<const CQDLAXLoopKernel*> fusedKernels()
     return kernels;
 }
 
+// One lane's loop in the fused kernels' form, sample by sample with exact
+// fused multiply-adds: what those kernels must give bit for bit, however
+// they move the samples between memory and registers. A call keeps the
+// output in place of the high-pass, from the state it is given and back.
+struct QDLAXLoopKernelsFusedLane {
+    double* ring;
+    int delay;
+    double gain, a, d, lowPass, highPass;
+
+    void run(const double* mix, int channel, int writeAt, int count)
+    {
+        double out = lowPass - highPass;
+        for (int i = 0; i < count; ++i) {
+            const double y = std::fma(ring[writeAt + i - delay], gain, mix[2 * i + channel]) - lowPass;
+            lowPass = std::fma(a, y, lowPass);
+            out = d * std::fma(a, y, out);
+            ring[writeAt + i] = out;
+        }
+        highPass = lowPass - out;
+    }
+};
+
 } // namespace
 
 // Long runs of feedback in calls of random length (odd ones, ones within a
-// turn, ones of many turns): lines and states stay within rounding of the
-// plain loop. Among the taps: right behind the write (within a turn of it),
-// on the sample being written, ahead of it, and far back.
-TEST(QDLAXLoopKernels, FusedLanesFollowThePlainLoopWithinRounding)
+// turn, ones of many turns): lines and states keep the bits of the fused
+// steps taken one sample at a time, and stay within rounding of the plain
+// loop. Among the taps: right behind the write (within a turn of it), on
+// the sample being written, ahead of it, and far back.
+TEST(QDLAXLoopKernels, FusedLanesKeepTheBitsOfTheirStepsAndFollowThePlainLoop)
 {
     // Relative to the largest sample: the loops' gain and damping keep the
     // rounding of some thousand samples far below this.
@@ -168,7 +191,9 @@ TEST(QDLAXLoopKernels, FusedLanesFollowThePlainLoopWithinRounding)
             for (double& m : mix)
                 m = value(rng);
             std::vector<std::vector<double>> got(static_cast<size_t>(lanesRun)), want(static_cast<size_t>(lanesRun));
+            std::vector<std::vector<double>> exact(static_cast<size_t>(lanesRun));
             std::vector<PlainLane> plain(static_cast<size_t>(lanesRun));
+            std::vector<QDLAXLoopKernelsFusedLane> fused(static_cast<size_t>(lanesRun));
             std::vector<int> delays(static_cast<size_t>(lanesRun));
             CQDLAXLoopLanes lanes;
             for (int j = 0; j < lanesRun; ++j) {
@@ -190,6 +215,9 @@ TEST(QDLAXLoopKernels, FusedLanesFollowThePlainLoopWithinRounding)
                 lanes.b[j] = plain[j].b;
                 lanes.lowPass[j] = plain[j].s1;
                 lanes.highPass[j] = plain[j].s2;
+                exact[j] = got[j];
+                fused[j] = {exact[j].data(), delay, plain[j].gain, plain[j].a, 1.0 - plain[j].b, plain[j].s1,
+                            plain[j].s2};
             }
             for (int done = 0; done < Total;) {
                 const int count = std::min(Total - done, round < 3 ? 1 + int(rng() % 300) : 1 + int(rng() % 20));
@@ -198,11 +226,17 @@ TEST(QDLAXLoopKernels, FusedLanesFollowThePlainLoopWithinRounding)
                     lanes.tap[j] = lanes.line[j] - delays[j];
                 }
                 kernel->run(lanes, mix.data() + 2 * done, count);
-                for (int j = 0; j < lanesRun; ++j)
+                for (int j = 0; j < lanesRun; ++j) {
                     plain[j].run(mix.data() + 2 * done, j & 1, History + done, count);
+                    fused[j].run(mix.data() + 2 * done, j & 1, History + done, count);
+                }
                 done += count;
             }
             for (int j = 0; j < lanesRun; ++j) {
+                for (size_t i = 0; i < got[j].size(); ++i)
+                    ASSERT_TRUE(sameBits(got[j][i], exact[j][i])) << "lane " << j << " delay " << delays[j] << " at " << i;
+                EXPECT_TRUE(sameBits(lanes.lowPass[j], fused[j].lowPass)) << j;
+                EXPECT_TRUE(sameBits(lanes.highPass[j], fused[j].highPass)) << j;
                 double largest = 0.0, worst = 0.0;
                 for (size_t i = 0; i < want[j].size(); ++i) {
                     largest = std::max(largest, std::abs(want[j][i]));
@@ -218,15 +252,15 @@ TEST(QDLAXLoopKernels, FusedLanesFollowThePlainLoopWithinRounding)
     RecordProperty("largestRelativeDifference", (testing::Message() << largestSeen).GetString());
 }
 
-// The fused sums against one scaled add per source in turn: within the
-// rounding of the terms.
-TEST(QDLAXLoopKernels, FusedSumsFollowOnePassPerSourceWithinRounding)
+// The fused sums: the bits of one exact fused multiply-add per source in
+// turn, and within the rounding of the terms of one scaled add per source.
+TEST(QDLAXLoopKernels, FusedSumsKeepTheBitsOfTheirStepsAndFollowOnePassPerSource)
 {
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> value(-1.0, 1.0);
     for (const CQDLAXLoopKernel* kernel : fusedKernels()) {
         SCOPED_TRACE(kernel->name);
-        for (int count : {0, 1, 3, 7, 8, 15, 16, 17, 31, 32, 33, 63, 256}) {
+        for (int count : {0, 1, 3, 7, 8, 15, 16, 17, 31, 32, 33, 39, 63, 256}) {
             for (int sources : {1, 2, 24, 60}) {
                 for (bool addToOut : {false, true}) {
                     std::vector<std::vector<double>> data(size_t(sources), std::vector<double>(size_t(count) + 1));
@@ -249,7 +283,17 @@ TEST(QDLAXLoopKernels, FusedSumsFollowOnePassPerSourceWithinRounding)
                             want[i] = k == 0 && !addToOut ? from[k][i] * gains[k] : from[k][i] * gains[k] + want[i];
                             scale[i] += std::abs(from[k][i] * gains[k]);
                         }
+                    std::vector<double> exact = out;
+                    for (int i = 0; i < count; ++i) {
+                        double acc = addToOut ? std::fma(from[0][i], gains[0], out[i]) : from[0][i] * gains[0];
+                        for (int k = 1; k < sources; ++k)
+                            acc = std::fma(from[k][i], gains[k], acc);
+                        exact[i] = acc;
+                    }
                     kernel->sum(out.data(), from.data(), gains.data(), sources, count, addToOut);
+                    for (int i = 0; i < count; ++i)
+                        ASSERT_TRUE(sameBits(out[i], exact[i]))
+                            << "count " << count << " sources " << sources << " add " << addToOut << " at " << i;
                     for (int i = 0; i < count; ++i)
                         ASSERT_NEAR(out[i], want[i], 1e-15 * sources * scale[i])
                             << "count " << count << " sources " << sources << " add " << addToOut << " at " << i;
