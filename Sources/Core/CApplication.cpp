@@ -1,6 +1,7 @@
 #include "Core/CApplication.h"
 
 #include "Core/CConsole.h"
+#include "Core/CDeferredLoad.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CMemoryBlockPoolAllocator.h"
 #include "Core/CNotifyServer.h"
@@ -34,6 +35,9 @@ long CApplication::init(CCreatorRow const* creators, CResourceReader::CResourceR
     }
     CResourceReader::registerResources(resources);
 
+    // The graphic data sets of the shared document wait for their first
+    // reader: an instance that only processes audio never needs them.
+    CDeferredLoad::CScope deferGraphics;
     if (long err = initSharedObject("SharedData.xml")) {
         CErrorCodeInfo::fromCode(err)->echoLines();
         CErrorCodeInfo::release(err);

@@ -136,4 +136,12 @@ struct CZiqMemAllocator {
     static void freemem(void* p) { CMemoryBlockPoolAllocator::freemem(p); }
 };
 
+// Blocks above the pooled sizes from the kept lists (allocKept): stores that
+// every instance fills to the same sizes take them from the arena's pages,
+// already paged in, and hand them to the next instance.
+struct CZiqKeptMemAllocator {
+    static void* allocmem(unsigned long size) { return CMemoryBlockPoolAllocator::allocKept(size); }
+    static void freemem(void* p) { CMemoryBlockPoolAllocator::freemem(p); }
+};
+
 } // namespace ziq

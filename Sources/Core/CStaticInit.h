@@ -27,6 +27,7 @@
 //  23  ziq::CNotifyServer::NotifyServers
 //  24  ziq::CNotifyServer::IdSync
 //  25  ziq::CApplication::ObjectHandlers
+//  26  ziq::CDeferredLoad's lock (resource loads put off to first use)
 //  28  ziq::CAudioParamData::EmptyRawData
 //  31  ziq::CAudioVizCollector::GlobalVizSlotManagerSync
 //  32  ziq::CAudioVizCollector::GlobalVizSlotManager

@@ -10,7 +10,10 @@
 #include "ObjectTestSupport.h"
 
 using namespace ziq;
-using namespace ziqtest;
+using ziqtest::COwnerObject;
+using ziqtest::CRecorder;
+using ziqtest::TreeFixture;
+using ziqtest::calls;
 
 namespace {
 

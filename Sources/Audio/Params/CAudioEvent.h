@@ -75,7 +75,9 @@ struct CAudioEventListItem {
 // clears without allocating. No lock: the holder serialises all access.
 class CAudioEventList {
 public:
-    CLinkedListTail<CAudioEventListItem, CPyramidalBuffer<CAudioEventListItem>> items;
+    // Every parameter's list is stocked at set-up past the pooled block
+    // sizes; those blocks come from the kept lists, not the system heap.
+    CLinkedListTail<CAudioEventListItem, CPyramidalBuffer<CAudioEventListItem, CZiqKeptMemAllocator>> items;
 
     CAudioEventList() = default;
     CAudioEventList(CAudioEventList const&) = delete;

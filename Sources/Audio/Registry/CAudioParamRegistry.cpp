@@ -96,7 +96,7 @@ long CAudioParamRegistry::loadBanks()
     CString const& file = getStringAttribute("file");
     // A missing or damaged factory bank leaves both banks empty; the
     // session then starts from the default program alone.
-    if (!file.isEmpty() && !isError(factoryBank->load(file)))
+    if (!file.isEmpty() && !isError(factoryBank->loadShared(file)))
         *sessionBank = *factoryBank;
     else
         factoryBank.reset(new CAudioPresetBank);

@@ -1,10 +1,14 @@
 #include "Audio/Registry/CAudioPresetBank.h"
 
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CInputStream.h"
 #include "Core/COutputStream.h"
+#include "Core/CResourceReader.h"
+#include "Core/CSyncObject.h"
 
 namespace ziq {
 
@@ -125,6 +129,55 @@ long CAudioPresetBank::load(const CString& resourceName)
 {
     if (long err = CAudioPreset::loadBlock(*this, resourceName, BlockIdBank, MaxRecordBytes))
         return ZIQ_PASS_ERROR(err);
+    return 0;
+}
+
+namespace {
+
+// Banks read from embedded resources, by the resource's bytes: a name
+// registered again with other bytes is read anew. Never changed once added.
+struct CAudioPresetBankShared {
+    const unsigned char* data;
+    int size;
+    std::unique_ptr<CAudioPresetBank> bank;
+};
+
+struct CAudioPresetBankCache {
+    CSyncObject sync;
+    std::vector<CAudioPresetBankShared> banks;
+};
+
+CAudioPresetBankCache& sharedBanks()
+{
+    static CAudioPresetBankCache cache;
+    return cache;
+}
+
+} // namespace
+
+long CAudioPresetBank::loadShared(const CString& resourceName)
+{
+    auto* resource = CResourceReader::MemoryResList.findNode(resourceName);
+    if (!resource)
+        return load(resourceName);
+    const CResourceReader::CResourceInfo info = resource->value;
+    CAudioPresetBankCache& cache = sharedBanks();
+    const CAudioPresetBank* shared = nullptr;
+    {
+        CSyncKeeper keep(cache.sync);
+        for (const auto& entry : cache.banks)
+            if (entry.data == info.data && entry.size == info.size)
+                shared = entry.bank.get();
+        if (!shared) {
+            std::unique_ptr<CAudioPresetBank> read(new CAudioPresetBank);
+            if (long err = read->load(resourceName))
+                return ZIQ_PASS_ERROR(err);
+            shared = read.get();
+            cache.banks.push_back({info.data, info.size, std::move(read)});
+        }
+    }
+    // Only read from here on, so copies run on any thread at once.
+    *this = *shared;
     return 0;
 }
 

@@ -40,6 +40,9 @@ public:
     static long importList(CInputStream& in, CBankList& banks);
     // Reads the "abnk" block of an embedded resource or file of that name.
     long load(const CString& resourceName);
+    // As load; an embedded resource, which never changes while the module
+    // is loaded, is read once in the process and copied from then on.
+    long loadShared(const CString& resourceName);
 
 private:
     long readRecord(CInputStream& in, CAudioPreset::CReadBudget& budget);

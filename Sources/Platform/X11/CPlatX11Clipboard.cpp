@@ -12,6 +12,8 @@
 #include <utility>
 
 #include "Platform/X11/CPlatX11Display.h"
+// Last: Xlib's names stand for the pointers from here on.
+#include "Platform/X11/CPlatX11Api.h"
 
 namespace ziq {
 

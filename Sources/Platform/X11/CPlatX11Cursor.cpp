@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "Platform/X11/CPlatX11Display.h"
+// Last: Xlib's names stand for the pointers from here on.
+#include "Platform/X11/CPlatX11Api.h"
 
 namespace ziq {
 

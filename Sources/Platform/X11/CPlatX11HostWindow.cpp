@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdint>
 #include <utility>
+// Last: Xlib's names stand for the pointers from here on.
+#include "Platform/X11/CPlatX11Api.h"
 
 namespace ziq {
 

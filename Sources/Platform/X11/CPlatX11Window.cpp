@@ -13,6 +13,8 @@
 #include "Platform/X11/CPlatX11Cursor.h"
 #include "Platform/X11/CPlatX11Display.h"
 #include "Platform/X11/CPlatX11Target.h"
+// Last: Xlib's names stand for the pointers from here on.
+#include "Platform/X11/CPlatX11Api.h"
 
 namespace ziq {
 

@@ -3,7 +3,10 @@
 // attribute (an embedded resource of that name, else a file). Views keep the
 // set's brushes, so a later "file" never frees one: a replaced set stays
 // alive, unused, until the object is released.
+// A file named while the start-up loads the shared document is loaded when
+// the object is first read (CDeferredLoad).
 #include "Core/CArray.h"
+#include "Core/CDeferredLoad.h"
 #include "Core/CObject.h"
 #include "Core/CPtrKeeper.h"
 #include "Other/CBrushSet.h"
@@ -28,10 +31,26 @@ public:
     virtual long attrFile(CAttribute& value);
 
     // The set in use; null until one loaded.
-    CBrushSet* getBrushSet() const { return brushSet; }
-    int getHeldSetCount() const { return held.getItemCount(); }
+    CBrushSet* getBrushSet() const
+    {
+        if (deferred.isPending())
+            loadDeferred();
+        return brushSet;
+    }
+    int getHeldSetCount() const
+    {
+        if (deferred.isPending())
+            loadDeferred();
+        return held.getItemCount();
+    }
 
 private:
+    // Loads the named file and makes it the one in use.
+    long loadFile(CString const& name);
+    // Loads a file noted while the start-up put loads off.
+    void loadDeferred() const;
+
+    mutable CDeferredLoad deferred;
     CBrushSet* brushSet = nullptr;  // the last of held
     CStructArray<CPtrKeeper<CBrushSet*>, 32> held;
 };

@@ -2,7 +2,10 @@
 // Resource object "font": up to five fonts as the styles of one typeface,
 // each loaded from the "file" of a child with "is-font-style" true, named
 // after its style. The text layout takes the slots by number and uses the
-// regular font for an empty one.
+// regular font for an empty one. While the start-up loads the shared
+// document, the styles are checked and their files loaded when the object is
+// first read (CDeferredLoad).
+#include "Core/CDeferredLoad.h"
 #include "Core/CObject.h"
 #include "Core/CPtrKeeper.h"
 #include "Other/CFont.h"
@@ -26,13 +29,23 @@ public:
     long initChilds() override;
 
     // The font of the slot, or null.
-    CFont* getFont(int slot) const { return slot >= 0 && slot < StyleCount ? fonts[slot].get() : nullptr; }
+    CFont* getFont(int slot) const
+    {
+        if (deferred.isPending())
+            loadDeferred();
+        return slot >= 0 && slot < StyleCount ? fonts[slot].get() : nullptr;
+    }
 
     // Line height at the scale: the largest rounded ascent plus the largest
     // rounded descent over the filled slots.
     int getLineHeight(double scale) const;
 
 private:
+    // Goes through the style children; loads their fonts when load is set.
+    long loadStyles(bool load);
+    void loadDeferred() const;
+
+    mutable CDeferredLoad deferred;
     CPtrKeeper<CFont*> fonts[StyleCount];
 };
 

@@ -34,6 +34,18 @@ long CImageSetObject::attrFile(CAttribute& value)
     CString const& name = value.getString();
     if (name.isEmpty())
         return 0;
+    if (CDeferredLoad::isDeferring()) {
+        deferred.defer(name);
+        return 0;
+    }
+    // A file noted before comes first, so the sets held are those an
+    // immediate load would have made.
+    loadDeferred();
+    return loadFile(name);
+}
+
+long CImageSetObject::loadFile(CString const& name)
+{
     CPtrKeeper<CImageSet*> loaded(new CImageSet);
     if (long code = loaded->loadSet(name))
         return ZIQ_PASS_OBJECT_ERROR(code);
@@ -42,11 +54,18 @@ long CImageSetObject::attrFile(CAttribute& value)
     return 0;
 }
 
+void CImageSetObject::loadDeferred() const
+{
+    // The object is complete; only its set is still to come.
+    auto* self = const_cast<CImageSetObject*>(this);
+    deferred.finish([self](CString const& name) { return self->loadFile(name); });
+}
+
 CImage* CImageSetObject::findImage(CString const& setName, CString const& rangeName, bool fallback)
 {
     CObject* shared = CObject::SharedObject.get();
     auto* object = shared ? dynamic_cast<CImageSetObject*>(shared->findObjectInternal(setName)) : nullptr;
-    CImageSet const* set = object ? object->imageSet : nullptr;
+    CImageSet const* set = object ? object->getImageSet() : nullptr;
     if (!set)
         return nullptr;
     if (auto* range = set->getRanges().findNode(rangeName)) {

@@ -3,7 +3,10 @@
 // attribute (an embedded resource of that name, else a file). Views keep
 // images and layers of the set, so a later "file" never frees one: a
 // replaced set stays alive, unused, until the object is released.
+// A file named while the start-up loads the shared document is loaded when
+// the object is first read (CDeferredLoad).
 #include "Core/CArray.h"
+#include "Core/CDeferredLoad.h"
 #include "Core/CObject.h"
 #include "Core/CPtrKeeper.h"
 #include "Other/CImageSet.h"
@@ -29,8 +32,18 @@ public:
     virtual long attrFile(CAttribute& value);
 
     // The set in use; null until one loaded.
-    CImageSet* getImageSet() const { return imageSet; }
-    int getHeldSetCount() const { return held.getItemCount(); }
+    CImageSet* getImageSet() const
+    {
+        if (deferred.isPending())
+            loadDeferred();
+        return imageSet;
+    }
+    int getHeldSetCount() const
+    {
+        if (deferred.isPending())
+            loadDeferred();
+        return held.getItemCount();
+    }
 
     // The image that starts the range of the set object at the path below
     // the shared root; null for a path that names no loaded set. A range
@@ -39,6 +52,12 @@ public:
     static CImage* findImage(CString const& setName, CString const& rangeName, bool fallback);
 
 private:
+    // Loads the named file and makes it the one in use.
+    long loadFile(CString const& name);
+    // Loads a file noted while the start-up put loads off.
+    void loadDeferred() const;
+
+    mutable CDeferredLoad deferred;
     CImageSet* imageSet = nullptr;  // the last of held
     CStructArray<CPtrKeeper<CImageSet*>, 32> held;
 };

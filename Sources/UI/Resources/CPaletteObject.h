@@ -3,7 +3,10 @@
 // attribute (an embedded resource of that name, else a file). Views take the
 // palette from the object and keep it, so a later "file" never frees one: a
 // replaced palette stays alive, unused, until the object is released.
+// A file named while the start-up loads the shared document is loaded when
+// the object is first read (CDeferredLoad).
 #include "Core/CArray.h"
+#include "Core/CDeferredLoad.h"
 #include "Core/CObject.h"
 #include "Core/CPtrKeeper.h"
 #include "Other/CPalette.h"
@@ -29,11 +32,27 @@ public:
     virtual long attrFile(CAttribute& value);
 
     // The palette in use; null until one loaded.
-    CPalette* getPalette() const { return palette; }
+    CPalette* getPalette() const
+    {
+        if (deferred.isPending())
+            loadDeferred();
+        return palette;
+    }
     // How many palettes the object holds, the one in use included.
-    int getHeldPaletteCount() const { return held.getItemCount(); }
+    int getHeldPaletteCount() const
+    {
+        if (deferred.isPending())
+            loadDeferred();
+        return held.getItemCount();
+    }
 
 private:
+    // Loads the named file and makes it the one in use.
+    long loadFile(CString const& name);
+    // Loads a file noted while the start-up put loads off.
+    void loadDeferred() const;
+
+    mutable CDeferredLoad deferred;
     CPalette* palette = nullptr;  // the last of held
     CStructArray<CPtrKeeper<CPalette*>, 32> held;
 };

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "Audio/Params/CAudioParam.h"
+#include "Audio/Params/CAudioParamCollector.h"
 #include "Audio/ParamStorageTestSupport.h"
 
 namespace ziq::test {
@@ -311,6 +312,28 @@ TEST(CAudioEventTest, NodesAreReusedAfterClear)
     ASSERT_EQ(events.size(), 4u);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(events[i]->change.firstElement, i);
+}
+
+// A list stocked for the changes that wait for a block goes past the pooled
+// block sizes; that block comes from and goes back to a kept list, so a later
+// instance's set-up takes it with its pages already in.
+TEST(CAudioEventTest, StockedListsHandTheirLargeBlockToTheNextList)
+{
+#ifdef ZIQ_POOLS_USE_SYSTEM_HEAP
+    GTEST_SKIP() << "every block is the system's with the system heap";
+#endif
+    CAudioEventListItem* large = nullptr;
+    {
+        CAudioEventList first;
+        CAudioParamCollector::reserveNodes(first, 256);
+        ASSERT_EQ(first.items.getItemTotal(), 511);
+        large = first.items.blocks[8];
+        EXPECT_GT(sizeof(CAudioEventListItem) << 8, CMemoryBlockPoolAllocator::MaxPooledSize);
+    }
+    // Kept, not handed to the system: the next kept block of its size is it.
+    void* again = CMemoryBlockPoolAllocator::allocKept(sizeof(CAudioEventListItem) << 8);
+    EXPECT_EQ(again, large);
+    CMemoryBlockPoolAllocator::freemem(again);
 }
 
 } // namespace

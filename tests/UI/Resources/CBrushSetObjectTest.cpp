@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Core/CDeferredLoad.h"
 #include "Core/CLocalSettings.h"
 #include "Core/FileTestSupport.h"
 #include "Core/ObjectTestSupport.h"
@@ -77,6 +78,23 @@ TEST_F(BrushSetObject, LaterFilesKeepEverySetAlive)
     EXPECT_EQ(brushes->getHeldSetCount(), 2);
     EXPECT_EQ(kept->getStampSize(), 7);
     EXPECT_EQ(first->getBrushCount(), 5);
+}
+
+// At the start-up the set is read at its first use, from the file as it is
+// then.
+TEST_F(BrushSetObject, StartUpFilesAreReadAtFirstUse)
+{
+    TempDir dir;
+    std::string const later = dir.path("later.bs");
+    {
+        CDeferredLoad::CScope startUp;
+        ASSERT_EQ(brushes->setAttribute("file", CString(later.c_str()), true), 0);  // not written yet
+    }
+    writeFile(later, shippedLikeBrushes());
+    ASSERT_NE(brushes->getBrushSet(), nullptr);
+    EXPECT_EQ(brushes->getBrushSet()->getBrushCount(), 5);
+    EXPECT_FALSE(brushes->getBrushSet()->getBrush(4)->referencesStamps());  // read from the file
+    EXPECT_EQ(brushes->getHeldSetCount(), 1);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Core/CDeferredLoad.h"
 #include "Core/FileTestSupport.h"
 #include "Core/ObjectTestSupport.h"
 #include "Other/GraphicsTestSupport.h"
@@ -96,6 +97,30 @@ TEST_F(FontObject, FailedLoadNamesTheObject)
     auto lines = errorLines(finish());
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("font.base"), std::string::npos) << lines.back();
+}
+
+// At the start-up the styles are checked at once and their fonts read at the
+// first use.
+TEST_F(FontObject, StartUpFontsAreReadAtFirstUse)
+{
+    style("regular", "true", "test:late-regular.fnt");  // not embedded yet
+    {
+        CDeferredLoad::CScope startUp;
+        ASSERT_EQ(finish(), 0);
+    }
+    embedResource("test:late-regular.fnt", fontBytes(12, 4, 1));
+    EXPECT_EQ(font->getLineHeight(1.0), 16);
+    ASSERT_NE(font->getFont(CFontObject::Regular), nullptr);
+    EXPECT_EQ(font->getFont(CFontObject::Regular)->ascent, 12);
+
+    auto* other = static_cast<CFontObject*>(add(fonts, "other", CFontObject::Tag));
+    EXPECT_EQ(add(other, "Bold")->setAttribute("is-font-style", "true", true), 0);
+    CDeferredLoad::CScope startUp;
+    EXPECT_EQ(other->init(), 0);
+    EXPECT_EQ(other->initAttrs(), 0);
+    auto lines = errorLines(other->initChilds());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "Unknown font style 'Bold'.");
 }
 
 } // namespace

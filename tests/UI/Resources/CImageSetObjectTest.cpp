@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Core/CDeferredLoad.h"
 #include "Core/FileTestSupport.h"
 #include "Core/ObjectTestSupport.h"
 #include "Other/GraphicsTestSupport.h"
@@ -139,6 +140,25 @@ TEST_F(ImageSetObject, LaterFilesKeepEverySetAlive)
     EXPECT_EQ(button->getHeldSetCount(), 2);
     EXPECT_EQ(arrow->getFirstLayer()->current.width, 70);
     EXPECT_EQ(first->getImageCount(), 71);
+}
+
+// At the start-up a set is read at its first use, findImage's included, from
+// the file as it is then.
+TEST_F(ImageSetObject, StartUpFilesAreReadAtFirstUse)
+{
+    TempDir dir;
+    std::string const later = dir.path("later.is");
+    auto* late = static_cast<CImageSetObject*>(build(is, "late", CImageSetObject::Tag));
+    {
+        CDeferredLoad::CScope startUp;
+        ASSERT_EQ(late->setAttribute("file", CString(later.c_str()), true), 0);  // not written yet
+    }
+    writeFile(later, buttonLikeSet());
+    CImage* arrow = CImageSetObject::findImage("is.late", "DynListArrow", false);
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_EQ(arrow, late->getImageSet()->getImage(70));
+    EXPECT_EQ(late->getHeldSetCount(), 1);
+    EXPECT_TRUE(console.lines.empty());
 }
 
 } // namespace

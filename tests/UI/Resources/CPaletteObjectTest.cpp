@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "Core/CDeferredLoad.h"
 #include "Core/CResourceReader.h"
+#include "Core/LogCapture.h"
 #include "Core/FileTestSupport.h"
 #include "Core/ObjectTestSupport.h"
 #include "Other/GraphicsTestSupport.h"
@@ -150,6 +152,42 @@ TEST_F(PaletteObject, ReplacedPaletteStaysAliveUntilRelease)
     EXPECT_EQ(p->getHeldPaletteCount(), 2);
     EXPECT_EQ(shadeOf(*knob, 255), Shade(255, 0, 0));
     EXPECT_EQ(first->getColors().getItemCount(), 19);
+}
+
+// At the start-up a palette is read at its first use, from the file as it is
+// then; one that cannot be read is logged once, naming the object. A file
+// set later first loads the one noted, as loading both at once would have.
+TEST_F(PaletteObject, StartUpFilesAreReadAtFirstUse)
+{
+    ziq::test::RecordingConsole console;
+    CPaletteObject* late = makePalette("Late");
+    CPaletteObject* missing = makePalette("Missing");
+    CPaletteObject* replaced = makePalette("Replaced");
+    std::string const later = dir.path("later.pal");
+    {
+        CDeferredLoad::CScope startUp;
+        ASSERT_EQ(late->setAttribute("file", CString(later.c_str()), true), 0);  // not written yet
+        ASSERT_EQ(missing->setAttribute("file", CString(dir.path("missing.pal").c_str()), true), 0);
+        ASSERT_EQ(replaced->setAttribute("file", EmbeddedRed, true), 0);
+    }
+    writeOtherPalette("later.pal");
+
+    ASSERT_NE(late->getPalette(), nullptr);
+    EXPECT_EQ(shadeOf(*late->getPalette()->findColor("Only", 0.0), 0), Shade(1, 2, 3));
+    EXPECT_EQ(late->getHeldPaletteCount(), 1);
+    EXPECT_TRUE(console.lines.empty());
+
+    EXPECT_EQ(missing->getPalette(), nullptr);
+    ASSERT_FALSE(console.lines.empty());
+    EXPECT_EQ(console.lines[0].rfind("Unable to open file", 0), 0u) << console.lines[0];
+    EXPECT_NE(joined(console.lines).find("pal.Missing"), std::string::npos) << joined(console.lines);
+    console.lines.clear();
+    EXPECT_EQ(missing->getHeldPaletteCount(), 0);
+    EXPECT_TRUE(console.lines.empty());
+
+    ASSERT_EQ(replaced->setAttribute("file", CString(later.c_str()), true), 0);
+    EXPECT_EQ(replaced->getHeldPaletteCount(), 2);
+    EXPECT_EQ(replaced->getPalette()->getColors().getItemCount(), 2);  // the later file
 }
 
 } // namespace

@@ -1,0 +1,118 @@
+#include "Audio/Registry/CAudioPresetBank.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <list>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Audio/PresetTestSupport.h"
+#include "Core/CResourceReader.h"
+#include "Core/FileTestSupport.h"
+
+namespace ziq::test {
+namespace {
+
+// A bank of `count` presets, each with one item that names the bank.
+CAudioPresetBank presetBankSharedMade(const char* name, int count)
+{
+    CAudioPresetBank bank;
+    bank.name = name;
+    for (int i = 0; i < count; ++i)
+        bank.presets[bank.addItem(CString("P") + CString::itos(i))].items[CString("key")].bytes =
+            bytesOf(std::string(name) + std::to_string(i));
+    return bank;
+}
+
+std::string presetBankSharedFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Registers the bank's block file as an embedded resource of that name, in
+// place of one registered before; the bytes stay for the test run.
+void presetBankSharedEmbed(const char* name, const CAudioPresetBank& bank)
+{
+    static std::list<std::string> kept;
+    ziqtest::TempDir dir;
+    writeBlockFile(dir.path("bank.cbf"), exported(bank), BlockIdBank);
+    const std::string content = presetBankSharedFileBytes(dir.path("bank.cbf"));
+    std::string stored(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        stored[i] = char((content.size() >> (8 * i)) & 0xFF);
+    kept.push_back(stored + content);
+    kept.push_back(name);
+    const CResourceReader::CResourceRow rows[] = {
+        {reinterpret_cast<const unsigned char*>(std::prev(kept.end(), 2)->data()), kept.back().c_str()},
+        {nullptr, nullptr},
+    };
+    CResourceReader::registerResources(rows);
+}
+
+// What loadShared gives is what load reads, for an embedded resource (read
+// once, also after its name is registered again with other bytes) and for a
+// file (read every time).
+TEST(CAudioPresetBankShared, GivesWhatLoadReads)
+{
+    const CString name("test:shared-bank.cbf");
+    presetBankSharedEmbed("test:shared-bank.cbf", presetBankSharedMade("First", 3));
+    CAudioPresetBank viaLoad;
+    ASSERT_EQ(takeMessage(viaLoad.load(name)), "");
+    for (int round = 0; round < 2; ++round) {
+        CAudioPresetBank shared = presetBankSharedMade("old", 5);
+        ASSERT_EQ(takeMessage(shared.loadShared(name)), "");
+        EXPECT_EQ(exported(shared), exported(viaLoad)) << round;
+    }
+
+    presetBankSharedEmbed("test:shared-bank.cbf", presetBankSharedMade("Second", 2));
+    CAudioPresetBank replaced;
+    ASSERT_EQ(takeMessage(replaced.loadShared(name)), "");
+    EXPECT_EQ(exported(replaced), exported(presetBankSharedMade("Second", 2)));
+
+    ziqtest::TempDir dir;
+    const CString file(dir.path("bank.cbf").c_str());
+    for (const char* bankName : {"One", "Two"}) {
+        writeBlockFile(dir.path("bank.cbf"), exported(presetBankSharedMade(bankName, 2)), BlockIdBank);
+        CAudioPresetBank fromFile;
+        ASSERT_EQ(takeMessage(fromFile.loadShared(file)), "");
+        EXPECT_EQ(exported(fromFile), exported(presetBankSharedMade(bankName, 2)));
+    }
+
+    // A resource that holds no bank fails as load does and changes nothing.
+    writeBlockFile(dir.path("preset.cpf"), exported(presetBankSharedMade("P", 1)), BlockIdPreset);
+    CAudioPresetBank untouched = presetBankSharedMade("mine", 1);
+    EXPECT_NE(takeMessage(untouched.loadShared(CString(dir.path("preset.cpf").c_str()))), "");
+    EXPECT_EQ(exported(untouched), exported(presetBankSharedMade("mine", 1)));
+}
+
+// Instances start on threads of their own: each copy is whole.
+TEST(CAudioPresetBankShared, ThreadsLoadOneResourceAtOnce)
+{
+    presetBankSharedEmbed("test:shared-bank-threads.cbf", presetBankSharedMade("Threads", 8));
+    const Bytes expected = exported(presetBankSharedMade("Threads", 8));
+    std::atomic<bool> go{false};
+    std::vector<Bytes> got(6);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < got.size(); ++i) {
+        threads.emplace_back([&, i] {
+            while (!go.load(std::memory_order_acquire))
+                std::this_thread::yield();
+            CAudioPresetBank bank;
+            if (bank.loadShared(CString("test:shared-bank-threads.cbf")) == 0)
+                got[i] = exported(bank);
+        });
+    }
+    go.store(true, std::memory_order_release);
+    for (auto& t : threads)
+        t.join();
+    for (const Bytes& bytes : got)
+        EXPECT_EQ(bytes, expected);
+}
+
+} // namespace
+} // namespace ziq::test
