@@ -6,6 +6,12 @@
 
 namespace ziq {
 
+namespace {
+
+constexpr unsigned long KeptPageBytes = 4096;
+
+} // namespace
+
 CDSPBlockManager::~CDSPBlockManager()
 {
     freeListedBlocks();
@@ -37,7 +43,17 @@ dspblk CDSPBlockManager::makeBlock(int sizeClass, int64_t capacity)
         CMemoryBlockPoolAllocator::allocationFailed(static_cast<unsigned long>(capacity));
     // Blocks are made and freed again and again at the same few sizes: kept
     // blocks, whose memory stays in the pools' arena, paged in once.
-    void* raw = CMemoryBlockPoolAllocator::allocKept(static_cast<unsigned long>(capacity + dspblk::HeaderBytes));
+    unsigned long bytes = static_cast<unsigned long>(capacity + dspblk::HeaderBytes);
+    // Kept blocks lie one after the other in the arena: at a size of whole
+    // pages every one would start at the same place within its page, and
+    // loops that run many rings side by side, all at the same position in
+    // their blocks, would meet in the same cache sets. One step more
+    // staggers them.
+    const unsigned long step = CMemoryBlockPoolAllocator::KeptStep;
+    const unsigned long kept = (bytes + CMemoryBlockPoolAllocator::LargeBlockOverhead + step - 1) / step * step;
+    if (bytes > CMemoryBlockPoolAllocator::MaxPooledSize && kept % KeptPageBytes == 0)
+        bytes += step;
+    void* raw = CMemoryBlockPoolAllocator::allocKept(bytes);
     // Pool memory is 16-byte aligned, so the first sample is too.
     dspblk block(reinterpret_cast<double*>(static_cast<char*>(raw) + dspblk::HeaderBytes));
     dspblk::CHeader* h = block.header();

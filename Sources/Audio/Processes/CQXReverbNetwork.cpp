@@ -66,6 +66,23 @@ CQXReverbParams heldParams(const CQXReverbParams& given)
     return p;
 }
 
+// Stack a block may use below process() on its rarest paths: taking over a
+// waiting update (applied, rings resized) runs some kilobytes deeper than
+// the steps of the blocks before it.
+constexpr int ProcessStackRoom = 16 * 1024;
+
+// Writes every page of the stack the deepest block needs, so that those
+// pages are in from the first block on and a rarer, deeper block never
+// pages one in on the audio thread. A few stores a block.
+__attribute__((noinline)) void touchProcessStack()
+{
+    char room[ProcessStackRoom];
+    volatile char* const bytes = room;
+    for (int at = ProcessStackRoom - 1; at >= 0; at -= 4096)
+        bytes[at] = 0;
+    bytes[0] = 0;
+}
+
 } // namespace
 
 CQXReverbNetwork::CQXReverbNetwork()
@@ -118,7 +135,7 @@ void CQXReverbNetwork::reserve(double rate, CDSPBlockManager* manager, bool with
     reach = ringReach(rate);
     const int blockLength = roundToSamples(rate * 2000.0 / 44100.0);
     const int laneBlockLength = std::max(blockLength, 1);
-    const int guard = GuardedRings ? CDSPModDelay::guardFor(laneBlockLength) : 0;
+    const int guard = guardsAsked ? CDSPModDelay::guardFor(laneBlockLength) : 0;
     // Blocks of another length would lie unused on the manager's list for
     // the instance's life (the set-up pass at the default rate reserves a
     // whole network's worth before the host's rate is known).
@@ -137,7 +154,7 @@ void CQXReverbNetwork::reserve(double rate, CDSPBlockManager* manager, bool with
         growing = grower.start(manager, laneBlockLength + guard, 1, 2 * MaxPairCount * mostBlocks);
     }
     for (int i = 0; i < 2 * MaxPairCount; ++i) {
-        operators[i].init(manager, blockLength, fadeLength, false, 0, GuardedRings);
+        operators[i].init(manager, blockLength, fadeLength, false, 0, guardsAsked);
         // Growing rings get room for the reach; update() fills the shared
         // reserve, and apply() has the operators in use share it.
         if (growing)
@@ -345,6 +362,7 @@ void CQXReverbNetwork::process(dspblk left, dspblk right, int n, dspblk& outLeft
     outRight = dspblk();
     if (n < 1 || !blockManager)
         return;
+    touchProcessStack();
     dspblk* out[2] = {&outLeft, &outRight};
     // Blocks the worker made: a waiting update comes into force now (or
     // asks again, when it changed since its request). Offline it waits for

@@ -64,10 +64,9 @@ public:
     // delay and length ramps and the width. Delays are held to what these
     // give, so a value past them never grows a ring.
     static constexpr int MaxPairCount = 60;
-    // Ring blocks with a guard copying the next block's start make a lane's
-    // step one span. Off: where measured they were no faster, cost more
-    // memory, and a ring taking a guarded block could still page one in on
-    // the audio thread.
+    // Whether ring blocks carry a guard copying the next block's start, so
+    // that a lane's step is one span (setGuardedRings switches a network).
+    // Off: where measured they were no faster and cost more memory.
     static constexpr bool GuardedRings = false;
     static constexpr double MaxPreDelay = 0.150;
     static constexpr double MaxSpace = 0.150;
@@ -111,6 +110,9 @@ public:
     // thread. Takes effect at that reconfiguration.
     void setRingGrowth(bool on) { growthAsked = on; }
     bool ringsGrow() const { return growing; }
+    // From the next reserving reconfiguration on, ring blocks carry a guard
+    // (see GuardedRings, the default): the output keeps its bits either way.
+    void setGuardedRings(bool on) { guardsAsked = on; }
     // Whether updates now run where memory may be taken (setting up): an
     // update that needs blocks then takes them at once. Elsewhere it waits
     // for the worker.
@@ -227,6 +229,7 @@ private:
     CArray<double> gains;
     double crossGain = 0.0;
     bool growthAsked = false;
+    bool guardsAsked = GuardedRings;
     bool growing = false;  // growthAsked at the last reserving reconfiguration
     bool mayTakeMemory = true;
     bool growthWaits = false;

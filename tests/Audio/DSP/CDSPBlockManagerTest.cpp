@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 using namespace ziq;
@@ -189,5 +190,30 @@ TEST(CDSPBlockManager, BlocksOfAManagerGoneServeTheNextOne)
     }
     for (dspblk b : held)
         b.release();
+#endif
+}
+
+// Ring blocks made one after another for a size of whole pages (2433
+// samples and the header: 20 KB) do not all start at the same place within
+// a page, where loops over many rings at once would meet in one cache set.
+TEST(CDSPBlockManager, BlocksOfWholePagesStartAtStaggeredPlaces)
+{
+#ifdef ZIQ_POOLS_USE_SYSTEM_HEAP
+    GTEST_SKIP() << "every block is on the system heap";
+#else
+    for (int samples : {2433, 2177, 2000}) {
+        SCOPED_TRACE(samples);
+        CDSPBlockManager manager;
+        std::vector<dspblk> held;
+        std::set<uintptr_t> places;
+        for (int i = 0; i < 16; ++i) {
+            held.push_back(manager.makeBlockFor(samples));
+            places.insert(reinterpret_cast<uintptr_t>(held.back().getData()) % 4096);
+            EXPECT_GE(held.back().getSampleCapacity(), samples);
+        }
+        EXPECT_GE(places.size(), 2u);
+        for (dspblk b : held)
+            b.release();
+    }
 #endif
 }

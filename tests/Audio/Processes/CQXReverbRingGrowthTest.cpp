@@ -4,10 +4,15 @@
 // free or first-touched page on the audio thread meanwhile.
 #include <gtest/gtest.h>
 
+#include <alloca.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -64,12 +69,64 @@ CQXReverbParams ringGrowthLongest()
     return p;
 }
 
+// One block of a quiet input through net; returns the minor faults the
+// process call took on this thread.
+long ringGrowthFaultsOfBlock(CQXReverbNetwork& net, CDSPBlockManager* manager)
+{
+    dspblk in = manager->allocateBlock(RingGrowthBlock);
+    for (int i = 0; i < RingGrowthBlock; ++i)
+        in.getData()[i] = 0.25 * std::sin(0.1 * i);
+    dspblk out[2];
+    const long before = ringGrowthMinorFaults();
+    net.process(in, in, RingGrowthBlock, out[0], out[1]);
+    const long faults = ringGrowthMinorFaults() - before;
+    out[0].release();
+    out[1].release();
+    in.release();
+    return faults;
+}
+
+// Gives the stack below the caller's frame back to the system, as a thread
+// that never ran deeper than this would have it. The page of this frame
+// stays, with room below for the call.
+__attribute__((noinline)) void ringGrowthDropStackBelow()
+{
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t top = (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) - 1024) & ~(page - 1);
+    constexpr uintptr_t Dropped = uintptr_t(256) << 10;
+    // Parts of the range past the stack's mapping fail; the rest is dropped.
+    madvise(reinterpret_cast<void*>(top - Dropped), Dropped, MADV_DONTNEED);
+}
+
+// Runs body `shift` bytes further down the stack than it would run, with
+// the stack below that dropped: shifts across a page put the deepest frame
+// of each path at every place within its page.
+template <class Body>
+__attribute__((noinline)) void ringGrowthRunShifted(int shift, Body&& body)
+{
+    volatile char* pad = static_cast<char*>(alloca(size_t(shift) + 16));
+    pad[0] = 0;
+    ringGrowthDropStackBelow();
+    body();
+    pad[shift] = 0;
+}
+
 } // namespace
 
 TEST(QXReverbRingGrowth, ALongerDelayComesLaterAsTheSameChangeMadeThenWithoutMemoryOnTheAudioThread)
 {
-    for (double rate : {44100.0, 48000.0, 96000.0}) {
-        SCOPED_TRACE(rate);
+    // Rings with guards and without; either way the grown network keeps the
+    // reserved one's bits.
+    const struct {
+        bool guarded;
+        double rate;
+    } cases[] = {{true, 44100.0},  {true, 48000.0},  {true, 96000.0},
+                 {false, 44100.0}, {false, 48000.0}, {false, 96000.0}};
+    for (const auto& ringCase : cases) {
+        // Plain copies: the lambdas below capture them.
+        const bool guarded = ringCase.guarded;
+        const double rate = ringCase.rate;
+        SCOPED_TRACE(testing::Message() << rate << (guarded ? " guarded" : ""));
         CQDLAXContext context;
         CDSPBlockManager* manager = context.getBlockManager(0);
         // grown: rings grown off the audio thread; reserved: every ring
@@ -77,6 +134,8 @@ TEST(QXReverbRingGrowth, ALongerDelayComesLaterAsTheSameChangeMadeThenWithoutMem
         // network takes it.
         CQXReverbNetwork grown, reserved;
         grown.setRingGrowth(true);
+        grown.setGuardedRings(guarded);
+        reserved.setGuardedRings(guarded);
         const CQXReverbParams defaults = P::productDefaults();
         const uint32_t all = (1u << P::Count) - 1;
         grown.update(defaults, all, true, rate, manager);
@@ -166,8 +225,8 @@ TEST(QXReverbRingGrowth, ALongerDelayComesLaterAsTheSameChangeMadeThenWithoutMem
 #else
         (void)faults;
 #endif
-        std::printf("[ rate %g ] the longest rings came %d blocks of %d frames later\n", rate, later,
-                    RingGrowthBlock);
+        std::printf("[ rate %g%s ] the longest rings came %d blocks of %d frames later\n", rate,
+                    guarded ? ", guarded" : "", later, RingGrowthBlock);
     }
 }
 
@@ -188,4 +247,45 @@ TEST(QXReverbRingGrowth, AnOfflineRenderTakesTheChangeAtOnce)
     EXPECT_EQ(net.getOperatorCount(), 120);
     EXPECT_GT(ringGrowthHeldBlocks(net), 3 * before);
     EXPECT_GT(net.getOperator(0).getOutputTap().delay, int(0.7 * 48000));
+}
+
+// The blocks that take grown rings over run rarer and deeper paths than the
+// blocks before them (the waiting change applied, the rings resized); they
+// find the audio thread's stack paged in wherever its frames lie within a
+// page.
+TEST(QXReverbRingGrowth, TakingTheGrownRingsOverPagesInNoStack)
+{
+#if RING_GROWTH_UNDER_SANITIZER
+    GTEST_SKIP() << "the sanitizers map their own stack frames lazily";
+#endif
+    const CQXReverbParams defaults = P::productDefaults();
+    const uint32_t all = (1u << P::Count) - 1;
+    for (const bool guarded : {true, false}) {
+        for (int shift = 0; shift < 4096; shift += 128) {
+            SCOPED_TRACE(testing::Message() << "shift " << shift << (guarded ? ", guarded" : ""));
+            CQDLAXContext context;
+            CDSPBlockManager* manager = context.getBlockManager(0);
+            auto net = std::make_unique<CQXReverbNetwork>();
+            net->setRingGrowth(true);
+            net->setGuardedRings(guarded);
+            net->update(defaults, all, true, 48000, manager);
+            net->setMayTakeMemory(false);
+            long faults = 0;
+            int later = 0;
+            ringGrowthRunShifted(shift, [&] {
+                // The thread's first blocks page in what every block needs.
+                for (int b = 0; b < 4; ++b)
+                    ringGrowthFaultsOfBlock(*net, manager);
+                net->update(ringGrowthLongest(), all, false, 48000, manager);
+                for (; net->isWaitingForRings() && later < 5000; ++later) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(500));
+                    faults += ringGrowthFaultsOfBlock(*net, manager);
+                }
+                for (int b = 0; b < 8; ++b)
+                    faults += ringGrowthFaultsOfBlock(*net, manager);
+            });
+            EXPECT_FALSE(net->isWaitingForRings()) << "after " << later << " blocks";
+            EXPECT_EQ(faults, 0);
+        }
+    }
 }
