@@ -11,6 +11,7 @@
 #include "Audio/Processes/CModOutput.h"
 #include "Audio/Visualization/CAudioVizCollector.h"
 #include "Platform/CPlatMainLoop.h"
+#include "Core/ZiqAvx2Clone.h"
 
 namespace ziq {
 
@@ -25,13 +26,13 @@ inline double finiteOrZero(double x)
 
 // Separate host buffers, the common case; also built for AVX2 and taken
 // where the processor has it.
-__attribute__((target_clones("avx2", "default"))) void readSeparate(double* to, double const* from, int length)
+ZIQ_AVX2_CLONE void readSeparate(double* to, double const* from, int length)
 {
     for (int k = 0; k < length; ++k)
         to[k] = finiteOrZero(from[k]);
 }
 
-__attribute__((target_clones("avx2", "default"))) void readSeparate(double* to, float const* from, int length)
+ZIQ_AVX2_CLONE void readSeparate(double* to, float const* from, int length)
 {
     for (int k = 0; k < length; ++k)
         to[k] = finiteOrZero(double(from[k]));
@@ -50,7 +51,7 @@ void readChannel(double* to, void* buffer, int channel, int channels, bool inter
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void writeSeparate(float* to, double const* from, int length)
+ZIQ_AVX2_CLONE void writeSeparate(float* to, double const* from, int length)
 {
     for (int k = 0; k < length; ++k)
         to[k] = float(from[k]);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Core/ZiqAvx2Clone.h"
+
 namespace ziq {
 
 namespace {
@@ -178,7 +180,7 @@ void QDLAX_addcid(const CQDLAXSchedule& s)
 // The graph sums channels fed by two blocks with this in every block. Also
 // built for AVX2 and taken where the processor has it; an output that
 // overlaps an input is met sample by sample, as the other kernels meet it.
-__attribute__((target_clones("avx2", "default"))) void QDLAX_add2(const CQDLAXSchedule& s)
+ZIQ_AVX2_CLONE void QDLAX_add2(const CQDLAXSchedule& s)
 {
     const double* a = s.in1;
     const double* b = s.in2;

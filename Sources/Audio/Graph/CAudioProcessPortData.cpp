@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Audio/Graph/CAudioProcessPortDataDelayer.h"
+#include "Core/ZiqAvx2Clone.h"
 
 namespace ziq {
 
@@ -16,7 +17,7 @@ namespace {
 // kind stay a NaN, while those of zeros leave at most the sign. One pass
 // without branches, also built for AVX2 and taken where the processor has
 // it; the repair pass is rare.
-__attribute__((target_clones("avx2", "default"))) bool hasNonFinite(const double* x, int n)
+ZIQ_AVX2_CLONE bool hasNonFinite(const double* x, int n)
 {
     uint64_t acc = 0;
     for (int i = 0; i < n; ++i) {

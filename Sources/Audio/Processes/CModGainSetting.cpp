@@ -2,13 +2,15 @@
 
 #include <cmath>
 
+#include "Core/ZiqAvx2Clone.h"
+
 namespace ziq {
 
 namespace {
 
 // Also built for AVX2 and taken where the processor has it: the same
 // products, four at a time.
-__attribute__((target_clones("avx2", "default"))) void scaleSamples(double* out, const double* in, double factor,
+ZIQ_AVX2_CLONE void scaleSamples(double* out, const double* in, double factor,
                                                                     int n)
 {
     for (int i = 0; i < n; ++i)
