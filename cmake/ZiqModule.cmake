@@ -19,7 +19,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/ZiqGfx.cmake)
 # listed twice stops the configuration. The create function defaults to
 # <class>::create. The bytes of each resource are the array ziq::r_<path>,
 # <path> being the file's path below the source root with "/", "." and "-"
-# (and anything else no identifier holds) as "_".
+# (and anything else no identifier holds) as "_"; its row carries the size,
+# the constant ziq::r_<path>_size of the header written with the bytes, so
+# that registering a resource reads none of its pages.
 function(ziq_module_tables target list)
   get_filename_component(list "${list}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   get_filename_component(base "${list}" DIRECTORY)
@@ -90,7 +92,7 @@ function(ziq_module_tables target list)
         endif()
       endif()
       _ziq_c_string(quoted "${name}")
-      list(APPEND resource_rows "    {${symbol}, ${quoted}},")
+      list(APPEND resource_rows "    {${symbol}, ${quoted}, ${symbol}_size},")
     else()
       message(FATAL_ERROR "${list}: cannot read the line '${line}'")
     endif()
@@ -102,6 +104,11 @@ function(ziq_module_tables target list)
   foreach(header IN LISTS headers)
     string(APPEND text "#include \"${header}\"\n")
   endforeach()
+  string(MAKE_C_IDENTIFIER "${target}" stem)
+  if(embed)
+    # The resources' sizes, written with their bytes, go into the rows.
+    string(APPEND text "#include \"${stem}_module_resources.h\"\n")
+  endif()
   string(APPEND text "\nnamespace ziq {\n\n")
   foreach(symbol IN LISTS symbols)
     string(APPEND text "extern const unsigned char ${symbol}[];\n")
@@ -121,7 +128,6 @@ function(ziq_module_tables target list)
   endforeach()
   string(APPEND text "    {nullptr, \"\"},\n};\n\n} // namespace ziq\n")
 
-  string(MAKE_C_IDENTIFIER "${target}" stem)
   set(tables "${CMAKE_CURRENT_BINARY_DIR}/${stem}_module_tables.cpp")
   # Copied over only when the text changes, so that nothing rebuilds needlessly.
   file(WRITE "${tables}.new" "${text}")
@@ -137,14 +143,16 @@ function(ziq_module_tables target list)
   endif()
   if(embed)
     set(resources "${CMAKE_CURRENT_BINARY_DIR}/${stem}_module_resources.cpp")
+    set(sizes "${CMAKE_CURRENT_BINARY_DIR}/${stem}_module_resources.h")
     add_custom_command(
-      OUTPUT "${resources}"
-      COMMAND ziqembed --symbols "${resources}" ${embed}
+      OUTPUT "${resources}" "${sizes}"
+      COMMAND ziqembed --symbols "${resources}" --sizes "${sizes}" ${embed}
       DEPENDS ziqembed ${symbol_files}
       COMMENT "Embedding the resources of ${target}"
       VERBATIM)
-    target_sources(${target} PRIVATE "${resources}")
+    target_sources(${target} PRIVATE "${resources}" "${sizes}")
     set_source_files_properties("${resources}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    set_source_files_properties("${tables}" PROPERTIES OBJECT_DEPENDS "${sizes}")
   endif()
 endfunction()
 

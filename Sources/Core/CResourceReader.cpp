@@ -34,7 +34,11 @@ void CResourceReader::registerResources(const CResourceRow* rows)
 {
     for (; rows && rows->data; ++rows) {
         const unsigned char* p = rows->data;
-        unsigned long count = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned long>(p[3]) << 24);
+        // A size in the row spares a page fault for each resource at start-up:
+        // the stored counts lie each at the head of its own data.
+        unsigned long count = static_cast<unsigned long>(rows->size);
+        if (rows->size < 0)
+            count = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned long>(p[3]) << 24);
         // A count the readers' int sizes cannot hold is no resource.
         if (count > 0x7FFFFFFFul)
             continue;

@@ -15,11 +15,13 @@ public:
     };
 
     // One row of a generated resource table: the stored bytes (a 32-bit
-    // little-endian count, then the content) and the NUL-terminated name.
-    // A table ends at the first row whose data is null.
+    // little-endian count, then the content), the NUL-terminated name and,
+    // where the table knows it, the count again (-1: read it from the
+    // bytes). A table ends at the first row whose data is null.
     struct CResourceRow {
         const unsigned char* data;
         const char* name;
+        int size = -1;
     };
 
     static CMap<CString, CResourceInfo> MemoryResList;

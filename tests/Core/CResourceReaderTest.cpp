@@ -144,4 +144,27 @@ TEST(ResourceRegistration, TableEndsAtNullDataAndSkipsImpossibleCounts)
     EXPECT_EQ(CResourceReader::MemoryResList.findNode("regtest-after-end"), nullptr);
 }
 
+TEST(ResourceRegistration, ASizeInTheRowIsTakenWithoutReadingTheStoredCount)
+{
+    // The stored count here is one no reader could hold: only the row's size
+    // can have registered it.
+    alignas(4) static const unsigned char bytes[] = {0xFF, 0xFF, 0xFF, 0xFF, 'x', 'y'};
+    static const CResourceReader::CResourceRow rows[] = {{bytes, "regtest-sized", 2}, {nullptr, ""}};
+    CResourceReader::registerResources(rows);
+    auto* node = CResourceReader::MemoryResList.findNode("regtest-sized");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->value.data, bytes + 4);
+    EXPECT_EQ(node->value.size, 2);
+}
+
+TEST(ResourceRegistration, GeneratedRowsCarryTheStoredCounts)
+{
+    int rows = 0;
+    for (const auto* row = ziqtest::ResourceTable; row->data; ++row, ++rows) {
+        const unsigned char* p = row->data;
+        EXPECT_EQ(row->size, static_cast<int>(p[0] | (p[1] << 8) | (p[2] << 16) | (unsigned(p[3]) << 24))) << row->name;
+    }
+    EXPECT_GT(rows, 0);
+}
+
 } // namespace

@@ -224,40 +224,43 @@ TEST(RenderJobTest, PcmStaysPcmAndAFixedTailHasItsLength)
 
 TEST(RenderJobTest, TheEngineGetsTheAskedBlocksWhateverTheFileIsReadIn)
 {
-    // Blocks that divide the reader's buffer, that do not, and that pass
-    // it: every call but the input's last and the tail's has the asked
-    // length, and every frame lands where it belongs.
+    // Files longer than the reader's buffer and shorter than it or than a
+    // block; blocks that divide the buffer, that do not, and that pass it:
+    // every call but the input's last and the tail's has the asked length,
+    // and every frame lands where it belongs.
     ziqtest::TempDir dir;
-    const std::string in = dir.path("in.wav");
-    const int frames = 2 * ziq::CWaveFile::BufferFrames + 1234;
     const int tail = 500;
-    std::vector<std::vector<double>> signal(2, std::vector<double>(frames));
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < frames; ++i)
-            signal[c][i] = 0.4 * std::sin(0.01 * i * (c + 1));
-    ASSERT_EQ(writeWave(in, 1000.0, 2, 64, true, signal), "");
-    // The echo engine's output, y[i] = x[i] + 0.5 y[i - 10].
-    std::vector<std::vector<double>> expected(2, std::vector<double>(frames + tail, 0.0));
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < frames + tail; ++i)
-            expected[c][i] = (i < frames ? signal[c][i] : 0.0) + (i >= 10 ? 0.5 * expected[c][i - 10] : 0.0);
-    for (int block : {1, 512, 3000, 8191, 8192}) {
-        SCOPED_TRACE(block);
-        const std::string out = dir.path("out" + std::to_string(block) + ".wav");
-        EchoEngine engine;
-        auto o = options(in, out);
-        o.block = block;
-        o.hasTail = true;
-        o.tailSeconds = tail / 1000.0;
-        CRenderJob job;
-        ASSERT_EQ(job.run(o, engine, nullptr), "");
-        std::vector<int> calls(frames / block, block);
-        if (frames % block)
-            calls.push_back(frames % block);
-        for (int left = tail; left > 0; left -= block)
-            calls.push_back(std::min(left, block));
-        EXPECT_EQ(engine.calls, calls);
-        EXPECT_EQ(readWave(out).data, expected);
+    for (int frames : {2 * ziq::CWaveFile::BufferFrames + 1234, 4800, 100, 1}) {
+        SCOPED_TRACE(frames);
+        const std::string in = dir.path("in" + std::to_string(frames) + ".wav");
+        std::vector<std::vector<double>> signal(2, std::vector<double>(frames));
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < frames; ++i)
+                signal[c][i] = 0.4 * std::sin(0.01 * i * (c + 1));
+        ASSERT_EQ(writeWave(in, 1000.0, 2, 64, true, signal), "");
+        // The echo engine's output, y[i] = x[i] + 0.5 y[i - 10].
+        std::vector<std::vector<double>> expected(2, std::vector<double>(frames + tail, 0.0));
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < frames + tail; ++i)
+                expected[c][i] = (i < frames ? signal[c][i] : 0.0) + (i >= 10 ? 0.5 * expected[c][i - 10] : 0.0);
+        for (int block : {1, 512, 3000, 8191, 8192}) {
+            SCOPED_TRACE(block);
+            const std::string out = dir.path("out" + std::to_string(block) + ".wav");
+            EchoEngine engine;
+            auto o = options(in, out);
+            o.block = block;
+            o.hasTail = true;
+            o.tailSeconds = tail / 1000.0;
+            CRenderJob job;
+            ASSERT_EQ(job.run(o, engine, nullptr), "");
+            std::vector<int> calls(frames / block, block);
+            if (frames % block)
+                calls.push_back(frames % block);
+            for (int left = tail; left > 0; left -= block)
+                calls.push_back(std::min(left, block));
+            EXPECT_EQ(engine.calls, calls);
+            EXPECT_EQ(readWave(out).data, expected);
+        }
     }
 }
 

@@ -31,10 +31,14 @@ struct Buffers {
     std::vector<std::vector<double>> data;
     std::vector<double*> pointers;
 
-    Buffers(int channels, int frames) : data(channels, std::vector<double>(frames, 0.0)), pointers(channels)
+    // Each channel zeroed in place: a copied prototype would touch every
+    // page twice.
+    Buffers(int channels, int frames) : data(channels), pointers(channels)
     {
-        for (int c = 0; c < channels; ++c)
+        for (int c = 0; c < channels; ++c) {
+            data[c].assign(frames, 0.0);
             pointers[c] = data[c].data();
+        }
     }
     void clear(int frames)
     {
@@ -173,8 +177,12 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
 
     // The file is read and written a frame buffer at a time, the engine run
     // in blocks of the asked length within it: the engine sees the blocks it
-    // always saw, the reader and the writer fewer, longer calls.
-    const int chunk = block * std::max(1, CWaveFile::BufferFrames / block);
+    // always saw, the reader and the writer fewer, longer calls. A short file
+    // gets buffers of its own length in whole blocks, as a short render's
+    // time goes mostly to first touches of fresh pages.
+    const long long fileBlocks = std::max(1LL, (input.frameCount + block - 1) / block);
+    const long long bufferBlocks = std::max(1, CWaveFile::BufferFrames / block);
+    const int chunk = block * static_cast<int>(std::min(bufferBlocks, fileBlocks));
     Buffers in(inChannels, chunk);
     Buffers out(outChannels, chunk);
     std::vector<const double*> inAt(inChannels);

@@ -59,3 +59,14 @@ TEST(ProductTables, EveryTaggedClassIsRegisteredAndTheSharedTreeIsBuilt)
     ASSERT_EQ(shared->findObjectChecked(project, "shared::project"), 0);
     CObject::SharedObject.reset(nullptr);
 }
+
+TEST(ProductTables, ResourceRowsCarryTheStoredCounts)
+{
+    // Registration takes the rows' sizes without reading the stored bytes.
+    int rows = 0;
+    for (auto const* row = CApplication::Resources; row->data; ++row, ++rows) {
+        unsigned char const* p = row->data;
+        EXPECT_EQ(row->size, static_cast<int>(p[0] | (p[1] << 8) | (p[2] << 16) | (unsigned(p[3]) << 24))) << row->name;
+    }
+    EXPECT_GT(rows, 0);
+}
