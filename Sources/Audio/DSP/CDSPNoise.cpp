@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include "Audio/DSP/QDLAXLoopKernels.h"
+
 namespace ziq {
 
 void CDSPNoise::fill(double* y, int n)
@@ -105,20 +107,11 @@ __attribute__((target("avx2"))) int addAvx2(uint32_t& seed, double* y, const dou
     return i;
 }
 
-bool hasAvx2()
-{
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
-
 } // namespace
 
 void CDSPNoise::add(double* y, const double* x, int n)
 {
-    if (n >= 8 && hasAvx2()) {
+    if (n >= 8 && QDLAX_hasAvx2()) {
         const int done = addAvx2(seed, y, x, n);
         for (int i = done; i < n; ++i)
             y[i] = (x[i] - Level) + scaledBit(advance());

@@ -345,6 +345,15 @@ bool QDLAX_hasAvx()
     return has;
 }
 
+bool QDLAX_hasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
 bool QDLAX_hasFma()
 {
     static const bool has = [] {

@@ -62,6 +62,8 @@ extern const CQDLAXLoopKernel QDLAXLoop_avx512fma;
 
 // Whether this processor (and its operating system) runs AVX code.
 bool QDLAX_hasAvx();
+// The same for AVX2.
+bool QDLAX_hasAvx2();
 // The same for AVX2 with FMA.
 bool QDLAX_hasFma();
 // The same for AVX-512F.

@@ -106,6 +106,17 @@ protected:
                   kResultOk);
         return view;
     }
+    // An editor opened, its start-up messages delivered and its first frame
+    // shown: the root of its document.
+    CObject* openShownRoot(CAudioWrapperVST3Editor** opened = nullptr)
+    {
+        CAudioWrapperVST3Editor* view = openView(&frame);
+        if (opened)
+            *opened = view;
+        drainLoop();
+        showFrame();
+        return view->getEditorRoot();
+    }
     void close(CAudioWrapperVST3Editor* view)
     {
         view->removed();
@@ -521,10 +532,8 @@ std::pair<double, double> EditorViewKnobCentre(CKnob const* knob)
 
 TEST_F(ProductEditorView, TheElevenKnobsShowTheirParametersInsideTheirPanels)
 {
-    CAudioWrapperVST3Editor* view = openView(&frame);
-    CObject* root = view->getEditorRoot();
-    drainLoop();
-    showFrame();
+    CAudioWrapperVST3Editor* view = nullptr;
+    CObject* root = openShownRoot(&view);
     auto const rectOf = [root](char const* path) {
         return dynamic_cast<CView*>(root->findObject(CString(path)))->viewArea->totalRect;
     };
@@ -610,10 +619,7 @@ TEST_F(ProductEditorView, TheElevenKnobsShowTheirParametersInsideTheirPanels)
 // by the window's edge).
 TEST_F(ProductEditorView, EachKnobsScaleShowsItsRangeAroundTheKnob)
 {
-    CAudioWrapperVST3Editor* view = openView(&frame);
-    CObject* root = view->getEditorRoot();
-    drainLoop();
-    showFrame();
+    CObject* root = openShownRoot();
     for (EditorViewKnob const& k : EditorViewKnobs) {
         SCOPED_TRACE(k.path);
         CKnob* knob = EditorViewKnobAt(root, k);
@@ -656,10 +662,8 @@ TEST_F(ProductEditorView, EachKnobsScaleShowsItsRangeAroundTheKnob)
 
 TEST_F(ProductEditorView, DraggingTheTimeKnobIsOneEditGestureForTheHost)
 {
-    CAudioWrapperVST3Editor* view = openView(&frame);
-    CObject* root = view->getEditorRoot();
-    drainLoop();
-    showFrame();
+    CAudioWrapperVST3Editor* view = nullptr;
+    CObject* root = openShownRoot(&view);
     EditorViewKnob const& time = EditorViewKnobs[2];
     CKnob* knob = EditorViewKnobAt(root, time);
     ASSERT_NE(knob, nullptr);
@@ -720,10 +724,7 @@ std::string EditorViewParamText(CKnob* knob)
 
 TEST_F(ProductEditorView, EachKnobsReadOutShowsItsParametersTextInsideTheKnob)
 {
-    CAudioWrapperVST3Editor* view = openView(&frame);
-    CObject* root = view->getEditorRoot();
-    drainLoop();
-    showFrame();
+    CObject* root = openShownRoot();
     for (EditorViewKnob const& k : EditorViewKnobs) {
         SCOPED_TRACE(k.path);
         CKnob* knob = EditorViewKnobAt(root, k);
@@ -767,10 +768,8 @@ TEST_F(ProductEditorView, EachKnobsReadOutShowsItsParametersTextInsideTheKnob)
 
 TEST_F(ProductEditorView, TypingIntoTimesReadOutIsOneEditForTheHostAndEscapeWritesNothing)
 {
-    CAudioWrapperVST3Editor* view = openView(&frame);
-    CObject* root = view->getEditorRoot();
-    drainLoop();
-    showFrame();
+    CAudioWrapperVST3Editor* view = nullptr;
+    CObject* root = openShownRoot(&view);
     EditorViewKnob const& time = EditorViewKnobs[2];
     CKnob* knob = EditorViewKnobAt(root, time);
     CReadOut* readout = EditorViewReadOutAt(root, time);
