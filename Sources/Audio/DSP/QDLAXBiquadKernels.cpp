@@ -1,4 +1,5 @@
 #include "Audio/DSP/QDLAXBiquadKernels.h"
+#include "Audio/DSP/QDLAXBiquadWavefront.h"
 #include "Audio/DSP/QDLAXLoopKernels.h"
 
 #include <cmath>
@@ -320,6 +321,30 @@ void runCascadePair(int count, double* const* stateA, double* const* stateB, dou
         runCascadePairSse2<Stages>(count, stateA, stateB, outA, inA, outB, inB);
 }
 
+// One pass of one to four stages on the widest path the processor runs.
+void runCascadePass(int count, int stages, double* const* stateA, double* const* stateB, double* outA,
+                    const double* inA, double* outB, const double* inB)
+{
+    if (QDLAX_hasAvx512()) {
+        QDLAX_cascadePairWavefrontAvx512(count, stages, stateA, stateB, outA, inA, outB, inB);
+        return;
+    }
+    switch (stages) {
+    case 1:
+        runCascadePair<1>(count, stateA, stateB, outA, inA, outB, inB);
+        break;
+    case 2:
+        runCascadePair<2>(count, stateA, stateB, outA, inA, outB, inB);
+        break;
+    case 3:
+        runCascadePair<3>(count, stateA, stateB, outA, inA, outB, inB);
+        break;
+    default:
+        runCascadePair<4>(count, stateA, stateB, outA, inA, outB, inB);
+        break;
+    }
+}
+
 } // namespace
 
 void QDLAX_fltbiqcommonCascadePair(int count, int stages, double* const* stateA, double* const* stateB,
@@ -339,20 +364,7 @@ void QDLAX_fltbiqcommonCascadePair(int count, int stages, double* const* stateA,
     for (int k = 0; k < stages;) {
         const int left = stages - k;
         const int now = left > 4 ? (left == 5 ? 3 : 4) : left;
-        switch (now) {
-        case 1:
-            runCascadePair<1>(count, stateA + k, stateB + k, outA, inA, outB, inB);
-            break;
-        case 2:
-            runCascadePair<2>(count, stateA + k, stateB + k, outA, inA, outB, inB);
-            break;
-        case 3:
-            runCascadePair<3>(count, stateA + k, stateB + k, outA, inA, outB, inB);
-            break;
-        default:
-            runCascadePair<4>(count, stateA + k, stateB + k, outA, inA, outB, inB);
-            break;
-        }
+        runCascadePass(count, now, stateA + k, stateB + k, outA, inA, outB, inB);
         k += now;
         inA = outA;
         inB = outB;
