@@ -292,60 +292,38 @@ __attribute__((always_inline)) inline void cascadePair(int count, double* const*
     }
 }
 
-template <int Stages>
-void runCascadePairSse2(int count, double* const* stateA, double* const* stateB, double* outA, const double* inA,
-                        double* outB, const double* inB)
-{
-    cascadePair<Stages>(count, stateA, stateB, outA, inA, outB, inB);
-}
-
-// The same operations in the three-operand encoding, which spares the
-// register copies the two-operand one needs: fewer instructions for a loop
-// that runs close to its recursion's latency. No fused multiply-add: AVX
-// has none.
-template <int Stages>
-__attribute__((target("avx"))) void runCascadePairAvx(int count, double* const* stateA, double* const* stateB,
-                                                      double* outA, const double* inA, double* outB,
-                                                      const double* inB)
-{
-    cascadePair<Stages>(count, stateA, stateB, outA, inA, outB, inB);
-}
-
-template <int Stages>
-void runCascadePair(int count, double* const* stateA, double* const* stateB, double* outA, const double* inA,
-                    double* outB, const double* inB)
-{
-    if (QDLAX_hasAvx())
-        runCascadePairAvx<Stages>(count, stateA, stateB, outA, inA, outB, inB);
-    else
-        runCascadePairSse2<Stages>(count, stateA, stateB, outA, inA, outB, inB);
-}
-
 // One pass of one to four stages on the widest path the processor runs.
 void runCascadePass(int count, int stages, double* const* stateA, double* const* stateB, double* outA,
                     const double* inA, double* outB, const double* inB)
 {
-    if (QDLAX_hasAvx512()) {
+    if (QDLAX_hasAvx512())
         QDLAX_cascadePairWavefrontAvx512(count, stages, stateA, stateB, outA, inA, outB, inB);
-        return;
-    }
-    switch (stages) {
-    case 1:
-        runCascadePair<1>(count, stateA, stateB, outA, inA, outB, inB);
-        break;
-    case 2:
-        runCascadePair<2>(count, stateA, stateB, outA, inA, outB, inB);
-        break;
-    case 3:
-        runCascadePair<3>(count, stateA, stateB, outA, inA, outB, inB);
-        break;
-    default:
-        runCascadePair<4>(count, stateA, stateB, outA, inA, outB, inB);
-        break;
-    }
+    else if (QDLAX_hasAvx())
+        QDLAX_cascadePairWavefrontAvx(count, stages, stateA, stateB, outA, inA, outB, inB);
+    else
+        QDLAX_cascadePairSse2(count, stages, stateA, stateB, outA, inA, outB, inB);
 }
 
 } // namespace
+
+void QDLAX_cascadePairSse2(int count, int stages, double* const* stateA, double* const* stateB, double* outA,
+                           const double* inA, double* outB, const double* inB)
+{
+    switch (stages) {
+    case 1:
+        cascadePair<1>(count, stateA, stateB, outA, inA, outB, inB);
+        break;
+    case 2:
+        cascadePair<2>(count, stateA, stateB, outA, inA, outB, inB);
+        break;
+    case 3:
+        cascadePair<3>(count, stateA, stateB, outA, inA, outB, inB);
+        break;
+    default:
+        cascadePair<4>(count, stateA, stateB, outA, inA, outB, inB);
+        break;
+    }
+}
 
 void QDLAX_fltbiqcommonCascadePair(int count, int stages, double* const* stateA, double* const* stateB,
                                    double* outA, const double* inA, double* outB, const double* inB)

@@ -74,6 +74,10 @@ void QDLAX_fltbiqcommonPair(int count, double* outA, double* stateA, const doubl
 // outA/outB may be inA/inB.
 void QDLAX_fltbiqcommonCascadePair(int count, int stages, double* const* stateA, double* const* stateB,
                                    double* outA, const double* inA, double* outB, const double* inB);
+// One pass of one to four such stages in two-lane SSE2 vectors, the path
+// of processors without AVX (count >= 1).
+void QDLAX_cascadePairSse2(int count, int stages, double* const* stateA, double* const* stateB, double* outA,
+                           const double* inA, double* outB, const double* inB);
 
 extern const CQDLAXFunction QDLAXFunc_fltbiqi;
 extern const CQDLAXFunction QDLAXFunc_fltbiqu;

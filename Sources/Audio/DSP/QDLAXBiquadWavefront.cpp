@@ -188,9 +188,172 @@ __attribute__((target("avx512f"))) void wavefront512(int count, double* const* s
 }
 
 #undef ZIQ_WAVEFRONT512
+
+#define ZIQ_WAVEFRONT256 __attribute__((target("avx"), always_inline)) inline
+
+// The same wavefront in 256-bit vectors: register r holds stages 2r and
+// 2r + 1, each as a pair of lanes, channel A first.
+template <int Stages>
+struct CWavefront256 {
+    static constexpr int Lag = Skew * (Stages - 1);
+    static constexpr int Regs = (Stages + 1) / 2;
+
+    int count;
+    const double* inA;
+    const double* inB;
+    double* outA;
+    double* outB;
+    __m256d c0[Regs], c1[Regs], c2[Regs], c3[Regs], c4[Regs];
+    __m256d w1[Regs], w2[Regs];
+    __m256d y[Skew][Regs];  // oldest first
+    __m256d lag[Regs];      // as in the 512-bit wavefront, in doubles
+
+    ZIQ_WAVEFRONT256 __m256d input(int t) const
+    {
+        return _mm256_castpd128_pd256(_mm_loadh_pd(_mm_load_sd(inA + t), inB + t));
+    }
+    // Advances every stage by one step and gives the new memory.
+    ZIQ_WAVEFRONT256 void next(__m256d sample, __m256d* w)
+    {
+        // Stage k's input is stage k - 1's output; stage 0's the new pair.
+        __m256d x[Regs];
+        x[0] = _mm256_permute2f128_pd(sample, y[0][0], 0x20);
+        if constexpr (Regs > 1)
+            x[1] = _mm256_permute2f128_pd(y[0][0], y[0][1], 0x21);
+        for (int j = 0; j + 1 < Skew; ++j)
+            for (int r = 0; r < Regs; ++r)
+                y[j][r] = y[j + 1][r];
+        for (int r = 0; r < Regs; ++r) {
+            // The general kernel's operations and order.
+            w[r] = _mm256_add_pd(_mm256_add_pd(x[r], _mm256_mul_pd(c3[r], w1[r])), _mm256_mul_pd(c4[r], w2[r]));
+            y[Skew - 1][r] = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(c0[r], w[r]), _mm256_mul_pd(c1[r], w1[r])),
+                                           _mm256_mul_pd(c2[r], w2[r]));
+        }
+    }
+    ZIQ_WAVEFRONT256 void output(int i) const
+    {
+        const __m256d last = y[Skew - 1][Regs - 1];
+        const __m128d pair = Stages % 2 ? _mm256_castpd256_pd128(last) : _mm256_extractf128_pd(last, 1);
+        _mm_storel_pd(outA + i, pair);
+        _mm_storeh_pd(outB + i, pair);
+    }
+    ZIQ_WAVEFRONT256 void edgeStep(int t)
+    {
+        __m256d w[Regs];
+        next(t < count ? input(t) : _mm256_setzero_pd(), w);
+        const __m256d step = _mm256_set1_pd(double(t));
+        const __m256d end = _mm256_set1_pd(double(count));
+        for (int r = 0; r < Regs; ++r) {
+            const __m256d at = _mm256_sub_pd(step, lag[r]);
+            const __m256d live =
+                _mm256_and_pd(_mm256_cmp_pd(at, _mm256_setzero_pd(), _CMP_GE_OQ), _mm256_cmp_pd(at, end, _CMP_LT_OQ));
+            // Whole lanes picked by bits.
+            w2[r] = _mm256_or_pd(_mm256_and_pd(live, w1[r]), _mm256_andnot_pd(live, w2[r]));
+            w1[r] = _mm256_or_pd(_mm256_and_pd(live, w[r]), _mm256_andnot_pd(live, w1[r]));
+        }
+        if (t >= Lag)
+            output(t - Lag);
+    }
+    ZIQ_WAVEFRONT256 void steadyStep(int t)
+    {
+        __m256d w[Regs];
+        next(input(t), w);
+        for (int r = 0; r < Regs; ++r) {
+            w2[r] = w1[r];
+            w1[r] = w[r];
+        }
+        output(t - Lag);
+    }
+};
+
+template <int Stages>
+__attribute__((target("avx"))) void wavefront256(int count, double* const* stateA, double* const* stateB,
+                                                 double* outA, const double* inA, double* outB, const double* inB)
+{
+    using Wave = CWavefront256<Stages>;
+    constexpr int Regs = Wave::Regs;
+    // Per stage, both channels' pairs of fields 0 and 2 (`p02`), 1 and 3,
+    // 4 and 6, 5 and 7; a missing last stage is zeros.
+    __m256d p02[2 * Regs], p13[2 * Regs], p46[2 * Regs], p57[2 * Regs];
+    for (int k = 0; k < 2 * Regs; ++k) {
+        const bool here = k < Stages;
+        const __m256d a0 = here ? _mm256_loadu_pd(stateA[k] + Coeffs) : _mm256_setzero_pd();
+        const __m256d b0 = here ? _mm256_loadu_pd(stateB[k] + Coeffs) : _mm256_setzero_pd();
+        const __m256d a1 = here ? _mm256_loadu_pd(stateA[k] + Coeffs + 4) : _mm256_setzero_pd();
+        const __m256d b1 = here ? _mm256_loadu_pd(stateB[k] + Coeffs + 4) : _mm256_setzero_pd();
+        p02[k] = _mm256_unpacklo_pd(a0, b0);
+        p13[k] = _mm256_unpackhi_pd(a0, b0);
+        p46[k] = _mm256_unpacklo_pd(a1, b1);
+        p57[k] = _mm256_unpackhi_pd(a1, b1);
+    }
+    Wave f;
+    f.count = count;
+    f.inA = inA;
+    f.inB = inB;
+    f.outA = outA;
+    f.outB = outB;
+    for (int r = 0; r < Regs; ++r) {
+        const int k = 2 * r;
+        f.c0[r] = _mm256_permute2f128_pd(p02[k], p02[k + 1], 0x20);
+        f.c2[r] = _mm256_permute2f128_pd(p02[k], p02[k + 1], 0x31);
+        f.c1[r] = _mm256_permute2f128_pd(p13[k], p13[k + 1], 0x20);
+        f.c3[r] = _mm256_permute2f128_pd(p13[k], p13[k + 1], 0x31);
+        f.c4[r] = _mm256_permute2f128_pd(p46[k], p46[k + 1], 0x20);
+        f.w2[r] = _mm256_permute2f128_pd(p46[k], p46[k + 1], 0x31);
+        f.w1[r] = _mm256_permute2f128_pd(p57[k], p57[k + 1], 0x20);
+        const double far = 1e300;  // lanes of a missing stage never run
+        const double next = k + 1 < Stages ? double(Skew * (k + 1)) : far;
+        f.lag[r] = _mm256_set_pd(next, next, double(Skew * k), double(Skew * k));
+        for (int j = 0; j < Skew; ++j)
+            f.y[j][r] = _mm256_setzero_pd();
+    }
+
+    constexpr int Lag = Wave::Lag;
+    int t = 0;
+    for (; t < Lag; ++t)
+        f.edgeStep(t);
+    for (; t + Skew <= count; t += Skew)
+        for (int j = 0; j < Skew; ++j)
+            f.steadyStep(t + j);
+    for (; t < count + Lag; ++t)
+        f.edgeStep(t);
+
+    for (int r = 0; r < Regs; ++r) {
+        // Halves: w1, w2 of stage 2r, then of stage 2r + 1.
+        const __m256d memA = _mm256_unpacklo_pd(f.w1[r], f.w2[r]);
+        const __m256d memB = _mm256_unpackhi_pd(f.w1[r], f.w2[r]);
+        _mm_storeu_pd(stateA[2 * r] + Mem, _mm256_castpd256_pd128(memA));
+        _mm_storeu_pd(stateB[2 * r] + Mem, _mm256_castpd256_pd128(memB));
+        if (2 * r + 1 < Stages) {
+            _mm_storeu_pd(stateA[2 * r + 1] + Mem, _mm256_extractf128_pd(memA, 1));
+            _mm_storeu_pd(stateB[2 * r + 1] + Mem, _mm256_extractf128_pd(memB, 1));
+        }
+    }
+}
+
+#undef ZIQ_WAVEFRONT256
 #pragma GCC diagnostic pop
 
 } // namespace
+
+void QDLAX_cascadePairWavefrontAvx(int count, int stages, double* const* stateA, double* const* stateB,
+                                   double* outA, const double* inA, double* outB, const double* inB)
+{
+    switch (stages) {
+    case 1:
+        wavefront256<1>(count, stateA, stateB, outA, inA, outB, inB);
+        break;
+    case 2:
+        wavefront256<2>(count, stateA, stateB, outA, inA, outB, inB);
+        break;
+    case 3:
+        wavefront256<3>(count, stateA, stateB, outA, inA, outB, inB);
+        break;
+    default:
+        wavefront256<4>(count, stateA, stateB, outA, inA, outB, inB);
+        break;
+    }
+}
 
 void QDLAX_cascadePairWavefrontAvx512(int count, int stages, double* const* stateA, double* const* stateB,
                                       double* outA, const double* inA, double* outB, const double* inB)

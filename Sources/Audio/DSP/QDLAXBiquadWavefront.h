@@ -14,4 +14,9 @@ namespace ziq {
 void QDLAX_cascadePairWavefrontAvx512(int count, int stages, double* const* stateA, double* const* stateB,
                                       double* outA, const double* inA, double* outB, const double* inB);
 
+// The same in 256-bit vectors, two stages to a register. Only where
+// QDLAX_hasAvx() holds.
+void QDLAX_cascadePairWavefrontAvx(int count, int stages, double* const* stateA, double* const* stateB,
+                                   double* outA, const double* inA, double* outB, const double* inB);
+
 } // namespace ziq

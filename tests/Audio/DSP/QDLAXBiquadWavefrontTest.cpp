@@ -115,15 +115,25 @@ void QDLAXBiquadWavefrontCompare(QDLAXBiquadWavefrontRun run, int maxStages, uns
 
 } // namespace
 
-TEST(QDLAXBiquadWavefront, GivesTheGeneralKernelsBitsStageAfterStage)
+// Every path on this processor, and the dispatcher over several passes.
+TEST(QDLAXBiquadWavefront, EveryPathGivesTheGeneralKernelsBitsStageAfterStage)
 {
-    if (!QDLAX_hasAvx512())
-        GTEST_SKIP() << "this processor has no AVX-512F";
-    QDLAXBiquadWavefrontCompare(QDLAX_cascadePairWavefrontAvx512, 4, 17);
-}
-
-// Whatever path the processor takes, and over several passes.
-TEST(QDLAXBiquadWavefront, TheCascadedPairGivesTheSameBitsOnRandomStages)
-{
-    QDLAXBiquadWavefrontCompare(QDLAX_fltbiqcommonCascadePair, 6, 29);
+    struct {
+        const char* name;
+        QDLAXBiquadWavefrontRun run;
+        bool runsHere;
+        int maxStages;
+    } rows[] = {
+        {"avx512", QDLAX_cascadePairWavefrontAvx512, QDLAX_hasAvx512(), 4},
+        {"avx", QDLAX_cascadePairWavefrontAvx, QDLAX_hasAvx(), 4},
+        {"sse2", QDLAX_cascadePairSse2, true, 4},
+        {"dispatch", QDLAX_fltbiqcommonCascadePair, true, 6},
+    };
+    unsigned seed = 17;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (!r.runsHere)
+            continue;
+        QDLAXBiquadWavefrontCompare(r.run, r.maxStages, seed++);
+    }
 }
