@@ -292,6 +292,13 @@ __attribute__((always_inline)) inline void cascadePair(int count, double* const*
     }
 }
 
+template <int Stages>
+void runCascadePairSse2(int count, double* const* stateA, double* const* stateB, double* outA, const double* inA,
+                        double* outB, const double* inB)
+{
+    cascadePair<Stages>(count, stateA, stateB, outA, inA, outB, inB);
+}
+
 // One pass of one to four stages on the widest path the processor runs.
 void runCascadePass(int count, int stages, double* const* stateA, double* const* stateB, double* outA,
                     const double* inA, double* outB, const double* inB)
@@ -309,20 +316,10 @@ void runCascadePass(int count, int stages, double* const* stateA, double* const*
 void QDLAX_cascadePairSse2(int count, int stages, double* const* stateA, double* const* stateB, double* outA,
                            const double* inA, double* outB, const double* inB)
 {
-    switch (stages) {
-    case 1:
-        cascadePair<1>(count, stateA, stateB, outA, inA, outB, inB);
-        break;
-    case 2:
-        cascadePair<2>(count, stateA, stateB, outA, inA, outB, inB);
-        break;
-    case 3:
-        cascadePair<3>(count, stateA, stateB, outA, inA, outB, inB);
-        break;
-    default:
-        cascadePair<4>(count, stateA, stateB, outA, inA, outB, inB);
-        break;
-    }
+    using Pass = void (*)(int, double* const*, double* const*, double*, const double*, double*, const double*);
+    static const Pass pass[] = {runCascadePairSse2<1>, runCascadePairSse2<2>, runCascadePairSse2<3>,
+                                runCascadePairSse2<4>};
+    pass[stages - 1](count, stateA, stateB, outA, inA, outB, inB);
 }
 
 void QDLAX_fltbiqcommonCascadePair(int count, int stages, double* const* stateA, double* const* stateB,

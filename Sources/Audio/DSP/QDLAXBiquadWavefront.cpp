@@ -26,6 +26,9 @@ static_assert(Mem == Coeffs + 5);
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
+using CascadePass = void (*)(int count, double* const* stateA, double* const* stateB, double* outA,
+                             const double* inA, double* outB, const double* inB);
+
 #define ZIQ_WAVEFRONT512 __attribute__((target("avx512f"), always_inline)) inline
 
 // Steps between a stage and the next on one sample: the output of a step
@@ -339,39 +342,15 @@ __attribute__((target("avx"))) void wavefront256(int count, double* const* state
 void QDLAX_cascadePairWavefrontAvx(int count, int stages, double* const* stateA, double* const* stateB,
                                    double* outA, const double* inA, double* outB, const double* inB)
 {
-    switch (stages) {
-    case 1:
-        wavefront256<1>(count, stateA, stateB, outA, inA, outB, inB);
-        break;
-    case 2:
-        wavefront256<2>(count, stateA, stateB, outA, inA, outB, inB);
-        break;
-    case 3:
-        wavefront256<3>(count, stateA, stateB, outA, inA, outB, inB);
-        break;
-    default:
-        wavefront256<4>(count, stateA, stateB, outA, inA, outB, inB);
-        break;
-    }
+    static const CascadePass pass[] = {wavefront256<1>, wavefront256<2>, wavefront256<3>, wavefront256<4>};
+    pass[stages - 1](count, stateA, stateB, outA, inA, outB, inB);
 }
 
 void QDLAX_cascadePairWavefrontAvx512(int count, int stages, double* const* stateA, double* const* stateB,
                                       double* outA, const double* inA, double* outB, const double* inB)
 {
-    switch (stages) {
-    case 1:
-        wavefront512<1>(count, stateA, stateB, outA, inA, outB, inB);
-        break;
-    case 2:
-        wavefront512<2>(count, stateA, stateB, outA, inA, outB, inB);
-        break;
-    case 3:
-        wavefront512<3>(count, stateA, stateB, outA, inA, outB, inB);
-        break;
-    default:
-        wavefront512<4>(count, stateA, stateB, outA, inA, outB, inB);
-        break;
-    }
+    static const CascadePass pass[] = {wavefront512<1>, wavefront512<2>, wavefront512<3>, wavefront512<4>};
+    pass[stages - 1](count, stateA, stateB, outA, inA, outB, inB);
 }
 
 } // namespace ziq
