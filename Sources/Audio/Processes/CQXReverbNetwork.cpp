@@ -411,8 +411,14 @@ void CQXReverbNetwork::process(dspblk left, dspblk right, int n, dspblk& outLeft
     // else ran them since (only getOperator() shows them to anything else).
     // An operator leaves rest only through update() or clear(), which drop
     // the lanes, so one in the kept lanes is still at rest.
+    // Every operator in the kept lanes: nothing else to look at.
     bool keep = lanesValid;
-    for (int i = 0; i < count; ++i) {
+    const bool allKept = keep && !lanesShown && restCount == count;
+    if (allKept) {
+        std::memcpy(atRest, restPattern, sizeof(atRest));
+        anyAtRest = true;
+    }
+    for (int i = 0; i < count && !allKept; ++i) {
         const CModQXReverbDelay& op = operators[i];
         if (keep && restPattern[i]) {
             keep = !lanesShown || op.getWriteCounter() == expectedCounter[i];
@@ -459,6 +465,11 @@ void CQXReverbNetwork::sumChannel(int channel, const bool* atRest, const double*
                                   int count)
 {
     const int total = activeCount;
+    // Every operator in the kept lanes: one run.
+    if (lanesValid && restCount == total) {
+        sumAtRest(channel, 0, total / 2, out, count, false);
+        return;
+    }
     // The run of operators at rest from the channel's runStart-th one on.
     int runStart = 0;
     int runLength = 0;
@@ -571,6 +582,7 @@ void CQXReverbNetwork::buildLanes(const bool* atRest)
         }
     }
     std::memcpy(restPattern, atRest, sizeof(restPattern));
+    restCount = int32_t(std::count(atRest, atRest + activeCount, true));
     lanesValid = true;
     lanesAhead = false;
 }

@@ -232,6 +232,7 @@ private:
     // checks that none of those in the lanes ran elsewhere.
     bool lanesShown = false;
     bool restPattern[2 * MaxPairCount] = {};
+    int32_t restCount = 0;  // operators marked in restPattern
     // The write counter each operator at rest had when the lanes were last
     // settled: any other means something else ran it.
     int32_t expectedCounter[2 * MaxPairCount] = {};
