@@ -410,8 +410,8 @@ void CQXReverbNetwork::process(dspblk left, dspblk right, int n, dspblk& outLeft
     // The kept lanes serve while the same operators are at rest and nothing
     // else ran them since (only getOperator() shows them to anything else).
     // An operator leaves rest only through update() or clear(), which drop
-    // the lanes, so one in the kept lanes is still at rest.
-    // Every operator in the kept lanes: nothing else to look at.
+    // the lanes, so one in the kept lanes is still at rest, and with every
+    // operator in them none other can have come to rest.
     bool keep = lanesValid;
     const bool allKept = keep && !lanesShown && restCount == count;
     if (allKept) {
