@@ -87,6 +87,42 @@ int laneGroupLoopDelay(std::mt19937& rng, int blockLength)
     }
 }
 
+// Two like sets of operators for a group's lanes, each at rest with the same
+// random loop (some lanes without one); the first set guarded where asked.
+struct CQXReverbLaneGroupTwins {
+    std::unique_ptr<CModQXReverbDelay[]> first, second;
+    std::vector<CModQXReverbDelay*> firstOps, secondOps;
+    std::vector<int> index;
+};
+
+CQXReverbLaneGroupTwins laneGroupTwins(CDSPBlockManager* manager, std::mt19937& rng, int width, int blockLength,
+                                       bool firstGuarded, bool secondGuarded)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    CQXReverbLaneGroupTwins t{std::make_unique<CModQXReverbDelay[]>(size_t(width)),
+                              std::make_unique<CModQXReverbDelay[]>(size_t(width)),
+                              std::vector<CModQXReverbDelay*>(size_t(width), nullptr),
+                              std::vector<CModQXReverbDelay*>(size_t(width), nullptr), std::vector<int>(size_t(width))};
+    for (int j = 0; j < width; ++j) {
+        t.index[size_t(j)] = j;
+        if (j > 0 && rng() % 6 == 0)
+            continue;  // a lane without an operator
+        const int delay = laneGroupLoopDelay(rng, blockLength);
+        const double gain = 0.3 + 0.69 * unit(rng);
+        const double a = 0.05 + 0.95 * unit(rng);
+        const double b = 0.2 * unit(rng);
+        t.firstOps[size_t(j)] = &t.first[size_t(j)];
+        t.secondOps[size_t(j)] = &t.second[size_t(j)];
+        for (CModQXReverbDelay* op : {t.firstOps[size_t(j)], t.secondOps[size_t(j)]}) {
+            op->init(manager, blockLength, 64, false, 0, op == t.firstOps[size_t(j)] ? firstGuarded : secondGuarded);
+            op->enableFeedback(delay, gain);
+            op->a = a;
+            op->b = b;
+        }
+    }
+    return t;
+}
+
 // The stepping a run did before it skipped the look-ups far from block
 // ends, transcribed over the group's own lanes: look up where a span ran
 // out, cut the step at every room, run the kernel, move every lane on.
@@ -148,28 +184,16 @@ TEST(CQXReverbLaneGroup, GuardedStepsGiveTheBitsOfTheBlockCutSteps)
             const int blockLength = laneGroupBlockLength(rng);
             SCOPED_TRACE(testing::Message() << kernel->name << " trial " << trial << " block " << blockLength);
             const int width = kernel->lanes;
-            auto guarded = std::make_unique<CModQXReverbDelay[]>(size_t(width));
-            auto plain = std::make_unique<CModQXReverbDelay[]>(size_t(width));
-            std::vector<CModQXReverbDelay*> laneOps(size_t(width), nullptr), plainOps(size_t(width), nullptr);
-            std::vector<int> index(static_cast<size_t>(width), 0);
-            for (int j = 0; j < width; ++j) {
-                index[size_t(j)] = j;
-                if (j > 0 && rng() % 6 == 0)
-                    continue;  // a lane without an operator
-                const int delay = laneGroupLoopDelay(rng, blockLength);
-                const double gain = 0.3 + 0.69 * unit(rng);
-                const double a = 0.05 + 0.95 * unit(rng);
-                const double b = 0.2 * unit(rng);
-                for (CModQXReverbDelay* op : {&guarded[size_t(j)], &plain[size_t(j)]}) {
-                    op->init(manager, blockLength, 64, false, 0, op == &guarded[size_t(j)]);
-                    op->enableFeedback(delay, gain);
-                    op->a = a;
-                    op->b = b;
-                    ASSERT_TRUE(op->isAtRest());
-                }
-                laneOps[size_t(j)] = &guarded[size_t(j)];
-                plainOps[size_t(j)] = &plain[size_t(j)];
-            }
+            CQXReverbLaneGroupTwins twins = laneGroupTwins(manager, rng, width, blockLength, true, false);
+            CModQXReverbDelay* guarded = twins.first.get();
+            CModQXReverbDelay* plain = twins.second.get();
+            std::vector<CModQXReverbDelay*>& laneOps = twins.firstOps;
+            std::vector<CModQXReverbDelay*>& plainOps = twins.secondOps;
+            std::vector<int>& index = twins.index;
+            for (CModQXReverbDelay* op : laneOps)
+                ASSERT_TRUE(!op || op->isAtRest());
+            for (CModQXReverbDelay* op : plainOps)
+                ASSERT_TRUE(!op || op->isAtRest());
             ASSERT_EQ(guarded[0].getGuardLength(), CDSPModDelay::guardFor(blockLength));
             ASSERT_EQ(plain[0].getGuardLength(), 0);
             std::vector<double> scratch(CQXReverbLaneGroup::MaxRun);
@@ -239,27 +263,10 @@ TEST(CQXReverbLaneGroup, RunsMakeTheKernelCallsOfTheSteppedRuns)
             const bool guarded = trial % 4 == 3;
             SCOPED_TRACE(testing::Message() << kernel->name << " trial " << trial << " block " << blockLength);
             const int width = kernel->lanes;
-            auto fast = std::make_unique<CModQXReverbDelay[]>(size_t(width));
-            auto stepped = std::make_unique<CModQXReverbDelay[]>(size_t(width));
-            std::vector<CModQXReverbDelay*> fastOps(size_t(width), nullptr), steppedOps(size_t(width), nullptr);
-            std::vector<int> index(static_cast<size_t>(width), 0);
-            for (int j = 0; j < width; ++j) {
-                index[size_t(j)] = j;
-                if (j > 0 && rng() % 6 == 0)
-                    continue;
-                const int delay = laneGroupLoopDelay(rng, blockLength);
-                const double gain = 0.3 + 0.69 * unit(rng);
-                const double a = 0.05 + 0.95 * unit(rng);
-                const double b = 0.2 * unit(rng);
-                for (CModQXReverbDelay* op : {&fast[size_t(j)], &stepped[size_t(j)]}) {
-                    op->init(manager, blockLength, 64, false, 0, guarded);
-                    op->enableFeedback(delay, gain);
-                    op->a = a;
-                    op->b = b;
-                }
-                fastOps[size_t(j)] = &fast[size_t(j)];
-                steppedOps[size_t(j)] = &stepped[size_t(j)];
-            }
+            CQXReverbLaneGroupTwins twins = laneGroupTwins(manager, rng, width, blockLength, guarded, guarded);
+            std::vector<CModQXReverbDelay*>& fastOps = twins.firstOps;
+            std::vector<CModQXReverbDelay*>& steppedOps = twins.secondOps;
+            std::vector<int>& index = twins.index;
             std::vector<double> scratch(2 * CQXReverbLaneGroup::MaxRun);
             auto fastGroup = std::make_unique<CQXReverbLaneGroup>();
             auto steppedGroup = std::make_unique<CQXReverbLaneGroup>();
