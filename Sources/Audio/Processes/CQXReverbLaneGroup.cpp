@@ -16,6 +16,7 @@ void CQXReverbLaneGroup::assign(CModQXReverbDelay* const* laneOps, const int* in
 {
     width = laneWidth;
     liveCount = 0;
+    clearRun = 0;
     for (int j = 0; j < width; ++j) {
         CModQXReverbDelay* op = laneOps[j];
         ops[j] = op;
@@ -69,6 +70,14 @@ void CQXReverbLaneGroup::refresh()
 
 void CQXReverbLaneGroup::run(const CQDLAXLoopKernel& kernel, const double* mixed, int count)
 {
+    // Far from every block end: refresh() would find nothing to do and the
+    // step would be the whole run.
+    if (count <= clearRun) {
+        kernel.run(lanes, mixed, count);
+        moveLanes(count);
+        clearRun -= count;
+        return;
+    }
     for (int done = 0; done < count;) {
         refresh();
         // One piece but for a tap in the block before the write position
@@ -82,14 +91,28 @@ void CQXReverbLaneGroup::run(const CQDLAXLoopKernel& kernel, const double* mixed
         }
         kernel.run(lanes, mixed + 2 * done, step);
         done += step;
-        for (int j = 0; j < width; ++j) {
-            const int32_t s = step & liveMask[j];
-            lanes.line[j] += s;
-            lanes.tap[j] += s;
-            writeRoom[j] -= s;
-            tapRoom[j] -= s;
-            written[j] += s;
-        }
+        moveLanes(step);
+    }
+    // Without guards no write ever began in a block's head, and no step is
+    // cut short of the rooms: until a room runs out, each run is one step.
+    clearRun = 0;
+    if (guardLength == 0) {
+        int32_t room = INT32_MAX;
+        for (int j = 0; j < width; ++j)
+            room = std::min({room, writeRoom[j], tapRoom[j]});
+        clearRun = room;
+    }
+}
+
+void CQXReverbLaneGroup::moveLanes(int step)
+{
+    for (int j = 0; j < width; ++j) {
+        const int32_t s = step & liveMask[j];
+        lanes.line[j] += s;
+        lanes.tap[j] += s;
+        writeRoom[j] -= s;
+        tapRoom[j] -= s;
+        written[j] += s;
     }
 }
 

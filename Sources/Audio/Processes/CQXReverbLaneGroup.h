@@ -2,9 +2,12 @@
 // Operators of the reverb at rest whose loops run side by side through a
 // lane kernel, a lane each, kept from block to block while the same
 // operators stay at rest: the line and tap spans with their rooms, the
-// coefficients and the filter state. The operators' blocks carry a guard,
-// so a lane's step is one span wherever it starts; a lane looks its place up
-// again only once a span has entered its guard. Audio thread only.
+// coefficients and the filter state. Where the operators' blocks carry a
+// guard a lane's step is one span wherever it starts; a lane looks its place
+// up again only once a span has entered its guard (without guards: once it
+// has reached the block's end). Between runs the lanes hold the operators'
+// filter state and how far each has written since it last moved on, until
+// finish() or settle() hands them back. Audio thread only.
 #include <cstdint>
 
 #include "Audio/DSP/QDLAXLoopKernels.h"
@@ -36,6 +39,10 @@ struct CQXReverbLaneGroup {
     int32_t width = 0;
     int32_t blockLength = 1;  // the operators' blocks
     int32_t guardLength = 0;
+    // Samples every lane can still run before one must look its place up
+    // again or cut a step, on lines without guards; 0: not known. A run no
+    // longer than this is one kernel call with nothing to look up.
+    int32_t clearRun = 0;
 
     // Puts ops[0 .. width) into the lanes (null: a lane without an
     // operator, which reads silence and writes scratch, MaxRun samples);
@@ -48,11 +55,20 @@ struct CQXReverbLaneGroup {
     // Moves every operator on by what its lane wrote and gives it back its
     // filter state, so the operators show their place.
     void finish();
+    // Moves lane j's operator on by what the lane wrote, so its spans can be
+    // looked up; the filter state stays in the lane.
+    void settle(int j)
+    {
+        ops[j]->advance(written[j]);
+        written[j] = 0;
+    }
 
 private:
     // Moves operators on where a span entered its guard or the write began
     // at a block's start, and looks up the spans that entered their guard.
     void refresh();
+    // Moves every lane with an operator on by step samples.
+    void moveLanes(int step);
 };
 
 } // namespace ziq

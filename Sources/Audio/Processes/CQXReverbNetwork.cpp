@@ -122,7 +122,7 @@ void CQXReverbNetwork::reserve(double rate, CDSPBlockManager* manager, bool with
     pendingChanged = 0;
     const int oldBlockSamples = operators.getItemCount() > 0 ? operators[0].getBlockSamples() : 0;
     CDSPBlockManager* oldManager = operators.getItemCount() > 0 ? operators[0].getBlockManager() : nullptr;
-    lanesValid = false;
+    dropLanes();
     operators.setItemCount(0);
     ringReserve.releaseAll();
     activeCount = 0;
@@ -169,7 +169,7 @@ void CQXReverbNetwork::update(const CQXReverbParams& given, uint32_t changed, bo
                               double rate, CDSPBlockManager* manager, bool withReserve)
 {
     const CQXReverbParams params = heldParams(given);
-    lanesValid = false;
+    dropLanes();
     if (reconfigure || operators.getItemCount() == 0)
         reserve(rate, manager, withReserve);
     sampleRate = rate;
@@ -351,7 +351,7 @@ void CQXReverbNetwork::updateDamping(const CQXReverbParams& params, bool all)
 
 void CQXReverbNetwork::clear()
 {
-    lanesValid = false;
+    dropLanes();
     for (int i = 0; i < activeCount; ++i)
         operators[i].clear();
 }
@@ -408,14 +408,20 @@ void CQXReverbNetwork::process(dspblk left, dspblk right, int n, dspblk& outLeft
     bool atRest[2 * MaxPairCount];
     bool anyAtRest = false;
     // The kept lanes serve while the same operators are at rest and nothing
-    // else ran them since.
+    // else ran them since (only getOperator() shows them to anything else).
     // An operator leaves rest only through update() or clear(), which drop
-    // the lanes, so one in the kept lanes is still at rest.
+    // the lanes, so one in the kept lanes is still at rest, and with every
+    // operator in them none other can have come to rest.
     bool keep = lanesValid;
-    for (int i = 0; i < count; ++i) {
+    const bool allKept = keep && !lanesShown && restCount == count;
+    if (allKept) {
+        std::memcpy(atRest, restPattern, sizeof(atRest));
+        anyAtRest = true;
+    }
+    for (int i = 0; i < count && !allKept; ++i) {
         const CModQXReverbDelay& op = operators[i];
         if (keep && restPattern[i]) {
-            keep = op.getWriteCounter() == expectedCounter[i];
+            keep = !lanesShown || op.getWriteCounter() == expectedCounter[i];
             atRest[i] = true;
             anyAtRest = true;
             continue;
@@ -424,9 +430,11 @@ void CQXReverbNetwork::process(dspblk left, dspblk right, int n, dspblk& outLeft
         anyAtRest = anyAtRest || atRest[i];
         keep = keep && !atRest[i];
     }
+    lanesShown = false;
     if (lanesValid && !keep) {
         // Something else ran a kept operator, or one came to rest: look at
         // every one again.
+        dropLanes();
         anyAtRest = false;
         for (int i = 0; i < count; ++i) {
             const CModQXReverbDelay& op = operators[i];
@@ -457,18 +465,25 @@ void CQXReverbNetwork::sumChannel(int channel, const bool* atRest, const double*
                                   int count)
 {
     const int total = activeCount;
-    int run[MaxPairCount];
+    // Every operator in the kept lanes: one run.
+    if (lanesValid && restCount == total) {
+        sumAtRest(channel, 0, total / 2, out, count, false);
+        return;
+    }
+    // The run of operators at rest from the channel's runStart-th one on.
+    int runStart = 0;
     int runLength = 0;
     bool first = true;
     // One turn past the last operator flushes the run.
     for (int i = channel; i < total + 2; i += 2) {
         if (i < total && atRest[i]) {
-            run[runLength++] = i;
+            ++runLength;
             continue;
         }
         if (runLength > 0) {
-            sumAtRest(run, runLength, out, count, !first);
+            sumAtRest(channel, runStart, runLength, out, count, !first);
             first = false;
+            runStart += runLength;
             runLength = 0;
         }
         if (i < total) {
@@ -479,49 +494,45 @@ void CQXReverbNetwork::sumChannel(int channel, const bool* atRest, const double*
     }
 }
 
-void CQXReverbNetwork::sumAtRest(const int* ops, int opCount, double* out, int count, bool addToOut)
+void CQXReverbNetwork::lookUpOutput(int i, int back, const double*& from, int32_t& room)
 {
-    const double* from[MaxPairCount];
-    int room[MaxPairCount];
-    double gain[MaxPairCount];
+    groups[laneGroupOf[i]].settle(laneOf[i]);
+    CModQXReverbDelay& op = operators[i];
+    int r = 0;
+    from = op.readSpan(op.getOutputTap().delay + back, r);
+    room = r;
+}
+
+void CQXReverbNetwork::sumAtRest(int channel, int first, int opCount, double* out, int count, bool addToOut)
+{
+    const double** from = sumFrom[channel] + first;
+    int32_t* room = sumRoom[channel] + first;
+    const double* gain = sumGain[channel] + first;
+    const uint8_t* ops = sumOp[channel] + first;
     // The step's output still lies in each line, count samples further back.
-    int part = count;
-    for (int k = 0; k < opCount; ++k) {
-        const int i = ops[k];
-        if (outRoom[i] == 0) {
-            CModQXReverbDelay& op = operators[i];
-            outSpan[i] = op.readSpan(op.getOutputTap().delay + count, outRoom[i]);
+    for (int done = 0; done < count;) {
+        int32_t part = INT32_MAX;
+        for (int k = 0; k < opCount; ++k)
+            part = std::min(part, room[k]);
+        if (part == 0) {
+            part = INT32_MAX;
+            for (int k = 0; k < opCount; ++k) {
+                if (room[k] == 0)
+                    lookUpOutput(ops[k], count - done, from[k], room[k]);
+                part = std::min(part, room[k]);
+            }
         }
-        from[k] = outSpan[i];
-        room[k] = outRoom[i];
-        gain[k] = gains[i];
-        part = std::min(part, room[k]);
-    }
-    for (int done = 0;;) {
+        part = std::min(part, count - done);
         if (loopKernel)
             loopKernel->sum(out + done, from, gain, opCount, part, addToOut);
         else
             for (int k = 0; k < opCount; ++k)
                 QDLAX_run(k == 0 && !addToOut ? QDLAX_mulc : QDLAX_add2mul1ci, part, gain[k], out + done, from[k]);
         done += part;
-        if (done == count)
-            break;
-        int next = count - done;
         for (int k = 0; k < opCount; ++k) {
             from[k] += part;
             room[k] -= part;
-            if (room[k] == 0) {
-                CModQXReverbDelay& op = operators[ops[k]];
-                from[k] = op.readSpan(op.getOutputTap().delay + count - done, room[k]);
-            }
-            next = std::min(next, room[k]);
         }
-        part = next;
-    }
-    for (int k = 0; k < opCount; ++k) {
-        const int i = ops[k];
-        outSpan[i] = from[k] + part;
-        outRoom[i] = room[k] - part;
     }
 }
 
@@ -551,13 +562,42 @@ void CQXReverbNetwork::buildLanes(const bool* atRest)
         group.assign(group.ops, index, width, laneScratch);
         for (int k = 0; k < group.liveCount; ++k) {
             const int i = group.opIndex[k];
-            outRoom[i] = 0;
+            laneGroupOf[i] = uint8_t(groupCount);
+            laneOf[i] = uint8_t(group.live[k]);
             expectedCounter[i] = operators[i].getWriteCounter();
         }
         ++groupCount;
     }
+    // Output spans are looked up when first used (room 0).
+    for (int c = 0; c < 2; ++c) {
+        int k = 0;
+        for (int i = c; i < activeCount; i += 2) {
+            if (!atRest[i])
+                continue;
+            sumOp[c][k] = uint8_t(i);
+            sumFrom[c][k] = nullptr;
+            sumRoom[c][k] = 0;
+            sumGain[c][k] = gains[i];
+            ++k;
+        }
+    }
     std::memcpy(restPattern, atRest, sizeof(restPattern));
+    restCount = int32_t(std::count(atRest, atRest + activeCount, true));
     lanesValid = true;
+    lanesAhead = false;
+}
+
+void CQXReverbNetwork::settleLanes()
+{
+    if (!lanesValid || !lanesAhead)
+        return;
+    for (int g = 0; g < groupCount; ++g) {
+        CQXReverbLaneGroup& group = groups[g];
+        group.finish();
+        for (int k = 0; k < group.liveCount; ++k)
+            expectedCounter[group.opIndex[k]] = operators[group.opIndex[k]].getWriteCounter();
+    }
+    lanesAhead = false;
 }
 
 void CQXReverbNetwork::runLoopsAtRest(const double* mixLeft, const double* mixRight, int count)
@@ -570,11 +610,12 @@ void CQXReverbNetwork::runLoopsAtRest(const double* mixLeft, const double* mixRi
     for (int g = 0; g < groupCount; ++g) {
         CQXReverbLaneGroup& group = groups[g];
         group.run(*loopKernel, mixed, count);
-        // The operators show their place and filter state after every run.
-        group.finish();
-        for (int k = 0; k < group.liveCount; ++k)
-            expectedCounter[group.opIndex[k]] = operators[group.opIndex[k]].getWriteCounter();
+        // A guard must copy the samples written at a block's start before a
+        // tap reads it: guarded operators move on after every run.
+        if (group.guardLength > 0)
+            group.finish();
     }
+    lanesAhead = true;
 }
 
 } // namespace ziq

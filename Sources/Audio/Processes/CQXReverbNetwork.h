@@ -141,8 +141,8 @@ public:
     // null, a fused one the same within rounding.
     void setLoopKernel(const CQDLAXLoopKernel* kernel)
     {
+        dropLanes();
         loopKernel = kernel;
-        lanesValid = false;
     }
     const CQDLAXLoopKernel* getLoopKernel() const { return loopKernel; }
 
@@ -154,9 +154,15 @@ public:
     // Ring blocks the network holds now: in the rings and, with ring growth,
     // in the reserve they share.
     int getHeldRingBlocks() const;
-    // For looking at; changes to an operator go through update() or clear(),
-    // which drop the lanes kept for operators at rest.
-    CModQXReverbDelay& getOperator(int index) { return operators[index]; }
+    // For looking at, with its place and filter state; changes to an
+    // operator go through update() or clear(), which drop the lanes kept for
+    // operators at rest (the next block still checks that none ran since).
+    CModQXReverbDelay& getOperator(int index)
+    {
+        settleLanes();
+        lanesShown = true;
+        return operators[index];
+    }
     double getGain(int index) const { return gains[index]; }
     double getCrossGain() const { return crossGain; }
     double getSampleRate() const { return sampleRate; }
@@ -184,9 +190,13 @@ private:
     // One channel's output for the step: every operator of the channel
     // scaled by its gain and summed in operator order.
     void sumChannel(int channel, const bool* atRest, const double* mix, double* scratch, double* out, int count);
-    // Adds (or with addToOut false, sets) the outputs of operators at rest
-    // whose loops ran this step, in the order given.
-    void sumAtRest(const int* ops, int opCount, double* out, int count, bool addToOut);
+    // Adds (or with addToOut false, sets) the outputs of the operators at
+    // rest of `channel` from its first one on (in operator order), whose
+    // loops ran this step.
+    void sumAtRest(int channel, int first, int opCount, double* out, int count, bool addToOut);
+    // Operator i's output tap, `back` samples before the write position's
+    // delay, and its room; the operator is moved on to its lane's place first.
+    void lookUpOutput(int i, int back, const double*& from, int32_t& room);
 
     // Every operator the pair count can ask for, with its ring and the
     // blocks its delays can reach (with ring growth: room for them, and a
@@ -195,22 +205,47 @@ private:
 
     // Groups the operators at rest into lanes, as the kernel's width allows.
     void buildLanes(const bool* atRest);
+    // Hands the lanes' places and filter state back to their operators
+    // (the lanes stay).
+    void settleLanes();
+    // Settles the lanes and drops them.
+    void dropLanes()
+    {
+        settleLanes();
+        lanesValid = false;
+    }
 
     // Groups' lanes for the operators marked in restPattern; valid while
     // lanesValid. update(), clear(), reserve() and a new kernel drop them.
     // In groupStorage, placed on a cache line (the kernels load the lanes'
-    // values aligned, and the network's own storage may not be).
+    // values aligned, and the network's own storage may not be). Without
+    // guards the operators fall behind their lanes between blocks: they are
+    // moved on only to look a span up, and settled when anything else
+    // looks at them or the lanes go.
     CQXReverbLaneGroup* groups = nullptr;
     unsigned char groupStorage[sizeof(CQXReverbLaneGroup) * MaxPairCount + alignof(CQXReverbLaneGroup)];
     int32_t groupCount = 0;
     bool lanesValid = false;
+    // The lanes ran since they were last settled.
+    bool lanesAhead = false;
+    // getOperator() showed an operator since the last block: the next one
+    // checks that none of those in the lanes ran elsewhere.
+    bool lanesShown = false;
     bool restPattern[2 * MaxPairCount] = {};
-    // The write counter each operator at rest has after the last run: any
-    // other means something else ran it.
+    int32_t restCount = 0;  // operators marked in restPattern
+    // The write counter each operator at rest had when the lanes were last
+    // settled: any other means something else ran it.
     int32_t expectedCounter[2 * MaxPairCount] = {};
-    // Each operator's output tap at the start of the next step.
-    const double* outSpan[2 * MaxPairCount] = {};
-    int32_t outRoom[2 * MaxPairCount] = {};
+    // Each operator's group and lane.
+    uint8_t laneGroupOf[2 * MaxPairCount] = {};
+    uint8_t laneOf[2 * MaxPairCount] = {};
+    // Per channel, its operators at rest in operator order: the operator,
+    // its output tap at the start of the next step with the room there (0:
+    // look it up), and its gain.
+    uint8_t sumOp[2][MaxPairCount] = {};
+    const double* sumFrom[2][MaxPairCount] = {};
+    int32_t sumRoom[2][MaxPairCount] = {};
+    double sumGain[2][MaxPairCount] = {};
     // Written by lanes without an operator; stays zero.
     double laneScratch[MaxStep] = {};
 

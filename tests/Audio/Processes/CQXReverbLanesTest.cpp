@@ -47,11 +47,13 @@ bool sameBits(const double* x, const double* y, int n)
     return std::memcmp(x, y, size_t(n) * sizeof(double)) == 0;
 }
 
-// Runs a network through the kernel and one with every operator alone side
-// by side over random blocks and changes; agree(lanes, alone, n) judges each
-// output block.
+// Runs a network through the kernel and one with every operator alone (or
+// through otherKernel) side by side over random blocks and changes;
+// agree(lanes, alone, n) judges each output block. With lookEveryBlock the
+// second network shows an operator after every block.
 template <class Agree>
-void runSideBySide(const CQDLAXLoopKernel* kernel, Agree agree)
+void runSideBySide(const CQDLAXLoopKernel* kernel, Agree agree, const CQDLAXLoopKernel* otherKernel = nullptr,
+                   bool lookEveryBlock = false)
 {
     CQDLAXContext context;
     CDSPBlockManager* manager = context.getBlockManager(0);
@@ -62,7 +64,7 @@ void runSideBySide(const CQDLAXLoopKernel* kernel, Agree agree)
         CQXReverbParams p = randomParams(rng);
         CQXReverbNetwork lanes, alone;
         lanes.setLoopKernel(kernel);
-        alone.setLoopKernel(nullptr);
+        alone.setLoopKernel(otherKernel);
         lanes.update(p, AllChanged, true, fs, manager);
         alone.update(p, AllChanged, true, fs, manager);
         for (int block = 0; block < 160; ++block) {
@@ -105,6 +107,9 @@ void runSideBySide(const CQDLAXLoopKernel* kernel, Agree agree)
             l.release();
             if (testing::Test::HasFatalFailure())
                 return;
+            if (lookEveryBlock) {
+                ASSERT_GE(alone.getOperator(block % alone.getOperatorCount()).getBlockCount(), 1);
+            }
         }
         ASSERT_EQ(lanes.getOperatorCount(), alone.getOperatorCount());
         for (int i = 0; i < lanes.getOperatorCount(); ++i) {
@@ -156,6 +161,21 @@ TEST(CQXReverbLanes, FusedLanesFollowTheOperatorsRunAloneWithinRounding)
             }
         });
         RecordProperty(std::string("largestRelativeDifference_") + kernel->name, (testing::Message() << worst).GetString());
+    }
+}
+
+// Between blocks the operators in lanes may lag behind them until something
+// looks at them: a network looked at after every block, its operators then
+// moved on at every block, must give the same bits, with the fused kernels
+// too (where a run is cut into kernel calls is part of their bits).
+TEST(CQXReverbLanes, LookingAtTheOperatorsBetweenBlocksKeepsTheBits)
+{
+    std::vector<const CQDLAXLoopKernel*> kernels = ziqtest::unfusedLoopKernels();
+    kernels.push_back(QDLAX_bestLoopKernel());
+    for (const CQDLAXLoopKernel* kernel : kernels) {
+        SCOPED_TRACE(kernel->name);
+        runSideBySide(
+            kernel, [](const double* x, const double* y, int n) { ASSERT_TRUE(sameBits(x, y, n)); }, kernel, true);
     }
 }
 
@@ -219,6 +239,19 @@ TEST(CQXReverbLanes, KeptLanesFollowEveryChangeBetweenBlocks)
         case 65:
             lanes.setLoopKernel(kernels[(block / 70) % kernels.size()]);
             break;
+        case 25:
+        case 26: {
+            // An operator at rest run from outside: the lanes must notice.
+            double samples[37];
+            for (double& x : samples)
+                x = signal(rng);
+            both([&](CQXReverbNetwork& net) {
+                double copy[37];
+                std::memcpy(copy, samples, sizeof(copy));
+                net.getOperator(2 * (block % 9) + block % 2).process(copy, copy, 37);
+            });
+            break;
+        }
         }
         const int n = block % 5 == 4 ? 1 + int(rng() % 5) : 64;
         const bool mono = block % 13 == 6;
