@@ -350,18 +350,30 @@ void CAudioProcessBase::setOutputConfig(double rate, const CAudioBlock* config, 
 
 void CAudioProcessBase::publishOutputBlock(int blockId, dspblk block, bool computed)
 {
+    // Each target is stored as the next one is found, so the last is known:
+    // a computed block's own reference goes there instead of being counted
+    // up for it and dropped at the end.
+    CAudioBlock* pending = nullptr;
     for (int j = 0; j < outputCount && j < MaxDownlinks; ++j) {
         CAudioProcessPortData* d = outputs[j];
         if (!d)
             continue;
         d->sampleCount = blockLength;
         if (CAudioBlock* target = d->getBlockById(blockId)) {
-            block.addRef();
-            CAudioProcessPortData::storeData(*target, block);
+            if (pending) {
+                block.addRef();
+                CAudioProcessPortData::storeData(*pending, block);
+            }
+            pending = target;
         }
     }
-    if (computed)
+    if (pending) {
+        if (!computed)
+            block.addRef();
+        CAudioProcessPortData::storeData(*pending, block);
+    } else if (computed) {
         block.release();
+    }
 }
 
 } // namespace ziq

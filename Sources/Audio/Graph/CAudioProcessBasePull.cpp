@@ -136,8 +136,10 @@ bool CAudioProcessBase::acquireInputData()
     }
     for (int i = 0; i < delayers.getSize() && delayers[i]; ++i)
         processDelayer(*delayers[i]);
-    mixInputs();
-    forwardRoutes();
+    if (mixList)
+        mixInputs();
+    if (routeDataObjs.getSize() > 0 && routeDataObjs[0].data)
+        forwardRoutes();
     return first != nullptr;
 }
 
