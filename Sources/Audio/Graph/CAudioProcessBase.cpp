@@ -131,6 +131,7 @@ void CAudioProcessBase::updateInputRouteDataObjs()
             routeDataObjs[k++] = {p.routes[j].data, p.channelBlocks, p.channelCount};
     }
     routeDataObjs[k] = CInputRouteDataObj();
+    hasRoutes = k > 0;
 }
 
 void CAudioProcessBase::updateDelayerList()
@@ -148,6 +149,7 @@ void CAudioProcessBase::updateDelayerList()
                 delayers[k++] = d.delayers[m].get();
         }
     delayers[k] = nullptr;
+    hasDelayers = k > 0;
 }
 
 void CAudioProcessBase::destroyDataObj(CInputPort& port, int index)
@@ -330,6 +332,7 @@ void CAudioProcessBase::disconnect()
         p.routes.clear();
     }
     routeDataObjs.clear();
+    hasRoutes = false;
 }
 
 void CAudioProcessBase::setOutputConfig(double rate, const CAudioBlock* config, int count)

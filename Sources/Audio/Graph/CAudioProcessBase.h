@@ -236,13 +236,17 @@ public:
     // instead of summed, and latency lines restarting at their first input.
     bool isWeightedInput = false;
     bool isCompInput = false;
+    // Whether the lists below name a delay line, a route: most processes
+    // have neither, and the pull need not read the lists then.
+    bool hasDelayers = false;
+    bool hasRoutes = false;
     CAudioBlock* mixList = nullptr;
     CDSPBlockManager* blockManager = nullptr;
     CInputPort* mainInput = nullptr;  // port 0, never removed
     CBuffer<CAudioProcessPortData*, 48, CZiqMemAllocator> portDataObjs;  // null-terminated
+    CAudioProcessPortData* outputs[MaxDownlinks] = {};  // per downlink, not owned
     CBuffer<CInputRouteDataObj, 48, CZiqMemAllocator> routeDataObjs;  // null-terminated
     CBuffer<CAudioProcessPortDataDelayer*, 48, CZiqMemAllocator> delayers;  // null-terminated
-    CAudioProcessPortData* outputs[MaxDownlinks] = {};  // per downlink, not owned
     CBuffer<CAudioBlock*, 48, CZiqMemAllocator> mixSources;
 
     CQDLAXContext* dspContext = nullptr;

@@ -134,11 +134,12 @@ bool CAudioProcessBase::acquireInputData()
     } else if (hasEvents) {
         processEvents();
     }
-    for (int i = 0; i < delayers.getSize() && delayers[i]; ++i)
-        processDelayer(*delayers[i]);
+    if (hasDelayers)
+        for (int i = 0; i < delayers.getSize() && delayers[i]; ++i)
+            processDelayer(*delayers[i]);
     if (mixList)
         mixInputs();
-    if (routeDataObjs.getSize() > 0 && routeDataObjs[0].data)
+    if (hasRoutes)
         forwardRoutes();
     return first != nullptr;
 }
