@@ -206,12 +206,17 @@ void QDLAX_add4(const CQDLAXSchedule& s)
     runScalar4(s, [](double a, double b, double c, double d) { return ((a + b) + c) + d; });
 }
 
-void QDLAX_add2mul1c(const CQDLAXSchedule& s)
+// The reverb's cross-feed runs this in every block: built like add2, four
+// samples a step under AVX2. A product and a sum, each rounded, as in the
+// paired kernels: AVX2 alone brings no fused multiply-add to contract them.
+ZIQ_AVX2_CLONE void QDLAX_add2mul1c(const CQDLAXSchedule& s)
 {
     const double c = s.scalar;
-    const P cc = _mm_set1_pd(c);
-    runBinary(
-        s, [c](double a, double b) { return a * c + b; }, [cc](P a, P b) { return _mm_add_pd(_mm_mul_pd(a, cc), b); });
+    const double* a = s.in1;
+    const double* b = s.in2;
+    double* out = s.out;
+    for (int k = 0; k < s.count; ++k)
+        out[k] = a[k] * c + b[k];
 }
 
 void QDLAX_add2mul1ci(const CQDLAXSchedule& s)

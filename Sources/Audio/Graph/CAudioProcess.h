@@ -71,6 +71,7 @@ public:
     // Key of the composite's output in the active set; records count from 0.
     static constexpr int32_t OutputKey = -1;
 
+    CArray<CAudioProcessBase*> runList;  // first: every block reads it
     CArray<CSrcLink> outputLinks;
     CMap<CString, CPtrKeeper<CProcessDef*>> processes;  // by the child's own name
     CArray<CProcessDef*> processList;  // creation order, not owning
@@ -80,7 +81,6 @@ public:
     int32_t removedCount = 0;
     bool linksDirty = true;
     CMap<int32_t, CActiveProcess> activeProcesses;  // by the records' creation number
-    CArray<CAudioProcessBase*> runList;
 
     CAudioProcess();
     ~CAudioProcess() override;

@@ -131,6 +131,7 @@ void CAudioProcessBase::updateInputRouteDataObjs()
             routeDataObjs[k++] = {p.routes[j].data, p.channelBlocks, p.channelCount};
     }
     routeDataObjs[k] = CInputRouteDataObj();
+    hasRoutes = k > 0;
 }
 
 void CAudioProcessBase::updateDelayerList()
@@ -148,6 +149,7 @@ void CAudioProcessBase::updateDelayerList()
                 delayers[k++] = d.delayers[m].get();
         }
     delayers[k] = nullptr;
+    hasDelayers = k > 0;
 }
 
 void CAudioProcessBase::destroyDataObj(CInputPort& port, int index)
@@ -330,6 +332,7 @@ void CAudioProcessBase::disconnect()
         p.routes.clear();
     }
     routeDataObjs.clear();
+    hasRoutes = false;
 }
 
 void CAudioProcessBase::setOutputConfig(double rate, const CAudioBlock* config, int count)
@@ -350,18 +353,30 @@ void CAudioProcessBase::setOutputConfig(double rate, const CAudioBlock* config, 
 
 void CAudioProcessBase::publishOutputBlock(int blockId, dspblk block, bool computed)
 {
+    // Each target is stored as the next one is found, so the last is known:
+    // a computed block's own reference goes there instead of being counted
+    // up for it and dropped at the end.
+    CAudioBlock* pending = nullptr;
     for (int j = 0; j < outputCount && j < MaxDownlinks; ++j) {
         CAudioProcessPortData* d = outputs[j];
         if (!d)
             continue;
         d->sampleCount = blockLength;
         if (CAudioBlock* target = d->getBlockById(blockId)) {
-            block.addRef();
-            CAudioProcessPortData::storeData(*target, block);
+            if (pending) {
+                block.addRef();
+                CAudioProcessPortData::storeData(*pending, block);
+            }
+            pending = target;
         }
     }
-    if (computed)
+    if (pending) {
+        if (!computed)
+            block.addRef();
+        CAudioProcessPortData::storeData(*pending, block);
+    } else if (computed) {
         block.release();
+    }
 }
 
 } // namespace ziq

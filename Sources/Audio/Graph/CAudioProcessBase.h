@@ -54,14 +54,14 @@ public:
     class CInputPort {
     public:
         int32_t number = 0;
-        CStructArray<CAudioProcessPortData, 32> dataObjs;
-        CArray<CInputRoute, 64> routes;
+        int32_t channelCount = 0;
+        int32_t changeCount = 0;  // configuration not yet handed to the routes
         // Per merged channel: its one source block, or its own entry of
         // channels when several blocks are summed into it.
         const CAudioBlock* channelBlocks[MaxChannels] = {};
         CAudioBlock channels[MaxChannels];  // channel -1 when not in use
-        int32_t channelCount = 0;
-        int32_t changeCount = 0;  // configuration not yet handed to the routes
+        CStructArray<CAudioProcessPortData, 32> dataObjs;
+        CArray<CInputRoute, 64> routes;
 
         CInputPort();
         CInputPort(const CInputPort&) = delete;
@@ -223,41 +223,49 @@ public:
     // slots with their changed-groups words set, update(), words cleared.
     void processEvents();
 
+    // What every pull reads comes first, on as few cache lines as can be:
+    // the graph runs these for a dozen processes per block, between passes of
+    // the reverb that leave little of them in the first-level cache.
+    int32_t blockLength = 0;
+    int32_t inputChangeCount = 1;
+    int32_t outputCount = 0;
+    int32_t mixSourceCount = 0;
+    bool hasEvents = false;  // the next pull runs processEvents()
     bool hasOwnOutputs = true;  // false for containers
-    CQDLAXContext* dspContext = nullptr;
+    // Taken from the definition when the process is made: inputs averaged
+    // instead of summed, and latency lines restarting at their first input.
+    bool isWeightedInput = false;
+    bool isCompInput = false;
+    // Whether the lists below name a delay line, a route: most processes
+    // have neither, and the pull need not read the lists then.
+    bool hasDelayers = false;
+    bool hasRoutes = false;
+    CAudioBlock* mixList = nullptr;
     CDSPBlockManager* blockManager = nullptr;
+    CInputPort* mainInput = nullptr;  // port 0, never removed
+    CBuffer<CAudioProcessPortData*, 48, CZiqMemAllocator> portDataObjs;  // null-terminated
+    CAudioProcessPortData* outputs[MaxDownlinks] = {};  // per downlink, not owned
+    CBuffer<CInputRouteDataObj, 48, CZiqMemAllocator> routeDataObjs;  // null-terminated
+    CBuffer<CAudioProcessPortDataDelayer*, 48, CZiqMemAllocator> delayers;  // null-terminated
+    CBuffer<CAudioBlock*, 48, CZiqMemAllocator> mixSources;
+
+    CQDLAXContext* dspContext = nullptr;
     const CString* name = nullptr;
     const CAudioProcessDefBase* def = nullptr;
     CAudioProcessEnv* env = nullptr;
     int32_t groupIndex = 0;
     bool isStackCopy = false;
     int32_t stackIndex = 0;
-    // Taken from the definition when the process is made: inputs averaged
-    // instead of summed, and latency lines restarting at their first input.
-    bool isWeightedInput = false;
-    bool isCompInput = false;
-
     CStructArray<CInputPort, 32> inputPorts;
-    CInputPort* mainInput = nullptr;  // port 0, never removed
     double inputSampleRate = 1.0;
     int32_t inputLatency = 0;
     bool isInputConfigChanged = false;
-    int32_t blockLength = 0;
     CArray<CAudioProcessBase*, 32> childOutputs;
-    CAudioProcessPortData* outputs[MaxDownlinks] = {};  // per downlink, not owned
     CArray<COutProcess, 32> downlinks;
-    int32_t outputCount = 0;
     int32_t lastOutputIndex = -1;
     double outputSampleRate = 44100.0;
     CAudioBlock outputBlocks[MaxOutputBlocks];
     int32_t outputBlockCount = 0;
-    int32_t inputChangeCount = 1;
-    CBuffer<CAudioProcessPortData*, 48, CZiqMemAllocator> portDataObjs;  // null-terminated
-    CBuffer<CAudioBlock*, 48, CZiqMemAllocator> mixSources;
-    int32_t mixSourceCount = 0;
-    CAudioBlock* mixList = nullptr;
-    CBuffer<CInputRouteDataObj, 48, CZiqMemAllocator> routeDataObjs;  // null-terminated
-    CBuffer<CAudioProcessPortDataDelayer*, 48, CZiqMemAllocator> delayers;  // null-terminated
 
     CAudioEventList events;  // changes delivered to this process
 
@@ -267,7 +275,6 @@ public:
     CInitArray<CPtrKeeper<CAudioParamFilter*>, 32> paramFilters;  // owned
     CMap<void*, CRegParam> regParams;  // by parameter, or by a constant slot's key
     bool isParamChanged = false;  // some slot word is set
-    bool hasEvents = false;  // the next pull runs processEvents()
     CInternalEventList internalEvents;
     CIncrementalBuffer<int, 4, 16> slotFlags;  // keys of constant slots
     int32_t slotCount = 0;

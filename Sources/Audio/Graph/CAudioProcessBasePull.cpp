@@ -134,10 +134,13 @@ bool CAudioProcessBase::acquireInputData()
     } else if (hasEvents) {
         processEvents();
     }
-    for (int i = 0; i < delayers.getSize() && delayers[i]; ++i)
-        processDelayer(*delayers[i]);
-    mixInputs();
-    forwardRoutes();
+    if (hasDelayers)
+        for (int i = 0; i < delayers.getSize() && delayers[i]; ++i)
+            processDelayer(*delayers[i]);
+    if (mixList)
+        mixInputs();
+    if (hasRoutes)
+        forwardRoutes();
     return first != nullptr;
 }
 

@@ -39,13 +39,6 @@ CAudioProcessPortData::~CAudioProcessPortData()
         storeData(b, dspblk());
 }
 
-void CAudioProcessPortData::releaseData()
-{
-    const int n = getKeptBlockCount();
-    for (int i = 0; i < n; ++i)
-        storeData(blocks[i], dspblk());
-}
-
 int CAudioProcessPortData::takeNonFiniteAsZero()
 {
     int replaced = 0;

@@ -15,12 +15,10 @@ class CAudioProcessPortData {
 public:
     static constexpr int MaxBlocks = CAudioBlock::MaxBlockIds;
 
+    // What each block's hand-over reads lies first: the counts, the flags
+    // and the first entries of blockById share a cache line.
     int32_t portId = 0;                 // only blocks of this producer port are merged
-    int32_t* changeCounter = nullptr;   // the consumer's inputChangeCount
-    double sampleRate = 1.0;
     int32_t blockCount = 0;
-    CAudioBlock blocks[MaxBlocks];      // channel and port hold the split identifier
-    CAudioBlock* blockById[MaxBlocks] = {};  // where the producer stores each identifier's data
     int32_t sampleCount = 0;            // samples in the current block
     // False for the graph's input (the audio core's, a tool's): its samples
     // come from outside and are checked when the consumer takes them.
@@ -29,6 +27,10 @@ public:
     // as 0 while it copied them in: the consumer then skips its check for
     // this block once.
     bool isCheckedInput = false;
+    CAudioBlock* blockById[MaxBlocks] = {};  // where the producer stores each identifier's data
+    CAudioBlock blocks[MaxBlocks];      // channel and port hold the split identifier
+    int32_t* changeCounter = nullptr;   // the consumer's inputChangeCount
+    double sampleRate = 1.0;
     // Samples of the graph's input that were not finite and were taken as 0.
     int64_t replacedSampleCount = 0;
     CInitArray<CPtrKeeper<CAudioProcessPortDataDelayer*>, 32> delayers;
@@ -60,7 +62,12 @@ public:
         old.release();
     }
     // Releases the data of the first blockCount blocks.
-    void releaseData();
+    void releaseData()
+    {
+        const int n = getKeptBlockCount();
+        for (int i = 0; i < n; ++i)
+            storeData(blocks[i], dspblk());
+    }
     // Sets every sample of the current blocks that is not finite (NaN,
     // infinity) to 0, so none reaches a filter's or a delay line's state,
     // and adds them to replacedSampleCount; returns how many.

@@ -61,8 +61,7 @@ public:
         const CAudioBlock* const* source = nullptr;  // entry of the stack's channelBlocks
     };
 
-    CAudioParamStorageP stackParam;  // holds no parameter without "stack-param"
-    CStructArray<CGroupStack, 32> groupStacks;
+    // What every block reads comes first.
     CBuffer<CAudioProcessBase*, 48, CZiqMemAllocator> processSeq;  // run order, null-terminated
     CBuffer<CPortSeqEntry, 48, CZiqMemAllocator> portSeq;          // null target ends it
     // Per processSeq entry: how many entries from it on run as one chain
@@ -72,6 +71,8 @@ public:
     // Chains run as one step; false runs every level on its own (the same
     // outcome, for comparisons).
     bool isLevelChainJoined = true;
+    CAudioParamStorageP stackParam;  // holds no parameter without "stack-param"
+    CStructArray<CGroupStack, 32> groupStacks;
 
     CAudioProcessStack();
     ~CAudioProcessStack() override;

@@ -23,13 +23,16 @@ public:
     {
         acquireInputData();
         if (blockLength > 0) {
-            lendMixBlocks();
+            // Without a fade there is nothing to lend or to take back.
+            if (!fadingModules.isEmpty())
+                lendMixBlocks();
             for (int i = 0; i < processSeqCount; ++i) {
                 CAudioModule* m = processSeq[i];
                 m->blockLength = blockLength;
                 static_cast<Module*>(m)->process();
             }
-            processCrossfades();
+            if (!fadingModules.isEmpty() || lentClass >= 0)
+                processCrossfades();
             publishModuleBlocks();
         }
         releaseInputData();

@@ -94,24 +94,26 @@ public:
     // started, then takes the lent blocks back.
     void processCrossfades();
 
+    // What every block reads comes first, together.
+    int32_t processSeqCount = 0;
+    int32_t moduleBlockCount = 0;
+    // The mixes' blocks: mixClasses size classes from the first, mixPerClass
+    // each, class by class; those of class lentClass are out on loan.
+    int32_t lentClass = -1;
+    CBuffer<CAudioModule*, 48> processSeq;  // null-terminated, not owning
+    CArray<CModule*, 32> fadingModules;  // not owning
     // The module positions' output descriptors, module by module.
     CAudioBlock* moduleBlocks[MaxModuleBlocks] = {};
-    int32_t moduleBlockCount = 0;
+
     bool isOutputConfigDirty = false;
     bool isBlockListDirty = false;
     bool isProcessSeqDirty = false;
     CStructArray<CModule, 32> modules;
-    int32_t processSeqCount = 0;
-    CBuffer<CAudioModule*, 48> processSeq;  // null-terminated, not owning
     CInitArray<CPtrKeeper<CAudioModule*>, 32> spareModules;
-    CArray<CModule*, 32> fadingModules;  // not owning
     int32_t xfadeSamples = 1;
-    // The mixes' blocks: mixClasses size classes from the first, mixPerClass
-    // each, class by class; those of class lentClass are out on loan.
     CArray<dspblk, 16 * sizeof(dspblk)> mixBlocks;
     int32_t mixClasses = 0;
     int32_t mixPerClass = 0;
-    int32_t lentClass = -1;
     double xfadeLength = MinXfadeLength;
     int32_t maxParamIndex = -1;
     CArray<ModuleParam, 4 * sizeof(ModuleParam)> moduleParams;

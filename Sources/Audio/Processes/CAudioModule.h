@@ -74,9 +74,18 @@ public:
     // Drops every output block reference the module still holds.
     void releaseOutputs();
 
+    // The block step's fields first, so that it reads few cache lines.
+    int32_t blockLength = 0;
+    int32_t inputCount = 0;
+    int32_t outputCount = 0;
+    CDSPBlockManager* blockManager = nullptr;
+    // Entries of the input port's channelBlocks: a slot holds the current
+    // descriptor of the channel (null when the port has none).
+    const CAudioBlock** inputs[MaxInputs] = {};
+    CAudioBlock outputs[MaxOutputs];
+
     CAudioProcessTerminalBase* owner = nullptr;
     CQDLAXContext* dspContext = nullptr;
-    CDSPBlockManager* blockManager = nullptr;
     int32_t channelGroup = 0;  // selects the parameter group read
     int32_t channel = -1;      // the input channel served; -1: the whole port
     int32_t stackIndex = 0;    // selects the parameter element read
@@ -84,15 +93,8 @@ public:
     CBuffer<bool*, 6 * sizeof(bool*)> paramFlags;
     bool isConfigChanged = false;  // first update: read every parameter
     bool isParamChanged = false;   // the terminal's mark: update() is due
-    // Entries of the input port's channelBlocks: a slot holds the current
-    // descriptor of the channel (null when the port has none).
-    const CAudioBlock** inputs[MaxInputs] = {};
-    int32_t inputCount = 0;
-    CAudioBlock outputs[MaxOutputs];
-    int32_t outputCount = 0;
     double sampleRate = 44100.0;
     int32_t latency = 0;
-    int32_t blockLength = 0;
 };
 
 } // namespace ziq

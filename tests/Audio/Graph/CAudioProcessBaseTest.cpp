@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
+#include <vector>
+
 #include "Core/CErrorCodeInfo.h"
 #include "Audio/ProcessTestSupport.h"
 
@@ -270,6 +274,144 @@ TEST_F(ProcessWiring, LimitsAreRefusedOrClamped)
     full.disconnect();
     spare.disconnect();
     container.disconnect();
+}
+
+// The hand-over written out step by step: every target counts a reference
+// up, and a computed block's own reference is dropped at the end.
+void audioProcessBasePlainPublish(CAudioProcessBase& p, int blockId, dspblk block, bool computed)
+{
+    for (int j = 0; j < p.outputCount && j < CAudioProcessBase::MaxDownlinks; ++j) {
+        CAudioProcessPortData* d = p.outputs[j];
+        if (!d)
+            continue;
+        d->sampleCount = p.blockLength;
+        if (CAudioBlock* target = d->getBlockById(blockId)) {
+            block.addRef();
+            CAudioProcessPortData::storeData(*target, block);
+        }
+    }
+    if (computed)
+        block.release();
+}
+
+// One producer and its consumers, with every block it made in order, so
+// that two of them driven alike can be compared block by block.
+struct CAudioProcessBasePublishGraph {
+    CDSPBlockManager manager;
+    CAudioProcessBase producer;
+    std::vector<std::unique_ptr<CAudioProcessBase>> consumers;
+    std::vector<dspblk> made;
+    std::vector<bool> heldByTest;
+
+    int indexOf(dspblk b) const
+    {
+        for (size_t i = 0; i < made.size(); ++i)
+            if (made[i] == b)
+                return int(i);
+        return b ? -2 : -1;
+    }
+    // What is observable: each consumer slot's block, each block's count
+    // (or -1 while listed free) and the free list's order.
+    std::vector<int> state() const
+    {
+        std::vector<int> s;
+        for (const auto& c : consumers)
+            for (int i = 0; i < c->inputPorts.getItemCount(); ++i)
+                for (int j = 0; j < c->inputPorts[i].dataObjs.getItemCount(); ++j) {
+                    const CAudioProcessPortData& d = c->inputPorts[i].dataObjs[j];
+                    s.push_back(d.sampleCount);
+                    for (const CAudioBlock& b : d.blocks)
+                        s.push_back(indexOf(b.data));
+                }
+        std::vector<bool> listed(made.size());
+        for (double* f = manager.heads[CDSPBlockManager::sizeClassOf(64)]; f; f = dspblk(f).getLink()) {
+            const int k = indexOf(dspblk(f));
+            s.push_back(k);
+            if (k >= 0)
+                listed[size_t(k)] = true;
+        }
+        for (size_t i = 0; i < made.size(); ++i)
+            s.push_back(listed[i] ? -1 : made[i].getRefCount());
+        return s;
+    }
+    ~CAudioProcessBasePublishGraph()
+    {
+        for (size_t i = 0; i < made.size(); ++i)
+            if (heldByTest[i])
+                made[i].release();
+        consumers.clear();
+    }
+};
+
+TEST_F(ProcessWiring, PublishingHandsOnReferencesAsCountingEachTargetWould)
+{
+    std::mt19937 rng(7);
+    const int ids[] = {0, 1, 2, 16, 17, 5};
+    for (int round = 0; round < 300; ++round) {
+        CAudioProcessBasePublishGraph ours, plain;
+        const int consumers = int(rng() % 5);
+        CAudioBlock config[3];
+        const int configCount = 1 + int(rng() % 3);
+        for (int i = 0; i < configCount; ++i)
+            config[i].channel = ids[rng() % 5];
+        for (CAudioProcessBasePublishGraph* g : {&ours, &plain})
+            g->producer.setOutputConfig(48000.0, config, configCount);
+        for (int k = 0; k < consumers; ++k) {
+            const int port = int(rng() % 2);
+            for (CAudioProcessBasePublishGraph* g : {&ours, &plain}) {
+                g->consumers.push_back(std::make_unique<CAudioProcessBase>());
+                ASSERT_EQ(g->producer.attachDownlink(g->consumers.back().get(), port, 0), 0);
+            }
+        }
+        for (int step = 0; step < 12; ++step) {
+            const unsigned what = rng() % 4;
+            const int id = ids[rng() % 6];
+            const int length = 1 + int(rng() % 64);
+            const size_t pick = rng();
+            for (CAudioProcessBasePublishGraph* g : {&ours, &plain}) {
+                g->producer.blockLength = length;
+                if (what == 0) {
+                    // A block of the producer's own, handed over.
+                    dspblk b = g->manager.allocateBlock(64);
+                    if (g->indexOf(b) < 0) {
+                        g->made.push_back(b);
+                        g->heldByTest.push_back(false);
+                    }
+                    if (g == &ours)
+                        g->producer.publishOutputBlock(id, b, true);
+                    else
+                        audioProcessBasePlainPublish(g->producer, id, b, true);
+                } else if (what == 1) {
+                    // A block passed on, whose reference the caller keeps.
+                    dspblk b = g->manager.allocateBlock(64);
+                    if (g->indexOf(b) < 0) {
+                        g->made.push_back(b);
+                        g->heldByTest.push_back(false);
+                    }
+                    g->heldByTest[size_t(g->indexOf(b))] = true;
+                    if (g == &ours)
+                        g->producer.publishOutputBlock(id, b, false);
+                    else
+                        audioProcessBasePlainPublish(g->producer, id, b, false);
+                } else if (what == 2 && !g->consumers.empty()) {
+                    CAudioProcessBase& c = *g->consumers[pick % g->consumers.size()];
+                    for (int i = 0; c.portDataObjs[i]; ++i)
+                        c.portDataObjs[i]->releaseData();
+                } else if (what == 3) {
+                    // The test lets go of a block it kept.
+                    for (size_t i = 0; i < g->made.size(); ++i)
+                        if (g->heldByTest[(pick + i) % g->made.size()]) {
+                            g->made[(pick + i) % g->made.size()].release();
+                            g->heldByTest[(pick + i) % g->made.size()] = false;
+                            break;
+                        }
+                }
+            }
+            ASSERT_EQ(ours.state(), plain.state()) << "round " << round << " step " << step;
+        }
+        for (CAudioProcessBasePublishGraph* g : {&ours, &plain})
+            g->producer.disconnect();
+    }
 }
 
 } // namespace
