@@ -1,7 +1,8 @@
 // The reverb's lane kernels on lines that stay in the first-level cache, so
 // the figure is their arithmetic alone: "ns/lane-sample" per kernel; the
 // same over rings as long as the product's, which adds the lines' memory
-// traffic; and the sums in the cache ("ns/source-sample").
+// traffic; and the sums in the cache ("ns/source-sample"), over whole
+// steps and over steps cut in two.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -156,6 +157,51 @@ void QDLAXLoopSumInCache(benchmark::State& state, const CQDLAXLoopKernel* kernel
         benchmark::Counter::OneK::kIs1000);
 }
 
+// The sum as the network's steps of 64 samples reach it: each step cut in
+// two at a random place (a source's ring block end), so that most calls
+// end in a part register; 24 sources in the cache ("ns/source-sample").
+void QDLAXLoopSumCutSteps(benchmark::State& state, const CQDLAXLoopKernel* kernel, bool (*runs)())
+{
+    if (runs && !runs()) {
+        state.SkipWithError("this processor lacks the instructions");
+        return;
+    }
+    constexpr int Step = 64;
+    constexpr int Sources = 24;
+    constexpr int Span = 4096;
+    std::mt19937 rng(6);
+    std::uniform_real_distribution<double> value(-0.5, 0.5);
+    std::vector<std::vector<double>> lines(Sources, std::vector<double>(Span + Step + Sources));
+    std::vector<double> gains;
+    for (auto& line : lines) {
+        for (double& x : line)
+            x = value(rng);
+        gains.push_back(value(rng));
+    }
+    std::vector<int> cuts(256);
+    for (int& cut : cuts)
+        cut = int(rng() % (Step + 1));
+    std::vector<double> out(Step);
+    std::vector<const double*> from(Sources);
+    int at = 0;
+    size_t next = 0;
+    for (auto _ : state) {
+        const int cut = cuts[next++ % cuts.size()];
+        // Sources apart by a sample each, so they lie at every alignment.
+        for (int k = 0; k < Sources; ++k)
+            from[size_t(k)] = lines[size_t(k)].data() + at + k;
+        kernel->sum(out.data(), from.data(), gains.data(), Sources, cut, false);
+        for (const double*& f : from)
+            f += cut;
+        kernel->sum(out.data() + cut, from.data(), gains.data(), Sources, Step - cut, false);
+        at = (at + Step) % Span;
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns/source-sample"] = benchmark::Counter(
+        double(state.iterations()) * Step * Sources, benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+        benchmark::Counter::OneK::kIs1000);
+}
+
 // Each lane's tap span copied to its line, nothing computed.
 void copyLanes(CQDLAXLoopLanes& lanes, const double*, int count)
 {
@@ -172,6 +218,10 @@ BENCHMARK_CAPTURE(QDLAXLoopSumInCache, avx, &QDLAXLoop_avx, QDLAX_hasAvx);
 BENCHMARK_CAPTURE(QDLAXLoopSumInCache, avx2fma, &QDLAXLoop_avx2fma, QDLAX_hasFma);
 BENCHMARK_CAPTURE(QDLAXLoopSumInCache, avx512, &QDLAXLoop_avx512, QDLAX_hasAvx512);
 BENCHMARK_CAPTURE(QDLAXLoopSumInCache, avx512fma, &QDLAXLoop_avx512fma, QDLAX_hasAvx512);
+
+BENCHMARK_CAPTURE(QDLAXLoopSumCutSteps, avx, &QDLAXLoop_avx, QDLAX_hasAvx);
+BENCHMARK_CAPTURE(QDLAXLoopSumCutSteps, avx2fma, &QDLAXLoop_avx2fma, QDLAX_hasFma);
+BENCHMARK_CAPTURE(QDLAXLoopSumCutSteps, avx512fma, &QDLAXLoop_avx512fma, QDLAX_hasAvx512);
 
 BENCHMARK_CAPTURE(QDLAXLoopKernelInCache, sse2, &QDLAXLoop_sse2, nullptr);
 BENCHMARK_CAPTURE(QDLAXLoopKernelInCache, avx, &QDLAXLoop_avx, QDLAX_hasAvx);

@@ -72,56 +72,48 @@ __attribute__((target("avx512f"))) inline __m512d step512(Fused512& s, __m512d t
     return s.out;
 }
 
-// Eight samples of eight lanes from rows of 256-bit halves: lane k's and
+// Four samples of eight lanes from rows of 256-bit halves: lane k's and
 // lane k + 4's halves loaded into one register, then one unpack and one
 // shuffle stage. x[s] holds sample s in the lane order above.
-__attribute__((target("avx512f"))) inline void loadTurn512(const double* const* p, int i, __m512d* x)
+__attribute__((target("avx512f"))) inline void loadHalf512(const double* const* p, int at, __m512d* x)
 {
-#pragma GCC unroll 2
-    for (int h = 0; h < 2; ++h) {
-        __m512d z[4];
+    __m512d z[4];
 #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k)
-            z[k] = _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_loadu_pd(p[k] + i + 4 * h)),
-                                      _mm256_loadu_pd(p[k + 4] + i + 4 * h), 1);
-        const __m512d aLow = _mm512_unpacklo_pd(z[0], z[1]);
-        const __m512d aHigh = _mm512_unpackhi_pd(z[0], z[1]);
-        const __m512d bLow = _mm512_unpacklo_pd(z[2], z[3]);
-        const __m512d bHigh = _mm512_unpackhi_pd(z[2], z[3]);
-        x[4 * h] = _mm512_shuffle_f64x2(aLow, bLow, 0x88);
-        x[4 * h + 2] = _mm512_shuffle_f64x2(aLow, bLow, 0xDD);
-        x[4 * h + 1] = _mm512_shuffle_f64x2(aHigh, bHigh, 0x88);
-        x[4 * h + 3] = _mm512_shuffle_f64x2(aHigh, bHigh, 0xDD);
-    }
+    for (int k = 0; k < 4; ++k)
+        z[k] = _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_loadu_pd(p[k] + at)), _mm256_loadu_pd(p[k + 4] + at),
+                                  1);
+    const __m512d aLow = _mm512_unpacklo_pd(z[0], z[1]);
+    const __m512d aHigh = _mm512_unpackhi_pd(z[0], z[1]);
+    const __m512d bLow = _mm512_unpacklo_pd(z[2], z[3]);
+    const __m512d bHigh = _mm512_unpackhi_pd(z[2], z[3]);
+    x[0] = _mm512_shuffle_f64x2(aLow, bLow, 0x88);
+    x[2] = _mm512_shuffle_f64x2(aLow, bLow, 0xDD);
+    x[1] = _mm512_shuffle_f64x2(aHigh, bHigh, 0x88);
+    x[3] = _mm512_shuffle_f64x2(aHigh, bHigh, 0xDD);
 }
 
 // The inverse: one unpack and one two-source permute stage give each lane's
 // four samples in a 256-bit half, stored as it stands.
-__attribute__((target("avx512f"))) inline void storeTurn512(double* const* q, int i, const __m512d* x)
+__attribute__((target("avx512f"))) inline void storeHalf512(double* const* q, int at, const __m512d* r)
 {
     const __m512i first = _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11);
     const __m512i second = _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15);
-#pragma GCC unroll 2
-    for (int h = 0; h < 2; ++h) {
-        const __m512d* r = x + 4 * h;
-        const __m512d e0 = _mm512_unpacklo_pd(r[0], r[1]);  // lanes 0 4 2 6, samples 0 1
-        const __m512d e1 = _mm512_unpackhi_pd(r[0], r[1]);  // lanes 1 5 3 7
-        const __m512d f0 = _mm512_unpacklo_pd(r[2], r[3]);  // lanes 0 4 2 6, samples 2 3
-        const __m512d f1 = _mm512_unpackhi_pd(r[2], r[3]);
-        const __m512d l04 = _mm512_permutex2var_pd(e0, first, f0);
-        const __m512d l26 = _mm512_permutex2var_pd(e0, second, f0);
-        const __m512d l15 = _mm512_permutex2var_pd(e1, first, f1);
-        const __m512d l37 = _mm512_permutex2var_pd(e1, second, f1);
-        const int at = i + 4 * h;
-        _mm256_storeu_pd(q[0] + at, _mm512_castpd512_pd256(l04));
-        _mm256_storeu_pd(q[4] + at, _mm512_extractf64x4_pd(l04, 1));
-        _mm256_storeu_pd(q[2] + at, _mm512_castpd512_pd256(l26));
-        _mm256_storeu_pd(q[6] + at, _mm512_extractf64x4_pd(l26, 1));
-        _mm256_storeu_pd(q[1] + at, _mm512_castpd512_pd256(l15));
-        _mm256_storeu_pd(q[5] + at, _mm512_extractf64x4_pd(l15, 1));
-        _mm256_storeu_pd(q[3] + at, _mm512_castpd512_pd256(l37));
-        _mm256_storeu_pd(q[7] + at, _mm512_extractf64x4_pd(l37, 1));
-    }
+    const __m512d e0 = _mm512_unpacklo_pd(r[0], r[1]);  // lanes 0 4 2 6, samples 0 1
+    const __m512d e1 = _mm512_unpackhi_pd(r[0], r[1]);  // lanes 1 5 3 7
+    const __m512d f0 = _mm512_unpacklo_pd(r[2], r[3]);  // lanes 0 4 2 6, samples 2 3
+    const __m512d f1 = _mm512_unpackhi_pd(r[2], r[3]);
+    const __m512d l04 = _mm512_permutex2var_pd(e0, first, f0);
+    const __m512d l26 = _mm512_permutex2var_pd(e0, second, f0);
+    const __m512d l15 = _mm512_permutex2var_pd(e1, first, f1);
+    const __m512d l37 = _mm512_permutex2var_pd(e1, second, f1);
+    _mm256_storeu_pd(q[0] + at, _mm512_castpd512_pd256(l04));
+    _mm256_storeu_pd(q[4] + at, _mm512_extractf64x4_pd(l04, 1));
+    _mm256_storeu_pd(q[2] + at, _mm512_castpd512_pd256(l26));
+    _mm256_storeu_pd(q[6] + at, _mm512_extractf64x4_pd(l26, 1));
+    _mm256_storeu_pd(q[1] + at, _mm512_castpd512_pd256(l15));
+    _mm256_storeu_pd(q[5] + at, _mm512_extractf64x4_pd(l15, 1));
+    _mm256_storeu_pd(q[3] + at, _mm512_castpd512_pd256(l37));
+    _mm256_storeu_pd(q[7] + at, _mm512_extractf64x4_pd(l37, 1));
 }
 
 constexpr int LaneOrder[8] = {0, 1, 4, 5, 2, 3, 6, 7};
@@ -164,24 +156,45 @@ __attribute__((target("avx512f,prfchw"))) void loopAvx512Fma(CQDLAXLoopLanes& la
             }
         }
     }
-    for (; i + W <= count; i += W) {
-#pragma GCC unroll 16
-        for (int j = 0; j < R * W; ++j)
-            __builtin_prefetch(lanes.line[j] + i + LinePrefetchAhead, 1, 3);
+    if (i + W <= count) {
+        // Turns of eight samples, each half turn's next rows loaded as soon
+        // as its own are stored, so that the loads and their shuffles run
+        // beside the recursion instead of after it. No tap lies 1 .. W - 1
+        // samples behind its line, so the rows a half turn loads were
+        // stored before it, or are not written in this call.
         __m512d x[R][W];
 #pragma GCC unroll 4
-        for (int v = 0; v < R; ++v)
-            loadTurn512(lanes.tap + W * v, i, x[v]);
-#pragma GCC unroll 8
-        for (int k = 0; k < W; ++k) {
-            const __m512d m = mixPair512(mix + 2 * (i + k));
-#pragma GCC unroll 4
-            for (int v = 0; v < R; ++v)
-                x[v][k] = step512(s[v], x[v][k], m);
+        for (int v = 0; v < R; ++v) {
+            loadHalf512(lanes.tap + W * v, i, x[v]);
+            loadHalf512(lanes.tap + W * v, i + 4, x[v] + 4);
         }
+        for (;;) {
+#pragma GCC unroll 16
+            for (int j = 0; j < R * W; ++j)
+                __builtin_prefetch(lanes.line[j] + i + LinePrefetchAhead, 1, 3);
+            const bool more = i + 2 * W <= count;
+#pragma GCC unroll 2
+            for (int h = 0; h < 2; ++h) {
 #pragma GCC unroll 4
-        for (int v = 0; v < R; ++v)
-            storeTurn512(lanes.line + W * v, i, x[v]);
+                for (int k = 4 * h; k < 4 * h + 4; ++k) {
+                    const __m512d m = mixPair512(mix + 2 * (i + k));
+#pragma GCC unroll 4
+                    for (int v = 0; v < R; ++v)
+                        x[v][k] = step512(s[v], x[v][k], m);
+                }
+#pragma GCC unroll 4
+                for (int v = 0; v < R; ++v)
+                    storeHalf512(lanes.line + W * v, i + 4 * h, x[v] + 4 * h);
+                if (more) {
+#pragma GCC unroll 4
+                    for (int v = 0; v < R; ++v)
+                        loadHalf512(lanes.tap + W * v, i + W + 4 * h, x[v] + 4 * h);
+                }
+            }
+            i += W;
+            if (!more)
+                break;
+        }
     }
     if (i < count) {
         // The last part turn: rows through masked loads and stores.
@@ -212,49 +225,76 @@ __attribute__((target("avx512f,prfchw"))) void loopAvx512Fma(CQDLAXLoopLanes& la
 
 #undef ZIQ_LANE_ORDER
 
-// Four registers of eight samples, each source one fused multiply-add.
+// Register v of a run of N: the last one only the samples keep names.
+template <int N, bool Masked>
+__attribute__((target("avx512f"))) inline __m512d sumLoad512(const double* p, int v, __mmask8 keep)
+{
+    return Masked && v == N - 1 ? _mm512_maskz_loadu_pd(keep, p + 8 * v) : _mm512_loadu_pd(p + 8 * v);
+}
+
+// N registers of eight samples from at, each source one fused multiply-add
+// per register, so that the N sums run side by side. Masked, the last
+// register holds only the samples keep names.
+template <int N, bool Masked>
+__attribute__((target("avx512f"))) inline void sumRun512(double* out, const double* const* sources, const double* gains,
+                                                       int sourceCount, int at, __mmask8 keep, bool addToOut)
+{
+    constexpr int W = 8;
+    __m512d acc[N];
+    const __m512d g0 = _mm512_set1_pd(gains[0]);
+    const double* p = sources[0] + at;
+#pragma GCC unroll 4
+    for (int v = 0; v < N; ++v) {
+        _mm_prefetch(reinterpret_cast<const char*>(p + SumPrefetchAhead + W * v), _MM_HINT_T0);
+        acc[v] = addToOut ? _mm512_fmadd_pd(sumLoad512<N, Masked>(p, v, keep), g0, sumLoad512<N, Masked>(out + at, v, keep)) : _mm512_mul_pd(sumLoad512<N, Masked>(p, v, keep), g0);
+    }
+    for (int k = 1; k < sourceCount; ++k) {
+        const __m512d g = _mm512_set1_pd(gains[k]);
+        p = sources[k] + at;
+#pragma GCC unroll 4
+        for (int v = 0; v < N; ++v)
+            _mm_prefetch(reinterpret_cast<const char*>(p + SumPrefetchAhead + W * v), _MM_HINT_T0);
+#pragma GCC unroll 4
+        for (int v = 0; v < N; ++v)
+            acc[v] = _mm512_fmadd_pd(sumLoad512<N, Masked>(p, v, keep), g, acc[v]);
+    }
+#pragma GCC unroll 4
+    for (int v = 0; v < N; ++v) {
+        if (Masked && v == N - 1)
+            _mm512_mask_storeu_pd(out + at + W * v, keep, acc[v]);
+        else
+            _mm512_storeu_pd(out + at + W * v, acc[v]);
+    }
+}
+
+// Four registers of eight samples a pass over the sources; the rest, which
+// the network's steps cut at ring block ends often leave, in one pass of up
+// to four registers, the last one masked.
 __attribute__((target("avx512f"))) void sumAvx512Fma(double* out, const double* const* sources, const double* gains,
                                                      int sourceCount, int count, bool addToOut)
 {
     constexpr int W = 8;
     constexpr int N = 4;
     int i = 0;
-    for (; i + N * W <= count; i += N * W) {
-        __m512d acc[N];
-        const __m512d g0 = _mm512_set1_pd(gains[0]);
-#pragma GCC unroll 4
-        for (int v = 0; v < N; ++v)
-            _mm_prefetch(reinterpret_cast<const char*>(sources[0] + i + SumPrefetchAhead + W * v), _MM_HINT_T0);
-#pragma GCC unroll 4
-        for (int v = 0; v < N; ++v) {
-            const __m512d x = _mm512_loadu_pd(sources[0] + i + W * v);
-            acc[v] = addToOut ? _mm512_fmadd_pd(x, g0, _mm512_loadu_pd(out + i + W * v)) : _mm512_mul_pd(x, g0);
-        }
-        for (int k = 1; k < sourceCount; ++k) {
-            const __m512d g = _mm512_set1_pd(gains[k]);
-            const double* p = sources[k] + i;
-#pragma GCC unroll 4
-            for (int v = 0; v < N; ++v)
-                _mm_prefetch(reinterpret_cast<const char*>(p + SumPrefetchAhead + W * v), _MM_HINT_T0);
-#pragma GCC unroll 4
-            for (int v = 0; v < N; ++v)
-                acc[v] = _mm512_fmadd_pd(_mm512_loadu_pd(p + W * v), g, acc[v]);
-        }
-#pragma GCC unroll 4
-        for (int v = 0; v < N; ++v)
-            _mm512_storeu_pd(out + i + W * v, acc[v]);
-    }
-    if (i == count)
-        return;
-    // The rest in masked registers.
-    for (; i < count; i += W) {
-        const __mmask8 keep = count - i >= W ? __mmask8(0xFF) : __mmask8((1u << (count - i)) - 1);
-        const __m512d x = _mm512_maskz_loadu_pd(keep, sources[0] + i);
-        __m512d acc = addToOut ? _mm512_fmadd_pd(x, _mm512_set1_pd(gains[0]), _mm512_maskz_loadu_pd(keep, out + i))
-                               : _mm512_mul_pd(x, _mm512_set1_pd(gains[0]));
-        for (int k = 1; k < sourceCount; ++k)
-            acc = _mm512_fmadd_pd(_mm512_maskz_loadu_pd(keep, sources[k] + i), _mm512_set1_pd(gains[k]), acc);
-        _mm512_mask_storeu_pd(out + i, keep, acc);
+    for (; i + N * W <= count; i += N * W)
+        sumRun512<N, false>(out, sources, gains, sourceCount, i, 0xFF, addToOut);
+    const int left = count - i;
+    const __mmask8 keep = __mmask8(0xFF >> ((-left) & (W - 1)));
+    switch ((left + W - 1) / W) {
+    case 0:
+        break;
+    case 1:
+        sumRun512<1, true>(out, sources, gains, sourceCount, i, keep, addToOut);
+        break;
+    case 2:
+        sumRun512<2, true>(out, sources, gains, sourceCount, i, keep, addToOut);
+        break;
+    case 3:
+        sumRun512<3, true>(out, sources, gains, sourceCount, i, keep, addToOut);
+        break;
+    default:
+        sumRun512<4, true>(out, sources, gains, sourceCount, i, keep, addToOut);
+        break;
     }
 }
 

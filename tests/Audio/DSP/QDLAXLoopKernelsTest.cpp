@@ -252,6 +252,60 @@ TEST(QDLAXLoopKernels, FusedLanesKeepTheBitsOfTheirStepsAndFollowThePlainLoop)
     RecordProperty("largestRelativeDifference", (testing::Message() << largestSeen).GetString());
 }
 
+// One call at every count from 1 to 256 (whole turns, half turns, odd
+// tails), the lanes' taps spread over the gaps of one to two turns behind
+// the write, on it, ahead of it and far back, moved from lane to lane
+// between calls; every third call also has a tap within a turn of its
+// write. Each call keeps the bits of the fused steps taken one at a time.
+TEST(QDLAXLoopKernels, FusedLanesKeepTheirBitsAtEveryCountAndTapGap)
+{
+    static const int delays[] = {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 0, -1, -9, 300};
+    constexpr int DelayCount = int(sizeof delays / sizeof delays[0]);
+    std::mt19937 rng(13);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    std::uniform_real_distribution<double> coefficient(0.0, 1.0);
+    for (const CQDLAXLoopKernel* kernel : fusedKernels()) {
+        SCOPED_TRACE(kernel->name);
+        for (int count = 1; count <= 256; ++count) {
+            constexpr int History = 320;
+            constexpr int Ahead = 16;
+            std::vector<double> mix(size_t(2 * count));
+            for (double& m : mix)
+                m = value(rng);
+            std::vector<std::vector<double>> got(size_t(kernel->lanes)), exact(size_t(kernel->lanes));
+            std::vector<QDLAXLoopKernelsFusedLane> fused(size_t(kernel->lanes));
+            CQDLAXLoopLanes lanes;
+            for (int j = 0; j < kernel->lanes; ++j) {
+                int delay = delays[(j + count) % DelayCount];
+                if (count % 3 == 0 && j == count % kernel->lanes)
+                    delay = 1 + count % 7;
+                got[j].resize(size_t(History + count + Ahead));
+                for (double& x : got[j])
+                    x = value(rng);
+                exact[j] = got[j];
+                lanes.b[j] = coefficient(rng);
+                fused[j] = {exact[j].data(), delay, value(rng), coefficient(rng), 1.0 - lanes.b[j], value(rng),
+                            value(rng)};
+                lanes.line[j] = got[j].data() + History;
+                lanes.tap[j] = lanes.line[j] - delay;
+                lanes.gain[j] = fused[j].gain;
+                lanes.a[j] = fused[j].a;
+                lanes.lowPass[j] = fused[j].lowPass;
+                lanes.highPass[j] = fused[j].highPass;
+            }
+            kernel->run(lanes, mix.data(), count);
+            for (int j = 0; j < kernel->lanes; ++j) {
+                fused[j].run(mix.data(), j & 1, History, count);
+                for (size_t i = 0; i < got[j].size(); ++i)
+                    ASSERT_TRUE(sameBits(got[j][i], exact[j][i]))
+                        << "count " << count << " lane " << j << " delay " << fused[j].delay << " at " << i;
+                ASSERT_TRUE(sameBits(lanes.lowPass[j], fused[j].lowPass)) << "count " << count << " lane " << j;
+                ASSERT_TRUE(sameBits(lanes.highPass[j], fused[j].highPass)) << "count " << count << " lane " << j;
+            }
+        }
+    }
+}
+
 // The fused sums: the bits of one exact fused multiply-add per source in
 // turn, and within the rounding of the terms of one scaled add per source.
 TEST(QDLAXLoopKernels, FusedSumsKeepTheBitsOfTheirStepsAndFollowOnePassPerSource)
@@ -260,16 +314,24 @@ TEST(QDLAXLoopKernels, FusedSumsKeepTheBitsOfTheirStepsAndFollowOnePassPerSource
     std::uniform_real_distribution<double> value(-1.0, 1.0);
     for (const CQDLAXLoopKernel* kernel : fusedKernels()) {
         SCOPED_TRACE(kernel->name);
-        for (int count : {0, 1, 3, 7, 8, 15, 16, 17, 31, 32, 33, 39, 63, 256}) {
-            for (int sources : {1, 2, 24, 60}) {
+        // Every count up to two passes of four registers and a part one,
+        // then longer ones.
+        std::vector<int> counts;
+        for (int count = 0; count <= 72; ++count)
+            counts.push_back(count);
+        for (int count : {127, 255, 256, 257})
+            counts.push_back(count);
+        for (int count : counts) {
+            for (int sources : {1, 2, 3, 24, 60}) {
                 for (bool addToOut : {false, true}) {
-                    std::vector<std::vector<double>> data(size_t(sources), std::vector<double>(size_t(count) + 1));
+                    std::vector<std::vector<double>> data(size_t(sources), std::vector<double>(size_t(count) + 8));
                     std::vector<const double*> from;
                     std::vector<double> gains;
                     for (auto& d : data) {
                         for (double& x : d)
                             x = value(rng);
-                        from.push_back(d.data() + 1);
+                        // At every offset within a cache line.
+                        from.push_back(d.data() + rng() % 8);
                         gains.push_back(value(rng));
                     }
                     std::vector<double> out(static_cast<size_t>(count) + 1);
