@@ -66,6 +66,98 @@ __attribute__((target("avx2"))) int fillEight(int32_t* ui, const int32_t* uj, in
     return k;
 }
 
+// Sixteen steps of the sequence below from its windows r0 r1 (the first lag)
+// and r4 r5 (the second): the values in `next`, the draws returned.
+__attribute__((target("avx512f"))) inline __m512i sixteenDraws(__m512i r0, __m512i r1, __m512i r4, __m512i r5,
+                                                              __m512i carries, __m512i& next)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i one = _mm512_set1_epi32(16777216);
+    // The masked form with every lane set: the plain one starts from an
+    // undefined vector, which GCC 12 warns of.
+    constexpr __mmask16 All = 0xFFFF;
+    next = _mm512_sub_epi32(_mm512_maskz_alignr_epi32(All, r1, r0, 15), _mm512_maskz_alignr_epi32(All, r5, r4, 15));
+    next = _mm512_mask_add_epi32(next, _mm512_cmplt_epi32_mask(next, zero), next, one);
+    const __m512i drawn = _mm512_sub_epi32(next, carries);
+    return _mm512_mask_add_epi32(drawn, _mm512_cmplt_epi32_mask(drawn, zero), drawn, one);
+}
+
+// The whole of fill() with AVX-512, sixteen steps at a time: the state read
+// as the sequence it holds, x[t] = x[t - 97] - x[t - 33] (mod 1), whose last
+// 112 values stay in seven registers; the two lags are windows of them, so no
+// value goes through memory between its step and the steps that read it.
+// `state` is the generator's, slot i - 1 the next one written, and the second
+// lag 64 slots below the first. Lane m of the carries is the carry of the
+// step m further on.
+__attribute__((target("avx512f"))) void fillSixteen(int32_t* state, int& i, int32_t& carry, int32_t carryStep,
+                                                    int32_t carryModulus, int32_t* out, int count)
+{
+    // window[112 - k] is the value written k steps ago, k = 1 ... 97.
+    // Slots i up to 96 were written 1 to 97 - i steps ago, the slots below
+    // before them; slot i - 1, the next one written, is the oldest.
+    alignas(64) int32_t window[128];
+    for (int n = 0; n < 15; ++n)
+        window[n] = 0;
+    int32_t* older = window + 111;
+    for (int s = i; s < 97; ++s)
+        *older-- = state[s];
+    for (int s = 0; s < i; ++s)
+        *older-- = state[s];
+    const auto carryAfter = [&](long long steps) {
+        const long long value = (carry - steps * carryStep) % carryModulus;
+        return static_cast<int32_t>(value < 0 ? value + carryModulus : value);
+    };
+    alignas(64) int32_t lanes[16];
+    for (int m = 0; m < 16; ++m)
+        lanes[m] = carryAfter(m + 1);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i modulus = _mm512_set1_epi32(carryModulus);
+    const __m512i sixteenSteps = _mm512_set1_epi32(static_cast<int32_t>((16LL * carryStep) % carryModulus));
+    __m512i carries = _mm512_load_si512(lanes);
+    __m512i r0 = _mm512_load_si512(window);
+    __m512i r1 = _mm512_load_si512(window + 16);
+    __m512i r2 = _mm512_load_si512(window + 32);
+    __m512i r3 = _mm512_load_si512(window + 48);
+    __m512i r4 = _mm512_load_si512(window + 64);
+    __m512i r5 = _mm512_load_si512(window + 80);
+    __m512i r6 = _mm512_load_si512(window + 96);
+    __m512i next = zero;
+    int done = 0;
+    for (; done + 16 <= count; done += 16) {
+        _mm512_storeu_si512(out + done, sixteenDraws(r0, r1, r4, r5, carries, next));
+        carries = _mm512_sub_epi32(carries, sixteenSteps);
+        carries = _mm512_mask_add_epi32(carries, _mm512_cmplt_epi32_mask(carries, zero), carries, modulus);
+        r0 = r1;
+        r1 = r2;
+        r2 = r3;
+        r3 = r4;
+        r4 = r5;
+        r5 = r6;
+        r6 = next;
+    }
+    // The last few steps: a whole vector of the sequence, partly used.
+    const int rest = count - done;
+    if (rest > 0)
+        _mm512_mask_storeu_epi32(out + done, static_cast<__mmask16>((1u << rest) - 1),
+                                 sixteenDraws(r0, r1, r4, r5, carries, next));
+    _mm512_store_si512(window, r0);
+    _mm512_store_si512(window + 16, r1);
+    _mm512_store_si512(window + 32, r2);
+    _mm512_store_si512(window + 48, r3);
+    _mm512_store_si512(window + 64, r4);
+    _mm512_store_si512(window + 80, r5);
+    _mm512_store_si512(window + 96, r6);
+    _mm512_store_si512(window + 112, next);
+    // Back into the slots, from where the first lag stands after the steps.
+    i = ((i - 1 - count) % 97 + 97) % 97 + 1;
+    const int32_t* newer = window + 111 + rest;
+    for (int s = i; s < 97; ++s)
+        state[s] = *newer--;
+    for (int s = 0; s < i; ++s)
+        state[s] = *newer--;
+    carry = carryAfter(count);
+}
+
 } // namespace
 
 std::atomic<int32_t> CWaveFile::rndinit{initialSeed()};
@@ -137,6 +229,17 @@ void CWaveFile::CDitherGenerator::fill(int32_t* out, int count)
     const __m128i one = _mm_set1_epi32(One);
     const __m128i modulus = _mm_set1_epi32(carryModulus);
     const __m128i fourSteps = _mm_set1_epi32((4 * carryStep) % carryModulus);
+    // The sixteen-step form takes the lags as init() sets them, 64 slots apart.
+    if (CWaveFile::quantiseLanes >= 8 && (i97 - j97 + 97) % 97 == 64 && count > 0) {
+        int i = i97;
+        fillSixteen(state, i, carry, carryStep, carryModulus, out, count);
+        for (int n = 0; n < 97; ++n)
+            u[n] = state[n] / 16777216.0;
+        c = carry / 16777216.0;
+        i97 = i;
+        j97 = (i + 32) % 97 + 1;
+        return;
+    }
     const bool wide = CWaveFile::quantiseLanes >= 4;
     int32_t laneSteps[8];
     for (int m = 0; m < 8; ++m)

@@ -4,6 +4,7 @@
 // decoding it replaces: the same doubles to the bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -38,10 +39,14 @@ TEST(WaveBatch, FillGivesWhatNextGives)
         CWaveFile::CDitherGenerator batched, single;
         batched.init(ij, kl);
         single.init(ij, kl);
-        // Lengths around the lags' wraps, one, and long runs; the four-lane
-        // and, where the processor has it, the eight-lane steps in turn.
-        for (int count : {1, 32, 33, 34, 64, 96, 97, 98, 193, 1000, static_cast<int>(rng() % 700)}) {
-            CWaveFile::quantiseLanes = count % 2 == 0 ? widest : 2;
+        // Lengths around the lags' wraps and the vectors' widths, one, and
+        // long runs; the four-, eight- and sixteen-step forms in turn, as far
+        // as the processor has them.
+        int call = 0;
+        for (int count : {1, 15, 16, 17, 32, 33, 34, 64, 96, 97, 98, 112, 113, 193, 1000,
+                          static_cast<int>(rng() % 700), static_cast<int>(rng() % 2100)}) {
+            const int lanes[] = {2, 4, 8};
+            CWaveFile::quantiseLanes = std::min(widest, lanes[call++ % 3]);
             std::vector<int32_t> out(count);
             batched.fill(out.data(), count);
             for (int i = 0; i < count; ++i)
