@@ -141,6 +141,10 @@ public:
     // Quantisation.
     void initDither();
     void writeDataToBufInterleaved(int channel, const double* src, unsigned char* dest, int count);
+    // Every channel's samples from `first` on into `count` whole frames at
+    // dest, as writeDataToBufInterleaved channel after channel would write
+    // them; may write up to FrameBufferSlack bytes past the last frame.
+    void writeFramesToBuf(const double* const* channels, int first, unsigned char* dest, int count);
     // One channel's samples as the integers of the container (not packed);
     // count at most QuantiseBatch.
     void quantiseBatch(CDitherGenerator* generator, const double* src, int32_t* out, int count);

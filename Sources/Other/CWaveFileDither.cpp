@@ -589,4 +589,46 @@ void CWaveFile::writeDataToBufInterleaved(int channel, const double* src, unsign
     }
 }
 
+void CWaveFile::writeFramesToBuf(const double* const* channels, int first, unsigned char* dest, int count)
+{
+    const int bytes = physicalBits / 8;
+    if (isFloat || channelCount != 2 || bytes < 2 || bytes > 4) {
+        for (int c = 0; c < channelCount; ++c)
+            writeDataToBufInterleaved(c, channels[c] + first, dest, count);
+        return;
+    }
+    // Stereo integers: both channels quantised a batch at a time, then each
+    // frame stored whole, little-endian, with one store of up to 8 bytes
+    // (a 6-byte frame's store runs into the next frame, written after it).
+    CDitherGenerator* left = ditherGenerators.getItemCount() > 0 ? &ditherGenerators[0] : nullptr;
+    CDitherGenerator* right = ditherGenerators.getItemCount() > 1 ? &ditherGenerators[1] : nullptr;
+    int32_t a[QuantiseBatch];
+    int32_t b[QuantiseBatch];
+    for (int done = 0; done < count;) {
+        const int n = count - done < QuantiseBatch ? count - done : QuantiseBatch;
+        quantiseBatch(left, channels[0] + first + done, a, n);
+        quantiseBatch(right, channels[1] + first + done, b, n);
+        unsigned char* p = dest + static_cast<long>(done) * blockAlign;
+        if (bytes == 2) {
+            for (int i = 0; i < n; ++i) {
+                const uint32_t frame = (static_cast<uint32_t>(a[i]) & 0xFFFF) | static_cast<uint32_t>(b[i]) << 16;
+                std::memcpy(p + 4 * i, &frame, 4);
+            }
+        } else if (bytes == 3) {
+            for (int i = 0; i < n; ++i) {
+                const uint64_t frame = (static_cast<uint64_t>(static_cast<uint32_t>(a[i])) & 0xFFFFFF) |
+                                       (static_cast<uint64_t>(static_cast<uint32_t>(b[i])) & 0xFFFFFF) << 24;
+                std::memcpy(p + 6 * i, &frame, 8);
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const uint64_t frame =
+                    static_cast<uint64_t>(static_cast<uint32_t>(a[i])) | static_cast<uint64_t>(static_cast<uint32_t>(b[i])) << 32;
+                std::memcpy(p + 8 * i, &frame, 8);
+            }
+        }
+        done += n;
+    }
+}
+
 } // namespace ziq

@@ -183,8 +183,7 @@ long CWaveFile::writeData(const double* const* channels, int count)
     while (done < count) {
         const int n = BufferFrames - bufferPos < count - done ? BufferFrames - bufferPos : count - done;
         unsigned char* frames = frameBuffer.data + static_cast<long>(bufferPos) * blockAlign;
-        for (int c = 0; c < channelCount; ++c)
-            writeDataToBufInterleaved(c, channels[c] + done, frames, n);
+        writeFramesToBuf(channels, done, frames, n);
         bufferPos += n;
         done += n;
         if (bufferPos == BufferFrames) {

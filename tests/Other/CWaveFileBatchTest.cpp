@@ -81,8 +81,9 @@ double wildSample(std::mt19937& rng, double scale)
     }
 }
 
-// One kernel against the reference over every depth and 1 to 3 channels.
-void compareWithReference(std::mt19937& rng, const char* kernel)
+// One kernel against the reference over every depth and 1 to 3 channels,
+// written a channel at a time or as whole frames.
+void compareWithReference(std::mt19937& rng, const char* kernel, bool wholeFrames)
 {
     struct Depth {
         int physical;
@@ -103,21 +104,32 @@ void compareWithReference(std::mt19937& rng, const char* kernel)
             // anywhere; a channel past the generators runs without dither.
             for (int call = 0; call < 6; ++call) {
                 const int count = static_cast<int>(rng() % 1200);
-                std::vector<unsigned char> a(size_t(count) * batched.blockAlign + 8, 0xA5);
+                const size_t frameBytes = size_t(count) * batched.blockAlign;
+                std::vector<unsigned char> a(frameBytes + CWaveFile::FrameBufferSlack, 0xA5);
                 std::vector<unsigned char> b(a);
-                for (int c = 0; c < channels; ++c) {
-                    std::vector<double> in(count);
-                    for (double& x : in)
+                std::vector<std::vector<double>> in(channels, std::vector<double>(count));
+                std::vector<const double*> pointers;
+                for (auto& channel : in) {
+                    for (double& x : channel)
                         x = wildSample(rng, scale);
-                    if (call == 5 && c == channels - 1) {
-                        batched.ditherGenerators.setItemCount(c);
-                        reference.ditherGenerators.setItemCount(c);
-                    }
-                    batched.writeDataToBufInterleaved(c, in.data(), a.data(), count);
-                    referenceQuantise(reference, c, in.data(), b.data(), count);
+                    pointers.push_back(channel.data());
                 }
+                if (call == 5) {
+                    batched.ditherGenerators.setItemCount(channels - 1);
+                    reference.ditherGenerators.setItemCount(channels - 1);
+                }
+                if (wholeFrames)
+                    batched.writeFramesToBuf(pointers.data(), 0, a.data(), count);
+                for (int c = 0; c < channels; ++c) {
+                    if (!wholeFrames)
+                        batched.writeDataToBufInterleaved(c, in[c].data(), a.data(), count);
+                    referenceQuantise(reference, c, in[c].data(), b.data(), count);
+                }
+                // Whole frames may be stored past the last one, into the slack.
+                if (wholeFrames)
+                    a.resize(frameBytes), b.resize(frameBytes);
                 ASSERT_EQ(a, b) << depth.physical << "/" << depth.real << " bits, " << channels << " channels"
-                                << ", " << kernel;
+                                << ", " << kernel << (wholeFrames ? ", whole frames" : "");
                 ASSERT_EQ(batched.clipCount, reference.clipCount);
                 ASSERT_EQ(batched.clipPeak, reference.clipPeak);
             }
@@ -137,7 +149,8 @@ TEST(WaveBatch, BytesMatchThePerSampleLoop)
         if (lanes > widest)
             continue;
         CWaveFile::quantiseLanes = lanes;
-        compareWithReference(rng, (std::to_string(lanes) + " lanes").c_str());
+        for (bool wholeFrames : {false, true})
+            compareWithReference(rng, (std::to_string(lanes) + " lanes").c_str(), wholeFrames);
     }
     CWaveFile::quantiseLanes = widest;
     CWaveFile::rndinit = savedSeed;
