@@ -43,8 +43,12 @@ public:
     static constexpr int WAVEFormatTagIEEE = 3;
     static constexpr int WAVEFormatTagEXTENSIBLE = 0xFFFE;
 
-    // Frames held by the frame buffer.
+    // Frames held by the reader's frame buffer.
     static constexpr int BufferFrames = 8192;
+    // Bytes the writer hands the system at a time, at offsets of the file
+    // that are multiples of it: the system then takes the data in large
+    // pieces of its page cache rather than page by page.
+    static constexpr int WriteBytes = 1 << 18;
     // Bytes the frame buffer holds past its frames, so that a sample of
     // fewer than four bytes can be loaded and stored four at a time.
     static constexpr int FrameBufferSlack = 8;
@@ -211,7 +215,11 @@ public:
     long long framePos = 0;
     CBuffer<unsigned char, 48, CZiqMemAllocator> frameBuffer;
     int32_t bufferFill = 0;
+    // The reader's next frame; the writer's end of data in bytes.
     int32_t bufferPos = 0;
+    // The writer's bytes before the first pending one: the buffer starts at
+    // a multiple of WriteBytes in the file.
+    int32_t bufferLead = 0;
     CFileWriter outFile;
     CStructArray<CDitherGenerator, 32> ditherGenerators;
     long long ditherScale = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Core/CMemoryReader.h"
+#include "Core/FileTestSupport.h"
 #include "WaveDitherReference.h"
 #include "WaveReadReference.h"
 #include "WaveTestSupport.h"
@@ -153,6 +154,67 @@ TEST(WaveBatch, BytesMatchThePerSampleLoop)
             compareWithReference(rng, (std::to_string(lanes) + " lanes").c_str(), wholeFrames);
     }
     CWaveFile::quantiseLanes = widest;
+    CWaveFile::rndinit = savedSeed;
+}
+
+// Whole files written in calls of random lengths, across several of the
+// writer's pieces, against the per-sample loop's bytes: the data chunk holds
+// them exactly, after a plain header (44 bytes), an extensible one (68) and,
+// with the size limit lowered, after the move that makes room for RF64's.
+TEST(WaveBatch, FilesMatchThePerSampleLoop)
+{
+    struct Case {
+        int channels;
+        int bits;
+        uint64_t mask;
+        bool rf64;
+    };
+    const Case cases[] = {{2, 24, 0, false}, {3, 16, 0x7, false}, {1, 8, 0, false}, {2, 24, 0x3, true}};
+    const int32_t savedSeed = CWaveFile::rndinit.load();
+    const long long savedLimit = CWaveFile::riffSizeLimit;
+    std::mt19937 rng(99);
+    TempDir dir;
+    for (const Case& test : cases) {
+        CWaveFile written, reference;
+        setFormat(written, false, test.channels, test.bits, test.bits, 48000.0, test.mask);
+        setFormat(reference, false, test.channels, test.bits, test.bits, 48000.0, test.mask);
+        const int frames = 2 * CWaveFile::WriteBytes / written.blockAlign + static_cast<int>(rng() % 5000);
+        std::vector<std::vector<double>> in(test.channels, std::vector<double>(frames));
+        for (auto& channel : in)
+            for (double& x : channel)
+                x = wildSample(rng, 128.0);
+        CWaveFile::rndinit = 5150;
+        reference.initDither();
+        std::string expected(size_t(frames) * reference.blockAlign, '\0');
+        for (int c = 0; c < test.channels; ++c)
+            referenceQuantise(reference, c, in[c].data(), reinterpret_cast<unsigned char*>(expected.data()), frames);
+
+        CWaveFile::riffSizeLimit = test.rf64 ? 1000 : savedLimit;
+        CWaveFile::rndinit = 5150;
+        const std::string path = dir.path("batch.wav");
+        ASSERT_EQ(written.saveFile(path.c_str()), 0);
+        for (int done = 0; done < frames;) {
+            // Empty calls, single frames and calls longer than a piece.
+            const int n = std::min(frames - done, static_cast<int>(rng() % 4 == 0 ? rng() % 3 : rng() % 60000));
+            std::vector<const double*> pointers;
+            for (auto& channel : in)
+                pointers.push_back(channel.data() + done);
+            ASSERT_EQ(written.writeData(pointers.data(), n), 0);
+            done += n;
+        }
+        ASSERT_EQ(written.finalize(), 0);
+        CWaveFile::riffSizeLimit = savedLimit;
+        const std::string file = readFile(path);
+        const size_t pad = expected.size() % 2;
+        ASSERT_GE(file.size(), expected.size() + pad);
+        EXPECT_EQ(file.substr(file.size() - pad - expected.size(), expected.size()), expected)
+            << test.channels << " channels of " << test.bits << " bits";
+        EXPECT_EQ(file.substr(0, 4), test.rf64 ? "RF64" : "RIFF");
+        CWaveFile back;
+        ASSERT_EQ(back.loadFile(path.c_str()), 0);
+        EXPECT_EQ(back.frameCount, frames);
+        EXPECT_EQ(written.clipCount, reference.clipCount);
+    }
     CWaveFile::rndinit = savedSeed;
 }
 
