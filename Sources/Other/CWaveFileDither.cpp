@@ -66,20 +66,26 @@ __attribute__((target("avx2"))) int fillEight(int32_t* ui, const int32_t* uj, in
     return k;
 }
 
+// A difference of two values in [0, m) back into [0, m): a negative one is
+// the larger as an unsigned number, so the smaller of it and it + m is the
+// one in range.
+__attribute__((target("avx512f"))) inline __m512i wrapBelow(__m512i difference, __m512i m)
+{
+    return _mm512_maskz_min_epu32(0xFFFF, difference, _mm512_add_epi32(difference, m));
+}
+
 // Sixteen steps of the sequence below from its windows r0 r1 (the first lag)
 // and r4 r5 (the second): the values in `next`, the draws returned.
 __attribute__((target("avx512f"))) inline __m512i sixteenDraws(__m512i r0, __m512i r1, __m512i r4, __m512i r5,
                                                               __m512i carries, __m512i& next)
 {
-    const __m512i zero = _mm512_setzero_si512();
     const __m512i one = _mm512_set1_epi32(16777216);
     // The masked form with every lane set: the plain one starts from an
     // undefined vector, which GCC 12 warns of.
     constexpr __mmask16 All = 0xFFFF;
     next = _mm512_sub_epi32(_mm512_maskz_alignr_epi32(All, r1, r0, 15), _mm512_maskz_alignr_epi32(All, r5, r4, 15));
-    next = _mm512_mask_add_epi32(next, _mm512_cmplt_epi32_mask(next, zero), next, one);
-    const __m512i drawn = _mm512_sub_epi32(next, carries);
-    return _mm512_mask_add_epi32(drawn, _mm512_cmplt_epi32_mask(drawn, zero), drawn, one);
+    next = wrapBelow(next, one);
+    return wrapBelow(_mm512_sub_epi32(next, carries), one);
 }
 
 // The whole of fill() with AVX-512, sixteen steps at a time: the state read
@@ -108,8 +114,9 @@ __attribute__((target("avx512f"))) void fillSixteen(int32_t* state, int& i, int3
         return static_cast<int32_t>(value < 0 ? value + carryModulus : value);
     };
     alignas(64) int32_t lanes[16];
-    for (int m = 0; m < 16; ++m)
-        lanes[m] = carryAfter(m + 1);
+    lanes[0] = carryAfter(1);
+    for (int m = 1; m < 16; ++m)
+        lanes[m] = lanes[m - 1] - carryStep + (lanes[m - 1] < carryStep ? carryModulus : 0);
     const __m512i zero = _mm512_setzero_si512();
     const __m512i modulus = _mm512_set1_epi32(carryModulus);
     const __m512i sixteenSteps = _mm512_set1_epi32(static_cast<int32_t>((16LL * carryStep) % carryModulus));
@@ -125,8 +132,7 @@ __attribute__((target("avx512f"))) void fillSixteen(int32_t* state, int& i, int3
     int done = 0;
     for (; done + 16 <= count; done += 16) {
         _mm512_storeu_si512(out + done, sixteenDraws(r0, r1, r4, r5, carries, next));
-        carries = _mm512_sub_epi32(carries, sixteenSteps);
-        carries = _mm512_mask_add_epi32(carries, _mm512_cmplt_epi32_mask(carries, zero), carries, modulus);
+        carries = wrapBelow(_mm512_sub_epi32(carries, sixteenSteps), modulus);
         r0 = r1;
         r1 = r2;
         r2 = r3;
@@ -475,7 +481,7 @@ void CWaveFile::quantiseBatch(CDitherGenerator* generator, const double* src, in
     const int64_t top = ditherScale - 1;
     const int64_t bottom = -ditherScale;
     const int64_t unit = int64_t(1) << ditherShift;
-    int32_t draws[2 * QuantiseBatch];
+    alignas(64) int32_t draws[2 * QuantiseBatch];
     if (generator)
         generator->fill(draws, 2 * count);
     const auto ditherOf = [&](int i) {
