@@ -456,6 +456,30 @@ __attribute__((target("avx512f"))) int quantiseEight(const QuantiseSetup& k, con
     return slow;
 }
 
+// Stereo 24-bit frames from the two channels' integers, eight at a time with
+// AVX2: each 128-bit lane holds two frames' four samples, packed to their
+// low three bytes, and the lanes are stored 12 bytes apart, each store's last
+// four bytes overwritten by the next. Writes up to 4 bytes past the last
+// frame; returns the frames done.
+__attribute__((target("avx2"))) int packStereo24(const int32_t* a, const int32_t* b, unsigned char* p, int count)
+{
+    const __m256i low3 = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, //
+                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int i = 0;
+    for (; i + 8 <= count; i += 8, p += 48) {
+        const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        // Frames 0 1 | 4 5, and 2 3 | 6 7.
+        const __m256i first = _mm256_shuffle_epi8(_mm256_unpacklo_epi32(left, right), low3);
+        const __m256i second = _mm256_shuffle_epi8(_mm256_unpackhi_epi32(left, right), low3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(first));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 12), _mm256_castsi256_si128(second));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 24), _mm256_extracti128_si256(first, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 36), _mm256_extracti128_si256(second, 1));
+    }
+    return i;
+}
+
 int widestQuantise()
 {
     __builtin_cpu_init();
@@ -621,7 +645,7 @@ void CWaveFile::writeFramesToBuf(const double* const* channels, int first, unsig
                 std::memcpy(p + 4 * i, &frame, 4);
             }
         } else if (bytes == 3) {
-            for (int i = 0; i < n; ++i) {
+            for (int i = quantiseLanes >= 4 ? packStereo24(a, b, p, n) : 0; i < n; ++i) {
                 const uint64_t frame = (static_cast<uint64_t>(static_cast<uint32_t>(a[i])) & 0xFFFFFF) |
                                        (static_cast<uint64_t>(static_cast<uint32_t>(b[i])) & 0xFFFFFF) << 24;
                 std::memcpy(p + 6 * i, &frame, 8);
