@@ -158,6 +158,9 @@ public:
     // the widest the processor has is set at load. The results are the same,
     // and tests lower it to check each kernel.
     static int quantiseLanes;
+    // Sums of two dither draws (0 to 2^25 - 2) over 2^24 - 1, as the widest
+    // kernel divides them: tests hold it to the plain division.
+    static void divideByDitherRange(const int32_t* sums, double* out, int count);
 
     // Steps of the chunk walk; `left` is what remains of the enclosing chunk.
     long readWAVE(long long& left);

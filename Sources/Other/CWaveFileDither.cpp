@@ -416,12 +416,35 @@ __attribute__((target("avx2"))) int quantiseFour(const QuantiseSetup& k, const i
     return slow;
 }
 
+// x / (2^24 - 1) for the integers x of the dither's sums, 0 to 2^25 - 2,
+// rounded as the division rounds, without one: the product with the rounded
+// reciprocal is within an ulp, its remainder exact in a fused multiply-add,
+// and one correction step with it gives the rounded quotient (every x is
+// checked against the division in the tests).
+__attribute__((target("avx512f"))) inline __m512d quotientOfRange(__m512d x)
+{
+    const __m512d range = _mm512_set1_pd(16777215.0);
+    const __m512d reciprocal = _mm512_set1_pd(1.0 / 16777215.0);
+    const __m512d estimate = _mm512_mul_pd(x, reciprocal);
+    const __m512d remainder = _mm512_fnmadd_pd(estimate, range, x);
+    return _mm512_fmadd_pd(remainder, reciprocal, estimate);
+}
+
+__attribute__((target("avx512f"))) int divideEight(const int32_t* sums, double* out, int count)
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + i));
+        _mm512_storeu_pd(out + i, quotientOfRange(_mm512_maskz_cvtepi32_pd(0xFF, x)));
+    }
+    return i;
+}
+
 __attribute__((target("avx512f"))) int quantiseEight(const QuantiseSetup& k, const int32_t* draws, const double* src,
                                                     int32_t* out, int count, int* pending)
 {
     const __m512d scales = _mm512_set1_pd(k.scale);
     const __m512d steps = _mm512_set1_pd(k.step);
-    const __m512d ditherRange = _mm512_set1_pd(16777215.0);
     const __m512d one = _mm512_set1_pd(1.0);
     const __m512d half = _mm512_set1_pd(0.5);
     const __m512d minusHalf = _mm512_set1_pd(-0.5);
@@ -439,7 +462,7 @@ __attribute__((target("avx512f"))) int quantiseEight(const QuantiseSetup& k, con
             // The pair sums come out by 128-bit halves; the permutation puts
             // them back in order.
             const __m256i sums = _mm256_permute4x64_epi64(_mm256_hadd_epi32(a, b), 0xD8);
-            d = _mm512_sub_pd(_mm512_div_pd(_mm512_maskz_cvtepi32_pd(All, sums), ditherRange), one);
+            d = _mm512_sub_pd(quotientOfRange(_mm512_maskz_cvtepi32_pd(All, sums)), one);
         }
         const __m512d v = _mm512_add_pd(d, _mm512_mul_pd(_mm512_loadu_pd(src + i), scales));
         const __m512d truncated = _mm512_maskz_roundscale_pd(All, v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
@@ -491,6 +514,15 @@ int widestQuantise()
 } // namespace
 
 int CWaveFile::quantiseLanes = widestQuantise();
+
+void CWaveFile::divideByDitherRange(const int32_t* sums, double* out, int count)
+{
+    int i = 0;
+    if (quantiseLanes >= 8)
+        i = divideEight(sums, out, count);
+    for (; i < count; ++i)
+        out[i] = static_cast<double>(sums[i]) / 16777215.0;
+}
 
 void CWaveFile::quantiseBatch(CDitherGenerator* generator, const double* src, int32_t* out, int count)
 {

@@ -58,6 +58,24 @@ TEST(WaveBatch, FillGivesWhatNextGives)
     CWaveFile::quantiseLanes = widest;
 }
 
+// Every sum of two draws the dither can meet, divided as the division does.
+TEST(WaveBatch, DitherSumsDivideAsTheDivisionDoes)
+{
+    constexpr int32_t Sums = 2 * 16777215 + 1;
+    constexpr int Piece = 1 << 16;
+    std::vector<int32_t> sums(Piece);
+    std::vector<double> quotients(Piece);
+    for (int32_t first = 0; first < Sums; first += Piece) {
+        const int n = std::min(Piece, Sums - first);
+        for (int k = 0; k < n; ++k)
+            sums[k] = first + k;
+        CWaveFile::divideByDitherRange(sums.data(), quotients.data(), n);
+        for (int k = 0; k < n; ++k)
+            if (quotients[k] != static_cast<double>(sums[k]) / 16777215.0)
+                FAIL() << sums[k] << " / (2^24 - 1) gave " << quotients[k];
+    }
+}
+
 // Samples that reach every branch: quiet, loud, beyond full scale, exact
 // halves of a step, NaN, infinities and values too large for any integer.
 double wildSample(std::mt19937& rng, double scale)
