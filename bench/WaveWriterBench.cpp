@@ -44,7 +44,7 @@ struct StereoSignal {
             for (double& x : channel)
                 x = noise(rng);
         }
-        bytes.resize(size_t(Frames) * wave.blockAlign);
+        bytes.resize(size_t(Frames) * wave.blockAlign + CWaveFile::FrameBufferSlack);
     }
 };
 
@@ -59,9 +59,9 @@ void setAudioRate(benchmark::State& state)
 void WaveQuantise_ours(benchmark::State& state)
 {
     StereoSignal s(static_cast<int>(state.range(0)));
+    const double* channels[2] = {s.channels[0].data(), s.channels[1].data()};
     for (auto _ : state) {
-        for (int c = 0; c < 2; ++c)
-            s.wave.writeDataToBufInterleaved(c, s.channels[c].data(), s.bytes.data(), Frames);
+        s.wave.writeFramesToBuf(channels, 0, s.bytes.data(), Frames);
         benchmark::DoNotOptimize(s.bytes.data());
     }
     setAudioRate(state);
@@ -98,7 +98,7 @@ struct StereoFile {
                 std::memcpy(s.bytes.data() + (2 * i + c) * 4, &v, 4);
             }
         }
-        data.assign(reinterpret_cast<const char*>(s.bytes.data()), s.bytes.size());
+        data.assign(reinterpret_cast<const char*>(s.bytes.data()), size_t(Frames) * s.wave.blockAlign);
         const int align = 2 * width / 8;
         file = ziqtest::riffFile(ziqtest::chunk("fmt ", ziqtest::fmtContent(isFloat ? 3 : 1, 2, 48000, align, width)) +
                                  ziqtest::chunk("data", data));

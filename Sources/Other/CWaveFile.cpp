@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstring>
+#include <immintrin.h>
 
 #include "Other/CWaveFileCodes.h"
 
@@ -413,14 +414,51 @@ inline T load(const unsigned char* p)
     return v;
 }
 
+// Stereo 24-bit frames, four at a time with AVX2: a 128-bit lane holds two
+// frames, each sample shuffled into the top three bytes of its lane and
+// shifted back with its sign; the frames come out as the scalar loop gives
+// them (the conversion and the power-of-two scale are exact). Reads up to 4
+// bytes past the last frame; returns the frames done.
+__attribute__((target("avx2"))) int decodeStereo24(const unsigned char* p, double* left, double* right, int count)
+{
+    const __m256i spread = _mm256_setr_epi8(-1, 0, 1, 2, -1, 6, 7, 8, -1, 3, 4, 5, -1, 9, 10, 11, //
+                                            -1, 0, 1, 2, -1, 6, 7, 8, -1, 3, 4, 5, -1, 9, 10, 11);
+    const __m256d scale = _mm256_set1_pd(1.0 / 8388608.0);
+    int i = 0;
+    for (; i + 4 <= count; i += 4, p += 24) {
+        const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 12),
+                                                  reinterpret_cast<const __m128i*>(p));
+        // Lanes: left 0 1, right 0 1 | left 2 3, right 2 3; then by channel.
+        const __m256i samples = _mm256_permute4x64_epi64(_mm256_srai_epi32(_mm256_shuffle_epi8(bytes, spread), 8), 0xD8);
+        _mm256_storeu_pd(left + i, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(samples)), scale));
+        _mm256_storeu_pd(right + i, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(samples, 1)), scale));
+    }
+    return i;
+}
+
+bool hasAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+const bool HasAvx2 = hasAvx2();
+
 } // namespace
 
 void CWaveFile::decodeBlock(double* const* channels, int delivered, int count)
 {
     const int bytesPerSample = physicalBits / 8;
     const long stride = blockAlign;
+    int first = 0;
+    if (HasAvx2 && !isFloat && bytesPerSample == 3 && channelCount == 2)
+        first = decodeStereo24(frameBuffer.data + static_cast<long>(bufferPos) * blockAlign, channels[0] + delivered,
+                               channels[1] + delivered, count);
+    delivered += first;
+    count -= first;
     for (int c = 0; c < channelCount; ++c) {
-        const unsigned char* p = frameBuffer.data + static_cast<long>(bufferPos) * blockAlign + c * bytesPerSample;
+        const unsigned char* p =
+            frameBuffer.data + static_cast<long>(bufferPos + first) * blockAlign + c * bytesPerSample;
         double* out = channels[c] + delivered;
         if (isFloat && bytesPerSample == 4) {
             decodeChannel(p, stride, out, count, [](const unsigned char* q) { return double(load<float>(q)); });

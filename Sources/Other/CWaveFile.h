@@ -43,8 +43,12 @@ public:
     static constexpr int WAVEFormatTagIEEE = 3;
     static constexpr int WAVEFormatTagEXTENSIBLE = 0xFFFE;
 
-    // Frames held by the frame buffer.
+    // Frames held by the reader's frame buffer.
     static constexpr int BufferFrames = 8192;
+    // Bytes the writer hands the system at a time, at offsets of the file
+    // that are multiples of it: the system then takes the data in large
+    // pieces of its page cache rather than page by page.
+    static constexpr int WriteBytes = 1 << 18;
     // Bytes the frame buffer holds past its frames, so that a sample of
     // fewer than four bytes can be loaded and stored four at a time.
     static constexpr int FrameBufferSlack = 8;
@@ -141,6 +145,10 @@ public:
     // Quantisation.
     void initDither();
     void writeDataToBufInterleaved(int channel, const double* src, unsigned char* dest, int count);
+    // Every channel's samples from `first` on into `count` whole frames at
+    // dest, as writeDataToBufInterleaved channel after channel would write
+    // them; may write up to FrameBufferSlack bytes past the last frame.
+    void writeFramesToBuf(const double* const* channels, int first, unsigned char* dest, int count);
     // One channel's samples as the integers of the container (not packed);
     // count at most QuantiseBatch.
     void quantiseBatch(CDitherGenerator* generator, const double* src, int32_t* out, int count);
@@ -150,6 +158,9 @@ public:
     // the widest the processor has is set at load. The results are the same,
     // and tests lower it to check each kernel.
     static int quantiseLanes;
+    // Sums of two dither draws (0 to 2^25 - 2) over 2^24 - 1, as the widest
+    // kernel divides them: tests hold it to the plain division.
+    static void divideByDitherRange(const int32_t* sums, double* out, int count);
 
     // Steps of the chunk walk; `left` is what remains of the enclosing chunk.
     long readWAVE(long long& left);
@@ -207,7 +218,11 @@ public:
     long long framePos = 0;
     CBuffer<unsigned char, 48, CZiqMemAllocator> frameBuffer;
     int32_t bufferFill = 0;
+    // The reader's next frame; the writer's end of data in bytes.
     int32_t bufferPos = 0;
+    // The writer's bytes before the first pending one: the buffer starts at
+    // a multiple of WriteBytes in the file.
+    int32_t bufferLead = 0;
     CFileWriter outFile;
     CStructArray<CDitherGenerator, 32> ditherGenerators;
     long long ditherScale = 0;

@@ -66,6 +66,104 @@ __attribute__((target("avx2"))) int fillEight(int32_t* ui, const int32_t* uj, in
     return k;
 }
 
+// A difference of two values in [0, m) back into [0, m): a negative one is
+// the larger as an unsigned number, so the smaller of it and it + m is the
+// one in range.
+__attribute__((target("avx512f"))) inline __m512i wrapBelow(__m512i difference, __m512i m)
+{
+    return _mm512_maskz_min_epu32(0xFFFF, difference, _mm512_add_epi32(difference, m));
+}
+
+// Sixteen steps of the sequence below from its windows r0 r1 (the first lag)
+// and r4 r5 (the second): the values in `next`, the draws returned.
+__attribute__((target("avx512f"))) inline __m512i sixteenDraws(__m512i r0, __m512i r1, __m512i r4, __m512i r5,
+                                                              __m512i carries, __m512i& next)
+{
+    const __m512i one = _mm512_set1_epi32(16777216);
+    // The masked form with every lane set: the plain one starts from an
+    // undefined vector, which GCC 12 warns of.
+    constexpr __mmask16 All = 0xFFFF;
+    next = _mm512_sub_epi32(_mm512_maskz_alignr_epi32(All, r1, r0, 15), _mm512_maskz_alignr_epi32(All, r5, r4, 15));
+    next = wrapBelow(next, one);
+    return wrapBelow(_mm512_sub_epi32(next, carries), one);
+}
+
+// The whole of fill() with AVX-512, sixteen steps at a time: the state read
+// as the sequence it holds, x[t] = x[t - 97] - x[t - 33] (mod 1), whose last
+// 112 values stay in seven registers; the two lags are windows of them, so no
+// value goes through memory between its step and the steps that read it.
+// `state` is the generator's, slot i - 1 the next one written, and the second
+// lag 64 slots below the first. Lane m of the carries is the carry of the
+// step m further on.
+__attribute__((target("avx512f"))) void fillSixteen(int32_t* state, int& i, int32_t& carry, int32_t carryStep,
+                                                    int32_t carryModulus, int32_t* out, int count)
+{
+    // window[112 - k] is the value written k steps ago, k = 1 ... 97.
+    // Slots i up to 96 were written 1 to 97 - i steps ago, the slots below
+    // before them; slot i - 1, the next one written, is the oldest.
+    alignas(64) int32_t window[128];
+    for (int n = 0; n < 15; ++n)
+        window[n] = 0;
+    int32_t* older = window + 111;
+    for (int s = i; s < 97; ++s)
+        *older-- = state[s];
+    for (int s = 0; s < i; ++s)
+        *older-- = state[s];
+    const auto carryAfter = [&](long long steps) {
+        const long long value = (carry - steps * carryStep) % carryModulus;
+        return static_cast<int32_t>(value < 0 ? value + carryModulus : value);
+    };
+    alignas(64) int32_t lanes[16];
+    lanes[0] = carryAfter(1);
+    for (int m = 1; m < 16; ++m)
+        lanes[m] = lanes[m - 1] - carryStep + (lanes[m - 1] < carryStep ? carryModulus : 0);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i modulus = _mm512_set1_epi32(carryModulus);
+    const __m512i sixteenSteps = _mm512_set1_epi32(static_cast<int32_t>((16LL * carryStep) % carryModulus));
+    __m512i carries = _mm512_load_si512(lanes);
+    __m512i r0 = _mm512_load_si512(window);
+    __m512i r1 = _mm512_load_si512(window + 16);
+    __m512i r2 = _mm512_load_si512(window + 32);
+    __m512i r3 = _mm512_load_si512(window + 48);
+    __m512i r4 = _mm512_load_si512(window + 64);
+    __m512i r5 = _mm512_load_si512(window + 80);
+    __m512i r6 = _mm512_load_si512(window + 96);
+    __m512i next = zero;
+    int done = 0;
+    for (; done + 16 <= count; done += 16) {
+        _mm512_storeu_si512(out + done, sixteenDraws(r0, r1, r4, r5, carries, next));
+        carries = wrapBelow(_mm512_sub_epi32(carries, sixteenSteps), modulus);
+        r0 = r1;
+        r1 = r2;
+        r2 = r3;
+        r3 = r4;
+        r4 = r5;
+        r5 = r6;
+        r6 = next;
+    }
+    // The last few steps: a whole vector of the sequence, partly used.
+    const int rest = count - done;
+    if (rest > 0)
+        _mm512_mask_storeu_epi32(out + done, static_cast<__mmask16>((1u << rest) - 1),
+                                 sixteenDraws(r0, r1, r4, r5, carries, next));
+    _mm512_store_si512(window, r0);
+    _mm512_store_si512(window + 16, r1);
+    _mm512_store_si512(window + 32, r2);
+    _mm512_store_si512(window + 48, r3);
+    _mm512_store_si512(window + 64, r4);
+    _mm512_store_si512(window + 80, r5);
+    _mm512_store_si512(window + 96, r6);
+    _mm512_store_si512(window + 112, next);
+    // Back into the slots, from where the first lag stands after the steps.
+    i = ((i - 1 - count) % 97 + 97) % 97 + 1;
+    const int32_t* newer = window + 111 + rest;
+    for (int s = i; s < 97; ++s)
+        state[s] = *newer--;
+    for (int s = 0; s < i; ++s)
+        state[s] = *newer--;
+    carry = carryAfter(count);
+}
+
 } // namespace
 
 std::atomic<int32_t> CWaveFile::rndinit{initialSeed()};
@@ -137,6 +235,17 @@ void CWaveFile::CDitherGenerator::fill(int32_t* out, int count)
     const __m128i one = _mm_set1_epi32(One);
     const __m128i modulus = _mm_set1_epi32(carryModulus);
     const __m128i fourSteps = _mm_set1_epi32((4 * carryStep) % carryModulus);
+    // The sixteen-step form takes the lags as init() sets them, 64 slots apart.
+    if (CWaveFile::quantiseLanes >= 8 && (i97 - j97 + 97) % 97 == 64 && count > 0) {
+        int i = i97;
+        fillSixteen(state, i, carry, carryStep, carryModulus, out, count);
+        for (int n = 0; n < 97; ++n)
+            u[n] = state[n] / 16777216.0;
+        c = carry / 16777216.0;
+        i97 = i;
+        j97 = (i + 32) % 97 + 1;
+        return;
+    }
     const bool wide = CWaveFile::quantiseLanes >= 4;
     int32_t laneSteps[8];
     for (int m = 0; m < 8; ++m)
@@ -307,12 +416,35 @@ __attribute__((target("avx2"))) int quantiseFour(const QuantiseSetup& k, const i
     return slow;
 }
 
+// x / (2^24 - 1) for the integers x of the dither's sums, 0 to 2^25 - 2,
+// rounded as the division rounds, without one: the product with the rounded
+// reciprocal is within an ulp, its remainder exact in a fused multiply-add,
+// and one correction step with it gives the rounded quotient (every x is
+// checked against the division in the tests).
+__attribute__((target("avx512f"))) inline __m512d quotientOfRange(__m512d x)
+{
+    const __m512d range = _mm512_set1_pd(16777215.0);
+    const __m512d reciprocal = _mm512_set1_pd(1.0 / 16777215.0);
+    const __m512d estimate = _mm512_mul_pd(x, reciprocal);
+    const __m512d remainder = _mm512_fnmadd_pd(estimate, range, x);
+    return _mm512_fmadd_pd(remainder, reciprocal, estimate);
+}
+
+__attribute__((target("avx512f"))) int divideEight(const int32_t* sums, double* out, int count)
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + i));
+        _mm512_storeu_pd(out + i, quotientOfRange(_mm512_maskz_cvtepi32_pd(0xFF, x)));
+    }
+    return i;
+}
+
 __attribute__((target("avx512f"))) int quantiseEight(const QuantiseSetup& k, const int32_t* draws, const double* src,
                                                     int32_t* out, int count, int* pending)
 {
     const __m512d scales = _mm512_set1_pd(k.scale);
     const __m512d steps = _mm512_set1_pd(k.step);
-    const __m512d ditherRange = _mm512_set1_pd(16777215.0);
     const __m512d one = _mm512_set1_pd(1.0);
     const __m512d half = _mm512_set1_pd(0.5);
     const __m512d minusHalf = _mm512_set1_pd(-0.5);
@@ -330,7 +462,7 @@ __attribute__((target("avx512f"))) int quantiseEight(const QuantiseSetup& k, con
             // The pair sums come out by 128-bit halves; the permutation puts
             // them back in order.
             const __m256i sums = _mm256_permute4x64_epi64(_mm256_hadd_epi32(a, b), 0xD8);
-            d = _mm512_sub_pd(_mm512_div_pd(_mm512_maskz_cvtepi32_pd(All, sums), ditherRange), one);
+            d = _mm512_sub_pd(quotientOfRange(_mm512_maskz_cvtepi32_pd(All, sums)), one);
         }
         const __m512d v = _mm512_add_pd(d, _mm512_mul_pd(_mm512_loadu_pd(src + i), scales));
         const __m512d truncated = _mm512_maskz_roundscale_pd(All, v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
@@ -347,6 +479,30 @@ __attribute__((target("avx512f"))) int quantiseEight(const QuantiseSetup& k, con
     return slow;
 }
 
+// Stereo 24-bit frames from the two channels' integers, eight at a time with
+// AVX2: each 128-bit lane holds two frames' four samples, packed to their
+// low three bytes, and the lanes are stored 12 bytes apart, each store's last
+// four bytes overwritten by the next. Writes up to 4 bytes past the last
+// frame; returns the frames done.
+__attribute__((target("avx2"))) int packStereo24(const int32_t* a, const int32_t* b, unsigned char* p, int count)
+{
+    const __m256i low3 = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, //
+                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int i = 0;
+    for (; i + 8 <= count; i += 8, p += 48) {
+        const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        // Frames 0 1 | 4 5, and 2 3 | 6 7.
+        const __m256i first = _mm256_shuffle_epi8(_mm256_unpacklo_epi32(left, right), low3);
+        const __m256i second = _mm256_shuffle_epi8(_mm256_unpackhi_epi32(left, right), low3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(first));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 12), _mm256_castsi256_si128(second));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 24), _mm256_extracti128_si256(first, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 36), _mm256_extracti128_si256(second, 1));
+    }
+    return i;
+}
+
 int widestQuantise()
 {
     __builtin_cpu_init();
@@ -358,6 +514,15 @@ int widestQuantise()
 } // namespace
 
 int CWaveFile::quantiseLanes = widestQuantise();
+
+void CWaveFile::divideByDitherRange(const int32_t* sums, double* out, int count)
+{
+    int i = 0;
+    if (quantiseLanes >= 8)
+        i = divideEight(sums, out, count);
+    for (; i < count; ++i)
+        out[i] = static_cast<double>(sums[i]) / 16777215.0;
+}
 
 void CWaveFile::quantiseBatch(CDitherGenerator* generator, const double* src, int32_t* out, int count)
 {
@@ -372,7 +537,7 @@ void CWaveFile::quantiseBatch(CDitherGenerator* generator, const double* src, in
     const int64_t top = ditherScale - 1;
     const int64_t bottom = -ditherScale;
     const int64_t unit = int64_t(1) << ditherShift;
-    int32_t draws[2 * QuantiseBatch];
+    alignas(64) int32_t draws[2 * QuantiseBatch];
     if (generator)
         generator->fill(draws, 2 * count);
     const auto ditherOf = [&](int i) {
@@ -481,6 +646,48 @@ void CWaveFile::writeDataToBufInterleaved(int channel, const double* src, unsign
                     p[b] = static_cast<unsigned char>(b < 8 ? v >> (8 * b) : (values[i] < 0 ? 0xFF : 0));
             }
             break;
+        }
+        done += n;
+    }
+}
+
+void CWaveFile::writeFramesToBuf(const double* const* channels, int first, unsigned char* dest, int count)
+{
+    const int bytes = physicalBits / 8;
+    if (isFloat || channelCount != 2 || bytes < 2 || bytes > 4) {
+        for (int c = 0; c < channelCount; ++c)
+            writeDataToBufInterleaved(c, channels[c] + first, dest, count);
+        return;
+    }
+    // Stereo integers: both channels quantised a batch at a time, then each
+    // frame stored whole, little-endian, with one store of up to 8 bytes
+    // (a 6-byte frame's store runs into the next frame, written after it).
+    CDitherGenerator* left = ditherGenerators.getItemCount() > 0 ? &ditherGenerators[0] : nullptr;
+    CDitherGenerator* right = ditherGenerators.getItemCount() > 1 ? &ditherGenerators[1] : nullptr;
+    int32_t a[QuantiseBatch];
+    int32_t b[QuantiseBatch];
+    for (int done = 0; done < count;) {
+        const int n = count - done < QuantiseBatch ? count - done : QuantiseBatch;
+        quantiseBatch(left, channels[0] + first + done, a, n);
+        quantiseBatch(right, channels[1] + first + done, b, n);
+        unsigned char* p = dest + static_cast<long>(done) * blockAlign;
+        if (bytes == 2) {
+            for (int i = 0; i < n; ++i) {
+                const uint32_t frame = (static_cast<uint32_t>(a[i]) & 0xFFFF) | static_cast<uint32_t>(b[i]) << 16;
+                std::memcpy(p + 4 * i, &frame, 4);
+            }
+        } else if (bytes == 3) {
+            for (int i = quantiseLanes >= 4 ? packStereo24(a, b, p, n) : 0; i < n; ++i) {
+                const uint64_t frame = (static_cast<uint64_t>(static_cast<uint32_t>(a[i])) & 0xFFFFFF) |
+                                       (static_cast<uint64_t>(static_cast<uint32_t>(b[i])) & 0xFFFFFF) << 24;
+                std::memcpy(p + 6 * i, &frame, 8);
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const uint64_t frame =
+                    static_cast<uint64_t>(static_cast<uint32_t>(a[i])) | static_cast<uint64_t>(static_cast<uint32_t>(b[i])) << 32;
+                std::memcpy(p + 8 * i, &frame, 8);
+            }
         }
         done += n;
     }

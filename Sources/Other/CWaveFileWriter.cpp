@@ -1,6 +1,7 @@
 // The writing side of CWaveFile: a RIFF file written beside its target and
 // put in place by finalize, switched to RF64 when its sizes pass 32 bits.
 #include <cmath>
+#include <cstring>
 
 #include "Other/CWaveFile.h"
 #include "Other/CWaveFileCodes.h"
@@ -103,9 +104,11 @@ long CWaveFile::saveFile(const CString& fileName)
     }
     clipCount = 0;
     clipPeak = 0.0;
-    if (frameBuffer.size < BufferFrames * blockAlign + FrameBufferSlack)
-        frameBuffer.increaseCapacity(BufferFrames * blockAlign + FrameBufferSlack);
-    bufferPos = 0;
+    // Room for a frame that crosses the end of a piece.
+    if (frameBuffer.size < WriteBytes + blockAlign + FrameBufferSlack)
+        frameBuffer.increaseCapacity(WriteBytes + blockAlign + FrameBufferSlack);
+    bufferLead = static_cast<int32_t>(chunkPos % WriteBytes);
+    bufferPos = bufferLead;
     if (!isFloat)
         initDither();
     return 0;
@@ -181,20 +184,22 @@ long CWaveFile::writeData(const double* const* channels, int count)
         return ZIQ_WAVE_FAIL(NotOpenError);
     int done = 0;
     while (done < count) {
-        const int n = BufferFrames - bufferPos < count - done ? BufferFrames - bufferPos : count - done;
-        unsigned char* frames = frameBuffer.data + static_cast<long>(bufferPos) * blockAlign;
-        for (int c = 0; c < channelCount; ++c)
-            writeDataToBufInterleaved(c, channels[c] + done, frames, n);
-        bufferPos += n;
+        // Up to the end of the piece, the last frame perhaps across it.
+        const int reach = (WriteBytes - bufferPos + blockAlign - 1) / blockAlign;
+        const int n = reach < count - done ? reach : count - done;
+        writeFramesToBuf(channels, done, frameBuffer.data + bufferPos, n);
+        bufferPos += n * blockAlign;
+        framePos += n;
         done += n;
-        if (bufferPos == BufferFrames) {
-            long code = outFile.write(frameBuffer.data, BufferFrames * blockAlign);
+        if (bufferPos >= WriteBytes) {
+            long code = outFile.write(frameBuffer.data + bufferLead, WriteBytes - bufferLead);
             if (code) {
                 discardOutFile();
                 return ZIQ_PASS_ERROR(code);
             }
-            framePos += BufferFrames;
-            bufferPos = 0;
+            bufferLead = 0;
+            bufferPos -= WriteBytes;
+            std::memmove(frameBuffer.data, frameBuffer.data + WriteBytes, static_cast<size_t>(bufferPos));
         }
     }
     return 0;
@@ -205,11 +210,9 @@ long CWaveFile::finalize()
     if (!outFile.isOpen())
         return ZIQ_WAVE_FAIL(NotOpenError);
     long code = 0;
-    if (bufferPos > 0) {
-        code = outFile.write(frameBuffer.data, bufferPos * blockAlign);
-        framePos += bufferPos;
-        bufferPos = 0;
-    }
+    if (bufferPos > bufferLead)
+        code = outFile.write(frameBuffer.data + bufferLead, bufferPos - bufferLead);
+    bufferLead = bufferPos = 0;
     const long long dataBytes = framePos * blockAlign;
     if (!code && dataBytes % 2)
         code = outFile.writeByte(0);
@@ -289,7 +292,7 @@ void CWaveFile::discardOutFile()
         outFile.discard();
     else if (outFile.isOpen())
         isError(outFile.close());
-    bufferPos = 0;
+    bufferLead = bufferPos = 0;
 }
 
 long CWaveFile::writeU32Field(long long value)

@@ -4,6 +4,7 @@
 // decoding it replaces: the same doubles to the bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "Core/CMemoryReader.h"
+#include "Core/FileTestSupport.h"
 #include "WaveDitherReference.h"
 #include "WaveReadReference.h"
 #include "WaveTestSupport.h"
@@ -38,10 +40,14 @@ TEST(WaveBatch, FillGivesWhatNextGives)
         CWaveFile::CDitherGenerator batched, single;
         batched.init(ij, kl);
         single.init(ij, kl);
-        // Lengths around the lags' wraps, one, and long runs; the four-lane
-        // and, where the processor has it, the eight-lane steps in turn.
-        for (int count : {1, 32, 33, 34, 64, 96, 97, 98, 193, 1000, static_cast<int>(rng() % 700)}) {
-            CWaveFile::quantiseLanes = count % 2 == 0 ? widest : 2;
+        // Lengths around the lags' wraps and the vectors' widths, one, and
+        // long runs; the four-, eight- and sixteen-step forms in turn, as far
+        // as the processor has them.
+        int call = 0;
+        for (int count : {1, 15, 16, 17, 32, 33, 34, 64, 96, 97, 98, 112, 113, 193, 1000,
+                          static_cast<int>(rng() % 700), static_cast<int>(rng() % 2100)}) {
+            const int lanes[] = {2, 4, 8};
+            CWaveFile::quantiseLanes = std::min(widest, lanes[call++ % 3]);
             std::vector<int32_t> out(count);
             batched.fill(out.data(), count);
             for (int i = 0; i < count; ++i)
@@ -50,6 +56,24 @@ TEST(WaveBatch, FillGivesWhatNextGives)
         }
     }
     CWaveFile::quantiseLanes = widest;
+}
+
+// Every sum of two draws the dither can meet, divided as the division does.
+TEST(WaveBatch, DitherSumsDivideAsTheDivisionDoes)
+{
+    constexpr int32_t Sums = 2 * 16777215 + 1;
+    constexpr int Piece = 1 << 16;
+    std::vector<int32_t> sums(Piece);
+    std::vector<double> quotients(Piece);
+    for (int32_t first = 0; first < Sums; first += Piece) {
+        const int n = std::min(Piece, Sums - first);
+        for (int k = 0; k < n; ++k)
+            sums[k] = first + k;
+        CWaveFile::divideByDitherRange(sums.data(), quotients.data(), n);
+        for (int k = 0; k < n; ++k)
+            if (quotients[k] != static_cast<double>(sums[k]) / 16777215.0)
+                FAIL() << sums[k] << " / (2^24 - 1) gave " << quotients[k];
+    }
 }
 
 // Samples that reach every branch: quiet, loud, beyond full scale, exact
@@ -76,8 +100,9 @@ double wildSample(std::mt19937& rng, double scale)
     }
 }
 
-// One kernel against the reference over every depth and 1 to 3 channels.
-void compareWithReference(std::mt19937& rng, const char* kernel)
+// One kernel against the reference over every depth and 1 to 3 channels,
+// written a channel at a time or as whole frames.
+void compareWithReference(std::mt19937& rng, const char* kernel, bool wholeFrames)
 {
     struct Depth {
         int physical;
@@ -98,21 +123,32 @@ void compareWithReference(std::mt19937& rng, const char* kernel)
             // anywhere; a channel past the generators runs without dither.
             for (int call = 0; call < 6; ++call) {
                 const int count = static_cast<int>(rng() % 1200);
-                std::vector<unsigned char> a(size_t(count) * batched.blockAlign + 8, 0xA5);
+                const size_t frameBytes = size_t(count) * batched.blockAlign;
+                std::vector<unsigned char> a(frameBytes + CWaveFile::FrameBufferSlack, 0xA5);
                 std::vector<unsigned char> b(a);
-                for (int c = 0; c < channels; ++c) {
-                    std::vector<double> in(count);
-                    for (double& x : in)
+                std::vector<std::vector<double>> in(channels, std::vector<double>(count));
+                std::vector<const double*> pointers;
+                for (auto& channel : in) {
+                    for (double& x : channel)
                         x = wildSample(rng, scale);
-                    if (call == 5 && c == channels - 1) {
-                        batched.ditherGenerators.setItemCount(c);
-                        reference.ditherGenerators.setItemCount(c);
-                    }
-                    batched.writeDataToBufInterleaved(c, in.data(), a.data(), count);
-                    referenceQuantise(reference, c, in.data(), b.data(), count);
+                    pointers.push_back(channel.data());
                 }
+                if (call == 5) {
+                    batched.ditherGenerators.setItemCount(channels - 1);
+                    reference.ditherGenerators.setItemCount(channels - 1);
+                }
+                if (wholeFrames)
+                    batched.writeFramesToBuf(pointers.data(), 0, a.data(), count);
+                for (int c = 0; c < channels; ++c) {
+                    if (!wholeFrames)
+                        batched.writeDataToBufInterleaved(c, in[c].data(), a.data(), count);
+                    referenceQuantise(reference, c, in[c].data(), b.data(), count);
+                }
+                // Whole frames may be stored past the last one, into the slack.
+                if (wholeFrames)
+                    a.resize(frameBytes), b.resize(frameBytes);
                 ASSERT_EQ(a, b) << depth.physical << "/" << depth.real << " bits, " << channels << " channels"
-                                << ", " << kernel;
+                                << ", " << kernel << (wholeFrames ? ", whole frames" : "");
                 ASSERT_EQ(batched.clipCount, reference.clipCount);
                 ASSERT_EQ(batched.clipPeak, reference.clipPeak);
             }
@@ -132,9 +168,71 @@ TEST(WaveBatch, BytesMatchThePerSampleLoop)
         if (lanes > widest)
             continue;
         CWaveFile::quantiseLanes = lanes;
-        compareWithReference(rng, (std::to_string(lanes) + " lanes").c_str());
+        for (bool wholeFrames : {false, true})
+            compareWithReference(rng, (std::to_string(lanes) + " lanes").c_str(), wholeFrames);
     }
     CWaveFile::quantiseLanes = widest;
+    CWaveFile::rndinit = savedSeed;
+}
+
+// Whole files written in calls of random lengths, across several of the
+// writer's pieces, against the per-sample loop's bytes: the data chunk holds
+// them exactly, after a plain header (44 bytes), an extensible one (68) and,
+// with the size limit lowered, after the move that makes room for RF64's.
+TEST(WaveBatch, FilesMatchThePerSampleLoop)
+{
+    struct Case {
+        int channels;
+        int bits;
+        uint64_t mask;
+        bool rf64;
+    };
+    const Case cases[] = {{2, 24, 0, false}, {3, 16, 0x7, false}, {1, 8, 0, false}, {2, 24, 0x3, true}};
+    const int32_t savedSeed = CWaveFile::rndinit.load();
+    const long long savedLimit = CWaveFile::riffSizeLimit;
+    std::mt19937 rng(99);
+    TempDir dir;
+    for (const Case& test : cases) {
+        CWaveFile written, reference;
+        setFormat(written, false, test.channels, test.bits, test.bits, 48000.0, test.mask);
+        setFormat(reference, false, test.channels, test.bits, test.bits, 48000.0, test.mask);
+        const int frames = 2 * CWaveFile::WriteBytes / written.blockAlign + static_cast<int>(rng() % 5000);
+        std::vector<std::vector<double>> in(test.channels, std::vector<double>(frames));
+        for (auto& channel : in)
+            for (double& x : channel)
+                x = wildSample(rng, 128.0);
+        CWaveFile::rndinit = 5150;
+        reference.initDither();
+        std::string expected(size_t(frames) * reference.blockAlign, '\0');
+        for (int c = 0; c < test.channels; ++c)
+            referenceQuantise(reference, c, in[c].data(), reinterpret_cast<unsigned char*>(expected.data()), frames);
+
+        CWaveFile::riffSizeLimit = test.rf64 ? 1000 : savedLimit;
+        CWaveFile::rndinit = 5150;
+        const std::string path = dir.path("batch.wav");
+        ASSERT_EQ(written.saveFile(path.c_str()), 0);
+        for (int done = 0; done < frames;) {
+            // Empty calls, single frames and calls longer than a piece.
+            const int n = std::min(frames - done, static_cast<int>(rng() % 4 == 0 ? rng() % 3 : rng() % 60000));
+            std::vector<const double*> pointers;
+            for (auto& channel : in)
+                pointers.push_back(channel.data() + done);
+            ASSERT_EQ(written.writeData(pointers.data(), n), 0);
+            done += n;
+        }
+        ASSERT_EQ(written.finalize(), 0);
+        CWaveFile::riffSizeLimit = savedLimit;
+        const std::string file = readFile(path);
+        const size_t pad = expected.size() % 2;
+        ASSERT_GE(file.size(), expected.size() + pad);
+        EXPECT_EQ(file.substr(file.size() - pad - expected.size(), expected.size()), expected)
+            << test.channels << " channels of " << test.bits << " bits";
+        EXPECT_EQ(file.substr(0, 4), test.rf64 ? "RF64" : "RIFF");
+        CWaveFile back;
+        ASSERT_EQ(back.loadFile(path.c_str()), 0);
+        EXPECT_EQ(back.frameCount, frames);
+        EXPECT_EQ(written.clipCount, reference.clipCount);
+    }
     CWaveFile::rndinit = savedSeed;
 }
 
