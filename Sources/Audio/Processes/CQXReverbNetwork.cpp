@@ -372,6 +372,7 @@ void CQXReverbNetwork::process(dspblk left, dspblk right, int n, dspblk& outLeft
     if (growing && adoptGrownBlocks() && hasPending)
         update(pendingParams, pendingChanged, false, sampleRate, blockManager);
     const int count = activeCount;
+    prefetch.beforeBlock(operators, count, n);
     if (count == 0) {
         for (dspblk* o : out) {
             *o = blockManager->allocateBlock(n);

@@ -18,6 +18,7 @@
 #include "Audio/DSP/CDSPBlockManager.h"
 #include "Audio/Processes/CModQXReverbDelay.h"
 #include "Audio/Processes/CQXReverbLaneGroup.h"
+#include "Audio/Processes/CQXReverbPrefetch.h"
 #include "Audio/Processes/CQXReverbRingGrower.h"
 #include "Audio/DSP/QDLAXLoopKernels.h"
 #include "Core/CArray.h"
@@ -272,6 +273,8 @@ private:
     bool hasPending = false;
     uint32_t pendingChanged = 0;
     CQXReverbParams pendingParams;
+    // Publishes the rings' bytes and asks for a block's ring samples.
+    CQXReverbPrefetch prefetch;
     // Declared last: stops first, while the manager and operators live.
     CQXReverbRingGrower grower;
     const CQDLAXLoopKernel* loopKernel = QDLAX_bestLoopKernel();

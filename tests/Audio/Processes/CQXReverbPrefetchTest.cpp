@@ -1,0 +1,139 @@
+// The networks of a process publish their rings' bytes into one count, and
+// ask for their taps only while the count reaches the threshold; the pieces
+// they ask for are the spans the line itself reads.
+#include "Audio/Processes/CQXReverbPrefetch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "Audio/DSP/CQDLAXContext.h"
+
+using namespace ziq;
+
+namespace {
+
+constexpr int64_t CQXReverbPrefetchMB = int64_t(1) << 20;
+
+} // namespace
+
+TEST(CQXReverbPrefetch, PaysOnceTheNetworksTogetherReachTheThreshold)
+{
+    const int64_t threshold = CQXReverbPrefetch::ThresholdBytes;
+    std::atomic<int64_t> count{0};
+    auto first = std::make_unique<CQXReverbPrefetch>(count);
+    auto second = std::make_unique<CQXReverbPrefetch>(count);
+    // Each step: which network publishes what, the count after it and
+    // whether that network then asks.
+    struct Step {
+        CQXReverbPrefetch* network;
+        int64_t bytes;
+        int64_t total;
+        bool pays;
+    };
+    const Step steps[] = {
+        {first.get(), 3 * CQXReverbPrefetchMB, 3 * CQXReverbPrefetchMB, false},  // a lone instance
+        {first.get(), 3 * CQXReverbPrefetchMB, 3 * CQXReverbPrefetchMB, false},  // unchanged: counted once
+        {second.get(), threshold - 3 * CQXReverbPrefetchMB - 1, threshold - 1, false},
+        {second.get(), threshold - 3 * CQXReverbPrefetchMB, threshold, true},  // grown: the difference
+        {first.get(), 3 * CQXReverbPrefetchMB, threshold, true},               // asks on the other's rings
+        {first.get(), 0, threshold - 3 * CQXReverbPrefetchMB, false},          // a network with no rings
+        {first.get(), threshold, 2 * threshold - 3 * CQXReverbPrefetchMB, true},
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(step.network->publish(step.bytes), step.pays) << step.bytes;
+        EXPECT_EQ(count.load(), step.total) << step.bytes;
+        EXPECT_EQ(step.network->getPublished(), step.bytes);
+    }
+    // A network that goes takes its bytes with it.
+    first.reset();
+    EXPECT_EQ(count.load(), threshold - 3 * CQXReverbPrefetchMB);
+    EXPECT_FALSE(second->publish(second->getPublished()));
+    second.reset();
+    EXPECT_EQ(count.load(), 0);
+}
+
+TEST(CQXReverbPrefetch, PublishesTheBytesOfTheOperatorsRings)
+{
+    CQDLAXContext context;
+    CDSPBlockManager* manager = context.getBlockManager(0);
+    CStructArray<CModQXReverbDelay, 32> ops;
+    ops.setItemCount(3);
+    const int loopDelay[] = {3000, 5000, 9000};
+    int64_t samples = 0;
+    for (int i = 0; i < 3; ++i) {
+        ops[i].init(manager, 2177, 441, false, 0, i == 2);
+        ops[i].enableFeedback(loopDelay[i], 0.5);
+        if (i < 2)
+            samples += int64_t(ops[i].getBlockCount()) * ops[i].getBlockSamples();
+    }
+    std::atomic<int64_t> count{0};
+    {
+        CQXReverbPrefetch prefetch(count);
+        // The operators in use only.
+        prefetch.beforeBlock(ops, 2, 128);
+        EXPECT_EQ(prefetch.getPublished(), samples * 8);
+        EXPECT_EQ(count.load(), samples * 8);
+        prefetch.beforeBlock(ops, 0, 128);
+        EXPECT_EQ(count.load(), 0);
+        // Past the threshold the taps are asked for, whatever their blocks.
+        count = CQXReverbPrefetch::ThresholdBytes;
+        prefetch.beforeBlock(ops, 3, 128);
+        prefetch.beforeBlock(ops, 3, 4096);
+    }
+    EXPECT_EQ(count.load(), CQXReverbPrefetch::ThresholdBytes);
+}
+
+// Random block lengths (below the guard's and above, guarded or not),
+// delays and write positions: each piece starts where the line's own span
+// for that sample starts, and runs to the span's end or the stream's.
+TEST(CQXReverbPrefetch, PiecesAreTheSpansTheLineReads)
+{
+    CQDLAXContext context;
+    CDSPBlockManager* manager = context.getBlockManager(0);
+    std::mt19937 rng(41);
+    std::vector<double> in(CQXReverbPrefetch::MaxSamples, 0.25), out(CQXReverbPrefetch::MaxSamples);
+    for (int trial = 0; trial < 200; ++trial) {
+        const int blockLength = trial % 4 == 0 ? 1 + int(rng() % 40) : 200 + int(rng() % 3000);
+        const bool guarded = rng() % 2 == 0;
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " block " << blockLength << " guarded " << guarded);
+        CModQXReverbDelay op;
+        op.init(manager, blockLength, 64, false, 0, guarded);
+        op.enableFeedback(1 + int(rng() % (3 * blockLength + 600)), 0.5);
+        const int entries = op.getBlockCount();
+        const int ringSamples = entries * blockLength;
+        // Nothing written yet: no block to ask for.
+        CQXReverbPrefetch::CPiece pieces[CQXReverbPrefetch::MaxPieces];
+        EXPECT_EQ(CQXReverbPrefetch::streamPieces(op, op.getFeedbackTap().delay, 64, pieces), 0);
+        // Every entry written, then a random way round the ring.
+        for (int done = 0, target = ringSamples + int(rng() % (2 * ringSamples)); done < target;) {
+            const int step = std::min(target - done, 1 + int(rng() % CQXReverbPrefetch::MaxSamples));
+            op.process(in.data(), out.data(), step);
+            done += step;
+        }
+        for (int query = 0; query < 8; ++query) {
+            const int delay = query == 0 ? 0 : int(rng() % uint32_t(ringSamples + 1));
+            const int n = 1 + int(rng() % CQXReverbPrefetch::MaxSamples);
+            const int count = CQXReverbPrefetch::streamPieces(op, delay, n, pieces);
+            int done = 0;
+            int k = 0;
+            for (; done < n && k < CQXReverbPrefetch::MaxPieces; ++k) {
+                int room = 0;
+                const double* span = delay - done == 0 ? op.writeSpan(room) : op.readSpan(delay - done, room);
+                ASSERT_LT(k, count) << "delay " << delay << " n " << n;
+                EXPECT_EQ(pieces[k].data, span) << "delay " << delay << " piece " << k;
+                EXPECT_EQ(pieces[k].count, std::min(room, n - done)) << "delay " << delay << " piece " << k;
+                done += pieces[k].count;
+            }
+            EXPECT_EQ(count, k);
+            // Only blocks shorter than 32 samples leave a stream's end out.
+            if (blockLength >= 32) {
+                EXPECT_EQ(done, n);
+            }
+        }
+    }
+}
