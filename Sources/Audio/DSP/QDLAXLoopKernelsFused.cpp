@@ -244,9 +244,12 @@ __attribute__((target("avx512f"))) inline void sumRun512(double* out, const doub
     const __m512d g0 = _mm512_set1_pd(gains[0]);
     const double* p = sources[0] + at;
 #pragma GCC unroll 4
-    for (int v = 0; v < N; ++v) {
+    for (int v = 0; v < N; ++v)
         _mm_prefetch(reinterpret_cast<const char*>(p + SumPrefetchAhead + W * v), _MM_HINT_T0);
-        acc[v] = addToOut ? _mm512_fmadd_pd(sumLoad512<N, Masked>(p, v, keep), g0, sumLoad512<N, Masked>(out + at, v, keep)) : _mm512_mul_pd(sumLoad512<N, Masked>(p, v, keep), g0);
+#pragma GCC unroll 4
+    for (int v = 0; v < N; ++v) {
+        const __m512d x = sumLoad512<N, Masked>(p, v, keep);
+        acc[v] = addToOut ? _mm512_fmadd_pd(x, g0, sumLoad512<N, Masked>(out + at, v, keep)) : _mm512_mul_pd(x, g0);
     }
     for (int k = 1; k < sourceCount; ++k) {
         const __m512d g = _mm512_set1_pd(gains[k]);
