@@ -14,13 +14,13 @@ namespace {
 
 using Keeper = CPtrKeeper<CAudioVizData*>;
 
-void putInt(Bytes& b, int32_t v)
+void vizDataPutInt(Bytes& b, int32_t v)
 {
     for (int i = 0; i < 4; ++i)
         b.push_back(static_cast<unsigned char>(static_cast<uint32_t>(v) >> (8 * i)));
 }
 
-void putDouble(Bytes& b, double v)
+void vizDataPutDouble(Bytes& b, double v)
 {
     unsigned char raw[8];
     std::memcpy(raw, &v, 8);
@@ -39,8 +39,8 @@ Bytes envelopeOf(CAudioVizData const& record)
 {
     Bytes payload = payloadOf(record);
     Bytes b;
-    putInt(b, record.kind);
-    putInt(b, static_cast<int32_t>(payload.size()));
+    vizDataPutInt(b, record.kind);
+    vizDataPutInt(b, static_cast<int32_t>(payload.size()));
     b.insert(b.end(), payload.begin(), payload.end());
     return b;
 }
@@ -166,13 +166,13 @@ TEST(VizDataTest, HeaderAndKindFieldsLieAtTheirOffsets)
     meter.value1 = -1.5;
     meter.value2 = 2.0;
     Bytes expected;
-    putInt(expected, 3);
-    putInt(expected, 5);
-    putInt(expected, -2);
-    putDouble(expected, 12.75);
-    putInt(expected, 47);
-    putDouble(expected, -1.5);
-    putDouble(expected, 2.0);
+    vizDataPutInt(expected, 3);
+    vizDataPutInt(expected, 5);
+    vizDataPutInt(expected, -2);
+    vizDataPutDouble(expected, 12.75);
+    vizDataPutInt(expected, 47);
+    vizDataPutDouble(expected, -1.5);
+    vizDataPutDouble(expected, 2.0);
     EXPECT_EQ(payloadOf(meter), expected);
 
     Keeper s(spectrum(2));
@@ -180,13 +180,13 @@ TEST(VizDataTest, HeaderAndKindFieldsLieAtTheirOffsets)
     Bytes tail(payloadOf(*s));
     tail.erase(tail.begin(), tail.begin() + CAudioVizData::HeaderBytes);
     Bytes kindPart;
-    putInt(kindPart, 2);
-    putDouble(kindPart, -3);
-    putDouble(kindPart, -2.5);
-    putDouble(kindPart, 1.25);
-    putInt(kindPart, -7);
-    putInt(kindPart, 9);
-    putDouble(kindPart, -2.5e10);
+    vizDataPutInt(kindPart, 2);
+    vizDataPutDouble(kindPart, -3);
+    vizDataPutDouble(kindPart, -2.5);
+    vizDataPutDouble(kindPart, 1.25);
+    vizDataPutInt(kindPart, -7);
+    vizDataPutInt(kindPart, 9);
+    vizDataPutDouble(kindPart, -2.5e10);
     EXPECT_EQ(tail, kindPart);
 }
 
@@ -213,8 +213,8 @@ TEST(VizDataTest, UnknownKindsAreSkippedByTheirLength)
 {
     for (int code : {2, 5, 99}) {
         Bytes b;
-        putInt(b, code);
-        putInt(b, 10);
+        vizDataPutInt(b, code);
+        vizDataPutInt(b, 10);
         b.insert(b.end(), 10, 0xAB);
         CAudioVizDataRGB next;
         next.blue = 0.75;
@@ -265,13 +265,13 @@ TEST(VizDataTest, DamagedCountsAreRefusedWithoutReadingOrAllocating)
     };
     for (auto const& c : cases) {
         Bytes b;
-        putInt(b, c.kind);
-        putInt(b, c.length);
+        vizDataPutInt(b, c.kind);
+        vizDataPutInt(b, c.length);
         if (c.kind == CAudioVizData::KindSpectrum) {
             CAudioVizData header;
             Bytes h = payloadOf(header);
             b.insert(b.end(), h.begin(), h.end());
-            putInt(b, c.bins);
+            vizDataPutInt(b, c.bins);
         }
         b.insert(b.end(), 64, 0);
         VectorInput in(b);
@@ -307,8 +307,8 @@ TEST(VizDataTest, KnownKindsAreReadWithinTheirStatedLength)
         };
         for (auto const& c : cases) {
             Bytes b;
-            putInt(b, r->kind);
-            putInt(b, c.length);
+            vizDataPutInt(b, r->kind);
+            vizDataPutInt(b, c.length);
             b.insert(b.end(), payload.begin(), payload.end());
             b.insert(b.end(), c.extra, 0xEE);
             b.insert(b.end(), after.begin(), after.end());
