@@ -64,10 +64,18 @@ int CQXReverbPrefetch::streamPieces(const CModQXReverbDelay& op, int delay, int 
 
 void CQXReverbPrefetch::beforeBlock(CStructArray<CModQXReverbDelay, 32>& ops, int count, int n)
 {
-    int64_t samples = 0;
-    for (int i = 0; i < count; ++i)
-        samples += int64_t(ops[i].getBlockCount()) * ops[i].getBlockSamples();
-    if (!publish(samples * int64_t(sizeof(double))) || n < 1)
+    bool asks;
+    if (count != countedOps || --blocksToRecount <= 0) {
+        int64_t samples = 0;
+        for (int i = 0; i < count; ++i)
+            samples += int64_t(ops[i].getBlockCount()) * ops[i].getBlockSamples();
+        countedOps = count;
+        blocksToRecount = RecountBlocks;
+        asks = publish(samples * int64_t(sizeof(double)));
+    } else {
+        asks = total.load(std::memory_order_relaxed) >= ThresholdBytes;
+    }
+    if (!asks || n < 1)
         return;
     // Only the taps: the loop kernels ask for their lines ahead themselves,
     // and the sums for the output taps; asking for those here as well was

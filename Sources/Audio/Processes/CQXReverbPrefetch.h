@@ -53,7 +53,11 @@ public:
 
     // Before a block of n samples over ops[0 .. count): publishes the bytes
     // of their rings and, where that pays, asks for the samples each
-    // feedback tap reads in the block's first step.
+    // feedback tap reads in the block's first step. The rings are counted
+    // again when the count of operators changes and every RecountBlocks
+    // blocks, not at each: reading every operator's sizes misses the cache
+    // and cost more than the rest of the call.
+    static constexpr int RecountBlocks = 32;
     void beforeBlock(CStructArray<CModQXReverbDelay, 32>& ops, int count, int n);
 
     // The pieces of the n samples (n <= MaxSamples) that start `delay`
@@ -66,6 +70,8 @@ public:
 private:
     std::atomic<int64_t>& total;
     int64_t published = 0;
+    int32_t countedOps = -1;
+    int32_t blocksToRecount = 0;
 };
 
 } // namespace ziq

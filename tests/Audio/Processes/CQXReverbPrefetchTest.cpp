@@ -78,6 +78,14 @@ TEST(CQXReverbPrefetch, PublishesTheBytesOfTheOperatorsRings)
         prefetch.beforeBlock(ops, 2, 128);
         EXPECT_EQ(prefetch.getPublished(), samples * 8);
         EXPECT_EQ(count.load(), samples * 8);
+        // A ring that grows under the same operators is counted within
+        // RecountBlocks blocks.
+        ops[0].setBlockCount(ops[0].getBlockCount() + 1);
+        for (int b = 1; b < CQXReverbPrefetch::RecountBlocks; ++b)
+            prefetch.beforeBlock(ops, 2, 128);
+        EXPECT_EQ(prefetch.getPublished(), samples * 8);
+        prefetch.beforeBlock(ops, 2, 128);
+        EXPECT_EQ(prefetch.getPublished(), (samples + ops[0].getBlockSamples()) * 8);
         prefetch.beforeBlock(ops, 0, 128);
         EXPECT_EQ(count.load(), 0);
         // Past the threshold the taps are asked for, whatever their blocks.
