@@ -52,6 +52,11 @@ void CAppData::logItem(CString const& item, CString const& what, long code)
 CAppData::CSourceResult CAppData::readFile(CString const& item, CString const& path, CByteBuffer& out, int id,
                                            int maxBytes)
 {
+    // Most sources are absent: asking first spares the failed open and the
+    // error it would build. (The open reads a backslash as a slash, so such
+    // a name is left to it.)
+    if (path.findChar('\\') < 0 && !CSystem::isFileNameExists(path))
+        return CSourceResult::Missing;
     CFileReader file;
     if (long code = file.open(path, false)) {
         // Only an absent file is no source. Anything else in its place (a

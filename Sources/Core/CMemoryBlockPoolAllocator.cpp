@@ -1,5 +1,6 @@
 #include "Core/CMemoryBlockPoolAllocator.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,10 @@ constinit CPlatPageArena CMemoryBlockPoolAllocator::Arena;
 #undef ZIQ_POOL64
 
 namespace {
+
+// Kept lists below this one have had blocks; releasePools empties only
+// those, so that it writes none of the pages of lists never used.
+constinit std::atomic<int> KeptListsUsed{0};
 
 constexpr size_t ChunkHeader = 24;   // chunk link + room to align block 0
 
@@ -102,6 +107,10 @@ void* CMemoryBlockPool::allocateBlocks()
 
 void CMemoryBlockPool::releaseChunks()
 {
+    // A class that never had a chunk has nothing to empty; leaving its
+    // record unwritten spares a page fault at unload.
+    if (!chunkList)
+        return;
     while (void* chunk = chunkList) {
         chunkList = *static_cast<void**>(chunk);
 #ifdef ZIQ_POOLS_USE_SYSTEM_HEAP
@@ -118,8 +127,9 @@ void CMemoryBlockPoolAllocator::releasePools()
 {
     for (int c = NumClasses - 1; c >= 0; --c)
         Pools[c].releaseChunks();
-    for (CPlatLifo& list : KeptLists)
-        list.reset();
+    const int used = KeptListsUsed.exchange(0, std::memory_order_relaxed);
+    for (int i = 0; i < used; ++i)
+        KeptLists[i].reset();
     Arena.releaseAll();
 }
 
@@ -191,6 +201,10 @@ void* CMemoryBlockPoolAllocator::allocKept(unsigned long size)
         raw = Arena.take(bytes);
         if (!raw)
             allocationFailed(bytes);
+        // Every block of a list first comes from here.
+        int used = KeptListsUsed.load(std::memory_order_relaxed);
+        while (used <= list && !KeptListsUsed.compare_exchange_weak(used, list + 1, std::memory_order_relaxed)) {
+        }
     }
     uint8_t* p = static_cast<uint8_t*>(formatLargeBlock(raw, size));
     const uint64_t stored = uint64_t(size) | KeptMark;

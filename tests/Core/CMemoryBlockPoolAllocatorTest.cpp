@@ -292,6 +292,41 @@ TEST(CMemoryBlockPoolAllocatorDeathTest, ChunksAreReleasedAfterLaterExitRoutines
         testing::ExitedWithCode(3), "");
 }
 
+// After the release the kept lists hand out no block of the unmapped
+// arena, the lowest and the highest step alike; other steps were never used.
+// A stale block faults, or, where the new span lands on the old one,
+// overlaps a block the new arena hands out.
+namespace {
+
+void CMemoryBlockPoolAllocatorTestReleaseAndReuseKept()
+{
+    const unsigned long small = Alloc::MaxPooledSize + 1, large = Alloc::MaxKeptSize;
+    Alloc::freemem(Alloc::allocKept(small));
+    Alloc::freemem(Alloc::allocKept(large));
+    Alloc::releasePools();
+    std::pair<uint8_t*, unsigned long> const blocks[] = {
+        {static_cast<uint8_t*>(Alloc::allocKept(small)), small},
+        {static_cast<uint8_t*>(Alloc::allocKept(large)), large},
+        {static_cast<uint8_t*>(Alloc::allocKept(large)), large},
+    };
+    for (auto const& [p, size] : blocks)
+        std::memset(p, 7, size);
+    for (auto const& a : blocks)
+        for (auto const& b : blocks)
+            if (a.first != b.first && a.first < b.first + b.second && b.first < a.first + a.second)
+                _Exit(6);
+    _Exit(5);
+}
+
+} // namespace
+
+TEST(CMemoryBlockPoolAllocatorDeathTest, ReleasedKeptListsHandOutFreshBlocks)
+{
+    SKIP_IF_SYSTEM_HEAP();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(CMemoryBlockPoolAllocatorTestReleaseAndReuseKept(), testing::ExitedWithCode(5), "");
+}
+
 // Several threads allocate, stamp, check and free blocks of mixed sizes,
 // partly handing them to each other. A block handed out twice while held
 // shows up as a foreign stamp.

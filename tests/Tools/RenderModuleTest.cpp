@@ -170,6 +170,20 @@ TEST_F(RenderModule, ABundleThatIsNotThereOrNotAModuleIsRefused)
     EXPECT_EQ(built.status, 0) << built.err;
 }
 
+// The framework engine is the tool beside the render tool: a copy of the
+// render tool without it says which file is missing and writes nothing.
+TEST_F(RenderModule, TheFrameworkEngineWithoutItsToolIsRefused)
+{
+    std::string const lone = dir.path("quendralux-render");
+    std::filesystem::copy_file(QUENDRALUX_RENDER_BIN, lone);
+    auto const exit = ziqtest::runProgram({lone, in, dir.path("out.wav"), "--engine=framework"},
+                                          dir.path("stdout.txt"), dir.path("stderr.txt"), false);
+    EXPECT_TRUE(exit.exited && exit.status == 1);
+    std::string const err = ziqtest::readFile(dir.path("stderr.txt"));
+    EXPECT_NE(err.find(dir.path("quendralux-render-framework")), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path("out.wav")));
+}
+
 // In this process: whatever fails, the engine leaves the module exactly once,
 // and a module that never loaded is never left.
 TEST(RenderModuleEngine, TheModuleIsLeftOnceOnEveryPath)

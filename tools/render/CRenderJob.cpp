@@ -175,13 +175,13 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
     if (long code = output.saveFile(CString(options.outputPath.c_str())))
         return "cannot write '" + options.outputPath + "': " + errorMessageOf(code);
 
-    // The file is read and written a frame buffer at a time, the engine run
-    // in blocks of the asked length within it: the engine sees the blocks it
-    // always saw, the reader and the writer fewer, longer calls. A short file
-    // gets buffers of its own length in whole blocks, as a short render's
-    // time goes mostly to first touches of fresh pages.
+    // The file is read and written a chunk of whole blocks at a time, the
+    // engine run in blocks of the asked length within it: the engine sees
+    // the blocks it always saw. The reader and the writer buffer on their
+    // own, so chunks stay short: a short render's time goes mostly to first
+    // touches of fresh pages, and a long one keeps its buffers in the cache.
     const long long fileBlocks = std::max(1LL, (input.frameCount + block - 1) / block);
-    const long long bufferBlocks = std::max(1, CWaveFile::BufferFrames / block);
+    const long long bufferBlocks = std::max(1, ChunkFrames / block);
     const int chunk = block * static_cast<int>(std::min(bufferBlocks, fileBlocks));
     Buffers in(inChannels, chunk);
     Buffers out(outChannels, chunk);

@@ -24,6 +24,8 @@ public:
     static constexpr double MaxAutoTailSeconds = 30.0;
     // Shorter inputs render without progress lines.
     static constexpr double ProgressSeconds = 5.0;
+    // Frames read, run and written per pass: whole blocks, at least one.
+    static constexpr int ChunkFrames = 1024;
     // The highest rate hosts run at; a higher one in a file is damage, and
     // the reverb's delay rings grow with the rate.
     static constexpr double MaxSampleRate = 768000.0;

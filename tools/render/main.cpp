@@ -1,16 +1,26 @@
-// quendralux-render: WAVE files through the product's reverb.
+// quendralux-render: WAVE files through the product's reverb. Built twice:
+// quendralux-render renders through the bundle and hands "--engine
+// framework" to quendralux-render-framework beside it (QUENDRALUX_RENDER_FRAMEWORK),
+// which also links the framework and builds the product's instance itself.
+// A render through the bundle so never relocates, starts or pages in a
+// second copy of the framework in the tool.
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <pthread.h>
 #include <string>
 #include <unistd.h>
 
-#include "CQuendraluxEngine.h"
 #include "CRenderJob.h"
 #include "CRenderOptions.h"
 #include "CVST3Engine.h"
+#if QUENDRALUX_RENDER_FRAMEWORK
+#include "CQuendraluxEngine.h"
 #include "Core/CApplication.h"
 #include "Core/CObject.h"
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 // The leak checker cannot walk the thread-local storage of a module loaded at
@@ -81,9 +91,10 @@ std::string runWith(const ziq::CRenderOptions& options, ziq::CRenderEngine& engi
     return message;
 }
 
+#if QUENDRALUX_RENDER_FRAMEWORK
 // The product's instance built by the framework in this process, as the
 // module builds it inside.
-std::string runFramework(const ziq::CRenderOptions& options)
+std::string runFramework(const ziq::CRenderOptions& options, char**)
 {
     ziq::CApplication app;
     if (long err = app.init(ziq::CApplication::Creators, ziq::CApplication::Resources))
@@ -100,6 +111,22 @@ std::string runFramework(const ziq::CRenderOptions& options)
     ziq::Application = nullptr;
     return message;
 }
+#else
+// The tool that links the framework, in this process's place with the same
+// arguments; returns only when it cannot be started.
+std::string runFramework(const ziq::CRenderOptions&, char** argv)
+{
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return std::string("cannot find the render tool's own folder: ") + std::strerror(errno);
+    std::string path(self, size_t(length));
+    path.erase(path.rfind('/') + 1);
+    path += "quendralux-render-framework";
+    execv(path.c_str(), argv);
+    return "cannot start '" + path + "': " + std::strerror(errno);
+}
+#endif
 
 } // namespace
 
@@ -113,7 +140,7 @@ int main(int argc, char** argv)
 
     std::string message;
     if (options.engine == "framework") {
-        message = runFramework(options);
+        message = runFramework(options, argv);
     } else {
         // The engine leaves the module on every path, before a signal ends
         // the program below.
