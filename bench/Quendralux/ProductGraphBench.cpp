@@ -32,6 +32,9 @@ void ProductGraphDefaultPreset48k(benchmark::State& state)
     for (auto& channel : in)
         for (double& x : channel)
             x = noise(rng);
+    // The input is checked in the copy that brings it in, as the product's
+    // wrapper does.
+    instance->checksInputInCopy = true;
     instance->configure(2, SampleRate);
     ziqtest::ProductInstance::Signal out(2);
     auto pull = [&] {

@@ -248,8 +248,20 @@ TEST_F(ProductGraph, NonFiniteInputIsTakenAsZeroAndTheOutputRecovers)
     EXPECT_EQ(instance->core.getInputPortData()->replacedSampleCount, 4);
     ziqtest::ProductInstance reference;
     ASSERT_EQ(reference.build(), 0);
-    EXPECT_LT(maxDifference(out, reference.render(clean, 48000, 512)), 1e-9);
+    Signal const cleanOut = reference.render(clean, 48000, 512);
+    EXPECT_LT(maxDifference(out, cleanOut), 1e-9);
     EXPECT_GT(energy(out[0], 12000), 1e-3);
+
+    // Checked in the copy that brings it in, as the product's wrapper does:
+    // the graph makes no pass of its own, and the output is the clean
+    // input's (instances differ by their noise only).
+    ziqtest::ProductInstance copyChecked;
+    ASSERT_EQ(copyChecked.build(), 0);
+    copyChecked.checksInputInCopy = true;
+    Signal const checkedOut = copyChecked.render(bad, 48000, 512);
+    EXPECT_TRUE(allFinite(checkedOut));
+    EXPECT_LT(maxDifference(checkedOut, cleanOut), 1e-9);
+    EXPECT_EQ(copyChecked.core.getInputPortData()->replacedSampleCount, 0);
 }
 
 // Values no host write can give (past the limits, not a number) reach the

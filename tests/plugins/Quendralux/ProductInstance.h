@@ -4,6 +4,7 @@
 // way the core's block loop feeds it; renderThroughCore() hands it to the
 // core as host blocks.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +78,12 @@ public:
         core.getInputPortData()->initConfig(rate, config.data(), channels);
     }
 
+    // With it, feedInput() takes non-finite samples as 0 in its copy and
+    // marks the input checked, as the product's wrapper does, so the graph
+    // makes no second pass over it; without it the graph's own pass does
+    // that (and counts them).
+    bool checksInputInCopy = false;
+
     // Publishes one block of input to the graph, as the core's block loop
     // does before it pulls.
     void feedInput(Signal const& block)
@@ -86,9 +93,15 @@ public:
         input->sampleCount = int(n);
         for (size_t c = 0; c < block.size(); ++c) {
             ziq::dspblk b = blockManager()->allocateBlock(int(n));
-            std::copy(block[c].begin(), block[c].end(), b.getData());
+            double* to = b.getData();
+            if (checksInputInCopy)
+                for (size_t k = 0; k < n; ++k)
+                    to[k] = std::isfinite(block[c][k]) ? block[c][k] : 0.0;
+            else
+                std::copy(block[c].begin(), block[c].end(), to);
             ziq::CAudioProcessPortData::storeData(input->blocks[c], b);
         }
+        input->isCheckedInput = checksInputInCopy && int(block.size()) >= input->getKeptBlockCount();
     }
 
     // One block straight into the graph; the output channels are appended
@@ -99,6 +112,7 @@ public:
         collector->distributeEvents();
         feedInput(block);
         modMain->process();
+        core.getInputPortData()->isCheckedInput = false;
         modOutput->acquireInputData();
         ziq::CAudioProcessBase::CInputPort const* port = modOutput->mainInput;
         for (int k = 0; port && k < port->channelCount && size_t(k) < out.size(); ++k) {
