@@ -219,6 +219,12 @@ public:
     CDelay& getFeedbackTap() { return feedbackTap; }
     // The block at a ring entry (null while empty).
     dspblk getBlock(int entry) const { return blocks[entry]; }
+    // The ring's entries in place, for callers that look spans up from a
+    // copy of the write counter: valid until the ring resizes, clears or
+    // restarts (an empty entry that fills shows in place).
+    const dspblk* getRingEntries() const { return blocks.getData(); }
+    // An entry's samples, the entry filled first when empty.
+    double* getEntryData(int entry) { return entryData(entry); }
 
 private:
     struct CReadPos {

@@ -25,6 +25,9 @@ void CQXReverbLaneGroup::assign(CModQXReverbDelay* const* laneOps, const int* in
         written[j] = 0;
         liveMask[j] = op ? -1 : 0;
         loopDelay[j] = INT32_MAX;
+        counter[j] = 0;
+        ringEntries[j] = 1;
+        ring[j] = nullptr;
         if (!op) {
             writeRoom[j] = tapRoom[j] = INT32_MAX;
             // Zero coefficients keep the lane at zero.
@@ -38,6 +41,9 @@ void CQXReverbLaneGroup::assign(CModQXReverbDelay* const* laneOps, const int* in
         blockLength = op->getBlockLength();
         guardLength = op->getGuardLength();
         loopDelay[j] = op->getFeedbackTap().delay;
+        counter[j] = op->getWriteCounter();
+        ringEntries[j] = op->getBlockCount();
+        ring[j] = op->getRingEntries();
         lanes.gain[j] = op->getFeedbackTap().gain;
         lanes.a[j] = op->a;
         lanes.b[j] = op->b;
@@ -58,13 +64,18 @@ void CQXReverbLaneGroup::refresh()
         const bool wroteHead = written[j] > 0 && writeRoom[j] + written[j] > blockLength;
         if (writeRoom[j] > guardLength && tapRoom[j] > guardLength && !wroteHead)
             continue;
-        CModQXReverbDelay* op = ops[j];
-        op->advance(written[j]);
-        written[j] = 0;
-        if (writeRoom[j] <= guardLength)
-            lanes.line[j] = op->writeSpan(writeRoom[j]);
+        // The operator is moved on only to write (or, over guards, for its
+        // copies); the tap is looked up from the lane's own counter.
+        if (writeRoom[j] <= guardLength || guardLength > 0) {
+            CModQXReverbDelay* op = ops[j];
+            op->advance(written[j]);
+            written[j] = 0;
+            counter[j] = op->getWriteCounter();
+            if (writeRoom[j] <= guardLength)
+                lanes.line[j] = op->writeSpan(writeRoom[j]);
+        }
         if (tapRoom[j] <= guardLength)
-            lanes.tap[j] = op->readSpan(op->getFeedbackTap().delay, tapRoom[j]);
+            lanes.tap[j] = readSpan(j, loopDelay[j], tapRoom[j]);
     }
 }
 
@@ -113,6 +124,7 @@ void CQXReverbLaneGroup::moveLanes(int step)
         writeRoom[j] -= s;
         tapRoom[j] -= s;
         written[j] += s;
+        counter[j] += s;
     }
 }
 

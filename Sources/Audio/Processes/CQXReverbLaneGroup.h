@@ -33,6 +33,12 @@ struct CQXReverbLaneGroup {
     int32_t liveMask[MaxLanes];
     // The feedback tap's delay; lanes without an operator: no limit.
     int32_t loopDelay[MaxLanes];
+    // Where each lane's operator would be, moved on by what the lane wrote
+    // (its write counter give or take a whole ring), and its ring: a span
+    // is looked up here without touching the operator.
+    int32_t counter[MaxLanes];
+    int32_t ringEntries[MaxLanes];
+    const dspblk* ring[MaxLanes];
     int8_t live[MaxLanes];      // lanes with an operator
     uint8_t opIndex[MaxLanes];  // their operators' numbers
     int32_t liveCount = 0;
@@ -61,6 +67,18 @@ struct CQXReverbLaneGroup {
     {
         ops[j]->advance(written[j]);
         written[j] = 0;
+    }
+    // What lane j's operator's readSpan(delay, room) gives once settled
+    // (delay within 0 .. the ring's length), without settling it.
+    double* readSpan(int j, int delay, int32_t& room)
+    {
+        const int32_t r = counter[j] - delay;
+        const int32_t entry = (r / blockLength) % ringEntries[j];
+        const int32_t offset = r % blockLength;
+        const dspblk block = ring[j][entry];
+        double* data = block ? block.getData() : ops[j]->getEntryData(entry);
+        room = blockLength + guardLength - offset;
+        return data + offset;
     }
 
 private:

@@ -497,11 +497,7 @@ void CQXReverbNetwork::sumChannel(int channel, const bool* atRest, const double*
 
 void CQXReverbNetwork::lookUpOutput(int i, int back, const double*& from, int32_t& room)
 {
-    groups[laneGroupOf[i]].settle(laneOf[i]);
-    CModQXReverbDelay& op = operators[i];
-    int r = 0;
-    from = op.readSpan(op.getOutputTap().delay + back, r);
-    room = r;
+    from = groups[laneGroupOf[i]].readSpan(laneOf[i], laneOutputDelay[i] + back, room);
 }
 
 void CQXReverbNetwork::sumAtRest(int channel, int first, int opCount, double* out, int count, bool addToOut)
@@ -566,6 +562,7 @@ void CQXReverbNetwork::buildLanes(const bool* atRest)
             laneGroupOf[i] = uint8_t(groupCount);
             laneOf[i] = uint8_t(group.live[k]);
             expectedCounter[i] = operators[i].getWriteCounter();
+            laneOutputDelay[i] = operators[i].getOutputTap().delay;
         }
         ++groupCount;
     }

@@ -196,7 +196,7 @@ private:
     // loops ran this step.
     void sumAtRest(int channel, int first, int opCount, double* out, int count, bool addToOut);
     // Operator i's output tap, `back` samples before the write position's
-    // delay, and its room; the operator is moved on to its lane's place first.
+    // delay, and its room, looked up at its lane's place.
     void lookUpOutput(int i, int back, const double*& from, int32_t& room);
 
     // Every operator the pair count can ask for, with its ring and the
@@ -240,6 +240,8 @@ private:
     // Each operator's group and lane.
     uint8_t laneGroupOf[2 * MaxPairCount] = {};
     uint8_t laneOf[2 * MaxPairCount] = {};
+    // Their output taps' delays, so a look-up reads the lanes alone.
+    int32_t laneOutputDelay[2 * MaxPairCount] = {};
     // Per channel, its operators at rest in operator order: the operator,
     // its output tap at the start of the next step with the room there (0:
     // look it up), and its gain.

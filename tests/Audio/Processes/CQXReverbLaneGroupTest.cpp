@@ -7,7 +7,8 @@
 // run far from every block end takes a short way, and operators without
 // guards are moved on only now and then: the runs must make the kernel calls
 // of the stepping they replaced, with every operator moved on after every
-// run, call for call.
+// run, call for call. Lanes look spans up without moving their operators on:
+// each look-up must give the operator's own span and room.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -330,4 +331,78 @@ TEST(CQXReverbLaneGroup, RunsMakeTheKernelCallsOfTheSteppedRuns)
             }
         }
     }
+}
+
+// Lanes look their spans up from a copy of the write counter and the ring,
+// without moving the operator on: every look-up, the lanes' own spans and
+// their rooms must be what the operator's readSpan and writeSpan give, with
+// the operator behind its lane or settled, over rings whose entries fill
+// while they run.
+TEST(CQXReverbLaneGroup, LookUpsGiveTheOperatorsOwnSpans)
+{
+    CQDLAXContext context;
+    CDSPBlockManager* manager = context.getBlockManager(0);
+    const CQDLAXLoopKernel* kernel = QDLAX_bestLoopKernel();
+    int emptyFilled = 0;
+    for (int trial = 0; trial < 24; ++trial) {
+        std::mt19937 rng(9000 + trial);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        const int blockLength = laneGroupBlockLength(rng);
+        const bool guarded = trial % 4 == 3;
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " block " << blockLength);
+        const int width = kernel->lanes;
+        CQXReverbLaneGroupTwins twins = laneGroupTwins(manager, rng, width, blockLength, guarded, guarded);
+        std::vector<CModQXReverbDelay*>& ops = twins.firstOps;
+        std::vector<double> scratch(CQXReverbLaneGroup::MaxRun);
+        auto group = std::make_unique<CQXReverbLaneGroup>();
+        group->assign(ops.data(), twins.index.data(), width, scratch.data());
+        std::vector<double> mixed(2 * CQXReverbLaneGroup::MaxRun);
+        for (int call = 0; call < 200; ++call) {
+            const int count = call % 5 == 0 ? 1 + int(rng() % CQXReverbLaneGroup::MaxRun) : 1 + int(rng() % 64);
+            for (int i = 0; i < 2 * count; ++i)
+                mixed[size_t(i)] = 2.0 * unit(rng) - 1.0;
+            group->run(*kernel, mixed.data(), count);
+            if (guarded)
+                group->finish();
+            for (int k = 0; k < group->liveCount; ++k) {
+                const int j = group->live[k];
+                CModQXReverbDelay* op = ops[size_t(j)];
+                const int ringLength = op->getBlockCount() * blockLength;
+                SCOPED_TRACE(testing::Message() << "call " << call << " lane " << j);
+                // Behind its lane, the operator gives the same span that much closer.
+                for (int n = 0; n < 4; ++n) {
+                    const int behind = group->written[j];
+                    const int delay = behind + int(rng() % unsigned(ringLength - behind + 1));
+                    int32_t room = 0;
+                    int want = 0;
+                    const bool empty = !op->getBlock(((op->getWriteCounter() - delay + behind) / blockLength) %
+                                                     op->getBlockCount());
+                    const double* got = group->readSpan(j, delay, room);
+                    emptyFilled += empty;
+                    ASSERT_EQ(got, op->readSpan(delay - behind, want)) << "delay " << delay;
+                    ASSERT_EQ(room, want);
+                }
+                if (call % 3 != 0)
+                    continue;
+                // Settled, the lane's own spans are the operator's while they
+                // have room before the guard.
+                group->settle(j);
+                int room = 0;
+                if (group->writeRoom[j] > group->guardLength) {
+                    ASSERT_EQ(group->lanes.line[j], op->writeSpan(room));
+                    ASSERT_EQ(group->writeRoom[j], room);
+                }
+                if (group->tapRoom[j] > group->guardLength) {
+                    ASSERT_EQ(group->lanes.tap[j], op->readSpan(op->getFeedbackTap().delay, room));
+                    ASSERT_EQ(group->tapRoom[j], room);
+                }
+                const int delay = int(rng() % unsigned(ringLength + 1));
+                int32_t got = 0;
+                ASSERT_EQ(group->readSpan(j, delay, got), op->readSpan(delay, room)) << "delay " << delay;
+                ASSERT_EQ(got, room);
+            }
+        }
+    }
+    // Entries left empty until a look-up filled them.
+    EXPECT_GT(emptyFilled, 0);
 }
