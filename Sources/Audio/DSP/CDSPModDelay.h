@@ -217,6 +217,17 @@ public:
     InnerLoop getInnerLoop() const { return innerLoop; }
     CDelay& getOutputTap() { return outputTap; }
     CDelay& getFeedbackTap() { return feedbackTap; }
+    struct CReadPos {
+        int entry;
+        int offset;
+    };
+    // Where the sample `delay` back from write counter `counter` lies in a
+    // ring of `entries` blocks of blockLength samples (counter - delay >= 0).
+    static CReadPos ringPosition(int32_t counter, int delay, int blockLength, int entries)
+    {
+        const int32_t r = counter - delay;
+        return {(r / blockLength) % entries, r % blockLength};
+    }
     // The block at a ring entry (null while empty).
     dspblk getBlock(int entry) const { return blocks[entry]; }
     // The ring's entries in place, for callers that look spans up from a
@@ -227,11 +238,6 @@ public:
     double* getEntryData(int entry) { return entryData(entry); }
 
 private:
-    struct CReadPos {
-        int entry;
-        int offset;
-    };
-
     template <bool Feedback, bool Fades>
     void runSteps(const double* in, double* out, int n);
 
@@ -241,11 +247,7 @@ private:
     // Sets the guard of every block in the ring from the block after it.
     void refreshGuards();
 
-    CReadPos readPosition(int delay) const
-    {
-        int r = writeCounter - delay;
-        return {(r / blockLength) % ringEntries, r % blockLength};
-    }
+    CReadPos readPosition(int delay) const { return ringPosition(writeCounter, delay, blockLength, ringEntries); }
     // The samples of an entry, taken from the reserve or the manager and
     // filled with the fill value when the entry is empty.
     double* entryData(int entry)

@@ -72,13 +72,11 @@ struct CQXReverbLaneGroup {
     // (delay within 0 .. the ring's length), without settling it.
     double* readSpan(int j, int delay, int32_t& room)
     {
-        const int32_t r = counter[j] - delay;
-        const int32_t entry = (r / blockLength) % ringEntries[j];
-        const int32_t offset = r % blockLength;
-        const dspblk block = ring[j][entry];
-        double* data = block ? block.getData() : ops[j]->getEntryData(entry);
-        room = blockLength + guardLength - offset;
-        return data + offset;
+        const auto at = CDSPModDelay::ringPosition(counter[j], delay, blockLength, ringEntries[j]);
+        const dspblk block = ring[j][at.entry];
+        double* data = block ? block.getData() : ops[j]->getEntryData(at.entry);
+        room = blockLength + guardLength - at.offset;
+        return data + at.offset;
     }
 
 private:

@@ -38,14 +38,9 @@ int CQXReverbPrefetch::streamPieces(const CModQXReverbDelay& op, int delay, int 
     if (entries == 0 || delay < 0 || delay > counter)
         return 0;
     const uint32_t length = uint32_t(op.getBlockLength());
-    const uint32_t at = uint32_t(counter - delay);
-    uint32_t entry = at / length;
-    uint32_t offset = at - entry * length;
-    // The write counter stays within the ring's second turn.
-    if (entry >= entries)
-        entry -= entries;
-    if (entry >= entries) [[unlikely]]
-        entry %= entries;
+    const auto at = CDSPModDelay::ringPosition(counter, delay, int(length), int(entries));
+    uint32_t entry = uint32_t(at.entry);
+    uint32_t offset = uint32_t(at.offset);
     const uint32_t span = length + uint32_t(op.getGuardLength());
     int written = 0;
     for (int left = n, k = 0; left > 0 && k < MaxPieces; ++k) {
