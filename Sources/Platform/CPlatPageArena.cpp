@@ -19,24 +19,32 @@ constexpr size_t SpanHeader = (sizeof(CPlatPageArenaSpan) + CPlatPageArena::Alig
 
 bool CPlatPageArena::mapSpan(size_t bytes) noexcept
 {
-    const size_t huge = HugePageBytes;
-    const size_t length = (bytes + SpanHeader + huge - 1) & ~(huge - 1);
-    // One huge page more than needed, so that an aligned run lies inside;
-    // the ends beyond it go back at once.
-    void* raw = mmap(nullptr, length + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        return false;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (start + huge - 1) & ~uintptr_t(huge - 1);
-    if (aligned > start)
-        munmap(raw, aligned - start);
-    const size_t tail = (start + length + huge) - (aligned + length);
-    if (tail > 0)
-        munmap(reinterpret_cast<void*>(aligned + length), tail);
+    const size_t unit = smallSpans ? SmallSpanBytes : HugePageBytes;
+    const size_t length = (bytes + SpanHeader + unit - 1) & ~(unit - 1);
+    uintptr_t aligned;
+    if (smallSpans) {
+        void* raw = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED)
+            return false;
+        aligned = reinterpret_cast<uintptr_t>(raw);
+    } else {
+        // One huge page more than needed, so that an aligned run lies
+        // inside; the ends beyond it go back at once.
+        void* raw = mmap(nullptr, length + unit, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED)
+            return false;
+        const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+        aligned = (start + unit - 1) & ~uintptr_t(unit - 1);
+        if (aligned > start)
+            munmap(raw, aligned - start);
+        const size_t tail = (start + length + unit) - (aligned + length);
+        if (tail > 0)
+            munmap(reinterpret_cast<void*>(aligned + length), tail);
 #ifdef MADV_HUGEPAGE
-    // Only a wish: without huge pages the span works as plain memory.
-    madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+        // Only a wish: without huge pages the span works as plain memory.
+        madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
 #endif
+    }
     auto* span = reinterpret_cast<CPlatPageArenaSpan*>(aligned);
     span->previous = spans;
     span->length = length;

@@ -6,8 +6,10 @@
 // page faults cost several microseconds (shadow page tables of a virtual
 // machine), paging in a span costs about what one small page does. Where the
 // system gives no huge pages, a span is plain memory paged in as it is
-// written. Pieces are 64-byte aligned and their memory reads as zero until
-// written.
+// written. A process that takes only a few kilobytes (a command-line tool
+// around a module) asks for small spans instead: a huge page is cleared
+// whole at its first write. Pieces are 64-byte aligned and their memory
+// reads as zero until written.
 #include <cstddef>
 #include <cstdint>
 
@@ -18,6 +20,7 @@ namespace ziq {
 class CPlatPageArena {
 public:
     static constexpr size_t HugePageBytes = size_t(2) << 20;
+    static constexpr size_t SmallSpanBytes = size_t(64) << 10;
     static constexpr size_t Alignment = 64;
 
     constexpr CPlatPageArena() noexcept = default;
@@ -34,11 +37,16 @@ public:
     // handed out is gone.
     void releaseAll() noexcept;
 
+    // Spans mapped from now on are SmallSpanBytes of plain pages (a piece
+    // longer than that still gets a span of its own size).
+    void useSmallSpans() noexcept { smallSpans = true; }
+
     // Address space mapped for spans so far.
     size_t getMappedBytes() const noexcept { return mappedBytes; }
 
 private:
-    // Maps a span of at least bytes (huge-page aligned) and links it first.
+    // Maps a span of at least bytes (huge-page aligned unless small) and
+    // links it first.
     bool mapSpan(size_t bytes) noexcept;
 
     CPlatSpinLock lock;
@@ -46,6 +54,7 @@ private:
     uint8_t* end = nullptr;
     void* spans = nullptr;     // newest span; its first words: link, length
     size_t mappedBytes = 0;
+    bool smallSpans = false;
 };
 
 } // namespace ziq

@@ -111,3 +111,27 @@ TEST(CPlatPageArena, ConcurrentTakesNeverOverlap)
     EXPECT_TRUE(pageArenaDisjoint(all));
     arena.releaseAll();
 }
+
+TEST(CPlatPageArena, SmallSpansHoldPiecesAsHugeOnesDo)
+{
+    CPlatPageArena arena;
+    arena.useSmallSpans();
+    std::vector<PageArenaPiece> pieces;
+    const size_t sizes[] = {0, 1, 64, 4096, 65536, 70000, 3, 200000};
+    for (size_t bytes : sizes) {
+        auto* p = static_cast<uint8_t*>(arena.take(bytes));
+        ASSERT_NE(p, nullptr) << bytes;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % CPlatPageArena::Alignment, 0u) << bytes;
+        for (size_t i = 0; i < bytes; i += 997)
+            ASSERT_EQ(p[i], 0) << bytes;
+        if (bytes > 0)
+            std::memset(p, 0x5A, bytes);
+        pieces.push_back({reinterpret_cast<uintptr_t>(p), std::max<size_t>(bytes, 1)});
+    }
+    EXPECT_TRUE(pageArenaDisjoint(pieces));
+    // 64 KB steps: all of it less than the one huge page a span would be.
+    EXPECT_EQ(arena.getMappedBytes() % CPlatPageArena::SmallSpanBytes, 0u);
+    EXPECT_LT(arena.getMappedBytes(), CPlatPageArena::HugePageBytes);
+    arena.releaseAll();
+    EXPECT_EQ(arena.getMappedBytes(), 0u);
+}

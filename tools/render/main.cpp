@@ -20,6 +20,18 @@
 #include "CQuendraluxEngine.h"
 #include "Core/CApplication.h"
 #include "Core/CObject.h"
+#else
+#include "Core/CMemoryBlockPoolAllocator.h"
+#endif
+
+// The sanitizers check leaks and teardown at exit: their builds run every
+// exit-time destructor.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define RENDER_TOOL_RUNS_EXIT_DESTRUCTORS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define RENDER_TOOL_RUNS_EXIT_DESTRUCTORS 1
+#endif
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -132,6 +144,11 @@ std::string runFramework(const ziq::CRenderOptions&, char** argv)
 
 int main(int argc, char** argv)
 {
+#if !QUENDRALUX_RENDER_FRAMEWORK
+    // The framework in this tool only reads options and WAVE files: a few
+    // kilobytes, not worth a huge page cleared whole.
+    ziq::CMemoryBlockPoolAllocator::Arena.useSmallSpans();
+#endif
     catchStopSignals();
     ziq::CRenderOptions options;
     const std::string problem = options.parse(argc, argv);
@@ -150,6 +167,15 @@ int main(int argc, char** argv)
             message = runWith(options, engine);
     }
     const int status = message.empty() ? 0 : fail(message);
+#ifndef RENDER_TOOL_RUNS_EXIT_DESTRUCTORS
+    // The output is in place and the effect closed: the exit-time
+    // destructors left (the module's static objects stay until the process
+    // ends) would only give memory back to a process that is ending.
+    if (stopSignal == 0) {
+        std::fflush(nullptr);
+        _exit(status);
+    }
+#endif
     // Ended by the signal, as the shell that sent it expects: sent to the
     // process with the default action, and unblocked here in case a thread
     // of the module left it blocked.
