@@ -475,7 +475,9 @@ void ZIQ_STRING::assignUTF8Inner(unsigned char const* text, int n, bool terminat
             data[count] = static_cast<unsigned char>(code);
         ++count;
     }
-    setLength(count, true);
+    // Every byte a character (plain text): the length set above stands.
+    if (count != n)
+        setLength(count, true);
 }
 
 ZIQ_STRING_TEMPLATE
@@ -495,8 +497,16 @@ typename ZIQ_STRING::UTF8Buffer ZIQ_STRING::encodeUTF8(bool path) const
 {
     UTF8Buffer out;
     out.increaseCapacity(length);
-    int pos = 0;
-    for (int i = 0; i <= length; ++i) {
+    // Plain ASCII that opens a narrow text is its own encoding; it fits the
+    // room made above, so the rest grows the buffer as it would have.
+    int pos = wide ? 0 : CAsciiRun::length(data, length);
+    std::memcpy(out.data, data, size_t(pos));
+    if (path) {
+        for (int k = 0; k < pos; ++k)
+            if (out.data[k] == '\\')
+                out.data[k] = '/';
+    }
+    for (int i = pos; i <= length; ++i) {
         WideUnit code = i < length ? (*this)[i] : 0;
         if (path && code == '\\')
             code = '/';

@@ -618,6 +618,70 @@ TEST(CStringUTF8, DecodeAgreesWithTheByteByByteReading)
     }
 }
 
+// Random texts, narrow and wide, with backslashes, high codes, surrogates,
+// codes past Unicode and zeros inside, encoded against a transcription of
+// the code-by-code encoding, for plain and path use.
+TEST(CStringUTF8, EncodeAgreesWithTheCodeByCodeWriting)
+{
+    auto reference = [](std::vector<uint32_t> const& units, bool path) {
+        std::vector<unsigned char> out;
+        for (size_t i = 0; i <= units.size(); ++i) {
+            uint32_t code = i < units.size() ? units[i] : 0;
+            if (path && code == '\\')
+                code = '/';
+            if (code < 0x80) {
+                out.push_back(static_cast<unsigned char>(code));
+            } else if (code < 0x800) {
+                out.push_back(static_cast<unsigned char>(0xC0 | (code >> 6)));
+                out.push_back(static_cast<unsigned char>(0x80 | (code & 0x3F)));
+            } else if (code < 0x10000) {
+                if (code >= 0xD800 && code <= 0xDFFF)
+                    continue;
+                out.push_back(static_cast<unsigned char>(0xE0 | (code >> 12)));
+                out.push_back(static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F)));
+                out.push_back(static_cast<unsigned char>(0x80 | (code & 0x3F)));
+            } else if (code <= 0x10FFFF) {
+                out.push_back(static_cast<unsigned char>(0xF0 | (code >> 18)));
+                out.push_back(static_cast<unsigned char>(0x80 | ((code >> 12) & 0x3F)));
+                out.push_back(static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F)));
+                out.push_back(static_cast<unsigned char>(0x80 | (code & 0x3F)));
+            } else {
+                continue;
+            }
+            if (code == 0)
+                break;
+        }
+        return out;
+    };
+    uint32_t const odd[] = {0, '\\', 0x7F, 0x80, 0xE9, 0xFF, 0x263A, 0xD800, 0x1F600, 0x110000};
+    std::mt19937 random(9127);
+    for (int round = 0; round < 20000; ++round) {
+        bool const wide = round % 3 == 0;
+        int const size = int(random() % 60);
+        int const oddPercent = int(random() % 4) * 4;
+        std::vector<uint32_t> units;
+        CString text;
+        if (wide)
+            text.forceWideCharNoCheck();
+        for (int i = 0; i < size; ++i) {
+            uint32_t code = 1 + random() % 127;
+            if (int(random() % 100) < oddPercent) {
+                code = odd[random() % (sizeof odd / sizeof odd[0])];
+                if (!wide && code > 0xFF)
+                    code = 0xE9;
+            }
+            units.push_back(code);
+            text += int(code);
+        }
+        ASSERT_EQ(text.getLength(), size);
+        ASSERT_EQ(text.isWide(), wide);
+        for (bool path : {false, true}) {
+            auto const b = path ? text.convertToUTF8Path() : text.convertToUTF8();
+            ASSERT_EQ(bytesOf(b), reference(units, path)) << "round " << round << (path ? " path" : "");
+        }
+    }
+}
+
 TEST(CStringUTF8, Encode)
 {
     struct Case {
