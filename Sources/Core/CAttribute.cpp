@@ -32,6 +32,35 @@ int digitValue(uint32_t c)
     return 99;
 }
 
+// Whether `t` is an int exactly as itos writes it: an optional '-', no
+// leading zero, no "-0", within the range of int. Such a text reads back to
+// the same value and is stored as that number.
+bool readCanonicalInt(CString const& t, int& value)
+{
+    int const n = t.getLength();
+    bool const negative = n > 0 && t[0] == '-';
+    int i = negative ? 1 : 0;
+    if (i >= n || n - i > 10)
+        return false;
+    if (t[i] == '0') {
+        if (negative || n != 1)
+            return false;
+        value = 0;
+        return true;
+    }
+    uint64_t magnitude = 0;
+    for (; i < n; ++i) {
+        uint32_t const c = t[i];
+        if (c < '0' || c > '9')
+            return false;
+        magnitude = magnitude * 10 + (c - '0');
+    }
+    if (magnitude > (negative ? uint64_t(INT_MAX) + 1 : uint64_t(INT_MAX)))
+        return false;
+    value = static_cast<int>(negative ? 0u - uint32_t(magnitude) : uint32_t(magnitude));
+    return true;
+}
+
 } // namespace
 
 CAttribute::Converter const CAttribute::Converters[TypeCount][TypeCount] = {
@@ -127,7 +156,7 @@ CAttribute& CAttribute::operator=(char const* value)
 void CAttribute::assignOptimal(CString const& value)
 {
     int number = 0;
-    if (parseInt(value, number) && CString::itos(number, 0, 10) == value) {
+    if (readCanonicalInt(value, number)) {
         releaseText();
         setStored(Int);
         intValue = number;
@@ -137,8 +166,9 @@ void CAttribute::assignOptimal(CString const& value)
         setStored(Undef);
         return;
     }
-    bool const isTrue = value == "true";
-    if (isTrue || value == "false") {
+    uint32_t const first = value[0];
+    bool const isTrue = first == 't' && value == "true";
+    if (isTrue || (first == 'f' && value == "false")) {
         releaseText();
         setStored(Bool);
         boolValue = isTrue;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Core/CAsciiRun.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CInputZipStream.h"
 #include "Core/CMemoryReader.h"
@@ -130,6 +131,9 @@ int CInputStream::findInvalidUTF8(unsigned char const* bytes, int count)
     unsigned char const* p = bytes;
     unsigned char const* const end = bytes + (count > 0 ? count : 0);
     while (p < end) {
+        p += CAsciiRun::length(p, int(end - p));
+        if (p == end)
+            break;
         unsigned b0 = *p;
         int need = 0;
         unsigned code = 0;

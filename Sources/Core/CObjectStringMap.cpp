@@ -117,18 +117,33 @@ long CObject::CStringMap::assignString(CString const*& text, CXMLCursor& cursor)
 {
     uint32_t index = 0;
     if (!cursor.readU16(index))
-        return createDocumentError(ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString, "a string index is cut short");
+        return indexCutError();
     if (index >= count)
-        return createDocumentError(ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString,
-                                   "string index " + number(index) + " is not below the string count " +
-                                       number(count));
+        return indexRangeError(index);
     text = &strings[int(index)];
     cursor.textLeft -= text->getLength();
     if (cursor.textLeft < 0)
-        return createDocumentError(ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString,
-                                   "its records name more than " + number(uint64_t(textLimit)) +
-                                       " characters of text");
+        return textLimitError();
     return 0;
+}
+
+// The errors are made out of line: every record names strings, and the
+// common path stays a few instructions without a frame for them.
+long CObject::CStringMap::indexCutError()
+{
+    return createDocumentError(ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString, "a string index is cut short");
+}
+
+long CObject::CStringMap::indexRangeError(uint32_t index) const
+{
+    return createDocumentError(ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString,
+                               "string index " + number(index) + " is not below the string count " + number(count));
+}
+
+long CObject::CStringMap::textLimitError() const
+{
+    return createDocumentError(ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString,
+                               "its records name more than " + number(uint64_t(textLimit)) + " characters of text");
 }
 
 } // namespace ziq

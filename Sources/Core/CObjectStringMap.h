@@ -90,6 +90,9 @@ public:
 private:
     // Checks the pool of `size` bytes and decodes `stringCount` strings.
     long decode(uint32_t stringCount, uint32_t size);
+    [[gnu::noinline, gnu::cold]] static long indexCutError();
+    [[gnu::noinline, gnu::cold]] long indexRangeError(uint32_t index) const;
+    [[gnu::noinline, gnu::cold]] long textLimitError() const;
 
     CBuffer<unsigned char, 48, CZiqMemAllocator> ownedPool;
 };

@@ -122,7 +122,7 @@ long CObject::loadXMLDataInner(CXMLCursor& cursor, CStringMap* strings, bool inP
             if (long err = strings->assignString(value, cursor))
                 return ZIQ_PASS_OBJECT_ERROR(err);
             // "false" or nothing only changes an attribute that is there.
-            if ((value->isEmpty() || *value == "false") && !findAttribute(*name))
+            if ((value->isEmpty() || ((*value)[0] == 'f' && *value == "false")) && !findAttribute(*name))
                 continue;
             if (long err = setAttribute(*name, *value, false))
                 return ZIQ_PASS_OBJECT_ERROR(err);

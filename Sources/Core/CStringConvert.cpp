@@ -4,9 +4,13 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <locale.h>
+#include <xmmintrin.h>
+
+#include "Core/CAsciiRun.h"
 
 namespace ziq {
 
@@ -58,6 +62,15 @@ int parseInt(U const* p, bool& valid)
     return int(negative ? 0u - value : value);
 }
 
+// Whether both floating-point units round to nearest: the C library's
+// reader follows the x87 field, arithmetic on doubles the SSE one.
+bool roundsToNearest()
+{
+    unsigned short x87;
+    asm volatile("fnstcw %0" : "=m"(x87));
+    return (_mm_getcsr() & 0x6000u) == 0 && (x87 & 0x0C00u) == 0;
+}
+
 // The "C" numeric locale, whatever the host has set; null only if the
 // system cannot make it.
 locale_t cNumericLocale()
@@ -101,6 +114,8 @@ public:
         if (count > 0) {
             long long scale = pointShift + (expNegative ? -exponent : exponent);
             scale = scale < -ScaleCap ? -ScaleCap : (scale > ScaleCap ? ScaleCap : scale);
+            if (exactValue(scale, magnitude))
+                return negative ? -magnitude : magnitude;
             char text[MaxDigits + 32];
             int n = 0;
             text[n++] = '0';
@@ -117,6 +132,24 @@ public:
     }
 
 private:
+    // Few digits and a small power of ten are both exact doubles, so one
+    // multiplication or division rounds once, as the C library's reader
+    // does: the same double without building its text.
+    bool exactValue(long long scale, double& magnitude) const
+    {
+        static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        long long const power = scale - count;
+        if (count > 15 || dropped || power < -22 || power > 22 || !roundsToNearest())
+            return false;
+        int64_t whole = 0;
+        for (int i = 0; i < count; ++i)
+            whole = whole * 10 + (digits[i] - '0');
+        magnitude = power >= 0 ? double(whole) * Powers[power] : double(whole) / Powers[-power];
+        return true;
+    }
+
     // A double is decided by its first 767 significant digits and whether
     // any non-zero one follows.
     static constexpr int MaxDigits = 780;
@@ -400,9 +433,11 @@ void ZIQ_STRING::assignUTF8Inner(unsigned char const* text, int n, bool terminat
     // Never more characters than bytes, so this room is enough.
     makeEmpty(false);
     setLength(n, false);
-    unsigned char const* p = text;
+    int count = CAsciiRun::length(text, n);
+    if (count > 0)
+        std::memcpy(data, text, size_t(count));
+    unsigned char const* p = text + count;
     unsigned char const* const end = text + n;
-    int count = 0;
     while (p < end) {
         uint32_t code = *p++;
         int extra;
@@ -440,7 +475,9 @@ void ZIQ_STRING::assignUTF8Inner(unsigned char const* text, int n, bool terminat
             data[count] = static_cast<unsigned char>(code);
         ++count;
     }
-    setLength(count, true);
+    // Every byte a character (plain text): the length set above stands.
+    if (count != n)
+        setLength(count, true);
 }
 
 ZIQ_STRING_TEMPLATE
@@ -460,8 +497,16 @@ typename ZIQ_STRING::UTF8Buffer ZIQ_STRING::encodeUTF8(bool path) const
 {
     UTF8Buffer out;
     out.increaseCapacity(length);
-    int pos = 0;
-    for (int i = 0; i <= length; ++i) {
+    // Plain ASCII that opens a narrow text is its own encoding; it fits the
+    // room made above, so the rest grows the buffer as it would have.
+    int pos = wide ? 0 : CAsciiRun::length(data, length);
+    std::memcpy(out.data, data, size_t(pos));
+    if (path) {
+        for (int k = 0; k < pos; ++k)
+            if (out.data[k] == '\\')
+                out.data[k] = '/';
+    }
+    for (int i = pos; i <= length; ++i) {
         WideUnit code = i < length ? (*this)[i] : 0;
         if (path && code == '\\')
             code = '/';

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -50,13 +51,46 @@ TEST(CAttribute, AssignOptimalKeepsTheNarrowestFormThatGivesTheTextBack)
         {"+5", CAttribute::String},     {"#10", CAttribute::String},    {"0x10", CAttribute::String},
         {"1.0", CAttribute::String},    {" 12", CAttribute::String},    {"4294967295", CAttribute::String},
         {"TRUE", CAttribute::String},   {"abc", CAttribute::String},    {"true", CAttribute::Bool},
-        {"false", CAttribute::Bool},    {"", CAttribute::Undef},
+        {"false", CAttribute::Bool},    {"", CAttribute::Undef},        {"2147483648", CAttribute::String},
+        {"-2147483649", CAttribute::String}, {"10000000000", CAttribute::String}, {"-", CAttribute::String},
+        {"00", CAttribute::String},     {"truex", CAttribute::String},  {"f", CAttribute::String},
     };
     for (auto const& c : cases) {
         CAttribute a = fromText(c.text);
         EXPECT_EQ(a.getType(), c.type) << c.text;
         // Every outcome reads back as the text it came from.
         EXPECT_EQ(narrow(a.getString()), c.text) << c.text;
+    }
+}
+
+// Random short texts of digits, signs and look-alikes: a text is stored as
+// an int exactly when it reads as one and that int writes back as the text.
+TEST(CAttribute, AssignOptimalTakesAnIntExactlyWhenItsTextComesBack)
+{
+    char const alphabet[] = "0123456789000999--+#xa ";
+    std::mt19937 random(5003);
+    for (int round = 0; round < 40000; ++round) {
+        std::string text;
+        int const size = int(random() % 13);
+        for (int i = 0; i < size; ++i)
+            text += alphabet[random() % (sizeof alphabet - 1)];
+        if (round % 5 == 0)
+            text = std::to_string(int32_t(random()) >> (random() % 32));
+        else if (round % 5 == 1)
+            text = std::to_string(int64_t(int32_t(random())) * 3);
+        SCOPED_TRACE(text);
+        CString const value(text.c_str());
+        int number = 0;
+        bool const expectInt = CAttribute::parseInt(value, number) && CString::itos(number, 0, 10) == value;
+        for (bool wide : {false, true}) {
+            CAttribute a;
+            a.assignOptimal(wide ? ziqtest::wideOf(text.c_str()) : value);
+            ASSERT_EQ(a.getType() == CAttribute::Int, expectInt);
+            if (expectInt) {
+                ASSERT_EQ(a.getInt(0), number);
+            }
+            ASSERT_EQ(narrow(a.getString()), text);
+        }
     }
 }
 

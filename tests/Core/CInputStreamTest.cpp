@@ -4,7 +4,9 @@
 
 #include <climits>
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "Core/CMemoryReader.h"
 #include "Core/CString.h"
@@ -195,4 +197,71 @@ TEST(CInputStream, DefaultReadStreamedIsAFullRead)
     count = 8;
     EXPECT_EQ(takeMessage(source.readStreamed(buffer, count)), "Short source.");
     EXPECT_EQ(source.getDataPtr(), nullptr);
+}
+
+// Random bytes, mostly plain ASCII, checked against a transcription of the
+// character-by-character validation: the same first bad byte, or none.
+TEST(CInputStream, FindInvalidUTF8AgreesWithTheCharacterByCharacterCheck)
+{
+    auto reference = [](Bytes const& bytes) {
+        size_t p = 0;
+        size_t const end = bytes.size();
+        while (p < end) {
+            unsigned b0 = bytes[p];
+            size_t need = 0;
+            unsigned code = 0;
+            unsigned least = 0;
+            if (b0 < 0x80) {
+                need = 1;
+                code = b0;
+            } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+                need = 2;
+                code = b0 & 0x1F;
+                least = 0x80;
+            } else if ((b0 & 0xF0) == 0xE0) {
+                need = 3;
+                code = b0 & 0x0F;
+                least = 0x800;
+            } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+                need = 4;
+                code = b0 & 0x07;
+                least = 0x10000;
+            }
+            bool valid = need > 0 && end - p >= need;
+            for (size_t i = 1; valid && i < need; ++i) {
+                valid = (bytes[p + i] & 0xC0) == 0x80;
+                code = code << 6 | (bytes[p + i] & 0x3F);
+            }
+            if (valid)
+                valid = code != 0 && code >= least && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+            if (!valid)
+                return int(p);
+            p += need;
+        }
+        return -1;
+    };
+    // Valid forms and the bytes of broken ones.
+    Bytes const pieces[] = {{0xC3, 0xA9}, {0xE2, 0x98, 0xBA}, {0xF0, 0x9F, 0x98, 0x80}, {0xF4, 0x8F, 0xBF, 0xBF},
+                            {0x00},       {0x80},             {0xC0, 0x80},             {0xC3},
+                            {0xED, 0xA0, 0x80}, {0xE0, 0x80, 0x80}, {0xF4, 0x90, 0x80, 0x80}, {0xF5},
+                            {0xFF}};
+    std::mt19937 random(3301);
+    for (int round = 0; round < 20000; ++round) {
+        int const size = int(random() % 40);
+        int const piecePercent = int(random() % 3) * 4;
+        Bytes bytes;
+        while (int(bytes.size()) < size) {
+            if (int(random() % 100) < piecePercent) {
+                Bytes const& piece = pieces[random() % (sizeof pieces / sizeof pieces[0])];
+                bytes.insert(bytes.end(), piece.begin(), piece.end());
+            } else {
+                bytes.push_back(static_cast<unsigned char>(1 + random() % 127));
+            }
+        }
+        // Exactly the bytes, so that ASan sees a read past them.
+        std::vector<unsigned char> const exact(bytes.begin(), bytes.end());
+        ASSERT_EQ(CInputStream::findInvalidUTF8(exact.data(), int(exact.size())), reference(bytes))
+            << "round " << round;
+    }
+    EXPECT_EQ(CInputStream::findInvalidUTF8(nullptr, 0), -1);
 }

@@ -137,6 +137,30 @@ TEST_F(DocumentTest, FalseAndEmptyValuesOnlyChangeAttributesThatExist)
     }
 }
 
+// Texts of the pool with multi-byte characters at either end, in the
+// middle, past eight ASCII bytes and alone read back as the same codes.
+TEST_F(DocumentTest, PoolTextsBeyondASCIIReadBackAsTheirCodes)
+{
+    std::vector<std::pair<std::string, std::vector<uint32_t>>> const texts{
+        {"caf\xC3\xA9", {'c', 'a', 'f', 0xE9}},
+        {"\xE2\x98\xBA smile", {0x263A, ' ', 's', 'm', 'i', 'l', 'e'}},
+        {"eight-ascii\xF0\x9F\x98\x80-then", {'e', 'i', 'g', 'h', 't', '-', 'a', 's', 'c', 'i', 'i', 0x1F600,
+                                                 '-', 't', 'h', 'e', 'n'}},
+        {"\xC3\xA9", {0xE9}},
+    };
+    DocBytes d;
+    d.node({{"t0", texts[0].first}, {"t1", texts[1].first}, {"t2", texts[2].first}, {"t3", texts[3].first}})
+        .children(0);
+    for (bool inPlace : {true, false}) {
+        CObject* root = bareRoot();
+        ASSERT_EQ(load(root, d.bytes(), true, inPlace), 0);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            CString const name(("t" + std::to_string(i)).c_str());
+            EXPECT_EQ(codes(root->getStringAttribute(name)), texts[i].second) << i;
+        }
+    }
+}
+
 // Attributes with deferred handlers, init, the pending run (latest deferral
 // first), each child complete before the next, initChilds, complete.
 TEST_F(DocumentTest, InitialisationOrderWithAndWithoutDoInit)
@@ -311,6 +335,7 @@ TEST_F(DocumentTest, DamagedDocumentsAreRefused)
         {"string index", [&](auto& b) { patchLE(b, s.attributeName(), n + 5, 2); }},
         {"outside the pool", [&](auto& b) { patchLE(b, 8 + 4, poolSize + 10, 4); }},
         {"no ending 0 byte", [&](auto& b) { b[8 + poolSize - 1] = 'z'; }},
+        {"no ending 0 byte", [&](auto& b) { b[8 + poolSize - 1] = 0xC3; }},
         {"string pool's size", [&](auto& b) { patchLE(b, 4, uint32_t(b.size()), 4); }, true},
         {"do not fit", [&](auto& b) { patchLE(b, 0, poolSize, 4); }},
         {"body length", [&](auto& b) { patchLE(b, s.bodyLength(), uint32_t(b.size() - s.bodyLength() - 3), 4); }},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <xmmintrin.h>
 #include "StringTestSupport.h"
 
 using ziq::CString;
@@ -211,6 +213,64 @@ TEST(CStringParse, RealAgreesWithTheCLibrary)
         ASSERT_EQ(v, strtod_l(reference.c_str(), nullptr, cLocale));
     }
     freelocale(cLocale);
+}
+
+// Numbers as documents write them (few digits, small exponents, zeros
+// around the point) read to the very double the C library makes of them,
+// sign of zero included, narrow or wide.
+TEST(CStringParse, ShortRealsAreTheCLibrarysDoubleBitForBit)
+{
+    locale_t const cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
+    ASSERT_NE(cLocale, locale_t(0));
+    std::mt19937 random(7919);
+    auto digits = [&](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += char('0' + (random() % 3 == 0 ? 0 : random() % 10));
+        return text;
+    };
+    for (int round = 0; round < 60000; ++round) {
+        std::string integer = digits(int(random() % 12));
+        std::string fraction = digits(int(random() % 12));
+        if (integer.empty() && fraction.empty())
+            integer = digits(1);
+        std::string text = random() % 4 == 0 ? "-" : (random() % 8 == 0 ? "+" : "");
+        text += integer;
+        std::string reference = text;
+        if (!fraction.empty()) {
+            text += random() % 4 ? "." : ",";
+            text += fraction;
+            reference += "." + fraction;
+        }
+        if (random() % 3 == 0) {
+            std::string exponent = random() % 2 ? "-" : "";
+            exponent += std::to_string(random() % 40);
+            text += "e" + exponent;
+            reference += "e" + exponent;
+        }
+        SCOPED_TRACE(text);
+        double const expected = strtod_l(reference.c_str(), nullptr, cLocale);
+        for (bool wide : {false, true}) {
+            bool ok = false;
+            double const v = (wide ? wideOf(text.c_str()) : CString(text.c_str())).getDouble(-9.5, &ok);
+            ASSERT_TRUE(ok);
+            ASSERT_EQ(std::memcmp(&v, &expected, sizeof v), 0) << v << " against " << expected;
+        }
+    }
+    freelocale(cLocale);
+}
+
+// A host may leave the SSE unit rounding otherwise than the x87 one, which
+// the C library's reader follows: the reading stays the C library's.
+TEST(CStringParse, RealsFollowTheCLibraryWhenTheUnitsRoundApart)
+{
+    unsigned const saved = _mm_getcsr();
+    _mm_setcsr((saved & ~0x6000u) | 0x4000u);  // SSE rounds upward, x87 to nearest
+    double const expected = std::strtod("0.3", nullptr);
+    double const v = CString("0.3").getDouble(-9.5);
+    _mm_setcsr(saved);
+    EXPECT_EQ(std::memcmp(&v, &expected, sizeof v), 0);
+    EXPECT_EQ(v, 0.3);
 }
 
 TEST(CStringParse, BoolIsExactAndCaseSensitive)
@@ -498,6 +558,128 @@ TEST(CStringUTF8, DecodeLongTextWidensOnce)
     CString self("abc\xC3\xA9");
     self.assignUTF8(self.getData8() + 1, 4);
     EXPECT_EQ(codes(self), (std::vector<uint32_t>{'b', 'c', 0xE9}));
+}
+
+// Random bytes, mostly plain ASCII, decoded against a transcription of the
+// byte-by-byte decoding: the same codes, and wide exactly when one is above 255.
+TEST(CStringUTF8, DecodeAgreesWithTheByteByByteReading)
+{
+    auto reference = [](std::vector<unsigned char> const& bytes) {
+        std::vector<uint32_t> out;
+        size_t p = 0;
+        size_t const end = bytes.size();
+        while (p < end) {
+            uint32_t code = bytes[p++];
+            size_t extra;
+            if (code < 0x80) {
+                extra = 0;
+            } else if (code >= 0xC0 && code <= 0xDF) {
+                code &= 0x1F;
+                extra = 1;
+            } else if (code >= 0xE0 && code <= 0xEF) {
+                code &= 0x0F;
+                extra = 2;
+            } else if (code >= 0xF0 && code <= 0xF7) {
+                code &= 0x07;
+                extra = 3;
+            } else {
+                continue;
+            }
+            if (end - p < extra)
+                break;
+            for (size_t k = 0; k < extra; ++k)
+                code = (code << 6) | (bytes[p + k] & 0x3Fu);
+            p += extra;
+            if (code == 0)
+                break;
+            out.push_back(code);
+        }
+        return out;
+    };
+    unsigned char const odd[] = {0x00, 0x80, 0xBF, 0xC0, 0xC3, 0xDF, 0xE2, 0xED, 0xEF, 0xF0, 0xF4, 0xF7, 0xF8, 0xFF};
+    std::mt19937 random(2207);
+    for (int round = 0; round < 20000; ++round) {
+        int const size = int(random() % 48);
+        int const oddPercent = int(random() % 4) * 3;
+        std::vector<unsigned char> bytes;
+        for (int i = 0; i < size; ++i) {
+            if (int(random() % 100) < oddPercent)
+                bytes.push_back(odd[random() % sizeof odd]);
+            else
+                bytes.push_back(static_cast<unsigned char>(1 + random() % 127));
+        }
+        ExactBytes in(bytes);
+        CString s(round % 2 ? "old" : "old content that is longer than thirty characters");
+        s.assignUTF8(in.get(), in.size());
+        std::vector<uint32_t> const expected = reference(bytes);
+        bool const wide = std::any_of(expected.begin(), expected.end(), [](uint32_t c) { return c > 255; });
+        ASSERT_EQ(codes(s), expected) << "round " << round;
+        ASSERT_EQ(s.isWide(), wide) << "round " << round;
+    }
+}
+
+// Random texts, narrow and wide, with backslashes, high codes, surrogates,
+// codes past Unicode and zeros inside, encoded against a transcription of
+// the code-by-code encoding, for plain and path use.
+TEST(CStringUTF8, EncodeAgreesWithTheCodeByCodeWriting)
+{
+    auto reference = [](std::vector<uint32_t> const& units, bool path) {
+        std::vector<unsigned char> out;
+        for (size_t i = 0; i <= units.size(); ++i) {
+            uint32_t code = i < units.size() ? units[i] : 0;
+            if (path && code == '\\')
+                code = '/';
+            if (code < 0x80) {
+                out.push_back(static_cast<unsigned char>(code));
+            } else if (code < 0x800) {
+                out.push_back(static_cast<unsigned char>(0xC0 | (code >> 6)));
+                out.push_back(static_cast<unsigned char>(0x80 | (code & 0x3F)));
+            } else if (code < 0x10000) {
+                if (code >= 0xD800 && code <= 0xDFFF)
+                    continue;
+                out.push_back(static_cast<unsigned char>(0xE0 | (code >> 12)));
+                out.push_back(static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F)));
+                out.push_back(static_cast<unsigned char>(0x80 | (code & 0x3F)));
+            } else if (code <= 0x10FFFF) {
+                out.push_back(static_cast<unsigned char>(0xF0 | (code >> 18)));
+                out.push_back(static_cast<unsigned char>(0x80 | ((code >> 12) & 0x3F)));
+                out.push_back(static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F)));
+                out.push_back(static_cast<unsigned char>(0x80 | (code & 0x3F)));
+            } else {
+                continue;
+            }
+            if (code == 0)
+                break;
+        }
+        return out;
+    };
+    uint32_t const odd[] = {0, '\\', 0x7F, 0x80, 0xE9, 0xFF, 0x263A, 0xD800, 0x1F600, 0x110000};
+    std::mt19937 random(9127);
+    for (int round = 0; round < 20000; ++round) {
+        bool const wide = round % 3 == 0;
+        int const size = int(random() % 60);
+        int const oddPercent = int(random() % 4) * 4;
+        std::vector<uint32_t> units;
+        CString text;
+        if (wide)
+            text.forceWideCharNoCheck();
+        for (int i = 0; i < size; ++i) {
+            uint32_t code = 1 + random() % 127;
+            if (int(random() % 100) < oddPercent) {
+                code = odd[random() % (sizeof odd / sizeof odd[0])];
+                if (!wide && code > 0xFF)
+                    code = 0xE9;
+            }
+            units.push_back(code);
+            text += int(code);
+        }
+        ASSERT_EQ(text.getLength(), size);
+        ASSERT_EQ(text.isWide(), wide);
+        for (bool path : {false, true}) {
+            auto const b = path ? text.convertToUTF8Path() : text.convertToUTF8();
+            ASSERT_EQ(bytesOf(b), reference(units, path)) << "round " << round << (path ? " path" : "");
+        }
+    }
 }
 
 TEST(CStringUTF8, Encode)
