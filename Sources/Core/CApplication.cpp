@@ -53,9 +53,10 @@ void CApplication::release()
 
 long CApplication::registerClass(CCreatorRow const& row)
 {
+    // Most classes are never made by a process that only renders audio:
+    // their tables are filled when first read.
     CObjectHandlers& table = ObjectHandlers.add();
-    if (row.registerHandlers)
-        row.registerHandlers(table);
+    table.fillOnFirstRead(row.registerHandlers);
     if (long err = CObject::registerCreator(row.tag, row.create, &table))
         return ZIQ_PASS_ERROR(err);
     return 0;

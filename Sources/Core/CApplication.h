@@ -28,7 +28,8 @@ public:
     static CCreatorRow const Creators[];
     static CResourceReader::CResourceRow const Resources[];
 
-    // The handler table of every registered class, in registration order.
+    // The handler table of every registered class, in registration order;
+    // read a table through its filled().
     static CStructArray<CObjectHandlers, 32> ObjectHandlers;
 
     CApplication() = default;
@@ -49,8 +50,9 @@ public:
     void run() {}
 
     // What init does for one row: a new handler table in ObjectHandlers,
-    // filled by the row's function, and the tag entered with it. The table
-    // stays in ObjectHandlers also when the tag is refused.
+    // to be filled by the row's function on its first read, and the tag
+    // entered with it. The table stays in ObjectHandlers also when the tag
+    // is refused.
     static long registerClass(CCreatorRow const& row);
     // Builds the shared tree from the embedded document (an empty name: an
     // empty root), then sets the module paths. Refused once a tree exists;

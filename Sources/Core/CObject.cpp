@@ -44,9 +44,7 @@ long CObject::registerCreator(CString const& tagName, CreateFunction createFn, C
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, ziq::getFullName(),
                                "@ziqstr_CObject_registerCreator Creator for '%1' has already been registered.",
                                tagName);
-    CObjectCreator& creator = Creators[tagName];
-    creator.create = createFn;
-    creator.handlers = handlers;
+    Creators[tagName] = CObjectCreator(createFn, handlers);
     return 0;
 }
 
@@ -65,7 +63,7 @@ long CObject::addChild(CObject*& child, CString const& askedTag, CString const& 
         if (!made)
             return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, fullName,
                                    "@ziqstr_CObject_addChild_CreateFailed Class '%1' made no object.", tagName);
-        made->setHandlers(creator->value.handlers);
+        made->setHandlers(creator->value.getHandlers());
     } else {
         made = new CObject;
         made->setHandlers(&DefHandlers);
@@ -130,10 +128,11 @@ CString CObject::getFiledName() const
     return filedBaseName + "#" + CString::itos(filedNumber, 0, 10);
 }
 
-void CObject::setHandlers(CObjectHandlers const* handlers)
+void CObject::setHandlers(CObjectHandlers* handlers)
 {
-    attributeHandlers = &handlers->attributeHandlers;
-    eventHandlers = &handlers->eventHandlers;
+    CObjectHandlers const& table = handlers->filled();
+    attributeHandlers = &table.attributeHandlers;
+    eventHandlers = &table.eventHandlers;
     pendingList = nullptr;
 }
 

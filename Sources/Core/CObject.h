@@ -80,8 +80,16 @@ public:
     using RegisterFunction = void (*)(CObjectHandlers&);
 
     // One registered class.
-    struct CObjectCreator {
+    class CObjectCreator {
+    public:
+        CObjectCreator() = default;
+        CObjectCreator(CreateFunction create, CObjectHandlers* handlers) : create(create), handlers(handlers) {}
+
         CreateFunction create = nullptr;
+        // The class's table, filled on its first read.
+        CObjectHandlers* getHandlers() const { return &handlers->filled(); }
+
+    private:
         CObjectHandlers* handlers = nullptr;  // not owned
     };
 
@@ -118,7 +126,8 @@ public:
     // it uniquely and attaches it; runs no initialisation step. `child` is
     // written once the object exists, also when a later step fails.
     long addChild(CObject*& child, CString const& tag, CString const& name, bool isTemplate);
-    void setHandlers(CObjectHandlers const* handlers);
+    // Fills the table first if it is still waiting for its first read.
+    void setHandlers(CObjectHandlers* handlers);
     void setNotifyServer(CNotifyServer* server);
     int getNotifyServerId() const;
     void initRoot();

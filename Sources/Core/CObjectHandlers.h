@@ -1,6 +1,8 @@
 #pragma once
 // Handler tables: per registered class, the functions that handle its
 // attributes and events by name.
+#include <atomic>
+
 #include "Core/CAttribute.h"
 #include "Core/CCheckedObject.h"
 #include "Core/CMap.h"
@@ -35,8 +37,13 @@ struct CEventHandler {
     }
 };
 
+// A registered class's table is filled by its class's function on the first
+// read through filled(), so classes a process never makes cost nothing at
+// start-up. A table built by hand is filled as it is built.
 class CObjectHandlers : public CCheckedObject {
 public:
+    using FillFunction = void (*)(CObjectHandlers&);
+
     CMap<CString, CAttributeHandler> attributeHandlers;
     CMap<CString, CEventHandler> eventHandlers;
 
@@ -44,6 +51,25 @@ public:
     void regEvent(CString const& name, CPlainEventHandler function);
     void regEvent(CString const& name, CAttrEventHandler function);
     void regAttribute(CString const& name, CAttributeHandler function) { attributeHandlers[name] = function; }
+
+    // Leaves `fill` (null: nothing) to the first filled(); set before the
+    // table is shared between threads.
+    void fillOnFirstRead(FillFunction fill) { pendingFill.store(fill, std::memory_order_relaxed); }
+    // The table once its function has run, exactly once whichever threads
+    // ask first. Fill functions write only their own table. The first read
+    // allocates and may wait for another thread's fill: objects take their
+    // tables when they are made, never on the audio thread.
+    CObjectHandlers& filled()
+    {
+        if (pendingFill.load(std::memory_order_acquire))
+            fillPending();
+        return *this;
+    }
+
+private:
+    void fillPending();
+
+    std::atomic<FillFunction> pendingFill{nullptr};
 };
 
 } // namespace ziq

@@ -255,9 +255,9 @@ TEST_F(CObjectTest, ClassTablesStartFromTheBaseRegistrations)
     ASSERT_EQ(CApplication::registerClass({"test:base", &CObject::create, &registerBase}), 0);
     ASSERT_EQ(CApplication::registerClass({"test:base2", &CObject::create, &registerBase}), 0);
     ASSERT_EQ(CApplication::registerClass({"test:derived", &CObject::create, &registerDerived}), 0);
-    CObjectHandlers* base = CObject::Creators.findNode("test:base")->value.handlers;
-    CObjectHandlers* base2 = CObject::Creators.findNode("test:base2")->value.handlers;
-    CObjectHandlers* derived = CObject::Creators.findNode("test:derived")->value.handlers;
+    CObjectHandlers* base = CObject::Creators.findNode("test:base")->value.getHandlers();
+    CObjectHandlers* base2 = CObject::Creators.findNode("test:base2")->value.getHandlers();
+    CObjectHandlers* derived = CObject::Creators.findNode("test:derived")->value.getHandlers();
 
     // One table per class, even with one registration function.
     EXPECT_NE(base, base2);

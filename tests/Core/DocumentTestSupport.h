@@ -85,7 +85,7 @@ protected:
     {
         auto* r = CRecorder::create();
         r->initRoot();
-        r->setHandlers(ziq::CObject::Creators.findNode(CRecorder::Tag)->value.handlers);
+        r->setHandlers(ziq::CObject::Creators.findNode(CRecorder::Tag)->value.getHandlers());
         r->setNotifyServer(new ziq::CNotifyServer);
         roots.push_back(r);
         return r;

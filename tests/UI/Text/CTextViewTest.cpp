@@ -25,10 +25,10 @@ TEST_F(TextViewAttrs, RegisteredTagsAndHandlers)
                              "paragraph-select-color", "paragraph-select-text-color", "paragraph-spacing",
                              "text-alignment", "text-alignment-v", "text-color", "text-color1", "text-color2", "title",
                              "palette", "width"})
-        EXPECT_NE(handlers->value.handlers->attributeHandlers.findNode(attr), nullptr) << attr;
+        EXPECT_NE(handlers->value.getHandlers()->attributeHandlers.findNode(attr), nullptr) << attr;
     for (char const* event : {"auto-click", "copy", "cursor-timer", "editbox-text-changed", "editbox-timer", "paste",
                               "text-source-update", "virtual-keyboard-press", "mouse-press", "popup-result"})
-        EXPECT_NE(handlers->value.handlers->eventHandlers.findNode(event), nullptr) << event;
+        EXPECT_NE(handlers->value.getHandlers()->eventHandlers.findNode(event), nullptr) << event;
 
     // The paragraph children are plain objects.
     CObject* p = add(v, "p", CTextView::ParagraphTag);

@@ -46,10 +46,10 @@ TEST(ProductTables, EveryTaggedClassIsRegisteredAndTheSharedTreeIsBuilt)
     EXPECT_NE(CResourceReader::MemoryResList.findNode(CString("SharedData.xml")), nullptr);
 
     auto const& bridge = CObject::Creators.findNode(CStdEventBridge::Tag)->value;
-    EXPECT_NE(bridge.handlers->eventHandlers.findNode("release-child-bridged"), nullptr);
+    EXPECT_NE(bridge.getHandlers()->eventHandlers.findNode("release-child-bridged"), nullptr);
     auto const& opener = CObject::Creators.findNode(CURLOpener::Tag)->value;
-    EXPECT_NE(opener.handlers->eventHandlers.findNode("open-url"), nullptr);
-    EXPECT_NE(opener.handlers->eventHandlers.findNode("release-child-bridged"), nullptr);
+    EXPECT_NE(opener.getHandlers()->eventHandlers.findNode("open-url"), nullptr);
+    EXPECT_NE(opener.getHandlers()->eventHandlers.findNode("release-child-bridged"), nullptr);
 
     CObject* shared = CObject::SharedObject;
     ASSERT_NE(shared, nullptr);
