@@ -71,8 +71,11 @@ long CAudioPresetBank::readRecord(CInputStream& in, CAudioPreset::CReadBudget& b
     budget.items -= count;
     // The bank changes only once all of its presets were read.
     CStructArray<CAudioPreset, 32> loaded;
+    // Only while the stream's bytes stay in memory may keys point at them.
+    CAudioPreset::CKeyMemo memo;
+    CAudioPreset::CKeyMemo* const keys = in.getDataPtr() ? &memo : nullptr;
     for (int i = 0; i < count; ++i) {
-        if (long err = loaded.add().readRecord(in, budget))
+        if (long err = loaded.add().readRecord(in, budget, keys))
             return ZIQ_PASS_ERROR(err);
     }
     name = std::move(newName);

@@ -281,6 +281,59 @@ TEST(CAudioPresetBank, RandomBanksReadTheSameIntoEmptyAndFilledTargets)
     }
 }
 
+// The bytes of a memory reader, without the pointer to them: keys are then
+// decoded one by one, never copied from a preset read before.
+class CAudioPresetBankPlainStream : public CInputStream {
+public:
+    explicit CAudioPresetBankPlainStream(const Bytes& bytes) : reader(bytes.data(), static_cast<int>(bytes.size())) {}
+    long read(void* buffer, int count) override { return reader.read(buffer, count); }
+    long long getBytesLeft() override { return reader.getBytesLeft(); }
+
+private:
+    CMemoryReader reader;
+};
+
+// A hand-made bank record whose presets draw their keys from one small
+// pool: repeated, out of order, empty, not ASCII, met twice in a preset.
+Bytes presetBankSharedKeysRecord(std::mt19937& rng)
+{
+    static const char* const pool[] = {"Mix", "Decay", "Pre Delay", "", "\xC3\xA9t\xC3\xA9", "Mixer", "Mi", "Size"};
+    Record r;
+    const int count = static_cast<int>(rng() % 12);
+    r.str("Bank").i32(count);
+    for (int i = 0; i < count; ++i) {
+        const int items = static_cast<int>(rng() % 10);
+        r.str("id:P" + std::to_string(i)).i32(items);
+        for (int k = 0; k < items; ++k)
+            r.item(pool[rng() % 8], std::string(rng() % 6, static_cast<char>('a' + rng() % 26)));
+    }
+    return r.bytes;
+}
+
+// Keys copied from the preset before give the same bank, and the same
+// errors for damaged records, as keys all decoded anew.
+TEST(CAudioPresetBank, RandomRecordsReadTheSameWithAndWithoutTheirBytesInMemory)
+{
+    std::mt19937 rng(1216);
+    int refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Bytes record = presetBankSharedKeysRecord(rng);
+        if (round % 2 && !record.empty()) {
+            for (int flips = 1 + static_cast<int>(rng() % 3); flips > 0; --flips)
+                record[rng() % record.size()] ^= static_cast<unsigned char>(1u << (rng() % 8));
+        }
+        CAudioPresetBank inMemory, plain;
+        CMemoryReader memoryIn(record.data(), static_cast<int>(record.size()));
+        CAudioPresetBankPlainStream plainIn(record);
+        const std::vector<std::string> memoryLines = takeLines(inMemory.importData(memoryIn));
+        const std::vector<std::string> plainLines = takeLines(plain.importData(plainIn));
+        ASSERT_EQ(memoryLines, plainLines) << round;
+        ASSERT_EQ(exported(inMemory), exported(plain)) << round;
+        refused += !memoryLines.empty();
+    }
+    EXPECT_GT(refused, 100);
+}
+
 TEST(CAudioPresetBank, FailedWriteIsPassedUp)
 {
     const CAudioPresetBank bank = numbered("b", 3);
