@@ -1,5 +1,6 @@
 #include "Audio/Registry/CAudioPreset.h"
 
+#include <cstring>
 #include <utility>
 
 #include "Audio/Registry/CAudioPresetBank.h"
@@ -70,8 +71,43 @@ long CAudioPreset::exportData(COutputStream& out) const
     return 0;
 }
 
-long CAudioPreset::readRecord(CInputStream& in, CReadBudget& budget)
+long CAudioPreset::readKey(CInputStream& in, CKeyMemo* memo, CString& key, unsigned char const*& bytes, int& size)
 {
+    bytes = nullptr;
+    size = 0;
+    unsigned char const* const at = memo ? in.getDataPtr() : nullptr;
+    long long const left = at ? in.getBytesLeft() : 0;
+    if (left >= 4) {
+        int count = 0;
+        std::memcpy(&count, at, 4);
+        if (count > 0 && count <= left - 4) {
+            bytes = at + 4;
+            size = count;
+            auto const& previous = memo->lists[memo->current ^ 1];
+            int const end = previous.getItemCount();
+            for (int i = memo->cursor; i < end && i < memo->cursor + CKeyMemo::LookAhead; ++i) {
+                auto const& entry = previous[i];
+                if (entry.size != count || std::memcmp(entry.bytes, bytes, count) != 0)
+                    continue;
+                // Bytes already read and checked once: the same key.
+                if (long err = in.skip(4 + count))
+                    return err;
+                memo->cursor = i + 1;
+                key = *entry.key;
+                return 0;
+            }
+        }
+    }
+    return in.readString(key);
+}
+
+long CAudioPreset::readRecord(CInputStream& in, CReadBudget& budget, CKeyMemo* memo)
+{
+    if (memo) {
+        memo->current ^= 1;
+        memo->lists[memo->current].clear();
+        memo->cursor = 0;
+    }
     if (long err = in.readString(name))
         return ZIQ_PASS_ERROR(err);
     int count = 0;
@@ -93,7 +129,9 @@ long CAudioPreset::readRecord(CInputStream& in, CReadBudget& budget)
     for (int i = 0; i < count; ++i) {
         CString key;
         int size = 0;
-        long err = in.readString(key);
+        unsigned char const* keyBytes = nullptr;
+        int keySize = 0;
+        long err = readKey(in, memo, key, keyBytes, keySize);
         if (!err)
             err = in.readInt32(size);
         if (err)
@@ -109,8 +147,11 @@ long CAudioPreset::readRecord(CInputStream& in, CReadBudget& budget)
                                    name, CString::itos(static_cast<int>(allowed)));
         spent += size;
         // A key met again keeps the bytes of its last occurrence.
-        if ((err = readItemBytes(in, size, items[key].bytes)))
+        auto* node = items.insertNode(key);
+        if ((err = readItemBytes(in, size, node->value.bytes)))
             return ZIQ_PASS_ERROR(err);
+        if (memo && keyBytes)
+            memo->lists[memo->current].add(CKeyMemo::CEntry{keyBytes, keySize, &node->key});
     }
     if (count > 0)
         budget.items -= count;

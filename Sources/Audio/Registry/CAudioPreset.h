@@ -2,6 +2,7 @@
 // A preset: a named snapshot of the stored values of a set of parameters,
 // keyed by parameter name, with its binary record (also the raw data of the
 // "aprs" block of preset files, resources and the host state).
+#include "Core/CArray.h"
 #include "Core/CBuffer.h"
 #include "Core/CCheckedObject.h"
 #include "Core/CMap.h"
@@ -62,9 +63,31 @@ public:
 private:
     friend class CAudioPresetBank;
 
+    // The keys of the preset read last, each with the stream bytes it was
+    // read from: presets of one bank mostly share their keys, and a key met
+    // again is copied instead of decoded.
+    struct CKeyMemo {
+        struct CEntry {
+            unsigned char const* bytes;
+            int size;
+            CString const* key;
+        };
+        // Entries past the last match tried for the next key.
+        static constexpr int LookAhead = 8;
+        CArray<CEntry, 32> lists[2];
+        int current = 0;
+        int cursor = 0;  // in the other list, the previous preset's
+    };
+
     // Reads a record into this preset, which must be empty, spending from
-    // `budget` what its items take.
-    long readRecord(CInputStream& in, CReadBudget& budget);
+    // `budget` what its items take. With a memo, the stream's bytes must
+    // stay in memory until the memo is gone, and the presets read before
+    // with it must stay alive and unchanged.
+    long readRecord(CInputStream& in, CReadBudget& budget, CKeyMemo* memo = nullptr);
+    // Reads a stream string as readString does; a string whose bytes are
+    // those of a key in the memo is that key, copied. `bytes` and `size`
+    // tell where a string lay in the stream's memory (null when unknown).
+    static long readKey(CInputStream& in, CKeyMemo* memo, CString& key, unsigned char const*& bytes, int& size);
     // Takes the other's name and items; the other is left without items.
     void takeContents(CAudioPreset& other);
     // Reads the compressed block `blockId` of the embedded resource or file

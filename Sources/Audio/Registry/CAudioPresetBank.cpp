@@ -71,28 +71,40 @@ long CAudioPresetBank::readRecord(CInputStream& in, CAudioPreset::CReadBudget& b
     budget.items -= count;
     // The bank changes only once all of its presets were read.
     CStructArray<CAudioPreset, 32> loaded;
+    // Only while the stream's bytes stay in memory may keys point at them.
+    CAudioPreset::CKeyMemo memo;
+    CAudioPreset::CKeyMemo* const keys = in.getDataPtr() ? &memo : nullptr;
     for (int i = 0; i < count; ++i) {
-        if (long err = loaded.add().readRecord(in, budget))
+        if (long err = loaded.add().readRecord(in, budget, keys))
             return ZIQ_PASS_ERROR(err);
     }
     name = std::move(newName);
+    takePresets(loaded);
+    return 0;
+}
+
+void CAudioPresetBank::takePresets(CStructArray<CAudioPreset, 32>& loaded)
+{
+    int const count = loaded.getItemCount();
+    if (presets.isEmpty()) {
+        // No preset to reuse: the slots change hands, and with them the
+        // presets, without copying a single item.
+        presets.store.takeOver(loaded.store);
+        presets.itemCount = count;
+        loaded.itemCount = 0;
+        return;
+    }
     presets.setItemCount(count);
     for (int i = 0; i < count; ++i)
         presets[i].takeContents(loaded[i]);
-    return 0;
 }
 
 long CAudioPresetBank::importData(CInputStream& in)
 {
     CAudioPreset::CReadBudget budget{MaxItems, MaxRecordBytes};
-    CAudioPresetBank loaded;
-    if (long err = loaded.readRecord(in, budget))
+    // readRecord changes the bank only once the whole record was read.
+    if (long err = readRecord(in, budget))
         return ZIQ_PASS_ERROR(err);
-    name = std::move(loaded.name);
-    int const count = loaded.presets.getItemCount();
-    presets.setItemCount(count);
-    for (int i = 0; i < count; ++i)
-        presets[i].takeContents(loaded.presets[i]);
     return 0;
 }
 
@@ -117,10 +129,7 @@ long CAudioPresetBank::importList(CInputStream& in, CBankList& banks)
     banks.setItemCount(count);
     for (int i = 0; i < count; ++i) {
         banks[i].name = std::move(loaded[i].name);
-        int const presetCount = loaded[i].presets.getItemCount();
-        banks[i].presets.setItemCount(presetCount);
-        for (int k = 0; k < presetCount; ++k)
-            banks[i].presets[k].takeContents(loaded[i].presets[k]);
+        banks[i].takePresets(loaded[i].presets);
     }
     return 0;
 }

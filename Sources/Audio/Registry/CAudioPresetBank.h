@@ -46,6 +46,9 @@ public:
 
 private:
     long readRecord(CInputStream& in, CAudioPreset::CReadBudget& budget);
+    // Makes the bank's presets those of `loaded`, reusing the bank's own
+    // first ones; `loaded` is left without presets or items.
+    void takePresets(CStructArray<CAudioPreset, 32>& loaded);
 };
 
 } // namespace ziq

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <random>
 
 #include "Audio/AllocationCounter.h"
 #include "Audio/PresetTestSupport.h"
@@ -217,6 +218,120 @@ TEST(CAudioPresetBank, ListsReadWholeOrNotAtAll)
     CMemoryReader shortIn(short3.bytes.data(), static_cast<int>(short3.bytes.size()));
     EXPECT_EQ(takeMessage(CAudioPresetBank::importList(shortIn, banks)).rfind("Premature end", 0), 0u);
     EXPECT_EQ(banks.getItemCount(), 2);
+}
+
+// A random bank: preset counts on both sides of the inline slot store,
+// keys shared between presets, items of any size including none.
+CAudioPresetBank presetBankRandom(std::mt19937& rng)
+{
+    CAudioPresetBank bank;
+    bank.name = CString("B") + CString::itos(static_cast<int>(rng() % 100));
+    const int count = static_cast<int>(rng() % 24);
+    for (int i = 0; i < count; ++i) {
+        CAudioPreset& p = bank.presets[bank.addItem(CString("id:P") + CString::itos(static_cast<int>(rng() % 50)))];
+        const int items = static_cast<int>(rng() % 12);
+        for (int k = 0; k < items; ++k) {
+            std::string bytes(rng() % 70, '\0');
+            for (char& b : bytes)
+                b = static_cast<char>(rng());
+            p.items[CString("k") + CString::itos(static_cast<int>(rng() % 30))].bytes = bytesOf(bytes);
+        }
+    }
+    return bank;
+}
+
+// A bank read into an empty one takes the read presets whole; one read over
+// existing presets moves them item by item. Both give the same bank, alone
+// and in a list.
+TEST(CAudioPresetBank, RandomBanksReadTheSameIntoEmptyAndFilledTargets)
+{
+    std::mt19937 rng(20261216);
+    for (int round = 0; round < 200; ++round) {
+        const CAudioPresetBank source = presetBankRandom(rng);
+        const Bytes written = exported(source);
+        const int had = static_cast<int>(rng() % 30);
+
+        CAudioPresetBank empty;
+        CAudioPresetBank filled = numbered("old", had, "old");
+        ASSERT_EQ(takeMessage(imported(empty, written)), "");
+        ASSERT_EQ(takeMessage(imported(filled, written)), "");
+        EXPECT_EQ(exported(empty), written);
+        EXPECT_EQ(exported(filled), written);
+        EXPECT_EQ(empty.presets.getItemCount(), source.presets.getItemCount());
+
+        Record list;
+        list.i32(2).raw(written).raw(written);
+        CAudioPresetBank::CBankList fresh, reused;
+        reused.add() = numbered("old", had, "old");
+        for (CAudioPresetBank::CBankList* banks : {&fresh, &reused}) {
+            CMemoryReader in(list.bytes.data(), static_cast<int>(list.bytes.size()));
+            ASSERT_EQ(takeMessage(CAudioPresetBank::importList(in, *banks)), "");
+            ASSERT_EQ(banks->getItemCount(), 2);
+            EXPECT_EQ(exported((*banks)[0]), written);
+            EXPECT_EQ(exported((*banks)[1]), written);
+        }
+
+        // A record cut short leaves an empty target empty.
+        if (written.size() > 8) {
+            CAudioPresetBank untouched;
+            const Bytes cut(written.begin(), written.end() - 1 - static_cast<long>(rng() % 8));
+            EXPECT_NE(takeMessage(imported(untouched, cut)), "");
+            EXPECT_EQ(exported(untouched), exported(CAudioPresetBank()));
+        }
+    }
+}
+
+// The bytes of a memory reader, without the pointer to them: keys are then
+// decoded one by one, never copied from a preset read before.
+class CAudioPresetBankPlainStream : public CInputStream {
+public:
+    explicit CAudioPresetBankPlainStream(const Bytes& bytes) : reader(bytes.data(), static_cast<int>(bytes.size())) {}
+    long read(void* buffer, int count) override { return reader.read(buffer, count); }
+    long long getBytesLeft() override { return reader.getBytesLeft(); }
+
+private:
+    CMemoryReader reader;
+};
+
+// A hand-made bank record whose presets draw their keys from one small
+// pool: repeated, out of order, empty, not ASCII, met twice in a preset.
+Bytes presetBankSharedKeysRecord(std::mt19937& rng)
+{
+    static const char* const pool[] = {"Mix", "Decay", "Pre Delay", "", "\xC3\xA9t\xC3\xA9", "Mixer", "Mi", "Size"};
+    Record r;
+    const int count = static_cast<int>(rng() % 12);
+    r.str("Bank").i32(count);
+    for (int i = 0; i < count; ++i) {
+        const int items = static_cast<int>(rng() % 10);
+        r.str("id:P" + std::to_string(i)).i32(items);
+        for (int k = 0; k < items; ++k)
+            r.item(pool[rng() % 8], std::string(rng() % 6, static_cast<char>('a' + rng() % 26)));
+    }
+    return r.bytes;
+}
+
+// Keys copied from the preset before give the same bank, and the same
+// errors for damaged records, as keys all decoded anew.
+TEST(CAudioPresetBank, RandomRecordsReadTheSameWithAndWithoutTheirBytesInMemory)
+{
+    std::mt19937 rng(1216);
+    int refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Bytes record = presetBankSharedKeysRecord(rng);
+        if (round % 2 && !record.empty()) {
+            for (int flips = 1 + static_cast<int>(rng() % 3); flips > 0; --flips)
+                record[rng() % record.size()] ^= static_cast<unsigned char>(1u << (rng() % 8));
+        }
+        CAudioPresetBank inMemory, plain;
+        CMemoryReader memoryIn(record.data(), static_cast<int>(record.size()));
+        CAudioPresetBankPlainStream plainIn(record);
+        const std::vector<std::string> memoryLines = takeLines(inMemory.importData(memoryIn));
+        const std::vector<std::string> plainLines = takeLines(plain.importData(plainIn));
+        ASSERT_EQ(memoryLines, plainLines) << round;
+        ASSERT_EQ(exported(inMemory), exported(plain)) << round;
+        refused += !memoryLines.empty();
+    }
+    EXPECT_GT(refused, 100);
 }
 
 TEST(CAudioPresetBank, FailedWriteIsPassedUp)
