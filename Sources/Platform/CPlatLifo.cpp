@@ -7,10 +7,9 @@ namespace ziq {
 namespace {
 
 typedef unsigned __int128 Pair;
-// Word-sized views of the head and of a block's link; may_alias keeps them
-// legal next to the 16-byte swap and the owner's own typed accesses.
+// A word-sized view of the head; may_alias keeps it legal next to the
+// 16-byte swap.
 typedef uint64_t __attribute__((__may_alias__)) Word;
-typedef void* __attribute__((__may_alias__)) Link;
 
 inline Pair makePair(void* top, uint64_t tag)
 {
@@ -36,13 +35,18 @@ bool CPlatLifo::isEmpty() const noexcept
 
 void CPlatLifo::push(void* block) noexcept
 {
+    pushChain(block, block);
+}
+
+void CPlatLifo::pushChain(void* first, void* last) noexcept
+{
     for (;;) {
         uint64_t tag = loadTag(&head);
         void* top = loadTop(&head);
-        __atomic_store_n(static_cast<Link*>(block), top, __ATOMIC_RELAXED);
-        // The swap is a full barrier: the link and the block's content are
-        // visible before the block is.
-        if (__sync_bool_compare_and_swap(&head, makePair(top, tag), makePair(block, tag + 1)))
+        link(last, top);
+        // The swap is a full barrier: the links and the blocks' content are
+        // visible before the blocks are.
+        if (__sync_bool_compare_and_swap(&head, makePair(top, tag), makePair(first, tag + 1)))
             return;
     }
 }

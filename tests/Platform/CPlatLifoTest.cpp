@@ -113,3 +113,96 @@ TEST(CPlatLifo, ConcurrentPushPopNeverHandsOutANodeTwice)
     for (int i = 0; i < NodeCount; ++i)
         EXPECT_EQ(seen[i], 1) << "node " << i;
 }
+
+TEST(CPlatLifo, ChainComesOutFirstToLastAboveTheOldTop)
+{
+    Node a, b, c, d;
+    CPlatLifo lifo;
+    lifo.push(&a);
+    CPlatLifo::link(&b, &c);
+    CPlatLifo::link(&c, &d);
+    lifo.pushChain(&b, &d);
+    EXPECT_EQ(d.first.load(), reinterpret_cast<uintptr_t>(&a));
+    for (Node* want : {&b, &c, &d, &a})
+        EXPECT_EQ(lifo.pop(), want);
+    EXPECT_EQ(lifo.pop(), nullptr);
+
+    // A chain of one is a push.
+    lifo.pushChain(&c, &c);
+    EXPECT_EQ(lifo.pop(), &c);
+    EXPECT_TRUE(lifo.isEmpty());
+}
+
+// Threads take runs of nodes and give them back as chains or one by one in a
+// random mix. A chain whose swap were not one tagged change (or whose last
+// link were set before the top it joins was read) loses or repeats nodes.
+TEST(CPlatLifo, ConcurrentChainsSinglesAndPopsKeepEveryNodeOnce)
+{
+    constexpr int NodeCount = 24, Threads = 6, Rounds = 40000, MaxRun = 6;
+    static Node nodes[NodeCount];
+    CPlatLifo lifo;
+    for (auto& n : nodes)
+        lifo.push(&n);
+
+    std::atomic<long> doubleHandOuts{0}, strayPointers{0};
+    auto isNode = [&](void* p) {
+        uintptr_t a = reinterpret_cast<uintptr_t>(p), lo = reinterpret_cast<uintptr_t>(nodes);
+        return a >= lo && a < lo + sizeof(nodes) && (a - lo) % sizeof(Node) == 0;
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([&, t] {
+            uint32_t rng = 0x9e3779b9u * uint32_t(t + 1);
+            auto next = [&rng] {
+                rng ^= rng << 13;
+                rng ^= rng >> 17;
+                rng ^= rng << 5;
+                return rng;
+            };
+            Node* held[MaxRun];
+            for (int i = 0; i < Rounds; ++i) {
+                const int want = 1 + int(next() % MaxRun);
+                int count = 0;
+                while (count < want) {
+                    void* p = lifo.pop();
+                    if (!p)
+                        break;
+                    if (!isNode(p)) {
+                        ++strayPointers;
+                        return;
+                    }
+                    Node* n = static_cast<Node*>(p);
+                    if (n->holders.fetch_add(1) != 0)
+                        ++doubleHandOuts;
+                    n->first.store(uint64_t(t) << 32 | uint32_t(i) | 1, std::memory_order_relaxed);
+                    held[count++] = n;
+                }
+                for (int k = 0; k < count; ++k)
+                    held[k]->holders.fetch_sub(1);
+                if (count == 0)
+                    continue;
+                if (next() & 1) {
+                    for (int k = 0; k + 1 < count; ++k)
+                        CPlatLifo::link(held[k], held[k + 1]);
+                    lifo.pushChain(held[0], held[count - 1]);
+                } else {
+                    for (int k = 0; k < count; ++k)
+                        lifo.push(held[k]);
+                }
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(strayPointers.load(), 0);
+    EXPECT_EQ(doubleHandOuts.load(), 0);
+
+    int seen[NodeCount] = {};
+    int total = 0;
+    while (void* p = lifo.pop()) {
+        ASSERT_TRUE(isNode(p));
+        ++seen[static_cast<Node*>(p) - nodes];
+        ASSERT_LE(++total, NodeCount);
+    }
+    for (int i = 0; i < NodeCount; ++i)
+        EXPECT_EQ(seen[i], 1) << "node " << i;
+}
