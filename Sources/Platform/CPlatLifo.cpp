@@ -33,22 +33,32 @@ bool CPlatLifo::isEmpty() const noexcept
     return loadTop(&head) == nullptr;
 }
 
+namespace {
+
+// Shared by both pushes; inlined so a single push costs no extra call.
+__attribute__((always_inline)) inline void pushLinked(Pair* head, void* first, void* last)
+{
+    for (;;) {
+        uint64_t tag = loadTag(head);
+        void* top = loadTop(head);
+        CPlatLifo::link(last, top);
+        // The swap is a full barrier: the links and the blocks' content are
+        // visible before the blocks are.
+        if (__sync_bool_compare_and_swap(head, makePair(top, tag), makePair(first, tag + 1)))
+            return;
+    }
+}
+
+} // namespace
+
 void CPlatLifo::push(void* block) noexcept
 {
-    pushChain(block, block);
+    pushLinked(&head, block, block);
 }
 
 void CPlatLifo::pushChain(void* first, void* last) noexcept
 {
-    for (;;) {
-        uint64_t tag = loadTag(&head);
-        void* top = loadTop(&head);
-        link(last, top);
-        // The swap is a full barrier: the links and the blocks' content are
-        // visible before the blocks are.
-        if (__sync_bool_compare_and_swap(&head, makePair(top, tag), makePair(first, tag + 1)))
-            return;
-    }
+    pushLinked(&head, first, last);
 }
 
 void* CPlatLifo::pop() noexcept
