@@ -25,6 +25,22 @@ struct alignas(16) Node {
 
 static_assert(offsetof(Node, first) == 0 && sizeof(std::atomic<uint64_t>) == 8);
 
+// Empties the list: every node must be back exactly once, and nothing else.
+template <int N>
+void CPlatLifoExpectEachNodeOnce(CPlatLifo& lifo, Node (&nodes)[N])
+{
+    int seen[N] = {};
+    int total = 0;
+    while (void* p = lifo.pop()) {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(p), lo = reinterpret_cast<uintptr_t>(nodes);
+        ASSERT_TRUE(a >= lo && a < lo + sizeof(nodes) && (a - lo) % sizeof(Node) == 0);
+        ++seen[static_cast<Node*>(p) - nodes];
+        ASSERT_LE(++total, N);
+    }
+    for (int i = 0; i < N; ++i)
+        EXPECT_EQ(seen[i], 1) << "node " << i;
+}
+
 } // namespace
 
 TEST(CPlatLifo, LastInFirstOutWithLinkInFirstWord)
@@ -102,16 +118,7 @@ TEST(CPlatLifo, ConcurrentPushPopNeverHandsOutANodeTwice)
     EXPECT_EQ(doubleHandOuts.load(), 0);
     EXPECT_EQ(corrupted.load(), 0);
 
-    // Every node is back exactly once.
-    int seen[NodeCount] = {};
-    int total = 0;
-    while (void* p = lifo.pop()) {
-        ASSERT_TRUE(isNode(p));
-        ++seen[static_cast<Node*>(p) - nodes];
-        ASSERT_LE(++total, NodeCount);
-    }
-    for (int i = 0; i < NodeCount; ++i)
-        EXPECT_EQ(seen[i], 1) << "node " << i;
+    CPlatLifoExpectEachNodeOnce(lifo, nodes);
 }
 
 TEST(CPlatLifo, ChainComesOutFirstToLastAboveTheOldTop)
@@ -196,13 +203,5 @@ TEST(CPlatLifo, ConcurrentChainsSinglesAndPopsKeepEveryNodeOnce)
     EXPECT_EQ(strayPointers.load(), 0);
     EXPECT_EQ(doubleHandOuts.load(), 0);
 
-    int seen[NodeCount] = {};
-    int total = 0;
-    while (void* p = lifo.pop()) {
-        ASSERT_TRUE(isNode(p));
-        ++seen[static_cast<Node*>(p) - nodes];
-        ASSERT_LE(++total, NodeCount);
-    }
-    for (int i = 0; i < NodeCount; ++i)
-        EXPECT_EQ(seen[i], 1) << "node " << i;
+    CPlatLifoExpectEachNodeOnce(lifo, nodes);
 }
