@@ -25,6 +25,35 @@ struct alignas(16) Node {
 
 static_assert(offsetof(Node, first) == 0 && sizeof(std::atomic<uint64_t>) == 8);
 
+template <int N>
+bool CPlatLifoIsNode(void* p, Node (&nodes)[N])
+{
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p), lo = reinterpret_cast<uintptr_t>(nodes);
+    return a >= lo && a < lo + sizeof(nodes) && (a - lo) % sizeof(Node) == 0;
+}
+
+struct CPlatLifoFaults {
+    std::atomic<long> doubleHandOuts{0}, strayPointers{0};
+};
+
+// Pops a node and marks it held; null when the list is empty or handed out
+// something that is not a node (counted; a stale link swapped in does that).
+template <int N>
+Node* CPlatLifoTakeNode(CPlatLifo& lifo, Node (&nodes)[N], CPlatLifoFaults& faults)
+{
+    void* p = lifo.pop();
+    if (!p)
+        return nullptr;
+    if (!CPlatLifoIsNode(p, nodes)) {
+        ++faults.strayPointers;
+        return nullptr;
+    }
+    Node* n = static_cast<Node*>(p);
+    if (n->holders.fetch_add(1) != 0)
+        ++faults.doubleHandOuts;
+    return n;
+}
+
 // Empties the list: every node must be back exactly once, and nothing else.
 template <int N>
 void CPlatLifoExpectEachNodeOnce(CPlatLifo& lifo, Node (&nodes)[N])
@@ -32,8 +61,7 @@ void CPlatLifoExpectEachNodeOnce(CPlatLifo& lifo, Node (&nodes)[N])
     int seen[N] = {};
     int total = 0;
     while (void* p = lifo.pop()) {
-        const uintptr_t a = reinterpret_cast<uintptr_t>(p), lo = reinterpret_cast<uintptr_t>(nodes);
-        ASSERT_TRUE(a >= lo && a < lo + sizeof(nodes) && (a - lo) % sizeof(Node) == 0);
+        ASSERT_TRUE(CPlatLifoIsNode(p, nodes));
         ++seen[static_cast<Node*>(p) - nodes];
         ASSERT_LE(++total, N);
     }
@@ -75,13 +103,8 @@ TEST(CPlatLifo, ConcurrentPushPopNeverHandsOutANodeTwice)
     for (auto& n : nodes)
         lifo.push(&n);
 
-    std::atomic<long> doubleHandOuts{0}, strayPointers{0}, corrupted{0};
-    auto isNode = [&](void* p) {
-        for (auto& n : nodes)
-            if (p == &n)
-                return true;
-        return false;
-    };
+    CPlatLifoFaults faults;
+    std::atomic<long> corrupted{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < Threads; ++t)
         threads.emplace_back([&, t] {
@@ -89,16 +112,9 @@ TEST(CPlatLifo, ConcurrentPushPopNeverHandsOutANodeTwice)
             for (int i = 0; i < Rounds; ++i) {
                 int count = 0;
                 for (int k = 0; k < 2; ++k) {
-                    void* p = lifo.pop();
-                    if (!p)
+                    Node* n = CPlatLifoTakeNode(lifo, nodes, faults);
+                    if (!n)
                         break;
-                    if (!isNode(p)) {
-                        ++strayPointers;
-                        return;
-                    }
-                    Node* n = static_cast<Node*>(p);
-                    if (n->holders.fetch_add(1) != 0)
-                        ++doubleHandOuts;
                     uint64_t stamp = (uint64_t(t) << 32) | uint32_t(i * 2 + k) | 1;
                     n->first.store(stamp, std::memory_order_relaxed);
                     n->stamp = stamp;
@@ -114,8 +130,8 @@ TEST(CPlatLifo, ConcurrentPushPopNeverHandsOutANodeTwice)
         });
     for (auto& th : threads)
         th.join();
-    EXPECT_EQ(strayPointers.load(), 0);
-    EXPECT_EQ(doubleHandOuts.load(), 0);
+    EXPECT_EQ(faults.strayPointers.load(), 0);
+    EXPECT_EQ(faults.doubleHandOuts.load(), 0);
     EXPECT_EQ(corrupted.load(), 0);
 
     CPlatLifoExpectEachNodeOnce(lifo, nodes);
@@ -151,11 +167,7 @@ TEST(CPlatLifo, ConcurrentChainsSinglesAndPopsKeepEveryNodeOnce)
     for (auto& n : nodes)
         lifo.push(&n);
 
-    std::atomic<long> doubleHandOuts{0}, strayPointers{0};
-    auto isNode = [&](void* p) {
-        uintptr_t a = reinterpret_cast<uintptr_t>(p), lo = reinterpret_cast<uintptr_t>(nodes);
-        return a >= lo && a < lo + sizeof(nodes) && (a - lo) % sizeof(Node) == 0;
-    };
+    CPlatLifoFaults faults;
     std::vector<std::thread> threads;
     for (int t = 0; t < Threads; ++t)
         threads.emplace_back([&, t] {
@@ -171,16 +183,9 @@ TEST(CPlatLifo, ConcurrentChainsSinglesAndPopsKeepEveryNodeOnce)
                 const int want = 1 + int(next() % MaxRun);
                 int count = 0;
                 while (count < want) {
-                    void* p = lifo.pop();
-                    if (!p)
+                    Node* n = CPlatLifoTakeNode(lifo, nodes, faults);
+                    if (!n)
                         break;
-                    if (!isNode(p)) {
-                        ++strayPointers;
-                        return;
-                    }
-                    Node* n = static_cast<Node*>(p);
-                    if (n->holders.fetch_add(1) != 0)
-                        ++doubleHandOuts;
                     n->first.store(uint64_t(t) << 32 | uint32_t(i) | 1, std::memory_order_relaxed);
                     held[count++] = n;
                 }
@@ -200,8 +205,8 @@ TEST(CPlatLifo, ConcurrentChainsSinglesAndPopsKeepEveryNodeOnce)
         });
     for (auto& th : threads)
         th.join();
-    EXPECT_EQ(strayPointers.load(), 0);
-    EXPECT_EQ(doubleHandOuts.load(), 0);
+    EXPECT_EQ(faults.strayPointers.load(), 0);
+    EXPECT_EQ(faults.doubleHandOuts.load(), 0);
 
     CPlatLifoExpectEachNodeOnce(lifo, nodes);
 }
