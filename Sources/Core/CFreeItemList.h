@@ -52,6 +52,14 @@ public:
     // once all blocks exist.
     T* grow(int& count)
     {
+        return grow(count, [](T*) {});
+    }
+
+    // The same, handing each new item to made(item) in ascending order right
+    // after it is constructed: one pass over the fresh memory.
+    template <class Made>
+    T* grow(int& count, Made&& made)
+    {
         if (blockCount >= MaxBlocks) {
             count = 0;
             return nullptr;
@@ -60,12 +68,18 @@ public:
         count = 1 << k;
         T* block = static_cast<T*>(Alloc::allocmem(sizeof(T) << k));
         for (int i = 0; i < count; ++i)
-            ::new (static_cast<void*>(block + i)) T;
+            made(::new (static_cast<void*>(block + i)) T);
         blocks[k] = block;
         blockCount = k + 1;
         itemTotal = (1 << (k + 1)) - 1;
         return block;
     }
+};
+
+// A store that hands each item it grows to a callback (CPyramidalBuffer).
+template <class Store, class T>
+concept CItemStoreGrowsWithCallback = requires(Store& store, int& count, void (*made)(T*)) {
+    store.grow(count, made);
 };
 
 // Free chain over a store, threaded through a link field of T (by default its
@@ -75,17 +89,12 @@ class CFreeItemList : public Store {
 public:
     T* freeHead = nullptr;
 
-    // Pops the free chain; an empty chain first gets the store's next block,
-    // pushed in ascending order so that its highest item comes out first.
+    // Pops the free chain; an empty chain first gets the store's next block.
     // Null only when the store is exhausted.
     T* take()
     {
-        if (!freeHead) {
-            int count = 0;
-            T* items = this->grow(count);
-            for (int i = 0; i < count; ++i)
-                giveBack(items + i);
-        }
+        if (!freeHead)
+            growFree();
         T* item = freeHead;
         if (item)
             freeHead = item->*Link;
@@ -96,6 +105,29 @@ public:
     {
         item->*Link = freeHead;
         freeHead = item;
+    }
+
+    // Puts the store's next block on the free chain as if each item were
+    // given back in ascending order, so that its highest item comes out
+    // first. Returns the number of items added, 0 once the store is
+    // exhausted.
+    int growFree()
+    {
+        int count = 0;
+        if constexpr (CItemStoreGrowsWithCallback<Store, T>) {
+            // Linked as they are made rather than in a second pass.
+            T* below = freeHead;
+            this->grow(count, [&below](T* item) {
+                item->*Link = below;
+                below = item;
+            });
+            freeHead = below;
+        } else {
+            T* items = this->grow(count);
+            for (int i = 0; i < count; ++i)
+                giveBack(items + i);
+        }
+        return count;
     }
 };
 

@@ -92,11 +92,18 @@ void* CMemoryBlockPool::allocateBlocks()
 
     uint8_t* first = alignedPast10(chunk);
     first[-1] = classNumber;
-    // Queued in increasing order, so the highest block is handed out next.
-    for (int32_t i = 1; i < count; ++i) {
-        uint8_t* block = first + size_t(i) * size_t(stride);
-        block[-1] = classNumber;
-        freeList.push(block);
+    // Queued as if pushed in increasing order, so the highest block is
+    // handed out next; one swap of the list's head for the whole chunk.
+    if (count > 1) {
+        uint8_t* below = first + size_t(stride);
+        below[-1] = classNumber;
+        for (int32_t i = 2; i < count; ++i) {
+            uint8_t* block = below + size_t(stride);
+            block[-1] = classNumber;
+            CPlatLifo::link(block, below);
+            below = block;
+        }
+        freeList.pushChain(below, first + size_t(stride));
     }
     if (count < maxBlocksPerChunk)
         blocksInNextChunk = count * 2;

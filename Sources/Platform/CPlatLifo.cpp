@@ -7,10 +7,9 @@ namespace ziq {
 namespace {
 
 typedef unsigned __int128 Pair;
-// Word-sized views of the head and of a block's link; may_alias keeps them
-// legal next to the 16-byte swap and the owner's own typed accesses.
+// A word-sized view of the head; may_alias keeps it legal next to the
+// 16-byte swap.
 typedef uint64_t __attribute__((__may_alias__)) Word;
-typedef void* __attribute__((__may_alias__)) Link;
 
 inline Pair makePair(void* top, uint64_t tag)
 {
@@ -34,17 +33,32 @@ bool CPlatLifo::isEmpty() const noexcept
     return loadTop(&head) == nullptr;
 }
 
-void CPlatLifo::push(void* block) noexcept
+namespace {
+
+// Shared by both pushes; inlined so a single push costs no extra call.
+__attribute__((always_inline)) inline void pushLinked(Pair* head, void* first, void* last)
 {
     for (;;) {
-        uint64_t tag = loadTag(&head);
-        void* top = loadTop(&head);
-        __atomic_store_n(static_cast<Link*>(block), top, __ATOMIC_RELAXED);
-        // The swap is a full barrier: the link and the block's content are
-        // visible before the block is.
-        if (__sync_bool_compare_and_swap(&head, makePair(top, tag), makePair(block, tag + 1)))
+        uint64_t tag = loadTag(head);
+        void* top = loadTop(head);
+        CPlatLifo::link(last, top);
+        // The swap is a full barrier: the links and the blocks' content are
+        // visible before the blocks are.
+        if (__sync_bool_compare_and_swap(head, makePair(top, tag), makePair(first, tag + 1)))
             return;
     }
+}
+
+} // namespace
+
+void CPlatLifo::push(void* block) noexcept
+{
+    pushLinked(&head, block, block);
+}
+
+void CPlatLifo::pushChain(void* first, void* last) noexcept
+{
+    pushLinked(&head, first, last);
 }
 
 void* CPlatLifo::pop() noexcept

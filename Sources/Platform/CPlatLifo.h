@@ -5,7 +5,8 @@
 //
 // The head is a {top, tag} pair swapped as one 16-byte unit (cmpxchg16b).
 // Every change bumps the tag, so a pop that read a stale top (popped and
-// pushed again meanwhile: the ABA case) fails its swap and retries. A pop may
+// pushed again meanwhile: the ABA case) fails its swap and retries. A chain
+// push is one change: its blocks appear together under one new tag. A pop may
 // read the link of a block that another thread has just taken; that read
 // must not fault, so blocks pushed here must stay mapped for as long as the
 // list is in use. The value read is then discarded because the tag has
@@ -24,7 +25,16 @@ public:
     CPlatLifo& operator=(CPlatLifo const&) = delete;
 
     void push(void* block) noexcept;
+    // Pushes first -> ... -> last as one change, so first comes out next.
+    // The caller links the chain with link(); last's link is set here.
+    void pushChain(void* first, void* last) noexcept;
     void* pop() noexcept;           // null when empty
+
+    // Writes a block's link the way the list does (a stale pop may read it).
+    static void link(void* block, void* next) noexcept
+    {
+        __atomic_store_n(static_cast<Link*>(block), next, __ATOMIC_RELAXED);
+    }
 
     bool isEmpty() const noexcept;
 
@@ -33,6 +43,10 @@ public:
     void reset() noexcept { head = 0; }
 
 private:
+    // A block's link; may_alias keeps it legal next to the owner's own typed
+    // accesses.
+    typedef void* __attribute__((__may_alias__)) Link;
+
     alignas(16) unsigned __int128 head = 0;   // low word top, high word tag
 };
 

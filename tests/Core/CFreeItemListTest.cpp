@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
+#include "Core/CIncrementalBuffer.h"
 #include "Core/CountingAllocator.h"
 
 using namespace ziq;
@@ -75,4 +77,89 @@ TEST(CFreeItemListTest, ItemNumbersMapToBlocks)
     EXPECT_EQ(store.getItem(15), store.blocks[3] + 7);
     EXPECT_EQ(store.getItem(0), nullptr);
     EXPECT_EQ(store.getItem(16), nullptr);
+}
+
+namespace {
+
+// Item number from the block layout, so that long runs stay cheap to check.
+int CFreeItemListNumber(const List& list, const Item* item)
+{
+    if (!item)
+        return 0;
+    for (int b = 0; b < list.blockCount; ++b)
+        if (item >= list.blocks[b] && item < list.blocks[b] + (1 << b))
+            return (1 << b) + int(item - list.blocks[b]);
+    return -1;
+}
+
+// The free chain as the list kept it before growing was batched: the
+// store's next block given back one item at a time, lowest first.
+struct CFreeItemListOneByOne : List {
+    int growFreeOneByOne()
+    {
+        int count = 0;
+        Item* items = grow(count);
+        for (int i = 0; i < count; ++i)
+            giveBack(items + i);
+        return count;
+    }
+    Item* takeOneByOne()
+    {
+        if (!freeHead)
+            growFreeOneByOne();
+        Item* item = freeHead;
+        if (item)
+            freeHead = item->next;
+        return item;
+    }
+};
+
+} // namespace
+
+// Random takes, give-backs (in any order) and explicit growth on both lists:
+// the same item numbers must come out in the same order throughout.
+TEST(CFreeItemListTest, BatchedGrowthHandsOutWhatOneByOneGrowthDid)
+{
+    std::mt19937 rng(20261216);
+    for (int run = 0; run < 20; ++run) {
+        List batched;
+        CFreeItemListOneByOne reference;
+        std::vector<Item*> heldBatched, heldReference;
+        for (int step = 0; step < 600; ++step) {
+            const unsigned op = rng() % 10;
+            if (op < 5 || heldBatched.empty()) {
+                Item* a = batched.take();
+                Item* b = reference.takeOneByOne();
+                ASSERT_EQ(CFreeItemListNumber(batched, a), CFreeItemListNumber(reference, b)) << "step " << step;
+                heldBatched.push_back(a);
+                heldReference.push_back(b);
+            } else if (op < 9) {
+                const size_t i = rng() % heldBatched.size();
+                batched.giveBack(heldBatched[i]);
+                reference.giveBack(heldReference[i]);
+                heldBatched.erase(heldBatched.begin() + long(i));
+                heldReference.erase(heldReference.begin() + long(i));
+            } else if (batched.blockCount < 11) {
+                ASSERT_EQ(batched.growFree(), reference.growFreeOneByOne());
+            }
+            ASSERT_EQ(batched.itemTotal, reference.itemTotal);
+        }
+        // What is left on the chains matches link for link.
+        for (Item *a = batched.freeHead, *b = reference.freeHead; a || b; a = a->next, b = b->next) {
+            ASSERT_TRUE(a && b);
+            ASSERT_EQ(CFreeItemListNumber(batched, a), CFreeItemListNumber(reference, b));
+        }
+    }
+}
+
+TEST(CFreeItemListTest, GrowFreeOnAFullStoreAddsNothing)
+{
+    CFreeItemList<Item, CIncrementalBuffer<Item, 1, 1>> list;   // 2 items at most
+    EXPECT_EQ(list.growFree(), 1);
+    EXPECT_EQ(list.growFree(), 1);
+    EXPECT_EQ(list.growFree(), 0);
+    Item* second = list.getItem(1);
+    EXPECT_EQ(list.take(), second);
+    EXPECT_EQ(list.take(), list.getItem(0));
+    EXPECT_EQ(list.take(), nullptr);
 }

@@ -242,6 +242,24 @@ TEST(CMemoryBlockPool, ChunksGrowGeometricallyToTheClassMaximum)
     }
 }
 
+// A block freed while the chunk is being carved stays below its blocks.
+TEST(CMemoryBlockPool, NewChunkQueuesAboveBlocksAlreadyFree)
+{
+    CMemoryBlockPool pool(5);
+    const int stride = pool.stride;
+    alignas(16) uint8_t freed[256];
+    pool.allocateBlocks();   // a chunk of one: nothing queued
+    EXPECT_TRUE(pool.freeList.isEmpty());
+    pool.blocksInNextChunk = 4;
+    pool.freeList.push(freed + 16);
+    uint8_t* first = static_cast<uint8_t*>(pool.allocateBlocks());
+    for (int i = 3; i >= 1; --i)
+        EXPECT_EQ(pool.freeList.pop(), first + i * stride);
+    EXPECT_EQ(pool.freeList.pop(), freed + 16);
+    EXPECT_EQ(pool.freeList.pop(), nullptr);
+    pool.releaseChunks();
+}
+
 TEST(CMemoryBlockPool, RefillThatLosesTheLockTakesAQueuedBlock)
 {
     CMemoryBlockPool pool(3);

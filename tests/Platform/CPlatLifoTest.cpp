@@ -25,6 +25,50 @@ struct alignas(16) Node {
 
 static_assert(offsetof(Node, first) == 0 && sizeof(std::atomic<uint64_t>) == 8);
 
+template <int N>
+bool CPlatLifoIsNode(void* p, Node (&nodes)[N])
+{
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p), lo = reinterpret_cast<uintptr_t>(nodes);
+    return a >= lo && a < lo + sizeof(nodes) && (a - lo) % sizeof(Node) == 0;
+}
+
+struct CPlatLifoFaults {
+    std::atomic<long> doubleHandOuts{0}, strayPointers{0};
+};
+
+// Pops a node and marks it held; null when the list is empty or handed out
+// something that is not a node (counted; a stale link swapped in does that).
+template <int N>
+Node* CPlatLifoTakeNode(CPlatLifo& lifo, Node (&nodes)[N], CPlatLifoFaults& faults)
+{
+    void* p = lifo.pop();
+    if (!p)
+        return nullptr;
+    if (!CPlatLifoIsNode(p, nodes)) {
+        ++faults.strayPointers;
+        return nullptr;
+    }
+    Node* n = static_cast<Node*>(p);
+    if (n->holders.fetch_add(1) != 0)
+        ++faults.doubleHandOuts;
+    return n;
+}
+
+// Empties the list: every node must be back exactly once, and nothing else.
+template <int N>
+void CPlatLifoExpectEachNodeOnce(CPlatLifo& lifo, Node (&nodes)[N])
+{
+    int seen[N] = {};
+    int total = 0;
+    while (void* p = lifo.pop()) {
+        ASSERT_TRUE(CPlatLifoIsNode(p, nodes));
+        ++seen[static_cast<Node*>(p) - nodes];
+        ASSERT_LE(++total, N);
+    }
+    for (int i = 0; i < N; ++i)
+        EXPECT_EQ(seen[i], 1) << "node " << i;
+}
+
 } // namespace
 
 TEST(CPlatLifo, LastInFirstOutWithLinkInFirstWord)
@@ -59,13 +103,8 @@ TEST(CPlatLifo, ConcurrentPushPopNeverHandsOutANodeTwice)
     for (auto& n : nodes)
         lifo.push(&n);
 
-    std::atomic<long> doubleHandOuts{0}, strayPointers{0}, corrupted{0};
-    auto isNode = [&](void* p) {
-        for (auto& n : nodes)
-            if (p == &n)
-                return true;
-        return false;
-    };
+    CPlatLifoFaults faults;
+    std::atomic<long> corrupted{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < Threads; ++t)
         threads.emplace_back([&, t] {
@@ -73,16 +112,9 @@ TEST(CPlatLifo, ConcurrentPushPopNeverHandsOutANodeTwice)
             for (int i = 0; i < Rounds; ++i) {
                 int count = 0;
                 for (int k = 0; k < 2; ++k) {
-                    void* p = lifo.pop();
-                    if (!p)
+                    Node* n = CPlatLifoTakeNode(lifo, nodes, faults);
+                    if (!n)
                         break;
-                    if (!isNode(p)) {
-                        ++strayPointers;
-                        return;
-                    }
-                    Node* n = static_cast<Node*>(p);
-                    if (n->holders.fetch_add(1) != 0)
-                        ++doubleHandOuts;
                     uint64_t stamp = (uint64_t(t) << 32) | uint32_t(i * 2 + k) | 1;
                     n->first.store(stamp, std::memory_order_relaxed);
                     n->stamp = stamp;
@@ -98,18 +130,83 @@ TEST(CPlatLifo, ConcurrentPushPopNeverHandsOutANodeTwice)
         });
     for (auto& th : threads)
         th.join();
-    EXPECT_EQ(strayPointers.load(), 0);
-    EXPECT_EQ(doubleHandOuts.load(), 0);
+    EXPECT_EQ(faults.strayPointers.load(), 0);
+    EXPECT_EQ(faults.doubleHandOuts.load(), 0);
     EXPECT_EQ(corrupted.load(), 0);
 
-    // Every node is back exactly once.
-    int seen[NodeCount] = {};
-    int total = 0;
-    while (void* p = lifo.pop()) {
-        ASSERT_TRUE(isNode(p));
-        ++seen[static_cast<Node*>(p) - nodes];
-        ASSERT_LE(++total, NodeCount);
-    }
-    for (int i = 0; i < NodeCount; ++i)
-        EXPECT_EQ(seen[i], 1) << "node " << i;
+    CPlatLifoExpectEachNodeOnce(lifo, nodes);
+}
+
+TEST(CPlatLifo, ChainComesOutFirstToLastAboveTheOldTop)
+{
+    Node a, b, c, d;
+    CPlatLifo lifo;
+    lifo.push(&a);
+    CPlatLifo::link(&b, &c);
+    CPlatLifo::link(&c, &d);
+    lifo.pushChain(&b, &d);
+    EXPECT_EQ(d.first.load(), reinterpret_cast<uintptr_t>(&a));
+    for (Node* want : {&b, &c, &d, &a})
+        EXPECT_EQ(lifo.pop(), want);
+    EXPECT_EQ(lifo.pop(), nullptr);
+
+    // A chain of one is a push.
+    lifo.pushChain(&c, &c);
+    EXPECT_EQ(lifo.pop(), &c);
+    EXPECT_TRUE(lifo.isEmpty());
+}
+
+// Threads take runs of nodes and give them back as chains or one by one in a
+// random mix. A chain whose swap were not one tagged change (or whose last
+// link were set before the top it joins was read) loses or repeats nodes.
+TEST(CPlatLifo, ConcurrentChainsSinglesAndPopsKeepEveryNodeOnce)
+{
+    constexpr int NodeCount = 24, Threads = 6, Rounds = 40000, MaxRun = 6;
+    static Node nodes[NodeCount];
+    CPlatLifo lifo;
+    for (auto& n : nodes)
+        lifo.push(&n);
+
+    CPlatLifoFaults faults;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([&, t] {
+            uint32_t rng = 0x9e3779b9u * uint32_t(t + 1);
+            auto next = [&rng] {
+                rng ^= rng << 13;
+                rng ^= rng >> 17;
+                rng ^= rng << 5;
+                return rng;
+            };
+            Node* held[MaxRun];
+            for (int i = 0; i < Rounds; ++i) {
+                const int want = 1 + int(next() % MaxRun);
+                int count = 0;
+                while (count < want) {
+                    Node* n = CPlatLifoTakeNode(lifo, nodes, faults);
+                    if (!n)
+                        break;
+                    n->first.store(uint64_t(t) << 32 | uint32_t(i) | 1, std::memory_order_relaxed);
+                    held[count++] = n;
+                }
+                for (int k = 0; k < count; ++k)
+                    held[k]->holders.fetch_sub(1);
+                if (count == 0)
+                    continue;
+                if (next() & 1) {
+                    for (int k = 0; k + 1 < count; ++k)
+                        CPlatLifo::link(held[k], held[k + 1]);
+                    lifo.pushChain(held[0], held[count - 1]);
+                } else {
+                    for (int k = 0; k < count; ++k)
+                        lifo.push(held[k]);
+                }
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(faults.strayPointers.load(), 0);
+    EXPECT_EQ(faults.doubleHandOuts.load(), 0);
+
+    CPlatLifoExpectEachNodeOnce(lifo, nodes);
 }

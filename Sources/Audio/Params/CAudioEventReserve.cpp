@@ -29,9 +29,21 @@ void CAudioEventReserve::topUp(int count)
 {
     // Pool blocks stay mapped for the life of the process, as the list needs.
     // Two threads topping up at once may add a few more than asked.
-    while (available.load(std::memory_order_relaxed) < count) {
-        stocked.fetch_add(1, std::memory_order_relaxed);
-        giveBack(CZiqMemAllocator::allocmem(sizeof(CAudioEvent)));
+    for (;;) {
+        const int missing = count - available.load(std::memory_order_relaxed);
+        if (missing <= 0)
+            return;
+        // Linked as if given back one by one, then queued with one swap.
+        void* last = CZiqMemAllocator::allocmem(sizeof(CAudioEvent));
+        void* first = last;
+        for (int i = 1; i < missing; ++i) {
+            void* block = CZiqMemAllocator::allocmem(sizeof(CAudioEvent));
+            CPlatLifo::link(block, first);
+            first = block;
+        }
+        stocked.fetch_add(missing, std::memory_order_relaxed);
+        available.fetch_add(missing, std::memory_order_relaxed);
+        blocks.pushChain(first, last);
     }
 }
 

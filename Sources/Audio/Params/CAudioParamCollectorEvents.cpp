@@ -35,14 +35,9 @@ std::atomic<int> stockingCollectors{0};
 void CAudioParamCollector::reserveNodes(CAudioEventList& list, int count)
 {
     auto& items = list.items;
-    while (items.getItemTotal() < count) {
-        int made = 0;
-        CAudioEventListItem* block = items.grow(made);
-        if (!block || made <= 0)
+    while (items.getItemTotal() < count)
+        if (items.growFree() <= 0)
             return;
-        for (int i = 0; i < made; ++i)
-            items.giveBack(block + i);
-    }
 }
 
 void CAudioParamCollector::topUpEventReserve()

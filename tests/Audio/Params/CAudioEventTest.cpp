@@ -1,8 +1,10 @@
 #include "Audio/Params/CAudioEvent.h"
+#include "Audio/Params/CAudioEventReserve.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "Audio/Params/CAudioParam.h"
 #include "Audio/Params/CAudioParamCollector.h"
@@ -337,4 +339,32 @@ TEST(CAudioEventTest, StockedListsHandTheirLargeBlockToTheNextList)
 }
 
 } // namespace
+
+// The reserve is process-wide: counts are taken relative to what earlier
+// tests left in it.
+TEST(CAudioEventReserve, TopUpStocksDistinctBlocksOnce)
+{
+    const int before = CAudioEventReserve::availableCount();
+    const int stockedBefore = CAudioEventReserve::stockedCount();
+    CAudioEventReserve::topUp(before + 5);
+    EXPECT_EQ(CAudioEventReserve::availableCount(), before + 5);
+    EXPECT_EQ(CAudioEventReserve::stockedCount(), stockedBefore + 5);
+    CAudioEventReserve::topUp(before + 5);
+    EXPECT_EQ(CAudioEventReserve::stockedCount(), stockedBefore + 5);
+
+    std::vector<void*> taken;
+    while (void* block = CAudioEventReserve::take())
+        taken.push_back(block);
+    EXPECT_EQ(int(taken.size()), before + 5);
+    EXPECT_EQ(std::set<void*>(taken.begin(), taken.end()).size(), taken.size());
+    EXPECT_EQ(CAudioEventReserve::availableCount(), 0);
+
+    // Given back, they serve the next top-up without new blocks.
+    for (void* block : taken)
+        CAudioEventReserve::giveBack(block);
+    CAudioEventReserve::topUp(before + 5);
+    EXPECT_EQ(CAudioEventReserve::stockedCount(), stockedBefore + 5);
+    EXPECT_EQ(CAudioEventReserve::availableCount(), before + 5);
+}
+
 } // namespace ziq::test
