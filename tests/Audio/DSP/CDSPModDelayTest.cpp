@@ -591,3 +591,39 @@ TEST_F(CDSPModDelayTest, BlocksEnterTheRingAsTheFillValue)
     }
 #endif
 }
+
+// A zeroed block is paged in when a ring takes it, though not filled: here a
+// block in small pages the test maps itself, none of its samples touched.
+TEST_F(CDSPModDelayTest, ZeroedBlockIsPagedInWhenTheRingTakesIt)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const int L = 4096;
+    const size_t sampleBytes = size_t(L) * sizeof(double);
+    const size_t bytes = page + sampleBytes;
+    void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    madvise(map, bytes, MADV_NOHUGEPAGE);
+    // The header ends the first page; the samples fill the pages after it.
+    const dspblk block(reinterpret_cast<double*>(static_cast<char*>(map) + page));
+    dspblk::CHeader* h = block.header();
+    h->rawAllocation = nullptr;
+    h->manager = manager;
+    h->sizeClass = CDSPBlockManager::OverflowList;
+    h->capacity = int32_t(sampleBytes);
+    h->zeroed = 1;
+    h->refCount = 2;  // the line never lists it: the memory is the test's
+    ASSERT_FALSE(CDSPModDelayResident(block.getData(), sampleBytes));
+    {
+        CDSPModDelay line;
+        line.init(manager, L, 32, false, 0);
+        line.reserveRoom(L);
+        ASSERT_TRUE(line.adoptBlock(block));
+        const double* data = line.getEntryData(0);
+        ASSERT_EQ(data, block.getData());
+        // Before reading: a read alone would map the zero page.
+        EXPECT_TRUE(CDSPModDelayResident(data, sampleBytes));
+        EXPECT_TRUE(std::all_of(data, data + L, [](double v) { return std::bit_cast<uint64_t>(v) == 0; }));
+    }
+    EXPECT_EQ(h->refCount, 1);
+    munmap(map, bytes);
+}
