@@ -194,8 +194,10 @@ void* CMemoryBlockPoolAllocator::allocmem(unsigned long size)
 #endif
 }
 
-void* CMemoryBlockPoolAllocator::allocKept(unsigned long size)
+void* CMemoryBlockPoolAllocator::allocKept(unsigned long size, bool* fresh)
 {
+    if (fresh)
+        *fresh = false;
 #ifdef ZIQ_POOLS_USE_SYSTEM_HEAP
     return allocmem(size);
 #else
@@ -208,6 +210,8 @@ void* CMemoryBlockPoolAllocator::allocKept(unsigned long size)
         raw = Arena.take(bytes);
         if (!raw)
             allocationFailed(bytes);
+        if (fresh)
+            *fresh = true;
         // Every block of a list first comes from here.
         int used = KeptListsUsed.load(std::memory_order_relaxed);
         while (used <= list && !KeptListsUsed.compare_exchange_weak(used, list + 1, std::memory_order_relaxed)) {

@@ -81,8 +81,9 @@ public:
     // blocks): as allocmem up to MaxPooledSize; above it, up to MaxKeptSize,
     // a block of the kept list of its size, taken from the arena when the
     // list is empty, that freemem puts back on that list and never hands to
-    // the system; larger ones as allocmem.
-    static void* allocKept(unsigned long size);
+    // the system; larger ones as allocmem. fresh, when given, tells whether
+    // the block came new from the arena: past its header it reads as zero.
+    static void* allocKept(unsigned long size, bool* fresh = nullptr);
 
     static inline void freemem_inner(void* p)
     {

@@ -107,13 +107,13 @@ void* __wrap__ZN3ziq25CMemoryBlockPoolAllocator10reallocmemEPvm(void* p, unsigne
 
 // Sample blocks the pools keep: a request like allocmem's, and a block given
 // back, which the audio thread must not do any more than free.
-void* __real__ZN3ziq25CMemoryBlockPoolAllocator9allocKeptEm(unsigned long size);
-void* __wrap__ZN3ziq25CMemoryBlockPoolAllocator9allocKeptEm(unsigned long size)
+void* __real__ZN3ziq25CMemoryBlockPoolAllocator9allocKeptEmPb(unsigned long size, bool* fresh);
+void* __wrap__ZN3ziq25CMemoryBlockPoolAllocator9allocKeptEmPb(unsigned long size, bool* fresh)
 {
     AllocationCounter::note(size);
     if (ThreadProbe::active)
         ++ThreadProbe::counts.poolRequests;
-    return __real__ZN3ziq25CMemoryBlockPoolAllocator9allocKeptEm(size);
+    return __real__ZN3ziq25CMemoryBlockPoolAllocator9allocKeptEmPb(size, fresh);
 }
 
 void __real__ZN3ziq25CMemoryBlockPoolAllocator8freeKeptEPv(void* p);

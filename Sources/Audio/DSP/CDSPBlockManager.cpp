@@ -53,7 +53,8 @@ dspblk CDSPBlockManager::makeBlock(int sizeClass, int64_t capacity)
     const unsigned long kept = (bytes + CMemoryBlockPoolAllocator::LargeBlockOverhead + step - 1) / step * step;
     if (bytes > CMemoryBlockPoolAllocator::MaxPooledSize && kept % KeptPageBytes == 0)
         bytes += step;
-    void* raw = CMemoryBlockPoolAllocator::allocKept(bytes);
+    bool fresh = false;
+    void* raw = CMemoryBlockPoolAllocator::allocKept(bytes, &fresh);
     // Pool memory is 16-byte aligned, so the first sample is too.
     dspblk block(reinterpret_cast<double*>(static_cast<char*>(raw) + dspblk::HeaderBytes));
     dspblk::CHeader* h = block.header();
@@ -61,7 +62,7 @@ dspblk CDSPBlockManager::makeBlock(int sizeClass, int64_t capacity)
     h->manager = this;
     h->sizeClass = sizeClass;
     h->capacity = static_cast<int32_t>(capacity);
-    h->reserved = 0;
+    h->zeroed = fresh ? 1 : 0;
     h->refCount = 1;
     madeBlocks.fetch_add(1, std::memory_order_relaxed);
     return block;

@@ -21,7 +21,7 @@ public:
         CDSPBlockManager* manager;  // whose free list the block returns to
         int32_t sizeClass;          // 0..63, or 64 for an overflow block
         int32_t capacity;           // usable bytes after the header
-        int32_t reserved;
+        int32_t zeroed;             // 1: new from the arena, no sample written yet
         int32_t refCount;           // 1 while the block lies on a free list
     };
     static constexpr int HeaderBytes = 48;
@@ -43,6 +43,11 @@ public:
     int getSampleCapacity() const { return header()->capacity / 8; }
     int getSizeClass() const { return header()->sizeClass; }
     CDSPBlockManager* getManager() const { return header()->manager; }
+    // The samples still read as zero: the block's memory came new from the
+    // arena and nobody has said they wrote it. A block that goes back on a
+    // list, or is handed on to be written, loses the mark.
+    bool isZeroed() const { return header()->zeroed != 0; }
+    void markWritten() const { header()->zeroed = 0; }
 
     void addRef() const
     {
@@ -124,6 +129,7 @@ public:
     void pushFree(dspblk block)
     {
         int list = block.getSizeClass();
+        block.markWritten();  // whoever held it may have written it
         block.setLink(heads[list]);
         heads[list] = block.getData();
     }

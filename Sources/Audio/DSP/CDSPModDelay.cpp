@@ -1,13 +1,21 @@
 #include "Audio/DSP/CDSPModDelay.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 
 namespace ziq {
 
 namespace {
+
+// -0.0 fills differently from zeroed memory.
+bool isZeroBits(double value)
+{
+    return std::bit_cast<uint64_t>(value) == 0;
+}
 
 int clampDelay(int delay)
 {
@@ -160,12 +168,15 @@ int CDSPModDelay::reserveRoom(int reach)
 
 void CDSPModDelay::touchPages(dspblk block, int length, double value)
 {
-    // The contents do not matter: a block is filled when it enters the ring.
+    // The contents do not matter: a block is filled when it enters the ring
+    // (but for a zeroed one a fill of zeros leaves alone).
     constexpr int PageSamples = 4096 / int(sizeof(double));
     double* data = block.getData();
     for (int i = 0; i < length; i += PageSamples)
         data[i] = value;
     data[length - 1] = value;
+    if (!isZeroBits(value))
+        block.markWritten();
 }
 
 void CDSPModDelay::holdBlocks(int count)
@@ -394,7 +405,14 @@ dspblk CDSPModDelay::takeFilledBlock()
         block = sharedReserve->pop();
     if (!block)
         block = blockManager->allocateBlock(getBlockSamples());
-    std::fill_n(block.getData(), getBlockSamples(), fillValue);
+    // Memory new from the arena already reads as zero: a store a page
+    // pages it in here, as the fill would, so the ring's first writes never
+    // fault on the audio thread.
+    if (block.isZeroed() && isZeroBits(fillValue))
+        touchPages(block, getBlockSamples(), 0.0);
+    else
+        std::fill_n(block.getData(), getBlockSamples(), fillValue);
+    block.markWritten();  // the ring writes it from now on
     return block;
 }
 

@@ -110,7 +110,8 @@ public:
     int getBlockSamples() const { return blockLength + guardLength; }
     int getGuardLength() const { return guardLength; }
     // Writes every page of a block of `length` samples, so the memory is
-    // in before the audio thread uses it.
+    // in before the audio thread uses it. A zeroed block stays so only when
+    // value is +0.0.
     static void touchPages(dspblk block, int length, double value);
     // Back to the state init() leaves, with the same settings, keeping the
     // ring and its reserved blocks.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -215,5 +216,52 @@ TEST(CDSPBlockManager, BlocksOfWholePagesStartAtStaggeredPlaces)
         for (dspblk b : held)
             b.release();
     }
+#endif
+}
+
+// A block whose memory comes new from the arena is marked zeroed and reads
+// as zero; the mark is gone once the block lies on a list, whoever wrote it,
+// and memory that went back to the kept lists never has it.
+TEST(CDSPBlockManager, ZeroedMarkLastsUntilTheBlockIsListed)
+{
+#ifdef ZIQ_POOLS_USE_SYSTEM_HEAP
+    GTEST_SKIP() << "every block is on the system heap";
+#else
+    const int samples = 5000;
+    CDSPBlockManager manager;
+    std::vector<dspblk> held;
+    // Memory others gave back to the kept list comes first.
+    do
+        held.push_back(manager.makeBlockFor(samples));
+    while (!held.back().isZeroed() && held.size() < 256);
+    const dspblk fresh = held.back();
+    held.pop_back();
+    ASSERT_TRUE(fresh.isZeroed());
+    const void* memory = fresh.header()->rawAllocation;
+    for (int i = 0; i < samples; ++i)
+        ASSERT_EQ(std::bit_cast<uint64_t>(fresh.getData()[i]), 0u) << i;
+
+    fresh.getData()[17] = 1.0;
+    fresh.release();
+    dspblk again = manager.allocateBlock(samples);
+    EXPECT_EQ(again, fresh);
+    EXPECT_FALSE(again.isZeroed());
+    again.release();
+    manager.freeListedBlocks(samples);
+    const dspblk kept = manager.makeBlockFor(samples);
+    EXPECT_EQ(kept.header()->rawAllocation, memory);
+    EXPECT_FALSE(kept.isZeroed());
+    kept.release();
+
+    manager.stockBlocks(samples, 1);
+    again = manager.allocateBlock(samples);
+    EXPECT_FALSE(again.isZeroed());
+    again.release();
+    // Pooled sizes are carved from chunks whose blocks carry links.
+    const dspblk pooled = manager.makeBlockFor(64);
+    EXPECT_FALSE(pooled.isZeroed());
+    pooled.release();
+    for (dspblk b : held)
+        b.release();
 #endif
 }

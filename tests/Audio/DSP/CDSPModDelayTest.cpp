@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -482,4 +488,142 @@ TEST_F(CDSPModDelayTest, SubclassFiltersTheLoop)
     EXPECT_EQ(out[10], 0.25);
     EXPECT_EQ(out[20], 0.125);
     EXPECT_EQ(out[5], 0.0);
+}
+
+namespace {
+
+// Every page of [p, p + bytes) is in memory.
+bool CDSPModDelayResident(const void* p, size_t bytes)
+{
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(p) + bytes;
+    std::vector<unsigned char> in((to - from + page - 1) / page);
+    if (mincore(reinterpret_cast<void*>(from), to - from, in.data()) != 0)
+        return false;
+    return std::all_of(in.begin(), in.end(), [](unsigned char c) { return (c & 1) != 0; });
+}
+
+// Holds blocks of `samples` until one comes new from the arena: the kept
+// memory of that size is used up, so the next block made for it, by any
+// manager, comes new from the arena too.
+class CDSPModDelayDrainedKept {
+public:
+    explicit CDSPModDelayDrainedKept(int samples)
+    {
+        do
+            held.push_back(own.makeBlockFor(samples));
+        while (!held.back().isZeroed() && held.size() < 256);
+        EXPECT_TRUE(held.back().isZeroed());
+    }
+    ~CDSPModDelayDrainedKept()
+    {
+        for (dspblk b : held)
+            b.release();
+    }
+
+private:
+    CDSPBlockManager own;
+    std::vector<dspblk> held;
+};
+
+} // namespace
+
+// Blocks enter a ring reading as the fill value and paged in, whether new
+// from the arena (zeroed) or back from a ring that wrote them: through the
+// manager's list, the line's own reserve or a shared one.
+TEST_F(CDSPModDelayTest, BlocksEnterTheRingAsTheFillValue)
+{
+#ifdef ZIQ_POOLS_USE_SYSTEM_HEAP
+    GTEST_SKIP() << "every block is on the system heap";
+#else
+    enum Source { FromManager, FromReserve, FromShared };
+    const struct {
+        const char* name;
+        Source source;
+        bool fillFromInput;
+        double fill;
+    } cases[] = {
+        {"manager", FromManager, false, 0.0},
+        {"manager, filled from the input", FromManager, true, 0.75},
+        {"manager, filled with -0", FromManager, true, -0.0},
+        {"own reserve", FromReserve, false, 0.0},
+        {"shared reserve", FromShared, false, 0.0},
+    };
+    const int L = 4096;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CQDLAXContext local;
+        CDSPBlockManager* m = local.getBlockManager(0);
+        CDSPModDelayDrainedKept drained(L);
+        CDSPRingReserve shared;
+        shared.reserveRoom(16);
+        CDSPModDelay line;
+        line.init(m, L, 32, c.fillFromInput, 0);
+        if (c.source == FromReserve)
+            line.reserveBlocks(4 * L);
+        if (c.source == FromShared) {
+            line.reserveRoom(4 * L);
+            line.shareReserve(&shared);
+        }
+        line.getOutputTap().setDelayAndFeedback(3 * L, 0.5);
+        const uint64_t want = std::bit_cast<uint64_t>(c.fill);
+        // One sample taps the fill; every entry but the write block holds
+        // nothing written since the clear.
+        auto expectFilled = [&] {
+            double in = c.fill;
+            double out = 1.0;
+            line.process(&in, &out, 1);
+            EXPECT_EQ(std::bit_cast<uint64_t>(out), want);
+            ASSERT_EQ(line.getBlockCount(), 4);
+            for (int e = 1; e < line.getBlockCount(); ++e) {
+                const double* data = line.getEntryData(e);
+                EXPECT_TRUE(CDSPModDelayResident(data, size_t(L) * sizeof(double))) << "entry " << e;
+                const long off = std::count_if(data, data + L, [&](double v) { return std::bit_cast<uint64_t>(v) != want; });
+                EXPECT_EQ(off, 0) << "entry " << e;
+            }
+        };
+        expectFilled();
+        std::vector<double> loud(size_t(6 * L), 0.5);
+        line.process(loud.data(), loud.data(), 6 * L);
+        line.clear();
+        expectFilled();
+    }
+#endif
+}
+
+// A zeroed block is paged in when a ring takes it, though not filled: here a
+// block in small pages the test maps itself, none of its samples touched.
+TEST_F(CDSPModDelayTest, ZeroedBlockIsPagedInWhenTheRingTakesIt)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const int L = 4096;
+    const size_t sampleBytes = size_t(L) * sizeof(double);
+    const size_t bytes = page + sampleBytes;
+    void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    madvise(map, bytes, MADV_NOHUGEPAGE);
+    // The header ends the first page; the samples fill the pages after it.
+    const dspblk block(reinterpret_cast<double*>(static_cast<char*>(map) + page));
+    dspblk::CHeader* h = block.header();
+    h->rawAllocation = nullptr;
+    h->manager = manager;
+    h->sizeClass = CDSPBlockManager::OverflowList;
+    h->capacity = int32_t(sampleBytes);
+    h->zeroed = 1;
+    h->refCount = 2;  // the line never lists it: the memory is the test's
+    ASSERT_FALSE(CDSPModDelayResident(block.getData(), sampleBytes));
+    {
+        CDSPModDelay line;
+        line.init(manager, L, 32, false, 0);
+        line.reserveRoom(L);
+        ASSERT_TRUE(line.adoptBlock(block));
+        const double* data = line.getEntryData(0);
+        ASSERT_EQ(data, block.getData());
+        // Before reading: a read alone would map the zero page.
+        EXPECT_TRUE(CDSPModDelayResident(data, sampleBytes));
+        EXPECT_TRUE(std::all_of(data, data + L, [](double v) { return std::bit_cast<uint64_t>(v) == 0; }));
+    }
+    EXPECT_EQ(h->refCount, 1);
+    munmap(map, bytes);
 }
