@@ -29,6 +29,22 @@ bool pageArenaDisjoint(std::vector<PageArenaPiece> pieces)
     return true;
 }
 
+// Takes a piece of `bytes`, checks it is aligned and reads as zero, marks it
+// written and notes it in `pieces`.
+void pageArenaTakeChecked(CPlatPageArena& arena, size_t bytes, uint8_t mark, std::vector<PageArenaPiece>& pieces)
+{
+    auto* p = static_cast<uint8_t*>(arena.take(bytes));
+    ASSERT_NE(p, nullptr) << bytes;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % CPlatPageArena::Alignment, 0u) << bytes;
+    for (size_t i = 0; i < bytes; i += 997)
+        ASSERT_EQ(p[i], 0) << bytes;
+    if (bytes > 0) {
+        EXPECT_EQ(p[bytes - 1], 0);
+        std::memset(p, mark, bytes);
+    }
+    pieces.push_back({reinterpret_cast<uintptr_t>(p), std::max<size_t>(bytes, 1)});
+}
+
 } // namespace
 
 TEST(CPlatPageArena, PiecesAreAlignedDisjointZeroAndWritable)
@@ -38,18 +54,8 @@ TEST(CPlatPageArena, PiecesAreAlignedDisjointZeroAndWritable)
     std::vector<PageArenaPiece> pieces;
     const size_t sizes[] = {0, 1, 63, 64, 65, 4096, 100000, 262168, 17489, 3};
     for (int round = 0; round < 20; ++round)
-        for (size_t bytes : sizes) {
-            auto* p = static_cast<uint8_t*>(arena.take(bytes));
-            ASSERT_NE(p, nullptr) << bytes;
-            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % CPlatPageArena::Alignment, 0u) << bytes;
-            for (size_t i = 0; i < bytes; i += 997)
-                ASSERT_EQ(p[i], 0) << bytes;
-            if (bytes > 0) {
-                EXPECT_EQ(p[bytes - 1], 0);
-                std::memset(p, 0xA5, bytes);
-            }
-            pieces.push_back({reinterpret_cast<uintptr_t>(p), std::max<size_t>(bytes, 1)});
-        }
+        for (size_t bytes : sizes)
+            pageArenaTakeChecked(arena, bytes, 0xA5, pieces);
     EXPECT_TRUE(pageArenaDisjoint(pieces));
     // Whole huge pages, and not one span a piece.
     EXPECT_EQ(arena.getMappedBytes() % CPlatPageArena::HugePageBytes, 0u);
@@ -118,16 +124,8 @@ TEST(CPlatPageArena, SmallSpansHoldPiecesAsHugeOnesDo)
     arena.useSmallSpans();
     std::vector<PageArenaPiece> pieces;
     const size_t sizes[] = {0, 1, 64, 4096, 65536, 70000, 3, 200000};
-    for (size_t bytes : sizes) {
-        auto* p = static_cast<uint8_t*>(arena.take(bytes));
-        ASSERT_NE(p, nullptr) << bytes;
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % CPlatPageArena::Alignment, 0u) << bytes;
-        for (size_t i = 0; i < bytes; i += 997)
-            ASSERT_EQ(p[i], 0) << bytes;
-        if (bytes > 0)
-            std::memset(p, 0x5A, bytes);
-        pieces.push_back({reinterpret_cast<uintptr_t>(p), std::max<size_t>(bytes, 1)});
-    }
+    for (size_t bytes : sizes)
+        pageArenaTakeChecked(arena, bytes, 0x5A, pieces);
     EXPECT_TRUE(pageArenaDisjoint(pieces));
     // 64 KB steps: all of it less than the one huge page a span would be.
     EXPECT_EQ(arena.getMappedBytes() % CPlatPageArena::SmallSpanBytes, 0u);
