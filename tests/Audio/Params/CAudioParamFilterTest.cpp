@@ -11,9 +11,9 @@ namespace ziq::test {
 namespace {
 
 using Values = std::vector<double>;
-using Names = CStructArray<CString, 32>;
+using FilterNames = CStructArray<CString, 32>;
 
-std::vector<std::string> texts(Names const& list)
+std::vector<std::string> filterTexts(FilterNames const& list)
 {
     std::vector<std::string> out;
     for (int i = 0; i < list.getItemCount(); ++i)
@@ -22,15 +22,15 @@ std::vector<std::string> texts(Names const& list)
 }
 
 // The message line of an error record, which is released; "" for 0.
-std::string messageOf(long code)
+std::string filterMessageOf(long code)
 {
     CString text;
     return isError(code, text, false) ? ziqtest::narrow(text.substr(0, text.getLength() - 1)) : std::string();
 }
 
-Names namesOf(std::vector<std::string> const& list)
+FilterNames filterNamesOf(std::vector<std::string> const& list)
 {
-    Names out;
+    FilterNames out;
     for (auto const& n : list)
         out.add(CString(n.c_str()));
     return out;
@@ -62,11 +62,11 @@ TEST_F(FilterDefTest, NamesAreSplitAtCommasLeavingEmptyPiecesOut)
     for (auto const& c : cases) {
         CAudioParamFilterBypassGroupSoloDef* def = nullptr;
         long err = makeDef(def, CAudioParamFilterBypassGroupSoloDef::Tag, c.attrs);
-        EXPECT_EQ(messageOf(err), c.message);
+        EXPECT_EQ(filterMessageOf(err), c.message);
         if (!c.message.empty() || !def)
             continue;
-        EXPECT_EQ(texts(def->sourceNames), c.src);
-        EXPECT_EQ(texts(def->destinationNames), c.dst);
+        EXPECT_EQ(filterTexts(def->sourceNames), c.src);
+        EXPECT_EQ(filterTexts(def->destinationNames), c.dst);
         CPtrKeeper<CAudioParamFilter*> filter(def->createParamFilter());
         EXPECT_NE(dynamic_cast<CAudioParamFilterBypassGroupSolo*>(filter.get()), nullptr);
         EXPECT_FALSE(filter->isAttached());
@@ -80,7 +80,7 @@ protected:
     {
         auto* f = new CAudioParamFilterBypassGroupSolo;
         kept.emplace_back(f);
-        EXPECT_EQ(f->init(nullptr, &collector, namesOf({"plugin.solo"}), namesOf({"plugin.bypass"})), 0);
+        EXPECT_EQ(f->init(nullptr, &collector, filterNamesOf({"plugin.solo"}), filterNamesOf({"plugin.bypass"})), 0);
         f->attach();
         return f;
     }
@@ -107,12 +107,12 @@ TEST_F(FilterTest, InitChecksTheCountsAndResolvesThroughRemaps)
         for (int i = 0; i < c.dst; ++i)
             dst.push_back("plugin.d" + std::to_string(i));
         CAudioParamFilterBypassGroupSolo filter;
-        long err = filter.init(nullptr, &collector, namesOf(src), namesOf(dst));
-        EXPECT_EQ(messageOf(err), c.message);
+        long err = filter.init(nullptr, &collector, filterNamesOf(src), filterNamesOf(dst));
+        EXPECT_EQ(filterMessageOf(err), c.message);
     }
     ASSERT_EQ(collector.addParamNameRemap(CString("plugin.old"), CString("plugin.new")), 0);
     CAudioParamFilterBypassGroupSolo filter;
-    ASSERT_EQ(filter.init(nullptr, &collector, namesOf({"plugin.old"}), namesOf({"plugin.out"})), 0);
+    ASSERT_EQ(filter.init(nullptr, &collector, filterNamesOf({"plugin.old"}), filterNamesOf({"plugin.out"})), 0);
     EXPECT_EQ(filter.getSources()[0], collector.getParam(CString("plugin.new")));
     EXPECT_FALSE(filter.getDestinations()[0]->isDefined());
 }
@@ -249,8 +249,8 @@ TEST_F(FilterTest, BaseRuleWritesEveryDestinationOverTheChangedElements)
     CAudioParam* twice = define("plugin.twice", describe("audio.twice", {{0}}));
     CAudioParam* kept2 = define("plugin.kept", describe("audio.kept", {{7, 8, 9, 10}}));
     DoubleFilter filter;
-    ASSERT_EQ(filter.init(nullptr, &collector, namesOf({"plugin.src"}),
-                          namesOf({"plugin.twice", "plugin.kept"})), 0);
+    ASSERT_EQ(filter.init(nullptr, &collector, filterNamesOf({"plugin.src"}),
+                          filterNamesOf({"plugin.twice", "plugin.kept"})), 0);
     filter.attach();
     EXPECT_EQ(valuesOf(twice->storage, 0), (Values{2, 4, 6}));
     SpyBridge seen;
@@ -275,7 +275,7 @@ TEST_F(FilterTest, ADestinationOfSeveralNumbersPerElementIsLeftAlone)
     CAudioParam* wide = define("plugin.wide", wideInfo);
     CAudioParam* twice = define("plugin.twice", describe("audio.twice", {{0}}));
     DoubleFilter filter;
-    ASSERT_EQ(filter.init(nullptr, &collector, namesOf({"plugin.src"}), namesOf({"plugin.twice", "plugin.wide"})), 0);
+    ASSERT_EQ(filter.init(nullptr, &collector, filterNamesOf({"plugin.src"}), filterNamesOf({"plugin.twice", "plugin.wide"})), 0);
     filter.attach();
     writeChange(src, changeOf(RealLayout, 0, 0, {5}));
     EXPECT_EQ(valuesOf(wide->storage, 0), (Values{3, 4}));
@@ -287,7 +287,7 @@ TEST_F(FilterTest, AFilterWritingItsOwnSourceDoesNotRunRoundAgain)
     CAudioParam* p = define("plugin.loop", describe("audio.loop", {{1}}));
     define("plugin.x", describe("audio.x", {{0}}));
     DoubleFilter filter;
-    ASSERT_EQ(filter.init(nullptr, &collector, namesOf({"plugin.loop"}), namesOf({"plugin.loop", "plugin.x"})), 0);
+    ASSERT_EQ(filter.init(nullptr, &collector, filterNamesOf({"plugin.loop"}), filterNamesOf({"plugin.loop", "plugin.x"})), 0);
     filter.attach();
     writeChange(p, changeOf(RealLayout, 0, 0, {3}));
     EXPECT_EQ(valuesOf(p->storage, 0), (Values{6}));
