@@ -189,6 +189,18 @@ public:
     // Destroys every item, last first; the store and capacity stay.
     void clear() { destroyDownTo(0); }
 
+    // Destroys this array's items and takes other's items with their store,
+    // moving no item; other is left empty without a store.
+    void takeItems(CArrayBase& other)
+    {
+        if (&other == this)
+            return;
+        clear();
+        store.takeOver(other.store);
+        itemCount = other.itemCount;
+        other.itemCount = 0;
+    }
+
     // Room for at least n items, so adding up to n takes no memory; the
     // items stay.
     void reserve(int n)

@@ -56,17 +56,6 @@ void moveSpans(CLiteralSpans& spans, int open, int close, int length)
     }
 }
 
-// Two 0-terminated names by unsigned byte, as the attribute map orders them.
-int compareNarrowNames(unsigned char const* a, unsigned char const* b)
-{
-    for (;; ++a, ++b) {
-        if (*a != *b)
-            return *a < *b ? -1 : 1;
-        if (*a == 0)
-            return 0;
-    }
-}
-
 } // namespace
 
 long CObject::setAttribute(CString const& name, CString const& value, bool callNow)
@@ -231,24 +220,6 @@ long CObject::runPendingHandlers()
 
 CAttribute const* CObject::findAttribute(CString const& name) const
 {
-    // Names are short and mostly differ in their first bytes: narrow ones
-    // are compared here, in the map's order, without a library call each.
-    // A wide name on the way leaves the search to the map.
-    if (!name.isWide()) {
-        unsigned char const* const key = name.getData8();
-        CMapFuncClass::CNode const* x = attributes.getRootNode();
-        while (!attributes.isNil(x)) {
-            auto const* node = static_cast<CAttributeMap::CNodeData const*>(x);
-            if (node->key.isWide())
-                break;
-            int const c = compareNarrowNames(key, node->key.getData8());
-            if (c == 0)
-                return &node->value;
-            x = c < 0 ? x->left : x->right;
-        }
-        if (attributes.isNil(x))
-            return nullptr;
-    }
     auto* found = attributes.findNode(name);
     return found ? &found->value : nullptr;
 }

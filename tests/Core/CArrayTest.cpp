@@ -280,6 +280,37 @@ TEST_F(CArrayTest, AssignmentDestroysOwnItemsLastFirstThenCopiesInOrder)
     EXPECT_EQ(ids(a), (std::vector<int>{7}));
 }
 
+// Taken items move neither in memory nor through a copy, whether the source
+// store is inline or a pool block; the target's own items go first.
+TEST_F(CArrayTest, TakeItemsHandsOverTheStoreWithoutCopies)
+{
+    for (int count : {3, 40}) {
+        StructArr<Tracked> from, to;
+        for (int i = 0; i < count; ++i)
+            from.add(Tracked(i));
+        to.add(Tracked(99));
+        const Tracked* first = &from[0];
+        const Tracked* last = &from[count - 1];
+        Tracked::journal.clear();
+        to.takeItems(from);
+        EXPECT_EQ(Tracked::journal, (std::vector<std::string>{"del 99"}));
+        ASSERT_EQ(to.getItemCount(), count);
+        EXPECT_EQ(&to[0], first);
+        EXPECT_EQ(&to[count - 1], last);
+        EXPECT_EQ(from.getItemCount(), 0);
+        from.add(Tracked(5));  // still usable
+        EXPECT_EQ(ids(from), (std::vector<int>{5}));
+        to.takeItems(to);
+        EXPECT_EQ(to.getItemCount(), count);
+    }
+    PlainArr<int> values, taken;
+    values.add(1);
+    values.add(2);
+    taken.takeItems(values);
+    EXPECT_EQ(taken[1], 2);
+    EXPECT_TRUE(values.isEmpty());
+}
+
 TEST_F(CArrayTest, ClearAndDestructorRunLastToFirst)
 {
     {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -182,33 +181,4 @@ TEST_F(CObjectAttributesTest, InitAppliesCreationAttributesWithHandlersDeferred)
     EXPECT_EQ(narrow(created->getStringAttribute("plain")), "p");
     ASSERT_EQ(created->initAttrs(), 0);
     EXPECT_EQ(calls(), (Names{"o.made:attr=2", "o.made:attr=1"}));
-}
-
-// Random names, narrow with bytes above 127 and wide, sharing prefixes: the
-// look-up finds exactly the entry the map's own search finds, or none.
-TEST_F(CObjectAttributesTest, FindAttributeAgreesWithTheMapsSearch)
-{
-    std::mt19937 random(6421);
-    auto randomName = [&random] {
-        char const alphabet[] = "ab-\xE9\x7F";
-        CString name;
-        int const size = 1 + int(random() % 5);
-        for (int i = 0; i < size; ++i)
-            name += int(static_cast<unsigned char>(alphabet[random() % (sizeof alphabet - 1)]));
-        if (random() % 6 == 0)
-            name += int(0x263A);  // widens the name
-        return name;
-    };
-    for (int round = 0; round < 300; ++round) {
-        CObject* o = add(object, "r", CRecorder::Tag);
-        int const count = int(random() % 24);
-        for (int i = 0; i < count; ++i)
-            ASSERT_EQ(o->setAttribute(randomName(), CString("v"), false), 0);
-        for (int probe = 0; probe < 40; ++probe) {
-            CString const name = randomName();
-            auto const* expected = o->getAttributes().findNode(name);
-            ASSERT_EQ(o->findAttribute(name), expected ? &expected->value : nullptr)
-                << "round " << round << " probe " << probe;
-        }
-    }
 }

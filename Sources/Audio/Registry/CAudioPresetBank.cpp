@@ -87,11 +87,9 @@ void CAudioPresetBank::takePresets(CStructArray<CAudioPreset, 32>& loaded)
 {
     int const count = loaded.getItemCount();
     if (presets.isEmpty()) {
-        // No preset to reuse: the slots change hands, and with them the
-        // presets, without copying a single item.
-        presets.store.takeOver(loaded.store);
-        presets.itemCount = count;
-        loaded.itemCount = 0;
+        // No preset to reuse: the presets change hands without copying a
+        // single item.
+        presets.takeItems(loaded);
         return;
     }
     presets.setItemCount(count);
