@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -122,14 +121,11 @@ int main(int argc, char** argv)
     // The first instance also loads the module and starts the framework.
     const double setupRss = residentMB();
 
-    std::vector<double> in[2], out[2];
-    for (int c = 0; c < 2; ++c) {
-        in[c].resize(size_t(block));
-        out[c].resize(size_t(block));
-    }
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<double> noise(-0.5, 0.5);
-    const double* ins[] = {in[0].data(), in[1].data()};
+    std::vector<double> out[2];
+    for (auto& c : out)
+        c.resize(size_t(block));
+    instancebench::NoiseBlocks<double> noise(2, block);
+    const double* ins[2] = {};
     double* outs[] = {out[0].data(), out[1].data()};
     const long long frames = (long long)(audioSeconds * rate);
     const double cpu0 = cpuSeconds();
@@ -140,8 +136,8 @@ int main(int argc, char** argv)
     const long audioFaults0 = minorFaults();
     for (long long done = 0; done < frames; done += block) {
         for (int c = 0; c < 2; ++c)
-            for (double& x : in[c])
-                x = noise(rng);
+            ins[c] = noise.channel(c);
+        noise.next();
         for (auto& engine : engines) {
             if (!evict.empty()) {
                 const double e0 = threadCpuSeconds();

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -119,14 +118,13 @@ int main(int argc, char** argv)
     }
     const double setupRss = residentMB();
 
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    instancebench::NoiseBlocks<float> noise(2, block);
     const long long frames = (long long)(audioSeconds * rate);
     const double cpu0 = double(std::clock()) / CLOCKS_PER_SEC;
     for (long long done = 0; done < frames; done += block) {
-        for (auto& c : in)
-            for (float& x : c)
-                x = noise(rng);
+        for (int c = 0; c < 2; ++c)
+            std::memcpy(in[size_t(c)].data(), noise.channel(c), size_t(block) * sizeof(float));
+        noise.next();
         for (LADSPA_Handle h : handles)
             d->run(h, (unsigned long)block);
     }
