@@ -164,8 +164,8 @@ long CKnobLabels::handleViewAreaUpdate(CRectangle const& total, CRectangle const
 
 void CKnobLabels::keepInsideWindow(CViewArea* label, double left, double top)
 {
-    // The layout lets the labels out of the knob's panels, so only the
-    // window's edge can cut them.
+    // However far the labels may reach past the knob's panels, the
+    // window's edge still cuts them.
     CRectangle const window = viewArea->root ? viewArea->root->clipRect : CRectangle{};
     if (window.isEmpty() || !label->isVisibleCumulative || label->lacksVariables())
         return;
