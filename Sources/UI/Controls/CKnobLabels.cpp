@@ -1,5 +1,6 @@
 #include "UI/Controls/CKnobLabels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -10,6 +11,38 @@
 #include "UI/Layout/CViewArea.h"
 
 namespace ziq {
+
+namespace {
+
+// Grows the box by what an area shows, from the layout's current values:
+// the area and its visible descendants, as a label's text may reach
+// beyond the label's own place. A scrollable area keeps its content inside.
+void knobLabelsShownBox(CViewArea const* area, double& left, double& top, double& right, double& bottom)
+{
+    if (!area->isVisibleCumulative || area->lacksVariables())
+        return;
+    double const x = area->get(CViewArea::posX), y = area->get(CViewArea::posY);
+    left = std::min(left, x - area->spreadLeft);
+    top = std::min(top, y - area->spreadTop);
+    right = std::max(right, x + area->get(CViewArea::sizeX) + area->spreadRight);
+    bottom = std::max(bottom, y + area->get(CViewArea::sizeY) + area->spreadBottom);
+    if (area->isScrollable)
+        return;
+    for (int i = 0; i < area->childs.getItemCount(); ++i)
+        knobLabelsShownBox(area->childs[i], left, top, right, bottom);
+}
+
+// The move that brings low..high within min..max: none when it lies
+// inside; where both edges cross, the low one wins so the text's start shows.
+double knobLabelsShiftInside(double low, double high, double min, double max)
+{
+    double shift = high > max ? max - high : 0.0;
+    if (low + shift < min)
+        shift = min - low;
+    return shift;
+}
+
+} // namespace
 
 CKnobLabels::~CKnobLabels()
 {
@@ -120,10 +153,31 @@ long CKnobLabels::handleViewAreaUpdate(CRectangle const& total, CRectangle const
             continue;
         double const t = isSingle ? 0.5 : double(i) / (n - 1);
         double const a = (0.15 + 0.7 * t) * 2 * std::numbers::pi - std::numbers::pi / 2;
-        label->viewArea->setOuterBorderLeft((total.width - labelWidth) / 2 - radius * std::cos(a));
-        label->viewArea->setOuterBorderTop((total.height - labelHeight) / 2 - radius * std::sin(a));
+        double const left = (total.width - labelWidth) / 2 - radius * std::cos(a);
+        double const top = (total.height - labelHeight) / 2 - radius * std::sin(a);
+        label->viewArea->setOuterBorderLeft(left);
+        label->viewArea->setOuterBorderTop(top);
+        keepInsideWindow(label->viewArea, left, top);
     }
     return 0;
+}
+
+void CKnobLabels::keepInsideWindow(CViewArea* label, double left, double top)
+{
+    // However far the labels may reach past the knob's panels, the
+    // window's edge still cuts them.
+    CRectangle const window = viewArea->root ? viewArea->root->clipRect : CRectangle{};
+    if (window.isEmpty() || !label->isVisibleCumulative || label->lacksVariables())
+        return;
+    double const x = label->get(CViewArea::posX), y = label->get(CViewArea::posY);
+    double boxLeft = x, boxTop = y, boxRight = x, boxBottom = y;
+    knobLabelsShownBox(label, boxLeft, boxTop, boxRight, boxBottom);
+    double const dx = knobLabelsShiftInside(boxLeft, boxRight, window.x, window.x + window.width);
+    double const dy = knobLabelsShiftInside(boxTop, boxBottom, window.y, window.y + window.height);
+    if (dx != 0.0)
+        label->setOuterBorderLeft(left + dx);
+    if (dy != 0.0)
+        label->setOuterBorderTop(top + dy);
 }
 
 long CKnobLabels::_onScaleValuesChange(CObject* object)

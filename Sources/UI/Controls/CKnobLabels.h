@@ -4,7 +4,9 @@
 // centre from lower left over the top to lower right. The labels are views
 // made from the run-time template named by "knob-labels-label-tag"; they are
 // remade whenever the list announces new values and placed on every layout
-// pass. The knob shows and hides the whole through the view state "show".
+// pass, a label that would cross the window's edge moved inward just enough
+// to show whole. The knob shows and hides the whole through the view state
+// "show".
 #include "Core/CArray.h"
 #include "Core/CTarget.h"
 #include "UI/Controls/CPicture.h"
@@ -44,6 +46,9 @@ public:
 private:
     // The next layout pass reports this view's area even when unchanged.
     void queueAreaUpdate();
+    // Moves a label placed at the outer borders left, top inward as far as
+    // its shown box crosses the window's edge.
+    void keepInsideWindow(CViewArea* label, double left, double top);
 };
 
 } // namespace ziq

@@ -39,9 +39,16 @@ protected:
                           build(holder, "loop", CLoopOwner::Tag));
         // The label template, in the shared tree as the product declares it.
         DocBytes d;
-        d.node({}).children(2);
+        d.node({}).children(3);
         d.templateLeaf("test:knob-label", "ui:view", {{"is-click-through", "true"}});
         d.templateLeaf("test:knob-not-a-view", "core:object", {});
+        // As the product's: a text wider than the label's place, centred on it.
+        d.entry("template", "test:knob-wide-label");
+        size_t const at = d.beginTemplate("ui:view");
+        d.node({{"is-click-through", "true"}}).children(1);
+        d.entry("ui:view", "text").leaf({{"placement", "overlay"}, {"width", "34"}, {"height", "100%"},
+                                         {"outer-border", "L-9"}});
+        d.endTemplate(at);
         doc = d.bytes();
         CString const name("knob-labels-test.xml");
         CResourceReader::MemoryResList[name] = {doc.data(), int(doc.size())};
@@ -49,13 +56,15 @@ protected:
         CResourceReader::MemoryResList.erase(name);
     }
 
-    // A labels view of 100 x 80 at the window's top-left corner with a
-    // value list ".scale" of `values` (none when `values` is null).
+    // A labels view of 100 x 80 at `border` in the window of 800 x 500 (by
+    // default well inside it) with a value list ".scale" of `values` (none
+    // when `values` is null).
     CKnobLabels* makeLabels(char const* name, std::vector<char const*> const* values, long* err = nullptr,
-                            char const* tag = "test:knob-label")
+                            char const* tag = "test:knob-label", char const* border = "L100 T100")
     {
         auto* v = static_cast<CKnobLabels*>(add(root, name, CKnobLabels::Tag));
-        for (auto const& [k, value] : Attrs{{"placement", "overlay"}, {"width", "100"}, {"height", "80"}})
+        for (auto const& [k, value] :
+             Attrs{{"placement", "overlay"}, {"width", "100"}, {"height", "80"}, {"outer-border", border}})
             EXPECT_EQ(v->setAttribute(k, value, false), 0);
         if (tag) {
             EXPECT_EQ(v->setAttribute("knob-labels-label-tag", tag, false), 0);
@@ -147,6 +156,51 @@ TEST_F(KnobLabelsTest, AtUIScaleTwoTheArcAndLabelsDoubleWhileTheirAttributesStay
     EXPECT_EQ(label->viewArea->totalRect.height, 24.0);
     EXPECT_EQ(label->getDoubleAttribute("width"), 16.0);
     EXPECT_EQ(label->getDoubleAttribute("height"), 12.0);
+}
+
+// A label that would cross the window's edge moves inward just enough to
+// show whole; the others keep their places on the arc.
+TEST_F(KnobLabelsTest, ALabelCrossingTheWindowsEdgeMovesInwardJustEnough)
+{
+    struct Case {
+        char const* edge;
+        char const* border;  // the view's centre 50, 40 further
+        char const* tag;
+        std::vector<KnobLabelsOffset> offsets;
+    };
+    auto const arcWith = [](std::vector<std::pair<int, KnobLabelsOffset>> const& moved) {
+        std::vector<KnobLabelsOffset> out = KnobLabelsSevenOffsets;
+        for (auto const& [i, at] : moved)
+            out[size_t(i)] = at;
+        return out;
+    };
+    // Centre x 40: a place's left edge at 40 + x - 8, a wide text's at 40 + x - 17.
+    Case const cases[] = {
+        {"left", "L-10 T200", "test:knob-label", arcWith({{1, {-32, -3.97}}})},
+        {"right", "L710 T200", "test:knob-label", arcWith({{5, {32, -3.97}}})},
+        {"top", "L300 T-10", "test:knob-label", arcWith({{2, {-25.43, -24}}, {3, {0, -24}}, {4, {25.43, -24}}})},
+        {"bottom", "L300 T440", "test:knob-label", arcWith({{0, {-30.74, 14}}, {6, {30.74, 14}}})},
+        {"left, wide text", "L-10 T200", "test:knob-wide-label",
+         arcWith({{0, {-23, 22.34}}, {1, {-23, -3.97}}, {2, {-23, -28.24}}})},
+        {"top left corner", "L-10 T-10", "test:knob-label",
+         arcWith({{1, {-32, -3.97}}, {2, {-25.43, -24}}, {3, {0, -24}}, {4, {25.43, -24}}})},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.edge);
+        CKnobLabels* v = makeLabels(c.edge, &KnobLabelsSeven, nullptr, c.tag, c.border);
+        expectOffsets(v, c.offsets);
+        for (int i = 0; i < 7; ++i) {
+            CViewArea const* shown = v->labels[i]->viewArea;
+            if (shown->childs.getItemCount() > 0)
+                shown = shown->childs[0];
+            CRectangle const& r = shown->totalRect;
+            EXPECT_GE(r.x, -1e-3) << i;
+            EXPECT_GE(r.y, -1e-3) << i;
+            EXPECT_LE(r.x + r.width, 800 + 1e-3) << i;
+            EXPECT_LE(r.y + r.height, 500 + 1e-3) << i;
+            EXPECT_EQ(v->labels[i]->getStringAttribute("title"), KnobLabelsSeven[i]) << i;
+        }
+    }
 }
 
 TEST_F(KnobLabelsTest, OneTwoOrNoValues)

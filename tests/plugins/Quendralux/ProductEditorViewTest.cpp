@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -501,9 +502,10 @@ struct EditorViewKnob {
     char const* bridge;
     int element;
     ParamID id;
+    int scaleAtWindowEdge = 0;  // scale labels moved inward to the window's edge
 };
 constexpr EditorViewKnob EditorViewKnobs[] = {
-    {"panel-left-cell.panel-left.knobs.knob", "ui.predelay-bridge", 0, 1},
+    {"panel-left-cell.panel-left.knobs.knob", "ui.predelay-bridge", 0, 1, 2},
     {"panel-left-cell.panel-left.knobs.knob#1", "ui.space-bridge", 0, 2},
     {"panel-left-cell.panel-left.knobs.knob#2", "ui.time-bridge", 0, 3},
     {"panel-left-cell.panel-left.knobs.knob#3", "ui.width-bridge", 0, 4},
@@ -513,7 +515,7 @@ constexpr EditorViewKnob EditorViewKnobs[] = {
     {"panel-right-cell.panel-right.knobs.eq.knob#1", "ui.eq-gain-bridge", 1, 8},
     {"panel-right-cell.panel-right.knobs.eq.knob#2", "ui.eq-gain-bridge", 2, 9},
     {"panel-right-cell.panel-right.knobs.output.knob", "ui.wetgain-bridge", 0, 10},
-    {"panel-right-cell.panel-right.knobs.output.knob#1", "ui.drygain-bridge", 0, 11},
+    {"panel-right-cell.panel-right.knobs.output.knob#1", "ui.drygain-bridge", 0, 11, 2},
 };
 
 CKnob* EditorViewKnobAt(CObject* root, EditorViewKnob const& k)
@@ -615,8 +617,10 @@ TEST_F(ProductEditorView, TheElevenKnobsShowTheirParametersInsideTheirPanels)
 
 // Hovering a knob shows its scale: the labels' backdrop is centred on the
 // knob's body, and each of the seven texts, from the parameter's minimum
-// to its maximum, can be seen where its label sits (cut, if at all, only
-// by the window's edge).
+// to its maximum, can be read whole where its label sits: on the arc, or
+// moved inward to the window's edge where the arc would take it across
+// (the pre-delay knob's lowest values at the left, the last knob's highest
+// at the right).
 TEST_F(ProductEditorView, EachKnobsScaleShowsItsRangeAroundTheKnob)
 {
     CObject* root = openShownRoot();
@@ -634,24 +638,34 @@ TEST_F(ProductEditorView, EachKnobsScaleShowsItsRangeAroundTheKnob)
         ASSERT_NE(bridge, nullptr);
         ASSERT_EQ(labels->labels.getItemCount(), 7);
         std::set<std::string> texts;
+        int movedToEdge = 0;
         for (int i = 0; i < 7; ++i) {
             auto* text = dynamic_cast<CTextView*>(labels->labels[i]->findObject(CString(".text")));
             ASSERT_NE(text, nullptr) << i;
             // The text's box is wider than its label's place and centred on
-            // it; neither the knob nor the labels' backdrop cuts it, only
-            // the window's edge may.
+            // it; nothing cuts it, and it lies wholly inside the window.
             CRectangle const place = labels->labels[i]->viewArea->totalRect;
             CRectangle const box = text->viewArea->totalRect, seen = text->viewArea->clipRect;
             EXPECT_GE(box.width, 30) << i;
             EXPECT_NEAR(box.x + box.width / 2, place.x + place.width / 2, 1.0) << i;
             EXPECT_NEAR(seen.height, box.height, 1e-9) << i;
-            EXPECT_GE(seen.width, place.width) << i;
-            if (box.x >= 0) {
-                EXPECT_NEAR(seen.width, box.width, 1e-9) << i;
+            EXPECT_NEAR(seen.width, box.width, 1e-9) << i;
+            EXPECT_GE(box.x, -1e-3) << i;
+            EXPECT_GE(box.y, -1e-3) << i;
+            EXPECT_LE(box.x + box.width, EditorViewWidth + 1e-3) << i;
+            EXPECT_LE(box.y + box.height, EditorViewHeight + 1e-3) << i;
+            // Away from the window's edges a label keeps its place on the arc.
+            bool const atEdge = box.x < 1e-3 || box.x + box.width > EditorViewWidth - 1e-3;
+            if (!atEdge) {
+                double const dx = place.x + place.width / 2 - (area.x + area.width / 2);
+                double const dy = place.y + place.height / 2 - (area.y + area.height / 2);
+                EXPECT_NEAR(std::hypot(dx, dy), labels->radius, 1e-3) << i;
             }
+            movedToEdge += atEdge;
             texts.insert(narrow(text->getStringAttribute("title")));
         }
         EXPECT_EQ(texts.size(), 7u);
+        EXPECT_EQ(movedToEdge, k.scaleAtWindowEdge);
         auto const titleOf = [&](int i) {
             return narrow(labels->labels[i]->findObject(CString(".text"))->getStringAttribute("title"));
         };
