@@ -69,6 +69,9 @@ int countX11WindowTestIOError(Display*)
 }
 void ignoreX11WindowTestIOExit(Display*, void*) {}
 
+// Not a display name at all: Xlib opens nothing for it, whatever servers run.
+char const* const X11WindowTestNoServer = "no-x-server-here";
+
 struct X11WindowTest : ::testing::Test {
     ziqtest::X11Server server;
     std::unique_ptr<Display, ziqtest::DisplayCloser> host;
@@ -142,6 +145,9 @@ TEST_F(X11WindowTest, EmbeddedWindowIsAChildOfTheHostsAtItsOrigin)
     EXPECT_EQ(y, 40);
     EXPECT_EQ(w, 200.5);
     window->setFrame(99, 99, 300, 150);   // only the size: the host places it
+    // The server takes each connection's requests in its own order: ours
+    // must have been done before the host asks.
+    backend->getDisplay()->sync();
     XGetWindowAttributes(host.get(), x11->getWindow(), &a);
     EXPECT_EQ(a.x, 0);
     EXPECT_EQ(a.width, 300);
@@ -428,12 +434,11 @@ TEST_F(X11WindowTest, LostConnectionClosesEachWindowOnceAndTheProcessGoesOn)
             server.stop();
         else
             shutdown(fd, SHUT_RDWR);
-        // The host's run loop: the fd turns readable (a killed server can
-        // take a while on a loaded machine), then the loop runs.
-        for (int i = 0; i < 100 && !connection->isLost(); ++i) {
+        // The host's run loop: its fd watch reads the broken connection
+        // (waited for without a pump, so that the paint cannot come first
+        // however slow the machine), then the loop runs.
+        for (int i = 0; i < 100 && !connection->isLost(); ++i)
             loop.pollFdWatches(100);
-            loop.pump();
-        }
         for (int i = 0; i < 2; ++i) {
             loop.pollFdWatches(100);
             loop.pump();
@@ -475,10 +480,14 @@ TEST_F(X11WindowTest, LostConnectionClosesEachWindowOnceAndTheProcessGoesOn)
         EXPECT_EQ(embeddedClient.count("paint"), 0);
         embedded.reset();
 
-        // A new user gets a new connection while there is a server.
-        CPlatX11WindowBackend* fresh = CPlatX11WindowBackend::acquire(server.name.c_str());
+        // A new user gets a new connection while there is a server, and
+        // nothing where none answers. Not the killed server's name: another
+        // X server starting meanwhile may take its number at once.
+        CPlatX11WindowBackend* fresh =
+            CPlatX11WindowBackend::acquire(c.killServer ? X11WindowTestNoServer : server.name.c_str());
         if (c.killServer) {
             EXPECT_EQ(fresh, nullptr);
+            EXPECT_EQ(ziq::CPlatX11Display::get(), nullptr);
             XSync(host.get(), False);   // the host's broken connection
         } else {
             ASSERT_NE(fresh, nullptr);

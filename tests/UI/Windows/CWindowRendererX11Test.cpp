@@ -351,10 +351,11 @@ TEST_F(CWindowRendererX11GroupTest, LostConnectionClosesTheEditorAndItsPopup)
     ASSERT_EQ(x11->getWindows().size(), 2u);
     CPlatX11Display* connection = x11->getDisplay();
     shutdown(ConnectionNumber(connection->getDisplay()), SHUT_RDWR);
-    for (int i = 0; i < 3; ++i) {
+    // The fd watch reads the broken connection (waited for, with room for a
+    // slow machine), then the loop runs.
+    for (int i = 0; i < 100 && !connection->isLost(); ++i)
         mainLoop().pollFdWatches(100);
-        drainLoop();
-    }
+    drainLoop();
     runLoopFor(1.0);
     EXPECT_TRUE(connection->isLost());
     EXPECT_EQ(ui->findObject(".main"), nullptr);
