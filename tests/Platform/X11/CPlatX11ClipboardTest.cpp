@@ -628,7 +628,8 @@ TEST_F(CPlatX11ClipboardTest, UnresponsiveOrVanishingOwnerEndsTheReadInTime)
         // With the owner gone the clipboard has nothing (the server notices
         // the closed connection in its own time).
         Atom const selection = XInternAtom(display.get(), "CLIPBOARD", False);
-        for (int i = 0; i < 200 && XGetSelectionOwner(display.get(), selection) != None; ++i)
+        auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (XGetSelectionOwner(display.get(), selection) != None && std::chrono::steady_clock::now() < until)
             usleep(10000);
         reader.synchronize();
         EXPECT_EQ(reader.getItemCount(), 0);

@@ -5,8 +5,10 @@
 
 #include "Platform/X11/CPlatX11EventPump.h"
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,6 +28,9 @@ TEST(CPlatX11EventPump, OneEventOfTheConnectionOrOfTheLoopAtATime)
         GTEST_SKIP() << "Xvfb did not start";
     CPlatMainLoop& loop = CPlatMainLoop::instance();
     loop.setMainThread();
+    // What earlier tests left posted is not this test's to count.
+    for (int i = 0; i < 1000 && loop.pump() > 0; ++i) {
+    }
     std::unique_ptr<Display, ziqtest::DisplayCloser> host(XOpenDisplay(server.name.c_str()));
     ASSERT_TRUE(host);
     CPlatX11Display* display = CPlatX11Display::acquire(server.name.c_str());
@@ -46,9 +51,20 @@ TEST(CPlatX11EventPump, OneEventOfTheConnectionOrOfTheLoopAtATime)
             XSendEvent(host.get(), window, False, NoEventMask, &e);
             XSync(host.get(), False);
         };
+        // The host's sync says the server has taken its requests, not that
+        // our connection has read the events yet: they are awaited.
+        auto awaitOurs = [&](int count) {
+            auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (XEventsQueued(d, QueuedAfterReading) < count && std::chrono::steady_clock::now() < until) {
+                pollfd p{ConnectionNumber(d), POLLIN, 0};
+                poll(&p, 1, 50);
+            }
+            EXPECT_EQ(XEventsQueued(d, QueuedAlready), count);
+        };
         EXPECT_FALSE(pump.dispatchNext(false));
         send(1);
         send(2);
+        awaitOurs(2);
         loop.post([&] { log.push_back("posted"); });
         EXPECT_TRUE(pump.dispatchNext(false));
         EXPECT_EQ(log, std::vector<std::string>{"x1"});

@@ -61,6 +61,9 @@ protected:
 
     XWindowAttributes where(Window w)
     {
+        // Our moves are done before the host asks: the server keeps no
+        // order between two connections' requests.
+        XSync(x11->getDisplay()->getDisplay(), False);
         XWindowAttributes a{};
         EXPECT_TRUE(XGetWindowAttributes(host.get(), w, &a));
         return a;

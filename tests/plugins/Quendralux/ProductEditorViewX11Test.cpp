@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -89,6 +90,19 @@ protected:
             runLoop.tick();
         }
     }
+    // Turns until the condition holds: the host's requests reach our
+    // connection, and ours the server, each in its own time.
+    template <typename Condition>
+    bool turnHostLoopUntil(Condition const& condition)
+    {
+        auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            turnHostLoop(1);
+        }
+        return true;
+    }
     // The child's pixel as 0xRRGGBB, read back from the server; all ones
     // while it cannot be seen (nothing can be read then).
     unsigned long pixelAt(Window window, int x, int y)
@@ -142,10 +156,7 @@ TEST_F(ProductEditorViewX11, TheEditorLivesInTheHostsWindowOnTheHostsLoop)
     XResizeWindow(host.get(), parent, 798, 215);
     XMapWindow(host.get(), parent);
     unsigned long shown = 0;
-    for (int turn = 0; turn < 100 && shown != ProductBackgroundColor; ++turn) {
-        turnHostLoop(1);
-        shown = pixelAt(child, 0, 0);
-    }
+    turnHostLoopUntil([&] { return (shown = pixelAt(child, 0, 0)) == ProductBackgroundColor; });
     EXPECT_EQ(shown, ProductBackgroundColor);
     // The Xvfb screen is 640 pixels wide: only what it shows can be read.
     EXPECT_EQ(pixelAt(child, 639, 214), ProductBackgroundColor);
@@ -158,12 +169,14 @@ TEST_F(ProductEditorViewX11, TheEditorLivesInTheHostsWindowOnTheHostsLoop)
     ASSERT_NE(renderer, nullptr);
     unsigned long const panelShown = pixelAt(child, 400, 100);
     XUnmapWindow(host.get(), parent);
-    turnHostLoop(3);
+    EXPECT_TRUE(turnHostLoopUntil([&] { return !renderer->nativeWindow->isShowing(); }));
     int32_t const hiddenAt = renderer->frameCounter;
     turnHostLoop(20);
     EXPECT_EQ(renderer->frameCounter, hiddenAt);
     XMapWindow(host.get(), parent);
-    turnHostLoop(20);
+    EXPECT_TRUE(turnHostLoopUntil([&] {
+        return renderer->frameCounter > hiddenAt && pixelAt(child, 400, 100) == panelShown;
+    }));
     EXPECT_GT(renderer->frameCounter, hiddenAt);
     EXPECT_EQ(pixelAt(child, 400, 100), panelShown);
 
