@@ -92,8 +92,8 @@ public:
                     std::snprintf(growth, sizeof growth, "x%.1f", s.ours / prevOurs);
                 if (prevBase > 0 && s.base > 0)
                     std::snprintf(baseGrowth, sizeof baseGrowth, "x%.1f", s.base / prevBase);
-                std::printf("%-26s %-16s %14.0f %14.0f %9.2f %9s %9s\n", family.c_str(), point.c_str(), s.ours,
-                            s.base, s.base > 0 ? s.ours / s.base : 0.0, growth, baseGrowth);
+                std::printf("%-26s %-16s %14.0f %14.0f %9.2f %9s %9s\n", family.c_str(), point.c_str(), s.ours, s.base,
+                            s.base > 0 ? s.ours / s.base : 0.0, growth, baseGrowth);
                 prevOurs = s.ours;
                 prevBase = s.base;
             }

@@ -23,7 +23,7 @@ constexpr int Side = 128;
 
 struct Sector {
     CLinearBitmap bitmap;
-    std::vector<uint8_t> plain;  // the base loops' pixels
+    std::vector<uint8_t> plain; // the base loops' pixels
     ziq::CColor colour;
 
     Sector()
@@ -124,7 +124,7 @@ void Fade_base(benchmark::State& state)
 // disc with a translucent rim. The base loop reads the same pixels
 // uncompressed (shade, alpha) and applies the same rules to each.
 struct Picture {
-    std::vector<uint8_t> raster;  // 32-bit shade .. alpha
+    std::vector<uint8_t> raster; // 32-bit shade .. alpha
     std::vector<uint8_t> plain;  // shade, alpha
     ziq::CImageLayer layer;
 
@@ -197,7 +197,9 @@ struct Brush {
                 for (int i = 0; i < 5; ++i) {
                     double const dx = i + 0.5 - 1.75 - (f & 15) / 16.0, dy = j + 0.5 - 1.75 - (f >> 4) / 16.0;
                     double const cover = 1.75 - std::hypot(dx, dy);
-                    v.stamps[f * 25 + j * 5 + i] = static_cast<uint8_t>(cover <= 0 ? 0 : cover >= 1 ? 255 : cover * 255);
+                    v.stamps[f * 25 + j * 5 + i] = static_cast<uint8_t>(cover <= 0   ? 0
+                                                                        : cover >= 1 ? 255
+                                                                                     : cover * 255);
                 }
         built.addBrush(brush);
         built.storeSet(bytes);
@@ -281,8 +283,8 @@ void AliasedPolyLine_ours(benchmark::State& state)
     Sector s;
     std::vector<ziq::CPoint> const points = zigzag();
     for (auto _ : state) {
-        s.bitmap.drawPolyLineFast(points.data(), static_cast<int>(points.size()), 0, 0, {0, 0, Side, Side},
-                                  &s.colour, 255, 0.7);
+        s.bitmap.drawPolyLineFast(points.data(), static_cast<int>(points.size()), 0, 0, {0, 0, Side, Side}, &s.colour,
+                                  255, 0.7);
         benchmark::ClobberMemory();
     }
 }

@@ -89,8 +89,8 @@ void EqStereoBands_joint(benchmark::State& state)
         statesB[b] = s.states[1][b].getData();
     }
     for (auto _ : state) {
-        QDLAX_fltbiqcommonCascadePair(block, StereoBands::Bands, statesA, statesB, s.work[0].data(),
-                                      s.in[0].data(), s.work[1].data(), s.in[1].data());
+        QDLAX_fltbiqcommonCascadePair(block, StereoBands::Bands, statesA, statesB, s.work[0].data(), s.in[0].data(),
+                                      s.work[1].data(), s.in[1].data());
         benchmark::DoNotOptimize(s.work[1].data());
     }
     setAudioRate(state, block);

@@ -60,9 +60,13 @@ struct CKnobWindow {
         renderer->initChilds();
         for (int i = 0; i < KnobCount; ++i) {
             auto* k = static_cast<CKnob*>(made(window, CKnob::Tag, "knob-base",
-                                               {{"placement", "inline"}, {"width", "70"}, {"height", "74"},
-                                                {"center-x", "0.5"}, {"center-y", "0.45"},
-                                                {"inner-radius", "0.27"}, {"outer-radius", "0.44"}},
+                                               {{"placement", "inline"},
+                                                {"width", "70"},
+                                                {"height", "74"},
+                                                {"center-x", "0.5"},
+                                                {"center-y", "0.45"},
+                                                {"inner-radius", "0.27"},
+                                                {"outer-radius", "0.44"}},
                                                false));
             made(k, CUIParam::Tag, "ui-param", {{"is-simple-attr", "true"}, {"shared-attribute-value", "0.5"}});
             made(k, CUIParamController::Tag, "ui-param-controller", {{"ui-param", "^ui-param"}});

@@ -47,9 +47,9 @@ void QDLAXLoopKernelInCache(benchmark::State& state, const CQDLAXLoopKernel* ker
         kernel->run(lanes, mix.data(), Count);
         benchmark::ClobberMemory();
     }
-    state.counters["ns/lane-sample"] = benchmark::Counter(
-        double(state.iterations()) * Count * kernel->lanes,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
+    state.counters["ns/lane-sample"] = benchmark::Counter(double(state.iterations()) * Count * kernel->lanes,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                          benchmark::Counter::OneK::kIs1000);
 }
 
 // The loops as the network runs them with the product's defaults at 48 kHz:
@@ -121,9 +121,9 @@ void QDLAXLoopKernelInRings(benchmark::State& state, const CQDLAXLoopKernel* ker
         }
         written += Step;
     }
-    state.counters["ns/lane-sample"] = benchmark::Counter(
-        double(state.iterations()) * Step * Groups * lanesRun,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
+    state.counters["ns/lane-sample"] = benchmark::Counter(double(state.iterations()) * Step * Groups * lanesRun,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                          benchmark::Counter::OneK::kIs1000);
 }
 
 // The sum as a step of the network uses it: 24 lines' 256 samples into one
@@ -152,9 +152,9 @@ void QDLAXLoopSumInCache(benchmark::State& state, const CQDLAXLoopKernel* kernel
         kernel->sum(out.data(), from.data(), gains.data(), Sources, Count, false);
         benchmark::ClobberMemory();
     }
-    state.counters["ns/source-sample"] = benchmark::Counter(
-        double(state.iterations()) * Count * Sources, benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-        benchmark::Counter::OneK::kIs1000);
+    state.counters["ns/source-sample"] = benchmark::Counter(double(state.iterations()) * Count * Sources,
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                            benchmark::Counter::OneK::kIs1000);
 }
 
 // The sum as the network's steps of 64 samples reach it: each step cut in
@@ -197,9 +197,9 @@ void QDLAXLoopSumCutSteps(benchmark::State& state, const CQDLAXLoopKernel* kerne
         at = (at + Step) % Span;
         benchmark::ClobberMemory();
     }
-    state.counters["ns/source-sample"] = benchmark::Counter(
-        double(state.iterations()) * Step * Sources, benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-        benchmark::Counter::OneK::kIs1000);
+    state.counters["ns/source-sample"] = benchmark::Counter(double(state.iterations()) * Step * Sources,
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                            benchmark::Counter::OneK::kIs1000);
 }
 
 // Each lane's tap span copied to its line, nothing computed.

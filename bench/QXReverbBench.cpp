@@ -139,7 +139,5 @@ void QXReverbProcessProductDefaults48k(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(QXReverbProductDefaults48k)
-    ->ArgNames({"block", "loops"})
-    ->ArgsProduct({{64, 512, 2048}, {0, 1, 2, 3, 4, 5}});
+BENCHMARK(QXReverbProductDefaults48k)->ArgNames({"block", "loops"})->ArgsProduct({{64, 512, 2048}, {0, 1, 2, 3, 4, 5}});
 BENCHMARK(QXReverbProcessProductDefaults48k)->Arg(64)->Arg(512)->Arg(2048);

@@ -25,9 +25,9 @@
 namespace {
 
 constexpr int RingTrafficRings = 48;
-constexpr int RingTrafficLength = 3 * 2177;  // samples a ring holds
-constexpr int RingTrafficOutput = 4400;      // samples the output tap lies back
-constexpr int RingTrafficLoop = 5300;        // samples the feedback tap lies back
+constexpr int RingTrafficLength = 3 * 2177; // samples a ring holds
+constexpr int RingTrafficOutput = 4400;     // samples the output tap lies back
+constexpr int RingTrafficLoop = 5300;       // samples the feedback tap lies back
 constexpr int RingTrafficBlock = 128;
 constexpr double RingTrafficRate = 48000;
 
@@ -73,7 +73,7 @@ void ringTrafficPlain(double* to, const double* loop, const double* output, doub
 }
 
 __attribute__((target("avx512f"))) void ringTrafficStreamed(double* to, const double* loop, const double* output,
-                                                              double* sum)
+                                                            double* sum)
 {
     const __m512d gain = _mm512_set1_pd(0.7), noise = _mm512_set1_pd(1e-3), share = _mm512_set1_pd(0.25);
     for (int i = 0; i < RingTrafficBlock; i += 8) {

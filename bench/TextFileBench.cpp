@@ -58,8 +58,8 @@ private:
         if (it != made.end())
             return it->second;
         char const* tmp = std::getenv("TMPDIR");
-        std::string const path = std::string(tmp && *tmp ? tmp : "/tmp") + "/ziq_bench_" + std::to_string(getpid())
-                                 + "_" + key + ".txt";
+        std::string const path =
+            std::string(tmp && *tmp ? tmp : "/tmp") + "/ziq_bench_" + std::to_string(getpid()) + "_" + key + ".txt";
         std::string const content = writer(bytes);
         FILE* f = std::fopen(path.c_str(), "wb");
         if (f) {

@@ -21,8 +21,7 @@ namespace ziqbench {
 
 using BenchAttrs = std::vector<std::pair<char const*, std::string>>;
 
-inline void registerOnce(char const* tag, ziq::CObject::CreateFunction create,
-                         ziq::CObject::RegisterFunction handlers)
+inline void registerOnce(char const* tag, ziq::CObject::CreateFunction create, ziq::CObject::RegisterFunction handlers)
 {
     if (!ziq::CObject::Creators.findNode(tag))
         ziq::CApplication::registerClass({tag, create, handlers});

@@ -94,16 +94,20 @@ struct CWindowTree {
         int shade = 1;
         for (int row = 0; row < 5; ++row) {
             CObject* band = made(window, "bench:tile-view", "row",
-                                 {{"placement", "top"}, {"width", "full"},
-                                  {"height", std::to_string(43 * scale)}, {"shade", std::to_string(shade++)}},
+                                 {{"placement", "top"},
+                                  {"width", "full"},
+                                  {"height", std::to_string(43 * scale)},
+                                  {"shade", std::to_string(shade++)}},
                                  false);
             for (int i = 0; i < 18; ++i)
                 made(band, "bench:tile-view", "tile",
-                     {{"placement", "inline"}, {"width", std::to_string(40 * scale)},
-                      {"height", std::to_string(36 * scale)}, {"shade", std::to_string(shade++)}});
+                     {{"placement", "inline"},
+                      {"width", std::to_string(40 * scale)},
+                      {"height", std::to_string(36 * scale)},
+                      {"shade", std::to_string(shade++)}});
             band->initChilds();
         }
-        window->initChilds();  // "content-ready": the window and its first frame
+        window->initChilds(); // "content-ready": the window and its first frame
     }
     ~CWindowTree()
     {
@@ -133,7 +137,17 @@ void WindowFullRedraw_base(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(WindowFullRedraw_ours)->Args({1, 0})->Args({1, 2})->Args({2, 0})->Args({2, 2})
-    ->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(WindowFullRedraw_base)->Args({1, 0})->Args({1, 2})->Args({2, 0})->Args({2, 2})
-    ->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(WindowFullRedraw_ours)
+    ->Args({1, 0})
+    ->Args({1, 2})
+    ->Args({2, 0})
+    ->Args({2, 2})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(WindowFullRedraw_base)
+    ->Args({1, 0})
+    ->Args({1, 2})
+    ->Args({2, 0})
+    ->Args({2, 2})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();

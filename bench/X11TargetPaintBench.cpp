@@ -40,8 +40,8 @@ void X11TargetPaint(benchmark::State& state)
         state.SkipWithError("no X display: Xvfb did not start and DISPLAY cannot be opened");
         return;
     }
-    Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, unsigned(width), unsigned(height),
-                                        0, 0, 0);
+    Window window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, unsigned(width), unsigned(height), 0, 0, 0);
     XMapWindow(display, window);
     XSync(display, False);
     {
@@ -56,7 +56,7 @@ void X11TargetPaint(benchmark::State& state)
                 p[3] = 255;
             }
         }
-        target.blit(*image, 0, 0);  // builds the staging image
+        target.blit(*image, 0, 0); // builds the staging image
         XSync(display, False);
         if (!target.isUsable()) {
             state.SkipWithError("the screen's visual has no red, green and blue masks");

@@ -25,16 +25,9 @@ extern const Command GfxSheetCommand;
 namespace {
 
 const ziqdata::Command* const Commands[] = {
-    &ziqdata::PackCommand,
-    &ziqdata::UnpackCommand,
-    &ziqdata::DocCompileCommand,
-    &ziqdata::DocDumpCommand,
-    &ziqdata::WavInfoCommand,
-    &ziqdata::PresetDumpCommand,
-    &ziqdata::BankDumpCommand,
-    &ziqdata::BankBuildCommand,
-    &ziqdata::GfxInfoCommand,
-    &ziqdata::GfxSheetCommand,
+    &ziqdata::PackCommand,    &ziqdata::UnpackCommand,     &ziqdata::DocCompileCommand, &ziqdata::DocDumpCommand,
+    &ziqdata::WavInfoCommand, &ziqdata::PresetDumpCommand, &ziqdata::BankDumpCommand,   &ziqdata::BankBuildCommand,
+    &ziqdata::GfxInfoCommand, &ziqdata::GfxSheetCommand,
 };
 
 void printUsage(FILE* out)

@@ -35,8 +35,8 @@ public:
     CPlatSpinLock spinLock;
     bool isProcessing = false;
     double sampleRate = DefaultSampleRate;
-    int32_t latency = 0;  // samples, as reported to the host
-    double songTime = 0.0;  // seconds of audio processed
+    int32_t latency = 0;   // samples, as reported to the host
+    double songTime = 0.0; // seconds of audio processed
     // While the core runs its set-up passes off the audio thread (starting
     // processing): a process may take memory then. Atomic: a host may call
     // setProcessing from another thread than the one running its blocks.

@@ -149,8 +149,7 @@ void CAudioWrapper::writeSingleValue(CAudioParam* param, double value, void* ori
     CAudioParamSync context(param->sync, nullptr);
     if (!param->isDefined() || param->info.dataType != CAudioParamInfo::DataReal || param->info.elementSize != 1)
         return;
-    param->setElements(CAudioParam::makeChange(0, 0, 1, true, origin, param->getLayout(), &value,
-                                               &param->storage.data),
+    param->setElements(CAudioParam::makeChange(0, 0, 1, true, origin, param->getLayout(), &value, &param->storage.data),
                        &context, CAudioParamDist{});
 }
 

@@ -77,8 +77,7 @@ public:
         CGlobalParam() = default;
         ~CGlobalParam() override;
 
-        void attach(CAudioParamCollector* collector, CString const& paramName, CAppData* store,
-                    CString const& item);
+        void attach(CAudioParamCollector* collector, CString const& paramName, CAppData* store, CString const& item);
         // Loads the item into the parameter; `origin` is the change's origin.
         void updateParam(void* origin);
         // A change of the parameter: stores it in the item.
@@ -250,7 +249,7 @@ public:
     bool useMidSide = false;
 
     // --- host buffers, written by the adapter before each block ---
-    int inputChannelCount = 1;   // main input plus side chain
+    int inputChannelCount = 1; // main input plus side chain
     int outputChannelCount = 1;
     int sidechainChannelCount = 0;
     bool isIOConfigChanged = true;
@@ -277,7 +276,7 @@ public:
     bool isHostRecording = false;
     bool isRoutingRequested = false;
 
-    CSyncObject syncObject;  // the name lists and routing updates
+    CSyncObject syncObject; // the name lists and routing updates
 
 protected:
     // A real value into element 0 of group 0, if the parameter holds real
@@ -316,7 +315,7 @@ protected:
     CAudioParamRegistry* paramRegistry = nullptr;
     CAudioEnv* audioEnv = nullptr;
     CAudioEditorLink* interfaceBase = nullptr;
-    CAudioParamUndo* undoHistory = nullptr;  // the interface base's history
+    CAudioParamUndo* undoHistory = nullptr; // the interface base's history
     CAudioVizCollector* vizCollector = nullptr;
     CDSPBlockManager* blockManager = nullptr;
     CObject* ccTable = nullptr;
@@ -383,8 +382,8 @@ private:
     bool isIndexDeferred(int index) const;
     void makeAutomationSlots();
     // Host input of one sub-block into fresh blocks of the input port data.
-    void readInputChannels(void** buffers, int channels, bool is64, bool interleaved, int firstPortChannel,
-                           int done, int length);
+    void readInputChannels(void** buffers, int channels, bool is64, bool interleaved, int firstPortChannel, int done,
+                           int length);
     // The output process's blocks of one sub-block into the host's buffers.
     void writeOutputChannels(void** outputs, int done, int length);
     // Gives back every block the output process holds.

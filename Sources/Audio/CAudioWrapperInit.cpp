@@ -192,9 +192,8 @@ long CAudioWrapper::init()
         return ZIQ_PASS_ERROR(err);
     modOutputTyped = dynamic_cast<CModOutput*>(modOutput.get());
     if (!modOutputTyped)
-        return fail(__LINE__,
-                    "@ziqstr_CAudioWrapper_init_InvalidOutProcessType Output process object "
-                    "'shared::audio.modOutput' is not of required 'CModOutput' type.");
+        return fail(__LINE__, "@ziqstr_CAudioWrapper_init_InvalidOutProcessType Output process object "
+                              "'shared::audio.modOutput' is not of required 'CModOutput' type.");
 
     double const scale = uiScaleOrOne();
     windowWidth = roundPixels(projectObject->getIntAttribute("window-width") * scale);
@@ -300,8 +299,8 @@ void CAudioWrapper::updateIOConfig()
     else
         isIOReportPending.store(true, std::memory_order_release);
     CAudioBlock config[CAudioProcessPortData::MaxBlocks];
-    int const count = inputChannelCount < CAudioProcessPortData::MaxBlocks ? inputChannelCount
-                                                                            : CAudioProcessPortData::MaxBlocks;
+    int const count =
+        inputChannelCount < CAudioProcessPortData::MaxBlocks ? inputChannelCount : CAudioProcessPortData::MaxBlocks;
     for (int k = 0; k < count; ++k) {
         config[k].channel = k;
         config[k].channelGroup = 0;

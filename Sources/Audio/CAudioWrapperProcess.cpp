@@ -106,8 +106,8 @@ void CAudioWrapper::setHostChannelCounts(int mainInputs, int sidechainInputs, in
     outputs = within(outputs, MaxOutputChannels);
     // Only this call writes the counts: unchanged, they need no lock, and
     // the lock is taken only when the host's layout changes.
-    if (mainInputs + sidechainInputs == inputChannelCount && sidechainInputs == sidechainChannelCount
-        && outputs == outputChannelCount)
+    if (mainInputs + sidechainInputs == inputChannelCount && sidechainInputs == sidechainChannelCount &&
+        outputs == outputChannelCount)
         return;
     CSyncKeeperSpin hold(audioEnv ? &audioEnv->spinLock : nullptr);
     if (mainInputs + sidechainInputs != inputChannelCount || sidechainInputs != sidechainChannelCount ||
@@ -183,8 +183,8 @@ bool CAudioWrapper::handleExtEvents(int& length)
     return applied;
 }
 
-void CAudioWrapper::readInputChannels(void** buffers, int channels, bool is64, bool interleaved,
-                                      int firstPortChannel, int done, int length)
+void CAudioWrapper::readInputChannels(void** buffers, int channels, bool is64, bool interleaved, int firstPortChannel,
+                                      int done, int length)
 {
     for (int c = 0; c < channels && firstPortChannel + c < CAudioProcessPortData::MaxBlocks; ++c) {
         // Always the longest run's size: one free list serves every run
@@ -209,8 +209,8 @@ void CAudioWrapper::releaseOutputBlocks()
 
 void CAudioWrapper::writeOutputChannels(void** outputs, int done, int length)
 {
-    int const channels = modOutputTyped->hostChannelCount < MaxOutputChannels ? modOutputTyped->hostChannelCount
-                                                                               : MaxOutputChannels;
+    int const channels =
+        modOutputTyped->hostChannelCount < MaxOutputChannels ? modOutputTyped->hostChannelCount : MaxOutputChannels;
     bool const is64 = modOutputTyped->isSample64;
     bool const interleaved = modOutputTyped->isInterleaved;
     int fill[MaxOutputChannels] = {};
@@ -253,8 +253,8 @@ void CAudioWrapper::processSubBlock(void** inputs, void** outputs, int done, int
     int const mainChannels = inputChannelCount - sidechainChannelCount;
     readInputChannels(inputs, mainChannels, isInput64, isInputInterleaved, 0, done, length);
     if (sidechainChannelCount > 0)
-        readInputChannels(sidechainBuffers, sidechainChannelCount, isSidechain64, isSidechainInterleaved,
-                          mainChannels, done, length);
+        readInputChannels(sidechainBuffers, sidechainChannelCount, isSidechain64, isSidechainInterleaved, mainChannels,
+                          done, length);
     inputPortData->sampleCount = length;
     // Every block the graph takes was just copied in, non-finite samples
     // already taken as 0: the graph needs no second pass over them.

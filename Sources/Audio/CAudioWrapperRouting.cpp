@@ -62,9 +62,9 @@ void writeReals(CAudioParam* param, int const* values, int count, void* origin, 
     for (int i = 0; i < count; ++i)
         reals[i] = values[i];
     CAudioParamSync context(param->sync, nullptr);
-    param->setElements(CAudioParam::makeChange(0, 0, count, true, origin, param->getLayout(), reals,
-                                               &param->storage.data),
-                       &context, CAudioParamDist{undoData, eventList, false});
+    param->setElements(
+        CAudioParam::makeChange(0, 0, count, true, origin, param->getLayout(), reals, &param->storage.data), &context,
+        CAudioParamDist{undoData, eventList, false});
 }
 
 void writeStrings(CAudioParam* param, CString const* texts, int count, void* origin, CAudioParamUndoData* undoData,
@@ -75,8 +75,8 @@ void writeStrings(CAudioParam* param, CString const* texts, int count, void* ori
     for (int i = 0; i < count; ++i)
         ids[i] = items.addString(texts[i]);
     CAudioParamSync context(param->sync, nullptr);
-    param->setElements(CAudioParam::makeChange(0, 0, count, true, origin, param->getLayout(), ids, &items),
-                       &context, CAudioParamDist{undoData, eventList, false});
+    param->setElements(CAudioParam::makeChange(0, 0, count, true, origin, param->getLayout(), ids, &items), &context,
+                       CAudioParamDist{undoData, eventList, false});
 }
 
 } // namespace
@@ -102,8 +102,8 @@ void CAudioWrapper::writeAutomaticRouting(CAudioParamUndoData* undoData, CAudioE
 {
     int const I = intChannelCount < MaxNames ? intChannelCount : MaxNames;
     int const M = inChannelNames.getItemCount() < MaxNames ? inChannelNames.getItemCount() : MaxNames;
-    int const S = sidechainChannelNames.getItemCount() < MaxNames - M ? sidechainChannelNames.getItemCount()
-                                                                      : MaxNames - M;
+    int const S =
+        sidechainChannelNames.getItemCount() < MaxNames - M ? sidechainChannelNames.getItemCount() : MaxNames - M;
     CRoutingLocks locks;
     if (!locks.take(inChannelNamesParam, CAudioParamInfo::DataString) ||
         !locks.take(groupNamesParam, CAudioParamInfo::DataString) ||
@@ -246,8 +246,8 @@ void CAudioWrapper::importChannelLabels()
     {
         CSyncKeeper hold(syncObject);
         int const M = inChannelNames.getItemCount() < MaxNames ? inChannelNames.getItemCount() : MaxNames;
-        int const S = sidechainChannelNames.getItemCount() < MaxNames - M ? sidechainChannelNames.getItemCount()
-                                                                          : MaxNames - M;
+        int const S =
+            sidechainChannelNames.getItemCount() < MaxNames - M ? sidechainChannelNames.getItemCount() : MaxNames - M;
         if (M + S == 0)
             return;
         bool same = true;

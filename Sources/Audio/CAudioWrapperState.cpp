@@ -102,8 +102,8 @@ long CAudioWrapper::storePresetData(COutputStream& out)
 long CAudioWrapper::storePresetData(CByteBuffer& out, bool preset, int header)
 {
     CWriteSeqBuffer buffer(16384);
-    long const err = preset ? paramRegistry->acquirePreset(false, -1, -1, buffer)
-                            : paramRegistry->acquireBank(false, buffer);
+    long const err =
+        preset ? paramRegistry->acquirePreset(false, -1, -1, buffer) : paramRegistry->acquireBank(false, buffer);
     if (err)
         return ZIQ_PASS_ERROR(err);
     buffer.moveToBuffer(out);
@@ -158,15 +158,17 @@ long CAudioWrapper::applyStateRecord(unsigned char const* bytes, int size)
 long CAudioWrapper::loadPresetData(void const* data, int size, bool preset, bool header)
 {
     if (!data || size < 0)
-        return fail(__LINE__, "@ziqstr_CAudioWrapper_loadPresetData_NoData Host state of %1 bytes holds no preset "
-                              "data.",
+        return fail(__LINE__,
+                    "@ziqstr_CAudioWrapper_loadPresetData_NoData Host state of %1 bytes holds no preset "
+                    "data.",
                     CString::itos(size));
     unsigned char const* bytes = static_cast<unsigned char const*>(data);
     if (header) {
         // Nothing behind the header is no state at all, not an empty one.
         if (size <= MemoryHeaderSize)
-            return fail(__LINE__, "@ziqstr_CAudioWrapper_loadPresetData_NoData Host state of %1 bytes holds no "
-                                  "preset data.",
+            return fail(__LINE__,
+                        "@ziqstr_CAudioWrapper_loadPresetData_NoData Host state of %1 bytes holds no "
+                        "preset data.",
                         CString::itos(size));
         bytes += MemoryHeaderSize;
         size -= MemoryHeaderSize;

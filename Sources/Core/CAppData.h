@@ -22,7 +22,7 @@ public:
     static constexpr int MaxItemSize = 64 * 1024 * 1024;
 
     struct CItemData {
-        int id = 0;  // the block tag the data was read or written with
+        int id = 0; // the block tag the data was read or written with
         CByteBuffer data;
     };
 

@@ -127,8 +127,8 @@ void CAppData::getData(CString const& item, CByteBuffer& out, int id, bool reloa
         read = readFile(item, folder + item, found, id, maxBytes) == CSourceResult::Read;
     }
     if (!read && !CSystem::AppModulePath.isEmpty())
-        read = readFile(item, CSystem::AppModulePath + moduleSubPath + item, found, id, maxBytes) ==
-               CSourceResult::Read;
+        read =
+            readFile(item, CSystem::AppModulePath + moduleSubPath + item, found, id, maxBytes) == CSourceResult::Read;
     if (!read)
         read = readEmbedded(item, found, id, maxBytes) == CSourceResult::Read;
 

@@ -12,11 +12,20 @@ char const NoticeWord[] = "Copyright";
 char const AuthorIdentity[] = "Quarmel";
 constexpr int LineWidth = 80;
 
-CString decimal(int value) { return CString::itos(value, 0, 10); }
+CString decimal(int value)
+{
+    return CString::itos(value, 0, 10);
+}
 
-bool isAsciiLetter(uint32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isAsciiLetter(uint32_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
-bool endsWithSlash(CString const& text) { return !text.isEmpty() && text[text.getLength() - 1] == '/'; }
+bool endsWithSlash(CString const& text)
+{
+    return !text.isEmpty() && text[text.getLength() - 1] == '/';
+}
 
 // A failure found by checkArgs.
 long checkError(int line, char const* message, CString const& arg1 = CString::EmptyString,
@@ -65,8 +74,8 @@ CArguments::CReqArg* CArguments::addReqArg(CString const& name, CArgType type, C
 CArguments::COptArg* CArguments::addOptArg(CString const& shortName, CString const& longName, CArgType type,
                                            CString const& description, CString const& defaultText)
 {
-    if (shortName.getLength() != 1 || longName.isEmpty() || shortName == longName
-        || optArgMap.findNode(shortName) != nullptr || optArgMap.findNode(longName) != nullptr)
+    if (shortName.getLength() != 1 || longName.isEmpty() || shortName == longName ||
+        optArgMap.findNode(shortName) != nullptr || optArgMap.findNode(longName) != nullptr)
         return nullptr;
     COptArg& opt = optArgList.add();
     auto* shortEntry = optArgMap.insertNode(shortName);
@@ -104,8 +113,8 @@ long CArguments::checkArgs()
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName());
     }
 
-    int i = 0;  // the word looked at; also the count of positional words so far
-    int p = 1;  // command-line position: an option and its separate value share one
+    int i = 0; // the word looked at; also the count of positional words so far
+    int p = 1; // command-line position: an option and its separate value share one
     while (i < words.getItemCount()) {
         CString& word = words[i];
         word = word.trim();
@@ -212,8 +221,7 @@ long CArguments::checkArgs()
     return 0;
 }
 
-long CArguments::parseArgValue(CArgValueUnion& value, CString& text, CArgType type, CString const& name,
-                               int position)
+long CArguments::parseArgValue(CArgValueUnion& value, CString& text, CArgType type, CString const& name, int position)
 {
     switch (type) {
     case ArgFileName:
@@ -301,7 +309,7 @@ long CArguments::parseArgValue(CArgValueUnion& value, CString& text, CArgType ty
         return 0;
     }
 
-    default:  // ArgString and unknown types: any text
+    default: // ArgString and unknown types: any text
         return 0;
     }
 }
@@ -354,7 +362,7 @@ void CArguments::printWord(CString const& word, int& column, bool indent)
         return;
     int separator = 0;
     if (column < 0) {
-        separator = 2;  // after the end of a sentence
+        separator = 2; // after the end of a sentence
         column = -column;
     } else if (column > 0) {
         separator = 1;

@@ -35,8 +35,8 @@ static_assert(sizeof(CArgValueUnion) == 8);
 class CArguments {
 public:
     struct CReqArg {
-        int32_t index = 0;              // among the words left once the options are out
-        CString const* name = nullptr;  // its key in reqArgMap
+        int32_t index = 0;             // among the words left once the options are out
+        CString const* name = nullptr; // its key in reqArgMap
         CArgType type = ArgString;
         CString description;
         int32_t position = -1;
@@ -44,11 +44,11 @@ public:
     };
 
     struct COptArg {
-        CString const* shortName = nullptr;  // its one-character key in optArgMap
+        CString const* shortName = nullptr; // its one-character key in optArgMap
         CArgType type = ArgString;
         CString description;
-        CString text;                        // the default until the command line gives one
-        CString const* givenName = nullptr;  // the key it was given under; the long name before
+        CString text;                       // the default until the command line gives one
+        CString const* givenName = nullptr; // the key it was given under; the long name before
         int32_t position = -1;
         CArgValueUnion value{};
     };
@@ -76,8 +76,8 @@ public:
     CReqArg* addReqArg(CString const& name, CArgType type, CString const& description);
     // Null when either name is empty or taken, or the short name is not one
     // character long.
-    COptArg* addOptArg(CString const& shortName, CString const& longName, CArgType type,
-                       CString const& description, CString const& defaultText);
+    COptArg* addOptArg(CString const& shortName, CString const& longName, CArgType type, CString const& description,
+                       CString const& defaultText);
 
     // Lookup by name (an option by either of its names); null when unknown.
     CReqArg* getReqArg(CString const& name) const;

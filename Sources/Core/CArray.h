@@ -27,11 +27,18 @@ struct CArrayAllocator {
     static T& item(StorageType& s) { return s; }
     static const T& item(const StorageType& s) { return s; }
     template <class Alloc>
-    static void createDefault(StorageType&) {}  // left as the memory was
+    static void createDefault(StorageType&)
+    {
+    } // left as the memory was
     template <class Alloc, class U>
-    static void createCopy(StorageType& s, const U& v) { s = v; }
+    static void createCopy(StorageType& s, const U& v)
+    {
+        s = v;
+    }
     template <class Alloc>
-    static void destroy(StorageType&) {}
+    static void destroy(StorageType&)
+    {
+    }
 };
 
 template <class T>
@@ -42,9 +49,15 @@ struct CStructArrayAllocator {
     static T& item(StorageType& s) { return *s; }
     static const T& item(const StorageType& s) { return *s; }
     template <class Alloc>
-    static void createDefault(StorageType& s) { s = ::new (Alloc::allocmem(sizeof(T))) T(); }
+    static void createDefault(StorageType& s)
+    {
+        s = ::new (Alloc::allocmem(sizeof(T))) T();
+    }
     template <class Alloc, class U>
-    static void createCopy(StorageType& s, const U& v) { s = ::new (Alloc::allocmem(sizeof(T))) T(v); }
+    static void createCopy(StorageType& s, const U& v)
+    {
+        s = ::new (Alloc::allocmem(sizeof(T))) T(v);
+    }
     template <class Alloc>
     static void destroy(StorageType& s)
     {
@@ -70,11 +83,20 @@ struct CInitArrayAllocator {
     static T& item(StorageType& s) { return *std::launder(reinterpret_cast<T*>(s.raw)); }
     static const T& item(const StorageType& s) { return *std::launder(reinterpret_cast<const T*>(s.raw)); }
     template <class Alloc>
-    static void createDefault(StorageType& s) { ::new (static_cast<void*>(s.raw)) T(); }
+    static void createDefault(StorageType& s)
+    {
+        ::new (static_cast<void*>(s.raw)) T();
+    }
     template <class Alloc, class U>
-    static void createCopy(StorageType& s, const U& v) { ::new (static_cast<void*>(s.raw)) T(v); }
+    static void createCopy(StorageType& s, const U& v)
+    {
+        ::new (static_cast<void*>(s.raw)) T(v);
+    }
     template <class Alloc>
-    static void destroy(StorageType& s) { item(s).~T(); }
+    static void destroy(StorageType& s)
+    {
+        item(s).~T();
+    }
 };
 
 template <class T, int N, class ItemAlloc, class Alloc = CZiqMemAllocator>
@@ -83,7 +105,7 @@ public:
     using Slot = typename ItemAlloc::StorageType;
 
     int32_t itemCount = 0;
-    CBuffer<Slot, N, Alloc> store;  // its size is the capacity
+    CBuffer<Slot, N, Alloc> store; // its size is the capacity
 
     CArrayBase() = default;
 
@@ -103,10 +125,7 @@ public:
         return *this;
     }
 
-    ~CArrayBase()
-    {
-        destroyDownTo(0);
-    }
+    ~CArrayBase() { destroyDownTo(0); }
 
     int getItemCount() const { return itemCount; }
     int getCapacity() const { return store.size; }
@@ -290,12 +309,15 @@ private:
 };
 
 template <class T, int N = 32>
-class CArray : public CArrayBase<T, N, CArrayAllocator<T>, CZiqMemAllocator> {};
+class CArray : public CArrayBase<T, N, CArrayAllocator<T>, CZiqMemAllocator> {
+};
 
 template <class T, int N = 32>
-class CStructArray : public CArrayBase<T, N, CStructArrayAllocator<T>, CZiqMemAllocator> {};
+class CStructArray : public CArrayBase<T, N, CStructArrayAllocator<T>, CZiqMemAllocator> {
+};
 
 template <class T, int N = 32>
-class CInitArray : public CArrayBase<T, N, CInitArrayAllocator<T>, CZiqMemAllocator> {};
+class CInitArray : public CArrayBase<T, N, CInitArrayAllocator<T>, CZiqMemAllocator> {
+};
 
 } // namespace ziq

@@ -27,8 +27,7 @@ long CAttrDoubler::init()
         target.bind(this, paths[i], CString::EmptyString, nullptr, CString::EmptyString);
         if (!target.get())
             return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
-                                   "@ziqstr_CAttrDoubler_init_TargetNotFound Target object '%1' not found.",
-                                   paths[i]);
+                                   "@ziqstr_CAttrDoubler_init_TargetNotFound Target object '%1' not found.", paths[i]);
     }
     targetAttr = getStringAttribute("attr");
     return 0;

@@ -439,7 +439,7 @@ bool CAttribute::parseInt(CString const& t, int& value)
         value = 0;
         return true;
     } else if (i + 1 < n && t[i] == '0') {
-        i += 1;  // a leading zero is skipped, the rest read in decimal
+        i += 1; // a leading zero is skipped, the rest read in decimal
     }
     if (i >= n)
         return false;
@@ -502,8 +502,8 @@ bool CAttribute::parseDouble(CString const& t, double& value)
     }
     if (count < 1)
         return false;
-    double v = (integer + fraction * std::pow(10.0, -fractionDigits))
-             * std::pow(10.0, negativeExponent ? -exponent : exponent);
+    double v = (integer + fraction * std::pow(10.0, -fractionDigits)) *
+               std::pow(10.0, negativeExponent ? -exponent : exponent);
     value = negative ? -v : v;
     return true;
 }

@@ -46,7 +46,7 @@ public:
     CAttribute& operator=(int value);
     CAttribute& operator=(double value);
     CAttribute& operator=(void* value);
-    CAttribute& operator=(bool value) = delete;  // would read as an int
+    CAttribute& operator=(bool value) = delete; // would read as an int
     // Stores text in the narrowest form that gives the same text back:
     // canonical decimal integers as Int, "" as Undef, "true"/"false" as Bool,
     // everything else as String.
@@ -128,7 +128,7 @@ private:
     mutable bool boolValue = false;
     mutable double doubleValue = 0.0;
     mutable int32_t intValue = 0;
-    mutable CString* text = nullptr;  // owned
+    mutable CString* text = nullptr; // owned
     mutable void* pointerValue = nullptr;
 };
 

@@ -25,8 +25,8 @@ void CBenchmarkSlot::report(int number) const
     double totalTicks = static_cast<double>(ticks);
     double callCount = static_cast<double>(calls);
     double milliseconds = totalTicks / BenchmarkPerfFrequency * 1000.0;
-    CConsole::logLine(CString::EmptyString, "BENCH %i: %6.1f msec, %7llu calls, %.8f ms/call, %4.0f tk/call",
-                      number, milliseconds, static_cast<unsigned long long>(calls), milliseconds / callCount,
+    CConsole::logLine(CString::EmptyString, "BENCH %i: %6.1f msec, %7llu calls, %.8f ms/call, %4.0f tk/call", number,
+                      milliseconds, static_cast<unsigned long long>(calls), milliseconds / callCount,
                       totalTicks / callCount);
 }
 

@@ -78,7 +78,9 @@ CBridgeBase::~CBridgeBase()
                 continue;
             }
         }
-        { CSyncKeeper through(reg.BridgeBaseRegSync[slot]); }
+        {
+            CSyncKeeper through(reg.BridgeBaseRegSync[slot]);
+        }
         std::this_thread::yield();
     }
     // Only now may a bridge that still points here stop waiting for it.

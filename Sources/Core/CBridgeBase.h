@@ -18,8 +18,8 @@ class CBridge;
 // What a send passes to every subscriber. A sender may pass a larger record
 // that begins with these two fields; the subscribers of its base know it.
 struct CBridgeEventData {
-    void const* sender;  // who caused the change, or null
-    long filter;         // selects the subscribers
+    void const* sender; // who caused the change, or null
+    long filter;        // selects the subscribers
 };
 
 class CBridgeBase : public CCheckedObject {

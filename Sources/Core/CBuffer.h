@@ -20,8 +20,8 @@ public:
                                            : 1;
 
     alignas(T) unsigned char inlineStore[InlineCount * sizeof(T)];
-    T* data = nullptr;  // null, the inline store, or a pool block
-    int32_t size = 0;   // elements that data has room for
+    T* data = nullptr; // null, the inline store, or a pool block
+    int32_t size = 0;  // elements that data has room for
 
     CBuffer() = default;
     CBuffer(const CBuffer& other) { copy(other); }

@@ -177,7 +177,7 @@ bool CCSVTable::parseLine(CString const& text)
         cells.startBuilding();
     bool quoting = false;
     bool justClosed = false;
-    int run = first;  // start of the characters not yet handed to the cell
+    int run = first; // start of the characters not yet handed to the cell
     for (int i = first; i < end; ++i) {
         uint32_t const c = text[i];
         if (quoting) {
@@ -202,7 +202,7 @@ bool CCSVTable::parseLine(CString const& text)
         justClosed = false;
         if (c == ';' || c == ',') {
             if (row.getItemCount() == MaxColumns - 1) {
-                rows.setItemCount(index);  // one more cell follows this one
+                rows.setItemCount(index); // one more cell follows this one
                 return false;
             }
             cells.take(run, i);
@@ -280,9 +280,8 @@ void CCSVTable::sortBy(int column, bool ascending)
         std::stable_sort(first, first + count,
                          [](CCSVItem const& a, CCSVItem const& b) { return compareKeys(a.key, b.key) < 0; });
     else
-        std::stable_sort(first, first + count, [](CCSVItem const& a, CCSVItem const& b) {
-            return descendingKeys(a.key, b.key) < 0;
-        });
+        std::stable_sort(first, first + count,
+                         [](CCSVItem const& a, CCSVItem const& b) { return descendingKeys(a.key, b.key) < 0; });
     // The rows change places; none is copied.
     CArray<int, 32> order;
     order.setItemCount(count);

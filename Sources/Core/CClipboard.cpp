@@ -23,7 +23,7 @@ void decodeUTF16(std::vector<unsigned char> const& data, CString& text)
     text.setLength(units, false);
     for (int i = 0; i < units; ++i) {
         uint16_t unit;
-        std::memcpy(&unit, data.data() + 2 * static_cast<size_t>(i), sizeof unit);  // machine byte order
+        std::memcpy(&unit, data.data() + 2 * static_cast<size_t>(i), sizeof unit); // machine byte order
         if (unit > 255 && !text.isWide()) {
             text.setLength(i, true);
             text.forceWideCharNoCheck();
@@ -101,7 +101,7 @@ void CClipboard::setText(CString const& text)
         return;
     clip->synchronize();
     auto utf8 = text.convertToUTF8();
-    size_t n = utf8.size > 0 ? static_cast<size_t>(utf8.size - 1) : 0;  // without the terminator
+    size_t n = utf8.size > 0 ? static_cast<size_t>(utf8.size - 1) : 0; // without the terminator
     clip->putFlavor(0, CPlatClipboard::Flavor{UTF8FlavorType, CPlatClipboard::KindUTF8Text}, utf8.data, n);
 }
 

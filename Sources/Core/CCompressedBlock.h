@@ -17,10 +17,10 @@ constexpr int MaxCompressedBlockSize = 256 * 1024 * 1024;
 // The identifier of a block as a number: its first character is the lowest byte.
 constexpr int compressedBlockId(char const (&tag)[5])
 {
-    return static_cast<int>(static_cast<unsigned>(static_cast<unsigned char>(tag[0]))
-                            | static_cast<unsigned>(static_cast<unsigned char>(tag[1])) << 8
-                            | static_cast<unsigned>(static_cast<unsigned char>(tag[2])) << 16
-                            | static_cast<unsigned>(static_cast<unsigned char>(tag[3])) << 24);
+    return static_cast<int>(static_cast<unsigned>(static_cast<unsigned char>(tag[0])) |
+                            static_cast<unsigned>(static_cast<unsigned char>(tag[1])) << 8 |
+                            static_cast<unsigned>(static_cast<unsigned char>(tag[2])) << 16 |
+                            static_cast<unsigned>(static_cast<unsigned char>(tag[3])) << 24);
 }
 
 // Identifiers of the blocks the system stores.

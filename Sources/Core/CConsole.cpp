@@ -24,10 +24,7 @@ struct LogFile {
     // The name `file` was opened under; a changed LogFileName reopens.
     char name[4096] = {};
 
-    bool isOpenAs(char const* path) const
-    {
-        return file && std::strncmp(name, path, sizeof name) == 0;
-    }
+    bool isOpenAs(char const* path) const { return file && std::strncmp(name, path, sizeof name) == 0; }
 
     void close()
     {
@@ -96,8 +93,6 @@ long openConsole()
     return 0;
 }
 
-void closeConsole()
-{
-}
+void closeConsole() {}
 
 } // namespace ziq

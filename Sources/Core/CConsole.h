@@ -34,8 +34,7 @@ public:
     // Composes a log line from a printf format and writes it. When `objectName`
     // is not empty the line ends in " // " and the name. Outside text goes in
     // as a "%s" argument, never as the format.
-    static void logLine(CString const& objectName, char const* format, ...)
-        __attribute__((format(printf, 2, 3)));
+    static void logLine(CString const& objectName, char const* format, ...) __attribute__((format(printf, 2, 3)));
 };
 
 // Console hooks of the plug-in core: this product opens no console.

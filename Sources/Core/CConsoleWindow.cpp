@@ -2,10 +2,7 @@
 
 namespace ziq {
 
-CConsoleWindow::CConsoleWindow(int param)
-    : CThread(CString("console")), param(param)
-{
-}
+CConsoleWindow::CConsoleWindow(int param) : CThread(CString("console")), param(param) {}
 
 CConsoleWindow::~CConsoleWindow()
 {

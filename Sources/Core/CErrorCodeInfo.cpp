@@ -49,9 +49,9 @@ void CErrorCodeInfo::echoLines() const
     }
 }
 
-long createErrorCode(long previous, CString const& sourcePath, int line, CString const& context,
-                     CString const& message, CString const& arg1, CString const& arg2, CString const& arg3,
-                     CString const& arg4, CString const& arg5)
+long createErrorCode(long previous, CString const& sourcePath, int line, CString const& context, CString const& message,
+                     CString const& arg1, CString const& arg2, CString const& arg3, CString const& arg4,
+                     CString const& arg5)
 {
     CErrorCodeInfo* info = previous ? CErrorCodeInfo::fromCode(previous) : new CErrorCodeInfo;
 

@@ -36,10 +36,9 @@ public:
 // A message "@ident text" shows only "text"; "%1".."%5" take arg1..arg5.
 // Returns the code, never 0.
 long createErrorCode(long previous, CString const& sourcePath, int line, CString const& context,
-                     CString const& message = CString::EmptyString,
-                     CString const& arg1 = CString::EmptyString, CString const& arg2 = CString::EmptyString,
-                     CString const& arg3 = CString::EmptyString, CString const& arg4 = CString::EmptyString,
-                     CString const& arg5 = CString::EmptyString);
+                     CString const& message = CString::EmptyString, CString const& arg1 = CString::EmptyString,
+                     CString const& arg2 = CString::EmptyString, CString const& arg3 = CString::EmptyString,
+                     CString const& arg4 = CString::EmptyString, CString const& arg5 = CString::EmptyString);
 
 // Drops a failure: false for 0, else releases the record and returns true.
 bool isError(long code);
@@ -54,8 +53,8 @@ constexpr char const* sourcePathOf(char const* file)
 {
     char const* found = file;
     for (char const* p = file; *p; ++p) {
-        if (p[0] == 'S' && p[1] == 'o' && p[2] == 'u' && p[3] == 'r' && p[4] == 'c' && p[5] == 'e'
-            && p[6] == 's' && p[7] == '/' && (p == file || p[-1] == '/'))
+        if (p[0] == 'S' && p[1] == 'o' && p[2] == 'u' && p[3] == 'r' && p[4] == 'c' && p[5] == 'e' && p[6] == 's' &&
+            p[7] == '/' && (p == file || p[-1] == '/'))
             found = p;
     }
     return found;

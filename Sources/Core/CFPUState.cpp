@@ -16,8 +16,8 @@ namespace ziq {
 // and no other control bit (flush-to-zero, precision) is touched.
 namespace {
 
-constexpr unsigned SseRounding = 0x6000;           // 0 = nearest
-constexpr unsigned short X87Rounding = 0x0C00;     // 0 = nearest
+constexpr unsigned SseRounding = 0x6000;       // 0 = nearest
+constexpr unsigned short X87Rounding = 0x0C00; // 0 = nearest
 
 unsigned short x87ControlWord()
 {
@@ -42,9 +42,8 @@ void setSseRounding(unsigned field)
 ZIQ_STATIC_ROW(1) CFPUState FPUState;
 
 CFPUState::CFPUState()
-    : savedSse(_mm_getcsr() & SseRounding)
-    , savedX87(static_cast<unsigned short>(x87ControlWord() & X87Rounding))
-    , changed(false)
+    : savedSse(_mm_getcsr() & SseRounding), savedX87(static_cast<unsigned short>(x87ControlWord() & X87Rounding)),
+      changed(false)
 {
     if (savedSse != 0 || savedX87 != 0) {
         setSseRounding(0);

@@ -13,8 +13,8 @@ public:
 
 private:
     // The caller's rounding fields, one per unit: they may differ.
-    unsigned savedSse;        // MXCSR bits 13-14
-    unsigned short savedX87;  // control word bits 10-11
+    unsigned savedSse;       // MXCSR bits 13-14
+    unsigned short savedX87; // control word bits 10-11
     bool changed;
 };
 

@@ -113,8 +113,8 @@ long CFileBase::close()
         if (code)
             return pass(code, __LINE__);
         if (lockf(descriptor, F_ULOCK, 0) != 0)
-            return fail(__LINE__, "@ziqstr_CFileBase_close_UnlockError Unable to unlock file '%1' (%2).",
-                        name, CFileBase::reasonOf(errno));
+            return fail(__LINE__, "@ziqstr_CFileBase_close_UnlockError Unable to unlock file '%1' (%2).", name,
+                        CFileBase::reasonOf(errno));
     }
     int old = descriptor;
     descriptor = -1;
@@ -122,8 +122,8 @@ long CFileBase::close()
     borrowed = false;
     // A standard stream lent by "-" or "-e" belongs to the host process.
     if (!wasBorrowed && ::close(old) != 0)
-        return fail(__LINE__, "@ziqstr_CFileBase_open_CloseError Unable to close file '%1' (%2).",
-                    name, CFileBase::reasonOf(errno));
+        return fail(__LINE__, "@ziqstr_CFileBase_open_CloseError Unable to close file '%1' (%2).", name,
+                    CFileBase::reasonOf(errno));
     name = CString::EmptyString;
     return 0;
 }
@@ -132,16 +132,15 @@ long CFileBase::getPosition(long long& position)
 {
     position = lseek(descriptor, 0, SEEK_CUR);
     if (position == -1)
-        return fail(__LINE__, "@ziqstr_CFileBase_getPosition_PosError Unable to get file's '%1' position (%2).",
-                    name, CFileBase::reasonOf(errno));
+        return fail(__LINE__, "@ziqstr_CFileBase_getPosition_PosError Unable to get file's '%1' position (%2).", name,
+                    CFileBase::reasonOf(errno));
     return 0;
 }
 
 long CFileBase::setPosition(long long position)
 {
     if (lseek(descriptor, position, SEEK_SET) == -1)
-        return fail(__LINE__,
-                    "@ziqstr_CFileBase_setPosition_PosError Unable to set file's '%1' position to %2 (%3).",
+        return fail(__LINE__, "@ziqstr_CFileBase_setPosition_PosError Unable to set file's '%1' position to %2 (%3).",
                     name, num(position), CFileBase::reasonOf(errno));
     return 0;
 }
@@ -151,8 +150,8 @@ long CFileBase::getSize(long long& size)
     long long current = lseek(descriptor, 0, SEEK_CUR);
     long long end = current == -1 ? -1 : lseek(descriptor, 0, SEEK_END);
     if (end == -1 || lseek(descriptor, current, SEEK_SET) == -1)
-        return fail(__LINE__, "@ziqstr_CFileBase_getSize_FileSizeError Unable to get file's '%1' size (%2).",
-                    name, CFileBase::reasonOf(errno));
+        return fail(__LINE__, "@ziqstr_CFileBase_getSize_FileSizeError Unable to get file's '%1' size (%2).", name,
+                    CFileBase::reasonOf(errno));
     size = end;
     return 0;
 }
@@ -226,8 +225,8 @@ long CFileBase::truncate()
     if (code)
         return pass(code, __LINE__);
     if (ftruncate(descriptor, position) != 0)
-        return fail(__LINE__, "@ziqstr_CFileBase_truncate_TruncateError Unable to truncate file '%1' (%2).",
-                    name, CFileBase::reasonOf(errno));
+        return fail(__LINE__, "@ziqstr_CFileBase_truncate_TruncateError Unable to truncate file '%1' (%2).", name,
+                    CFileBase::reasonOf(errno));
     return 0;
 }
 

@@ -16,8 +16,8 @@ CString num(long long value)
     return CString::itos(value, 0, 10);
 }
 
-long fail(int line, const char* message, const CString& a1, const CString& a2,
-          const CString& a3 = CString::EmptyString, const CString& a4 = CString::EmptyString)
+long fail(int line, const char* message, const CString& a1, const CString& a2, const CString& a3 = CString::EmptyString,
+          const CString& a4 = CString::EmptyString)
 {
     return createErrorCode(0, ZIQ_SOURCE_PATH, line, CString::EmptyString, message, a1, a2, a3, a4);
 }
@@ -67,8 +67,8 @@ long CFileReader::open(const CString& fileName, bool readWrite)
                                "no regular file.",
                                name);
     if (error)
-        return fail(__LINE__, "@ziqstr_CFileReader_open_OpenError Unable to open file '%1' for reading (%2).",
-                    name, CFileBase::reasonOf(error));
+        return fail(__LINE__, "@ziqstr_CFileReader_open_OpenError Unable to open file '%1' for reading (%2).", name,
+                    CFileBase::reasonOf(error));
     return 0;
 }
 
@@ -99,8 +99,8 @@ long CFileReader::read(void* buffer, int count)
     ssize_t got = ::read(descriptor, buffer, static_cast<size_t>(count));
     if (got == -1)
         return fail(__LINE__,
-                    "@ziqstr_CFileReader_read_ReadError Error reading from file '%1', required %2 bytes (%3).",
-                    name, num(count), CFileBase::reasonOf(errno));
+                    "@ziqstr_CFileReader_read_ReadError Error reading from file '%1', required %2 bytes (%3).", name,
+                    num(count), CFileBase::reasonOf(errno));
     if (got != count)
         return fail(__LINE__,
                     "@ziqstr_CFileReader_read_ReadBeyondEnd Unable to read from file '%1' (required %2 bytes, read "
@@ -116,8 +116,8 @@ long CFileReader::readStreamed(void* buffer, int& count)
     ssize_t got = ::read(descriptor, buffer, static_cast<size_t>(count));
     if (got == -1)
         return fail(__LINE__,
-                    "@ziqstr_CFileReader_read_ReadError Error reading from file '%1', required %2 bytes (%3).",
-                    name, num(count), CFileBase::reasonOf(errno));
+                    "@ziqstr_CFileReader_read_ReadError Error reading from file '%1', required %2 bytes (%3).", name,
+                    num(count), CFileBase::reasonOf(errno));
     count = static_cast<int>(got);
     return 0;
 }

@@ -197,8 +197,8 @@ long CFileWriter::commit()
     if (rename(reinterpret_cast<const char*>(from.data), reinterpret_cast<const char*>(to.data)) != 0) {
         int error = errno;
         discard();
-        return fail(__LINE__, "@ziqstr_CFileWriter_commit_RenameError Unable to replace file '%1' (%2).",
-                    target, CFileBase::reasonOf(error));
+        return fail(__LINE__, "@ziqstr_CFileWriter_commit_RenameError Unable to replace file '%1' (%2).", target,
+                    CFileBase::reasonOf(error));
     }
     tempName = CString::EmptyString;
     replacedName = CString::EmptyString;
@@ -259,8 +259,8 @@ long CFileWriter::write(const void* buffer, int count)
 long CFileWriter::flush()
 {
     if (fsync(descriptor) != 0)
-        return fail(__LINE__, "@ziqstr_CFileWriter_flush_FlushError Unable to flush data to file '%1' (%2).",
-                    name, CFileBase::reasonOf(errno));
+        return fail(__LINE__, "@ziqstr_CFileWriter_flush_FlushError Unable to flush data to file '%1' (%2).", name,
+                    CFileBase::reasonOf(errno));
     return 0;
 }
 

@@ -21,7 +21,7 @@ class CPyramidalBuffer {
 public:
     static constexpr int MaxBlocks = 24;
 
-    int32_t itemTotal = 0;   // always 2^blockCount - 1
+    int32_t itemTotal = 0; // always 2^blockCount - 1
     int32_t blockCount = 0;
     T* blocks[MaxBlocks] = {};
 
@@ -78,7 +78,8 @@ public:
 
 // A store that hands each item it grows to a callback (CPyramidalBuffer).
 template <class Store, class T>
-concept CItemStoreGrowsWithCallback = requires(Store& store, int& count, void (*made)(T*)) {
+concept CItemStoreGrowsWithCallback = requires(Store& store, int& count, void (*made)(T*))
+{
     store.grow(count, made);
 };
 

@@ -109,8 +109,8 @@ long CInputStream::readDWord32LE(long long& value)
     unsigned char bytes[4];
     if (long code = read(bytes, 4))
         return ZIQ_PASS_ERROR(code);
-    value = static_cast<long long>(bytes[0]) | static_cast<long long>(bytes[1]) << 8
-          | static_cast<long long>(bytes[2]) << 16 | static_cast<long long>(bytes[3]) << 24;
+    value = static_cast<long long>(bytes[0]) | static_cast<long long>(bytes[1]) << 8 |
+            static_cast<long long>(bytes[2]) << 16 | static_cast<long long>(bytes[3]) << 24;
     return 0;
 }
 
@@ -137,7 +137,7 @@ int CInputStream::findInvalidUTF8(unsigned char const* bytes, int count)
         unsigned b0 = *p;
         int need = 0;
         unsigned code = 0;
-        unsigned least = 0;  // below it a form is overlong
+        unsigned least = 0; // below it a form is overlong
         if (b0 < 0x80) {
             need = 1;
             code = b0;
@@ -177,7 +177,8 @@ long CInputStream::readString(CString& text)
         return ZIQ_PASS_ERROR(code);
     // The count is unsigned: 2 GB or more is as wrong as anything above the limit.
     if (static_cast<unsigned>(count) > static_cast<unsigned>(MaxStreamStringBytes))
-        return fail(__LINE__, "@ziqstr_CInputStream_readString_StringDataTooLong String length %1 too long in readString().",
+        return fail(__LINE__,
+                    "@ziqstr_CInputStream_readString_StringDataTooLong String length %1 too long in readString().",
                     decimal(static_cast<unsigned>(count)));
     if (count == 0)
         return 0;
@@ -190,7 +191,8 @@ long CInputStream::readString(CString& text)
     unsigned char const* const start = bytes.getData();
     int const bad = findInvalidUTF8(start, count);
     if (bad >= 0)
-        return fail(__LINE__, "@ziqstr_CInputStream_readString_BadText Invalid UTF-8 text at byte %1 of %2 in "
+        return fail(__LINE__,
+                    "@ziqstr_CInputStream_readString_BadText Invalid UTF-8 text at byte %1 of %2 in "
                     "readString().",
                     decimal(bad), decimal(count));
     text.assignUTF8(start, count);
@@ -201,7 +203,8 @@ long CInputStream::readStringField(int width, CString& text)
 {
     text.assign("", 0);
     if (width < 0)
-        return fail(__LINE__, "@ziqstr_CInputStream_readStringField_BadWidth Invalid field width %1 in readStringField().",
+        return fail(__LINE__,
+                    "@ziqstr_CInputStream_readStringField_BadWidth Invalid field width %1 in readStringField().",
                     decimal(width));
     if (width == 0)
         return 0;

@@ -85,8 +85,8 @@ long CInputZipStream::open(CInputStream* from)
     int result = inflateInit_(&zs, ZLIB_VERSION, static_cast<int>(sizeof(z_stream)));
     if (result != Z_OK) {
         source = nullptr;
-        return zlibFailure(__LINE__, "@ziqstr_CInputZipStream_open_inflateInit zlib inflateInit error %1 (%2).",
-                           result, zs);
+        return zlibFailure(__LINE__, "@ziqstr_CInputZipStream_open_inflateInit zlib inflateInit error %1 (%2).", result,
+                           zs);
     }
     return 0;
 }
@@ -141,8 +141,8 @@ long CInputZipStream::checkEnd()
         if (result == Z_STREAM_END)
             return 0;
         if (result != Z_OK && result != Z_BUF_ERROR)
-            return zlibFailure(__LINE__, "@ziqstr_CInputZipStream_checkEnd_inflate zlib inflate error %1 (%2).",
-                               result, zs);
+            return zlibFailure(__LINE__, "@ziqstr_CInputZipStream_checkEnd_inflate zlib inflate error %1 (%2).", result,
+                               zs);
         if (zs.avail_in > 0) {
             if (zs.avail_in == inBefore)
                 return zlibFailure(__LINE__, "@ziqstr_CInputZipStream_checkEnd_inflate zlib inflate error %1 (%2).",
@@ -163,8 +163,8 @@ long CInputZipStream::close()
     source = nullptr;
     int result = inflateEnd(&zs);
     if (result != Z_OK)
-        return zlibFailure(__LINE__, "@ziqstr_CInputZipStream_close_inflateEnd zlib inflateEnd error %1 (%2).",
-                           result, zs);
+        return zlibFailure(__LINE__, "@ziqstr_CInputZipStream_close_inflateEnd zlib inflateEnd error %1 (%2).", result,
+                           zs);
     return 0;
 }
 

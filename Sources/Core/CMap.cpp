@@ -54,7 +54,7 @@ void CMapFuncClass::insertFixup(CNode* x)
 {
     while (x != root && x->parent->color == Red) {
         CNode* p = x->parent;
-        CNode* g = p->parent;  // p is red, so not the root
+        CNode* g = p->parent; // p is red, so not the root
         if (p == g->left) {
             CNode* uncle = g->right;
             if (uncle->color == Red) {

@@ -21,8 +21,8 @@ public:
     struct CNode {
         CNode* left;
         CNode* right;
-        CNode* parent;  // null for the root
-        int32_t color;  // Red or Black
+        CNode* parent; // null for the root
+        int32_t color; // Red or Black
     };
     static constexpr int32_t Black = 0;
     static constexpr int32_t Red = 1;
@@ -60,7 +60,7 @@ public:
     CNode* lastNode() const { return root == &nil ? nullptr : maximum(root); }
 
 protected:
-    CNode nil;  // first member: the sentinel sits at the map's own address
+    CNode nil; // first member: the sentinel sits at the map's own address
     CNode* root;
     int32_t itemCount = 0;
 
@@ -117,9 +117,11 @@ struct CMapKeyOrder {
 
 private:
     template <class T>
-    struct isCptr : std::false_type {};
+    struct isCptr : std::false_type {
+    };
     template <class T>
-    struct isCptr<cptr<T>> : std::true_type {};
+    struct isCptr<cptr<T>> : std::true_type {
+    };
 
     // The plain pointer type a pointer or cptr key stores.
     template <class T>
@@ -142,7 +144,7 @@ private:
     static int compareText(const U& a, const Str& b)
     {
         if constexpr (std::is_convertible_v<const U&, const char*> && !std::is_base_of_v<Str, U>) {
-            const char* text = a;  // an 8-bit C string, compared directly
+            const char* text = a; // an 8-bit C string, compared directly
             if (!text)
                 text = "";
             if (!b.isWide())
@@ -180,17 +182,19 @@ class CMapBase : public CMapFuncClass {
 public:
     struct CNodeData : CNode {
         K key;
-        V value;  // destroyed before the key
+        V value; // destroyed before the key
 
         // A new node's value is value-initialised: scalars start at 0.
         template <class U>
-        explicit CNodeData(const U& k) : key(k), value() {}
+        explicit CNodeData(const U& k) : key(k), value()
+        {
+        }
         CNodeData(const K& k, const V& v) : key(k), value(v) {}
     };
 
     class iterator {
     public:
-        CNodeData* node = nullptr;  // null at the end
+        CNodeData* node = nullptr; // null at the end
         CMapBase* owner = nullptr;
 
         iterator() = default;
@@ -438,6 +442,7 @@ protected:
 };
 
 template <class K, class V>
-class CMap : public CMapBase<K, V, CZiqMemAllocator, CString> {};
+class CMap : public CMapBase<K, V, CZiqMemAllocator, CString> {
+};
 
 } // namespace ziq

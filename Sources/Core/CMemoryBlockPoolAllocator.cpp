@@ -17,10 +17,8 @@ namespace ziq {
 // Constant initialisation: ready before any static constructor allocates.
 // The compiler rejects a list that is one record short or long.
 constinit CMemoryBlockPool CMemoryBlockPoolAllocator::Pools[NumClasses] = {
-    ZIQ_POOL64(0), ZIQ_POOL64(64), ZIQ_POOL64(128),
-    ZIQ_POOL16(192), ZIQ_POOL16(208), ZIQ_POOL16(224),
-    ZIQ_POOL4(240), ZIQ_POOL4(244), ZIQ_POOL4(248),
-    ZIQ_POOL1(252), ZIQ_POOL1(253), ZIQ_POOL1(254),
+    ZIQ_POOL64(0),  ZIQ_POOL64(64), ZIQ_POOL64(128), ZIQ_POOL16(192), ZIQ_POOL16(208), ZIQ_POOL16(224),
+    ZIQ_POOL4(240), ZIQ_POOL4(244), ZIQ_POOL4(248),  ZIQ_POOL1(252),  ZIQ_POOL1(253),  ZIQ_POOL1(254),
 };
 
 constinit CPlatLifo CMemoryBlockPoolAllocator::KeptLists[KeptListCount];
@@ -37,7 +35,7 @@ namespace {
 // those, so that it writes none of the pages of lists never used.
 constinit std::atomic<int> KeptListsUsed{0};
 
-constexpr size_t ChunkHeader = 24;   // chunk link + room to align block 0
+constexpr size_t ChunkHeader = 24; // chunk link + room to align block 0
 
 inline uint8_t* alignedPast10(void* raw)
 {

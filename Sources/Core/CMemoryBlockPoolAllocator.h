@@ -24,9 +24,7 @@ namespace ziq {
 class alignas(64) CMemoryBlockPool {
 public:
     explicit constexpr CMemoryBlockPool(uint8_t cls) noexcept
-        : maxBlocksPerChunk((cls + 2) * 16 < 2048 ? 128 : 64)
-        , stride((cls + 2) * 16)
-        , classNumber(cls)
+        : maxBlocksPerChunk((cls + 2) * 16 < 2048 ? 128 : 64), stride((cls + 2) * 16), classNumber(cls)
     {
     }
     CMemoryBlockPool(CMemoryBlockPool const&) = delete;
@@ -34,11 +32,11 @@ public:
 
     CPlatSpinLock refillLock;
     int32_t maxBlocksPerChunk;
-    int32_t stride;                 // user size + 16 bytes of header room
+    int32_t stride; // user size + 16 bytes of header room
     uint8_t classNumber;
-    CPlatLifo freeList;             // link in a free block's first 8 bytes
-    int32_t blocksInNextChunk = 1;  // 1, 2, 4 ... up to maxBlocksPerChunk
-    void* chunkList = nullptr;      // newest chunk; each links to the one before
+    CPlatLifo freeList;            // link in a free block's first 8 bytes
+    int32_t blocksInNextChunk = 1; // 1, 2, 4 ... up to maxBlocksPerChunk
+    void* chunkList = nullptr;     // newest chunk; each links to the one before
 
     // Takes a new chunk from the arena, queues all its blocks but the first,
     // returns that one. Callers that lose the refill lock take a block from
@@ -124,10 +122,7 @@ private:
     static void freeLarge(void* p);
     // Puts a kept block back on its list.
     static void freeKept(void* p);
-    static int keptListOf(unsigned long size)
-    {
-        return int((size + LargeBlockOverhead + KeptStep - 1) / KeptStep) - 1;
-    }
+    static int keptListOf(unsigned long size) { return int((size + LargeBlockOverhead + KeptStep - 1) / KeptStep) - 1; }
 };
 
 // Allocator policy of every container and string.

@@ -29,8 +29,7 @@ CMemoryReader::CMemoryReader(CBuffer<unsigned char, 48, CZiqMemAllocator> const&
 }
 
 CMemoryReader::CMemoryReader(void const* bytes, int count)
-    : data(static_cast<unsigned char const*>(bytes))
-    , size(bytes && count > 0 ? count : 0)
+    : data(static_cast<unsigned char const*>(bytes)), size(bytes && count > 0 ? count : 0)
 {
 }
 

@@ -22,12 +22,12 @@ class CNotifyServer : public CCheckedObject {
 public:
     struct CListenerData {
         CEventHandler handler;
-        CString procName;  // the handler's name, for calls that cross threads
+        CString procName; // the handler's name, for calls that cross threads
     };
 
     // The listeners of one (event, sender name).
     struct CNotifierData {
-        CMap<cptr<CObject*>, CListenerData> listeners;  // by address
+        CMap<cptr<CObject*>, CListenerData> listeners; // by address
     };
 
     struct CCallEntry {
@@ -43,7 +43,7 @@ public:
 
     // Everything of one event name; lives as long as the server.
     struct CEventData {
-        CSyncObject eventSync;  // held for a whole delivery
+        CSyncObject eventSync; // held for a whole delivery
         CMap<CString, CNotifierData> senders;
         // One list per send of this event in progress, innermost last.
         CArray<CCallList*, 4 * sizeof(CCallList*)> callLists;
@@ -64,15 +64,14 @@ public:
     int takeObjectId();
 
     // Registering again replaces the handler and procedure name.
-    void registerListener(CObject* listener, CEventHandler handler, CString const& procName,
-                          CString const& senderName, CString const& eventName);
+    void registerListener(CObject* listener, CEventHandler handler, CString const& procName, CString const& senderName,
+                          CString const& eventName);
     // Also drops this listener's calls that running sends of the event have
     // not made yet.
     void unregisterListener(CObject* listener, CString const& senderName, CString const& eventName);
     // Adds "sender" and "event-name" to the map (and the listener entries for
     // each hand-over to a bridge).
-    long sendEvent(CString const& senderName, CString const& eventName, CAttributeMap& attributes,
-                   bool alwaysQueue);
+    long sendEvent(CString const& senderName, CString const& eventName, CAttributeMap& attributes, bool alwaysQueue);
     // Sends, every call queued, into the server of that id if it still lives.
     static long sendEventById(int serverId, CString const& senderName, CString const& eventName,
                               CAttributeMap& attributes);
@@ -83,7 +82,7 @@ private:
     int32_t id = 0;
     CPlatSpinLock objectIdLock;
     int32_t nextObjectId = 0;
-    CSyncObject serverSync;  // over the event map only
+    CSyncObject serverSync; // over the event map only
     CMap<CString, CEventData> events;
 };
 

@@ -90,7 +90,7 @@ public:
         CObjectHandlers* getHandlers() const { return &handlers->filled(); }
 
     private:
-        CObjectHandlers* handlers = nullptr;  // not owned
+        CObjectHandlers* handlers = nullptr; // not owned
     };
 
     // Initialisation progress; code elsewhere tests "at least".
@@ -173,7 +173,10 @@ public:
     // Stores a copy of the value as it stands, without substitution: what a
     // scheme link pushes or copies arrives as its scheme object stores it.
     long setAttributeLiteral(CString const& name, CAttribute const& value, bool callNow);
-    long setAttribute(CString const& name, int value, bool callNow) { return setAttributePlain<int>(name, value, callNow); }
+    long setAttribute(CString const& name, int value, bool callNow)
+    {
+        return setAttributePlain<int>(name, value, callNow);
+    }
     long setAttribute(CString const& name, double value, bool callNow)
     {
         return setAttributePlain<double>(name, value, callNow);
@@ -325,16 +328,16 @@ protected:
 
     CMap<CString, CAttributeHandler> const* attributeHandlers = nullptr;
     CAttributeMap attributes;
-    CAttribute* pendingList = nullptr;  // through CAttribute::pendingLink
-    CInitArray<cptr<CObject*>, 32> children;  // creation order; not owned
-    CObjectEventBridge* eventBridge = nullptr;  // only at a thread owner; not owned
+    CAttribute* pendingList = nullptr;         // through CAttribute::pendingLink
+    CInitArray<cptr<CObject*>, 32> children;   // creation order; not owned
+    CObjectEventBridge* eventBridge = nullptr; // only at a thread owner; not owned
     CMap<CString, CEventHandler> const* eventHandlers = nullptr;
     CString fullName;
     int32_t state = StateConstructed;
     bool readOnly = false;
-    bool shortcut = false;  // lookups follow this object's "target"
+    bool shortcut = false; // lookups follow this object's "target"
     CPtrKeeper<CTemplateData*> templateRecord;
-    CAttributeMap const* creationAttributes = nullptr;  // not owned
+    CAttributeMap const* creationAttributes = nullptr; // not owned
     CObject* templateMadeFrom = nullptr;
     CMap<CString, int> nameCounters;
     CMap<CString, CMap<int, cptr<CObject*>>> namedChildren;
@@ -342,7 +345,7 @@ protected:
     int32_t filedNumber = 0;
     // Object name, then event name, to the handler registered for it.
     CMap<CString, CMap<CString, CEventHandler>> listenedEvents;
-    CNotifyServer* notifyServer = nullptr;  // owned by a root
+    CNotifyServer* notifyServer = nullptr; // owned by a root
     CObject* parent = nullptr;
     CObject* root = nullptr;
     int32_t id = -1;
@@ -396,8 +399,7 @@ private:
 
 // Passes a failure up one level with this file's call-chain line and the
 // object's full name; for members of CObject and its classes.
-#define ZIQ_PASS_OBJECT_ERROR(code) \
-    (::ziq::createErrorCode((code), ZIQ_SOURCE_PATH, __LINE__, this->getFullName()))
+#define ZIQ_PASS_OBJECT_ERROR(code) (::ziq::createErrorCode((code), ZIQ_SOURCE_PATH, __LINE__, this->getFullName()))
 
 template <class Store>
 long CObject::setAttributeFrame(CString const& name, bool callNow, Store const& store)

@@ -84,8 +84,8 @@ long CObject::setAttribute(CString const& name, CAttribute const& value, bool ca
 {
     int open = 0;
     int close = 0;
-    if (value.getType() == CAttribute::String && !readOnly && !name.isEmpty()
-        && findSubstPair(value.getString(), open, close)) {
+    if (value.getType() == CAttribute::String && !readOnly && !name.isEmpty() &&
+        findSubstPair(value.getString(), open, close)) {
         CString text;
         value.getStringConst(text, CString::EmptyString);
         if (long err = substituteText(name, text))
@@ -134,8 +134,8 @@ long CObject::substituteText(CString const& name, CString& text)
     return 0;
 }
 
-CString const& CObject::getSubstAttr(CString const& expression, CString const& setAttrName,
-                                     CString const& defaultText, bool ownOnly)
+CString const& CObject::getSubstAttr(CString const& expression, CString const& setAttrName, CString const& defaultText,
+                                     bool ownOnly)
 {
     CString const& key = expression.isEmpty() ? setAttrName : expression;
     CObject* start = this;

@@ -37,8 +37,8 @@ long CObject::lookUpChecked(CString const& path, CObject*& found) const
     found = findObjectInternal(path);
     if (!found)
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, fullName,
-                               "@ziqstr_CObject_findObjectChecked_FindError Unable to find object '%1' ('%2')",
-                               path, buildObjectName(path));
+                               "@ziqstr_CObject_findObjectChecked_FindError Unable to find object '%1' ('%2')", path,
+                               buildObjectName(path));
     return 0;
 }
 

@@ -32,8 +32,8 @@ struct CEventHandler {
     // Same kind and the same function of that kind.
     bool isSameAs(CEventHandler const& other) const
     {
-        return withAttributes == other.withAttributes
-            && (withAttributes ? handlerWithAttributes == other.handlerWithAttributes : handler == other.handler);
+        return withAttributes == other.withAttributes &&
+               (withAttributes ? handlerWithAttributes == other.handlerWithAttributes : handler == other.handler);
     }
 };
 

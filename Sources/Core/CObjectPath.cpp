@@ -40,7 +40,7 @@ CObject* CObject::findObjectInternal(CString const& path) const
     if (!current)
         return nullptr;
 
-    CString followed;  // the path after the last shortcut
+    CString followed; // the path after the last shortcut
     CString const* text = &path;
     int segmentStart = i;
     int hops = 0;

@@ -51,9 +51,7 @@ void CObject::removeChild(CObject* child)
     }
 }
 
-void CObject::performRemoveChild(CObject*)
-{
-}
+void CObject::performRemoveChild(CObject*) {}
 
 void CObject::removeNamedChild(CObject* child)
 {

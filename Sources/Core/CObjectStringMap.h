@@ -20,7 +20,7 @@ long createDocumentError(CString const& sourcePath, int line, CString const& con
 struct CObject::CXMLCursor {
     unsigned char const* pos = nullptr;
     unsigned char const* end = nullptr;
-    int depth = 0;  // of the record being read, below the first one
+    int depth = 0; // of the record being read, below the first one
     // Characters of text the walk may still hand out (CStringMap::textLimit).
     int64_t textLeft = 0;
 
@@ -57,9 +57,9 @@ private:
 class CObject::CStringMap : public CCheckedObject {
 public:
     uint32_t refCount = 1;
-    uint32_t count = 0;                   // strings decoded
-    unsigned char const* pool = nullptr;  // the document's pool, or ownedPool's bytes
-    bool inPlace = true;                  // pool is not owned
+    uint32_t count = 0;                  // strings decoded
+    unsigned char const* pool = nullptr; // the document's pool, or ownedPool's bytes
+    bool inPlace = true;                 // pool is not owned
     CStructArray<CString, 32> strings;
     // Characters that decoding, and each walk of the node records, may make
     // of the pool: offsets that all point at one long text, or records that

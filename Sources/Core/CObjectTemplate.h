@@ -16,12 +16,12 @@ public:
     // The body: a u32 tag index, then an object node record.
     CXMLCursor bodyCursor() const { return CXMLCursor(body, bodyLength); }
 
-    CBuffer<unsigned char, 48, CZiqMemAllocator> buffer;  // the body's copy, when not in place
-    bool inPlace = false;  // the body lies in the document's memory
+    CBuffer<unsigned char, 48, CZiqMemAllocator> buffer; // the body's copy, when not in place
+    bool inPlace = false;                                // the body lies in the document's memory
     unsigned char const* body = nullptr;
     int bodyLength = 0;
-    CString contentTag;  // instances are created with this class tag
-    CPtrKeeperRef<CStringMap*> strings;  // the body's indices address these
+    CString contentTag;                 // instances are created with this class tag
+    CPtrKeeperRef<CStringMap*> strings; // the body's indices address these
 };
 
 } // namespace ziq

@@ -57,7 +57,7 @@ long CObject::loadXMLDataFrom(CPosInputStream& stream, bool doInit)
 long CObject::loadDocument(CPosInputStream& stream, bool doInit, bool moduleBytes)
 {
     CPtrKeeperRef<CStringMap*> strings(new CStringMap);
-    CBuffer<unsigned char, 48, CZiqMemAllocator> nodes;  // the node data of a streamed document
+    CBuffer<unsigned char, 48, CZiqMemAllocator> nodes; // the node data of a streamed document
     CXMLCursor cursor;
     bool inPlace = false;
     int position = 0, size = 0;

@@ -22,7 +22,7 @@ public:
 private:
     COutputStream* target = nullptr;
     CBuffer<unsigned char, 48, CZiqMemAllocator> buffer; // storage, never shrinks
-    int size = 0; // bytes of the buffer in use since open
+    int size = 0;                                        // bytes of the buffer in use since open
     int fill = 0;
 };
 

@@ -27,7 +27,6 @@ public:
     long long getBytesLeft() override;
 };
 
-class CPosOutputStream : public virtual COutputStream, public virtual CPosStream {
-};
+class CPosOutputStream : public virtual COutputStream, public virtual CPosStream {};
 
 } // namespace ziq

@@ -23,7 +23,7 @@ public:
         takeOver(other);
         return *this;
     }
-    CPtrKeeper(const CPtrKeeper&) = delete;  // two owners would delete twice
+    CPtrKeeper(const CPtrKeeper&) = delete; // two owners would delete twice
     CPtrKeeper& operator=(const CPtrKeeper&) = delete;
     ~CPtrKeeper() { destroy(ptr); }
 

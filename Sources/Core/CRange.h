@@ -14,11 +14,11 @@ namespace ziq {
 struct CRange {
     static constexpr double DefaultStep = 0.01;
 
-    bool isSet = false;  // a valid range was parsed
-    int32_t low = 0;  // in steps
+    bool isSet = false; // a valid range was parsed
+    int32_t low = 0;    // in steps
     bool isLowOpen = false;
     bool isLowInclusive = false;
-    int32_t high = 0;  // in steps
+    int32_t high = 0; // in steps
     bool isHighOpen = false;
     bool isHighInclusive = false;
     double step = 0.0;

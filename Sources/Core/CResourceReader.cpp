@@ -24,8 +24,7 @@ long notOpen(int line)
 {
     return createErrorCode(0, ZIQ_SOURCE_PATH, line, CString::EmptyString,
                            "@ziqstr_CResourceReader_NotOpen No resource or file opened.", CString::EmptyString,
-                           CString::EmptyString, CString::EmptyString, CString::EmptyString,
-                           CString::EmptyString);
+                           CString::EmptyString, CString::EmptyString, CString::EmptyString, CString::EmptyString);
 }
 
 } // namespace

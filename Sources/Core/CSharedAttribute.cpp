@@ -12,9 +12,7 @@ void CSharedAttributeBridge::onEvent(CBridgeEventData const*)
     owner->postUpdate();
 }
 
-CSharedAttribute::CSharedAttribute() : bridge(this)
-{
-}
+CSharedAttribute::CSharedAttribute() : bridge(this) {}
 
 CSharedAttribute::~CSharedAttribute()
 {
@@ -37,8 +35,8 @@ long CSharedAttribute::init()
 {
     if (long err = CObject::init())
         return ZIQ_PASS_OBJECT_ERROR(err);
-    CAppData* const chosen = getBoolAttribute("is-global") ? static_cast<CAppData*>(&AppDataGlobal)
-                                                           : static_cast<CAppData*>(&AppDataLocal);
+    CAppData* const chosen =
+        getBoolAttribute("is-global") ? static_cast<CAppData*>(&AppDataGlobal) : static_cast<CAppData*>(&AppDataLocal);
     attrName = getStringAttribute("attribute");
     if (attrName.isEmpty())
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),

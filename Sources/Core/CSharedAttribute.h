@@ -59,7 +59,7 @@ public:
 
 private:
     CSharedAttributeBridge bridge;
-    CAppData* store = nullptr;  // not owned
+    CAppData* store = nullptr; // not owned
     CString attrName;
     CString itemName;
     CString defValue;

@@ -631,9 +631,8 @@ int ZIQ_STRING::findSpanIn(Span const& t, int from, int end) const
     int const last = end - t.count;
     if (from > last)
         return -1;
-    return withUnits(data, wide != 0, t.units, t.wide, [&](auto const* h, auto const* n) {
-        return searchForward(h, from, last, n, t.count);
-    });
+    return withUnits(data, wide != 0, t.units, t.wide,
+                     [&](auto const* h, auto const* n) { return searchForward(h, from, last, n, t.count); });
 }
 
 ZIQ_STRING_TEMPLATE
@@ -735,8 +734,8 @@ Derived ZIQ_STRING::tolower() const
 #undef ZIQ_STRING
 
 template <>
-ZIQ_STATIC_ROW(6) constinit CString const CStringBase<CZiqMemAllocator, 30, CString>::EmptyString{
-    CString::StaticInit{}};
+ZIQ_STATIC_ROW(6)
+constinit CString const CStringBase<CZiqMemAllocator, 30, CString>::EmptyString{CString::StaticInit{}};
 
 template class CStringBase<CZiqMemAllocator, 30, CString>;
 

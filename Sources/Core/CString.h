@@ -46,7 +46,9 @@ public:
 
     CStringBase() noexcept : data(inlineStore), capacity(0), length(0), wide(0), mayHoldZero(0) { inlineStore[0] = 0; }
     constexpr explicit CStringBase(StaticInit) noexcept
-        : inlineStore{}, data(inlineStore), capacity(0), length(0), wide(0), mayHoldZero(0) {}
+        : inlineStore{}, data(inlineStore), capacity(0), length(0), wide(0), mayHoldZero(0)
+    {
+    }
     CStringBase(char const* text);
     CStringBase(CStringBase const& other);
     // A heap block changes owner; the source is left empty, 8-bit and inline.

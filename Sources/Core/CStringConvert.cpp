@@ -53,7 +53,7 @@ int parseInt(U const* p, bool& valid)
         uint32_t const d = hexValue(c);
         if (d >= base)
             return 0;
-        value = value * base + d;  // wraps in 32 bits by design
+        value = value * base + d; // wraps in 32 bits by design
         ++digits;
     }
     if (digits == 0)
@@ -87,7 +87,7 @@ public:
     void addIntegerDigit(int d)
     {
         if (count == 0 && d == 0)
-            return;  // leading zero
+            return; // leading zero
         keep(d);
         ++pointShift;
     }
@@ -137,9 +137,8 @@ private:
     // does: the same double without building its text.
     bool exactValue(long long scale, double& magnitude) const
     {
-        static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
         long long const power = scale - count;
         if (count > 15 || dropped || power < -22 || power > 22 || !roundsToNearest())
             return false;
@@ -400,7 +399,7 @@ Derived ZIQ_STRING::ftos(double value, int decimals)
     if (decimals <= 20) {
         double const scaled = value * powtable[decimals];
         if (std::fabs(scaled) < 9.2233720368547758e18) {
-            long long const rounded = std::llround(scaled);  // halves away from zero
+            long long const rounded = std::llround(scaled); // halves away from zero
             r.convertIntToStringDec(rounded, decimals);
             return r;
         }
@@ -453,7 +452,7 @@ void ZIQ_STRING::assignUTF8Inner(unsigned char const* text, int n, bool terminat
             code &= 0x07;
             extra = 3;
         } else {
-            continue;  // stray continuation byte or invalid lead
+            continue; // stray continuation byte or invalid lead
         }
         // A sequence cut by the end of the input ends the text.
         if (end - p < extra)
@@ -715,7 +714,7 @@ void CString::split(CStructArray<CString, 32>& out, int separator, bool dropEmpt
     for (;;) {
         if (p >= end) {
             if (!dropEmpty && p >= 1)
-                out.add();  // the text ended with a separator
+                out.add(); // the text ended with a separator
             return;
         }
         int const q = findCode(code, p, end);

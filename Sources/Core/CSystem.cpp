@@ -42,9 +42,8 @@ bool CSystem::showConfirmation(CString const& title, CString const& text, CStrin
 
 bool CSystem::convertStringToUUID(CString const& text, void* uuid)
 {
-    static constexpr int _HexOffsets[32] = {0,  1,  2,  3,  4,  5,  6,  7,  9,  10, 11,
-                                            12, 14, 15, 16, 17, 19, 20, 21, 22, 24, 25,
-                                            26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
+    static constexpr int _HexOffsets[32] = {0,  1,  2,  3,  4,  5,  6,  7,  9,  10, 11, 12, 14, 15, 16, 17,
+                                            19, 20, 21, 22, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
     static constexpr int _ByteOrder[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     static constexpr int _BitShift[2] = {4, 0};
 
@@ -108,8 +107,8 @@ CString CSystem::getBundlePath(CString const& modulePath)
     static char const suffix[] = ".vst3";
     int suffixLength = static_cast<int>(sizeof suffix) - 1;
     int nameStart = bundle.rfindChar('/', -1) + 1;
-    if (contents != "Contents" || bundle.getLength() - nameStart <= suffixLength
-        || bundle.substr(bundle.getLength() - suffixLength, -1) != suffix)
+    if (contents != "Contents" || bundle.getLength() - nameStart <= suffixLength ||
+        bundle.substr(bundle.getLength() - suffixLength, -1) != suffix)
         return modulePath;
     return bundle;
 }

@@ -63,7 +63,7 @@ public:
     // One listed file or folder.
     class CFolderElement : public CCheckedObject {
     public:
-        CString fullName;  // the folder text the listing used, then the name
+        CString fullName; // the folder text the listing used, then the name
         CString name;
         bool isFolder = false;
     };

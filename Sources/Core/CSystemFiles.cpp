@@ -17,9 +17,15 @@ namespace {
 
 using CPathBytes = CBuffer<unsigned char, 48, CZiqMemAllocator>;
 
-char const* bytesOf(CPathBytes const& b) { return reinterpret_cast<char const*>(b.data); }
+char const* bytesOf(CPathBytes const& b)
+{
+    return reinterpret_cast<char const*>(b.data);
+}
 
-bool isSeparator(uint32_t c) { return c == '/' || c == '\\'; }
+bool isSeparator(uint32_t c)
+{
+    return c == '/' || c == '\\';
+}
 
 bool opensAsFolder(char const* path)
 {
@@ -30,7 +36,7 @@ bool opensAsFolder(char const* path)
     return true;
 }
 
-constexpr mode_t FolderMode = S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH;  // 0755
+constexpr mode_t FolderMode = S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH; // 0755
 
 // One step of createFolder: the prefix is a folder afterwards.
 bool makeFolder(CString const& prefix)
@@ -52,7 +58,7 @@ CFolderEntryKind classifyFolderEntry(unsigned char direntType, char const* path)
 {
     switch (direntType) {
     case DT_REG:
-    case DT_LNK:  // listed as a file, never followed
+    case DT_LNK: // listed as a file, never followed
         return CFolderEntryKind::File;
     case DT_DIR:
         return CFolderEntryKind::Folder;
@@ -66,7 +72,7 @@ CFolderEntryKind classifyFolderEntry(unsigned char direntType, char const* path)
             return CFolderEntryKind::Folder;
         return CFolderEntryKind::Skip;
     }
-    default:  // sockets, pipes, devices
+    default: // sockets, pipes, devices
         return CFolderEntryKind::Skip;
     }
 }
@@ -82,7 +88,7 @@ CString CSystem::getFullFileName(CString const& name)
     for (int p; (p = work.find("/../")) >= 0;) {
         int q = p > 0 ? work.rfindChar('/', p - 1) : -1;
         if (q < 0)
-            q = p;  // "/../" opens the text: only "../" goes
+            q = p; // "/../" opens the text: only "../" goes
         work.replace(q + 1, p + 3 - q, "");
     }
     return work;
@@ -101,7 +107,7 @@ CString CSystem::getCurrentFolder()
         }
     }
     if (folder.isEmpty())
-        return CString("./");  // unreadable: the working folder by its relative name
+        return CString("./"); // unreadable: the working folder by its relative name
     if (folder[folder.getLength() - 1] != '/')
         folder += '/';
     return folder;
@@ -147,7 +153,7 @@ bool CSystem::createFolder(CString const& path)
             ++end;
         prefix += path.substr(i, end - i);
         if (!makeFolder(prefix))
-            return false;  // the folders made so far stay
+            return false; // the folders made so far stay
         prefix += '/';
         i = end + 1;
         separators = 0;
@@ -175,15 +181,15 @@ namespace {
 // One entry a folder listing keeps: a file that matched the masks, or a
 // sub-folder to list.
 struct CListedEntry {
-    CString name;     // decoded, for the records
-    CString rawName;  // the bytes the system gave, for the path to descend
+    CString name;    // decoded, for the records
+    CString rawName; // the bytes the system gave, for the path to descend
     bool isFolder = false;
 };
 
 // A folder read but not yet worked through.
 struct CListedFolder {
-    CString folderText;  // as the records and messages show it, ending with a separator
-    CString systemPath;  // the bytes handed to the system, ending with "/"
+    CString folderText; // as the records and messages show it, ending with a separator
+    CString systemPath; // the bytes handed to the system, ending with "/"
     CStructArray<CListedEntry, 32> entries;
     int next = 0;
 };
@@ -222,8 +228,7 @@ long readListedFolder(CListedFolder& folder, CString const& shownName, int depth
         if (entry == nullptr) {
             if (errno != 0)
                 return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString,
-                                       "@ziqstr_CSystem_collectFiles_ReadError Folder '%1' cannot be read",
-                                       shownName);
+                                       "@ziqstr_CSystem_collectFiles_ReadError Folder '%1' cannot be read", shownName);
             return 0;
         }
         CString name;

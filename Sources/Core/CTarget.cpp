@@ -21,18 +21,10 @@ void echoAndDrop(long code)
 } // namespace
 
 CTargetBase::CTargetBase(CTargetBase const& other)
-    : CCheckedObject(),
-      attrName(other.attrName),
-      changeEvent(other.changeEvent),
-      notifyObject(other.notifyObject),
-      required(other.required),
-      objectPtr(other.objectPtr.load(std::memory_order_relaxed)),
-      resolvedObject(other.resolvedObject),
-      resolvedSerial(other.resolvedSerial),
-      listenEvents(other.listenEvents),
-      viewAreaUpdates(other.viewAreaUpdates),
-      objectName(other.objectName),
-      owner(other.owner)
+    : CCheckedObject(), attrName(other.attrName), changeEvent(other.changeEvent), notifyObject(other.notifyObject),
+      required(other.required), objectPtr(other.objectPtr.load(std::memory_order_relaxed)),
+      resolvedObject(other.resolvedObject), resolvedSerial(other.resolvedSerial), listenEvents(other.listenEvents),
+      viewAreaUpdates(other.viewAreaUpdates), objectName(other.objectName), owner(other.owner)
 {
     // The registrations stay with the source.
     for (auto it = listenEvents.begin(); it != listenEvents.end(); ++it)
@@ -163,8 +155,8 @@ void* CTargetBase::resolve(CastFunction cast)
         found = nullptr;
     // Pools hand a freed block out again first, so a replacement often has
     // the old address: the creation number tells it apart.
-    bool const changed = typed != objectPtr.load(std::memory_order_relaxed)
-                         || (found && found->getSerial() != resolvedSerial);
+    bool const changed =
+        typed != objectPtr.load(std::memory_order_relaxed) || (found && found->getSerial() != resolvedSerial);
     if (changed) {
         objectPtr.store(typed, std::memory_order_relaxed);
         resolvedObject = found;

@@ -40,8 +40,8 @@ public:
     void bind(CObject* owner, CString const& objectName, CString const& changeEvent, CObject* notifyObject,
               CString const& attrName);
     // bind, then a failed resolution is written to the log at every access.
-    void bindRequired(CObject* owner, CString const& objectName, CString const& changeEvent,
-                      CObject* notifyObject, CString const& attrName);
+    void bindRequired(CObject* owner, CString const& objectName, CString const& changeEvent, CObject* notifyObject,
+                      CString const& attrName);
     // The name always comes from the owner's attribute.
     void bindByAttr(CObject* owner, CString const& attrName, CString const& changeEvent, CObject* notifyObject);
 
@@ -90,18 +90,18 @@ private:
 
     CString attrName;
     CString changeEvent;
-    CObject* notifyObject = nullptr;  // not owned
+    CObject* notifyObject = nullptr; // not owned
     bool required = false;
     CString targetFullName;
     // The last resolution: the class pointer (read by other threads, hence
     // atomic), the object and what tells a replacement at the same address.
     std::atomic<void*> objectPtr{nullptr};
-    CObject* resolvedObject = nullptr;  // not owned
+    CObject* resolvedObject = nullptr; // not owned
     uint64_t resolvedSerial = 0;
-    CMap<CString, CListenEntry> listenEvents;  // by event name
+    CMap<CString, CListenEntry> listenEvents; // by event name
     bool viewAreaUpdates = false;
     CString objectName;
-    CObject* owner = nullptr;  // not owned; null: unbound
+    CObject* owner = nullptr; // not owned; null: unbound
 };
 
 template <class P>

@@ -122,8 +122,8 @@ int CTextReader::decodeChar()
                 c = static_cast<int>((b0 & 0x0F) << 12 | (readPtr[1] & 0x3F) << 6 | (readPtr[2] & 0x3F));
                 break;
             default:
-                c = static_cast<int>((b0 & 0x07) << 18 | (readPtr[1] & 0x3F) << 12 | (readPtr[2] & 0x3F) << 6
-                                     | (readPtr[3] & 0x3F));
+                c = static_cast<int>((b0 & 0x07) << 18 | (readPtr[1] & 0x3F) << 12 | (readPtr[2] & 0x3F) << 6 |
+                                     (readPtr[3] & 0x3F));
                 break;
             }
             readPtr += need;
@@ -292,8 +292,9 @@ long CTextReader::readChar(int& c)
         escaped = true;
         switch (c) {
         case 0:
-            return ZIQ_FAIL("@ziqstr_CTextReader_readChar_PrematureEOF Premature end of file (file '%1', line %2, pos %3).",
-                            fileName, dec(bsLine), dec(bsPosition));
+            return ZIQ_FAIL(
+                "@ziqstr_CTextReader_readChar_PrematureEOF Premature end of file (file '%1', line %2, pos %3).",
+                fileName, dec(bsLine), dec(bsPosition));
         case LineFeed:
             // Joins the next line to this one (its leading blanks are
             // skipped); the line feed that ends the next line stays.
@@ -351,7 +352,8 @@ long CTextReader::skipCommentBlock(CTextAnchor const& anchor)
         int const c = readNextChar();
         if (c == 0) {
             CString const& name = anchor.fileName ? *anchor.fileName : fileName;
-            return ZIQ_FAIL("@ziqstr_CTextReader_skipCommentBlock_UnfinishedComment Unfinished comment (file '%1', line %2, pos %3).",
+            return ZIQ_FAIL("@ziqstr_CTextReader_skipCommentBlock_UnfinishedComment Unfinished comment (file '%1', "
+                            "line %2, pos %3).",
                             name, dec(anchor.line), dec(anchor.position));
         }
         if (prev == '*' && c == '/')
@@ -372,11 +374,13 @@ long CTextReader::readHex(int digits, int& value, CTextAnchor const& anchor)
         int const d = hexDigit(c);
         if (d < 0) {
             if (digits >= 0)
-                return ZIQ_FAIL("@ziqstr_CTextReader_readHex_InvalidHexValue Invalid hexadecimal value (file '%1', line %2, pos %3).",
+                return ZIQ_FAIL("@ziqstr_CTextReader_readHex_InvalidHexValue Invalid hexadecimal value (file '%1', "
+                                "line %2, pos %3).",
                                 name, dec(anchor.line), dec(anchor.position));
             if (count == 0)
-                return ZIQ_FAIL("@ziqstr_CTextReader_readHex_EmptyHexValue Empty hexadecimal value (file '%1', line %2, pos %3).",
-                                name, dec(anchor.line), dec(anchor.position));
+                return ZIQ_FAIL(
+                    "@ziqstr_CTextReader_readHex_EmptyHexValue Empty hexadecimal value (file '%1', line %2, pos %3).",
+                    name, dec(anchor.line), dec(anchor.position));
             pushBackChar(c, line, position, firstOnLine);
             break;
         }
@@ -407,7 +411,8 @@ long CTextReader::parseId(CString& id, CTextAnchor* anchor, int extra1, int extr
         }
         if (c >= '0' && c <= '9') {
             if (id.isEmpty())
-                return ZIQ_FAIL("@ziqstr_CTextReader_parseId_InvalidChar Invalid character '%1' encountered (file '%2', line %3, pos %4).",
+                return ZIQ_FAIL("@ziqstr_CTextReader_parseId_InvalidChar Invalid character '%1' encountered (file "
+                                "'%2', line %3, pos %4).",
                                 dec(c), fileName, dec(msgLine), dec(msgPosition));
             id += c;
             continue;
@@ -417,8 +422,9 @@ long CTextReader::parseId(CString& id, CTextAnchor* anchor, int extra1, int extr
             continue;
         }
         if (id.isEmpty())
-            return ZIQ_FAIL("@ziqstr_CTextReader_parseId_prematureEOF Premature end of file (file '%1', line %2, pos %3).",
-                            fileName, dec(msgLine), dec(msgPosition));
+            return ZIQ_FAIL(
+                "@ziqstr_CTextReader_parseId_prematureEOF Premature end of file (file '%1', line %2, pos %3).",
+                fileName, dec(msgLine), dec(msgPosition));
         if (!(c == LineFeed && savedDefault))
             pushBackChar(c, line, position, firstOnLine);
         setLineFeedsSwallowed(savedDefault);
@@ -446,7 +452,8 @@ long CTextReader::parseStr(CString& text, CTextAnchor* anchor)
                         *anchor = CTextAnchor{line, position, &fileName};
                     break;
                 }
-                return ZIQ_FAIL("@ziqstr_CTextReader_parseStr_StringStartExpected String's starting quote expected (file '%1', line %2, pos %3).",
+                return ZIQ_FAIL("@ziqstr_CTextReader_parseStr_StringStartExpected String's starting quote expected "
+                                "(file '%1', line %2, pos %3).",
                                 fileName, dec(line), dec(position));
             }
             if (c == LineFeed && savedDefault && !escaped)
@@ -464,7 +471,8 @@ long CTextReader::parseStr(CString& text, CTextAnchor* anchor)
             if (long err = readChar(c))
                 return ZIQ_PASS(err);
             if (c == 0)
-                return ZIQ_FAIL("@ziqstr_CTextReader_parseStr_PrematureEOF Premature end of file when reading string (file '%1', line %2, pos %3).",
+                return ZIQ_FAIL("@ziqstr_CTextReader_parseStr_PrematureEOF Premature end of file when reading string "
+                                "(file '%1', line %2, pos %3).",
                                 fileName, dec(line), dec(position));
             if (escaped) {
                 text += c;
@@ -473,7 +481,8 @@ long CTextReader::parseStr(CString& text, CTextAnchor* anchor)
             if (c == quote)
                 break;
             if (c == LineFeed)
-                return ZIQ_FAIL("@ziqstr_CTextReader_parseStr_UnfinishedLine Unfinished line when reading string (file '%1', line %2, pos %3).",
+                return ZIQ_FAIL("@ziqstr_CTextReader_parseStr_UnfinishedLine Unfinished line when reading string (file "
+                                "'%1', line %2, pos %3).",
                                 fileName, dec(line), dec(position));
             text += c;
         }

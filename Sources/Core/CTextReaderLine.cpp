@@ -122,8 +122,8 @@ long CTextReaderLine::CCharReaderUTF8::decodeNextChar(int& ch)
                 c = static_cast<int>((b0 & 0x0F) << 12 | (next[1] & 0x3F) << 6 | (next[2] & 0x3F));
                 break;
             default:
-                c = static_cast<int>((b0 & 0x07) << 18 | (next[1] & 0x3F) << 12 | (next[2] & 0x3F) << 6
-                                     | (next[3] & 0x3F));
+                c = static_cast<int>((b0 & 0x07) << 18 | (next[1] & 0x3F) << 12 | (next[2] & 0x3F) << 6 |
+                                     (next[3] & 0x3F));
                 break;
             }
             next += need;
@@ -196,8 +196,8 @@ long CTextReaderLine::CCharReader32::decodeNextChar(int& ch)
             ch = 0;
             return 0;
         }
-        uint32_t const u = static_cast<uint32_t>(next[0]) | static_cast<uint32_t>(next[1]) << 8
-                           | static_cast<uint32_t>(next[2]) << 16 | static_cast<uint32_t>(next[3]) << 24;
+        uint32_t const u = static_cast<uint32_t>(next[0]) | static_cast<uint32_t>(next[1]) << 8 |
+                           static_cast<uint32_t>(next[2]) << 16 | static_cast<uint32_t>(next[3]) << 24;
         next += 4;
         undecoded -= 4;
         if (u != 0) {

@@ -11,10 +11,7 @@ namespace ziq {
 
 CThread::CThread() = default;
 
-CThread::CThread(CString const& name)
-    : name(name)
-{
-}
+CThread::CThread(CString const& name) : name(name) {}
 
 CThread::~CThread()
 {

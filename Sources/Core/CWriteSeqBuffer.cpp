@@ -9,10 +9,7 @@
 
 namespace ziq {
 
-CWriteSeqBuffer::CWriteSeqBuffer(int size)
-    : blockSize(std::max(size, 1))
-{
-}
+CWriteSeqBuffer::CWriteSeqBuffer(int size) : blockSize(std::max(size, 1)) {}
 
 CWriteSeqBuffer::~CWriteSeqBuffer()
 {

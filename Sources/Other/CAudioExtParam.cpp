@@ -154,9 +154,9 @@ void CAudioExtParam::applyHostValue(double value, bool handedOver)
 
     // An element beyond the group's end grows the group up to it: the write
     // path fills the elements in between with their defaults in one change.
-    param->setElements(CAudioParam::makeChange(group, elementIndex, 1, false, this, param->getLayout(), &real,
-                                               &param->storage.data),
-                       &context, CAudioParamDist{nullptr, nullptr, false, handedOver});
+    param->setElements(
+        CAudioParam::makeChange(group, elementIndex, 1, false, this, param->getLayout(), &real, &param->storage.data),
+        &context, CAudioParamDist{nullptr, nullptr, false, handedOver});
     // Closing the context releases the lock, then tells the host of the
     // other ext params of this element.
 }

@@ -37,12 +37,12 @@ CObject* CAudioInterfaceBase::create()
 }
 
 // Each thunk runs one handler and adds its own call-chain line to a failure.
-#define ZIQ_AUDIO_INTERFACE_THUNK(handler)                                   \
-    long CAudioInterfaceBase::_##handler(CObject* object)                    \
-    {                                                                        \
+#define ZIQ_AUDIO_INTERFACE_THUNK(handler) \
+    long CAudioInterfaceBase::_##handler(CObject* object) \
+    { \
         if (long err = static_cast<CAudioInterfaceBase*>(object)->handler()) \
-            return ZIQ_PASS_ERROR(err);                                      \
-        return 0;                                                            \
+            return ZIQ_PASS_ERROR(err); \
+        return 0; \
     }
 
 ZIQ_AUDIO_INTERFACE_THUNK(onListenViz)

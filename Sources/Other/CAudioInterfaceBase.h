@@ -33,8 +33,8 @@ public:
     struct CVizListener {
         CAudioInterfaceBase* owner = nullptr;
         int32_t exportSlot = OwnSource;
-        CString sourceName;  // kept for an export slot subscription
-        CAudioViz* source = nullptr;  // kept for an own-source subscription
+        CString sourceName;          // kept for an export slot subscription
+        CAudioViz* source = nullptr; // kept for an own-source subscription
         int32_t listenerId = 0;
     };
 
@@ -101,9 +101,9 @@ public:
     static long _onImportChannelLabels(CObject* object);
 
 protected:
-    CAudioInterfaceDataProvider* dataProvider = nullptr;  // not owned
-    CAudioVizCollector* vizCollector = nullptr;  // not owned
-    CMap<int, CVizListener> vizListeners;  // under the object lock
+    CAudioInterfaceDataProvider* dataProvider = nullptr; // not owned
+    CAudioVizCollector* vizCollector = nullptr;          // not owned
+    CMap<int, CVizListener> vizListeners;                // under the object lock
     CPtrKeeper<CExportSlotNameListener*> exportSlotNameListener;
     // Set once releaseBridges has given up the subscriptions' interest.
     bool vizReleased = false;

@@ -8,12 +8,12 @@
 
 namespace ziq {
 
-#define ZIQ_AUDIO_CLIENT_THUNK(handler)                                         \
-    long CAudioInterfaceClient::_##handler(CObject* object)                     \
-    {                                                                           \
-        if (long err = static_cast<CAudioInterfaceClient*>(object)->handler())  \
-            return ZIQ_PASS_ERROR(err);                                         \
-        return 0;                                                               \
+#define ZIQ_AUDIO_CLIENT_THUNK(handler) \
+    long CAudioInterfaceClient::_##handler(CObject* object) \
+    { \
+        if (long err = static_cast<CAudioInterfaceClient*>(object)->handler()) \
+            return ZIQ_PASS_ERROR(err); \
+        return 0; \
     }
 
 ZIQ_AUDIO_CLIENT_THUNK(onClearClient)
@@ -273,9 +273,9 @@ void CAudioInterfaceClient::CGroupNamesParamListener::onParamChange(CAudioParamC
     if (!info.isDefined)
         return;
     CAudioParamStorageInfo const layout = client->groupNamesValues.info;
-    if (change.info.elementSize != info.elementSize || change.info.dataType != info.dataType
-        || change.info.isSingleGroup != info.isSingleGroup || change.info.isSingleElement != info.isSingleElement
-        || change.info != layout)
+    if (change.info.elementSize != info.elementSize || change.info.dataType != info.dataType ||
+        change.info.isSingleGroup != info.isSingleGroup || change.info.isSingleElement != info.isSingleElement ||
+        change.info != layout)
         return;
     client->groupNamesValues.setElements(change);
 }

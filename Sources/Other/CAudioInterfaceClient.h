@@ -23,7 +23,7 @@ public:
     static constexpr char const* Tag = "audio:interface-client";
 
     struct CVizListener {
-        int32_t slot = -1;  // export slot, -1: the instance's own source
+        int32_t slot = -1; // export slot, -1: the instance's own source
         CString name;
     };
 
@@ -36,7 +36,7 @@ public:
 
     int32_t vizListenerCounter = 0;
     CMap<int, CVizListener> vizListeners;
-    CAudioInterfaceVizProcessor* vizProcessor = nullptr;  // set by the exchange; not owned
+    CAudioInterfaceVizProcessor* vizProcessor = nullptr; // set by the exchange; not owned
     int32_t internalChannelCount = 0;
     int32_t groupCount = 0;
     int32_t inputChannelCount = 0;

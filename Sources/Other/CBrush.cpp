@@ -175,8 +175,8 @@ long CBrush::writeToStream(COutputStream* stream) const
     for (auto it = scaledData.begin(); !code && it != scaledData.end(); ++it) {
         CScaledData const& v = it->value;
         // A variant the reader would refuse is not written.
-        if (v.stampSize < 0 || v.stampSize > MaxStampSize
-            || v.stamps.getSize() != expectedStampBytes(subPixelBits, v.stampSize))
+        if (v.stampSize < 0 || v.stampSize > MaxStampSize ||
+            v.stamps.getSize() != expectedStampBytes(subPixelBits, v.stampSize))
             return fail(__LINE__, "@ziqstr_CBrush_writeToStream_StampBytes Invalid brush stamp byte count %1.",
                         unsignedText(v.stamps.getSize()));
         code = stream->writeInt32(v.stampSize);

@@ -80,7 +80,7 @@ public:
 
 private:
     StampBuffer stamps;
-    unsigned char const* stampRef = nullptr;  // not owned
+    unsigned char const* stampRef = nullptr; // not owned
     int stampSize = 0;
     double centre = 0.0;
     double width = 0.0;

@@ -36,9 +36,10 @@ long CBrushSet::loadSetFromStream(CInputStream* stream)
     if (long code = stream->readInt32(version))
         return ZIQ_PASS_ERROR(code);
     if (version != DataSetVersion)
-        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
-                               "@ziqstr_CBrushSet_loadSetFromStream_UnsupportedVersion Unsupported data set version %1.",
-                               CString::itos(static_cast<unsigned>(version)));
+        return createErrorCode(
+            0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+            "@ziqstr_CBrushSet_loadSetFromStream_UnsupportedVersion Unsupported data set version %1.",
+            CString::itos(static_cast<unsigned>(version)));
     reset();
     int count = 0;
     if (long code = stream->readInt32(count))

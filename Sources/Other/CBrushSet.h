@@ -36,7 +36,7 @@ public:
     CBrush* addBrush(CBrush* brush);
 
 private:
-    CArray<CBrush*, 32> brushes;  // owned
+    CArray<CBrush*, 32> brushes; // owned
 };
 
 } // namespace ziq

@@ -17,23 +17,23 @@ class COutputStream;
 class CColor {
 public:
     static constexpr int ShadeCount = 256;
-    static constexpr int RampBytes = 3 * ShadeCount;  // planar: red, green, blue
+    static constexpr int RampBytes = 3 * ShadeCount; // planar: red, green, blue
     static constexpr int RecordBytes = 8 + RampBytes;
 
     // How a record read from a stream whose bytes stay in memory gets its ramp.
     enum class ERampRead {
-        ReferenceInMemory,  // use the stream's bytes in place
-        AlwaysCopy,  // copy into an owned ramp whatever the stream is
+        ReferenceInMemory, // use the stream's bytes in place
+        AlwaysCopy,        // copy into an owned ramp whatever the stream is
     };
 
     struct CColorRGB {
-        double r = 0.0, g = 0.0, b = 0.0;  // 0..255
+        double r = 0.0, g = 0.0, b = 0.0; // 0..255
     };
     struct CColorXYZ {
-        double x = 0.0, y = 0.0, z = 0.0;  // white point at Y = 100
+        double x = 0.0, y = 0.0, z = 0.0; // white point at Y = 100
     };
     struct CColorLAB {
-        double l = 0.0, a = 0.0, b = 0.0;  // CIE 1976 L*a*b*
+        double l = 0.0, a = 0.0, b = 0.0; // CIE 1976 L*a*b*
     };
 
     CColor() = default;
@@ -80,8 +80,8 @@ private:
     void freeOwnedRamp();
 
     double opacity = 1.0;
-    unsigned char const* rampRef = nullptr;  // not owned
-    unsigned char* rampOwned = nullptr;  // pool block of RampBytes
+    unsigned char const* rampRef = nullptr; // not owned
+    unsigned char* rampOwned = nullptr;     // pool block of RampBytes
 };
 
 } // namespace ziq

@@ -22,9 +22,9 @@ public:
     long loadSetFromStream(CInputStream* stream) override;
     long storeSetToStream(COutputStream* stream) override;
 
-    int ascent = 0;  // top of a line to the baseline
-    int descent = 0;  // baseline to the bottom of a line
-    int internalLeading = 0;  // the part of the ascent above the letters' body
+    int ascent = 0;          // top of a line to the baseline
+    int descent = 0;         // baseline to the bottom of a line
+    int internalLeading = 0; // the part of the ascent above the letters' body
 };
 
 } // namespace ziq

@@ -184,14 +184,13 @@ CString CImageLayer::getColor() const
     return text;
 }
 
-void CImageLayer::compile(int slot, unsigned char const* raster, int width, int height, int bitsPerPixel,
-                          int offsetX, int offsetY, int extraWidth, int extraHeight, double advance, int channels,
-                          double scale)
+void CImageLayer::compile(int slot, unsigned char const* raster, int width, int height, int bitsPerPixel, int offsetX,
+                          int offsetY, int extraWidth, int extraHeight, double advance, int channels, double scale)
 {
     int const bytesPerPixel = bitsPerPixel / 8;
     // The record keeps 16-bit sizes and the block 32-bit offsets.
-    if (width < 0 || height < 0 || width > 32767 || height > 32767
-        || static_cast<int64_t>(width) * height * (channels + 2) > (1 << 30)) {
+    if (width < 0 || height < 0 || width > 32767 || height > 32767 ||
+        static_cast<int64_t>(width) * height * (channels + 2) > (1 << 30)) {
         logCompileProblem("size out of range");
         return;
     }
@@ -267,7 +266,7 @@ void CImageLayer::compile(int slot, unsigned char const* raster, int width, int 
         if (code)
             break;
         if (runs->pendingClass() == 0 && runs->pendingCount() == width) {
-            runs->drop();  // a transparent row has no runs
+            runs->drop(); // a transparent row has no runs
         } else {
             for (int b = 0; b < 4; ++b)
                 header[2 + 4 * row + b] = static_cast<unsigned char>(offset >> (8 * b));

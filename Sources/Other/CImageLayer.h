@@ -21,7 +21,7 @@ public:
     static constexpr double NoScaleDistance = 99999.0;
 
     CImageLayerData current;  // the variant in use
-    bool textureMode = false;  // compile stores raw pixels
+    bool textureMode = false; // compile stores raw pixels
     int colorSlot = 0;
     // Variants built by compile at a non-zero scale; what the writer writes.
     CMap<double, CImageLayerData> scaleData;

@@ -168,7 +168,8 @@ long CImageLayerData::readFromStream(CInputStream* stream)
         CWriteSeqBuffer gathered(count < ReadChunk ? count : ReadChunk);
         unsigned char portion[4096];
         for (int done = 0; done < count;) {
-            int const part = count - done < static_cast<int>(sizeof portion) ? count - done : static_cast<int>(sizeof portion);
+            int const part =
+                count - done < static_cast<int>(sizeof portion) ? count - done : static_cast<int>(sizeof portion);
             if ((code = stream->read(portion, part)) || (code = gathered.write(portion, part)))
                 return ZIQ_PASS_ERROR(code);
             done += part;

@@ -30,14 +30,14 @@ public:
 
     int width = 0;
     int height = 0;
-    int offsetX = 0;  // of the raster's left column from the image origin
-    int offsetY = 0;  // of its top row; a glyph's origin is on its baseline
-    int imageWidth = 0;  // the size views lay out, the step of tiling
+    int offsetX = 0;    // of the raster's left column from the image origin
+    int offsetY = 0;    // of its top row; a glyph's origin is on its baseline
+    int imageWidth = 0; // the size views lay out, the step of tiling
     int imageHeight = 0;
-    int fillIndex = 128;  // the shade that stands for the image's colour
+    int fillIndex = 128;   // the shade that stands for the image's colour
     double advance = 0.0;  // pen advance of a glyph
-    int channels = 1;  // 1 alpha, 2 shade and alpha, 4 blue, green, red, alpha
-    int textureIndex = -1;  // -1: own pixels; else a texture reference
+    int channels = 1;      // 1 alpha, 2 shade and alpha, 4 blue, green, red, alpha
+    int textureIndex = -1; // -1: own pixels; else a texture reference
     int textureX = 0;
     int textureY = 0;
 
@@ -75,7 +75,7 @@ public:
 
 private:
     PixelBuffer pixels;
-    unsigned char const* pixelRef = nullptr;  // not owned
+    unsigned char const* pixelRef = nullptr; // not owned
     int pixelRefSize = 0;
 };
 

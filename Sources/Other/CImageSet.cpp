@@ -130,7 +130,8 @@ long CImageSet::loadSetFromStream(CInputStream* stream)
                 copied += layer.getPixelSize();
         }
         if (copied > MaxCopiedPixelBytes)
-            return fail(__LINE__, "@ziqstr_CImageSet_loadSetFromStream_TooLarge The image set's pixels exceed %1 bytes.",
+            return fail(__LINE__,
+                        "@ziqstr_CImageSet_loadSetFromStream_TooLarge The image set's pixels exceed %1 bytes.",
                         CString::itos(static_cast<int>(MaxCopiedPixelBytes)));
         putImage(number, image.detach());
     }

@@ -17,8 +17,7 @@
 namespace ziq {
 
 // Marks a set as being in texture mode; it holds nothing.
-class CImageSetTextureArray : public CCheckedObject {
-};
+class CImageSetTextureArray : public CCheckedObject {};
 
 class CImageSet : public CDataSet {
 public:

@@ -28,8 +28,7 @@ void logNotFound(CString const& name)
 
 } // namespace
 
-CPalette::CPalette()
-    : content(new CContent)
+CPalette::CPalette() : content(new CContent)
 {
     assignFallbackGrey(defaultColor);
 }
@@ -88,7 +87,8 @@ long CPalette::loadSetFromStream(CInputStream* stream)
     if (long code = stream->readInt32(count))
         return ZIQ_PASS_ERROR(code);
     if (static_cast<unsigned>(count) > static_cast<unsigned>(MaxGroupCount))
-        return fail(__LINE__, "@ziqstr_CPalette_loadSetFromStream_GroupCount Invalid colour group count %1 (at most %2).",
+        return fail(__LINE__,
+                    "@ziqstr_CPalette_loadSetFromStream_GroupCount Invalid colour group count %1 (at most %2).",
                     unsignedText(count), CString::itos(MaxGroupCount));
     for (int i = 0; i < count; ++i) {
         int members = 0;

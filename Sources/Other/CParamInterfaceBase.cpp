@@ -28,12 +28,12 @@ CParamInterfaceBase::~CParamInterfaceBase()
 }
 
 // Each thunk runs one handler and adds its own call-chain line to a failure.
-#define ZIQ_PARAM_INTERFACE_THUNK(handler)                                      \
-    long CParamInterfaceBase::_##handler(CObject* object)                       \
-    {                                                                           \
-        if (long err = static_cast<CParamInterfaceBase*>(object)->handler())    \
-            return ZIQ_PASS_ERROR(err);                                         \
-        return 0;                                                               \
+#define ZIQ_PARAM_INTERFACE_THUNK(handler) \
+    long CParamInterfaceBase::_##handler(CObject* object) \
+    { \
+        if (long err = static_cast<CParamInterfaceBase*>(object)->handler()) \
+            return ZIQ_PASS_ERROR(err); \
+        return 0; \
     }
 
 ZIQ_PARAM_INTERFACE_THUNK(onCreateUndoData)

@@ -52,7 +52,7 @@ public:
     class CRegistryListener : public CBridge {
     public:
         CParamInterfaceBase* owner = nullptr;
-        CAudioParamRegistry* registry = nullptr;  // null when the name matched none
+        CAudioParamRegistry* registry = nullptr; // null when the name matched none
         int32_t listenerId = 0;
 
         CRegistryListener() = default;
@@ -61,18 +61,18 @@ public:
     };
 
     // The object lock is the history's undoSync (recursive).
-    cptr<CParamInterfaceBaseConnector*> baseConnector;  // "base-connector"
+    cptr<CParamInterfaceBaseConnector*> baseConnector; // "base-connector"
     // Steps that editors opened and have not submitted or removed yet. An
     // editor keeps one open per gesture; more than this is refused.
     static constexpr int MaxOpenUndoSteps = 64;
     CMap<int, CPtrKeeper<CAudioParamUndoData*>> openUndoSteps;
     // Only the audio interface subclass reads and changes it, under messageSync.
     int32_t sampleRateChangeCounter = 0;
-    CSyncObject messageSync;  // held by the base connector while a message runs
-    CMemoryReader messageReader{nullptr, 0};  // over the message being run
+    CSyncObject messageSync;                 // held by the base connector while a message runs
+    CMemoryReader messageReader{nullptr, 0}; // over the message being run
     CMap<int, CParamListener> paramListeners;
     CMap<int, CRegistryListener> registryListeners;
-    cptr<CAudioParamCollector*> paramCollector;  // "param-collector"
+    cptr<CAudioParamCollector*> paramCollector; // "param-collector"
 
     CParamInterfaceBase() = default;
     ~CParamInterfaceBase() override;

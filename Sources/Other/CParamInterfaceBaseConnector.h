@@ -13,8 +13,8 @@ class CParamInterfaceBase;
 
 class CParamInterfaceBaseConnector : public CObject {
 public:
-    CSyncObject connectorSync;  // held while one editor message runs
-    CParamInterfaceBase* baseObject = nullptr;  // null until the interface registers
+    CSyncObject connectorSync;                 // held while one editor message runs
+    CParamInterfaceBase* baseObject = nullptr; // null until the interface registers
 
     CParamInterfaceBaseConnector() = default;
     ~CParamInterfaceBaseConnector() override = default;

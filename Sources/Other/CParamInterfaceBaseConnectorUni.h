@@ -20,9 +20,9 @@ public:
     // its upper 16 bits and must stay positive and apart from other clients'.
     static constexpr int32_t MaxClientId = 0x7FFF;
 
-    CSyncObject clientMapSync;  // guards the counter and the clients
-    int32_t lastClientId = -1;  // last id handed out; ids are never reused
-    CMap<int, CParamInterfaceClientConnector*> clients;  // not owned
+    CSyncObject clientMapSync;                          // guards the counter and the clients
+    int32_t lastClientId = -1;                          // last id handed out; ids are never reused
+    CMap<int, CParamInterfaceClientConnector*> clients; // not owned
     // Messages raised inside a block on the audio thread: they are neither
     // queued nor posted, and no lock is taken for them; each editor sees the
     // count move at its next drain and reads every value again.

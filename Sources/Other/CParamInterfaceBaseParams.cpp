@@ -184,9 +184,9 @@ long CParamInterfaceBase::onChangeParam()
     bool acceptable = false;
     {
         CSyncKeeper paramLock(param->sync);
-        acceptable = param->isDefined() && change.info == param->storage.info
-                     && isWithinDefinition(param->info, change)
-                     && clampToLimits(param->info, loader.values.getData(), change);
+        acceptable = param->isDefined() && change.info == param->storage.info &&
+                     isWithinDefinition(param->info, change) &&
+                     clampToLimits(param->info, loader.values.getData(), change);
     }
     if (!acceptable)
         return 0;

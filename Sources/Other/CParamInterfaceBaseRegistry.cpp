@@ -20,8 +20,7 @@ namespace {
 
 // "update-registry" for one listener record: the working bank's names with
 // the current program, or the factory bank's (master registry only).
-void sendRegistryNames(CParamInterfaceBase& base, CParamInterfaceBase::CRegistryListener const& listener,
-                       bool factory)
+void sendRegistryNames(CParamInterfaceBase& base, CParamInterfaceBase::CRegistryListener const& listener, bool factory)
 {
     CAudioParamRegistry* registry = listener.registry;
     if (!registry || (factory && !registry->isMaster))

@@ -13,12 +13,12 @@
 
 namespace ziq {
 
-#define ZIQ_PARAM_CLIENT_THUNK(handler)                                         \
-    long CParamInterfaceClient::_##handler(CObject* object)                     \
-    {                                                                           \
-        if (long err = static_cast<CParamInterfaceClient*>(object)->handler())  \
-            return ZIQ_PASS_ERROR(err);                                         \
-        return 0;                                                               \
+#define ZIQ_PARAM_CLIENT_THUNK(handler) \
+    long CParamInterfaceClient::_##handler(CObject* object) \
+    { \
+        if (long err = static_cast<CParamInterfaceClient*>(object)->handler()) \
+            return ZIQ_PASS_ERROR(err); \
+        return 0; \
     }
 
 ZIQ_PARAM_CLIENT_THUNK(onUpdateUndoHistory)

@@ -30,21 +30,21 @@ public:
     static constexpr int32_t MaxRunningNumber = 0xFFFF;
 
     struct CParamListener {
-        CString name;  // the parameter's path on the audio side
-        CParamInterfaceParamListener* listener = nullptr;  // not owned
+        CString name;                                     // the parameter's path on the audio side
+        CParamInterfaceParamListener* listener = nullptr; // not owned
     };
     struct CRegistryListener {
-        CString name;  // the registry's path on the audio side
-        CParamInterfaceRegistryListener* listener = nullptr;  // not owned
+        CString name;                                        // the registry's path on the audio side
+        CParamInterfaceRegistryListener* listener = nullptr; // not owned
     };
 
-    int32_t clientId = 0;  // copied from the connector
+    int32_t clientId = 0; // copied from the connector
     cptr<CParamInterfaceClientConnector*> clientConnector;
-    CStructArray<CString, 32> undoHistoryNames;  // as last sent by the audio side
+    CStructArray<CString, 32> undoHistoryNames; // as last sent by the audio side
     int32_t undoHistoryPosition = 0;
-    CSyncObject messageSync;  // held by the connector while a batch runs
-    CMemoryReader messageReader{nullptr, 0};  // over the message being run
-    int32_t sampleRateChangeCounter = 0;  // the audio interface client's
+    CSyncObject messageSync;                 // held by the connector while a batch runs
+    CMemoryReader messageReader{nullptr, 0}; // over the message being run
+    int32_t sampleRateChangeCounter = 0;     // the audio interface client's
     int32_t undoStepCounter = 0;
     int32_t paramListenerCounter = 0;
     CMap<int, CParamListener> paramListeners;

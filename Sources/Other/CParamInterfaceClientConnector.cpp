@@ -190,7 +190,7 @@ long CParamInterfaceClientConnector::onProcessBaseData()
             break;
         }
         if (client != target)
-            break;  // the client left while its message ran
+            break; // the client left while its message ran
     }
     if (--runningDepth == 0) {
         running.clear();

@@ -27,11 +27,11 @@ public:
     // Seconds between two drains of the queue by the main loop.
     static constexpr double DrainInterval = 0.015;
 
-    int32_t clientId = 0;  // given when registering with a base connector
+    int32_t clientId = 0; // given when registering with a base connector
     CSyncObject connectorSync;
-    CParamInterfaceClient* client = nullptr;  // set by the editor's interface
+    CParamInterfaceClient* client = nullptr; // set by the editor's interface
     CSyncObject listSync;
-    CPendingList pendingList;  // arrival order
+    CPendingList pendingList; // arrival order
     // Under listSync, beside pendingList: each entry's key (count -2 for a
     // message that is not about a parameter), and how many are updates.
     CStructArray<CParamUpdateKey, 32> pendingKeys;
@@ -49,7 +49,7 @@ public:
     std::atomic<bool> deliveryPosted{false};
     size_t runningNext = 0;
     int runningDepth = 0;
-    uint64_t drainTimer = 0;  // 0 while not connected
+    uint64_t drainTimer = 0; // 0 while not connected
 
     CParamInterfaceClientConnector() = default;
     ~CParamInterfaceClientConnector() override;

@@ -12,8 +12,8 @@ class CParamInterfaceClientConnectorUni : public CParamInterfaceClientConnector 
 public:
     static constexpr char const* Tag = "other:param-interface-client-connector-uni";
 
-    CParamInterfaceBaseConnectorUni* baseConnector = nullptr;  // null until registered
-    uint32_t seenAudioDrops = 0;  // the base connector's count at the last drain
+    CParamInterfaceBaseConnectorUni* baseConnector = nullptr; // null until registered
+    uint32_t seenAudioDrops = 0;                              // the base connector's count at the last drain
 
     CParamInterfaceClientConnectorUni() = default;
     ~CParamInterfaceClientConnectorUni() override = default;

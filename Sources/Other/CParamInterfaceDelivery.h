@@ -15,9 +15,9 @@ class CParamInterfaceBaseConnector;
 class CParamInterfaceDelivery {
 public:
     enum Mode {
-        Direct,  // run the editor's queue before the send returns
-        Hold,    // run it once the outermost request of this thread is done
-        Post,    // hand it to the editor's event bridge
+        Direct, // run the editor's queue before the send returns
+        Hold,   // run it once the outermost request of this thread is done
+        Post,   // hand it to the editor's event bridge
     };
 
     // Brackets a request from an editor while the audio side runs it.

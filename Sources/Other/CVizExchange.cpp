@@ -68,8 +68,7 @@ void CVizExchange::releaseBridges()
     CObject::releaseBridges();
 }
 
-void CVizExchange::registerVizListener(CVizListener* listener, CString const& name, int slot, int group,
-                                       int channel)
+void CVizExchange::registerVizListener(CVizListener* listener, CString const& name, int slot, int group, int channel)
 {
     if (!listener || findListener(name, listener))
         return;
@@ -193,8 +192,7 @@ void CVizExchange::deliver(CString const& name, CAudioVizData* record)
             continue;
         bool const slotMatches = record->exportSlot == found->exportSlot;
         bool const groupMatches = found->group == -1 || found->group == record->group || record->exportSlot >= 0;
-        bool const channelMatches = found->channel == -1 || found->channel == record->channel
-                                    || record->channel == -1;
+        bool const channelMatches = found->channel == -1 || found->channel == record->channel || record->channel == -1;
         if (!slotMatches || !groupMatches || !channelMatches)
             continue;
         found->idleTicks = 0;
@@ -205,8 +203,7 @@ void CVizExchange::deliver(CString const& name, CAudioVizData* record)
 
 void CVizExchange::releaseDue(double now)
 {
-    for (auto first = holdQueue.begin(); first != holdQueue.end() && !(first->key > now);
-         first = holdQueue.begin()) {
+    for (auto first = holdQueue.begin(); first != holdQueue.end() && !(first->key > now); first = holdQueue.begin()) {
         // Taken out first: a view may cause another reply to arrive.
         CStructArray<CHoldDataItem, 32> due;
         for (int i = 0; i < first->value.getItemCount(); ++i) {

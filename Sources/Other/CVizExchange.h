@@ -36,8 +36,8 @@ public:
     struct CListener {
         int32_t listenerId = 0;
         int32_t exportSlot = -1;
-        int32_t group = -1;  // -1: any
-        int32_t channel = -1;  // -1: any
+        int32_t group = -1;   // -1: any
+        int32_t channel = -1; // -1: any
         int32_t idleTicks = 0;
         bool cleared = true;
     };
@@ -57,8 +57,8 @@ public:
     CMap<CString, CNameListeners> listeners;
     int32_t idleLimit = 0;
     CMap<double, CStructArray<CHoldDataItem, 32>> holdQueue;
-    int32_t heldCount = 0;  // records in holdQueue
-    int32_t droppedCount = 0;  // held records given up for lack of room
+    int32_t heldCount = 0;    // records in holdQueue
+    int32_t droppedCount = 0; // held records given up for lack of room
 
     CVizExchange() = default;
     ~CVizExchange() override = default;

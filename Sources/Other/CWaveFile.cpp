@@ -426,10 +426,11 @@ __attribute__((target("avx2"))) int decodeStereo24(const unsigned char* p, doubl
     const __m256d scale = _mm256_set1_pd(1.0 / 8388608.0);
     int i = 0;
     for (; i + 4 <= count; i += 4, p += 24) {
-        const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 12),
-                                                  reinterpret_cast<const __m128i*>(p));
+        const __m256i bytes =
+            _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 12), reinterpret_cast<const __m128i*>(p));
         // Lanes: left 0 1, right 0 1 | left 2 3, right 2 3; then by channel.
-        const __m256i samples = _mm256_permute4x64_epi64(_mm256_srai_epi32(_mm256_shuffle_epi8(bytes, spread), 8), 0xD8);
+        const __m256i samples =
+            _mm256_permute4x64_epi64(_mm256_srai_epi32(_mm256_shuffle_epi8(bytes, spread), 8), 0xD8);
         _mm256_storeu_pd(left + i, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(samples)), scale));
         _mm256_storeu_pd(right + i, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(samples, 1)), scale));
     }

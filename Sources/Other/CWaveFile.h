@@ -58,8 +58,8 @@ public:
     public:
         long long id = 0;
         long long position = 0; // frame
-        long long chunkId = 0; // four-character code of the chunk referred to
-        long long length = 0; // region length in frames, 0 for a marker
+        long long chunkId = 0;  // four-character code of the chunk referred to
+        long long length = 0;   // region length in frames, 0 for a marker
         CString label;
     };
 

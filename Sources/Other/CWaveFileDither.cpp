@@ -77,7 +77,7 @@ __attribute__((target("avx512f"))) inline __m512i wrapBelow(__m512i difference, 
 // Sixteen steps of the sequence below from its windows r0 r1 (the first lag)
 // and r4 r5 (the second): the values in `next`, the draws returned.
 __attribute__((target("avx512f"))) inline __m512i sixteenDraws(__m512i r0, __m512i r1, __m512i r4, __m512i r5,
-                                                              __m512i carries, __m512i& next)
+                                                               __m512i carries, __m512i& next)
 {
     const __m512i one = _mm512_set1_epi32(16777216);
     // The masked form with every lane set: the plain one starts from an
@@ -342,8 +342,7 @@ struct QuantiseSetup {
 // the exact path: its first index goes to `pending`, and their number is
 // returned. The scale is a power of two, so x * scale is exact and a fused
 // multiply-add (which the compiler may form) rounds as the two steps do.
-int quantiseTwo(const QuantiseSetup& k, const int32_t* draws, const double* src, int32_t* out, int count,
-                int* pending)
+int quantiseTwo(const QuantiseSetup& k, const int32_t* draws, const double* src, int32_t* out, int count, int* pending)
 {
     const __m128d scales = _mm_set1_pd(k.scale);
     const __m128d steps = _mm_set1_pd(k.step);
@@ -406,8 +405,7 @@ __attribute__((target("avx2"))) int quantiseFour(const QuantiseSetup& k, const i
         const __m256d up = _mm256_and_pd(_mm256_cmp_pd(fraction, half, _CMP_GE_OQ), one);
         const __m256d down = _mm256_and_pd(_mm256_cmp_pd(fraction, minusHalf, _CMP_LE_OQ), one);
         const __m256d r = _mm256_sub_pd(_mm256_add_pd(truncated, up), down);
-        const __m256d fits =
-            _mm256_and_pd(_mm256_cmp_pd(r, highest, _CMP_LE_OQ), _mm256_cmp_pd(r, lowest, _CMP_GE_OQ));
+        const __m256d fits = _mm256_and_pd(_mm256_cmp_pd(r, highest, _CMP_LE_OQ), _mm256_cmp_pd(r, lowest, _CMP_GE_OQ));
         if (_mm256_movemask_pd(fits) == 15)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_cvttpd_epi32(_mm256_mul_pd(r, steps)));
         else
@@ -441,7 +439,7 @@ __attribute__((target("avx512f"))) int divideEight(const int32_t* sums, double* 
 }
 
 __attribute__((target("avx512f"))) int quantiseEight(const QuantiseSetup& k, const int32_t* draws, const double* src,
-                                                    int32_t* out, int count, int* pending)
+                                                     int32_t* out, int count, int* pending)
 {
     const __m512d scales = _mm512_set1_pd(k.scale);
     const __m512d steps = _mm512_set1_pd(k.step);
@@ -472,7 +470,8 @@ __attribute__((target("avx512f"))) int quantiseEight(const QuantiseSetup& k, con
         const __m512d r = _mm512_sub_pd(_mm512_add_pd(truncated, up), down);
         const __mmask8 fits = _mm512_cmp_pd_mask(r, highest, _CMP_LE_OQ) & _mm512_cmp_pd_mask(r, lowest, _CMP_GE_OQ);
         if (fits == All)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm512_maskz_cvttpd_epi32(All, _mm512_mul_pd(r, steps)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                                _mm512_maskz_cvttpd_epi32(All, _mm512_mul_pd(r, steps)));
         else
             pending[slow++] = i;
     }
@@ -684,8 +683,8 @@ void CWaveFile::writeFramesToBuf(const double* const* channels, int first, unsig
             }
         } else {
             for (int i = 0; i < n; ++i) {
-                const uint64_t frame =
-                    static_cast<uint64_t>(static_cast<uint32_t>(a[i])) | static_cast<uint64_t>(static_cast<uint32_t>(b[i])) << 32;
+                const uint64_t frame = static_cast<uint64_t>(static_cast<uint32_t>(a[i])) |
+                                       static_cast<uint64_t>(static_cast<uint32_t>(b[i])) << 32;
                 std::memcpy(p + 8 * i, &frame, 8);
             }
         }

@@ -20,8 +20,7 @@ constexpr int ShiftBlock = 1 << 20;
 const char* const NotOpenError = "@ziqstr_CWaveFile_writeData_NotOpen No WAVE file is open for writing.";
 
 // The RF64 file header and its "ds64" chunk with the 64-bit sizes.
-void putRF64Head(unsigned char (&head)[12 + DS64ChunkBytes], long long riffSize, long long dataBytes,
-                 long long frames)
+void putRF64Head(unsigned char (&head)[12 + DS64ChunkBytes], long long riffSize, long long dataBytes, long long frames)
 {
     putU32(head, static_cast<uint64_t>(fourCC("RF64")));
     putU32(head + 4, 0xFFFFFFFFu);

@@ -53,8 +53,8 @@ bool isUTF8(std::string const& text)
                 return false;
             code = (code << 6) | (next & 0x3Fu);
         }
-        if ((extra == 2 && code < 0x800) || (extra == 3 && (code < 0x10000 || code > 0x10FFFF))
-            || (code >= 0xD800 && code <= 0xDFFF))
+        if ((extra == 2 && code < 0x800) || (extra == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
+            (code >= 0xD800 && code <= 0xDFFF))
             return false;
         i += size_t(extra) + 1;
     }
@@ -149,7 +149,7 @@ CPlatFileChooser::CAnswer CPlatDesktopFileChooser::readAnswer(Program program, i
     // No status: the host reaped the child; the output still tells.
     bool const chose = (status == 0 || status == CPlatProcess::NoStatus) && !path.empty();
     if (!chose && (status == 0 || status == 1 || status == CPlatProcess::NoStatus))
-        return answer;  // cancelled
+        return answer; // cancelled
     if (!chose) {
         answer.outcome = Outcome::Failed;
         answer.message = std::string(nameOf(program)) + " ended with status " + std::to_string(status);

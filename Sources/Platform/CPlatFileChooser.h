@@ -28,10 +28,10 @@ public:
     };
 
     enum class Outcome {
-        Chosen,       // `path` is the chosen file's full path
-        Cancelled,    // the user closed the chooser without a choice
-        Unavailable,  // no chooser could be shown; `message` says why
-        Failed,       // the chooser went wrong; `message` says how
+        Chosen,      // `path` is the chosen file's full path
+        Cancelled,   // the user closed the chooser without a choice
+        Unavailable, // no chooser could be shown; `message` says why
+        Failed,      // the chooser went wrong; `message` says how
     };
 
     struct CAnswer {

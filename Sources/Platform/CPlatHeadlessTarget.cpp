@@ -5,8 +5,7 @@
 
 namespace ziq {
 
-CPlatHeadlessTarget::CPlatHeadlessTarget(int width, int height)
-    : width(std::max(width, 0)), height(std::max(height, 0))
+CPlatHeadlessTarget::CPlatHeadlessTarget(int width, int height) : width(std::max(width, 0)), height(std::max(height, 0))
 {
     frame.assign(size_t(this->width) * 4 * size_t(this->height), 0);
 }

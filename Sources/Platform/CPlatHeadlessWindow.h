@@ -23,7 +23,7 @@ public:
     enum ELevel { LevelEmbedded = 0, LevelTopLevel = 10, LevelModal = 11 };
 
     uint64_t const handle;
-    uint64_t const parent;  // the host's window of an embedded window; else 0
+    uint64_t const parent; // the host's window of an embedded window; else 0
     double x = 0.0;
     double y = 0.0;
     double width = 0.0;
@@ -79,8 +79,7 @@ public:
     CPlatHeadlessWindowBackend() { reset(); }
 
     CPlatWindow* createEmbedded(uint64_t parent, double width, double height, CPlatWindowClient* client) override;
-    CPlatWindow* createTopLevel(double x, double y, double width, double height,
-                                CPlatWindowClient* client) override;
+    CPlatWindow* createTopLevel(double x, double y, double width, double height, CPlatWindowClient* client) override;
     int getScreenCount() override { return int(screens.size()); }
     CPlatScreen getScreen(int index) override;
 

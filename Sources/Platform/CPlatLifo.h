@@ -28,7 +28,7 @@ public:
     // Pushes first -> ... -> last as one change, so first comes out next.
     // The caller links the chain with link(); last's link is set here.
     void pushChain(void* first, void* last) noexcept;
-    void* pop() noexcept;           // null when empty
+    void* pop() noexcept; // null when empty
 
     // Writes a block's link the way the list does (a stale pop may read it).
     static void link(void* block, void* next) noexcept
@@ -47,7 +47,7 @@ private:
     // accesses.
     typedef void* __attribute__((__may_alias__)) Link;
 
-    alignas(16) unsigned __int128 head = 0;   // low word top, high word tag
+    alignas(16) unsigned __int128 head = 0; // low word top, high word tag
 };
 
 static_assert(sizeof(CPlatLifo) == 16 && alignof(CPlatLifo) == 16);

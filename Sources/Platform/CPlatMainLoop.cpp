@@ -10,10 +10,7 @@
 
 namespace ziq {
 
-CPlatMainLoop::CPlatMainLoop()
-    : mainThread(std::this_thread::get_id())
-{
-}
+CPlatMainLoop::CPlatMainLoop() : mainThread(std::this_thread::get_id()) {}
 
 CPlatMainLoop::~CPlatMainLoop() = default;
 
@@ -94,7 +91,7 @@ int CPlatMainLoop::pump()
     int ran = 0;
     for (Callback& callback : batch) {
         callback();
-        callback = nullptr;   // its captures go before the next one runs
+        callback = nullptr; // its captures go before the next one runs
         ++ran;
     }
 
@@ -107,8 +104,7 @@ int CPlatMainLoop::pump()
             if (timer->due <= time)
                 due.push_back(timer);
     }
-    std::stable_sort(due.begin(), due.end(),
-                     [](auto const& a, auto const& b) { return a->due < b->due; });
+    std::stable_sort(due.begin(), due.end(), [](auto const& a, auto const& b) { return a->due < b->due; });
     for (auto const& timer : due) {
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -119,7 +115,7 @@ int CPlatMainLoop::pump()
             double next = timer->due + timer->interval;
             if (next <= time)
                 next = timer->due + timer->interval * (std::floor((time - timer->due) / timer->interval) + 1.0);
-            if (next <= time)   // rounding at huge times: never due again at once
+            if (next <= time) // rounding at huge times: never due again at once
                 next = time + timer->interval;
             timer->due = next;
             notifyTimersLocked();
@@ -183,7 +179,7 @@ int CPlatMainLoop::pollFdWatches(int timeoutMs)
         fds.push_back(pollfd{watch->fd, POLLIN, 0});
     int ready = ::poll(fds.data(), fds.size(), timeoutMs < 0 ? 0 : timeoutMs);
     if (ready <= 0)
-        return 0;   // nothing, or interrupted: the next pump looks again
+        return 0; // nothing, or interrupted: the next pump looks again
     int ran = 0;
     for (size_t i = 0; i < watches.size(); ++i) {
         // A hang-up counts: the callback reads the end and removes its watch.
@@ -191,7 +187,7 @@ int CPlatMainLoop::pollFdWatches(int timeoutMs)
             continue;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (watches[i]->removed)   // by an earlier callback of this poll
+            if (watches[i]->removed) // by an earlier callback of this poll
                 continue;
         }
         watches[i]->callback();

@@ -115,7 +115,7 @@ public:
     bool setTime(double time);
     bool advanceTime(double seconds);
 
-    void setMainThread();   // the calling thread becomes the main thread
+    void setMainThread(); // the calling thread becomes the main thread
     bool isMainThread() const;
 
     // Null detaches. The caller keeps the backend alive while it is attached.

@@ -12,8 +12,8 @@ struct CPlatPageArenaSpan {
     size_t length;
 };
 
-constexpr size_t SpanHeader = (sizeof(CPlatPageArenaSpan) + CPlatPageArena::Alignment - 1)
-                              & ~(CPlatPageArena::Alignment - 1);
+constexpr size_t SpanHeader =
+    (sizeof(CPlatPageArenaSpan) + CPlatPageArena::Alignment - 1) & ~(CPlatPageArena::Alignment - 1);
 
 } // namespace
 

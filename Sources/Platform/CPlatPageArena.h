@@ -50,9 +50,9 @@ private:
     bool mapSpan(size_t bytes) noexcept;
 
     CPlatSpinLock lock;
-    uint8_t* next = nullptr;   // first free byte of the current span
+    uint8_t* next = nullptr; // first free byte of the current span
     uint8_t* end = nullptr;
-    void* spans = nullptr;     // newest span; its first words: link, length
+    void* spans = nullptr; // newest span; its first words: link, length
     size_t mappedBytes = 0;
     bool smallSpans = false;
 };

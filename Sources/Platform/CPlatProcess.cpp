@@ -169,7 +169,7 @@ bool CPlatProcess::readOutput(std::string& out, size_t limit, bool& overflow)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK)
             return false;
-        close(outFd);  // a broken pipe ends the output
+        close(outFd); // a broken pipe ends the output
         outFd = -1;
         return true;
     }
@@ -187,7 +187,7 @@ bool CPlatProcess::hasEnded(int& status)
             ended = true;
             exitStatus = WIFEXITED(raw) ? WEXITSTATUS(raw) : NoStatus;
         } else if (got < 0) {
-            ended = true;  // not ours to wait for any more
+            ended = true; // not ours to wait for any more
             exitStatus = NoStatus;
         }
     }
@@ -238,7 +238,7 @@ void CPlatChildReaper::adopt(pid_t pid)
         return;
     if (!running) {
         if (thread.joinable())
-            thread.join();  // a thread that found its list empty and ended
+            thread.join(); // a thread that found its list empty and ended
         running = true;
         thread = std::thread([this] { run(); });
     }

@@ -84,11 +84,11 @@ private:
     void run();
 
     std::mutex mutex;
-    std::condition_variable wake;   // a child adopted, or the end
-    std::condition_variable idle;   // the list ran empty
+    std::condition_variable wake; // a child adopted, or the end
+    std::condition_variable idle; // the list ran empty
     std::vector<pid_t> children;
     std::thread thread;
-    bool running = false;  // the thread is in run()
+    bool running = false; // the thread is in run()
     bool stopping = false;
 };
 

@@ -17,8 +17,7 @@ public:
     bool tryLock() noexcept
     {
         // Test first so a contended lock is not hammered with writes.
-        return state.load(std::memory_order_relaxed) == 0
-            && state.exchange(1, std::memory_order_acquire) == 0;
+        return state.load(std::memory_order_relaxed) == 0 && state.exchange(1, std::memory_order_acquire) == 0;
     }
 
     void lock() noexcept

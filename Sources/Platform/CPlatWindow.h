@@ -97,8 +97,7 @@ public:
     virtual CPlatWindow* createEmbedded(uint64_t parent, double width, double height, CPlatWindowClient* client) = 0;
     // A borderless top-level window at a global rectangle, above the host's
     // windows, hidden until shown; null when it cannot be made.
-    virtual CPlatWindow* createTopLevel(double x, double y, double width, double height,
-                                        CPlatWindowClient* client) = 0;
+    virtual CPlatWindow* createTopLevel(double x, double y, double width, double height, CPlatWindowClient* client) = 0;
     virtual int getScreenCount() = 0;
     // Screen 0 is the main screen.
     virtual CPlatScreen getScreen(int index) = 0;

@@ -91,7 +91,7 @@ void CoreProcessStereo48k(benchmark::State& state)
             at += block;
         }
     };
-    second();  // the delay lines full, the pools warm
+    second(); // the delay lines full, the pools warm
     for (auto _ : state) {
         second();
         benchmark::DoNotOptimize(out.data());

@@ -55,8 +55,8 @@ public:
     vst::IPlugView* open()
     {
         vst::IPlugView* view = effect->createView("editor");
-        if (view && view->attached(reinterpret_cast<void*>(HostWindow), vst::kPlatformTypeX11EmbedWindowID)
-                        != vst::kResultOk) {
+        if (view &&
+            view->attached(reinterpret_cast<void*>(HostWindow), vst::kPlatformTypeX11EmbedWindowID) != vst::kResultOk) {
             view->release();
             return nullptr;
         }

@@ -101,8 +101,8 @@ struct CListBenchTree {
 
 bool listBenchStart(benchmark::State& state)
 {
-    if (ziqbench::startProduct() && CObject::SharedObject.get()
-        && CObject::SharedObject.get()->findObjectInternal("font.base"))
+    if (ziqbench::startProduct() && CObject::SharedObject.get() &&
+        CObject::SharedObject.get()->findObjectInternal("font.base"))
         return true;
     state.SkipWithError("the product's shared data did not load");
     return false;

@@ -28,33 +28,48 @@ struct CPanelsWindow : CProductBenchWindow {
             return more;
         };
         for (int row = 0; row < 2; ++row) {
-            CObject* band = made(window, CView::Tag, "row",
-                                       {{"placement", "top"}, {"width", "full"}, {"height", "107"}}, false);
+            CObject* band =
+                made(window, CView::Tag, "row", {{"placement", "top"}, {"width", "full"}, {"height", "107"}}, false);
             for (int i = 0; i < 6; ++i) {
                 CObject* panel = made(band, "ui:frame", "panel",
-                                            {{"placement", "inline"}, {"width", "133"}, {"height", "107"},
-                                             {"has-borders", "true"}, {"image-set", "shared::is.frame"},
-                                             {"color", "RealisticPanel"}},
-                                            false);
+                                      {{"placement", "inline"},
+                                       {"width", "133"},
+                                       {"height", "107"},
+                                       {"has-borders", "true"},
+                                       {"image-set", "shared::is.frame"},
+                                       {"color", "RealisticPanel"}},
+                                      false);
                 if (!panel)
                     return;
                 made(panel, "ui:shadow", "shadow",
-                           withFull({{"has-borders", "true"}, {"image-set", "shared::is.shadow"},
-                                     {"color", "Shadow"}, {"draw-opacity", "0.4"}}));
+                     withFull({{"has-borders", "true"},
+                               {"image-set", "shared::is.shadow"},
+                               {"color", "Shadow"},
+                               {"draw-opacity", "0.4"}}));
                 made(panel, "ui:picture", "texture",
-                           withFull({{"image-set", "shared::is.texture"}, {"is-tiling-x", "true"},
-                                     {"is-tiling-y", "true"}, {"crop", "0"}, {"draw-opacity", "0.33"}}));
+                     withFull({{"image-set", "shared::is.texture"},
+                               {"is-tiling-x", "true"},
+                               {"is-tiling-y", "true"},
+                               {"crop", "0"},
+                               {"draw-opacity", "0.33"}}));
                 made(panel, "ui:overlay-global-light", "light",
-                           withFull({{"image-set", "shared::is.globallight"}, {"color", "GlobalLight"},
-                                     {"crop", "0"}, {"pos-x", "0.3"}, {"pos-y", "0.2"}, {"draw-opacity", "0.33"}}));
+                     withFull({{"image-set", "shared::is.globallight"},
+                               {"color", "GlobalLight"},
+                               {"crop", "0"},
+                               {"pos-x", "0.3"},
+                               {"pos-y", "0.2"},
+                               {"draw-opacity", "0.33"}}));
                 made(panel, "ui:overlay-gradient", "gradient",
-                           withFull({{"is-tiling-x", "true"}, {"is-tiling-y", "true"}, {"crop", "0"},
-                                     {"color", "RealisticPanelGradient"}, {"draw-opacity", "0.66"}}));
+                     withFull({{"is-tiling-x", "true"},
+                               {"is-tiling-y", "true"},
+                               {"crop", "0"},
+                               {"color", "RealisticPanelGradient"},
+                               {"draw-opacity", "0.66"}}));
                 panel->initChilds();
             }
             band->initChilds();
         }
-        window->initChilds();  // "content-ready": the window and its first frame
+        window->initChilds(); // "content-ready": the window and its first frame
         isMade = true;
     }
 };

@@ -23,7 +23,9 @@ struct CTextViewWindow : CProductBenchWindow {
         if (!open(workers, "font.base"))
             return;
         registerOnce(CTextView::Tag, &CTextView::create, &CTextView::registerHandlers);
-        BenchAttrs const text{{"font-name", "shared::font.base"}, {"text-color", "Text"}, {"is-read-only", "true"},
+        BenchAttrs const text{{"font-name", "shared::font.base"},
+                              {"text-color", "Text"},
+                              {"is-read-only", "true"},
                               {"text-alignment", "left"}};
         auto withText = [&](BenchAttrs more) {
             more.insert(more.begin(), text.begin(), text.end());
@@ -40,21 +42,25 @@ struct CTextViewWindow : CProductBenchWindow {
             }
             column->initChilds();
         }
-        auto* list = static_cast<CTextView*>(made(
-            window, CTextView::Tag, "list",
-            withText({{"placement", "left"}, {"width", "298"}, {"height", "100%"}, {"is-paragraph-selectable", "true"},
-                      {"is-paragraph-hoverable", "true"}, {"paragraph-hover-color", "/HoveredParagraph"},
-                      {"paragraph-select-color", "/Selection"}, {"paragraph-select-text-color", "/SelectionText"},
-                      {"disabled-paragraph-opacity", "0.33"}, {"title", "Preset 0: a large hall"}})));
+        auto* list = static_cast<CTextView*>(made(window, CTextView::Tag, "list",
+                                                  withText({{"placement", "left"},
+                                                            {"width", "298"},
+                                                            {"height", "100%"},
+                                                            {"is-paragraph-selectable", "true"},
+                                                            {"is-paragraph-hoverable", "true"},
+                                                            {"paragraph-hover-color", "/HoveredParagraph"},
+                                                            {"paragraph-select-color", "/Selection"},
+                                                            {"paragraph-select-text-color", "/SelectionText"},
+                                                            {"disabled-paragraph-opacity", "0.33"},
+                                                            {"title", "Preset 0: a large hall"}})));
         // Without the product's font nothing would be drawn.
         if (!list || !list->editor || !list->editor->fontRegular)
             return;
         for (int i = 1; i < 200; ++i)
-            list->addParagraph(("Preset " + std::to_string(i) + ": a room of [B]wood[/B] and stone").c_str(),
-                               i == 199);
+            list->addParagraph(("Preset " + std::to_string(i) + ": a room of [B]wood[/B] and stone").c_str(), i == 199);
         list->editor->selectParagraph(3);
         list->editor->hoveredParagraph = 5;
-        window->initChilds();  // "content-ready": the window and its first frame
+        window->initChilds(); // "content-ready": the window and its first frame
         isMade = true;
     }
 };

@@ -43,8 +43,8 @@ struct CProductBenchWindow {
         if (!startProduct())
             return false;
         LocalSettings.uiScale = 1.0;
-        if (!CObject::SharedObject.get()->findObjectInternal(sharedProbe)
-            && CApplication::initSharedObject("SharedData.xml") != 0)
+        if (!CObject::SharedObject.get()->findObjectInternal(sharedProbe) &&
+            CApplication::initSharedObject("SharedData.xml") != 0)
             return false;
         registerOnce(CWindowSharedData::Tag, &CWindowSharedData::create, &CWindowSharedData::registerHandlers);
         registerOnce(CDynamicPalette::Tag, &CDynamicPalette::create, &CDynamicPalette::registerHandlers);

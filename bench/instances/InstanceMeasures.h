@@ -26,7 +26,8 @@ inline double seconds()
 // the CPU counted is the instances' alone: drawing the noise inside the
 // timed loop cost about 1 ms per second of audio, which a single instance's
 // figure carried whole and 32 instances' shared out.
-template <typename Sample> class NoiseBlocks {
+template <typename Sample>
+class NoiseBlocks {
 public:
     static constexpr int Count = 16;
 

@@ -48,9 +48,8 @@ long minorFaults()
 
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: quendralux-instances [--module PATH] [--rate HZ] [--count N] [--block FRAMES] "
-                 "[--seconds S] [--evict MB]\n");
+    std::fprintf(stderr, "usage: quendralux-instances [--module PATH] [--rate HZ] [--count N] [--block FRAMES] "
+                         "[--seconds S] [--evict MB]\n");
     return 1;
 }
 
@@ -84,8 +83,8 @@ int main(int argc, char** argv)
         else
             return usage();
     }
-    if (!(rate >= 8000 && rate <= 768000) || count < 1 || count > 1000 || block < 1 || block > 8192
-        || !(audioSeconds >= 0) || !(evictMB >= 0 && evictMB <= 4096))
+    if (!(rate >= 8000 && rate <= 768000) || count < 1 || count > 1000 || block < 1 || block > 8192 ||
+        !(audioSeconds >= 0) || !(evictMB >= 0 && evictMB <= 4096))
         return usage();
 
     std::vector<std::unique_ptr<ziq::CVST3Engine>> engines;

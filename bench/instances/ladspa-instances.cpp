@@ -34,18 +34,30 @@ LADSPA_Data defaultOf(const LADSPA_PortRangeHint& h, double rate)
         hi *= rate;
     }
     const bool lg = LADSPA_IS_HINT_LOGARITHMIC(d) && lo > 0 && hi > 0;
-    auto mix = [&](double w) { return lg ? std::exp(std::log(lo) * (1 - w) + std::log(hi) * w) : lo * (1 - w) + hi * w; };
+    auto mix = [&](double w) {
+        return lg ? std::exp(std::log(lo) * (1 - w) + std::log(hi) * w) : lo * (1 - w) + hi * w;
+    };
     switch (d & LADSPA_HINT_DEFAULT_MASK) {
-    case LADSPA_HINT_DEFAULT_MINIMUM: return LADSPA_Data(lo);
-    case LADSPA_HINT_DEFAULT_LOW: return LADSPA_Data(mix(0.25));
-    case LADSPA_HINT_DEFAULT_MIDDLE: return LADSPA_Data(mix(0.5));
-    case LADSPA_HINT_DEFAULT_HIGH: return LADSPA_Data(mix(0.75));
-    case LADSPA_HINT_DEFAULT_MAXIMUM: return LADSPA_Data(hi);
-    case LADSPA_HINT_DEFAULT_0: return 0;
-    case LADSPA_HINT_DEFAULT_1: return 1;
-    case LADSPA_HINT_DEFAULT_100: return 100;
-    case LADSPA_HINT_DEFAULT_440: return 440;
-    default: return LADSPA_Data(std::max(lo, 0.0));
+    case LADSPA_HINT_DEFAULT_MINIMUM:
+        return LADSPA_Data(lo);
+    case LADSPA_HINT_DEFAULT_LOW:
+        return LADSPA_Data(mix(0.25));
+    case LADSPA_HINT_DEFAULT_MIDDLE:
+        return LADSPA_Data(mix(0.5));
+    case LADSPA_HINT_DEFAULT_HIGH:
+        return LADSPA_Data(mix(0.75));
+    case LADSPA_HINT_DEFAULT_MAXIMUM:
+        return LADSPA_Data(hi);
+    case LADSPA_HINT_DEFAULT_0:
+        return 0;
+    case LADSPA_HINT_DEFAULT_1:
+        return 1;
+    case LADSPA_HINT_DEFAULT_100:
+        return 100;
+    case LADSPA_HINT_DEFAULT_440:
+        return 440;
+    default:
+        return LADSPA_Data(std::max(lo, 0.0));
     }
 }
 

@@ -12,8 +12,8 @@ class AllocationCounter {
 public:
     static std::atomic<bool> counting;
     static std::atomic<int> count;
-    static std::atomic<unsigned long> largest;  // bytes of the largest request
-    static std::atomic<unsigned long> total;  // bytes of all requests together
+    static std::atomic<unsigned long> largest; // bytes of the largest request
+    static std::atomic<unsigned long> total;   // bytes of all requests together
     // Requests that reach the system heap (malloc, operator new), a pool
     // that grows among them; a pool that serves a block from its free list
     // is not one.

@@ -56,7 +56,8 @@ public:
         scale = s.isEmpty() ? 1.0 : s.getDouble(1.0);
         offset = d->getDoubleAttribute("offset");
         if (d->getBoolAttribute("fail-init"))
-            return ziq::createErrorCode(0, "tests/Audio/TestProc", 1, getName(), "@ziqstr_Test_initFailed Init failed.");
+            return ziq::createErrorCode(0, "tests/Audio/TestProc", 1, getName(),
+                                        "@ziqstr_Test_initFailed Init failed.");
         return 0;
     }
 
@@ -204,8 +205,8 @@ protected:
                 std::string full = narrow(l.src->name);
                 src = full.substr(full.rfind('.') + 1);
             }
-            out.push_back(src + "/" + std::to_string(l.srcPort) + ">" + std::to_string(l.dstPort)
-                          + (l.refCount > 1 ? " x" + std::to_string(l.refCount) : ""));
+            out.push_back(src + "/" + std::to_string(l.srcPort) + ">" + std::to_string(l.dstPort) +
+                          (l.refCount > 1 ? " x" + std::to_string(l.refCount) : ""));
         }
         return out;
     }

@@ -186,7 +186,8 @@ private:
                 w = read(t - fb.delay) * fb.gain + x;
         }
         history.push_back(w);
-        double y = outFades ? mixAndAdvance(out, read(t - out.delay), read(t - out.previousDelay)) : read(t - out.delay);
+        double y =
+            outFades ? mixAndAdvance(out, read(t - out.delay), read(t - out.previousDelay)) : read(t - out.delay);
         if (fbFades && --fb.left == 0)
             endFade(fb);
         if (outFades && --out.left == 0)

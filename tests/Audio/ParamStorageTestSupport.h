@@ -50,7 +50,7 @@ inline void applyTexts(CAudioParamStorage& s, int group, int first, std::vector<
                        bool setCount = false)
 {
     CAudioParamData items;
-    items.addString("unused");  // ids of the change differ from the storage's
+    items.addString("unused"); // ids of the change differ from the storage's
     std::vector<double> ids;
     for (auto const& t : texts)
         ids.push_back(items.addString(CString(t.c_str())));

@@ -17,8 +17,8 @@ namespace ziq::test {
 
 // A defined description: element size 1, real unless told, limits 0..1e6,
 // `groups` the default groups (group 0 gives the default elements too).
-inline CAudioParamInfo describe(char const* name, std::vector<std::vector<double>> const& groups,
-                                bool storable = false, int dataType = CAudioParamInfo::DataReal)
+inline CAudioParamInfo describe(char const* name, std::vector<std::vector<double>> const& groups, bool storable = false,
+                                int dataType = CAudioParamInfo::DataReal)
 {
     CAudioParamInfo info;
     info.isDefined = true;
@@ -106,7 +106,7 @@ public:
 // A registry stand-in: the writes of the parameters that select it.
 class StubRegistry : public CObject, public CAudioParamRegistryLink {
 public:
-    std::vector<std::pair<int, double>> enumChanges;  // group, first value
+    std::vector<std::pair<int, double>> enumChanges; // group, first value
     CString hierarchy = "plugin.";
     CString fullName;
 

@@ -43,7 +43,7 @@ public:
     int words[SlotCount] = {};
     std::vector<std::array<int, SlotCount>> seenWords;
     long initResult = 0;
-    static inline long nextInitResult = 0;  // taken by the next process made
+    static inline long nextInitResult = 0; // taken by the next process made
 
     SlotProcess() : initResult(nextInitResult) { nextInitResult = 0; }
 
@@ -106,8 +106,8 @@ public:
     ziq::CString const& getRegistryName() const override { return name; }
     bool addParam(ziq::CString const& paramName, ziq::CAudioParam*) override
     {
-        processLog().push_back("param " + narrow(paramName) + " after "
-                               + std::to_string(collector->paramNameRemaps.getItemCount()) + " remaps");
+        processLog().push_back("param " + narrow(paramName) + " after " +
+                               std::to_string(collector->paramNameRemaps.getItemCount()) + " remaps");
         return true;
     }
     void enable() override {}
@@ -272,7 +272,7 @@ protected:
 
     void TearDown() override
     {
-        keepers.clear();  // processes before the collector and their names
+        keepers.clear(); // processes before the collector and their names
         names.clear();
         ParamFixture::TearDown();
     }

@@ -22,7 +22,7 @@
 namespace ziqtest {
 extern const ziq::CResourceReader::CResourceRow AudioDocumentTable[];
 extern const ziq::CResourceReader::CResourceRow AudioResourceTable[];
-}
+} // namespace ziqtest
 
 namespace ziqtest {
 

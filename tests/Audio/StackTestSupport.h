@@ -27,7 +27,7 @@ namespace ziqtest {
 class CTestLeaf : public CAudioProcessBase {
 public:
     static inline int liveCount = 0;
-    static inline int failGroup = -1;  // init fails for copies of this group
+    static inline int failGroup = -1; // init fails for copies of this group
 
     ziq::CAudioParamStorageP gain;
     std::vector<int> seenChannels;

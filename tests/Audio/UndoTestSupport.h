@@ -17,15 +17,15 @@ class FakeParams : public CAudioParamUndoTarget {
 public:
     // "begin", "<name> g<group> n<count>: <values or texts>", "end".
     std::vector<std::string> log;
-    std::vector<void*> sources;  // source of each change, in order
+    std::vector<void*> sources; // source of each change, in order
 
     CAudioParamStorage& real(std::string const& name) { return make(name, RealLayout); }
     CAudioParamStorage& strings(std::string const& name) { return make(name, StringLayout); }
     CAudioParamStorage& at(std::string const& name) { return *storages.at(name); }
 
     // One write of the write path: original state, the change, new state.
-    void edit(CAudioParamUndoData& step, std::string const& name, int group, int first, std::vector<double> const& values,
-              bool setCount = false)
+    void edit(CAudioParamUndoData& step, std::string const& name, int group, int first,
+              std::vector<double> const& values, bool setCount = false)
     {
         CAudioParamStorage& s = at(name);
         step.storeOriginalData(CString(name.c_str()), group, s, false);

@@ -51,7 +51,7 @@ struct VizPayload {
     };
     double time = 0;
     std::vector<Item> items;
-    bool complete = false;  // the end marker was read and nothing follows
+    bool complete = false; // the end marker was read and nothing follows
 };
 
 inline VizPayload readPayload(Bytes const& bytes)
@@ -106,8 +106,7 @@ protected:
         ensureClass(CAudioParamFilterBypassGroupSoloDef::Tag, &CAudioParamFilterBypassGroupSoloDef::create,
                     &CAudioParamFilterBypassGroupSoloDef::registerHandlers);
         ensureClass(CAudioEnv::Tag, &CAudioEnv::create, &CAudioEnv::registerHandlers);
-        ensureClass(CAudioParamCollector::Tag, &CAudioParamCollector::create,
-                    &CAudioParamCollector::registerHandlers);
+        ensureClass(CAudioParamCollector::Tag, &CAudioParamCollector::create, &CAudioParamCollector::registerHandlers);
         ensureClass(CAudioVizCollector::Tag, &CAudioVizCollector::create, &CAudioVizCollector::registerHandlers);
         ASSERT_EQ(ziqtest::firstLine(shared->loadXMLData("SharedData.xml", true)), "");
         CAudioVizCollector::GlobalVizSlotManager.reset();

@@ -23,9 +23,9 @@ using ziq::CAppDataGlobal;
 using ziq::CAppDataLocal;
 using ziq::CBridgeEventData;
 using ziq::CString;
+using ziqtest::AppBytes;
 using ziqtest::AppDataTree;
 using ziqtest::blockOf;
-using ziqtest::AppBytes;
 using ziqtest::bytesOf;
 using ziqtest::readFile;
 using ziqtest::textOf;
@@ -108,17 +108,18 @@ TEST(CAppData, ItemsRoundTripAsFilesOfOneCompressedBlock)
     ASSERT_TRUE(ziqtest::readOneBlock(readFile(tree.user(LocalSub) + "shared-banks"), BlockIdList, payload));
     EXPECT_EQ(payload, big);
     ASSERT_TRUE(ziqtest::readOneBlock(readFile(tree.user(GlobalSub) + "denorm-enable"), BlockIdString, payload));
-    EXPECT_EQ(payload, std::string("\x01\0\0\0" "1", 5));
+    EXPECT_EQ(payload, std::string("\x01\0\0\0"
+                                   "1",
+                                   5));
     // Exactly one block: the file is what the block writer makes, no more.
     EXPECT_EQ(readFile(tree.user(LocalSub) + "ccmap"), blockOf("small", BlockIdData));
     // Only the items themselves are left, no temporary files.
     auto files = tree.files();
     std::sort(files.begin(), files.end());
-    std::vector<std::string> expected = {std::string("user/") + GlobalSub + "denorm-enable",
-                                         std::string("user/") + LocalSub + "ccmap",
-                                         std::string("user/") + LocalSub + "empty",
-                                         std::string("user/") + LocalSub + "shared-banks",
-                                         std::string("user/") + LocalSub + "ui-scale"};
+    std::vector<std::string> expected = {
+        std::string("user/") + GlobalSub + "denorm-enable", std::string("user/") + LocalSub + "ccmap",
+        std::string("user/") + LocalSub + "empty", std::string("user/") + LocalSub + "shared-banks",
+        std::string("user/") + LocalSub + "ui-scale"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(files, expected);
 
@@ -201,7 +202,8 @@ TEST(CAppData, ItemsAboveTheirKindsCeilingAreRefusedBeforeInflating)
     AppBytes out = bytesOf("stale");
     store.getData("ccmap", out, BlockIdData, false, 4096);
     EXPECT_EQ(textOf(out), "");
-    EXPECT_TRUE(tree.logged("'ccmap' in '" + path + "' is damaged and was skipped: The item claims 5000 bytes (limit "
+    EXPECT_TRUE(tree.logged("'ccmap' in '" + path +
+                            "' is damaged and was skipped: The item claims 5000 bytes (limit "
                             "4096)."));
     EXPECT_EQ(read(store, "ccmap").size(), 5000u);
     store.getData("ccmap", out, BlockIdData, false, 4096);

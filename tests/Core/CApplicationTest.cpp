@@ -157,7 +157,8 @@ TEST_F(ModuleStartUpTest, LoadStartsTheFrameworkAndUnloadStopsIt)
         EXPECT_EQ(module.openConsole(), 0);
 
         ASSERT_TRUE(module.unload());
-        EXPECT_EQ(readLines(log), (std::vector<std::string>{"Initializing application...", "Finalizing application..."}));
+        EXPECT_EQ(readLines(log),
+                  (std::vector<std::string>{"Initializing application...", "Finalizing application..."}));
     }
 }
 

@@ -142,7 +142,7 @@ TEST_F(CArgumentsTest, NoWordsConvertsEveryDefault)
     EXPECT_FALSE(args.getOptArg("help")->value.boolValue);
     EXPECT_EQ(capture.text(), "");
 
-    level->text = "abc";  // a default that does not convert names the option by its long name
+    level->text = "abc"; // a default that does not convert names the option by its long name
     EXPECT_EQ(outcome(args.checkArgs()),
               "Invalid argument \"level\"'s integer value \"abc\" specified at the command line position -1.");
 }
@@ -151,38 +151,36 @@ TEST_F(CArgumentsTest, NoWordsWithARequiredArgumentPrintsTheShortUsage)
 {
     Declared d;
     EXPECT_EQ(outcome(d.args.checkArgs()), "");
-    EXPECT_EQ(d.capture.text(),
-              "qtool (Mar 14 2024) Copyright 2024 Quarmel\n"
-              "\n"
-              "Usage: qtool <input> [options]\n"
-              "\n"
-              "Converts things.\n"
-              "\n"
-              "Please specify --help or -h to get the command line information.\n");
+    EXPECT_EQ(d.capture.text(), "qtool (Mar 14 2024) Copyright 2024 Quarmel\n"
+                                "\n"
+                                "Usage: qtool <input> [options]\n"
+                                "\n"
+                                "Converts things.\n"
+                                "\n"
+                                "Please specify --help or -h to get the command line information.\n");
 }
 
 TEST_F(CArgumentsTest, HelpPrintsTheFullUsage)
 {
     Declared d;
-    setWords(d.args, {"x", "-h", "-"});  // the words after help are not examined
+    setWords(d.args, {"x", "-h", "-"}); // the words after help are not examined
     EXPECT_EQ(outcome(d.args.checkArgs()), "");
-    EXPECT_EQ(d.capture.text(),
-              "qtool (Mar 14 2024) Copyright 2024 Quarmel\n"
-              "\n"
-              "Usage: qtool <input> [options]\n"
-              "\n"
-              "Converts things.\n"
-              "\n"
-              "* Required argument:\n"
-              "<input>: what to read.\n"
-              "\n"
-              "* Optional arguments (can be defined anywhere in the command line):\n"
-              "-h, --help: prints this command line information.\n"
-              "-v, --verbose: talk.\n"
-              "-o, --output: where to write.\n"
-              "-l, --level: how hard.\n"
-              "-f, --flag: a switch.\n"
-              "-i: same name as the required one.\n");
+    EXPECT_EQ(d.capture.text(), "qtool (Mar 14 2024) Copyright 2024 Quarmel\n"
+                                "\n"
+                                "Usage: qtool <input> [options]\n"
+                                "\n"
+                                "Converts things.\n"
+                                "\n"
+                                "* Required argument:\n"
+                                "<input>: what to read.\n"
+                                "\n"
+                                "* Optional arguments (can be defined anywhere in the command line):\n"
+                                "-h, --help: prints this command line information.\n"
+                                "-v, --verbose: talk.\n"
+                                "-o, --output: where to write.\n"
+                                "-l, --level: how hard.\n"
+                                "-f, --flag: a switch.\n"
+                                "-i: same name as the required one.\n");
 
     Declared first;
     setWords(first.args, {"-", "--help"});
@@ -198,19 +196,18 @@ TEST_F(CArgumentsTest, HelpPrintsTheFullUsage)
     plain.addReqArg("b", ziq::ArgString, "b.");
     setWords(plain, {"--help"});
     EXPECT_EQ(outcome(plain.checkArgs()), "");
-    EXPECT_EQ(capture.text(),
-              "tool () Copyright Quarmel\n"
-              "\n"
-              "Usage: tool <a> <b>\n"
-              "\n"
-              "\n"
-              "\n"
-              "* Required arguments (should be defined in a strict left-to-right order):\n"
-              "a.\n"
-              "b.\n"
-              "\n"
-              "* Optional arguments (can be defined anywhere in the command line):\n"
-              "-h, --help: prints this command line information.\n");
+    EXPECT_EQ(capture.text(), "tool () Copyright Quarmel\n"
+                              "\n"
+                              "Usage: tool <a> <b>\n"
+                              "\n"
+                              "\n"
+                              "\n"
+                              "* Required arguments (should be defined in a strict left-to-right order):\n"
+                              "a.\n"
+                              "b.\n"
+                              "\n"
+                              "* Optional arguments (can be defined anywhere in the command line):\n"
+                              "-h, --help: prints this command line information.\n");
 }
 
 TEST_F(CArgumentsTest, CommandLineCases)
@@ -221,7 +218,8 @@ TEST_F(CArgumentsTest, CommandLineCases)
         std::function<void(Declared&)> check;
     } cases[] = {
         {{"-"}, "Invalid argument \"-\" specified at command line position 1.", nullptr},
-        {{" in ", "\t-v\r\n"}, "ok",
+        {{" in ", "\t-v\r\n"},
+         "ok",
          [](Declared& d) {
              EXPECT_EQ(wordsOf(d.args), std::vector<std::string>{"in"});
              EXPECT_EQ(utf8(d.verbose->text), "true");
@@ -229,7 +227,7 @@ TEST_F(CArgumentsTest, CommandLineCases)
              EXPECT_EQ(d.verbose->position, 2);
              EXPECT_EQ(utf8(*d.verbose->givenName), "v");
              EXPECT_EQ(d.input->position, 1);
-             EXPECT_EQ(d.level->value.intValue, 1);  // default
+             EXPECT_EQ(d.level->value.intValue, 1); // default
              EXPECT_TRUE(d.flag->value.boolValue);
          }},
         {{"in", "-vx"}, "Unexpected argument value specified in \"-vx\" at command line position 2.", nullptr},
@@ -238,7 +236,8 @@ TEST_F(CArgumentsTest, CommandLineCases)
         {{"in", "--nope"}, "Invalid argument name in \"--nope\" specified at command line position 2.", nullptr},
         {{"in", "--"}, "Invalid argument name in \"--\" specified at command line position 2.", nullptr},
         {{"in", "--input=x"}, "Invalid argument name in \"--input=x\" specified at command line position 2.", nullptr},
-        {{"-o", "-p", "in"}, "ok",
+        {{"-o", "-p", "in"},
+         "ok",
          [](Declared& d) {
              EXPECT_EQ(utf8(d.output->text), "-p");
              EXPECT_EQ(d.output->position, 1);
@@ -247,7 +246,8 @@ TEST_F(CArgumentsTest, CommandLineCases)
          }},
         {{"in", "-ofile"}, "ok", [](Declared& d) { EXPECT_EQ(utf8(d.output->text), "file"); }},
         {{"in", "-o"}, "No argument value specified in \"-o\" at command line position 2.", nullptr},
-        {{"in", "--level=3"}, "ok",
+        {{"in", "--level=3"},
+         "ok",
          [](Declared& d) {
              EXPECT_EQ(d.level->value.intValue, 3);
              EXPECT_EQ(utf8(*d.level->givenName), "level");
@@ -255,21 +255,24 @@ TEST_F(CArgumentsTest, CommandLineCases)
         {{"in", "--level= 3"}, "ok", [](Declared& d) { EXPECT_EQ(d.level->value.intValue, 3); }},
         {{"in", "-l", "7"}, "ok", [](Declared& d) { EXPECT_EQ(d.level->value.intValue, 7); }},
         {{"in", "--level="},
-         "Invalid argument \"level\"'s integer value \"\" specified at the command line position 2.", nullptr},
-        {{"in", "--level"}, "No argument value specified in \"--level\" at command line position 2.", nullptr},
-        {{"in", "--level=a=b"}, "No argument value specified in \"--level=a=b\" at command line position 2.",
+         "Invalid argument \"level\"'s integer value \"\" specified at the command line position 2.",
          nullptr},
+        {{"in", "--level"}, "No argument value specified in \"--level\" at command line position 2.", nullptr},
+        {{"in", "--level=a=b"}, "No argument value specified in \"--level=a=b\" at command line position 2.", nullptr},
         {{"in", "--verbose"}, "ok", [](Declared& d) { EXPECT_TRUE(d.verbose->value.boolValue); }},
         {{"in", "--flag=false"}, "ok", [](Declared& d) { EXPECT_FALSE(d.flag->value.boolValue); }},
         {{"in", "--flag=False"}, "ok", [](Declared& d) { EXPECT_FALSE(d.flag->value.boolValue); }},
         {{"--verbose=TRUE", "in"}, "ok", [](Declared& d) { EXPECT_TRUE(d.verbose->value.boolValue); }},
         {{"in", "--flag=yes"},
-         "Invalid argument \"flag\"'s boolean value \"yes\" specified at the command line position 2.", nullptr},
-        {{"-o", "x", "a", "b"}, "Too many arguments specified in the command line at position 3.",
+         "Invalid argument \"flag\"'s boolean value \"yes\" specified at the command line position 2.",
+         nullptr},
+        {{"-o", "x", "a", "b"},
+         "Too many arguments specified in the command line at position 3.",
          [](Declared& d) { EXPECT_EQ(d.input->position, 2); }},
         {{"-5"}, "Invalid argument name in \"-5\" specified at command line position 1.", nullptr},
         {{"in", "-v", "--verbose"},
-         "Redefining argument \"v\"'s value at command line position 3 is not allowed.", nullptr},
+         "Redefining argument \"v\"'s value at command line position 3 is not allowed.",
+         nullptr},
         {{"-v"}, "Not enough required arguments specified in the command line.", nullptr},
     };
     for (Case const& c : cases) {
@@ -296,13 +299,13 @@ TEST_F(CArgumentsTest, RequiredValueErrorsCarryTheCheckLevel)
     long code = args.checkArgs();
     ASSERT_NE(code, 0);
     EXPECT_EQ(args.getReqArg("count")->value.intValue, 12);
-    EXPECT_EQ(utf8(args.words[1]), "dir/");  // rewritten in place before the refusal
+    EXPECT_EQ(utf8(args.words[1]), "dir/"); // rewritten in place before the refusal
     CString text;
     ASSERT_TRUE(ziq::isError(code, text, true));
     std::string lines = utf8(text);
     EXPECT_EQ(lines.substr(0, lines.find('\n')),
               "File name argument \"file\" specified at the command line position 2 cannot end with a slash.");
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 3);  // message, parse level, check level
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 3); // message, parse level, check level
 }
 
 TEST_F(CArgumentsTest, ValueConversions)
@@ -311,7 +314,7 @@ TEST_F(CArgumentsTest, ValueConversions)
         ziq::CArgType type;
         char const* text;
         std::string expected;  // "ok" or the message
-        char const* rewritten;  // the text afterwards, when it changes
+        char const* rewritten; // the text afterwards, when it changes
         std::function<void(CArgValueUnion const&)> check;
     } cases[] = {
         {ziq::ArgFileName, "a\\b\\c", "ok", "a/b/c", nullptr},
@@ -325,16 +328,16 @@ TEST_F(CArgumentsTest, ValueConversions)
          nullptr},
         {ziq::ArgFileNameOrEmpty, "\\",
          "File name argument \"n\" specified at the command line position 4 cannot end with a slash.", "/", nullptr},
-        {ziq::ArgFileName, "",
-         "File name argument \"n\" specified at the command line position 4 cannot be empty.", nullptr, nullptr},
+        {ziq::ArgFileName, "", "File name argument \"n\" specified at the command line position 4 cannot be empty.",
+         nullptr, nullptr},
         {ziq::ArgFileNameOrEmpty, "", "ok", nullptr, nullptr},
         {ziq::ArgFolderName, "out", "ok", "out/", nullptr},
         {ziq::ArgFolderName, "a\\", "ok", "a/", nullptr},
         {ziq::ArgFolderName, "", "ok", "", nullptr},
         {ziq::ArgCIdent, "_a1", "ok", nullptr, nullptr},
         {ziq::ArgCIdent, "x", "ok", nullptr, nullptr},
-        {ziq::ArgCIdent, "",
-         "Argument \"n\" specified at the command line position 4 contains an empty C identifier.", nullptr, nullptr},
+        {ziq::ArgCIdent, "", "Argument \"n\" specified at the command line position 4 contains an empty C identifier.",
+         nullptr, nullptr},
         {ziq::ArgCIdent, "1a",
          "C identifier \"1a\" specified in the \"n\" argument at the command line position 4 cannot begin with a "
          "non-alpha character.",
@@ -350,8 +353,7 @@ TEST_F(CArgumentsTest, ValueConversions)
         {ziq::ArgBool, "TRUE", "ok", nullptr, [](CArgValueUnion const& v) { EXPECT_TRUE(v.boolValue); }},
         {ziq::ArgBool, "0", "ok", nullptr, [](CArgValueUnion const& v) { EXPECT_FALSE(v.boolValue); }},
         {ziq::ArgBool, "yes",
-         "Invalid argument \"n\"'s boolean value \"yes\" specified at the command line position 4.", nullptr,
-         nullptr},
+         "Invalid argument \"n\"'s boolean value \"yes\" specified at the command line position 4.", nullptr, nullptr},
         {ziq::ArgInt, "0x1F", "ok", nullptr, [](CArgValueUnion const& v) { EXPECT_EQ(v.intValue, 31); }},
         {ziq::ArgInt, "#1f", "ok", nullptr, [](CArgValueUnion const& v) { EXPECT_EQ(v.intValue, 31); }},
         {ziq::ArgInt, "$ff", "ok", nullptr, [](CArgValueUnion const& v) { EXPECT_EQ(v.intValue, 255); }},
@@ -390,7 +392,7 @@ TEST_F(CArgumentsTest, WordsWrapAtEightyColumns)
     args.printWord("abc", column, false);
     EXPECT_EQ(column, 3);
     args.printWord("end.", column, false);
-    EXPECT_EQ(column, -8);  // a sentence ended: two spaces next
+    EXPECT_EQ(column, -8); // a sentence ended: two spaces next
     args.printWord(CString(), column, false);
     EXPECT_EQ(column, -8);
     args.printWord("x", column, false);
@@ -401,18 +403,12 @@ TEST_F(CArgumentsTest, WordsWrapAtEightyColumns)
         int column;
         int length;
         bool indent;
-        std::string printed;  // '#' stands for the word
+        std::string printed; // '#' stands for the word
         int after;
     } cases[] = {
-        {74, 4, false, " #", 79},
-        {75, 4, false, "\n#", 4},
-        {75, 4, true, "\n  #", 6},
-        {-73, 4, false, "  #", 79},
-        {-74, 4, true, "\n  #", 6},
-        {0, 79, false, "#", 79},
-        {0, 80, false, "\n#", 0},
-        {0, 80, true, "\n  #", 2},
-        {10, 170, false, "\n#", 10},
+        {74, 4, false, " #", 79},   {75, 4, false, "\n#", 4},   {75, 4, true, "\n  #", 6},
+        {-73, 4, false, "  #", 79}, {-74, 4, true, "\n  #", 6}, {0, 79, false, "#", 79},
+        {0, 80, false, "\n#", 0},   {0, 80, true, "\n  #", 2},  {10, 170, false, "\n#", 10},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(std::to_string(c.column) + " " + std::to_string(c.length));
@@ -445,7 +441,7 @@ TEST_F(CArgumentsTest, ParagraphsWrapWithIndent)
     std::string joined;
     while (std::getline(lines, line)) {
         EXPECT_LE(line.size(), 79u) << line;
-        EXPECT_EQ(line.rfind("  ", 0) == 0, count > 0) << line;  // later lines two spaces in
+        EXPECT_EQ(line.rfind("  ", 0) == 0, count > 0) << line; // later lines two spaces in
         EXPECT_NE(line.back(), ' ');
         joined += (count > 0 ? line.substr(2) : line) + "\n";
         ++count;

@@ -99,8 +99,8 @@ TEST_F(CArrayTest, GrowthSequences)
     struct SetCase {
         int from, to, capacity;
     };
-    for (SetCase c : {SetCase{0, 10, 11}, SetCase{0, 1, 1}, SetCase{0, 3, 4}, SetCase{0, 41, 61},
-                      SetCase{7, 8, 11}, SetCase{3, 4, 4}}) {
+    for (SetCase c : {SetCase{0, 10, 11}, SetCase{0, 1, 1}, SetCase{0, 3, 4}, SetCase{0, 41, 61}, SetCase{7, 8, 11},
+                      SetCase{3, 4, 4}}) {
         InitArr<void*> a;
         a.setItemCount(c.from);
         a.setItemCount(c.to);
@@ -112,8 +112,8 @@ TEST_F(CArrayTest, GrowthSequences)
         PlainArr<int> src, dst;
         for (int i = 0; i < 10; ++i)
             src.add(i);
-        dst.add(1);  // capacity 1
-        dst = src;   // 1 -> 2 -> 4 -> 7 -> 11
+        dst.add(1); // capacity 1
+        dst = src;  // 1 -> 2 -> 4 -> 7 -> 11
         EXPECT_EQ(dst.getCapacity(), 11);
         EXPECT_EQ(dst.getItemCount(), 10);
         EXPECT_EQ(dst[9], 9);
@@ -132,9 +132,9 @@ TEST_F(CArrayTest, SetItemCountSmallerDestroysFromTheEndAndKeepsCapacity)
     EXPECT_EQ(Tracked::journal, (std::vector<std::string>{"del 4", "del 3", "del 2"}));
     EXPECT_EQ(a.getCapacity(), capacity);
     EXPECT_EQ(ids(a), (std::vector<int>{0, 1}));
-    EXPECT_EQ(CountingAllocator::live(), 3);  // store block + two items
+    EXPECT_EQ(CountingAllocator::live(), 3); // store block + two items
 
-    a.setItemCount(-4);  // a negative count empties
+    a.setItemCount(-4); // a negative count empties
     EXPECT_EQ(a.getItemCount(), 0);
 }
 
@@ -148,9 +148,9 @@ TEST_F(CArrayTest, EraseKeepsOrderForEveryFace)
         int liveBefore = CountingAllocator::live();
         a.erase(0);
         EXPECT_EQ(ids(a), (std::vector<int>{1, 2}));
-        EXPECT_EQ(&a[0], second);  // items do not move
+        EXPECT_EQ(&a[0], second); // items do not move
         EXPECT_EQ(CountingAllocator::live(), liveBefore - 1);
-        a.erase(5);  // outside: nothing
+        a.erase(5); // outside: nothing
         a.erase(-1);
         EXPECT_EQ(a.getItemCount(), 2);
     }
@@ -177,8 +177,8 @@ TEST_F(CArrayTest, InsertMovesLaterItemsUp)
     for (int i = 0; i < 4; ++i)
         a.add(Tracked(i));
     a.insert(1).id = 9;
-    a.insert(5).id = 8;   // at the end
-    a.insert(99).id = 7;  // past the end: appended
+    a.insert(5).id = 8;  // at the end
+    a.insert(99).id = 7; // past the end: appended
     EXPECT_EQ(ids(a), (std::vector<int>{0, 9, 1, 2, 3, 8, 7}));
 }
 
@@ -298,7 +298,7 @@ TEST_F(CArrayTest, TakeItemsHandsOverTheStoreWithoutCopies)
         EXPECT_EQ(&to[0], first);
         EXPECT_EQ(&to[count - 1], last);
         EXPECT_EQ(from.getItemCount(), 0);
-        from.add(Tracked(5));  // still usable
+        from.add(Tracked(5)); // still usable
         EXPECT_EQ(ids(from), (std::vector<int>{5}));
         to.takeItems(to);
         EXPECT_EQ(to.getItemCount(), count);
@@ -355,7 +355,7 @@ TEST_F(CArrayTest, AddingAnItemOfTheSameArrayWhileItGrows)
     PlainArr<Rec> a;
     a.add(Rec{42, 1.5, nullptr});
     for (int i = 0; i < 20; ++i)
-        a.add(a[0]);  // the store moves under the argument at 1, 3, 7, 15
+        a.add(a[0]); // the store moves under the argument at 1, 3, 7, 15
     for (int i = 0; i < a.getItemCount(); ++i)
         ASSERT_EQ(a[i].a, 42);
 
@@ -375,7 +375,7 @@ TEST_F(CArrayTest, FacesUseThePools)
     EXPECT_EQ(copy[1], "b");
     EXPECT_EQ(copy.find(std::string("b")), 1);
 
-    auto* held = new CArray<void*, 32>;  // an owner that news an array gets pool memory
+    auto* held = new CArray<void*, 32>; // an owner that news an array gets pool memory
     held->add(held);
     delete held;
 }

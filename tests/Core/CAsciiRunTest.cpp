@@ -21,7 +21,7 @@ TEST(CAsciiRun, EndsAtTheFirstZeroOrHighByte)
                 if (at < size)
                     bytes[size_t(at)] = stop;
                 for (int i = at + 1; i < size; ++i)
-                    bytes[size_t(i)] = stop ^ 0x80;  // 0 after a high stop, high after a 0
+                    bytes[size_t(i)] = stop ^ 0x80; // 0 after a high stop, high after a 0
                 SCOPED_TRACE(testing::Message() << "size " << size << " stop " << int(stop) << " at " << at);
                 EXPECT_EQ(CAsciiRun::length(bytes.data(), size), at);
             }

@@ -114,21 +114,18 @@ TEST_F(CAttrDoublerTest, MissingAttrChangesNothing)
 TEST_F(CAttrDoublerTest, TargetErrors)
 {
     struct Case {
-        char const* target;  // null: absent
+        char const* target; // null: absent
         char const* message;
     };
     Case const cases[] = {
-        {nullptr, "No target objects specified."},
-        {"", "No target objects specified."},
-        {"   ", "No target objects specified."},
-        {"^^ nowhere.else", "Target object 'nowhere.else' not found."},
+        {nullptr, "No target objects specified."},       {"", "No target objects specified."},
+        {"   ", "No target objects specified."},         {"^^ nowhere.else", "Target object 'nowhere.else' not found."},
         {"^^^^^^", "Target object '^^^^^^' not found."},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.target ? c.target : "(absent)");
         CAttrDoubler* d = nullptr;
-        long err = c.target ? makeDoubler({{"target", c.target}, {"attr", "x"}}, d)
-                            : makeDoubler({{"attr", "x"}}, d);
+        long err = c.target ? makeDoubler({{"target", c.target}, {"attr", "x"}}, d) : makeDoubler({{"attr", "x"}}, d);
         Lines const lines = takeLines(err);
         ASSERT_GE(lines.size(), 2u);
         EXPECT_EQ(lines[0], c.message);

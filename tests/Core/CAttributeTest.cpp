@@ -45,15 +45,32 @@ TEST(CAttribute, AssignOptimalKeepsTheNarrowestFormThatGivesTheTextBack)
         CAttribute::Type type;
     };
     Case const cases[] = {
-        {"12", CAttribute::Int},        {"-17", CAttribute::Int},       {"0", CAttribute::Int},
-        {"2147483647", CAttribute::Int}, {"-2147483648", CAttribute::Int},
-        {"007", CAttribute::String},    {"08", CAttribute::String},     {"-0", CAttribute::String},
-        {"+5", CAttribute::String},     {"#10", CAttribute::String},    {"0x10", CAttribute::String},
-        {"1.0", CAttribute::String},    {" 12", CAttribute::String},    {"4294967295", CAttribute::String},
-        {"TRUE", CAttribute::String},   {"abc", CAttribute::String},    {"true", CAttribute::Bool},
-        {"false", CAttribute::Bool},    {"", CAttribute::Undef},        {"2147483648", CAttribute::String},
-        {"-2147483649", CAttribute::String}, {"10000000000", CAttribute::String}, {"-", CAttribute::String},
-        {"00", CAttribute::String},     {"truex", CAttribute::String},  {"f", CAttribute::String},
+        {"12", CAttribute::Int},
+        {"-17", CAttribute::Int},
+        {"0", CAttribute::Int},
+        {"2147483647", CAttribute::Int},
+        {"-2147483648", CAttribute::Int},
+        {"007", CAttribute::String},
+        {"08", CAttribute::String},
+        {"-0", CAttribute::String},
+        {"+5", CAttribute::String},
+        {"#10", CAttribute::String},
+        {"0x10", CAttribute::String},
+        {"1.0", CAttribute::String},
+        {" 12", CAttribute::String},
+        {"4294967295", CAttribute::String},
+        {"TRUE", CAttribute::String},
+        {"abc", CAttribute::String},
+        {"true", CAttribute::Bool},
+        {"false", CAttribute::Bool},
+        {"", CAttribute::Undef},
+        {"2147483648", CAttribute::String},
+        {"-2147483649", CAttribute::String},
+        {"10000000000", CAttribute::String},
+        {"-", CAttribute::String},
+        {"00", CAttribute::String},
+        {"truex", CAttribute::String},
+        {"f", CAttribute::String},
     };
     for (auto const& c : cases) {
         CAttribute a = fromText(c.text);
@@ -98,9 +115,9 @@ TEST(CAttribute, TextReadsAsNumbersAndBooleans)
 {
     struct Case {
         char const* text;
-        int asInt;  // with default 9
-        double asDouble;  // with default -1
-        int asBool;  // 0, 1, or 2 for the default (true)
+        int asInt;       // with default 9
+        double asDouble; // with default -1
+        int asBool;      // 0, 1, or 2 for the default (true)
     };
     Case const cases[] = {
         {"007", 7, 7.0, 2},
@@ -129,7 +146,7 @@ TEST(CAttribute, TextReadsAsNumbersAndBooleans)
         EXPECT_EQ(b, c.asBool != 0) << c.text;
     }
     EXPECT_FALSE(fromText("TRUE").getBool(false));
-    EXPECT_TRUE(fromText("1").getBool(false));  // stored as Int 1
+    EXPECT_TRUE(fromText("1").getBool(false)); // stored as Int 1
 }
 
 TEST(CAttribute, DoubleTextScanner)
@@ -140,12 +157,11 @@ TEST(CAttribute, DoubleTextScanner)
         double value;
     };
     Case const cases[] = {
-        {"1.5", true, 1.5},   {"1,5", true, 1.5},     {".5", true, 0.5},     {"-.5", true, -0.5},
-        {"+5", true, 5.0},    {"5e-1", true, 0.5},    {"1.5e3", true, 1500}, {"3E2", true, 300},
-        {"1,000", true, 1.0}, {"-2.25", true, -2.25}, {"1e+2", true, 100},
-        {"1.", false, 0},     {".", false, 0},        {"1e", false, 0},      {"1.e3", false, 0},
-        {"e5", false, 0},     {"1.2.3", false, 0},    {"--5", false, 0},     {"0x10", false, 0},
-        {" 1", false, 0},     {"1 ", false, 0},       {"", false, 0},        {"5-", false, 0},
+        {"1.5", true, 1.5},  {"1,5", true, 1.5},    {".5", true, 0.5},  {"-.5", true, -0.5},  {"+5", true, 5.0},
+        {"5e-1", true, 0.5}, {"1.5e3", true, 1500}, {"3E2", true, 300}, {"1,000", true, 1.0}, {"-2.25", true, -2.25},
+        {"1e+2", true, 100}, {"1.", false, 0},      {".", false, 0},    {"1e", false, 0},     {"1.e3", false, 0},
+        {"e5", false, 0},    {"1.2.3", false, 0},   {"--5", false, 0},  {"0x10", false, 0},   {" 1", false, 0},
+        {"1 ", false, 0},    {"", false, 0},        {"5-", false, 0},
     };
     for (auto const& c : cases) {
         double v = 12345.0;
@@ -164,11 +180,19 @@ TEST(CAttribute, DoubleReadsAsFourDecimalsAndRoundedInteger)
         int asInt;
     };
     Case const cases[] = {
-        {1.5, "1.5000", 2},        {100.0, "100.0000", 100}, {-2.25, "-2.2500", -2},
-        {0.00005, "0.0001", 0},    {-0.00004, "0.0000", 0},  {2.0 / 3.0, "0.6667", 1},
-        {-2.5, "-2.5000", -3},     {2.49, "2.4900", 2},      {2.5, "2.5000", 3},
-        {1e12, "1000000000000.0000", INT_MAX},              {-1e12, "-1000000000000.0000", INT_MIN},
-        {2147483647.4, "2147483647.4000", INT_MAX},          {-2147483648.4, "-2147483648.4000", INT_MIN},
+        {1.5, "1.5000", 2},
+        {100.0, "100.0000", 100},
+        {-2.25, "-2.2500", -2},
+        {0.00005, "0.0001", 0},
+        {-0.00004, "0.0000", 0},
+        {2.0 / 3.0, "0.6667", 1},
+        {-2.5, "-2.5000", -3},
+        {2.49, "2.4900", 2},
+        {2.5, "2.5000", 3},
+        {1e12, "1000000000000.0000", INT_MAX},
+        {-1e12, "-1000000000000.0000", INT_MIN},
+        {2147483647.4, "2147483647.4000", INT_MAX},
+        {-2147483648.4, "-2147483648.4000", INT_MIN},
         {1e20, "100000000000000000000.0000", INT_MAX},
     };
     for (auto const& c : cases) {
@@ -256,7 +280,7 @@ TEST(CAttribute, CopiesTakeTheValueAndValidFormsButOwnTheirText)
     CAttribute n = fromText("12");
     n.getString();
     CAttribute copy(n);
-    EXPECT_EQ(copy.getMarks(), 1u << CAttribute::Int);  // no text form copied
+    EXPECT_EQ(copy.getMarks(), 1u << CAttribute::Int); // no text form copied
     EXPECT_EQ(narrow(copy.getString()), "12");
 
     CAttribute s = fromText("hello");

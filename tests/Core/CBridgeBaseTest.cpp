@@ -77,14 +77,14 @@ TEST(CBridgeBase, SendCallsTheFilterSetInAddressOrder)
     s.r[2].setBridgeBase(&base, arg(5));
     s.r[1].setBridgeBase(&base, arg(7));
     s.r[0].setBridgeBase(&base, arg(5));
-    s.r[3].setBridgeBase(&base, nullptr);   // filter 0
+    s.r[3].setBridgeBase(&base, nullptr); // filter 0
 
     struct Larger : CBridgeEventData {
         int extra;
     } data{{&s, 5}, 42};
     base.sendBridgeEvent(&data);
     EXPECT_EQ(s.log.calls, (std::vector<std::string>{"r0", "r2"}));
-    EXPECT_EQ(s.log.records, (std::vector<CBridgeEventData const*>{&data, &data}));   // unchanged
+    EXPECT_EQ(s.log.records, (std::vector<CBridgeEventData const*>{&data, &data})); // unchanged
 
     s.log = {};
     send(base, 6);
@@ -106,8 +106,8 @@ TEST(CBridgeBase, ABridgeAttachedTwiceIsCalledOnceAndLeavesOnOneDetach)
     EXPECT_EQ(s.log.calls, (std::vector<std::string>{"r0"}));
 
     base.detachBridge(&s.r[0], 5);
-    base.detachBridge(&s.r[0], 5);   // no longer there: nothing changes
-    base.detachBridge(&s.r[0], 9);   // no such key
+    base.detachBridge(&s.r[0], 5); // no longer there: nothing changes
+    base.detachBridge(&s.r[0], 9); // no such key
     EXPECT_EQ(base.getBridgeCount(5), 0);
     send(base, 5);
     EXPECT_EQ(s.log.calls.size(), 1u);
@@ -154,10 +154,10 @@ TEST(CBridgeBase, ADyingBaseClearsItsBridgesAndIsNeverTouchedAgain)
     delete base;
 
     EXPECT_FALSE(CBridgeBase::isLive(base));
-    for (CBridge* b : {static_cast<CBridge*>(&s.r[0]), static_cast<CBridge*>(&s.r[1]),
-                       static_cast<CBridge*>(&s.r[2]), static_cast<CBridge*>(late)})
+    for (CBridge* b : {static_cast<CBridge*>(&s.r[0]), static_cast<CBridge*>(&s.r[1]), static_cast<CBridge*>(&s.r[2]),
+                       static_cast<CBridge*>(late)})
         EXPECT_EQ(b->getBridgeBase(), nullptr);
-    EXPECT_EQ(s.r[2].getBridgeFilter(), -3);   // filters stay as they were
+    EXPECT_EQ(s.r[2].getBridgeFilter(), -3); // filters stay as they were
 
     // Neither leaving nor dying reaches back into the freed base (the
     // sanitizer build would report it).
@@ -185,7 +185,7 @@ TEST(CBridgeBase, ADestroyedBridgeLeavesALiveBase)
     send(base, 5);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"b"}));
 
-    delete c;   // the last one under 7: the key goes too
+    delete c; // the last one under 7: the key goes too
     EXPECT_EQ(base.getBridgeCount(7), 0);
     send(base, 7);
     EXPECT_EQ(log.calls.size(), 1u);
@@ -197,12 +197,12 @@ TEST(CBridgeBase, ABaseThatIsNotLiveAttachesNothing)
     alignas(CBridgeBase) unsigned char place[sizeof(CBridgeBase)];
     auto* gone = new (place) CBridgeBase;
     gone->~CBridgeBase();
-    std::memset(place, 0xA5, sizeof(place));   // a lock in there would be garbage now
+    std::memset(place, 0xA5, sizeof(place)); // a lock in there would be garbage now
 
     Log log;
     Recorder r(&log, "r");
     r.setBridgeBase(gone, arg(5));
-    EXPECT_EQ(r.getBridgeBase(), gone);   // kept, but only used after a registry check
+    EXPECT_EQ(r.getBridgeBase(), gone); // kept, but only used after a registry check
 
     // A new base at the same address does not find the bridge in its set.
     auto* fresh = new (place) CBridgeBase;
@@ -229,7 +229,7 @@ TEST(CBridgeBase, ANestedSendOnTheSameBaseRunsBeforeTheOuterWalkGoesOn)
     };
     CBridgeBase base;
     Log log;
-    struct Trio {   // members lie in ascending address order
+    struct Trio { // members lie in ascending address order
         explicit Trio(Log* log) : first(log, "a"), second(log, "b"), other(log, "c") {}
         Resender first;
         Recorder second;
@@ -251,9 +251,9 @@ TEST(CBridgeBase, SlotIgnoresBitsTenAndElevenButBasesStayApart)
     } const cases[] = {
         {0x10, 0x10 + 1024, true},
         {0x10, 0x10 + 2048, true},
-        {0x1230, 0x1230 + 0xF, true},       // bits 0 to 3
-        {0x10, 0x20, false},                // bit 4
-        {0x1000, 0x40000 + 0x1000, true},   // bit 18
+        {0x1230, 0x1230 + 0xF, true},     // bits 0 to 3
+        {0x10, 0x20, false},              // bit 4
+        {0x1000, 0x40000 + 0x1000, true}, // bit 18
         {0x10, 0x10 + (uintptr_t(1) << 34), true},
         {0x10, 0x10 + (uintptr_t(1) << 28), false},
     };
@@ -409,11 +409,11 @@ TEST(CBridgeBaseThreads, BridgesMovingAwayFromADyingBaseEndInOneLiveSetOrNone)
             if (b % 2 == 0)
                 EXPECT_EQ(now, &other);
             else
-                EXPECT_TRUE(now == nullptr || now == base);   // never in a freed set
+                EXPECT_TRUE(now == nullptr || now == base); // never in a freed set
         }
         for (int b = 0; b < Bridges; ++b)
             EXPECT_EQ(other.getBridgeCount(b), b % 2 ? 0 : 1);
-        bridges.clear();   // must not touch the freed base
+        bridges.clear(); // must not touch the freed base
         for (int b = 0; b < Bridges; ++b)
             EXPECT_EQ(other.getBridgeCount(b), 0);
     }
@@ -427,7 +427,7 @@ TEST(CBridgeBaseThreads, NoDeliveryAfterDetachReturns)
     std::thread sender([&] {
         while (!stop.load(std::memory_order_acquire)) {
             send(base, 1);
-            std::this_thread::yield();   // lets the other side take the base lock
+            std::this_thread::yield(); // lets the other side take the base lock
         }
     });
     for (int i = 0; i < 200; ++i) {
@@ -436,7 +436,7 @@ TEST(CBridgeBaseThreads, NoDeliveryAfterDetachReturns)
         while (bridge->calls.load() == 0)
             std::this_thread::yield();
         if (i % 2) {
-            bridge.reset();   // dies attached, while the sender runs
+            bridge.reset(); // dies attached, while the sender runs
             continue;
         }
         bridge->setBridgeBase(nullptr, nullptr);

@@ -61,7 +61,7 @@ TEST(CBridgeBase, SubscribersLeavingInsideTheWalkLeaveItIntact)
     r[1].then = [&] {
         r[1].setBridgeBase(nullptr, nullptr);
         r[2].~Leaver();
-        new (&r[2]) Leaver;  // a bridge that never joined
+        new (&r[2]) Leaver; // a bridge that never joined
     };
     walkSend(base, 5);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"r0", "r1", "r3"}));
@@ -76,4 +76,3 @@ TEST(CBridgeBase, SubscribersLeavingInsideTheWalkLeaveItIntact)
     EXPECT_EQ(log.calls, (std::vector<std::string>{"r0", "r3"}));
     EXPECT_EQ(base.getBridgeCount(5), 0);
 }
-

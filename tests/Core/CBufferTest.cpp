@@ -89,7 +89,7 @@ TEST_F(CBufferTest, CopyOfSmallBufferFreesOldBlockAndUsesInlineStore)
     EXPECT_NE(big.data, other.data);
     EXPECT_TRUE(holds(big, 3, 200));
 
-    CountedBytes copied(big);  // the copy constructor copies too
+    CountedBytes copied(big); // the copy constructor copies too
     EXPECT_TRUE(holds(copied, 3, 200));
     EXPECT_NE(copied.data, big.data);
 }
@@ -105,9 +105,9 @@ TEST_F(CBufferTest, UpdateCapacityGrowsByHalfPlusOne)
     EXPECT_EQ(rooms, (std::vector<int>{1, 2, 4, 7, 11, 17, 26, 40, 61}));
 
     CountedBytes c;
-    c.updateCapacity(10);  // repeated steps land on 11
+    c.updateCapacity(10); // repeated steps land on 11
     EXPECT_EQ(c.size, 11);
-    c.updateCapacity(5);  // enough room already
+    c.updateCapacity(5); // enough room already
     EXPECT_EQ(c.size, 11);
 }
 
@@ -118,22 +118,22 @@ TEST_F(CBufferTest, IncreaseCapacityKeepsContentsAndNeverReturnsInline)
     EXPECT_TRUE(b.isInline());
     fill(b, 1);
 
-    b.increaseCapacity(40);  // still fits
+    b.increaseCapacity(40); // still fits
     EXPECT_TRUE(b.isInline());
     EXPECT_TRUE(holds(b, 1, 20));
 
-    b.increaseCapacity(100);  // leaves the inline store, contents copied
+    b.increaseCapacity(100); // leaves the inline store, contents copied
     EXPECT_TRUE(b.isPoolBlock());
     EXPECT_EQ(b.size, 100);
     EXPECT_TRUE(holds(b, 1, 20));
     fill(b, 9);
 
-    b.increaseCapacity(10);  // exact size, stays a pool block
+    b.increaseCapacity(10); // exact size, stays a pool block
     EXPECT_TRUE(b.isPoolBlock());
     EXPECT_EQ(b.size, 10);
     EXPECT_TRUE(holds(b, 9, 10));
 
-    b.increaseCapacity(-5);  // refused
+    b.increaseCapacity(-5); // refused
     EXPECT_EQ(b.size, 10);
 }
 
@@ -164,7 +164,7 @@ TEST_F(CBufferTest, TakeOverMovesBlockOrCopiesInlineAndEmptiesSource)
     src.reset(500);
     fill(src, 4);
     unsigned char* block = src.data;
-    dst.reset(60);  // its own block goes
+    dst.reset(60); // its own block goes
 
     dst.takeOver(src);
     EXPECT_EQ(dst.data, block);

@@ -213,7 +213,7 @@ TEST(CSVSortFunc, TotalOrder)
         double a, b;
         int asc, desc;
     } const cases[] = {
-        {1, 2, -1, 1}, {2, 1, 1, -1}, {3, 3, 0, 0}, {-inf, inf, -1, 1},
+        {1, 2, -1, 1},  {2, 1, 1, -1},    {3, 3, 0, 0},     {-inf, inf, -1, 1},
         {nan, 1, 1, 1}, {1, nan, -1, -1}, {nan, nan, 0, 0}, {nan, inf, 1, 1},
     };
     for (auto const& k : cases) {

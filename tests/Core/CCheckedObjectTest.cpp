@@ -28,7 +28,10 @@ struct Failing : CCheckedObject {
     Failing() { throw 1; }
 };
 
-uint8_t classByte(void const* p) { return static_cast<uint8_t const*>(p)[-1]; }
+uint8_t classByte(void const* p)
+{
+    return static_cast<uint8_t const*>(p)[-1];
+}
 
 } // namespace
 
@@ -65,7 +68,7 @@ TEST(CCheckedObject, BlockOfAFailedConstructorGoesBack)
     EXPECT_THROW(new Failing, int);
 #ifndef ZIQ_POOLS_USE_SYSTEM_HEAP
     void* again = Alloc::allocmem(sizeof(Failing));
-    EXPECT_EQ(again, probe);   // reused, so it was freed
+    EXPECT_EQ(again, probe); // reused, so it was freed
     Alloc::freemem(again);
 #endif
 }

@@ -27,7 +27,8 @@ void offer(std::vector<std::vector<Offer>> const& items)
     ASSERT_TRUE(store.clear());
     for (size_t i = 0; i < items.size(); ++i)
         for (Offer const& o : items[i])
-            ASSERT_TRUE(store.putFlavor(int(i), CPlatClipboard::Flavor{o.type, o.kind}, o.bytes.data(), o.bytes.size()));
+            ASSERT_TRUE(
+                store.putFlavor(int(i), CPlatClipboard::Flavor{o.type, o.kind}, o.bytes.data(), o.bytes.size()));
 }
 
 ClipBytes utf16(std::u16string const& s)
@@ -94,22 +95,37 @@ TEST_F(CClipboardTest, DecodesTheFirstTextFlavourOffered)
         {"image only", {{{"image/png", Kind::KindOther, png}}}, {}, false},
         {"UTF-16 listed first",
          {{{"utf16", Kind::KindUTF16Text, utf16(u"ab")}, {"utf8", Kind::KindUTF8Text, {'x'}}}},
-         {'a', 'b'}, false},
+         {'a', 'b'},
+         false},
         {"UTF-8 listed first",
          {{{"utf8", Kind::KindUTF8Text, {'x'}}, {"utf16", Kind::KindUTF16Text, utf16(u"ab")}}},
-         {'x'}, false},
-        {"image passed over", {{{"image/png", Kind::KindOther, png}, {"latin1", Kind::Kind8BitText, {'q'}}}}, {'q'}, false},
+         {'x'},
+         false},
+        {"image passed over",
+         {{{"image/png", Kind::KindOther, png}, {"latin1", Kind::Kind8BitText, {'q'}}}},
+         {'q'},
+         false},
         {"later item", {{{"image/png", Kind::KindOther, png}}, {{"utf8", Kind::KindUTF8Text, {'y'}}}}, {'y'}, false},
         {"UTF-8 two bytes stays 8-bit", {{{"utf8", Kind::KindUTF8Text, {0xC3, 0xA9}}}}, {233}, false},
         {"UTF-8 three bytes widens", {{{"utf8", Kind::KindUTF8Text, {0xE2, 0x82, 0xAC}}}}, {8364}, true},
         {"UTF-16 below 256 stays 8-bit", {{{"utf16", Kind::KindUTF16Text, utf16(u"\u00e9")}}}, {233}, false},
         {"UTF-16 above 255 widens", {{{"utf16", Kind::KindUTF16Text, utf16(u"a\u20ac")}}}, {'a', 8364}, true},
         {"UTF-16 surrogate pair gives two characters",
-         {{{"utf16", Kind::KindUTF16Text, utf16(u"\U0001F600")}}}, {0xD83D, 0xDE00}, true},
+         {{{"utf16", Kind::KindUTF16Text, utf16(u"\U0001F600")}}},
+         {0xD83D, 0xDE00},
+         true},
         {"UTF-16 zero unit kept, odd byte dropped",
-         {{{"utf16", Kind::KindUTF16Text, ClipBytes{'a', 0, 0, 0, 'b'}}}}, {'a', 0}, false},
-        {"8-bit bytes one to one", {{{"latin1", Kind::Kind8BitText, {'a', 0xE9, '\r', '\n'}}}}, {'a', 0xE9, 13, 10}, false},
-        {"UTF-8 line ends untouched", {{{"utf8", Kind::KindUTF8Text, {'a', '\r', '\n', 'b'}}}}, {'a', 13, 10, 'b'}, false},
+         {{{"utf16", Kind::KindUTF16Text, ClipBytes{'a', 0, 0, 0, 'b'}}}},
+         {'a', 0},
+         false},
+        {"8-bit bytes one to one",
+         {{{"latin1", Kind::Kind8BitText, {'a', 0xE9, '\r', '\n'}}}},
+         {'a', 0xE9, 13, 10},
+         false},
+        {"UTF-8 line ends untouched",
+         {{{"utf8", Kind::KindUTF8Text, {'a', '\r', '\n', 'b'}}}},
+         {'a', 13, 10, 'b'},
+         false},
         {"empty UTF-8 flavour", {{{"utf8", Kind::KindUTF8Text, {}}, {"latin1", Kind::Kind8BitText, {'z'}}}}, {}, false},
     };
     for (Case const& c : cases) {
@@ -160,7 +176,7 @@ TEST_F(CClipboardTest, TextOverTheSizeLimitIsPassedOver)
     EXPECT_EQ(static_cast<size_t>(text.getLength()), limit);
     // Decoded in one pass, not one growth per character.
     ClipBytes wideAtLimit = atLimit;
-    wideAtLimit[limit - 1] = 0x26;  // the last unit is U+263A
+    wideAtLimit[limit - 1] = 0x26; // the last unit is U+263A
     wideAtLimit[limit - 2] = 0x3A;
     offer({{{"utf16", Kind::KindUTF16Text, wideAtLimit}}});
     CClipboard::getText(text);
@@ -194,7 +210,7 @@ struct FailingClipboard : CPlatClipboard {
     bool getFlavors(int item, std::vector<Flavor>& flavors) override
     {
         if (item == 0)
-            return false;  // the first item cannot be had
+            return false; // the first item cannot be had
         flavors = {{"utf16", KindUTF16Text}, {"utf8", KindUTF8Text}};
         return true;
     }
@@ -222,7 +238,7 @@ TEST_F(CClipboardTest, FailuresAreSilent)
 
     CString text("left over");
     CClipboard::getText(text);
-    EXPECT_EQ(text, "ok");  // unreadable item and flavour passed over
+    EXPECT_EQ(text, "ok"); // unreadable item and flavour passed over
 
     fake.countFails = true;
     CClipboard::getText(text);

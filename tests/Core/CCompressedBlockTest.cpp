@@ -109,7 +109,8 @@ Bytes readDataFile(char const* name)
     // CTest names the data folder; a run by hand finds it beside this file.
     char const* folder = std::getenv("ZIQ_TEST_DATA");
     std::string here = __FILE__;
-    std::string path = (folder ? std::string(folder) : here.substr(0, here.rfind('/')) + "/../data") + "/streams/" + name;
+    std::string path =
+        (folder ? std::string(folder) : here.substr(0, here.rfind('/')) + "/../data") + "/streams/" + name;
     std::ifstream file(path, std::ios::binary);
     EXPECT_TRUE(file.good()) << path;
     return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -285,7 +286,8 @@ TEST(CompressedBlock, HeaderFaultsLeaveTheDestinationUntouched)
          "Invalid ID encountered when reading compressed data (expected 'aprs', read 'abnk')."},
         {"short identifier", Bytes{'a', 'p'}, "Short source."},
         {"short header", Bytes{'a', 'p', 'r', 's', 1, 0, 0, 0}, "Short source."},
-        {"negative size", negative, "Invalid size 4294967291 encountered when reading compressed data (limit 268435456)."},
+        {"negative size", negative,
+         "Invalid size 4294967291 encountered when reading compressed data (limit 268435456)."},
         {"size above the limit", huge,
          "Invalid size 268435457 encountered when reading compressed data (limit 268435456)."},
     };
@@ -300,7 +302,8 @@ TEST(CompressedBlock, HeaderFaultsLeaveTheDestinationUntouched)
         ByteBuffer data = toBuffer(before);
         std::string message = readBlock(c.bytes, data);
         if (c.message.empty())
-            EXPECT_EQ(message.rfind("Invalid CRC encountered when reading compressed data (expected ", 0), 0u) << c.name;
+            EXPECT_EQ(message.rfind("Invalid CRC encountered when reading compressed data (expected ", 0), 0u)
+                << c.name;
         else
             EXPECT_EQ(message, c.message) << c.name;
         EXPECT_EQ(fromBuffer(data), before) << c.name;
@@ -313,9 +316,8 @@ TEST(CompressedBlock, HeaderFaultsLeaveTheDestinationUntouched)
     badCheck[10] = 0;
     badCheck[11] = 0;
     ByteBuffer data;
-    EXPECT_EQ(readBlock(badCheck, data),
-              "Invalid CRC encountered when reading compressed data (expected 0, read " +
-                  std::to_string(static_cast<int>(adler32(1, good.data() + 4, 4))) + ").");
+    EXPECT_EQ(readBlock(badCheck, data), "Invalid CRC encountered when reading compressed data (expected 0, read " +
+                                             std::to_string(static_cast<int>(adler32(1, good.data() + 4, 4))) + ").");
 }
 
 TEST(CompressedBlock, TheZlibStreamMustEndExactlyAtTheStatedSize)

@@ -80,7 +80,8 @@ TEST_F(LogFileTest, FirstLineTruncatesThenLinesAppend)
 
 TEST_F(LogFileTest, HostStandardErrorIsNeverRedirected)
 {
-    struct stat before {}, after {};
+    struct stat before {
+    }, after{};
     ASSERT_EQ(fstat(STDERR_FILENO, &before), 0);
     std::string path = folder + "/app.log";
     CConsole::LogFileName = path.c_str();
@@ -118,7 +119,7 @@ TEST(CConsole, LogLineNamesTheObjectAndCutsAt1023Bytes)
     EXPECT_EQ(console.lines[1], "Starting up");
     EXPECT_EQ(console.lines[2], "no object");
     EXPECT_EQ(console.lines[3], std::string(1023, 'y'));
-    EXPECT_EQ(console.lines[4], std::string(1023, 'y'));  // the name falls off a full line
+    EXPECT_EQ(console.lines[4], std::string(1023, 'y')); // the name falls off a full line
     EXPECT_EQ(console.lines[5], "100% literal");
 }
 

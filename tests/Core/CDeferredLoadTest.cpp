@@ -31,7 +31,7 @@ TEST(CDeferredLoad, ScopesNestAndStayOnTheirThread)
             CDeferredLoad::CScope inner;
             EXPECT_TRUE(CDeferredLoad::isDeferring());
         }
-        EXPECT_TRUE(CDeferredLoad::isDeferring());  // the outer one still lives
+        EXPECT_TRUE(CDeferredLoad::isDeferring()); // the outer one still lives
         bool other = true;
         std::thread([&] { other = CDeferredLoad::isDeferring(); }).join();
         EXPECT_FALSE(other);
@@ -50,7 +50,7 @@ TEST(CDeferredLoad, LoadsTheLastNotedFileOnceAndLogsAFailure)
         loaded.push_back(deferredLoadNarrow(name));
         return 0L;
     };
-    load.finish(record);  // nothing noted
+    load.finish(record); // nothing noted
     EXPECT_TRUE(loaded.empty());
 
     load.defer("first");
@@ -84,7 +84,7 @@ TEST(CDeferredLoad, ConcurrentReadersLoadOnceAndSeeTheResult)
         CDeferredLoad load;
         load.defer("set");
         std::atomic<int> loads{0};
-        int made = 0;  // written by the load only, read by every reader after it
+        int made = 0; // written by the load only, read by every reader after it
         std::atomic<bool> go{false};
         std::vector<int> seen(6, -1);
         std::vector<std::thread> readers;

@@ -42,10 +42,9 @@ TEST(CErrorCodeInfo, NewCodeThenEachLevelAddsItsChainLine)
 
     EXPECT_EQ(createErrorCode(code, "Sources/Core/CObject", 120, "root.panel.knob"), code);
     EXPECT_EQ(createErrorCode(code, "Sources/Core/CApplication", -7, getFullName()), code);
-    EXPECT_EQ(linesOf(code),
-              (std::vector<std::string>{"Thread is already running.", "Sources/Core/CThread( 38 )",
-                                        "Sources/Core/CObject( 120 ) // root.panel.knob",
-                                        "Sources/Core/CApplication( -7 )"}));
+    EXPECT_EQ(linesOf(code), (std::vector<std::string>{"Thread is already running.", "Sources/Core/CThread( 38 )",
+                                                       "Sources/Core/CObject( 120 ) // root.panel.knob",
+                                                       "Sources/Core/CApplication( -7 )"}));
     EXPECT_TRUE(isError(code));
 }
 
@@ -57,21 +56,22 @@ TEST(CErrorCodeInfo, MessageLineCutsIdentifierAndFillsPlaceholders)
         char const* line0;
     };
     Case const cases[] = {
-        {"@ziqstr_CFile_open_ReadError Unable to open file '%1' for reading (error %2).", {"x.bin", "5"},
+        {"@ziqstr_CFile_open_ReadError Unable to open file '%1' for reading (error %2).",
+         {"x.bin", "5"},
          "Unable to open file 'x.bin' for reading (error 5)."},
-        {"@ziqstr_CProfilerList_open", {}, "@ziqstr_CProfilerList_open"},  // identifier alone stays whole
+        {"@ziqstr_CProfilerList_open", {}, "@ziqstr_CProfilerList_open"}, // identifier alone stays whole
         {"Plain text, not cut: %1", {"a b"}, "Plain text, not cut: a b"},
         {"@id %1%2%3%4%5|%6%9|100%%|%x", {"a", "b", "c", "d", "e"}, "abcde||100%|"},
         {"@id %3 missing", {"a"}, " missing"},
         {"@id  two blanks", {}, " two blanks"},
-        {"@id %1", {"%2"}, "%2"},  // an argument is not scanned again
+        {"@id %1", {"%2"}, "%2"}, // an argument is not scanned again
     };
     for (Case const& c : cases) {
         CString args[5];
         for (size_t i = 0; i < c.args.size(); ++i)
             args[i] = c.args[i];
-        long code = createErrorCode(0, "Sources/Core/CTest", 1, getFullName(), c.message, args[0], args[1],
-                                    args[2], args[3], args[4]);
+        long code = createErrorCode(0, "Sources/Core/CTest", 1, getFullName(), c.message, args[0], args[1], args[2],
+                                    args[3], args[4]);
         EXPECT_EQ(linesOf(code)[0], c.line0) << c.message;
         EXPECT_TRUE(isError(code));
     }
@@ -96,8 +96,7 @@ TEST(CErrorCodeInfo, EmptyMessageGivesEmptyFirstLineOnlyOnce)
     EXPECT_EQ(linesOf(code), (std::vector<std::string>{"", "Sources/Core/CTest( 5 ) // root.box"}));
 
     // A level that passes the code on with a note of its own: note, then its chain line.
-    EXPECT_EQ(createErrorCode(code, "Sources/Core/COuter", 9, getFullName(), "@id While loading '%1'.", "a.xml"),
-              code);
+    EXPECT_EQ(createErrorCode(code, "Sources/Core/COuter", 9, getFullName(), "@id While loading '%1'.", "a.xml"), code);
     EXPECT_EQ(linesOf(code), (std::vector<std::string>{"", "Sources/Core/CTest( 5 ) // root.box",
                                                        "While loading 'a.xml'.", "Sources/Core/COuter( 9 )"}));
     EXPECT_TRUE(isError(code));
@@ -138,7 +137,7 @@ TEST(CErrorCodeInfo, ReportsReleaseOnceAndClearTheCallersCode)
     code = createErrorCode(0, "Sources/Core/CTest", 13, getFullName(), "@id Broken.");
     CSystem::echoErrorCodeInfo(code);
     EXPECT_EQ(code, 0);
-    CSystem::echoErrorCodeInfo(code);  // a second report of the same variable is harmless
+    CSystem::echoErrorCodeInfo(code); // a second report of the same variable is harmless
     EXPECT_EQ(console.lines, (std::vector<std::string>{"Broken.", "Sources/Core/CTest( 13 )"}));
 }
 
@@ -151,7 +150,7 @@ TEST(CErrorCodeInfo, PrintingWritesUtf8AndSkipsRecordsWithoutMessage)
     EXPECT_EQ(code, 0);
 
     CString message("@id Caf");
-    message += static_cast<char>(0xE9);  // 8-bit code 0xE9
+    message += static_cast<char>(0xE9); // 8-bit code 0xE9
     code = createErrorCode(0, "Sources/Core/CTest", 21, getFullName(), message, wideText(U"\u263A"));
     createErrorCode(code, "Sources/Core/CTest", 22, wideText(U"k\u00E9y\U0001F600"));
     testing::internal::CaptureStdout();
@@ -169,7 +168,7 @@ TEST(CErrorCodeInfo, EchoWritesEightBitLinesCutAt1023Bytes)
 
     std::string longArg(1500, 'x');
     long code = createErrorCode(0, "Sources/Core/CTest", 30, getFullName(), "@id %1", longArg.c_str());
-    createErrorCode(code, "Sources/Core/CTest", 31, wideText(U"a\u0142b"));  // U+0142 keeps its low byte 0x42
+    createErrorCode(code, "Sources/Core/CTest", 31, wideText(U"a\u0142b")); // U+0142 keeps its low byte 0x42
     CSystem::echoErrorCodeInfo(code);
     ASSERT_EQ(console.lines.size(), 3u);
     EXPECT_EQ(console.lines[0], std::string(1023, 'x'));
@@ -183,5 +182,5 @@ TEST(CErrorCodeInfo, SourcePathStartsAtTheSourceRoot)
     EXPECT_STREQ(sourcePathOf("/x/Sources/a/Sources/Core/CFile.h"), "Sources/Core/CFile.h");
     EXPECT_STREQ(sourcePathOf("/x/MySources/y.cpp"), "/x/MySources/y.cpp");
     EXPECT_STREQ(sourcePathOf("Sources/Core/CMap.h"), "Sources/Core/CMap.h");
-    EXPECT_STREQ(ZIQ_SOURCE_PATH, __FILE__);  // a test file is outside the source root
+    EXPECT_STREQ(ZIQ_SOURCE_PATH, __FILE__); // a test file is outside the source root
 }

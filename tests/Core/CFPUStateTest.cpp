@@ -45,7 +45,7 @@ TEST_P(CFPUStateTest, ForcesNearestAndRestoresTheCallersMode)
         EXPECT_EQ(roundX87(2.5L), 2.0L);
         EXPECT_EQ(roundX87(-1.7L), -2.0L);
         {
-            CFPUState nested;   // finds nearest, changes and restores nothing
+            CFPUState nested; // finds nearest, changes and restores nothing
             EXPECT_EQ(fegetround(), FE_TONEAREST);
         }
         EXPECT_EQ(fegetround(), FE_TONEAREST);
@@ -53,15 +53,16 @@ TEST_P(CFPUStateTest, ForcesNearestAndRestoresTheCallersMode)
     EXPECT_EQ(fegetround(), callerMode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, CFPUStateTest,
-                         testing::Values(FE_TONEAREST, FE_TOWARDZERO, FE_DOWNWARD, FE_UPWARD));
+INSTANTIATE_TEST_SUITE_P(Modes, CFPUStateTest, testing::Values(FE_TONEAREST, FE_TOWARDZERO, FE_DOWNWARD, FE_UPWARD));
 
 TEST(CFPUState, GuardLeavesTheRoundingFieldsAsTheCallerHadThem)
 {
     ASSERT_EQ(fesetround(FE_TOWARDZERO), 0);
-    { CFPUState guard; }
+    {
+        CFPUState guard;
+    }
     EXPECT_EQ(roundSse(-1.7), -1.0);
-    EXPECT_EQ(roundX87(1.7L), 1.0L);   // the x87 field is restored too
+    EXPECT_EQ(roundX87(1.7L), 1.0L); // the x87 field is restored too
     fesetround(FE_TONEAREST);
 }
 

@@ -167,8 +167,7 @@ TEST_F(FileBaseTest, TruncateNeedsWritableFile)
 {
     CFileReader reader;
     ASSERT_EQ(reader.open(data.c_str(), false), 0);
-    EXPECT_EQ(errorMessage(reader.truncate()),
-              "Unable to truncate file '" + data + "' - file is not writable.");
+    EXPECT_EQ(errorMessage(reader.truncate()), "Unable to truncate file '" + data + "' - file is not writable.");
 
     ASSERT_EQ(reader.open(data.c_str(), true), 0);
     ASSERT_EQ(reader.setPosition(120), 0);

@@ -74,9 +74,8 @@ TEST_F(FileReaderTest, ReadErrorNamesCountAndSystemError)
     ASSERT_EQ(dup2(writeOnly, reader.getDescriptor()), reader.getDescriptor());
     ::close(writeOnly);
     char buffer[4];
-    EXPECT_EQ(errorMessage(reader.read(buffer, 4)), "Error reading from file '" + data +
-                                                         "', required 4 bytes (" + std::string(std::strerror(EBADF)) +
-                                                         ").");
+    EXPECT_EQ(errorMessage(reader.read(buffer, 4)),
+              "Error reading from file '" + data + "', required 4 bytes (" + std::string(std::strerror(EBADF)) + ").");
     int count = 4;
     EXPECT_EQ(errorMessage(reader.readStreamed(buffer, count)).rfind("Error reading from file", 0), 0u);
     EXPECT_EQ(count, 4);

@@ -110,7 +110,8 @@ TEST_F(FileWriterTest, WriteErrors)
 
 // Runs body with the given standard descriptor redirected into a pipe;
 // returns what was written to it.
-template <class Body> std::string captureStandard(int fd, Body body)
+template <class Body>
+std::string captureStandard(int fd, Body body)
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
@@ -231,7 +232,8 @@ TEST_F(FileWriterTest, CloseFinishesAReplacement)
 }
 
 // Runs body as an ordinary user in a child process; its result is the exit code.
-template <class Body> int asOrdinaryUser(Body body)
+template <class Body>
+int asOrdinaryUser(Body body)
 {
     pid_t child = fork();
     if (child == 0) {

@@ -38,8 +38,8 @@ TEST(CFreeItemListTest, TakeOrderAcrossBlocks)
         struct Step {
             int number, total, blocks;
         };
-        std::vector<Step> want = {{1, 1, 1}, {3, 3, 2}, {2, 3, 2}, {7, 7, 3}, {6, 7, 3},
-                                  {5, 7, 3}, {4, 7, 3}, {15, 15, 4}};
+        std::vector<Step> want = {{1, 1, 1}, {3, 3, 2}, {2, 3, 2}, {7, 7, 3},
+                                  {6, 7, 3}, {5, 7, 3}, {4, 7, 3}, {15, 15, 4}};
         for (size_t i = 0; i < want.size(); ++i) {
             Item* item = list.take();
             EXPECT_EQ(numberOf(list, item), want[i].number) << "take " << i;
@@ -154,7 +154,7 @@ TEST(CFreeItemListTest, BatchedGrowthHandsOutWhatOneByOneGrowthDid)
 
 TEST(CFreeItemListTest, GrowFreeOnAFullStoreAddsNothing)
 {
-    CFreeItemList<Item, CIncrementalBuffer<Item, 1, 1>> list;   // 2 items at most
+    CFreeItemList<Item, CIncrementalBuffer<Item, 1, 1>> list; // 2 items at most
     EXPECT_EQ(list.growFree(), 1);
     EXPECT_EQ(list.growFree(), 1);
     EXPECT_EQ(list.growFree(), 0);

@@ -10,7 +10,7 @@ TEST(CIncrementalBufferTest, ChunksAreTakenWhenFirstNeededAndElementsStayPut)
 {
     CountingAllocator::reset();
     {
-        CIncrementalBuffer<int, 4, 16, CountingAllocator> slots;  // 16 chunks of 16
+        CIncrementalBuffer<int, 4, 16, CountingAllocator> slots; // 16 chunks of 16
         EXPECT_EQ(CountingAllocator::allocs, 0);
         int* first = slots.add();
         EXPECT_EQ(*first, 0);
@@ -18,7 +18,7 @@ TEST(CIncrementalBufferTest, ChunksAreTakenWhenFirstNeededAndElementsStayPut)
         for (int i = 1; i < 16; ++i)
             *slots.add() = i;
         EXPECT_EQ(CountingAllocator::allocs, 1);
-        *slots.add() = 16;  // element 16 opens the second chunk
+        *slots.add() = 16; // element 16 opens the second chunk
         EXPECT_EQ(CountingAllocator::allocs, 2);
         EXPECT_EQ(slots.getItem(0), first);
         EXPECT_EQ(slots[16], 16);
@@ -27,7 +27,7 @@ TEST(CIncrementalBufferTest, ChunksAreTakenWhenFirstNeededAndElementsStayPut)
 
         while (slots.getCount() < 256)
             ASSERT_NE(slots.add(), nullptr);
-        EXPECT_EQ(slots.add(), nullptr);  // full: 256 elements
+        EXPECT_EQ(slots.add(), nullptr); // full: 256 elements
         EXPECT_EQ(slots.getCount(), 256);
         EXPECT_EQ(slots.getItem(0), first);
     }

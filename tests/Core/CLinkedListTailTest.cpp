@@ -48,7 +48,7 @@ TEST(CLinkedListTailTest, AppendRemoveAndReuseBeforeGrowing)
         list.append()->remaining = 4;
         list.append()->remaining = 5;
         EXPECT_EQ(values(list), (std::vector<double>{2, 4, 5}));
-        EXPECT_EQ(list.blockCount, 2);  // the freed records served
+        EXPECT_EQ(list.blockCount, 2); // the freed records served
 
         list.clear();
         EXPECT_TRUE(list.isEmpty());
@@ -63,7 +63,7 @@ TEST(CLinkedListTailTest, AppendRemoveAndReuseBeforeGrowing)
 
 TEST(CLinkedListTailTest, IncrementalStoreRefusesWhenFull)
 {
-    CLinkedListTail<Timer, CIncrementalBuffer<Timer, 1, 2>> list;  // 4 records at most
+    CLinkedListTail<Timer, CIncrementalBuffer<Timer, 1, 2>> list; // 4 records at most
     for (int i = 0; i < 4; ++i)
         ASSERT_NE(list.append(), nullptr);
     EXPECT_EQ(list.append(), nullptr);

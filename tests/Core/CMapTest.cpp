@@ -126,7 +126,7 @@ TEST_F(CMapTest, RandomInsertEraseAgainstStdMapKeepsEveryRule)
                 m.erase(key);
                 ref.erase(key);
             } else {
-                m.insertNode(key);  // existing keys keep their value
+                m.insertNode(key); // existing keys keep their value
                 ref.emplace(key, 0);
             }
             std::string fault = checkTree(m);
@@ -158,7 +158,7 @@ TEST_F(CMapTest, InsertNodeReturnsExistingNodeUntouched)
     IntMap m;
     EXPECT_EQ(m.begin(), m.end());
     auto* n = m.insertNode(5);
-    EXPECT_EQ(n->value, 0);  // new values start cleared
+    EXPECT_EQ(n->value, 0); // new values start cleared
     n->value = 77;
     EXPECT_EQ(m.insertNode(5), n);
     EXPECT_EQ(n->value, 77);
@@ -166,7 +166,7 @@ TEST_F(CMapTest, InsertNodeReturnsExistingNodeUntouched)
     EXPECT_EQ(m.find(5).node, n);
     EXPECT_EQ(m.find(6), m.end());
     EXPECT_EQ(m.findNode(6), nullptr);
-    m.erase(6);  // absent: nothing happens
+    m.erase(6); // absent: nothing happens
     EXPECT_EQ(m.getItemCount(), 1);
 }
 
@@ -185,7 +185,7 @@ TEST_F(CMapTest, EraseOfTwoChildNodeMovesSuccessorNodeIntoItsPlace)
 
     m.erase(20);
     ASSERT_EQ(checkTree(m), "");
-    EXPECT_EQ(m.getRootNode(), n25);  // the same node object, now the root
+    EXPECT_EQ(m.getRootNode(), n25); // the same node object, now the root
     EXPECT_EQ(n25->color, CMapFuncClass::Black);
     EXPECT_EQ(n25->parent, nullptr);
     EXPECT_EQ(n25->left, n10);
@@ -240,7 +240,7 @@ TEST_F(CMapTest, CopyKeepsShapeAndColoursAndSharesNothing)
     auto* source = new IntMap;
     for (int i = 0; i < 200; ++i)
         (*source)[static_cast<int>(rng() % 500)] = i;
-    for (int i = 0; i < 60; ++i)  // erasures leave a shape that insertion order alone would not
+    for (int i = 0; i < 60; ++i) // erasures leave a shape that insertion order alone would not
         source->erase(static_cast<int>(rng() % 500));
 
     IntMap copy(*source);
@@ -255,7 +255,7 @@ TEST_F(CMapTest, CopyKeepsShapeAndColoursAndSharesNothing)
     EXPECT_TRUE(sameShape(copy, copy.getRootNode(), assigned, assigned.getRootNode()));
 
     std::vector<int> keys = keysForward(*source);
-    delete source;  // the copies stand alone
+    delete source; // the copies stand alone
     EXPECT_EQ(keysForward(copy), keys);
     EXPECT_EQ(keysForward(assigned), keys);
 
@@ -275,11 +275,11 @@ TEST_F(CMapTest, BackwardStepsLastEntryAndReverseIteration)
     EXPECT_EQ(m.last()->key, 12);
 
     auto it = m.begin();
-    --it;  // before the smallest: the end
+    --it; // before the smallest: the end
     EXPECT_EQ(it, m.end());
-    --it;  // from the end: the largest
+    --it; // from the end: the largest
     EXPECT_EQ(it->key, 12);
-    ++it;  // past the largest: the end, and it stays there
+    ++it; // past the largest: the end, and it stays there
     ++it;
     EXPECT_EQ(it, m.end());
 
@@ -294,7 +294,7 @@ TEST_F(CMapTest, FindFloorGivesLargestKeyNotAbove)
     for (int k : {10, 20, 30})
         m[k] = k;
     struct Case {
-        int key, want;  // want -1: the end
+        int key, want; // want -1: the end
     };
     for (Case c : {Case{5, -1}, Case{10, 10}, Case{15, 10}, Case{29, 20}, Case{30, 30}, Case{1000, 30}}) {
         auto it = m.findFloor(c.key);
@@ -340,10 +340,10 @@ TEST_F(CMapTest, NumberAndPointerKeyOrders)
     d[2.0] = 1;
     d[-0.0] = 2;
     d[NAN] = 3;
-    d[0.0] = 4;  // same key as -0.0
+    d[0.0] = 4; // same key as -0.0
     d[-1.5] = 5;
     EXPECT_EQ(d.getItemCount(), 4);
-    EXPECT_EQ(d.insertNode(NAN)->value, 3);  // NaN is one key, after every number
+    EXPECT_EQ(d.insertNode(NAN)->value, 3); // NaN is one key, after every number
     std::vector<double> order;
     for (auto it = d.begin(); it != d.end(); ++it)
         order.push_back(it->key);
@@ -450,7 +450,7 @@ TEST_F(CMapTest, NestedContainersAreReleasedWithTheirNodes)
     }
     EXPECT_EQ(Counted::live, 0);
 
-    auto* held = new CMap<int, int>;  // pool-backed when newed by an owner
+    auto* held = new CMap<int, int>; // pool-backed when newed by an owner
     (*held)[1] = 1;
     delete held;
 }
@@ -480,11 +480,11 @@ TEST(CMapTextKeyTest, WidthDoesNotMatterForTheKey)
     m[wideOf("alpha")] = 1;
     m[CString("beta")] = 2;
     EXPECT_EQ(m.getItemCount(), 2);
-    ASSERT_NE(m.findNode(CString("alpha")), nullptr);  // 8-bit finds wide
+    ASSERT_NE(m.findNode(CString("alpha")), nullptr); // 8-bit finds wide
     EXPECT_EQ(m.findNode(CString("alpha"))->value, 1);
-    EXPECT_EQ(m.findNode("alpha")->value, 1);  // C string finds wide
-    EXPECT_EQ(m.findNode(wideOf("beta"))->value, 2);  // wide finds 8-bit
-    m[wideOf("beta")] = 3;  // the same key
+    EXPECT_EQ(m.findNode("alpha")->value, 1);        // C string finds wide
+    EXPECT_EQ(m.findNode(wideOf("beta"))->value, 2); // wide finds 8-bit
+    m[wideOf("beta")] = 3;                           // the same key
     EXPECT_EQ(m.getItemCount(), 2);
     EXPECT_EQ(m["beta"], 3);
     EXPECT_EQ(m.findNode("gamma"), nullptr);
@@ -507,9 +507,9 @@ TEST(CMapTextKeyTest, OrderByCharacterCode)
     CMap<CString, int> m;
     CString accented("\xE9");
     CString wideHigh = wideOf("a");
-    wideHigh += 0x263A;  // a, then a code above 255
-    for (const CString& k : {CString("ab"), CString("a"), CString("Z"), CString(""), accented, CString("~~"),
-                             wideOf("b"), wideHigh})
+    wideHigh += 0x263A; // a, then a code above 255
+    for (const CString& k :
+         {CString("ab"), CString("a"), CString("Z"), CString(""), accented, CString("~~"), wideOf("b"), wideHigh})
         m[k] = 0;
     std::vector<std::u32string> order;
     for (auto it = m.begin(); it != m.end(); ++it)
@@ -551,7 +551,7 @@ TEST(CMapTextKeyTest, RandomTextsAgainstStdMapInCompareOrder)
         EXPECT_EQ(codesOf(it->key), codes);
         EXPECT_EQ(it->value, v);
         if (previous) {
-            EXPECT_LT(previous->compare(it->key), 0);  // the same order as compare
+            EXPECT_LT(previous->compare(it->key), 0); // the same order as compare
         }
         previous = &it->key;
         ++it;

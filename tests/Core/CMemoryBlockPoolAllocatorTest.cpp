@@ -25,9 +25,15 @@ namespace {
 #define SKIP_IF_SYSTEM_HEAP() (void)0
 #endif
 
-uint8_t classByte(void const* p) { return static_cast<uint8_t const*>(p)[-1]; }
+uint8_t classByte(void const* p)
+{
+    return static_cast<uint8_t const*>(p)[-1];
+}
 
-bool aligned16(void const* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
+bool aligned16(void const* p)
+{
+    return (reinterpret_cast<uintptr_t>(p) & 15) == 0;
+}
 
 void fillPattern(void* p, size_t n, uint8_t seed)
 {
@@ -48,8 +54,8 @@ bool hasPattern(void const* p, size_t n, uint8_t seed)
 TEST(CMemoryBlockPoolAllocator, SizeClassOfRequests)
 {
     const std::pair<unsigned long, int> cases[] = {
-        {0, 0}, {1, 0}, {16, 0}, {17, 1}, {50, 3}, {100, 6}, {200, 12},
-        {2032, 126}, {4079, 254}, {4080, 254}, {4081, -1}, {~0ul, -1},
+        {0, 0},    {1, 0},      {16, 0},     {17, 1},     {50, 3},    {100, 6},
+        {200, 12}, {2032, 126}, {4079, 254}, {4080, 254}, {4081, -1}, {~0ul, -1},
     };
     for (auto [size, cls] : cases)
         EXPECT_EQ(Alloc::sizeClass(size), cls) << size;
@@ -93,7 +99,7 @@ TEST(CMemoryBlockPoolAllocator, ClassByteAndFullClassCapacity)
         void* p = Alloc::allocmem(16ul * c + 9);
         EXPECT_EQ(classByte(p), c);
         EXPECT_EQ(Alloc::blockCapacity(p), 16ul * (c + 1));
-        fillPattern(p, Alloc::blockCapacity(p), 3);   // the whole class size is usable
+        fillPattern(p, Alloc::blockCapacity(p), 3); // the whole class size is usable
         Alloc::freemem(p);
     }
     void* top = Alloc::allocmem(4080);
@@ -121,8 +127,7 @@ TEST(CMemoryBlockPoolAllocator, LargeBlockHeaderForEverySystemAlignment)
 {
     constexpr unsigned long Size = 5000;
     std::vector<uint8_t> buffer(Size + Alloc::LargeBlockOverhead + 32);
-    uint8_t* base = reinterpret_cast<uint8_t*>(
-        (reinterpret_cast<uintptr_t>(buffer.data()) + 15) & ~uintptr_t(15));
+    uint8_t* base = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(buffer.data()) + 15) & ~uintptr_t(15));
     for (int offset = 0; offset < 16; ++offset) {
         uint8_t* raw = base + offset;
         uint8_t* p = static_cast<uint8_t*>(Alloc::formatLargeBlock(raw, Size));
@@ -140,15 +145,15 @@ TEST(CMemoryBlockPoolAllocator, ReallocKeepsContentAcrossLargeAndPooled)
 {
     uint8_t* p = static_cast<uint8_t*>(Alloc::allocmem(5000));
     fillPattern(p, 5000, 9);
-    p = static_cast<uint8_t*>(Alloc::reallocmem(p, 12000));   // large -> larger
+    p = static_cast<uint8_t*>(Alloc::reallocmem(p, 12000)); // large -> larger
     EXPECT_EQ(Alloc::blockCapacity(p), 12000u);
     EXPECT_TRUE(hasPattern(p, 5000, 9));
-    p = static_cast<uint8_t*>(Alloc::reallocmem(p, 4500));    // large -> smaller large
+    p = static_cast<uint8_t*>(Alloc::reallocmem(p, 4500)); // large -> smaller large
     EXPECT_EQ(Alloc::blockCapacity(p), 4500u);
     EXPECT_TRUE(hasPattern(p, 4500, 9));
-    p = static_cast<uint8_t*>(Alloc::reallocmem(p, 300));     // large -> pooled
+    p = static_cast<uint8_t*>(Alloc::reallocmem(p, 300)); // large -> pooled
     EXPECT_TRUE(hasPattern(p, 300, 9));
-    p = static_cast<uint8_t*>(Alloc::reallocmem(p, 6000));    // pooled -> large
+    p = static_cast<uint8_t*>(Alloc::reallocmem(p, 6000)); // pooled -> large
     EXPECT_EQ(classByte(p), 255);
     EXPECT_TRUE(hasPattern(p, 300, 9));
     Alloc::freemem(p);
@@ -168,12 +173,12 @@ TEST(CMemoryBlockPoolAllocator, ReallocCopiesWithinTheOldClassCapacity)
     void* shrunk = Alloc::reallocmem(p, 50);
     EXPECT_EQ(classByte(shrunk), 3);
     EXPECT_TRUE(hasPattern(shrunk, 50, 5));
-    EXPECT_EQ(Alloc::allocmem(100), p);   // the old block went back to its list
+    EXPECT_EQ(Alloc::allocmem(100), p); // the old block went back to its list
 
     fillPattern(p, 112, 5);
     void* grown = Alloc::reallocmem(p, 200);
     EXPECT_EQ(classByte(grown), 12);
-    EXPECT_TRUE(hasPattern(grown, 112, 5));   // the full old capacity, not just 100
+    EXPECT_TRUE(hasPattern(grown, 112, 5)); // the full old capacity, not just 100
 
     void* zero = Alloc::reallocmem(grown, 0);
     EXPECT_EQ(classByte(zero), 0);
@@ -203,7 +208,10 @@ TEST(CMemoryBlockPoolAllocator, FreedBlocksAreReusedLastInFirstOut)
 // well, where the sanitizer checks that the last block fits its chunk.
 TEST(CMemoryBlockPool, ChunksGrowGeometricallyToTheClassMaximum)
 {
-    const struct { uint8_t cls; std::vector<int> sizes; } cases[] = {
+    const struct {
+        uint8_t cls;
+        std::vector<int> sizes;
+    } cases[] = {
         {0, {1, 2, 4, 8, 16, 32, 64, 128, 128}},
         {125, {1, 2, 4, 8, 16, 32, 64, 128, 128}},
         {126, {1, 2, 4, 8, 16, 32, 64, 64, 64}},
@@ -248,7 +256,7 @@ TEST(CMemoryBlockPool, NewChunkQueuesAboveBlocksAlreadyFree)
     CMemoryBlockPool pool(5);
     const int stride = pool.stride;
     alignas(16) uint8_t freed[256];
-    pool.allocateBlocks();   // a chunk of one: nothing queued
+    pool.allocateBlocks(); // a chunk of one: nothing queued
     EXPECT_TRUE(pool.freeList.isEmpty());
     pool.blocksInNextChunk = 4;
     pool.freeList.push(freed + 16);
@@ -264,7 +272,7 @@ TEST(CMemoryBlockPool, RefillThatLosesTheLockTakesAQueuedBlock)
 {
     CMemoryBlockPool pool(3);
     alignas(16) uint8_t queued[64];
-    pool.refillLock.lock();   // another thread is refilling
+    pool.refillLock.lock(); // another thread is refilling
     std::thread pusher([&] { pool.freeList.push(queued + 16); });
     EXPECT_EQ(pool.allocateBlocks(), queued + 16);
     pusher.join();
@@ -361,8 +369,7 @@ TEST(CMemoryBlockPoolAllocator, ConcurrentAllocAndFreeNeverShareABlock)
         p[size / 16] = value ^ 0x5a5a5a5a5a5a5a5aull;
     };
     auto check = [](uint64_t const* p, size_t size, uint64_t value) {
-        return p[0] == value && p[size / 8 - 1] == ~value
-            && p[size / 16] == (value ^ 0x5a5a5a5a5a5a5a5aull);
+        return p[0] == value && p[size / 8 - 1] == ~value && p[size / 16] == (value ^ 0x5a5a5a5a5a5a5a5aull);
     };
 
     std::vector<std::thread> threads;
@@ -380,8 +387,7 @@ TEST(CMemoryBlockPoolAllocator, ConcurrentAllocAndFreeNeverShareABlock)
                 uint32_t r = rng();
                 if (held.size() < MaxHeld && (r & 3) != 0) {
                     // Mostly small classes, some large ones, sizes rounded to 8.
-                    size_t size = (r >> 8) % 64 == 0 ? 4096 + (r >> 14) % 6000
-                                                     : 24 + ((r >> 14) % 1024) * 8 % 3000;
+                    size_t size = (r >> 8) % 64 == 0 ? 4096 + (r >> 14) % 6000 : 24 + ((r >> 14) % 1024) * 8 % 3000;
                     size &= ~size_t(7);
                     auto* p = static_cast<uint64_t*>(Alloc::allocmem(size));
                     if (!aligned16(p))
@@ -442,13 +448,13 @@ TEST(CMemoryBlockPoolAllocator, ConcurrentAllocAndFreeNeverShareABlock)
 // system, and plain large blocks beyond the kept range.
 TEST(CMemoryBlockPoolAllocator, KeptBlocksComeBackToTheirStep)
 {
-    const struct { unsigned long size; bool pooled; bool kept; } cases[] = {
-        {100, true, false},
-        {Alloc::MaxPooledSize, true, false},
-        {Alloc::MaxPooledSize + 1, false, true},
-        {17464, false, true},
-        {Alloc::MaxKeptSize, false, true},
-        {Alloc::MaxKeptSize + 1, false, false},
+    const struct {
+        unsigned long size;
+        bool pooled;
+        bool kept;
+    } cases[] = {
+        {100, true, false},   {Alloc::MaxPooledSize, true, false}, {Alloc::MaxPooledSize + 1, false, true},
+        {17464, false, true}, {Alloc::MaxKeptSize, false, true},   {Alloc::MaxKeptSize + 1, false, false},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.size);

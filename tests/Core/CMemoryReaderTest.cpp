@@ -93,7 +93,11 @@ TEST(CMemoryReader, RefusesNegativeAndOverflowingCounts)
         {"skip negative", [&] { return reader.skip(-3); }},
         {"skip INT_MIN", [&] { return reader.skip(INT_MIN); }},
         {"skip INT_MAX", [&] { return reader.skip(INT_MAX); }},
-        {"readStreamed negative", [&] { streamed = -1; return reader.readStreamed(out, streamed); }},
+        {"readStreamed negative",
+         [&] {
+             streamed = -1;
+             return reader.readStreamed(out, streamed);
+         }},
     };
     for (auto const& c : cases) {
         EXPECT_NE(takeMessage(c.op()), "") << c.name;

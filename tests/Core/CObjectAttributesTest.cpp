@@ -50,7 +50,7 @@ TEST_F(CObjectAttributesTest, DeferredHandlersRunLatestFirstOncePerAttribute)
 {
     ASSERT_EQ(object->setAttribute("a", CString("a1"), false), 0);
     ASSERT_EQ(object->setAttribute("b", 2, false), 0);
-    ASSERT_EQ(object->setAttribute("a", CString("a2"), false), 0);  // keeps its earlier place
+    ASSERT_EQ(object->setAttribute("a", CString("a2"), false), 0); // keeps its earlier place
     ASSERT_EQ(object->setAttribute("c", 1.5, false), 0);
     EXPECT_TRUE(calls().empty());
     // A pending attribute set with callNow runs at once and stays queued.
@@ -122,7 +122,7 @@ TEST_F(CObjectAttributesTest, ReadOnlyObjectOrEmptyNameStoresNothing)
     EXPECT_EQ(object->setAttributePlain<int>("a", 1, true), 0);
     EXPECT_EQ(object->findAttribute("a"), nullptr);
     EXPECT_TRUE(calls().empty());
-    EXPECT_EQ(narrow(object->getStringAttribute("name")), "o");  // still readable
+    EXPECT_EQ(narrow(object->getStringAttribute("name")), "o"); // still readable
 }
 
 TEST_F(CObjectAttributesTest, TypedReadsOfAbsentOrUnconvertibleValues)

@@ -147,7 +147,7 @@ protected:
     CQueueBridge bridge;
     CObject* root = nullptr;
     CObject* ui = nullptr;
-    CObject* knob = nullptr;  // a sender outside the thread owner
+    CObject* knob = nullptr; // a sender outside the thread owner
 };
 
 long plainHandler(CObject* o)
@@ -251,7 +251,7 @@ TEST_F(CObjectEventsTest, RepeatedListenKeepsTheFirstHandlerUntilUnlistened)
     EXPECT_EQ(calls(), (Names{"ui.l:ping"}));
 
     l->unlistenObject("knob", "ping");
-    l->unlistenObject("knob", "ping");  // nothing left: no effect
+    l->unlistenObject("knob", "ping"); // nothing left: no effect
     ASSERT_EQ(knob->sendEvent("ping", false), 0);
     EXPECT_EQ(calls().size(), 1u);
     l->listenObject("knob", "ping", "info");
@@ -275,7 +275,7 @@ TEST_F(CObjectEventsTest, UnknownHandlerNameIsLoggedAndNotRecorded)
     root->listenObject("knob", "ping", "no-such-handler");
     EXPECT_EQ(console.lines, (Names{"Event handler 'no-such-handler' not found in listenObject(). // ui.l",
                                     "Event handler 'no-such-handler' not found in listenObject()."}));
-    l->listenObject("knob", "ping", "ping");  // the pair was not taken
+    l->listenObject("knob", "ping", "ping"); // the pair was not taken
     ASSERT_EQ(knob->sendEvent("ping", false), 0);
     EXPECT_EQ(calls(), (Names{"ui.l:ping"}));
 }
@@ -331,12 +331,14 @@ TEST_F(CObjectEventsTest, QueuedSendHandsEveryListenerToItsBridge)
     }
     calls().clear();
     bridge.deliver(ui);
-    EXPECT_EQ(sorted(calls()), (Names{"ui.a:info event-name=info listener=ui.a listener-id=" + std::to_string(root->findObjectInternal("ui.a")->getId())
-                                          + " listener-proc=info sender=knob v=1",
-                                      "ui.b:info event-name=info listener=ui.b listener-id=" + std::to_string(root->findObjectInternal("ui.b")->getId())
-                                          + " listener-proc=info sender=knob v=1",
-                                      "ui.c:info event-name=info listener=ui.c listener-id=" + std::to_string(root->findObjectInternal("ui.c")->getId())
-                                          + " listener-proc=info sender=knob v=1"}));
+    EXPECT_EQ(
+        sorted(calls()),
+        (Names{"ui.a:info event-name=info listener=ui.a listener-id=" +
+                   std::to_string(root->findObjectInternal("ui.a")->getId()) + " listener-proc=info sender=knob v=1",
+               "ui.b:info event-name=info listener=ui.b listener-id=" +
+                   std::to_string(root->findObjectInternal("ui.b")->getId()) + " listener-proc=info sender=knob v=1",
+               "ui.c:info event-name=info listener=ui.c listener-id=" +
+                   std::to_string(root->findObjectInternal("ui.c")->getId()) + " listener-proc=info sender=knob v=1"}));
 }
 
 TEST_F(CObjectEventsTest, HandOverToAnotherThreadComesBeforeDirectCalls)

@@ -25,7 +25,10 @@ long objectHandlersPing(CObject*)
     return 0;
 }
 
-long objectHandlersAttr(CObject*, CAttribute&) { return 0; }
+long objectHandlersAttr(CObject*, CAttribute&)
+{
+    return 0;
+}
 
 void objectHandlersFill(CObjectHandlers& h)
 {

@@ -73,9 +73,9 @@ protected:
 TEST_F(CObjectPathTest, LookupTable)
 {
     struct Case {
-        char const* from;  // full name; null for the root
+        char const* from; // full name; null for the root
         char const* path;
-        char const* found;  // full name of the result
+        char const* found; // full name of the result
     };
     Case const cases[] = {
         {"plugin.modMain", "", None},
@@ -136,8 +136,8 @@ TEST_F(CObjectPathTest, TenShortcutHopsAreFollowedTheEleventhIsNot)
         CString next = i < 10 ? CString("/a.chain") + CString::itos(i + 1, 0, 10) : CString("/plugin");
         ASSERT_EQ(add(a, ("chain" + std::to_string(i)).c_str())->setAttribute("target", next, true), 0);
     }
-    EXPECT_EQ(find(nullptr, "a.chain1"), "plugin");  // ten hops
-    EXPECT_EQ(find(nullptr, "a.chain0"), None);      // eleven
+    EXPECT_EQ(find(nullptr, "a.chain1"), "plugin"); // ten hops
+    EXPECT_EQ(find(nullptr, "a.chain0"), None);     // eleven
 }
 
 TEST_F(CObjectPathTest, NoSharedTreeMeansNoSharedPaths)

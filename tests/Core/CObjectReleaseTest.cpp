@@ -95,12 +95,10 @@ TEST_F(CObjectReleaseTest, SubtreeGoesInOrderChildrenLastFirst)
     CObject* sibling = add(root, "Y");
     calls().clear();
     x->release();
-    EXPECT_EQ(calls(), (Names{"X:releaseBridges",
-                              "C:releaseBridges", "X:remove C of 3", "C:deleted",
-                              "B:releaseBridges", "X:remove B of 2", "B:deleted",
-                              "A:releaseBridges", "A1:releaseBridges", "A:remove A1 of 1", "A1:deleted",
-                              "X:remove A of 1", "A:deleted",
-                              "X:deleted"}));
+    EXPECT_EQ(calls(),
+              (Names{"X:releaseBridges", "C:releaseBridges", "X:remove C of 3", "C:deleted", "B:releaseBridges",
+                     "X:remove B of 2", "B:deleted", "A:releaseBridges", "A1:releaseBridges", "A:remove A1 of 1",
+                     "A1:deleted", "X:remove A of 1", "A:deleted", "X:deleted"}));
     ASSERT_EQ(root->getChildCount(), 1);
     EXPECT_EQ(root->getChild(0), sibling);
     EXPECT_EQ(root->findObject("X"), nullptr);
@@ -225,7 +223,7 @@ TEST_F(CObjectReleaseTest, KeeperReleasesWhatItHolds)
     {
         CObjectKeeper<CObject*> keeper;
         keeper = first;
-        keeper = first;  // the same object again: kept
+        keeper = first; // the same object again: kept
         EXPECT_TRUE(calls().empty());
         keeper = second;
         EXPECT_EQ(calls(), (Names{"first:releaseBridges", "inner:releaseBridges", "first:remove inner of 1",
@@ -254,8 +252,8 @@ TEST_F(CObjectReleaseTest, ReleasingARootFreesItsTree)
     child->listenObject("child", "ping", "ping");
     calls().clear();
     own->release();
-    EXPECT_EQ(calls(), (Names{"child:releaseBridges", "leaf:releaseBridges", "child:remove leaf of 1",
-                              "leaf:deleted", "child:deleted"}));
+    EXPECT_EQ(calls(), (Names{"child:releaseBridges", "leaf:releaseBridges", "child:remove leaf of 1", "leaf:deleted",
+                              "child:deleted"}));
 }
 
 TEST_F(CObjectReleaseTest, ChildSetAsideMakesWayForAReplacementUnderItsName)
@@ -278,12 +276,12 @@ TEST_F(CObjectReleaseTest, ChildSetAsideMakesWayForAReplacementUnderItsName)
     EXPECT_EQ(p->getChild(1), old);
     CObject* failed = add(p, "item#2");
     EXPECT_EQ(narrow(failed->getFullName()), "p.item#2");
-    EXPECT_FALSE(p->refileNamedChild(old));  // held by another: nothing changes
+    EXPECT_FALSE(p->refileNamedChild(old)); // held by another: nothing changes
     EXPECT_EQ(p->getNamedChild("item#2"), failed);
     failed->release();
     EXPECT_TRUE(p->refileNamedChild(old));
     EXPECT_EQ(p->getNamedChild("item#2"), old);
-    EXPECT_TRUE(p->refileNamedChild(old));  // already its own
+    EXPECT_TRUE(p->refileNamedChild(old)); // already its own
 
     // A replacement that took the name keeps it when the old one goes, and
     // moves into the old one's place.
@@ -294,11 +292,11 @@ TEST_F(CObjectReleaseTest, ChildSetAsideMakesWayForAReplacementUnderItsName)
     EXPECT_EQ(order(p), (Names{"a", "b", "item#2"}));
     p->moveChild(made, 1);
     EXPECT_EQ(order(p), (Names{"a", "item#2", "b"}));
-    p->moveChild(made, 99);  // past the end: last
+    p->moveChild(made, 99); // past the end: last
     EXPECT_EQ(order(p), (Names{"a", "b", "item#2"}));
-    p->moveChild(made, -1);  // before the start: first
+    p->moveChild(made, -1); // before the start: first
     EXPECT_EQ(order(p), (Names{"item#2", "a", "b"}));
-    p->moveChild(add(root, "stranger"), 0);  // not a child: nothing moves
+    p->moveChild(add(root, "stranger"), 0); // not a child: nothing moves
     EXPECT_EQ(order(p), (Names{"item#2", "a", "b"}));
     EXPECT_EQ(narrow(add(p, "")->getFiledName()), "");
     EXPECT_EQ(narrow(add(p, "")->getFiledName()), "#1");

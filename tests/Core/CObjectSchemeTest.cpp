@@ -53,12 +53,12 @@ protected:
 TEST_F(CObjectSchemeTest, ChildFollowsItsParentsTitle)
 {
     set(o, "x", "{*/^ title}");
-    EXPECT_EQ(text(o, "x"), "");  // the parent has no title yet; the link stands
+    EXPECT_EQ(text(o, "x"), ""); // the parent has no title yet; the link stands
     EXPECT_TRUE(o->follows(p));
     EXPECT_TRUE(p->isFollowedBy(o));
     set(p, "title", "First");
     EXPECT_EQ(text(o, "x"), "First");
-    set(p, "title", "First");  // equal values are pushed again
+    set(p, "title", "First"); // equal values are pushed again
     EXPECT_EQ(calls(), (Names{"p.o:attr=", "p.o:attr=First", "p.o:attr=First"}));
     // Other attributes of the parent are not followed.
     set(p, "x", "other");
@@ -68,7 +68,7 @@ TEST_F(CObjectSchemeTest, ChildFollowsItsParentsTitle)
 TEST_F(CObjectSchemeTest, LinkTextsThatMakeNoLink)
 {
     makeReadOnly(c);
-    set(c, "title", "locked");  // stores nothing
+    set(c, "title", "locked"); // stores nothing
     for (char const* value : {"{*/no.such title}", "{*/c title}", "{*/p}", "{*}", "{*   }", "{*/p.o x}"}) {
         SCOPED_TRACE(value);
         set(o, "x", value);
@@ -115,7 +115,7 @@ TEST_F(CObjectSchemeTest, ChainPushesInOrderWithHandlersRunAtOnce)
     set(b, "x", "{*/a x}");
     set(c, "x", "{*/b x}");
     calls().clear();
-    set(a, "x", "v", false);  // a's own handler is deferred; the push is not
+    set(a, "x", "v", false); // a's own handler is deferred; the push is not
     EXPECT_EQ(calls(), (Names{"b:attr=v", "c:attr=v"}));
     EXPECT_EQ(text(c, "x"), "v");
     // A String with braces is resolved where it is set; the push carries
@@ -178,7 +178,7 @@ TEST_F(CObjectSchemeTest, CyclesEndWithAnError)
     lines = takeLines(a->setAttribute("x", CString("v"), true));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "Scheme links lead back to 'x' of 'a'.");
-    EXPECT_EQ(calls(), (Names{"a:attr=v", "b:attr=v"}));  // each handler once
+    EXPECT_EQ(calls(), (Names{"a:attr=v", "b:attr=v"})); // each handler once
     EXPECT_EQ(text(b, "x"), "v");
 
     // Round three objects and three names: b.value <- a.y <- c.c <- b.value.
@@ -226,7 +226,7 @@ TEST_F(CObjectSchemeTest, ProcessSchemeAttributeWholeObjectOrPairs)
     EXPECT_EQ(text(c, "b"), "1");
     EXPECT_EQ(text(c, "c"), "3");
     EXPECT_EQ(c->findAttribute("a"), nullptr);
-    EXPECT_EQ(c->findAttribute("scheme"), nullptr);  // paired, not copied
+    EXPECT_EQ(c->findAttribute("scheme"), nullptr); // paired, not copied
     set(a, "x", "6");
     set(a, "a", "2");
     set(a, "scheme", "t");
@@ -241,7 +241,7 @@ TEST_F(CObjectSchemeTest, ProcessSchemeAttributeWholeObjectOrPairs)
 TEST_F(CObjectSchemeTest, ProcessSchemeAttributeErrors)
 {
     auto lines = takeLines(o->processSchemeAttribute("/p.o", true));
-    ASSERT_EQ(lines.size(), 2u);  // a record of its own
+    ASSERT_EQ(lines.size(), 2u); // a record of its own
     EXPECT_EQ(lines[0], "Circular scheme '/p.o' reference.");
     makeReadOnly(c);
     lines = takeLines(o->processSchemeAttribute("/c", true));

@@ -44,10 +44,10 @@ protected:
 };
 
 struct SubstCase {
-    char const* own;     // "name=text" stored literally on the object first, or null
-    char const* name;    // the attribute being set
-    char const* value;   // the text given to the text setter
-    char const* stored;  // its text afterwards
+    char const* own;    // "name=text" stored literally on the object first, or null
+    char const* name;   // the attribute being set
+    char const* value;  // the text given to the text setter
+    char const* stored; // its text afterwards
     CAttribute::Type type;
 };
 
@@ -66,7 +66,7 @@ TEST_F(CObjectSubstTest, TextSetterResolvesBracesInnermostAndRightmostFirst)
         {nullptr, "t", "{a?b?c}", "b?c", T::String},
         {nullptr, "t", "{a}?x", "?x", T::String},
         {nullptr, "t", "{a}px", "px", T::String},
-        {nullptr, "t", "{ title}", "", T::Undef},  // blanks belong to the name
+        {nullptr, "t", "{ title}", "", T::Undef}, // blanks belong to the name
         // No "}" after the last "{": nothing is expanded.
         {nullptr, "t", "}{", "}{", T::String},
         {nullptr, "t", "{a} {", "{a} {", T::String},
@@ -103,7 +103,7 @@ TEST_F(CObjectSubstTest, TextSetterResolvesBracesInnermostAndRightmostFirst)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(std::string(c.value) + (c.own ? std::string(" with ") + c.own : std::string()));
-        TearDown();  // a fresh tree for each case
+        TearDown(); // a fresh tree for each case
         SetUp();
         if (c.own) {
             std::string const own = c.own;
@@ -160,7 +160,7 @@ TEST_F(CObjectSubstTest, SelfReintroducingValueStopsAtTheBoundAndStoresNothing)
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "Substitutions for 'a' did not end after 4 passes.");
     EXPECT_EQ(object->findAttribute("a"), nullptr);
-    EXPECT_TRUE(calls().empty());  // no handler ran
+    EXPECT_TRUE(calls().empty()); // no handler ran
     // A String through the typed setter is bounded the same way.
     CAttribute self;
     self.assignOptimal("{self}");
@@ -178,7 +178,7 @@ TEST_F(CObjectSubstTest, LiteralSetterNeverExpandsOutsideText)
         ASSERT_EQ(object->setAttributeLiteral("a", CString(text), true), 0);
         EXPECT_EQ(narrow(object->getStringAttribute("a")), text);
     }
-    EXPECT_EQ(calls().size(), std::size(outside));  // the handler ran for each
+    EXPECT_EQ(calls().size(), std::size(outside)); // the handler ran for each
     // The "{*...}" text made no link: a later change of the style stays there.
     ASSERT_EQ(object->setAttributeLiteral("a", CString("{*/style panel-color}"), true), 0);
     ASSERT_EQ(style->setAttribute("panel-color", CString("green"), true), 0);
@@ -204,7 +204,7 @@ TEST_F(CObjectSubstTest, PendingMarksSurviveAFailedRun)
     ASSERT_EQ(object->setAttribute("a", CString("1"), false), 0);
     ASSERT_EQ(object->setAttribute("b", CString("bad"), false), 0);
     ASSERT_EQ(object->setAttribute("c", CString("3"), false), 0);
-    EXPECT_NE(takeLines(object->initAttrs()).size(), 0u);  // stops at b; a stays queued
+    EXPECT_NE(takeLines(object->initAttrs()).size(), 0u); // stops at b; a stays queued
     calls().clear();
     // Deferring a again keeps it queued once; its handler runs at the next run.
     ASSERT_EQ(object->setAttribute("a", CString("2"), false), 0);

@@ -27,10 +27,22 @@ public:
     }
 };
 
-long plainA(CObject*) { return 0; }
-long plainB(CObject*) { return 0; }
-long withAttrs(CObject*, CAttributeMap&) { return 0; }
-long attrHandler(CObject*, CAttribute&) { return 0; }
+long plainA(CObject*)
+{
+    return 0;
+}
+long plainB(CObject*)
+{
+    return 0;
+}
+long withAttrs(CObject*, CAttributeMap&)
+{
+    return 0;
+}
+long attrHandler(CObject*, CAttribute&)
+{
+    return 0;
+}
 
 void registerBase(CObjectHandlers& h)
 {

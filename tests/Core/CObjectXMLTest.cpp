@@ -117,7 +117,12 @@ TEST_F(DocumentTest, FalseAndEmptyValuesOnlyChangeAttributesThatExist)
     DocBytes d;
     d.node({{"off", "false"}, {"empty", ""}, {"on", "False"}}).children(1);
     d.entry(CRecorder::Tag, "k")
-        .node({{"name", ""}, {"full-name", "false"}, {"a", "false"}, {"b", ""}, {"c", "FALSE"}, {"x", "1"},
+        .node({{"name", ""},
+               {"full-name", "false"},
+               {"a", "false"},
+               {"b", ""},
+               {"c", "FALSE"},
+               {"x", "1"},
                {"x", "false"}})
         .children(0);
     for (bool inPlace : {true, false}) {
@@ -144,8 +149,8 @@ TEST_F(DocumentTest, PoolTextsBeyondASCIIReadBackAsTheirCodes)
     std::vector<std::pair<std::string, std::vector<uint32_t>>> const texts{
         {"caf\xC3\xA9", {'c', 'a', 'f', 0xE9}},
         {"\xE2\x98\xBA smile", {0x263A, ' ', 's', 'm', 'i', 'l', 'e'}},
-        {"eight-ascii\xF0\x9F\x98\x80-then", {'e', 'i', 'g', 'h', 't', '-', 'a', 's', 'c', 'i', 'i', 0x1F600,
-                                                 '-', 't', 'h', 'e', 'n'}},
+        {"eight-ascii\xF0\x9F\x98\x80-then",
+         {'e', 'i', 'g', 'h', 't', '-', 'a', 's', 'c', 'i', 'i', 0x1F600, '-', 't', 'h', 'e', 'n'}},
         {"\xC3\xA9", {0xE9}},
     };
     DocBytes d;
@@ -230,7 +235,7 @@ TEST_F(DocumentTest, TemplateRecordsOfAnyKindRepeatedNamesAndAsRoot)
         EXPECT_EQ(t->getTag(), "template");
         EXPECT_EQ(t->getState(), CObject::StateComplete);
         EXPECT_EQ(t->getChildCount(), 0);
-        EXPECT_EQ(t->getAttributes().getItemCount(), 2);  // "name" and "full-name"
+        EXPECT_EQ(t->getAttributes().getItemCount(), 2); // "name" and "full-name"
     }
     EXPECT_EQ(instance(root, "t", "a")->getStringAttribute("n"), "1");
     EXPECT_EQ(instance(root, "t#1", "b")->getStringAttribute("n"), "2");
@@ -304,7 +309,7 @@ TEST_F(DocumentTest, OnlyEmbeddedDocumentsAreLoadedByName)
 // A small valid document, and where its fields lie.
 struct Sample {
     DocBytes d;
-    size_t root = 0;  // the root's tag index; the root's record follows
+    size_t root = 0; // the root's tag index; the root's record follows
     Sample()
     {
         d.node({{"title", "t"}}).children(2);
@@ -329,7 +334,7 @@ TEST_F(DocumentTest, DamagedDocumentsAreRefused)
     struct Case {
         char const* fragment;
         std::function<void(std::vector<uint8_t>&)> damage;
-        bool streamFailsFirst = false;  // a stream runs dry before the check
+        bool streamFailsFirst = false; // a stream runs dry before the check
     };
     std::vector<Case> const cases{
         {"string index", [&](auto& b) { patchLE(b, s.attributeName(), n + 5, 2); }},
@@ -384,7 +389,8 @@ TEST_F(DocumentTest, TextBeyondTheBoundIsRefused)
         ASSERT_FALSE(file.empty()) << path;
         std::vector<std::string> messages{firstLine(bareRoot()->loadXMLDataFile(path.c_str(), true))};
         for (bool inPlace : {true, false})
-            messages.push_back(firstLine(load(bareRoot(), std::vector<uint8_t>(file.begin(), file.end()), true, inPlace)));
+            messages.push_back(
+                firstLine(load(bareRoot(), std::vector<uint8_t>(file.begin(), file.end()), true, inPlace)));
         for (auto const& message : messages) {
             EXPECT_EQ(message.rfind("Malformed definition document: ", 0), 0u) << c.file << ": " << message;
             EXPECT_NE(message.find(c.fragment), std::string::npos) << message;
@@ -399,7 +405,7 @@ TEST_F(DocumentTest, TextBeyondTheBoundIsRefused)
     d.text("v");
     d.text(text);
     int64_t const limit = CObject::CStringMap::textLimitFor(uint32_t(d.pool().size()));
-    int64_t const perChild = int64_t(text.size()) + 13;  // the tag, the name, the attribute's name and value
+    int64_t const perChild = int64_t(text.size()) + 13; // the tag, the name, the attribute's name and value
     int const fits = int(limit / perChild);
     for (int count : {fits, fits + 1}) {
         DocBytes many = d;
@@ -494,7 +500,7 @@ TEST_F(DocumentTest, RandomlyDamagedDocumentsLoadOrFailCleanly)
             case 0:
                 bytes[at] = uint8_t(random());
                 break;
-            case 1:  // an index or count near the real ones
+            case 1: // an index or count near the real ones
                 if (at + 2 <= bytes.size())
                     patchLE(bytes, at, uint32_t(below(700)), 2);
                 break;

@@ -59,9 +59,21 @@ TEST(CPosStream, PositionedStreamsShareOnePositionInterface)
         long long where = 0;
         long read(void*, int) override { return 0; }
         long write(void const*, int) override { return 0; }
-        long getPosition(long long& p) override { p = where; return 0; }
-        long setPosition(long long p) override { where = p; return 0; }
-        long getSize(long long& s) override { s = 0; return 0; }
+        long getPosition(long long& p) override
+        {
+            p = where;
+            return 0;
+        }
+        long setPosition(long long p) override
+        {
+            where = p;
+            return 0;
+        }
+        long getSize(long long& s) override
+        {
+            s = 0;
+            return 0;
+        }
     } duplex;
     CPosStream& viaInput = static_cast<CPosInputStream&>(duplex);
     CPosStream& viaOutput = static_cast<CPosOutputStream&>(duplex);

@@ -294,8 +294,8 @@ TEST_F(ProfilerListTest, TwoProcessesAddNamesOneAfterTheOther)
     if (child == 0) {
         // Waits for the parent's store, then adds its own name.
         CProfilerList other;
-        bool ok = other.load(5000) == 0 && other.getMaxId() == 2 && other.getId(CString("child")) == 3
-                  && other.store() == 0;
+        bool ok =
+            other.load(5000) == 0 && other.getMaxId() == 2 && other.getId(CString("child")) == 3 && other.store() == 0;
         _exit(ok ? 0 : 1);
     }
     ASSERT_GT(child, 0);

@@ -45,7 +45,7 @@ TEST_F(CPtrKeeperTest, DeletesThroughVirtualDestructorOrPlainDestructor)
         CPtrKeeper<Base*> k(new Derived("a"));
         CPtrKeeper<Plain*> p(new Plain);
         p->v = 3;
-        CPtrKeeper<Plain*> none;  // null: nothing deleted
+        CPtrKeeper<Plain*> none; // null: nothing deleted
         EXPECT_FALSE(none);
     }
     EXPECT_EQ(journal, (std::vector<std::string>{"del plain 3", "del a"}));
@@ -63,7 +63,7 @@ TEST_F(CPtrKeeperTest, TakeOverEmptiesSourceThenDeletesOwnObject)
 
     a.reset(new Derived("c"));
     EXPECT_EQ(journal.back(), "del b");
-    a.reset(a.get());  // the same object: kept
+    a.reset(a.get()); // the same object: kept
     EXPECT_EQ(journal.size(), 2u);
 
     Base* free = a.detach();
@@ -76,7 +76,7 @@ TEST_F(CPtrKeeperTest, KeepersInAnInPlaceArrayDeleteLastToFirst)
 {
     {
         CInitArray<CPtrKeeper<Base*>> owned;
-        for (int i = 0; i < 6; ++i)  // grows past the inline store: keepers move bytewise
+        for (int i = 0; i < 6; ++i) // grows past the inline store: keepers move bytewise
             owned.add().reset(new Derived(std::to_string(i)));
         owned.erase(1);
         EXPECT_EQ(journal, (std::vector<std::string>{"del 1"}));
@@ -102,7 +102,7 @@ TEST_F(CPtrKeeperTest, CountedKeeperDeletesWhenTheLastLetsGo)
     }
     EXPECT_EQ(journal, (std::vector<std::string>{"del map"}));
 
-    CPtrKeeperRef<Shared*> empty;  // null is ignored
+    CPtrKeeperRef<Shared*> empty; // null is ignored
     CPtrKeeperRef<Shared*> copy(empty);
     EXPECT_EQ(copy.get(), nullptr);
 

@@ -30,7 +30,7 @@ TEST(CRange, ParsesBoundsInStepsOrRefuses)
 {
     struct Case {
         char const* text;
-        char const* parsed;  // null: invalid
+        char const* parsed; // null: invalid
     } const cases[] = {
         {"[0;5]", "[0;500] 0.01"},
         {"(0;5]", "(0;500] 0.01"},
@@ -44,7 +44,7 @@ TEST(CRange, ParsesBoundsInStepsOrRefuses)
         {"( 1 ;\t2\r\n; 0.5 )", "(2;4) 0.5"},
         {"[1,5;1.5]", "[150;150] 0.01"},
         {"[-2;+2]", "[-200;200] 0.01"},
-        {"[1e2;1E-2;1E-2]", nullptr},  // high below low
+        {"[1e2;1E-2;1E-2]", nullptr}, // high below low
         {"[1E-2;1e2;1E-2]", "[1;10000] 0.01"},
         {"[.5;2;0,25]", "[2;8] 0.25"},
         {"[2;1]", nullptr},
@@ -100,23 +100,16 @@ TEST(CRange, ValuesAreTestedByTheirStepCount)
         bool inside;
     } const cases[] = {
         {"[0;5]", 5.004, true},  // 500 steps
-        {"[0;5]", 5.006, false},  // 501 steps
-        {"[0;5]", -0.004, true},
-        {"[0;5]", -0.005, false},
+        {"[0;5]", 5.006, false}, // 501 steps
+        {"[0;5]", -0.004, true},  {"[0;5]", -0.005, false},
         {"(0;5]", 0.005, true},  // 1 step
-        {"(0;5]", 0.004, false},  // 0 steps
-        {"[1;10;1]", 10.4, true},
-        {"[1;10;1]", 10.5, false},
-        {"[1;10;1]", 0.5, true},
-        {"[1;10;1]", 0.49, false},
-        {"[*;3)", 2.994, true},
-        {"[*;3)", 2.995, false},
-        {"[*;3)", -1e12, true},
-        {"[*;*]", std::numeric_limits<double>::quiet_NaN(), true},
-        {"[*;*]", 1e300, true},
-        {"[2;2]", 2.0, true},
-        {"[2;2]", 2.01, false},
-        {"[2;*]", 1e300, true},
+        {"(0;5]", 0.004, false}, // 0 steps
+        {"[1;10;1]", 10.4, true}, {"[1;10;1]", 10.5, false},
+        {"[1;10;1]", 0.5, true},  {"[1;10;1]", 0.49, false},
+        {"[*;3)", 2.994, true},   {"[*;3)", 2.995, false},
+        {"[*;3)", -1e12, true},   {"[*;*]", std::numeric_limits<double>::quiet_NaN(), true},
+        {"[*;*]", 1e300, true},   {"[2;2]", 2.0, true},
+        {"[2;2]", 2.01, false},   {"[2;*]", 1e300, true},
         {"[2;*]", 1.99, false},
     };
     for (auto const& c : cases) {
@@ -132,9 +125,19 @@ TEST(CRange, RoundsHalvesAwayFromZeroWithinInt32)
         double x;
         int32_t n;
     } const cases[] = {
-        {0.0, 0},    {0.4, 0},   {0.5, 1},    {-0.5, -1},         {1.4, 1},
-        {1.6, 2},    {2.5, 3},   {-2.5, -3},  {-2.4, -2},         {-99999.0, -99999},
-        {1e20, INT32_MAX}, {-1e20, INT32_MIN}, {std::numeric_limits<double>::quiet_NaN(), 0},
+        {0.0, 0},
+        {0.4, 0},
+        {0.5, 1},
+        {-0.5, -1},
+        {1.4, 1},
+        {1.6, 2},
+        {2.5, 3},
+        {-2.5, -3},
+        {-2.4, -2},
+        {-99999.0, -99999},
+        {1e20, INT32_MAX},
+        {-1e20, INT32_MIN},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
         {std::numeric_limits<double>::infinity(), INT32_MAX},
     };
     for (auto const& c : cases)
@@ -176,8 +179,8 @@ bool plainNumber(std::string const& t, double& value)
     double integer = digits[Integer].empty() ? 0.0 : std::stod(digits[Integer]);
     double fraction = digits[Fraction].empty() ? 0.0 : std::stod(digits[Fraction]);
     double exponent = digits[Exponent].empty() ? 0.0 : std::stod(digits[Exponent]);
-    value = (integer + fraction * std::pow(10.0, -double(digits[Fraction].size())))
-        * std::pow(10.0, expNegative ? -exponent : exponent);
+    value = (integer + fraction * std::pow(10.0, -double(digits[Fraction].size()))) *
+            std::pow(10.0, expNegative ? -exponent : exponent);
     if (negative)
         value = -value;
     return true;

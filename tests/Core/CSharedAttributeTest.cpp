@@ -160,10 +160,8 @@ TEST_F(CSharedAttributeTest, StoredTextIsTypedButNeverResolved)
         CAttribute::Type type;
     };
     Case const cases[] = {
-        {"true", CAttribute::Bool},
-        {"2", CAttribute::Int},
-        {"0.8", CAttribute::String},
-        {"{title}", CAttribute::String},
+        {"true", CAttribute::Bool},           {"2", CAttribute::Int},
+        {"0.8", CAttribute::String},          {"{title}", CAttribute::String},
         {"{*/ui title}", CAttribute::String},
     };
     for (auto const& c : cases) {

@@ -100,11 +100,10 @@ TEST(StreamFuzz, DamagedBlocksFailCleanly)
             }
             break;
         default: // garbage appended after the block
-            {
-                Bytes tail = randomBytes(random, static_cast<int>(random() % 100), false);
-                block.insert(block.end(), tail.begin(), tail.end());
-            }
-            break;
+        {
+            Bytes tail = randomBytes(random, static_cast<int>(random() % 100), false);
+            block.insert(block.end(), tail.begin(), tail.end());
+        } break;
         }
 
         int portion = random() % 3 == 0 ? 1 + static_cast<int>(random() % 64) : 1 << 30;
@@ -143,15 +142,45 @@ TEST(StreamFuzz, MemoryReaderSurvivesWildCalls)
             int small = count >= 0 && count <= 256 ? count : -1;
             long code = 0;
             switch (random() % 9) {
-            case 0: code = small >= 0 ? reader.read(scratch, small) : reader.read(scratch, count < 0 ? count : INT_MAX); break;
-            case 1: code = reader.skip(count); break;
-            case 2: { int n = small >= 0 ? small : count; if (n > 256) n = 256; code = reader.readStreamed(scratch, n); break; }
-            case 3: code = reader.setPosition(static_cast<long long>(count) * (random() % 3)); break;
-            case 4: { CString text; code = reader.readString(text); break; }
-            case 5: { int v; code = reader.readInt16(v); break; }
-            case 6: code = reader.skipData(); break;
-            case 7: { long long v; code = reader.readDWord32LE(v); break; }
-            default: { ByteBuffer block; code = reader.readCompressedData(block, static_cast<int>(random())); break; }
+            case 0:
+                code = small >= 0 ? reader.read(scratch, small) : reader.read(scratch, count < 0 ? count : INT_MAX);
+                break;
+            case 1:
+                code = reader.skip(count);
+                break;
+            case 2: {
+                int n = small >= 0 ? small : count;
+                if (n > 256)
+                    n = 256;
+                code = reader.readStreamed(scratch, n);
+                break;
+            }
+            case 3:
+                code = reader.setPosition(static_cast<long long>(count) * (random() % 3));
+                break;
+            case 4: {
+                CString text;
+                code = reader.readString(text);
+                break;
+            }
+            case 5: {
+                int v;
+                code = reader.readInt16(v);
+                break;
+            }
+            case 6:
+                code = reader.skipData();
+                break;
+            case 7: {
+                long long v;
+                code = reader.readDWord32LE(v);
+                break;
+            }
+            default: {
+                ByteBuffer block;
+                code = reader.readCompressedData(block, static_cast<int>(random()));
+                break;
+            }
             }
             isError(code);
             long long position = -1, size = -1;

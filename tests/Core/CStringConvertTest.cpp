@@ -16,9 +16,9 @@
 #include "StringTestSupport.h"
 
 using ziq::CString;
-using ziqtest::wideOf;
 using ziqtest::codes;
 using ziqtest::narrow;
+using ziqtest::wideOf;
 
 namespace {
 
@@ -48,15 +48,17 @@ TEST(CStringParse, IntegerGrammar)
         int value;
     };
     Case const cases[] = {
-        {"0", true, 0},          {"-0", true, 0},        {"7", true, 7},         {"012", true, 12},
-        {"-123", true, -123},    {"2147483647", true, 2147483647},
-        {"4294967297", true, 1}, {"4294967295", true, -1},  // 32-bit wrap-around
-        {"$ff", true, 255},      {"#FF", true, 255},     {"0xFf", true, 255},    {"0X10", true, 16},
-        {"-0x10", true, -16},    {"-#a", true, -10},     {"0x0", true, 0},
-        {"", false, 0},          {"-", false, 0},        {"0x", false, 0},       {"#", false, 0},
-        {"$", false, 0},         {"+5", false, 0},       {" 5", false, 0},       {"5 ", false, 0},
-        {"1.5", false, 0},       {"12a", false, 0},      {"0x1g", false, 0},     {"--1", false, 0},
-        {"0b1", false, 0},       {"1-", false, 0},       {"\xE9", false, 0},
+        {"0", true, 0},          {"-0", true, 0},          {"7", true, 7},
+        {"012", true, 12},       {"-123", true, -123},     {"2147483647", true, 2147483647},
+        {"4294967297", true, 1}, {"4294967295", true, -1}, // 32-bit wrap-around
+        {"$ff", true, 255},      {"#FF", true, 255},       {"0xFf", true, 255},
+        {"0X10", true, 16},      {"-0x10", true, -16},     {"-#a", true, -10},
+        {"0x0", true, 0},        {"", false, 0},           {"-", false, 0},
+        {"0x", false, 0},        {"#", false, 0},          {"$", false, 0},
+        {"+5", false, 0},        {" 5", false, 0},         {"5 ", false, 0},
+        {"1.5", false, 0},       {"12a", false, 0},        {"0x1g", false, 0},
+        {"--1", false, 0},       {"0b1", false, 0},        {"1-", false, 0},
+        {"\xE9", false, 0},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.text);
@@ -70,14 +72,14 @@ TEST(CStringParse, IntegerGrammar)
         EXPECT_EQ(CString::stoiInner(c.text, &ok), c.valid ? c.value : 0);
         EXPECT_EQ(ok, c.valid);
     }
-    EXPECT_EQ(CString("42").getInt(), 42);  // ok may be null
+    EXPECT_EQ(CString("42").getInt(), 42); // ok may be null
     EXPECT_EQ(CString::stoiInner("x", nullptr), 0);
 }
 
 TEST(CStringParse, WideDigitLookalikesAreNotDigits)
 {
     CString s("1");
-    s += 0x100 + '2';  // low byte is '2', but the code is not a digit
+    s += 0x100 + '2'; // low byte is '2', but the code is not a digit
     bool ok = true;
     EXPECT_EQ(s.getInt(-1, &ok), -1);
     EXPECT_FALSE(ok);
@@ -92,17 +94,17 @@ TEST(CStringParse, RealGrammar)
     struct Case {
         char const* text;
         bool valid;
-        double value;  // also the value stofInner reports for invalid texts
+        double value; // also the value stofInner reports for invalid texts
     };
     Case const cases[] = {
-        {"1.5", true, 1.5},      {"1,5", true, 1.5},       {".5", true, 0.5},      {",25", true, 0.25},
-        {"-2e-3", true, -0.002}, {"+4E+2", true, 400.0},   {"7", true, 7.0},       {"3,25", true, 3.25},
-        {"1e3", true, 1000.0},   {"-.5", true, -0.5},      {"0", true, 0.0},       {"1.5e1", true, 15.0},
-        {"0e999", true, 0.0},    {"12.375", true, 12.375}, {"1e-2", true, 0.01},
-        {"", false, 0.0},        {"-", false, 0.0},        {"5.", false, 5.0},     {"1e", false, 1.0},
-        {"1.e5", false, 1.0},    {"1.2.3", false, 1.2},    {"e5", false, 0.0},     {"1 ", false, 1.0},
-        {" 1", false, 0.0},      {"+-1", false, 0.0},      {"1e5e5", false, 1e5},  {"1e+5-", false, 1e5},
-        {"1e5.", false, 1e5},    {"1x", false, 1.0},       {".", false, 0.0},      {"1e-", false, 1.0},
+        {"1.5", true, 1.5},      {"1,5", true, 1.5},       {".5", true, 0.5},     {",25", true, 0.25},
+        {"-2e-3", true, -0.002}, {"+4E+2", true, 400.0},   {"7", true, 7.0},      {"3,25", true, 3.25},
+        {"1e3", true, 1000.0},   {"-.5", true, -0.5},      {"0", true, 0.0},      {"1.5e1", true, 15.0},
+        {"0e999", true, 0.0},    {"12.375", true, 12.375}, {"1e-2", true, 0.01},  {"", false, 0.0},
+        {"-", false, 0.0},       {"5.", false, 5.0},       {"1e", false, 1.0},    {"1.e5", false, 1.0},
+        {"1.2.3", false, 1.2},   {"e5", false, 0.0},       {"1 ", false, 1.0},    {" 1", false, 0.0},
+        {"+-1", false, 0.0},     {"1e5e5", false, 1e5},    {"1e+5-", false, 1e5}, {"1e5.", false, 1e5},
+        {"1x", false, 1.0},      {".", false, 0.0},        {"1e-", false, 1.0},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.text);
@@ -116,8 +118,7 @@ TEST(CStringParse, RealGrammar)
             else
                 EXPECT_EQ(v, -9.5);
             ok = !c.valid;
-            double const inner =
-                wide ? CString::stofInner(s.getData32(), &ok) : CString::stofInner(s.c_str(), &ok);
+            double const inner = wide ? CString::stofInner(s.getData32(), &ok) : CString::stofInner(s.c_str(), &ok);
             EXPECT_EQ(ok, c.valid);
             EXPECT_DOUBLE_EQ(inner, c.value);
         }
@@ -265,7 +266,7 @@ TEST(CStringParse, ShortRealsAreTheCLibrarysDoubleBitForBit)
 TEST(CStringParse, RealsFollowTheCLibraryWhenTheUnitsRoundApart)
 {
     unsigned const saved = _mm_getcsr();
-    _mm_setcsr((saved & ~0x6000u) | 0x4000u);  // SSE rounds upward, x87 to nearest
+    _mm_setcsr((saved & ~0x6000u) | 0x4000u); // SSE rounds upward, x87 to nearest
     double const expected = std::strtod("0.3", nullptr);
     double const v = CString("0.3").getDouble(-9.5);
     _mm_setcsr(saved);
@@ -281,8 +282,8 @@ TEST(CStringParse, BoolIsExactAndCaseSensitive)
         bool value;
     };
     Case const cases[] = {
-        {"1", true, true},      {"true", true, true},     {"0", true, false}, {"false", true, false},
-        {"TRUE", false, false}, {"yes", false, false},    {"", false, false}, {" 1", false, false},
+        {"1", true, true},      {"true", true, true},      {"0", true, false}, {"false", true, false},
+        {"TRUE", false, false}, {"yes", false, false},     {"", false, false}, {" 1", false, false},
         {"01", false, false},   {"trueish", false, false},
     };
     for (Case const& c : cases)
@@ -318,10 +319,10 @@ TEST(CStringFormat, Itos)
         {35, 0, 36, "Z"},
         {5, 0, 2, "101"},
         {0, 3, 10, "000"},
-        {7, 100, 10, nullptr},  // padded to 64
+        {7, 100, 10, nullptr}, // padded to 64
         {-9223372036854775807LL - 1, 0, 10, "-9223372036854775808"},
         {9223372036854775807LL, 0, 16, "7FFFFFFFFFFFFFFF"},
-        {42, 0, 1, "42"},       // radix out of range: decimal
+        {42, 0, 1, "42"}, // radix out of range: decimal
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(std::to_string(c.value) + " " + std::to_string(c.minDigits) + " " + std::to_string(c.radix));
@@ -348,12 +349,22 @@ TEST(CStringFormat, FtosRoundsHalvesAwayFromZero)
         char const* expected;
     };
     Case const cases[] = {
-        {2.5, 0, "3"},          {-2.5, 0, "-3"},        {-0.4, 0, "0"},          {0.5, 0, "1"},
-        {3.14159, 3, "3.142"},  {0.05, 1, "0.1"},       {-0.004, 2, "0.00"},     {-0.005, 2, "-0.01"},
-        {1.0, 2, "1.00"},       {-1.25, 1, "-1.3"},     {123.456, 0, "123"},     {0.0, 3, "0.000"},
-        {-0.0, 0, "0"},         {1e-9, 20, "0.00000000100000000000"},
+        {2.5, 0, "3"},
+        {-2.5, 0, "-3"},
+        {-0.4, 0, "0"},
+        {0.5, 0, "1"},
+        {3.14159, 3, "3.142"},
+        {0.05, 1, "0.1"},
+        {-0.004, 2, "0.00"},
+        {-0.005, 2, "-0.01"},
+        {1.0, 2, "1.00"},
+        {-1.25, 1, "-1.3"},
+        {123.456, 0, "123"},
+        {0.0, 3, "0.000"},
+        {-0.0, 0, "0"},
+        {1e-9, 20, "0.00000000100000000000"},
         {12345.678, 2, "12345.68"},
-        {1e18, 1, "1000000000000000000.0"},   // beyond 64 bits once scaled
+        {1e18, 1, "1000000000000000000.0"}, // beyond 64 bits once scaled
         {1e300, 0, nullptr},
     };
     for (Case const& c : cases) {
@@ -382,8 +393,8 @@ class CommaLocale {
 public:
     CommaLocale()
     {
-        char const* const installed[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "de_DE.ISO-8859-1",
-                                         "fr_FR.UTF-8", "fr_FR.utf8", "fr_FR", "nl_NL.UTF-8", "es_ES.UTF-8"};
+        char const* const installed[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE",       "de_DE.ISO-8859-1", "fr_FR.UTF-8",
+                                         "fr_FR.utf8",  "fr_FR",      "nl_NL.UTF-8", "es_ES.UTF-8"};
         for (char const* name : installed) {
             ++installedTried;
             if (std::setlocale(LC_ALL, name) && decimalPointIsComma()) {
@@ -405,7 +416,7 @@ public:
             std::filesystem::remove_all(folder);
     }
 
-    std::string active;  // empty: none available
+    std::string active; // empty: none available
     int installedTried = 0;
 
 private:
@@ -415,8 +426,7 @@ private:
         if (!mkdtemp(pattern.data()))
             return;
         folder = pattern;
-        std::string const command =
-            "localedef -c -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
+        std::string const command = "localedef -c -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0)
             return;
         setenv("LOCPATH", folder.c_str(), 1);
@@ -444,7 +454,7 @@ TEST(CStringFormat, FtosIgnoresTheHostNumericLocale)
     EXPECT_STREQ(CString::ftos(1e19, 1).c_str(), "10000000000000000000.0");
     EXPECT_STREQ(CString::ftos(1.5, 25).c_str(), "1.5000000000000000000000000");
     EXPECT_STREQ(CString::ftos(-2.25, 3).c_str(), "-2.250");
-    std::string const huge = CString::ftos(1e300, 1).c_str();  // beyond 64 bits: printed
+    std::string const huge = CString::ftos(1e300, 1).c_str(); // beyond 64 bits: printed
     EXPECT_EQ(huge.size(), 303u);
     EXPECT_EQ(huge.find(','), std::string::npos);
     EXPECT_EQ(huge.substr(300), "0.0");
@@ -463,8 +473,10 @@ TEST(CStringFormat, ConvertIntToStringDec)
         char const* expected;
     };
     Case const cases[] = {
-        {12345, 2, "123.45"}, {5, 3, "0.005"},   {-5, 1, "-0.5"},  {0, 2, "0.00"},
-        {5, 2, "0.05"},       {-12345, 5, "-0.12345"}, {100, 2, "1.00"}, {-7, 0, "-7"},
+        {12345, 2, "123.45"}, {5, 3, "0.005"},
+        {-5, 1, "-0.5"},      {0, 2, "0.00"},
+        {5, 2, "0.05"},       {-12345, 5, "-0.12345"},
+        {100, 2, "1.00"},     {-7, 0, "-7"},
         {42, 0, "42"},        {-9223372036854775807LL - 1, 3, "-9223372036854775.808"},
     };
     for (Case const& c : cases) {
@@ -488,14 +500,14 @@ TEST(CStringUTF8, DecodeCountedForm)
     Case const cases[] = {
         {{0x41, 0xE2, 0x98, 0xBA}, true, {65, 0x263A}},
         {{0x41, 0xC3, 0xA9}, false, {'A', 0xE9}},
-        {{0x41, 0xE2, 0x98}, false, {'A'}},                 // cut 3-byte form ends the text
-        {{0x80, 0x41}, false, {'A'}},                       // stray continuation skipped
-        {{0xF8, 0xFF, 0x42}, false, {'B'}},                 // invalid leads skipped
-        {{0xC1, 0x81}, false, {'A'}},                       // overlong form taken as decoded
-        {{0x41, 0xC0, 0x80, 0x42}, false, {'A'}},           // overlong 0 ends the text
+        {{0x41, 0xE2, 0x98}, false, {'A'}},       // cut 3-byte form ends the text
+        {{0x80, 0x41}, false, {'A'}},             // stray continuation skipped
+        {{0xF8, 0xFF, 0x42}, false, {'B'}},       // invalid leads skipped
+        {{0xC1, 0x81}, false, {'A'}},             // overlong form taken as decoded
+        {{0x41, 0xC0, 0x80, 0x42}, false, {'A'}}, // overlong 0 ends the text
         {{0x41, 0x00, 0x42}, false, {'A'}},
         {{0xF0, 0x9F, 0x98, 0x80, 0x61}, true, {0x1F600, 'a'}},
-        {{0xED, 0xA0, 0x80}, true, {0xD800}},               // surrogate taken as decoded
+        {{0xED, 0xA0, 0x80}, true, {0xD800}}, // surrogate taken as decoded
         {{0xC3}, false, {}},
         {{0xF0, 0x9F, 0x98}, false, {}},
         {{}, false, {}},
@@ -707,7 +719,8 @@ TEST(CStringUTF8, Encode)
         {CString(""), {0x00}},
         {CString("abc"), {'a', 'b', 'c', 0x00}},
         {onlySurrogate, {0x00}},
-        {wideMix, {'a', 0xDF, 0xBF, 0xE0, 0xA0, 0x80, 0xEF, 0xBF, 0xBF, 0xF0, 0x90, 0x80, 0x80, 0xF4, 0x8F, 0xBF, 0xBF, 0}},
+        {wideMix,
+         {'a', 0xDF, 0xBF, 0xE0, 0xA0, 0x80, 0xEF, 0xBF, 0xBF, 0xF0, 0x90, 0x80, 0x80, 0xF4, 0x8F, 0xBF, 0xBF, 0}},
         {dropped, {'x', 'y', 0x00}},
     };
     for (Case const& c : cases) {
@@ -796,7 +809,9 @@ TEST(CStringPieces, Split)
     ASSERT_EQ(out.getItemCount(), 2);
     EXPECT_EQ(narrow(out[0]), "x");
     EXPECT_EQ(narrow(out[1]), "y");
-    CString("a\xE9" "b").split(out, char(0xE9), false);
+    CString("a\xE9"
+            "b")
+        .split(out, char(0xE9), false);
     ASSERT_EQ(out.getItemCount(), 2);
     EXPECT_EQ(narrow(out[1]), "b");
 }
@@ -837,13 +852,10 @@ TEST(CStringPieces, JoinAppendsTheSeparatorAsACode)
         bool wideResult;
     };
     Case const cases[] = {
-        {-200, false, 0x38, false},        // an 8-bit string keeps the low byte
-        {-200, true, 0xFFFFFF38u, true},   // a wide one the code itself
-        {-1, false, 0xFF, false},
-        {char(0xE9), false, 0xE9, false},
-        {char(0xE9), true, 0xE9, true},
-        {255, false, 0xFF, false},
-        {256, false, 256, true},
+        {-200, false, 0x38, false},      // an 8-bit string keeps the low byte
+        {-200, true, 0xFFFFFF38u, true}, // a wide one the code itself
+        {-1, false, 0xFF, false},        {char(0xE9), false, 0xE9, false}, {char(0xE9), true, 0xE9, true},
+        {255, false, 0xFF, false},       {256, false, 256, true},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(std::to_string(c.separator) + (c.wide ? " wide" : ""));
@@ -869,7 +881,7 @@ TEST(CStringPieces, ReplaceEveryOccurrence)
     };
     Case const cases[] = {
         {"aXbXc", "X", "--", "a--b--c"},
-        {"aaa", "a", "aa", "aaaaaa"},      // inserted text is not searched again
+        {"aaa", "a", "aa", "aaaaaa"}, // inserted text is not searched again
         {"aaaa", "aa", "b", "bb"},
         {"abc", "", "x", "abc"},
         {"", "a", "x", ""},
@@ -914,14 +926,10 @@ TEST(CStringPieces, ReplaceRange)
         char const* expected;
     };
     Case const cases[] = {
-        {"hello", 1, 3, "ipp", "hippo"},
-        {"hello", 0, 0, ">", ">hello"},
-        {"hello", 5, 0, "!", "hello!"},
-        {"hello", 9, 2, "!", "hello!"},   // past the end: appended
-        {"hello", 2, -1, "y", "hey"},     // -1: up to the end
-        {"hello", 2, 100, "", "he"},
-        {"hello", -4, 1, "J", "Jello"},
-        {"hello", 1, -5, "_", "h_ello"},
+        {"hello", 1, 3, "ipp", "hippo"}, {"hello", 0, 0, ">", ">hello"}, {"hello", 5, 0, "!", "hello!"},
+        {"hello", 9, 2, "!", "hello!"}, // past the end: appended
+        {"hello", 2, -1, "y", "hey"},   // -1: up to the end
+        {"hello", 2, 100, "", "he"},     {"hello", -4, 1, "J", "Jello"}, {"hello", 1, -5, "_", "h_ello"},
     };
     for (Case const& c : cases)
         for (bool wide : {false, true}) {
@@ -1000,14 +1008,31 @@ TEST(CStringPattern, WildcardMatch)
         bool match;
     };
     Case const cases[] = {
-        {"abc", "*", true},    {"abc", "a?c", true},   {"abc", "a*", true},     {"abc", "*c", true},
-        {"abc", "A*", false},  {"abc", "ab", false},   {"", "*", true},         {"", "", true},
-        {"", "?", false},      {"a", "", false},       {"abc", "***", true},    {"abc", "a**c", true},
-        {"abc", "*b*", true},  {"abc", "*d*", false},  {"abc", "abc?", false},  {"abc", "?*", true},
-        {"a%", "*%", true},    {"%a", "*%", false},    {"aXbXc", "a*X*c", true},
-        {"mississippi", "m*iss*ppi", true},            {"mississippi", "m*iss*ppx", false},
-        {"IMG=12", "IMG=*", true},                     {"img=12", "IMG=*", false},
-        {"file.txt", "*.txt", true},                   {"file.txt.bak", "*.txt", false},
+        {"abc", "*", true},
+        {"abc", "a?c", true},
+        {"abc", "a*", true},
+        {"abc", "*c", true},
+        {"abc", "A*", false},
+        {"abc", "ab", false},
+        {"", "*", true},
+        {"", "", true},
+        {"", "?", false},
+        {"a", "", false},
+        {"abc", "***", true},
+        {"abc", "a**c", true},
+        {"abc", "*b*", true},
+        {"abc", "*d*", false},
+        {"abc", "abc?", false},
+        {"abc", "?*", true},
+        {"a%", "*%", true},
+        {"%a", "*%", false},
+        {"aXbXc", "a*X*c", true},
+        {"mississippi", "m*iss*ppi", true},
+        {"mississippi", "m*iss*ppx", false},
+        {"IMG=12", "IMG=*", true},
+        {"img=12", "IMG=*", false},
+        {"file.txt", "*.txt", true},
+        {"file.txt.bak", "*.txt", false},
     };
     for (Case const& c : cases)
         for (bool wide : {false, true}) {

@@ -9,9 +9,9 @@
 #include "StringTestSupport.h"
 
 using ziq::CString;
-using ziqtest::wideOf;
 using ziqtest::codes;
 using ziqtest::narrow;
+using ziqtest::wideOf;
 
 namespace {
 
@@ -102,7 +102,7 @@ TEST(CStringStorage, CodeAbove255WidensAndKeepsEarlierCodes)
     EXPECT_EQ(s.getData32()[4], 0u);
 
     CString n("a");
-    n += -1;                // low 8 bits kept in an 8-bit string
+    n += -1; // low 8 bits kept in an 8-bit string
     n += char(0xE9);
     EXPECT_FALSE(n.isWide());
     EXPECT_EQ(codes(n), (std::vector<uint32_t>{'a', 0xFF, 0xE9}));
@@ -110,12 +110,12 @@ TEST(CStringStorage, CodeAbove255WidensAndKeepsEarlierCodes)
 
 TEST(CStringStorage, WideningTakesExactlyTheBytesNeeded)
 {
-    CString small("abcdef");   // 28 bytes wide: stays inline
+    CString small("abcdef"); // 28 bytes wide: stays inline
     small.forceWideCharNoCheck();
     EXPECT_TRUE(small.isInline());
     EXPECT_EQ(narrow(small), "abcdef");
 
-    CString seven("abcdefg");  // 32 bytes wide: heap block of exactly 32
+    CString seven("abcdefg"); // 32 bytes wide: heap block of exactly 32
     seven.forceWideCharNoCheck();
     EXPECT_FALSE(seven.isInline());
     EXPECT_EQ(seven.getCapacity(), 32);
@@ -148,7 +148,7 @@ TEST(CStringStorage, WidthIsStickyUntilContentIsReplacedByNarrowText)
 
     CString w = wideOf("xyz");
     CString n("n");
-    n = w;                      // takes the source's width
+    n = w; // takes the source's width
     EXPECT_TRUE(n.isWide());
     EXPECT_EQ(narrow(n), "xyz");
     n = CString("plain");
@@ -262,12 +262,12 @@ TEST(CStringStorage, MoveHandsOverTheHeapBlockAndLeavesAnEmptySource)
     EXPECT_EQ(narrow(moved), "abc");
 
     CString target(std::string(20, 't').c_str());
-    target = std::move(dst);  // an inline target takes the source's block
+    target = std::move(dst); // an inline target takes the source's block
     EXPECT_EQ(target.getData8(), block);
     EXPECT_EQ(std::string(target.c_str()), text);
     EXPECT_TRUE(dst.isInline());
     EXPECT_EQ(dst.getLength(), 0);
-    target = CString("tiny");  // inline source copied into the kept block
+    target = CString("tiny"); // inline source copied into the kept block
     EXPECT_EQ(target.getData8(), block);
     EXPECT_STREQ(target.c_str(), "tiny");
     CString& self = target;
@@ -285,12 +285,11 @@ TEST(CStringStorage, MoveAssignmentNeverShrinksTheTarget)
         int capacity;
     };
     Case const cases[] = {
-        {60, 45, false, false, 69},   // large enough: copied into the target's block
-        {60, 60, false, false, 69},
-        {60, 10, true, false, 69},    // 44 wide bytes fit 69
-        {30, 60, false, true, 69},    // too small: the source's larger block is taken
-        {40, 20, true, true, 4 * 21},  // widened: a block of exactly the bytes needed
-        {60, 5, false, false, 69},    // inline source
+        {60, 45, false, false, 69},                              // large enough: copied into the target's block
+        {60, 60, false, false, 69},   {60, 10, true, false, 69}, // 44 wide bytes fit 69
+        {30, 60, false, true, 69},                               // too small: the source's larger block is taken
+        {40, 20, true, true, 4 * 21},                            // widened: a block of exactly the bytes needed
+        {60, 5, false, false, 69},                               // inline source
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(std::to_string(c.targetChars) + " <- " + std::to_string(c.sourceChars) +
@@ -310,11 +309,11 @@ TEST(CStringStorage, MoveAssignmentNeverShrinksTheTarget)
         EXPECT_EQ(source.getLength(), 0);
         EXPECT_FALSE(source.isWide());
         if (sourceOnHeap && !c.takesSourceBlock) {
-            EXPECT_EQ(source.getData8(), sourceBlock);  // kept, like any other string's block
+            EXPECT_EQ(source.getData8(), sourceBlock); // kept, like any other string's block
         } else {
             EXPECT_TRUE(source.isInline());
         }
-        source = CString("again");  // the emptied source is still usable
+        source = CString("again"); // the emptied source is still usable
         EXPECT_EQ(narrow(source), "again");
     }
 }
@@ -368,16 +367,10 @@ TEST(CStringCompare, ByUnsignedCodeWhateverTheWidths)
         int expected;
     };
     Case const cases[] = {
-        {"ab", false, "abc", true, -1},
-        {"\xE9", false, "\xE9", true, 0},
-        {"b", false, "a", true, 1},
-        {"abc", true, "ab", false, 1},
-        {"abc", true, "abc", false, 0},
-        {"", false, "", true, 0},
-        {"\xE9", false, "z", false, 1},   // bytes are unsigned
-        {"\xE9", true, "z", true, 1},
-        {"a", true, "b", true, -1},
-        {"same", false, "same", false, 0},
+        {"ab", false, "abc", true, -1}, {"\xE9", false, "\xE9", true, 0}, {"b", false, "a", true, 1},
+        {"abc", true, "ab", false, 1},  {"abc", true, "abc", false, 0},   {"", false, "", true, 0},
+        {"\xE9", false, "z", false, 1}, // bytes are unsigned
+        {"\xE9", true, "z", true, 1},   {"a", true, "b", true, -1},       {"same", false, "same", false, 0},
     };
     for (Case const& c : cases) {
         CString a = make(c.a, c.aWide);
@@ -422,13 +415,15 @@ TEST(CStringSearch, FindCharAndRFindChar)
         {"hello", 'l', 2, 2, 2},
         {"hello", 'l', 3, 3, 3},
         {"hello", 'l', 4, -1, 3},
-        {"hello", 'l', 5, -1, 3},   // from past the end: rfind starts at the last
+        {"hello", 'l', 5, -1, 3}, // from past the end: rfind starts at the last
         {"hello", 'l', -2, 2, -1},
         {"hello", 'x', 0, -1, -1},
         {"hello", 'h', 0, 0, 0},
         {"", 'a', 0, -1, -1},
         {"", 'a', -1, -1, -1},
-        {"a\xE9" "b", '\xE9', -1, 1, 1},
+        {"a\xE9"
+         "b",
+         '\xE9', -1, 1, 1},
     };
     for (bool wide : {false, true})
         for (Case const& c : cases) {
@@ -445,24 +440,15 @@ TEST(CStringSearch, FindAndRFind)
         char const* text;
         char const* what;
         int from;
-        int find;   // from clamped at 0
+        int find; // from clamped at 0
         int rfind;
     };
     Case const cases[] = {
-        {"hello", "lo", -1, 3, 3},
-        {"hello", "l", -1, 2, 3},
-        {"hello", "l", 2, 2, 2},
-        {"hello", "l", 1, 2, -1},
-        {"hello", "lo", 4, -1, 3},     // start + length past the end: from the last fit
-        {"hello", "", 0, -1, -1},
-        {"hello", "hello!", 0, -1, -1},
-        {"hello", "he", 0, 0, 0},
-        {"hello", "x", 0, -1, -1},
-        {"", "a", 0, -1, -1},
-        {"abab", "ab", 1, 2, 0},
-        {"abab", "ab", 5, -1, 2},
-        {"abab", "ab", -3, 0, -1},
-        {"a\xE9\xE9", "\xE9", -1, 1, 2},
+        {"hello", "lo", -1, 3, 3}, {"hello", "l", -1, 2, 3},       {"hello", "l", 2, 2, 2},
+        {"hello", "l", 1, 2, -1},  {"hello", "lo", 4, -1, 3}, // start + length past the end: from the last fit
+        {"hello", "", 0, -1, -1},  {"hello", "hello!", 0, -1, -1}, {"hello", "he", 0, 0, 0},
+        {"hello", "x", 0, -1, -1}, {"", "a", 0, -1, -1},           {"abab", "ab", 1, 2, 0},
+        {"abab", "ab", 5, -1, 2},  {"abab", "ab", -3, 0, -1},      {"a\xE9\xE9", "\xE9", -1, 1, 2},
     };
     for (bool wide : {false, true})
         for (bool wideWhat : {false, true})
@@ -554,7 +540,7 @@ TEST(CStringSubstr, CountsStartsAndWidths)
         char const* expected;
     };
     Case const cases[] = {
-        {2, -1, "llo"}, {4, 10, "o"}, {5, 1, ""}, {0, 0, ""}, {0, 5, "hello"},
+        {2, -1, "llo"}, {4, 10, "o"}, {5, 1, ""},       {0, 0, ""},  {0, 5, "hello"},
         {1, 3, "ell"},  {6, 2, ""},   {0, -1, "hello"}, {3, -7, ""},
     };
     for (bool wide : {false, true})
@@ -577,7 +563,10 @@ TEST(CStringSubstr, TrimRemovesOnlySpaceTabLineFeedAndReturn)
     };
     Case const cases[] = {
         {" \ta b\r\n", "a b"},
-        {"\x0b" "a\x0c", "\x0b" "a\x0c"},
+        {"\x0b"
+         "a\x0c",
+         "\x0b"
+         "a\x0c"},
         {"   ", ""},
         {"", ""},
         {"x", "x"},
@@ -594,8 +583,9 @@ TEST(CStringSubstr, TrimRemovesOnlySpaceTabLineFeedAndReturn)
 
 TEST(CStringCase, ToLowerMapsOnlyAsciiLettersWhateverTheLocale)
 {
-    char const* locales[] = {"C", "C.UTF-8", "en_US.ISO-8859-1", "de_DE.ISO-8859-1", "fr_FR.ISO-8859-1",
-                             "en_US.UTF-8", "de_DE@euro", "de_DE"};
+    char const* locales[] = {
+        "C",          "C.UTF-8", "en_US.ISO-8859-1", "de_DE.ISO-8859-1", "fr_FR.ISO-8859-1", "en_US.UTF-8",
+        "de_DE@euro", "de_DE"};
     std::string saved = std::setlocale(LC_ALL, nullptr);
     int tried = 0;
     for (char const* name : locales) {
@@ -608,7 +598,7 @@ TEST(CStringCase, ToLowerMapsOnlyAsciiLettersWhateverTheLocale)
             all += char(c);
         CString wideAll = all;
         wideAll.forceWideCharNoCheck();
-        wideAll += 0x100;    // 'Ā' stays: only A..Z are mapped
+        wideAll += 0x100; // 'Ā' stays: only A..Z are mapped
         wideAll += 0x41 + 0x10000;
         CString lower = all.tolower();
         CString wideLower = wideAll.tolower();

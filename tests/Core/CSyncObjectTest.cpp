@@ -18,12 +18,14 @@ namespace {
 // Whether another thread could take the lock right now.
 bool freeForOthers(CSyncObject& sync)
 {
-    return std::async(std::launch::async, [&] {
-        if (!sync.tryLock())
-            return false;
-        sync.unlock();
-        return true;
-    }).get();
+    return std::async(std::launch::async,
+                      [&] {
+                          if (!sync.tryLock())
+                              return false;
+                          sync.unlock();
+                          return true;
+                      })
+        .get();
 }
 
 } // namespace
@@ -34,14 +36,14 @@ TEST(CSyncObject, KeeperReentersAndReleasesOnlyItsOwnLevel)
     {
         CSyncKeeper outer(sync);
         {
-            CSyncKeeper inner(sync);   // same thread: no deadlock
+            CSyncKeeper inner(sync); // same thread: no deadlock
             EXPECT_FALSE(freeForOthers(sync));
         }
-        EXPECT_FALSE(freeForOthers(sync));   // the outer level still holds
+        EXPECT_FALSE(freeForOthers(sync)); // the outer level still holds
     }
     EXPECT_TRUE(freeForOthers(sync));
 
-    CSyncKeeper none(static_cast<CSyncObject*>(nullptr));   // holds and frees nothing
+    CSyncKeeper none(static_cast<CSyncObject*>(nullptr)); // holds and frees nothing
 }
 
 TEST(CSyncObject, KeepersSerialiseThreads)

@@ -37,7 +37,10 @@ std::string utf8(CString const& s)
     return std::string(reinterpret_cast<char const*>(b.data), static_cast<size_t>(b.size - 1));
 }
 
-CString str(std::string const& s) { return CString(s.c_str()); }
+CString str(std::string const& s)
+{
+    return CString(s.c_str());
+}
 
 Masks masks(std::initializer_list<char const*> list)
 {
@@ -56,7 +59,10 @@ std::vector<std::string> listed(Items const& items)
     return v;
 }
 
-std::set<std::string> asSet(std::vector<std::string> const& v) { return {v.begin(), v.end()}; }
+std::set<std::string> asSet(std::vector<std::string> const& v)
+{
+    return {v.begin(), v.end()};
+}
 
 // Sets the file-system rights of root aside on this thread while it lives,
 // so that permissions apply to the test as to anyone else.
@@ -83,7 +89,7 @@ struct WithoutFileRights {
 
 class CSystemFilesTest : public ::testing::Test {
 protected:
-    std::string root;  // a fresh folder, without a final slash
+    std::string root; // a fresh folder, without a final slash
     std::string savedCwd;
 
     void SetUp() override
@@ -106,10 +112,7 @@ protected:
 
     std::string at(std::string const& rel) const { return root + "/" + rel; }
 
-    void file(std::string const& rel, char const* content = "x")
-    {
-        std::ofstream(at(rel)) << content;
-    }
+    void file(std::string const& rel, char const* content = "x") { std::ofstream(at(rel)) << content; }
 
     void folder(std::string const& rel) { ASSERT_EQ(mkdir(at(rel).c_str(), 0755), 0); }
 
@@ -123,7 +126,7 @@ protected:
         ASSERT_LT(path.size(), sizeof addr.sun_path);
         std::copy(path.begin(), path.end(), addr.sun_path);
         ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        close(fd);  // the socket file stays
+        close(fd); // the socket file stays
     }
 
     // tree/ a.cpf x.cpf a.cbf .hidden.cpf sock fifo link->sub sub/ .hiddendir/
@@ -179,7 +182,7 @@ TEST_F(CSystemFilesTest, CurrentFolderEndsWithSlash)
     ASSERT_EQ(chdir(at("caf\xC3\xA9").c_str()), 0);
     CString current = CSystem::getCurrentFolder();
     EXPECT_EQ(utf8(current), root + "/caf\xC3\xA9/");
-    EXPECT_EQ(current[current.getLength() - 2], 0xE9u);  // decoded from UTF-8
+    EXPECT_EQ(current[current.getLength() - 2], 0xE9u); // decoded from UTF-8
     ASSERT_EQ(chdir("/"), 0);
     EXPECT_EQ(utf8(CSystem::getCurrentFolder()), "/");
 }
@@ -212,7 +215,7 @@ TEST_F(CSystemFilesTest, OlderTestComparesWholeSeconds)
     setTime("new", 2000, 0);
     EXPECT_TRUE(CSystem::isFile1OlderThanFile2(oldFile, newFile));
     EXPECT_FALSE(CSystem::isFile1OlderThanFile2(newFile, oldFile));
-    setTime("new", 1000, 900000000);  // same second, later within it
+    setTime("new", 1000, 900000000); // same second, later within it
     EXPECT_FALSE(CSystem::isFile1OlderThanFile2(oldFile, newFile));
     EXPECT_TRUE(CSystem::isFile1OlderThanFile2(missing, newFile));
     EXPECT_TRUE(CSystem::isFile1OlderThanFile2(newFile, missing));
@@ -224,20 +227,20 @@ TEST_F(CSystemFilesTest, CreateFolderMakesMissingParents)
     ASSERT_EQ(chdir(root.c_str()), 0);
     EXPECT_FALSE(CSystem::createFolder(CString()));
 
-    EXPECT_TRUE(CSystem::createFolder(CString("a/b")));  // relative to the working folder
+    EXPECT_TRUE(CSystem::createFolder(CString("a/b"))); // relative to the working folder
     struct stat st;
     ASSERT_EQ(stat(at("a/b").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0755u);
 
-    EXPECT_TRUE(CSystem::createFolder(str(at("a/b"))));  // exists already
+    EXPECT_TRUE(CSystem::createFolder(str(at("a/b")))); // exists already
     EXPECT_TRUE(CSystem::createFolder(str(root + "\\c\\\\d/")));
     EXPECT_TRUE(std::filesystem::is_directory(at("c/d")));
     EXPECT_TRUE(CSystem::createFolder(str("//" + root.substr(1) + "/e")));
     EXPECT_TRUE(std::filesystem::is_directory(at("e")));
 
     file("a/f");
-    EXPECT_FALSE(CSystem::createFolder(str(at("a/f/g"))));  // through a file
+    EXPECT_FALSE(CSystem::createFolder(str(at("a/f/g")))); // through a file
     EXPECT_FALSE(CSystem::createFolder(str(at("a/f"))));
     umask(savedMask);
 }
@@ -250,8 +253,8 @@ TEST_F(CSystemFilesTest, DeleteAndRename)
     file("g");
     EXPECT_FALSE(CSystem::deleteFolder(str(at("full"))));
     EXPECT_TRUE(std::filesystem::exists(at("full/f")));
-    EXPECT_FALSE(CSystem::deleteFolder(str(at("g"))));  // a file is not a folder
-    EXPECT_FALSE(CSystem::deleteFile(str(at("empty"))));  // nor the other way round
+    EXPECT_FALSE(CSystem::deleteFolder(str(at("g"))));   // a file is not a folder
+    EXPECT_FALSE(CSystem::deleteFile(str(at("empty")))); // nor the other way round
     EXPECT_TRUE(std::filesystem::exists(at("g")));
     EXPECT_TRUE(std::filesystem::exists(at("empty")));
 
@@ -274,17 +277,16 @@ TEST_F(CSystemFilesTest, ListingSkipsHiddenAndSpecialEntries)
     ASSERT_EQ(CSystem::collectFiles(str(t), false, true, flat, none, none), 0);
     // The link is a file and is not followed; socket and pipe are left out,
     // and without recursion no folder is listed.
-    EXPECT_EQ(asSet(listed(flat)),
-              (std::set<std::string>{t + "/a.cpf", t + "/x.cpf", t + "/a.cbf", t + "/link"}));
+    EXPECT_EQ(asSet(listed(flat)), (std::set<std::string>{t + "/a.cpf", t + "/x.cpf", t + "/a.cbf", t + "/link"}));
     for (int i = 0; i < flat.getItemCount(); ++i)
         EXPECT_EQ(utf8(str(t + "/") + flat[i].name), utf8(flat[i].fullName));
 
     Items deep;
     ASSERT_EQ(CSystem::collectFiles(str(t + "/"), true, true, deep, none, none), 0);
     std::vector<std::string> order = listed(deep);
-    EXPECT_EQ(asSet(order), (std::set<std::string>{t + "/a.cpf", t + "/x.cpf", t + "/a.cbf", t + "/link",
-                                                   t + "/sub|dir", t + "/sub/b.cpf", t + "/sub/deeper|dir",
-                                                   t + "/sub/deeper/d.cpf"}));
+    EXPECT_EQ(asSet(order),
+              (std::set<std::string>{t + "/a.cpf", t + "/x.cpf", t + "/a.cbf", t + "/link", t + "/sub|dir",
+                                     t + "/sub/b.cpf", t + "/sub/deeper|dir", t + "/sub/deeper/d.cpf"}));
     // A folder's record comes right before the records of its contents.
     for (std::string dir : {t + "/sub", t + "/sub/deeper"}) {
         auto self = std::find(order.begin(), order.end(), dir + "|dir");
@@ -361,7 +363,7 @@ TEST_F(CSystemFilesTest, ListingErrors)
     ASSERT_TRUE(ziq::isError(code, text, true));
     lines = utf8(text);
     EXPECT_EQ(lines.substr(0, lines.find('\n')), "Folder '" + at("c/l1/l2/") + "' cannot be opened");
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 4);  // message, failing level, two enclosing
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 4); // message, failing level, two enclosing
 }
 
 TEST_F(CSystemFilesTest, ListingStopsAtTheDepthLimit)
@@ -451,8 +453,10 @@ TEST_F(CSystemFilesTest, FoldersAreEnteredByTheirOwnBytes)
 {
     // A name that is not UTF-8 and one holding a backslash.
     folder("odd");
-    folder("odd/\xFF" "dir");
-    file("odd/\xFF" "dir/f");
+    folder("odd/\xFF"
+           "dir");
+    file("odd/\xFF"
+         "dir/f");
     folder("odd/a\\b");
     file("odd/a\\b/g");
     std::string const t = at("odd");
@@ -480,7 +484,7 @@ TEST_F(CSystemFilesTest, EntryOfUnknownTypeIsExamined)
         {DT_CHR, nullptr, CFolderEntryKind::Skip},
         {DT_UNKNOWN, "tree/a.cpf", CFolderEntryKind::File},
         {DT_UNKNOWN, "tree/sub", CFolderEntryKind::Folder},
-        {DT_UNKNOWN, "tree/link", CFolderEntryKind::File},  // a link to a folder, not followed
+        {DT_UNKNOWN, "tree/link", CFolderEntryKind::File}, // a link to a folder, not followed
         {DT_UNKNOWN, "tree/sock", CFolderEntryKind::Skip},
         {DT_UNKNOWN, "tree/fifo", CFolderEntryKind::Skip},
         {DT_UNKNOWN, "tree/missing", CFolderEntryKind::Skip},

@@ -53,18 +53,23 @@ TEST(CSystem, ConvertStringToUUID)
         unsigned char bytes[16];
     };
     Case const cases[] = {
-        {"00112233-4455-6677-8899-aabbccddeeff", true,
+        {"00112233-4455-6677-8899-aabbccddeeff",
+         true,
          {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}},
-        {"00112233-4455-6677-8899-AABBCCDDEEFF", true,
+        {"00112233-4455-6677-8899-AABBCCDDEEFF",
+         true,
          {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}},
-        {"0f1E2d3C-4b5A-6978-8796-A5b4C3d2E1f0 and more", true,  // any separator; tail ignored
+        {"0f1E2d3C-4b5A-6978-8796-A5b4C3d2E1f0 and more",
+         true, // any separator; tail ignored
          {0x0F, 0x1E, 0x2D, 0x3C, 0x4B, 0x5A, 0x69, 0x78, 0x87, 0x96, 0xA5, 0xB4, 0xC3, 0xD2, 0xE1, 0xF0}},
-        {"00112233x4455y6677z8899_aabbccddeeff", true,
+        {"00112233x4455y6677z8899_aabbccddeeff",
+         true,
          {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}},
-        {"00112233-4455-6677-8899-aabbccddeef", false, {}},  // 35 characters
+        {"00112233-4455-6677-8899-aabbccddeef", false, {}}, // 35 characters
         {"{00112233-4455-6677-8899-aabbccddeeff}", false, {}},
-        {"01234567-g455-6677-8899-aabbccddeeff", false, {0x01, 0x23, 0x45, 0x67}},  // bad digit at 9
-        {"01234567-4455-6677-8899-aabbccddeefG", false,
+        {"01234567-g455-6677-8899-aabbccddeeff", false, {0x01, 0x23, 0x45, 0x67}}, // bad digit at 9
+        {"01234567-4455-6677-8899-aabbccddeefG",
+         false,
          {0x01, 0x23, 0x45, 0x67, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xF0}},
     };
     for (Case const& c : cases) {
@@ -90,7 +95,8 @@ TEST(CSystem, PlatformStringsAreUtf8)
     EXPECT_FALSE(plain.isWide());
     EXPECT_EQ(plain, "/usr/lib/vst3");
 
-    CString latin = CSystem::convertPlatformString("Gr\xC3\xBC\xC3\x9F" "e");
+    CString latin = CSystem::convertPlatformString("Gr\xC3\xBC\xC3\x9F"
+                                                   "e");
     EXPECT_EQ(latin.getLength(), 5);
     EXPECT_EQ(latin[2], 0xFCu);
 
@@ -142,7 +148,7 @@ TEST(CSystem, BundlePathOfAModuleFile)
         {"/a/b/Quendralux.vst3/Contents/x86_64-linux/Quendralux.so", "/a/b/Quendralux.vst3"},
         {"/Q.vst3/Contents/x86_64-linux/Q.so", "/Q.vst3"},
         {"rel/Q.vst3/Contents/x86_64-linux/Q.so", "rel/Q.vst3"},
-        {"/usr/lib/libquendralux.so", "/usr/lib/libquendralux.so"},       // outside a bundle
+        {"/usr/lib/libquendralux.so", "/usr/lib/libquendralux.so"}, // outside a bundle
         {"/a/b/Q/Contents/x86_64-linux/Q.so", "/a/b/Q/Contents/x86_64-linux/Q.so"},
         {"/a/b/.vst3/Contents/x86_64-linux/Q.so", "/a/b/.vst3/Contents/x86_64-linux/Q.so"},
         {"/a/b/Q.vst3/Resources/x86_64-linux/Q.so", "/a/b/Q.vst3/Resources/x86_64-linux/Q.so"},

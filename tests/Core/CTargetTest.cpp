@@ -10,10 +10,10 @@
 #include "ObjectTestSupport.h"
 
 using namespace ziq;
+using ziqtest::calls;
 using ziqtest::COwnerObject;
 using ziqtest::CRecorder;
 using ziqtest::TreeFixture;
-using ziqtest::calls;
 
 namespace {
 
@@ -252,8 +252,8 @@ TEST_F(CTargetTest, MissingAndWrongClassAnswerAlike)
         EXPECT_EQ(takeLog(), (Lines{notFound, "Owner: ui.holder"}));
         // Written at every failing access, then the arrow's own lines.
         EXPECT_EQ(target.operator->(), nullptr);
-        EXPECT_EQ(takeLog(), (Lines{notFound, "Owner: ui.holder", "NULL pointer usage detected!",
-                                    "Owner: ui.holder", std::string("ObjectName: ") + name}));
+        EXPECT_EQ(takeLog(), (Lines{notFound, "Owner: ui.holder", "NULL pointer usage detected!", "Owner: ui.holder",
+                                    std::string("ObjectName: ") + name}));
     }
     // The attribute's name shows when the name comes from it.
     holder->setAttribute("target", "ui.plain", true);
@@ -294,7 +294,7 @@ TEST_F(CTargetTest, AttributeNamesFollowAtOnceRegistrationsAtTheNextBind)
     EXPECT_EQ(takeCalls(), (Lines{"ui.holder:changed"}));
     EXPECT_EQ(knob->sendEvent("ping", false), 0);
     EXPECT_EQ(other->sendEvent("ping", false), 0);
-    EXPECT_EQ(takeCalls(), (Lines{"ui.holder:ping"}));  // still the old name's
+    EXPECT_EQ(takeCalls(), (Lines{"ui.holder:ping"})); // still the old name's
 
     target.bindByAttr(holder, "target", "changed", nullptr);
     EXPECT_EQ(knob->sendEvent("ping", false), 0);
@@ -343,7 +343,7 @@ TEST_F(CTargetTest, ListenBeforeBindTwiceAndAfterReset)
     CTarget<CRecorder*> target;
     target.listen("ping", "ping");
     EXPECT_EQ(knob->sendEvent("ping", false), 0);
-    EXPECT_TRUE(takeCalls().empty());  // unbound: only remembered
+    EXPECT_TRUE(takeCalls().empty()); // unbound: only remembered
 
     target.bind(holder, "ui.knob", "", nullptr, "");
     EXPECT_EQ(knob->sendEvent("ping", false), 0);
@@ -405,7 +405,7 @@ TEST_F(CTargetTest, FailedAnnouncementsAreLoggedAndDropped)
     target.listen("view-area-update", "view-moved");
     EXPECT_EQ(target.get(), knob);
     log = takeLog();
-    ASSERT_EQ(log.size(), 4u);  // two records: message and source line each
+    ASSERT_EQ(log.size(), 4u); // two records: message and source line each
     EXPECT_EQ(log[0], "Unknown event 'missing'.");
     EXPECT_EQ(log[2], "Unknown event 'request-view-area-updates'.");
 }
@@ -550,7 +550,7 @@ TEST_F(CTargetTest, OtherThreadsReadTheLastResolutionOnly)
     worker.join();
     EXPECT_EQ(seen, knob);
     EXPECT_TRUE(takeCalls().empty());
-    EXPECT_EQ(target.get(), other);  // the owning thread resolves anew
+    EXPECT_EQ(target.get(), other); // the owning thread resolves anew
     EXPECT_EQ(takeCalls(), (Lines{"ui.holder:changed"}));
 }
 

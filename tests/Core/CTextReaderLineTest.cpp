@@ -89,17 +89,36 @@ TEST_F(TextReaderLineTest, EncodingsAndWidth)
         std::u32string line;
         bool wide;
     } const cases[] = {
-        {"\xEF\xBB\xBF" "ab", 0, U"\uFEFF" U"ab", true},          // a byte-order mark is a character
-        {"a\xC3\xA9", 0, U"a\u00e9", false},                      // 128..255 stay 8-bit
-        {"a\x80\xBF\xF8" "b\xC3", 0, U"ab", false},               // undecodable bytes vanish
+        {"\xEF\xBB\xBF"
+         "ab",
+         0,
+         U"\uFEFF"
+         U"ab",
+         true},                              // a byte-order mark is a character
+        {"a\xC3\xA9", 0, U"a\u00e9", false}, // 128..255 stay 8-bit
+        {"a\x80\xBF\xF8"
+         "b\xC3",
+         0, U"ab", false}, // undecodable bytes vanish
         {"a\xF0\x9F\x98\x80", 0, U"a\U0001F600", true},
         {"a\xE9", 1, U"a\u00e9", false},
-        {std::string("\xFF\xFE" "a\0", 4), 2, U"\uFEFF" U"a", true},
+        {std::string("\xFF\xFE"
+                     "a\0",
+                     4),
+         2,
+         U"\uFEFF"
+         U"a",
+         true},
         {std::string("\xFE\xFF\0a", 4), 2, U"\uFFFE\u6100", true}, // big-endian reads swapped
-        {std::string("\x00\x80" "b\0\x01", 5), 2, U"\u8000" U"b", true}, // odd byte dropped
+        {std::string("\x00\x80"
+                     "b\0\x01",
+                     5),
+         2,
+         U"\u8000"
+         U"b",
+         true}, // odd byte dropped
         {std::string("a\0\0\0\x00\xF6\x01\0\xAA", 9), 3, U"a\U0001F600", true},
         {std::string("a\0\0\0\0\0\x11\0", 8), 7, U"a\uFFFD", true}, // beyond Unicode
-        {std::string("a\0b", 3), 0, U"ab", false},                // NUL characters are dropped
+        {std::string("a\0b", 3), 0, U"ab", false},                  // NUL characters are dropped
         {std::string("a\0\0\0b\0", 6), 2, U"ab", false},
     };
     for (auto const& k : cases) {
@@ -181,10 +200,9 @@ TEST_F(TextReaderLineTest, LinesOverTheLimitAreRefused)
         char32_t fill;
         int encoding;
     } const cases[] = {
-        {10, U'a', 0}, {10, U'\u263a', 0}, {10, U'\u00e9', 1}, {10, U'\u263a', 2}, {10, U'\u263a', 3},
-        {200, U'b', 0}, // past the first room, which grows up to the limit and no further
-        {200, U'\u263a', 0},
-        {0, U'c', 1},
+        {10, U'a', 0},       {10, U'\u263a', 0}, {10, U'\u00e9', 1}, {10, U'\u263a', 2},
+        {10, U'\u263a', 3},  {200, U'b', 0}, // past the first room, which grows up to the limit and no further
+        {200, U'\u263a', 0}, {0, U'c', 1},
     };
     for (auto const& k : cases) {
         SCOPED_TRACE(testing::Message() << k.limit << " " << k.encoding << " " << static_cast<int>(k.fill));
@@ -323,8 +341,19 @@ std::vector<Line> modelLines(std::string const& bytes, int encoding, int limit)
 // as the byte-by-byte model.
 TEST_F(TextReaderLineTest, RandomDataAgreesWithTheByteByByteModel)
 {
-    char const* const pieces[] = {"abc",         "hello world ", "x",  "\n", "\n", "\r", "" /* a NUL */,
-                                  "\xC3\xA9",    "\xE2\x98\xBA", "\xF0\x9F\x98\x80", "\x80", "\xFF", "\xE2\x98",
+    char const* const pieces[] = {"abc",
+                                  "hello world ",
+                                  "x",
+                                  "\n",
+                                  "\n",
+                                  "\r",
+                                  "" /* a NUL */,
+                                  "\xC3\xA9",
+                                  "\xE2\x98\xBA",
+                                  "\xF0\x9F\x98\x80",
+                                  "\x80",
+                                  "\xFF",
+                                  "\xE2\x98",
                                   "0123456789abcdefghij"};
     std::mt19937 rng(99);
     auto next = [&rng](uint32_t n) { return uint32_t(rng() % n); };

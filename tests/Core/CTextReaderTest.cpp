@@ -85,7 +85,7 @@ TEST_F(TextReaderTest, LeadingBlanksSkippedMidLineBlanksDeliveredTabsToMultiples
     ASSERT_EQ(charsOf(v), U"a bc\tdx");
     EXPECT_EQ(v[0].pos, 5); // two spaces, a tab to 4, then 'a'
     EXPECT_EQ(v[1].pos, 6);
-    EXPECT_EQ(v[3].pos, 9); // two leading tabs: 4, 8
+    EXPECT_EQ(v[3].pos, 9);  // two leading tabs: 4, 8
     EXPECT_EQ(v[4].pos, 12); // a tab at 10 moves to 12
     EXPECT_EQ(v[5].pos, 13);
     EXPECT_EQ(v[6].line, 3);
@@ -119,15 +119,9 @@ TEST_F(TextReaderTest, CommentsTable)
         bool noComments;
         std::u32string chars;
     } const cases[] = {
-        {"a/*x*/b", false, U"ab"},
-        {"a/* x\n y **/b", false, U"ab"},
-        {"a /* / * */b", false, U"a b"},
-        {"a // note\nb", false, U"a b"},
-        {"a //", false, U"a "},
-        {"//\nb", false, U"b"},
-        {"a//b\n//c\nd", false, U"ad"},
-        {"a/\nb", false, U"a/b"},
-        {"//", true, U"//"},
+        {"a/*x*/b", false, U"ab"},       {"a/* x\n y **/b", false, U"ab"}, {"a /* / * */b", false, U"a b"},
+        {"a // note\nb", false, U"a b"}, {"a //", false, U"a "},           {"//\nb", false, U"b"},
+        {"a//b\n//c\nd", false, U"ad"},  {"a/\nb", false, U"a/b"},         {"//", true, U"//"},
         {"/*x*/", true, U"/*x*/"},
     };
     for (auto const& k : cases) {
@@ -261,13 +255,15 @@ TEST_F(TextReaderTest, Encodings)
         int unread = 0; // bytes behind a NUL that ended the text
     } const cases[] = {
         {"a\xC3\xA9\xE2\x98\xBA\xF0\x9F\x98\x80", 0, U"a\u00e9\u263a\U0001F600"},
-        {"a\x80\xFF" "b", 0, U"ab"},                       // bytes that start nothing are skipped
-        {"a\xE2\x98", 0, U"a"},                            // cut by the end
-        {"a\xF7\xBF\xBF\xBF", 0, U"a\uFFFD"},              // beyond Unicode
-        {"a\xE9", 3, U"a\u00e9"},                          // 8-bit units
+        {"a\x80\xFF"
+         "b",
+         0, U"ab"},                                                     // bytes that start nothing are skipped
+        {"a\xE2\x98", 0, U"a"},                                         // cut by the end
+        {"a\xF7\xBF\xBF\xBF", 0, U"a\uFFFD"},                           // beyond Unicode
+        {"a\xE9", 3, U"a\u00e9"},                                       // 8-bit units
         {std::string("a\0\xE9\0\x3A\x26\xFF", 7), 1, U"a\u00e9\u263a"}, // 16-bit, odd byte dropped
         {std::string("a\0\0\0\x00\xF6\x01\0\0\0\x11\0", 12), 2, U"a\U0001F600\uFFFD"},
-        {std::string("a\0b", 3), 0, U"a", 1},              // a NUL ends the text
+        {std::string("a\0b", 3), 0, U"a", 1}, // a NUL ends the text
         {std::string("a\0\0\0b\0", 6), 1, U"a", 2},
     };
     for (auto const& k : cases) {
@@ -322,12 +318,14 @@ TEST_F(TextReaderTest, ParseIdTable)
 TEST_F(TextReaderTest, ParseIdAnchorAndWideCharacters)
 {
     CTextReader r;
-    load(r, "x\n  \xE2\x98\xBA" "ab");
+    load(r, "x\n  \xE2\x98\xBA"
+            "ab");
     CString id;
     ASSERT_EQ(r.parseId(id, nullptr, 0, 0), 0);
     CTextAnchor anchor;
     ASSERT_EQ(r.parseId(id, &anchor, 0x263A, 0), 0);
-    EXPECT_EQ(codes(id), U"\u263a" U"ab");
+    EXPECT_EQ(codes(id), U"\u263a"
+                         U"ab");
     EXPECT_TRUE(id.isWide());
     EXPECT_EQ(anchor.line, 2);
     EXPECT_EQ(anchor.position, 3);
@@ -355,8 +353,7 @@ TEST_F(TextReaderTest, ParseIdErrors)
         ASSERT_EQ(f.open(CString(name.c_str()), false), 0);
         ASSERT_EQ(r.readFile(f, false, 0), 0);
         CString id;
-        EXPECT_EQ(errorMessage(r.parseId(id, nullptr, extra, 0)),
-                  "Invalid character '50' encountered " + where(1, 3));
+        EXPECT_EQ(errorMessage(r.parseId(id, nullptr, extra, 0)), "Invalid character '50' encountered " + where(1, 3));
     }
     {
         CTextReader r;
@@ -378,12 +375,12 @@ TEST_F(TextReaderTest, ParseStrTable)
     } const cases[] = {
         {"\"a\\\"b\"", U"a\"b", 0},
         {"  \"ab\" \"cd\";", U"abcd", ';'},
-        {"\"ab\"\n  \"cd\"\nx", U"abcd", 'x'},                // successive lines
-        {"'ab' \"cd\"", U"ab", '"'},                          // other kind of quote ends it
+        {"\"ab\"\n  \"cd\"\nx", U"abcd", 'x'}, // successive lines
+        {"'ab' \"cd\"", U"ab", '"'},           // other kind of quote ends it
         {"'a\"b' 'c'", U"a\"bc", 0},
-        {"\"a // b /* c\"", U"a // b /* c", 0},              // no comments inside
-        {"\"ab\\\n    cd\"", U"abcd", 0},                     // joined without leading blanks
-        {"\"a\\nb\\x263A\"", U"a\nb\u263a", 0},               // escaped line feed is text
+        {"\"a // b /* c\"", U"a // b /* c", 0}, // no comments inside
+        {"\"ab\\\n    cd\"", U"abcd", 0},       // joined without leading blanks
+        {"\"a\\nb\\x263A\"", U"a\nb\u263a", 0}, // escaped line feed is text
         {"/* c */\"ab\" // d\n", U"ab", 0},
         {"\"\"", U"", 0},
     };

@@ -57,10 +57,7 @@ public:
 // Relies on CThread's own destructor to end the thread.
 class IdleThread : public CThread {
 public:
-    IdleThread(CString const& name, CPlatEvent* started)
-        : CThread(name), started(started)
-    {
-    }
+    IdleThread(CString const& name, CPlatEvent* started) : CThread(name), started(started) {}
     long execute() override
     {
         started->set();

@@ -115,18 +115,12 @@ TEST_F(CTimerTest, RatesFromFpsAndInterval)
         double interval;
     };
     Case const cases[] = {
-        {"fps", "30", 1.0 / 30.0},
-        {"fps", "10", 0.1},
-        {"fps", "0", 1.0 / 30.0},
-        {"fps", "-5", 1.0 / 30.0},
-        {"fps", "0.0001", 1.0 / 30.0},
-        {"fps", "fast", 1.0 / 30.0},
-        {"fps", "0.00011", 1.0 / 0.00011},
-        {"interval", "2.0", 2.0},
-        {"interval", "0", 1.0 / 30.0},
-        {"interval", "0.0001", 1.0 / 30.0},
-        {"interval", "-3", 1.0 / 30.0},
-        {"interval", "soon", 1.0 / 30.0},
+        {"fps", "30", 1.0 / 30.0},         {"fps", "10", 0.1},
+        {"fps", "0", 1.0 / 30.0},          {"fps", "-5", 1.0 / 30.0},
+        {"fps", "0.0001", 1.0 / 30.0},     {"fps", "fast", 1.0 / 30.0},
+        {"fps", "0.00011", 1.0 / 0.00011}, {"interval", "2.0", 2.0},
+        {"interval", "0", 1.0 / 30.0},     {"interval", "0.0001", 1.0 / 30.0},
+        {"interval", "-3", 1.0 / 30.0},    {"interval", "soon", 1.0 / 30.0},
         {"interval", "0.25", 0.25},
     };
     for (auto const& c : cases) {
@@ -180,7 +174,7 @@ TEST_F(CTimerTest, RateChangeWhileRunning)
     runLoopFor(0.5);
     EXPECT_EQ(listener->times.size(), 15u);
     listener->times.clear();
-    runLoopFor(0.01);  // off the old phase
+    runLoopFor(0.01); // off the old phase
     double const changed = elapsed();
     EXPECT_EQ(timer->setAttribute("fps", "3", true), 0);
     EXPECT_NEAR(timer->getInterval(), 1.0 / 3.0, 1e-15);

@@ -52,7 +52,7 @@ inline void runLoopFor(double seconds)
         mainLoop().setTime(due);
         mainLoop().pump();
     }
-    mainLoop().setTime(end);  // refused where a tick within the tolerance went past it
+    mainLoop().setTime(end); // refused where a tick within the tolerance went past it
     mainLoop().pump();
 }
 

@@ -42,7 +42,10 @@ public:
         h.regEvent("info", &_onInfo);
     }
 
-    static long _attrRecord(ziq::CObject* o, ziq::CAttribute& a) { return wrap(static_cast<CRecorder*>(o)->attrRecord(a)); }
+    static long _attrRecord(ziq::CObject* o, ziq::CAttribute& a)
+    {
+        return wrap(static_cast<CRecorder*>(o)->attrRecord(a));
+    }
     static long _onPing(ziq::CObject* o) { return wrap(static_cast<CRecorder*>(o)->onPing()); }
     static long _onInfo(ziq::CObject* o, ziq::CAttributeMap& m) { return wrap(static_cast<CRecorder*>(o)->onInfo(m)); }
 
@@ -67,7 +70,8 @@ public:
     {
         calls().push_back(narrow(getFullName()) + ":" + what);
         if (getBoolAttribute("fail"))
-            return ziq::createErrorCode(0, "Sources/Test/CRecorder", 1, getFullName(), "@ziqstr_Test_fail Handler failed.");
+            return ziq::createErrorCode(0, "Sources/Test/CRecorder", 1, getFullName(),
+                                        "@ziqstr_Test_fail Handler failed.");
         return 0;
     }
 

@@ -15,10 +15,7 @@ public:
     // This object follows o's attributes.
     bool follows(ziq::CObject* o) const { return schemeObjects.findNode(ziq::cptr<ziq::CObject*>(o)) != nullptr; }
     // o follows this object's attributes.
-    bool isFollowedBy(ziq::CObject* o) const
-    {
-        return schemedObjects.findNode(ziq::cptr<ziq::CObject*>(o)) != nullptr;
-    }
+    bool isFollowedBy(ziq::CObject* o) const { return schemedObjects.findNode(ziq::cptr<ziq::CObject*>(o)) != nullptr; }
     int linkCount() const { return schemeObjects.getItemCount() + schemedObjects.getItemCount(); }
 
 private:

@@ -61,7 +61,8 @@ public:
     }
     long readStreamed(void* buffer, int& count) override
     {
-        size_t n = std::min({static_cast<size_t>(std::max(count, 0)), bytes.size() - pos, static_cast<size_t>(portion)});
+        size_t n =
+            std::min({static_cast<size_t>(std::max(count, 0)), bytes.size() - pos, static_cast<size_t>(portion)});
         if (n > 0)
             std::memcpy(buffer, bytes.data() + pos, n);
         pos += n;

@@ -60,11 +60,7 @@ public:
         pthread_t thread;
     };
 
-    CaptureConsole()
-        : previous(CConsole::Console)
-    {
-        CConsole::Console = this;
-    }
+    CaptureConsole() : previous(CConsole::Console) { CConsole::Console = this; }
     ~CaptureConsole() override { CConsole::Console = previous; }
 
     void echo(char const* text) override

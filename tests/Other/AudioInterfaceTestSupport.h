@@ -96,7 +96,10 @@ public:
     int getOutputChannelCount() const override { return outputs; }
     int getSidechainChannelCount() const override { return sidechains; }
     double getSampleRate() const override { return sampleRate; }
-    void beginParamEdit(ziq::CAudioParam* param, int group, int element) override { edit("begin", param, group, element); }
+    void beginParamEdit(ziq::CAudioParam* param, int group, int element) override
+    {
+        edit("begin", param, group, element);
+    }
     void endParamEdit(ziq::CAudioParam* param, int group, int element) override { edit("end", param, group, element); }
     void importChannelLabels() override { log.push_back("import"); }
 
@@ -115,9 +118,8 @@ inline void defineEnableViz(ziq::CObject* audio)
     ziq::CObject* def = nullptr;
     ASSERT_EQ(audio->addChild(def, ziq::CAudioParamDef::Tag, "param-enable-viz", false), 0);
     std::pair<char const*, char const*> const attributes[] = {
-        {"converter", "audio.paramcvt.num"}, {"element-size", "1"}, {"is-global", "true"},
-        {"is-single-group", "true"},         {"is-single-element", "true"}, {"min-values", "0"},
-        {"max-values", "1"},                 {"def-values", "0"},
+        {"converter", "audio.paramcvt.num"}, {"element-size", "1"}, {"is-global", "true"}, {"is-single-group", "true"},
+        {"is-single-element", "true"},       {"min-values", "0"},   {"max-values", "1"},   {"def-values", "0"},
     };
     for (auto const& [name, value] : attributes)
         def->setAttribute(ziq::CString(name), ziq::CString(value), false);
@@ -148,9 +150,11 @@ protected:
         build(plugin, "audio-env", CAudioEnv::Tag);
         paramCollector = static_cast<CAudioParamCollector*>(
             buildWith(plugin, "param-collector", CAudioParamCollector::Tag, {{"env", "^audio-env"}}));
-        vizCollector = static_cast<CAudioVizCollector*>(buildWith(
-            plugin, "viz-collector", CAudioVizCollector::Tag, {{"env", "^audio-env"}, {"param-collector", "^param-collector"}}));
-        connector = static_cast<RecordingBaseConnector*>(build(plugin, "interface-base-connector", RecordingBaseConnector::Tag));
+        vizCollector = static_cast<CAudioVizCollector*>(
+            buildWith(plugin, "viz-collector", CAudioVizCollector::Tag,
+                      {{"env", "^audio-env"}, {"param-collector", "^param-collector"}}));
+        connector = static_cast<RecordingBaseConnector*>(
+            build(plugin, "interface-base-connector", RecordingBaseConnector::Tag));
         base = static_cast<CAudioInterfaceBase*>(add(plugin, "interface-base", CAudioInterfaceBase::Tag));
         for (auto const& [name, value] : DocumentAttributes)
             base->setAttribute(CString(name), CString(value), false);

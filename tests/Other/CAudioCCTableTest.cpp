@@ -40,7 +40,7 @@ protected:
     CAudioCCTable* buildWith(std::string const& fileBytes, long* err = nullptr)
     {
         AppDataTree::put(tree.user("Quarmel/Audio Plug-Ins/Quendralux/ccmap"), fileBytes);
-        ziq::AppDataLocal.assignBaseFolder();  // forget what was cached
+        ziq::AppDataLocal.assignBaseFolder(); // forget what was cached
         return build(err);
     }
 
@@ -100,10 +100,9 @@ TEST_F(CCTableFixture, EntriesAssignParametersByFullNameAndLaterEntriesReplaceEa
                                                {4, "^modMain.modQuendralux.width"}}),
                                     ziq::BlockIdData));
     using Row = std::pair<int, std::string>;
-    EXPECT_EQ(assigned(table),
-              (std::vector<Row>{{1, "plugin.modMain.modQuendralux.predelay"},
-                                {4, "plugin.modMain.modQuendralux.width"},
-                                {127, "plugin.modMain.modQuendralux.eq-gain"}}));
+    EXPECT_EQ(assigned(table), (std::vector<Row>{{1, "plugin.modMain.modQuendralux.predelay"},
+                                                 {4, "plugin.modMain.modQuendralux.width"},
+                                                 {127, "plugin.modMain.modQuendralux.eq-gain"}}));
     // Looking names up made no parameter of them.
     EXPECT_EQ(collector->params.findNode(CString("plugin.modMain.nothing")), nullptr);
     EXPECT_EQ(collector->params.findNode(CString("plugin.modMain")), nullptr);
@@ -117,19 +116,24 @@ TEST_F(CCTableFixture, DamagedOrOddItemsAreDroppedCleanly)
         char const* what;
         std::string file;
         std::vector<int> assignedControllers;
-        char const* logged;  // a log line that must appear, or null
+        char const* logged; // a log line that must appear, or null
     };
     std::vector<Case> const cases = {
         {"count 0", blockOf(payloadOf({{5, bypass}}, 0), ziq::BlockIdData), {}, nullptr},
         {"negative count", blockOf(payloadOf({{5, bypass}}, -4), ziq::BlockIdData), {}, nullptr},
-        {"count beyond the entries", blockOf(payloadOf({{5, bypass}, {9, time}}, 3), ziq::BlockIdData), {5, 9},
+        {"count beyond the entries",
+         blockOf(payloadOf({{5, bypass}, {9, time}}, 3), ziq::BlockIdData),
+         {5, 9},
          "cctable"},
-        {"count far beyond the entries", blockOf(payloadOf({{5, bypass}}, 0x7fffffff), ziq::BlockIdData), {5},
+        {"count far beyond the entries",
+         blockOf(payloadOf({{5, bypass}}, 0x7fffffff), ziq::BlockIdData),
+         {5},
          "cctable"},
-        {"controllers without a slot", blockOf(payloadOf({{128, bypass}, {-1, time}, {6, time}}), ziq::BlockIdData),
-         {6}, "Controller 128"},
-        {"bytes after the last entry", blockOf(payloadOf({{5, bypass}}) + "trailing", ziq::BlockIdData), {5},
-         nullptr},
+        {"controllers without a slot",
+         blockOf(payloadOf({{128, bypass}, {-1, time}, {6, time}}), ziq::BlockIdData),
+         {6},
+         "Controller 128"},
+        {"bytes after the last entry", blockOf(payloadOf({{5, bypass}}) + "trailing", ziq::BlockIdData), {5}, nullptr},
         {"empty payload", blockOf("", ziq::BlockIdData), {}, nullptr},
         {"short count", blockOf("\x01\x00", ziq::BlockIdData), {}, "cctable"},
         {"block of another kind", blockOf(payloadOf({{5, bypass}}), ziq::BlockIdList), {}, "ccmap"},
@@ -157,8 +161,7 @@ TEST_F(CCTableFixture, DamagedOrOddItemsAreDroppedCleanly)
 
 TEST_F(CCTableFixture, LoadTableReportsTheReadErrorAndKeepsWhatItRead)
 {
-    auto* table = buildWith(
-        blockOf(payloadOf({{5, "plugin.modMain.bypass-enable"}}, 2), ziq::BlockIdData), nullptr);
+    auto* table = buildWith(blockOf(payloadOf({{5, "plugin.modMain.bypass-enable"}}, 2), ziq::BlockIdData), nullptr);
     tree.log.lines.clear();
     long const err = table->loadTable();
     EXPECT_NE(err, 0);

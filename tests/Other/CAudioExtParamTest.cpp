@@ -79,7 +79,7 @@ TEST_F(ExtParamFixture, ConversionsGoBothWaysThroughTheParametersConverter)
         char const* param;
         int element;
         double automation;
-        double real;  // in the parameter's units: seconds, fractions, Hz, linear gain
+        double real; // in the parameter's units: seconds, fractions, Hz, linear gain
     };
     std::vector<Case> const cases = {
         {1, "modQuendralux.predelay", 0, 1.0, 0.150},
@@ -123,7 +123,7 @@ TEST_F(ExtParamFixture, HostWriteGoesThroughTheWritePathWithoutUndoOrPresetMarkA
     collector->distributeEvents();
     auto const historyBefore = history();
 
-    ext(8)->setAutomationValueFromHost(0.75);  // EQMid: +6 dB
+    ext(8)->setAutomationValueFromHost(0.75); // EQMid: +6 dB
 
     ASSERT_EQ(spy.seen.size(), 1u);
     auto const& seen = spy.seen[0];
@@ -197,17 +197,17 @@ TEST_F(ExtParamFixture, HostWriteBeyondTheGroupsEndGrowsItWithDefaultsInOneChang
 {
     startInstance();
     ziq::CAudioParam* eq = param("modQuendralux.eq-gain");
-    write(eq, 0, {dB(3.0)}, nullptr, 0, true);  // the group shrinks to one element
+    write(eq, 0, {dB(3.0)}, nullptr, 0, true); // the group shrinks to one element
     ASSERT_EQ(eq->storage.getElementCount(0), 1);
     ziq::test::SpyBridge spy;
     spy.attach(*collector, eq);
 
-    ext(9)->setAutomationValueFromHost(1.0);  // EQHi, element 2
+    ext(9)->setAutomationValueFromHost(1.0); // EQHi, element 2
     ASSERT_EQ(spy.seen.size(), 1u);
     EXPECT_EQ(spy.seen[0].first, 1);
     EXPECT_EQ(spy.seen[0].count, 2);
     ASSERT_EQ(spy.seen[0].values.size(), 2u);
-    EXPECT_NEAR(spy.seen[0].values[0], 1.0, 1e-12);  // element 1's default, 0 dB
+    EXPECT_NEAR(spy.seen[0].values[0], 1.0, 1e-12); // element 1's default, 0 dB
     EXPECT_NEAR(spy.seen[0].values[1], dB(12.0), 1e-9);
     EXPECT_EQ(eq->storage.getElementCount(0), 3);
 
@@ -323,11 +323,7 @@ TEST_F(ExtParamFixture, HostTextsReadOutsAndParsing)
         char const* readout;
     };
     std::vector<Case> const readouts = {
-        {1, std::sqrt(40.0 / 140.0), "50.0"},
-        {4, 0.75, "75.0"},
-        {10, 0.5, "-9.0"},
-        {12, 1.0, "On"},
-        {0, 0.0, "Off"},
+        {1, std::sqrt(40.0 / 140.0), "50.0"}, {4, 0.75, "75.0"}, {10, 0.5, "-9.0"}, {12, 1.0, "On"}, {0, 0.0, "Off"},
     };
     for (auto const& k : readouts)
         EXPECT_EQ(narrow(ext(k.id)->getParameterReadoutVal(k.automation)), k.readout) << k.id;
@@ -345,7 +341,7 @@ TEST_F(ExtParamFixture, HostTextsReadOutsAndParsing)
     std::vector<Parse> const parses = {
         {1, "100", std::sqrt(90.0 / 140.0), true},
         {10, "-30", 0.0, true},
-        {4, "abc", 0.75, false},  // the default's value
+        {4, "abc", 0.75, false}, // the default's value
         {1, "", std::sqrt(40.0 / 140.0), false},
     };
     for (auto const& k : parses) {
@@ -428,10 +424,10 @@ TEST_F(ExtParamFixture, InitRefusesBadAttributesWithClearErrors)
     loadInstance();
     struct Case {
         ConverterAttrs attrs;
-        std::string error;  // empty: accepted
+        std::string error; // empty: accepted
     };
     ConverterAttrs const good = {{"param-collector", "plugin.param-collector"},
-                        {"param-name", "plugin.modMain.modQuendralux.drymute"}};
+                                 {"param-name", "plugin.modMain.modQuendralux.drymute"}};
     auto with = [&](ConverterAttrs extra) {
         ConverterAttrs all = good;
         all.insert(all.end(), extra.begin(), extra.end());
@@ -469,7 +465,7 @@ TEST_F(ExtParamFixture, ListKeepsExtParamsInOrderAndClosesGapsOnRemoval)
     loadInstance();
     int const before = list->getExtParamCount();
     ASSERT_EQ(before, 13);
-    add(list, "note", "core:object");  // not a host parameter
+    add(list, "note", "core:object"); // not a host parameter
     EXPECT_EQ(list->getExtParamCount(), 13);
     EXPECT_EQ(list->getExtParam(13), nullptr);
     EXPECT_EQ(list->getExtParam(-1), nullptr);

@@ -62,7 +62,8 @@ protected:
         ensureClass(CAudioParamDef::Tag, &CAudioParamDef::create, &CAudioParamDef::registerHandlers);
         ensureClass(CAudioVizCollector::Tag, &CAudioVizCollector::create, &CAudioVizCollector::registerHandlers);
         ensureClass(CAudioInterfaceBase::Tag, &CAudioInterfaceBase::create, &CAudioInterfaceBase::registerHandlers);
-        ensureClass(CAudioRecordingClient::Tag, &CAudioRecordingClient::create, &CAudioRecordingClient::registerHandlers);
+        ensureClass(CAudioRecordingClient::Tag, &CAudioRecordingClient::create,
+                    &CAudioRecordingClient::registerHandlers);
         CObject* audio = shared->getNamedChild("audio");
         ASSERT_NE(audio, nullptr);
         defineEnableViz(audio);
@@ -166,7 +167,8 @@ TEST_F(AudioInterfaceEditorsTest, AChangeUnderAnOpenStepBeginsTheHostEditAtTheCo
     ziq::CAudioParam* gain = define("plugin.modMain.gain", described("gain", {{0.5}, {0.25, 0.75}}, true));
     Editor& e = openAudioEditor();
     ASSERT_TRUE(e.send(Msg("listen-param").str("plugin.modMain.gain").i32(1).bytes()));
-    audioInterface->openUndoSteps.insertNode(5)->value.reset(new ziq::CAudioParamUndoData(ziq::CString("Edit"), false, 0));
+    audioInterface->openUndoSteps.insertNode(5)->value.reset(
+        new ziq::CAudioParamUndoData(ziq::CString("Edit"), false, 0));
 
     ASSERT_TRUE(e.send(Msg("change-param").i32(1).i32(5).change(changeOf(RealLayout, 1, 1, {0.5})).bytes()));
     ASSERT_TRUE(e.send(Msg("change-param").i32(1).i32(5).change(changeOf(RealLayout, 1, 1, {0.6})).bytes()));

@@ -50,13 +50,15 @@ TEST_F(AudioInterfaceBaseTest, RequestsAreAnsweredToTheRequesterWithTheProviders
         {"request-group-count", 0, [](FakeDataProvider& p) { p.groups = 5; }, "update-group-count", {5}},
         // Input, output and side-chain channels, in this order.
         {"request-io-channel-counts", 1, [](FakeDataProvider&) {}, "update-io-channel-counts", {2, 2, 0}},
-        {"request-io-channel-counts", 65537,
+        {"request-io-channel-counts",
+         65537,
          [](FakeDataProvider& p) {
              p.inputs = 1;
              p.outputs = 6;
              p.sidechains = 2;
          },
-         "update-io-channel-counts", {1, 6, 2}},
+         "update-io-channel-counts",
+         {1, 6, 2}},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.request);
@@ -162,17 +164,33 @@ TEST_F(AudioInterfaceBaseTest, UnreadableMessagesFailWithTheReasonAndChangeNothi
         std::string reason;
     };
     Case const cases[] = {
-        {"request-sample-rate", [](EditorMessage& m) { m.raw({1, 0}); }, eof},
+        {"request-sample-rate",
+         [](EditorMessage& m) {
+             m.raw({1, 0});
+         },
+         eof},
         {"request-io-channel-counts", [](EditorMessage&) {}, eof},
         {"request-viz-data", [](EditorMessage&) {}, eof},
-        {"request-export-slot-names", [](EditorMessage& m) { m.raw({0, 0, 0}); }, eof},
+        {"request-export-slot-names",
+         [](EditorMessage& m) {
+             m.raw({0, 0, 0});
+         },
+         eof},
         {"request-group-count", [](EditorMessage&) {}, eof},
         {"request-internal-channel-count", [](EditorMessage&) {}, eof},
         // No listener id.
         {"listen-viz", [](EditorMessage& m) { m.i32(-1).str("meter"); }, eof},
         // A name cut short.
-        {"listen-viz", [](EditorMessage& m) { m.i32(-1).raw({100, 0, 0, 0, 'm', 'e', 't'}); }, eof},
-        {"listen-viz", [](EditorMessage& m) { m.raw({0xff, 0xff}); }, eof},
+        {"listen-viz",
+         [](EditorMessage& m) {
+             m.i32(-1).raw({100, 0, 0, 0, 'm', 'e', 't'});
+         },
+         eof},
+        {"listen-viz",
+         [](EditorMessage& m) {
+             m.raw({0xff, 0xff});
+         },
+         eof},
         {"unlisten-viz", [](EditorMessage&) {}, eof},
         {"listen-viz", [](EditorMessage& m) { m.i32(48).str("meter").i32(7); }, "Export slot 48 does not exist."},
         {"listen-viz", [](EditorMessage& m) { m.i32(-2).str("meter").i32(7); }, "Export slot -2 does not exist."},

@@ -89,9 +89,9 @@ TEST_F(AudioInterfaceClientTest, CountsAndSampleRateAreStoredWholeAndAnnounced)
         return bytesOf(b);
     };
     EXPECT_EQ(run(rate(7, 48000.0)), "");
-    EXPECT_EQ(run(rate(5, 96000.0)), "");  // overtaken: dropped
+    EXPECT_EQ(run(rate(5, 96000.0)), ""); // overtaken: dropped
     EXPECT_EQ(client->sampleRate, 48000.0);
-    EXPECT_EQ(run(rate(7, 88200.0)), "");  // the same counter is taken
+    EXPECT_EQ(run(rate(7, 88200.0)), ""); // the same counter is taken
     EXPECT_EQ(client->sampleRate, 88200.0);
     EXPECT_EQ(counter->events, std::vector<std::string>({"update-group-count", "update-io-channel-counts",
                                                          "update-sample-rate", "update-sample-rate"}));

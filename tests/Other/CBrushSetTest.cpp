@@ -44,13 +44,13 @@ TEST(BrushSet, VariantChoiceFollowsTheScale)
     std::string const bytes = shippedLikeBrushes();
     struct Case {
         double uiScale;
-        int size;  // of the width-2.5 brush
+        int size; // of the width-2.5 brush
         double centre;
         double scale;
     };
     // 1.125 lies as near 1.0 as 1.25: the earlier variant wins.
-    for (Case c : {Case{1.0, 5, 1.75, 1.0}, Case{1.1, 5, 1.75, 1.0}, Case{1.125, 5, 1.75, 1.0},
-                   Case{2.0, 6, 2.0, 1.25}, Case{0.5, 4, 1.5, 0.8}}) {
+    for (Case c : {Case{1.0, 5, 1.75, 1.0}, Case{1.1, 5, 1.75, 1.0}, Case{1.125, 5, 1.75, 1.0}, Case{2.0, 6, 2.0, 1.25},
+                   Case{0.5, 4, 1.5, 0.8}}) {
         CBrushSet set;
         ASSERT_EQ(loadFrom(set, bytes, c.uiScale), 0) << c.uiScale;
         ASSERT_EQ(set.getBrushCount(), 5);
@@ -104,7 +104,7 @@ TEST(BrushSet, MemoryIsReferencedFilesAreCopied)
 // stored set reads back with the same stamps, from memory and from a copy.
 TEST(BrushSet, LoadedSetStoresWithItsStamps)
 {
-    std::string const shipped = shippedLikeBrushes();  // referenced by the loaded set
+    std::string const shipped = shippedLikeBrushes(); // referenced by the loaded set
     CBrushSet loaded;
     ASSERT_EQ(loadFrom(loaded, shipped, 2.0), 0);
     std::string const stored = storedSet(loaded);
@@ -153,8 +153,7 @@ TEST(BrushSet, VersionsAndCounts)
 // read past the masks; the brushes before a bad one stay.
 TEST(BrushSet, DamagedRecordsAreRefused)
 {
-    auto brush = [](double width, unsigned bits, unsigned size, double centre, uint64_t byteCount,
-                    size_t present) {
+    auto brush = [](double width, unsigned bits, unsigned size, double centre, uint64_t byteCount, size_t present) {
         return LEBytes().f64(width).u32(bits).u32(1).f64(1.0).u32(size).f64(centre).u32(byteCount).raw(
             std::string(present, '\x7f'));
     };

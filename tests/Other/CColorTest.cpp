@@ -28,22 +28,31 @@ struct RampCase {
 TEST(Color, RampVectors)
 {
     RampCase const cases[] = {
-        {255, 0, 0, 0.5, 0.0, 0, {95, 0, 0}},      {255, 0, 0, 0.5, 0.0, 9, {95, 0, 0}},
-        {255, 0, 0, 0.5, 0.0, 64, {126, 0, 0}},    {255, 0, 0, 0.5, 0.0, 128, {167, 0, 0}},
-        {255, 0, 0, 0.5, 0.0, 255, {255, 0, 0}},   {69, 69, 69, 0.5, 0.0, 0, {3, 3, 3}},
-        {69, 69, 69, 0.5, 0.0, 8, {3, 3, 3}},      {69, 69, 69, 0.5, 0.0, 9, {4, 4, 4}},
-        {69, 69, 69, 0.5, 0.0, 64, {22, 22, 22}},  {69, 69, 69, 0.5, 0.0, 128, {37, 37, 37}},
-        {69, 69, 69, 0.5, 0.0, 255, {69, 69, 69}}, {128, 128, 128, 1.0, 0.0, 0, {128, 128, 128}},
-        {128, 128, 128, 1.0, 0.0, 77, {128, 128, 128}}, {128, 128, 128, 1.0, 0.0, 255, {128, 128, 128}},
-        {0, 0, 0, 0.5, 0.0, 0, {0, 0, 0}},         {0, 0, 0, 0.5, 0.0, 255, {0, 0, 0}},
-        {255, 255, 255, 0.5, 10.0, 128, {132, 132, 132}}, {255, 255, 255, 0.5, 10.0, 255, {255, 255, 255}},
+        {255, 0, 0, 0.5, 0.0, 0, {95, 0, 0}},
+        {255, 0, 0, 0.5, 0.0, 9, {95, 0, 0}},
+        {255, 0, 0, 0.5, 0.0, 64, {126, 0, 0}},
+        {255, 0, 0, 0.5, 0.0, 128, {167, 0, 0}},
+        {255, 0, 0, 0.5, 0.0, 255, {255, 0, 0}},
+        {69, 69, 69, 0.5, 0.0, 0, {3, 3, 3}},
+        {69, 69, 69, 0.5, 0.0, 8, {3, 3, 3}},
+        {69, 69, 69, 0.5, 0.0, 9, {4, 4, 4}},
+        {69, 69, 69, 0.5, 0.0, 64, {22, 22, 22}},
+        {69, 69, 69, 0.5, 0.0, 128, {37, 37, 37}},
+        {69, 69, 69, 0.5, 0.0, 255, {69, 69, 69}},
+        {128, 128, 128, 1.0, 0.0, 0, {128, 128, 128}},
+        {128, 128, 128, 1.0, 0.0, 77, {128, 128, 128}},
+        {128, 128, 128, 1.0, 0.0, 255, {128, 128, 128}},
+        {0, 0, 0, 0.5, 0.0, 0, {0, 0, 0}},
+        {0, 0, 0, 0.5, 0.0, 255, {0, 0, 0}},
+        {255, 255, 255, 0.5, 10.0, 128, {132, 132, 132}},
+        {255, 255, 255, 0.5, 10.0, 255, {255, 255, 255}},
     };
     for (auto const& c : cases) {
         CColor color;
         color.assign(c.r, c.g, c.b, c.contrast, 0.5, c.brightness);
         EXPECT_EQ(shadeOf(color, c.shade), c.expected)
-            << "(" << c.r << "," << c.g << "," << c.b << ") contrast " << c.contrast << " brightness "
-            << c.brightness << " shade " << c.shade;
+            << "(" << c.r << "," << c.g << "," << c.b << ") contrast " << c.contrast << " brightness " << c.brightness
+            << " shade " << c.shade;
         EXPECT_EQ(color.getOpacity(), 0.5);
         EXPECT_TRUE(color.ownsRamp());
     }
@@ -145,15 +154,15 @@ TEST(Color, MemoryReadReferencesBytesAndAssignLeavesThemAlone)
     auto const original = bytes;
     CMemoryReader in(bytes.data(), static_cast<int>(bytes.size()));
     CColor c;
-    c.assign(1, 2, 3, 0.5, 1.0, 0.0);  // an owned ramp is given up
+    c.assign(1, 2, 3, 0.5, 1.0, 0.0); // an owned ramp is given up
     ASSERT_EQ(c.readFromStream(in), 0);
     EXPECT_FALSE(c.ownsRamp());
     EXPECT_EQ(c.getRamp(), bytes.data() + 8);
-    bytes[8 + 7] = 99;  // the shades are the stream's bytes
+    bytes[8 + 7] = 99; // the shades are the stream's bytes
     EXPECT_EQ(std::get<0>(shadeOf(c, 7)), 99);
     bytes[8 + 7] = 7;
 
-    CColor copy(c);  // a copy references the same bytes
+    CColor copy(c); // a copy references the same bytes
     EXPECT_EQ(copy.getRamp(), bytes.data() + 8);
 
     c.assign(0, 0, 255, 0.5, 1.0, 0.0);

@@ -55,8 +55,14 @@ TEST(ImageLayer, CompileVectors)
         {"40 opaque", Raster32(40, 1, 7, 255).bytes, 40, 1, 32, 2, forty, 7},
         {"10000 opaque, 1 channel", LayerBytes(10000, 3), 10000, 1, 8, 1,
          LEBytes().u16(1).u32(6).u16(8191 * 8 + 6).u16(1809 * 8 + 6).s, 3},
-        {"24-bit, 4 channels", {1, 2, 3, 4, 5, 6}, 2, 1, 24, 4,
-         LEBytes().u16(1).u32(6).u8(0x12).u8(1).u8(2).u8(3).u8(4).u8(5).u8(6).s, 1},
+        {"24-bit, 4 channels",
+         {1, 2, 3, 4, 5, 6},
+         2,
+         1,
+         24,
+         4,
+         LEBytes().u16(1).u32(6).u8(0x12).u8(1).u8(2).u8(3).u8(4).u8(5).u8(6).s,
+         1},
         {"24-bit, 1 channel", {1, 2, 3, 4, 5, 6}, 2, 1, 24, 1, LEBytes().u16(1).u32(6).u8(0x12).s, 1},
         {"empty 8-bit raster", {}, 0, 0, 8, 2, LEBytes().u16(0).s, 255},
         {"translucent, 1 channel", Raster32(1, 2, 40, 100).bytes, 1, 2, 32, 1,
@@ -74,8 +80,8 @@ TEST(ImageLayer, CompileVectors)
         EXPECT_EQ(d.offsetX, -2);
         EXPECT_EQ(d.textureIndex, -1);
         int badRow = 0;
-        EXPECT_TRUE(CImageLayerData::checkEncodedRows(d.getPixelData(), d.getPixelSize(), d.width, d.height,
-                                                      d.channels, badRow))
+        EXPECT_TRUE(CImageLayerData::checkEncodedRows(d.getPixelData(), d.getPixelSize(), d.width, d.height, d.channels,
+                                                      badRow))
             << c.what;
     }
 }
@@ -151,13 +157,15 @@ TEST(ImageLayer, CompiledRowsDecodeToTheRaster)
         CImageLayer layer;
         layer.compile(0, r.bytes.data(), w, h, 32, 0, 0, 0, 0, 0.0, 2, 0.0);
         int badRow = 0;
-        ASSERT_TRUE(CImageLayerData::checkEncodedRows(layer.current.getPixelData(), layer.current.getPixelSize(), w,
-                                                      h, 2, badRow));
+        ASSERT_TRUE(CImageLayerData::checkEncodedRows(layer.current.getPixelData(), layer.current.getPixelSize(), w, h,
+                                                      2, badRow));
         auto pixels = decode(layer.current);
         ASSERT_EQ(pixels.size(), static_cast<size_t>(w * h));
         for (int i = 0; i < w * h; ++i) {
             int const a = r.bytes[i * 4 + 3], s = r.bytes[i * 4];
-            auto expected = a < 6 ? std::make_tuple(0, 0, 0) : a <= 249 ? std::make_tuple(1, s, a) : std::make_tuple(2, s, 255);
+            auto expected = a < 6      ? std::make_tuple(0, 0, 0)
+                            : a <= 249 ? std::make_tuple(1, s, a)
+                                       : std::make_tuple(2, s, 255);
             ASSERT_EQ(pixels[i], expected) << "round " << round << " pixel " << i;
         }
     }
@@ -190,7 +198,7 @@ TEST(ImageLayer, ScaleChoice)
         EXPECT_TRUE(layer.scaleData.isEmpty());
         long long position = 0;
         in.getPosition(position);
-        EXPECT_EQ(position, static_cast<long long>(record.size()));  // the others were skipped
+        EXPECT_EQ(position, static_cast<long long>(record.size())); // the others were skipped
     }
 
     std::string const empty = LEBytes().u16(0).u16(0).s;
@@ -210,8 +218,7 @@ TEST(ImageLayer, MemoryReadsReferenceFileReadsCopy)
     ASSERT_EQ(fromMemory.readFromStream(&in, 1.0), 0);
     EXPECT_TRUE(fromMemory.current.referencesPixels());
     auto const* base = reinterpret_cast<unsigned char const*>(record.data());
-    EXPECT_TRUE(fromMemory.current.getPixelData() > base
-                && fromMemory.current.getPixelData() < base + record.size());
+    EXPECT_TRUE(fromMemory.current.getPixelData() > base && fromMemory.current.getPixelData() < base + record.size());
     // Four bytes past the block's count.
     uint32_t count;
     std::memcpy(&count, fromMemory.current.getPixelData() - 4, 4);
@@ -259,9 +266,21 @@ TEST(ImageLayer, TextureModeStoresRawPixels)
 std::string recordWith(int width, int height, int channels, std::string const& block)
 {
     return LEBytes()
-        .u16(0).u16(1).f64(1.0)
-        .u16(width).u16(height).u16(0).u16(0).u16(width).u16(height).u16(128).f64(0.0).u16(channels).u16(0xFFFF)
-        .u32(block.size()).raw(block)
+        .u16(0)
+        .u16(1)
+        .f64(1.0)
+        .u16(width)
+        .u16(height)
+        .u16(0)
+        .u16(0)
+        .u16(width)
+        .u16(height)
+        .u16(128)
+        .f64(0.0)
+        .u16(channels)
+        .u16(0xFFFF)
+        .u32(block.size())
+        .raw(block)
         .s;
 }
 
@@ -298,8 +317,8 @@ TEST(ImageLayer, DamagedBlocksAndChannelCountsAreRefused)
             CMemoryReader memory(owned->data(), static_cast<int>(owned->size()));
             ziq::test::VectorInput file(LayerBytes(c.record.begin(), c.record.end()));
             CImageLayer layer;
-            std::string message = errorMessage(layer.readFromStream(inMemory ? static_cast<CInputStream*>(&memory)
-                                                                              : &file, 1.0));
+            std::string message =
+                errorMessage(layer.readFromStream(inMemory ? static_cast<CInputStream*>(&memory) : &file, 1.0));
             EXPECT_EQ(message.rfind(c.message, 0), 0u) << c.what << ": " << message;
             if (*c.message) {
                 EXPECT_EQ(layer.current.getPixelData(), nullptr) << c.what;

@@ -83,15 +83,8 @@ TEST(ImageSet, RepeatedRangesAndImagesKeepTheLater)
     second.putImage(3, makeImage(2, 5, 1, 9, {1.0}));
     // Image records of the two sets, after their count.
     std::string const a = storedSet(first).substr(12), b = storedSet(second).substr(12);
-    std::string const file = LEBytes()
-                                 .u32(1)
-                                 .u32(2)
-                                 .str("R").u32(1).u32(2)
-                                 .str("R").u32(5).u32(6)
-                                 .u32(2)
-                                 .raw(a)
-                                 .raw(b)
-                                 .s;
+    std::string const file =
+        LEBytes().u32(1).u32(2).str("R").u32(1).u32(2).str("R").u32(5).u32(6).u32(2).raw(a).raw(b).s;
     CImageSet set;
     ASSERT_EQ(loadFrom(set, file), 0);
     EXPECT_EQ(set.getRanges().getItemCount(), 1);
@@ -140,7 +133,7 @@ TEST(ImageSet, CutInsideTheThirdImageKeepsTheFirstTwo)
         built.putImage(n, makeImage(0, 6, 2, 1, {1.0}));
     std::string const bytes = storedSet(built);
     CImageSet set;
-    set.putImage(7, makeImage(0, 1, 1, 1, {1.0}));  // replaced by the load
+    set.putImage(7, makeImage(0, 1, 1, 1, {1.0})); // replaced by the load
     long code = loadFrom(set, bytes.substr(0, bytes.size() - 5));
     EXPECT_EQ(errorMessage(code).rfind("Premature end", 0), 0u);
     EXPECT_NE(set.getImage(1), nullptr);
@@ -272,7 +265,7 @@ void fuzzSet(std::string const& good)
             CImage const* image = set.getImage(n);
             for (int l = 0; image && l < image->getLayerCount(); ++l) {
                 CImageLayerData const& d = image->getLayer(l)->current;
-                if (d.textureIndex >= 0) {  // a texture reference has no pixels
+                if (d.textureIndex >= 0) { // a texture reference has no pixels
                     ASSERT_EQ(d.getPixelData(), nullptr);
                     continue;
                 }
@@ -295,8 +288,9 @@ TEST(ImageSetHostile, DamagedSetsAndFontsFailCleanly)
     Raster32 r(4, 2);
     r.set(1, 0, 9, 100);
     r.set(2, 1, 9, 255);
-    set.putImage(2, makeImage(1, 3, 2, 2, {1.0}))->addLayer().compile(2, r.bytes.data(), 4, 2, 32, 0, 0, 0, 0, 0.0,
-                                                                      2, 1.0);
+    set.putImage(2, makeImage(1, 3, 2, 2, {1.0}))
+        ->addLayer()
+        .compile(2, r.bytes.data(), 4, 2, 32, 0, 0, 0, 0, 0.0, 2, 1.0);
     fuzzSet<CImageSet>(storedSet(set));
 
     CFont font;

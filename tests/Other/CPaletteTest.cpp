@@ -47,7 +47,7 @@ protected:
         console.lines.clear();
     }
 
-    std::string bytes;  // kept alive: the colours reference it
+    std::string bytes; // kept alive: the colours reference it
     CPalette palette;
     ziq::test::RecordingConsole console;
 };
@@ -57,16 +57,16 @@ TEST_F(Palette, GroupsPickTheNearestMember)
     struct Case {
         char const* name;
         double pos;
-        char const* expected;  // null: the fallback colour
+        char const* expected; // null: the fallback colour
         char const* logLine;  // null: nothing logged
     };
     Case const cases[] = {
         {"Knob", 0.0, "Knob", nullptr},
         {"Alarm", 0.0, "Alarm|0", nullptr},
         {"Alarm", 1.0, "Alarm|15", nullptr},
-        {"Alarm", 0.5, "Alarm|8", nullptr},  // x = 7.5, halves away from zero
-        {"Alarm", 0.03, "Alarm|0", nullptr},  // x = 0.45
-        {"Alarm", -0.1, nullptr, "Color not found: 'Alarm|-2'"},  // x = -1.5
+        {"Alarm", 0.5, "Alarm|8", nullptr},                      // x = 7.5, halves away from zero
+        {"Alarm", 0.03, "Alarm|0", nullptr},                     // x = 0.45
+        {"Alarm", -0.1, nullptr, "Color not found: 'Alarm|-2'"}, // x = -1.5
         {"Alarm", 1.1, nullptr, "Color not found: 'Alarm|17'"},  // x = 16.5
         {"Solo", 0.0, "Solo|0", nullptr},
         {"Solo", 0.7, "Solo|0", nullptr},
@@ -78,8 +78,8 @@ TEST_F(Palette, GroupsPickTheNearestMember)
     for (auto const& c : cases) {
         console.lines.clear();
         CColor const* found = palette.findColor(c.name, c.pos);
-        CColor const* expected = c.expected ? &palette.getColors().findNode(CString(c.expected))->value
-                                            : &palette.getDefaultColor();
+        CColor const* expected =
+            c.expected ? &palette.getColors().findNode(CString(c.expected))->value : &palette.getDefaultColor();
         EXPECT_EQ(found, expected) << c.name << " at " << c.pos;
         if (c.logLine)
             EXPECT_EQ(console.lines, std::vector<std::string>{c.logLine}) << c.name << " at " << c.pos;
@@ -116,12 +116,17 @@ TEST_F(Palette, RepeatedNamesKeepTheLaterRecord)
     std::string const file = LEBytes()
                                  .u32(1)
                                  .u32(3)
-                                 .str("A").flatColor(1.0, 10, 10, 10)
-                                 .str("Default").flatColor(1.0, 1, 2, 3)
-                                 .str("A").flatColor(0.5, 20, 30, 40)
+                                 .str("A")
+                                 .flatColor(1.0, 10, 10, 10)
+                                 .str("Default")
+                                 .flatColor(1.0, 1, 2, 3)
+                                 .str("A")
+                                 .flatColor(0.5, 20, 30, 40)
                                  .u32(2)
-                                 .str("G").u32(4)
-                                 .str("G").u32(2)
+                                 .str("G")
+                                 .u32(4)
+                                 .str("G")
+                                 .u32(2)
                                  .s;
     CPalette p;
     ASSERT_EQ(loadFrom(p, file), 0);
@@ -153,7 +158,7 @@ TEST(PaletteFallback, WithoutDefaultUnknownNamesAreGrey)
     ASSERT_EQ(loadFrom(p, file), 0);
     EXPECT_TRUE(logged(console, "Color not found: 'Default'"));
 
-    CPalette fresh;  // never loaded
+    CPalette fresh; // never loaded
     for (CPalette const* palette : {&p, &fresh}) {
         CColor const* c = palette->findColor("Knob", 0.0);
         ASSERT_TRUE(c->hasRamp());
@@ -184,13 +189,12 @@ TEST(PaletteHostile, CountsAndLengthsAreCheckedFirst)
     struct Case {
         char const* what;
         std::string file;
-        char const* message;  // start of the message line
+        char const* message; // start of the message line
     };
     Case const cases[] = {
         {"colour count 2^32-1", LEBytes().u32(1).u32(0xFFFFFFFF).s, "Invalid colour count 4294967295"},
         {"colour count above the ceiling", LEBytes().u32(1).u32(65537).s, "Invalid colour count 65537"},
-        {"colour count beyond the data", LEBytes().u32(1).u32(65536).str("A").flatColor(1, 0, 0, 0).s,
-         "Premature end"},
+        {"colour count beyond the data", LEBytes().u32(1).u32(65536).str("A").flatColor(1, 0, 0, 0).s, "Premature end"},
         {"name length 2^31", LEBytes().u32(1).u32(1).u32(0x80000000u).s, "String length 2147483648 too long"},
         {"name beyond the data", LEBytes().u32(1).u32(1).u32(60000).raw("abc").s, "Premature end"},
         {"group count", LEBytes().u32(1).u32(0).u32(0x7FFFFFFF).s, "Invalid colour group count 2147483647"},
@@ -219,10 +223,13 @@ TEST(PaletteHostile, CutAndDamagedFilesFailCleanly)
     std::string const good = LEBytes()
                                  .u32(1)
                                  .u32(2)
-                                 .str("Default").flatColor(1.0, 1, 2, 3)
-                                 .str("G|0").flatColor(0.5, 4, 5, 6)
+                                 .str("Default")
+                                 .flatColor(1.0, 1, 2, 3)
+                                 .str("G|0")
+                                 .flatColor(0.5, 4, 5, 6)
                                  .u32(1)
-                                 .str("G").u32(1)
+                                 .str("G")
+                                 .u32(1)
                                  .s;
     CPalette p;
     ASSERT_EQ(loadFrom(p, good), 0);

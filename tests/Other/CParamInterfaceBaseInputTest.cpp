@@ -30,27 +30,78 @@ struct Request {
 };
 
 std::vector<Request> const Requests = {
-    {"create-undo-data", [](int w) { return std::vector<Field>{w, std::string("x"), w, w}; }},
+    {"create-undo-data",
+     [](int w) {
+         return std::vector<Field>{w, std::string("x"), w, w};
+     }},
     {"remove-undo-data", [](int w) { return std::vector<Field>{w}; }},
-    {"submit-undo-data", [](int w) { return std::vector<Field>{w, std::string("x")}; }},
+    {"submit-undo-data",
+     [](int w) {
+         return std::vector<Field>{w, std::string("x")};
+     }},
     {"request-undo-history", [](int w) { return std::vector<Field>{w}; }},
     {"set-undo-history-pos", [](int w) { return std::vector<Field>{w}; }},
     {"unlisten-param", [](int w) { return std::vector<Field>{w == 0 ? 1 : w}; }},
-    {"reset-param", [](int w) { return std::vector<Field>{ParamId, w, 0, StepId, 0}; }},
-    {"reset-param", [](int w) { return std::vector<Field>{ParamId, 0, w, StepId, 1}; }},
-    {"reset-param", [](int w) { return std::vector<Field>{ParamId, w, w, w, w}; }},
-    {"set-current-program", [](int w) { return std::vector<Field>{MasterId, w}; }},
-    {"set-current-program", [](int w) { return std::vector<Field>{IoId, w}; }},
-    {"rename-preset", [](int w) { return std::vector<Field>{MasterId, w, std::string("wild")}; }},
-    {"activate-factory-preset", [](int w) { return std::vector<Field>{MasterId, w}; }},
-    {"activate-factory-preset", [](int w) { return std::vector<Field>{ModeId, w}; }},
-    {"activate-preset", [](int w) { return std::vector<Field>{IoId, w, w, w}; }},
-    {"request-preset", [](int w) { return std::vector<Field>{MasterId, w, w, w, w}; }},
-    {"request-preset", [](int w) { return std::vector<Field>{MasterId, 1, 0, w, 0}; }},
-    {"request-preset", [](int w) { return std::vector<Field>{IoId, 1, 0, 0, w}; }},
-    {"request-bank", [](int w) { return std::vector<Field>{MasterId, w, w}; }},
-    {"request-bank", [](int w) { return std::vector<Field>{ModeId, w, w}; }},
-    {"set-default-preset", [](int w) { return std::vector<Field>{MasterId, w, w}; }},
+    {"reset-param",
+     [](int w) {
+         return std::vector<Field>{ParamId, w, 0, StepId, 0};
+     }},
+    {"reset-param",
+     [](int w) {
+         return std::vector<Field>{ParamId, 0, w, StepId, 1};
+     }},
+    {"reset-param",
+     [](int w) {
+         return std::vector<Field>{ParamId, w, w, w, w};
+     }},
+    {"set-current-program",
+     [](int w) {
+         return std::vector<Field>{MasterId, w};
+     }},
+    {"set-current-program",
+     [](int w) {
+         return std::vector<Field>{IoId, w};
+     }},
+    {"rename-preset",
+     [](int w) {
+         return std::vector<Field>{MasterId, w, std::string("wild")};
+     }},
+    {"activate-factory-preset",
+     [](int w) {
+         return std::vector<Field>{MasterId, w};
+     }},
+    {"activate-factory-preset",
+     [](int w) {
+         return std::vector<Field>{ModeId, w};
+     }},
+    {"activate-preset",
+     [](int w) {
+         return std::vector<Field>{IoId, w, w, w};
+     }},
+    {"request-preset",
+     [](int w) {
+         return std::vector<Field>{MasterId, w, w, w, w};
+     }},
+    {"request-preset",
+     [](int w) {
+         return std::vector<Field>{MasterId, 1, 0, w, 0};
+     }},
+    {"request-preset",
+     [](int w) {
+         return std::vector<Field>{IoId, 1, 0, 0, w};
+     }},
+    {"request-bank",
+     [](int w) {
+         return std::vector<Field>{MasterId, w, w};
+     }},
+    {"request-bank",
+     [](int w) {
+         return std::vector<Field>{ModeId, w, w};
+     }},
+    {"set-default-preset",
+     [](int w) {
+         return std::vector<Field>{MasterId, w, w};
+     }},
     {"activate-default-preset", [](int w) { return std::vector<Field>{w}; }},
     {"exchange-shadow-preset", [](int w) { return std::vector<Field>{w}; }},
     {"update-shadow-preset", [](int w) { return std::vector<Field>{w}; }},
@@ -141,8 +192,8 @@ TEST_F(InterfaceInputTest, ChangesOutsideTheParameterAreRefusedOrKeptWithinIt)
     }
     struct Case {
         int group, first, count;
-    } const cases[] = {{0, 0, 1}, {7, 0, 1}, {8, 0, 1}, {255, 0, 1}, {9999, 0, 1}, {0, 1000, 1},
-                       {0, 0, 0}, {-1, 0, 1}, {10000, 0, 1}, {0, -1, 1}, {0, 0, -1}, {0, INT_MAX, 2}};
+    } const cases[] = {{0, 0, 1}, {7, 0, 1},  {8, 0, 1},     {255, 0, 1}, {9999, 0, 1}, {0, 1000, 1},
+                       {0, 0, 0}, {-1, 0, 1}, {10000, 0, 1}, {0, -1, 1},  {0, 0, -1},   {0, INT_MAX, 2}};
     for (auto const& c : cases) {
         SCOPED_TRACE(std::to_string(c.group) + " " + std::to_string(c.first) + " " + std::to_string(c.count));
         int const n = c.count > 0 && c.count < 100 ? c.count : 0;

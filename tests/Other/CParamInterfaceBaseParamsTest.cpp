@@ -53,7 +53,7 @@ protected:
 TEST_F(ParamMessagesTest, ListenAnswersTheDefaultsThenEveryGroupInOrder)
 {
     Editor& e = openEditor();
-    ASSERT_TRUE(e.send(listenParam("plugin.modMain.gain", 1)));  // answered before the call returns
+    ASSERT_TRUE(e.send(listenParam("plugin.modMain.gain", 1))); // answered before the call returns
 
     auto const& r = e.received();
     ASSERT_EQ(r.size(), 4u);
@@ -131,7 +131,7 @@ TEST_F(ParamMessagesTest, AChangeReachesEveryListenerTheSenderIncluded)
         EXPECT_EQ(r.first, 1);
         EXPECT_EQ(r.values, Values({0.9}));
     }
-    EXPECT_TRUE(interface->edits.empty());  // no undo step, no host edit
+    EXPECT_TRUE(interface->edits.empty()); // no undo step, no host edit
 }
 
 TEST_F(ParamMessagesTest, TextsTravelWithTheirItemLists)
@@ -140,8 +140,8 @@ TEST_F(ParamMessagesTest, TextsTravelWithTheirItemLists)
     Editor& e = openEditor();
     ASSERT_TRUE(e.send(listenParam("plugin.modMain.preset-name", 1)));
     ASSERT_EQ(e.received().size(), 2u);
-    EXPECT_EQ(e.received()[0].texts, std::vector<std::string>({"Default"}));  // the defaults
-    EXPECT_EQ(e.received()[1].texts, std::vector<std::string>({"Default"}));  // group 0
+    EXPECT_EQ(e.received()[0].texts, std::vector<std::string>({"Default"})); // the defaults
+    EXPECT_EQ(e.received()[1].texts, std::vector<std::string>({"Default"})); // group 0
     e.received().clear();
 
     CAudioParamData items;
@@ -197,14 +197,11 @@ TEST_F(ParamMessagesTest, ValuesAreClampedToTheLimitsAndNaNIsIgnored)
     double const inf = std::numeric_limits<double>::infinity();
     struct Case {
         Values sent;
-        Values stored;  // afterwards; unchanged when the change is ignored
+        Values stored; // afterwards; unchanged when the change is ignored
         bool echoed;
     } const cases[] = {
-        {{3.0, 4.0}, {3.0, 4.0}, true},
-        {{-1.0, 1e9}, {0.2, 10.0}, true},
-        {{-inf, inf}, {0.2, 10.0}, true},
-        {{nan, 5.0}, {0.2, 10.0}, false},
-        {{5.0, -nan}, {0.2, 10.0}, false},
+        {{3.0, 4.0}, {3.0, 4.0}, true},   {{-1.0, 1e9}, {0.2, 10.0}, true},  {{-inf, inf}, {0.2, 10.0}, true},
+        {{nan, 5.0}, {0.2, 10.0}, false}, {{5.0, -nan}, {0.2, 10.0}, false},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.sent[0]);
@@ -260,8 +257,8 @@ TEST_F(ParamMessagesTest, ElementsAndGroupsPastTheDefinitionAreRefused)
     EXPECT_EQ(values(time, 0), Values({2.5}));
     ASSERT_TRUE(e.send(changeParam(2, 7, changeOf(RealLayout, 5, 2, {0.5}))));
     EXPECT_EQ(gain->storage.groupCount, 6);
-    EXPECT_EQ(interface->edits, std::vector<std::string>({"begin plugin.modMain.time g0 e0",
-                                                          "begin plugin.modMain.gain g5 e2"}));
+    EXPECT_EQ(interface->edits,
+              std::vector<std::string>({"begin plugin.modMain.time g0 e0", "begin plugin.modMain.gain g5 e2"}));
 }
 
 TEST_F(ParamMessagesTest, EachElementBeginsOneHostEditPerUndoStep)
@@ -276,10 +273,9 @@ TEST_F(ParamMessagesTest, EachElementBeginsOneHostEditPerUndoStep)
 
     ASSERT_TRUE(e.send(changeParam(1, 65541, changeOf(RealLayout, 1, 0, {0.3, 0.4, 0.5}))));
     ASSERT_TRUE(e.send(changeParam(1, 65541, changeOf(RealLayout, 1, 1, {0.6}))));
-    EXPECT_EQ(interface->edits, std::vector<std::string>({"begin plugin.modMain.gain g1 e3",
-                                                          "begin plugin.modMain.gain g1 e0",
-                                                          "begin plugin.modMain.gain g1 e1",
-                                                          "begin plugin.modMain.gain g1 e2"}));
+    EXPECT_EQ(interface->edits,
+              std::vector<std::string>({"begin plugin.modMain.gain g1 e3", "begin plugin.modMain.gain g1 e0",
+                                        "begin plugin.modMain.gain g1 e1", "begin plugin.modMain.gain g1 e2"}));
     // The step holds the edits (by element, then group) and the undo state
     // of the storable parameter: group 1 as it was before the first change.
     auto* entry = step->params.findNode(CString("plugin.modMain.gain"));
@@ -287,8 +283,9 @@ TEST_F(ParamMessagesTest, EachElementBeginsOneHostEditPerUndoStep)
     std::vector<int64_t> keys;
     for (auto it = entry->value.editItems.begin(); it != entry->value.editItems.end(); ++it)
         keys.push_back(it->key);
-    EXPECT_EQ(keys, std::vector<int64_t>({CAudioParamUndoData::editItemKey(1, 0), CAudioParamUndoData::editItemKey(1, 1),
-                                          CAudioParamUndoData::editItemKey(1, 2), CAudioParamUndoData::editItemKey(1, 3)}));
+    EXPECT_EQ(keys,
+              std::vector<int64_t>({CAudioParamUndoData::editItemKey(1, 0), CAudioParamUndoData::editItemKey(1, 1),
+                                    CAudioParamUndoData::editItemKey(1, 2), CAudioParamUndoData::editItemKey(1, 3)}));
     ASSERT_EQ(entry->value.items.getItemCount(), 1);
     auto const& item = entry->value.items[0];
     EXPECT_EQ(item.group, 1);
@@ -314,9 +311,9 @@ TEST_F(ParamMessagesTest, ResetRestoresTheResetValuesWithoutHostEdits)
 
     struct Case {
         int group, element, fromFirst;
-        Values expected;  // group 1 afterwards
+        Values expected; // group 1 afterwards
     } const cases[] = {
-        {1, 1, 1, {0.1, 0.5}},  // the reset value of group 0, element 0
+        {1, 1, 1, {0.1, 0.5}}, // the reset value of group 0, element 0
         {1, 1, 0, {0.1, 0.75}},
         {1, -1, 0, {0.25, 0.75}},
     };
@@ -330,7 +327,7 @@ TEST_F(ParamMessagesTest, ResetRestoresTheResetValuesWithoutHostEdits)
         e.received().clear();
     }
     EXPECT_TRUE(interface->edits.empty());
-    EXPECT_GT(step->getItemCount(), 0);  // the step captured the resets
+    EXPECT_GT(step->getItemCount(), 0); // the step captured the resets
 
     // A reset for no listener does nothing.
     ASSERT_TRUE(e.send(changeParam(1, 0, changeOf(RealLayout, 0, 0, {0.9}))));
@@ -345,7 +342,7 @@ TEST_F(ParamMessagesTest, UnlistenStopsTheUpdatesOfThatListenerOnly)
     ASSERT_TRUE(a.send(listenParam("plugin.modMain.gain", 1)));
     ASSERT_TRUE(b.send(listenParam("plugin.modMain.gain", 65537)));
     ASSERT_TRUE(a.send(Msg("unlisten-param").i32(1).bytes()));
-    ASSERT_TRUE(a.send(Msg("unlisten-param").i32(12345).bytes()));  // not listened to: nothing happens
+    ASSERT_TRUE(a.send(Msg("unlisten-param").i32(12345).bytes())); // not listened to: nothing happens
     EXPECT_EQ(interface->paramListeners.getItemCount(), 1);
     a.received().clear();
     b.received().clear();
@@ -390,9 +387,7 @@ TEST_F(ParamMessagesTest, ChangesFromAnotherThreadReachTheEditorOnItsOwnThread)
     Editor& e = openEditor();
     ASSERT_TRUE(e.send(listenParam("plugin.modMain.gain", 1)));
     e.received().clear();
-    std::thread host([&] {
-        gain->setElements(changeOf(RealLayout, 0, 0, {0.125}), nullptr, CAudioParamDist{});
-    });
+    std::thread host([&] { gain->setElements(changeOf(RealLayout, 0, 0, {0.125}), nullptr, CAudioParamDist{}); });
     host.join();
     EXPECT_TRUE(e.received().empty());
     for (long err : e.bridge->deliver(e.root))
@@ -412,7 +407,7 @@ TEST_F(ParamMessagesTest, AfterReleaseNothingIsSentAndNothingRuns)
     EXPECT_TRUE(e.received().empty());
     EXPECT_FALSE(e.send(listenParam("plugin.modMain.gain", 2)));
     EXPECT_EQ(baseConnector->getBaseObject(), nullptr);
-    EXPECT_EQ(interface->paramListeners.getItemCount(), 1);  // kept until destruction
+    EXPECT_EQ(interface->paramListeners.getItemCount(), 1); // kept until destruction
 }
 
 } // namespace

@@ -211,12 +211,11 @@ TEST_F(InterfaceRegistryTest, PresetRequestsAnswerWithTheRecord)
         int index;
         bool answered;
     } const cases[] = {
-        {1, 0, -1, true},  // the current program, refreshed from the live state
-        {1, 1, 4, true},  // a factory preset
-        {1, 0, 2, true},  // a stored program
-        {1, 1, -1, false},  // no factory preset -1
-        {1, 0, 19, false},
-        {Client1 + 1, 1, 8, true},  // not the master: the live state, whatever the index
+        {1, 0, -1, true},                             // the current program, refreshed from the live state
+        {1, 1, 4, true},                              // a factory preset
+        {1, 0, 2, true},                              // a stored program
+        {1, 1, -1, false},                            // no factory preset -1
+        {1, 0, 19, false}, {Client1 + 1, 1, 8, true}, // not the master: the live state, whatever the index
     };
     int tag = 40;
     for (auto const& c : cases) {
@@ -227,7 +226,8 @@ TEST_F(InterfaceRegistryTest, PresetRequestsAnswerWithTheRecord)
         auto got = take(client);
         if (!c.answered) {
             EXPECT_TRUE(got.empty()) << tag;
-            EXPECT_TRUE(logged(log, ("Invalid preset index " + std::to_string(c.index) + " specified.").c_str())) << tag;
+            EXPECT_TRUE(logged(log, ("Invalid preset index " + std::to_string(c.index) + " specified.").c_str()))
+                << tag;
             continue;
         }
         ASSERT_EQ(got.size(), 1u) << tag;

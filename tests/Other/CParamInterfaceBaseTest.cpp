@@ -16,13 +16,27 @@ long otherHandler(CObject*)
 
 TEST_F(InterfaceBaseTest, TheHandlerTableHoldsEveryMessageOnce)
 {
-    char const* const names[] = {
-        "create-undo-data",  "remove-undo-data",        "submit-undo-data",       "request-undo-history",
-        "set-undo-history-pos", "listen-param",         "unlisten-param",         "change-param",
-        "reset-param",       "listen-registry",         "unlisten-registry",      "set-current-program",
-        "rename-preset",     "activate-factory-preset", "activate-preset",        "request-preset",
-        "request-bank",      "set-default-preset",      "activate-default-preset", "exchange-shadow-preset",
-        "update-shadow-preset"};
+    char const* const names[] = {"create-undo-data",
+                                 "remove-undo-data",
+                                 "submit-undo-data",
+                                 "request-undo-history",
+                                 "set-undo-history-pos",
+                                 "listen-param",
+                                 "unlisten-param",
+                                 "change-param",
+                                 "reset-param",
+                                 "listen-registry",
+                                 "unlisten-registry",
+                                 "set-current-program",
+                                 "rename-preset",
+                                 "activate-factory-preset",
+                                 "activate-preset",
+                                 "request-preset",
+                                 "request-bank",
+                                 "set-default-preset",
+                                 "activate-default-preset",
+                                 "exchange-shadow-preset",
+                                 "update-shadow-preset"};
     CObjectHandlers handlers;
     CParamInterfaceBase::registerHandlers(handlers);
     EXPECT_EQ(handlers.eventHandlers.getItemCount(), 22);

@@ -312,7 +312,7 @@ TEST_F(InterfaceUndoTest, CombinableStepsOfOneKindMerge)
         char const* what;
         int firstCombinable;
         int secondCombinable;
-        int kindOffset;  // of the second step
+        int kindOffset; // of the second step
         char const* secondParam;
         bool merges;
     } const cases[] = {
@@ -323,7 +323,7 @@ TEST_F(InterfaceUndoTest, CombinableStepsOfOneKindMerge)
         {"other parameter", 1, 1, 0, Predelay, false},
     };
     int id = 0;
-    int kind = 100;  // a kind per case, so no case merges into the one before
+    int kind = 100; // a kind per case, so no case merges into the one before
     for (auto const& c : cases) {
         kind += 10;
         int position = 0;

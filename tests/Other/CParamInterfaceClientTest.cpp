@@ -49,8 +49,13 @@ TEST(ParamInterfaceClientRequests, BytesOfTheRequests)
     EXPECT_EQ(b.connector.sent[0].size(), 36u);
     EXPECT_EQ(b.connector.sent[1], concat({{0x10, 0, 0, 0}, text("remove-undo-data"), one}));
     EXPECT_EQ(b.connector.sent[1].size(), 24u);
-    EXPECT_EQ(b.connector.sent[2], concat({{0x0E, 0, 0, 0}, text("request-preset"), one, {3, 0, 0, 0}, {1, 0, 0, 0},
-                                           {5, 0, 0, 0}, {0xFF, 0xFF, 0xFF, 0xFF}}));
+    EXPECT_EQ(b.connector.sent[2], concat({{0x0E, 0, 0, 0},
+                                           text("request-preset"),
+                                           one,
+                                           {3, 0, 0, 0},
+                                           {1, 0, 0, 0},
+                                           {5, 0, 0, 0},
+                                           {0xFF, 0xFF, 0xFF, 0xFF}}));
     EXPECT_EQ(b.connector.sent[2].size(), 38u);
 
     // The other requests field by field; bools are always four bytes.
@@ -66,7 +71,8 @@ TEST(ParamInterfaceClientRequests, BytesOfTheRequests)
         {[&] { c.requestUndoHistory(); }, Msg("request-undo-history").i32(1).bytes()},
         {[&] { c.setUndoHistoryPos(3); }, Msg("set-undo-history-pos").i32(3).bytes()},
         {[&] { c.setCurrentProgram(65537, 4); }, Msg("set-current-program").i32(65537).i32(4).bytes()},
-        {[&] { c.renamePreset(65537, 2, CString("Hall")); }, Msg("rename-preset").i32(65537).i32(2).str("Hall").bytes()},
+        {[&] { c.renamePreset(65537, 2, CString("Hall")); },
+         Msg("rename-preset").i32(65537).i32(2).str("Hall").bytes()},
         {[&] { c.activateFactoryPreset(65537, 6); }, Msg("activate-factory-preset").i32(65537).i32(6).bytes()},
         {[&] { c.requestBank(65537, 11, false); }, Msg("request-bank").i32(65537).i32(11).i32(0).bytes()},
         {[&] { c.exchangeShadowPreset(65537); }, Msg("exchange-shadow-preset").i32(65537).bytes()},
@@ -165,8 +171,8 @@ TEST_F(ParamInterfaceClient, ASubscriptionIsAnsweredBeforeItsCallReturns)
     RecordingParamListener listener;
     int const id = e.client->listenParam(CString("plugin.modMain.gain"), &listener);
     EXPECT_EQ(id, 1);
-    EXPECT_EQ(listener.calls, std::vector<std::string>({"info gain", "change g9999 0+1", "change g0 0+1",
-                                                        "change g1 0+1"}));
+    EXPECT_EQ(listener.calls,
+              std::vector<std::string>({"info gain", "change g9999 0+1", "change g0 0+1", "change g1 0+1"}));
     EXPECT_EQ(listener.value(1), 2.0);
 
     // A second editor's change reaches this one, outside the audio side's
@@ -178,8 +184,8 @@ TEST_F(ParamInterfaceClient, ASubscriptionIsAnsweredBeforeItsCallReturns)
     CAudioParam* gain = collector->getParam(CString("plugin.modMain.gain"));
     bool locksFree = false;
     listener.onChange = [&](CAudioParamChangeData const&) {
-        locksFree = isFree(gain->sync) && isFree(interface->undoSync) && isFree(baseConnector->clientMapSync)
-                    && isFree(baseConnector->connectorSync);
+        locksFree = isFree(gain->sync) && isFree(interface->undoSync) && isFree(baseConnector->clientMapSync) &&
+                    isFree(baseConnector->connectorSync);
     };
     OneValue change(gain->storage.info, 5.0);
     other.client->changeParam(otherId, change.change, -1);
@@ -253,8 +259,8 @@ TEST_F(ParamInterfaceClient, ReleaseEndsEverySubscriptionAndStopsDelivery)
     e.client->releaseBridges();
     EXPECT_EQ(interface->paramListeners.getItemCount(), 0);
     EXPECT_EQ(e.connector->client, nullptr);
-    EXPECT_EQ(e.client->paramListeners.getItemCount(), 2);  // the entries stay
+    EXPECT_EQ(e.client->paramListeners.getItemCount(), 2); // the entries stay
     for (long err : e.bridge->deliver(e.root))
-        EXPECT_FALSE(takeLines(err).empty());  // no client object any more
+        EXPECT_FALSE(takeLines(err).empty()); // no client object any more
     EXPECT_TRUE(a.calls.empty());
 }

@@ -44,10 +44,7 @@ protected:
         return e;
     }
 
-    static int pendingCount(Editor const& e)
-    {
-        return e.connector->getPendingCount();
-    }
+    static int pendingCount(Editor const& e) { return e.connector->getPendingCount(); }
     static CParamMessageBuffer const& pending(Editor const& e, int i) { return e.connector->pendingList[i]; }
 
     // Defines a parameter "plugin.<x>" of one element and has the editor
@@ -99,7 +96,7 @@ TEST_F(ConnectorTest, RegistrationFailsWithoutAReachableBaseConnector)
         bool withRootPtr;
         char const* message;
     } const cases[] = {
-        {"plugin.interface-base-connector", false, "Unable to find object"},  // the editor's own root
+        {"plugin.interface-base-connector", false, "Unable to find object"}, // the editor's own root
         {"plugin.param-collector", true, "Incompatible type of object"},
         {"", true, "Unable to find object"},
     };
@@ -160,7 +157,7 @@ TEST_F(ConnectorTest, BroadcastCopiesForAllButTheLastClient)
         bool const ownIsBlock = message.isPoolBlock();
         baseConnector->sendDataToClient(-1, message);
 
-        EXPECT_EQ(message.getData(), nullptr);  // the last client took it
+        EXPECT_EQ(message.getData(), nullptr); // the last client took it
         for (int i = 0; i < 3; ++i) {
             ASSERT_EQ(pendingCount(*e[i]), 1);
             CParamMessageBuffer const& got = pending(*e[i], 0);
@@ -169,7 +166,7 @@ TEST_F(ConnectorTest, BroadcastCopiesForAllButTheLastClient)
                 EXPECT_EQ(got.isInline(), c.copiesInline);
                 EXPECT_NE(got.getData(), own);
             } else if (ownIsBlock) {
-                EXPECT_EQ(got.getData(), own);  // handed over, not copied
+                EXPECT_EQ(got.getData(), own); // handed over, not copied
             }
         }
         for (auto* editor : e)
@@ -187,11 +184,11 @@ TEST_F(ConnectorTest, MessagesThatReachNoClientStayWithTheCaller)
     CParamMessageBuffer message;
     fill(message, noteOfSize(60));
     Bytes const sent = bytesOf(message);
-    baseConnector->sendDataToClient(-1, message);  // nobody registered
+    baseConnector->sendDataToClient(-1, message); // nobody registered
     EXPECT_EQ(bytesOf(message), sent);
 
     openEditor();
-    baseConnector->sendDataToClient(5, message);  // no such client
+    baseConnector->sendDataToClient(5, message); // no such client
     EXPECT_EQ(bytesOf(message), sent);
 }
 
@@ -249,7 +246,7 @@ TEST_F(ConnectorTest, AFailingMessageEndsItsBatchOnly)
         fill(m, Msg(name).i32(7).bytes());
         baseConnector->sendDataToClient(e.connector->clientId, m);
     }
-    EXPECT_EQ(e.bridge->size(), 1);  // one delivery, still to run, covers every message
+    EXPECT_EQ(e.bridge->size(), 1); // one delivery, still to run, covers every message
     std::vector<long> results = e.bridge->deliver(e.root);
     ASSERT_EQ(results.size(), 1u);
     auto lines = takeLines(results[0]);
@@ -278,18 +275,18 @@ TEST_F(ConnectorTest, WaitingUpdatesKeepTheLatestValueAndAnOverflowReadsEverythi
     e.received().clear();
     e.connector->maxPendingUpdates = 2;
     auto set = [](CAudioParam* p, double v) {
-        p->setElements(CAudioParam::makeChange(0, 0, 1, false, nullptr, p->getLayout(), &v, &p->storage.data),
-                       nullptr, CAudioParamDist{});
+        p->setElements(CAudioParam::makeChange(0, 0, 1, false, nullptr, p->getLayout(), &v, &p->storage.data), nullptr,
+                       CAudioParamDist{});
     };
 
     set(params[0], 0.1);
     set(params[1], 0.2);
-    set(params[0], 0.3);  // in the place of 0.1
+    set(params[0], 0.3); // in the place of 0.1
     EXPECT_EQ(pendingCount(e), 2);
     EXPECT_FALSE(e.connector->isOverflowed.load());
-    set(params[2], 0.4);  // no room: dropped, the editor will read again
+    set(params[2], 0.4); // no room: dropped, the editor will read again
     EXPECT_TRUE(e.connector->isOverflowed.load());
-    set(params[1], 0.5);  // a waiting update is still replaced
+    set(params[1], 0.5); // a waiting update is still replaced
     EXPECT_EQ(pendingCount(e), 2);
 
     for (long err : e.bridge->deliver(e.root))
@@ -337,7 +334,7 @@ std::vector<double> ConnectorTestLastHeard(Editor& e, int listenerId)
 
 TEST_F(ConnectorTest, AnEditorBehindEndsWithEveryLastValueAtItsTimersNextDrain)
 {
-    useManualLoopClock();  // before connecting: the drain timer runs on this clock
+    useManualLoopClock(); // before connecting: the drain timer runs on this clock
     char const* const names[] = {"plugin.a", "plugin.b", "plugin.c", "plugin.d"};
     CAudioParam* params[4] = {};
     Editor& e = openEditor();
@@ -423,7 +420,7 @@ TEST_F(ConnectorTest, AChangeOnTheAudioThreadTakesNoLockAndTheEditorReadsItAtIts
 
 TEST_F(ConnectorTest, MessagesFromAnotherThreadWaitForTheEditorsThread)
 {
-    Editor& e = openEditor();  // owned by this thread
+    Editor& e = openEditor(); // owned by this thread
     std::thread sender([&] {
         CParamMessageBuffer m;
         fill(m, Msg("note").i32(1).bytes());

@@ -39,7 +39,7 @@ TEST_F(Delivery, TheHostsEditBeginsOutsideTheParametersLock)
     interface->onBegin = [&](CAudioParam* p) { free.push_back(isFree(p->sync)); };
     int const step = e.client->createUndoData(CString("Gain"), false, -1);
     e.client->changeParam(id, OneValue(gain->storage.info, 4.0).change, step);
-    e.client->changeParam(id, OneValue(gain->storage.info, 5.0).change, step);  // the same element: no new begin
+    e.client->changeParam(id, OneValue(gain->storage.info, 5.0).change, step); // the same element: no new begin
     e.client->submitUndoData(step, CString());
     EXPECT_EQ(free, std::vector<bool>({true}));
     EXPECT_EQ(interface->edits, std::vector<std::string>({"begin plugin.gain g0 e0", "end plugin.gain g0 e0"}));
@@ -147,7 +147,7 @@ TEST_F(Delivery, AWriterOnAnotherThreadNeverWaitsForAnEditorsHandler)
     };
     a.client->changeParam(ida, OneValue(gain->storage.info, 3.0).change, -1);
     EXPECT_TRUE(writtenInside);
-    EXPECT_EQ(lb.value(), 3.0);  // the later write waits for b's next run
+    EXPECT_EQ(lb.value(), 3.0); // the later write waits for b's next run
     b.deliver();
     a.deliver();
     EXPECT_EQ(lb.value(), 4.0);

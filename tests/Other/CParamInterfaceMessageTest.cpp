@@ -10,8 +10,8 @@ namespace {
 TEST(ParamInterfaceMessage, FieldsFollowTheNameLittleEndianWithoutFraming)
 {
     // An editor's "remove-undo-data" for step 65537, byte for byte.
-    Bytes const expected = {0x10, 0, 0, 0, 'r', 'e', 'm', 'o', 'v', 'e', '-', 'u', 'n', 'd', 'o', '-',
-                            'd',  'a', 't', 'a', 0x01, 0x00, 0x01, 0x00};
+    Bytes const expected = {0x10, 0,   0,   0,   'r', 'e', 'm', 'o', 'v',  'e',  '-',  'u',
+                            'n',  'd', 'o', '-', 'd', 'a', 't', 'a', 0x01, 0x00, 0x01, 0x00};
     EXPECT_EQ(Msg("remove-undo-data").i32(65537).bytes(), expected);
 
     CParamInterfaceMessage message("mixed");

@@ -76,7 +76,10 @@ TEST_F(VizExchangeTest, RatesAndTimeoutsFromTheDefinition)
         double rate;
         int limit;
     } const cases[] = {
-        {"30.0", "0.6", 30.0, 18}, {"0.5", "0.6", 1.0, 1}, {"30.0", "0.005", 30.0, 15}, {nullptr, nullptr, 1.0, 1},
+        {"30.0", "0.6", 30.0, 18},
+        {"0.5", "0.6", 1.0, 1},
+        {"30.0", "0.005", 30.0, 15},
+        {nullptr, nullptr, 1.0, 1},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.fps ? c.fps : "none");
@@ -156,8 +159,8 @@ TEST_F(VizExchangeTest, HoldsRecordsDueLaterAndFiltersByChannelGroupAndSlot)
     EXPECT_EQ(any.calls.size(), 1u);
     // Due now: the held ones first, in arrival order, then the reply's own.
     reply(vizData(10.5, "m", {{10.5, -1}}));
-    EXPECT_EQ(any.calls, std::vector<std::string>({"data m 9.0 c1", "data m 10.5 c0", "data m 10.5 c1",
-                                                   "data m 10.5 c-1"}));
+    EXPECT_EQ(any.calls,
+              std::vector<std::string>({"data m 9.0 c1", "data m 10.5 c0", "data m 10.5 c1", "data m 10.5 c-1"}));
     EXPECT_EQ(ch1.calls, std::vector<std::string>({"data m 9.0 c1", "data m 10.5 c1", "data m 10.5 c-1"}));
     EXPECT_TRUE(slot2.calls.empty());
 

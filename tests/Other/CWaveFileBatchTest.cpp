@@ -44,8 +44,8 @@ TEST(WaveBatch, FillGivesWhatNextGives)
         // long runs; the four-, eight- and sixteen-step forms in turn, as far
         // as the processor has them.
         int call = 0;
-        for (int count : {1, 15, 16, 17, 32, 33, 34, 64, 96, 97, 98, 112, 113, 193, 1000,
-                          static_cast<int>(rng() % 700), static_cast<int>(rng() % 2100)}) {
+        for (int count : {1, 15, 16, 17, 32, 33, 34, 64, 96, 97, 98, 112, 113, 193, 1000, static_cast<int>(rng() % 700),
+                          static_cast<int>(rng() % 2100)}) {
             const int lanes[] = {2, 4, 8};
             CWaveFile::quantiseLanes = std::min(widest, lanes[call++ % 3]);
             std::vector<int32_t> out(count);
@@ -89,8 +89,14 @@ double wildSample(std::mt19937& rng, double scale)
     case 2:
         return rng() % 2 ? 1.0 : -1.0;
     case 3: {
-        const double wild[] = {std::numeric_limits<double>::quiet_NaN(), INFINITY, -INFINITY, 1e300, -1e18,
-                               4503599627370496.0 / scale, 0.0, -0.0};
+        const double wild[] = {std::numeric_limits<double>::quiet_NaN(),
+                               INFINITY,
+                               -INFINITY,
+                               1e300,
+                               -1e18,
+                               4503599627370496.0 / scale,
+                               0.0,
+                               -0.0};
         return wild[rng() % 8];
     }
     case 4:
@@ -264,8 +270,8 @@ TEST(WaveBatch, DecodingMatchesThePerSampleLoop)
             for (char& b : data)
                 b = static_cast<char>(wildByte(rng));
             const unsigned tag = format.isFloat ? 3 : 1;
-            const std::string file = riffFile(chunk("fmt ", fmtContent(tag, channels, 48000, align, format.bits)) +
-                                              chunk("data", data));
+            const std::string file =
+                riffFile(chunk("fmt ", fmtContent(tag, channels, 48000, align, format.bits)) + chunk("data", data));
             CMemoryReader memory(file.data(), static_cast<int>(file.size()));
             CWaveFile wave;
             ASSERT_EQ(wave.loadStream(memory), 0);
@@ -275,8 +281,8 @@ TEST(WaveBatch, DecodingMatchesThePerSampleLoop)
             std::vector<double*> expectedPointers;
             for (auto& channel : expected)
                 expectedPointers.push_back(channel.data());
-            referenceDecode(reinterpret_cast<const unsigned char*>(data.data()), channels, format.isFloat,
-                            format.bits, expectedPointers.data(), frames);
+            referenceDecode(reinterpret_cast<const unsigned char*>(data.data()), channels, format.isFloat, format.bits,
+                            expectedPointers.data(), frames);
 
             // Requests of odd lengths, so that they end anywhere in a buffer.
             std::vector<std::vector<double>> got(channels, std::vector<double>(frames + 1000));

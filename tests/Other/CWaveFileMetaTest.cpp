@@ -175,12 +175,12 @@ TEST(WaveMetadata, ReaderToleratesOddSubChunks)
     const std::string adtl =
         chunk("LIST", WaveBytes()
                           .tag("adtl")
-                          .raw(chunk("ltxt", WaveBytes().u32(1).u32(50).tag("rgn ").s)) // 12 bytes: nothing
-                          .raw(chunk("ltxt", WaveBytes().u32(1).u32(60).tag("rgn ").u8(0).s)) // 13 bytes: nothing
+                          .raw(chunk("ltxt", WaveBytes().u32(1).u32(50).tag("rgn ").s))        // 12 bytes: nothing
+                          .raw(chunk("ltxt", WaveBytes().u32(1).u32(60).tag("rgn ").u8(0).s))  // 13 bytes: nothing
                           .raw(chunk("ltxt", WaveBytes().u32(1).u32(70).tag("othr").u16(0).s)) // not a region
-                          .raw(chunk("labl", WaveBytes().u32(1).s)) // 4 bytes: nothing
-                          .raw(chunk("labl", WaveBytes().u32(1).u8(0).s)) // 5 bytes: nothing
-                          .raw(chunk("labl", WaveBytes().u32(4).raw("lost").u8(0).s)) // no such cue
+                          .raw(chunk("labl", WaveBytes().u32(1).s))                            // 4 bytes: nothing
+                          .raw(chunk("labl", WaveBytes().u32(1).u8(0).s))                      // 5 bytes: nothing
+                          .raw(chunk("labl", WaveBytes().u32(4).raw("lost").u8(0).s))          // no such cue
                           .raw(chunk("labl", WaveBytes().u32(1).raw(std::string("first\0junk", 10)).s))
                           .raw(chunk("note", "ignored"))
                           .s);
@@ -239,7 +239,7 @@ TEST(WaveMetadata, LabelsFindTheirCuesAcrossManyAndLaterCueChunks)
     for (int i = 0; i < count; ++i)
         ASSERT_EQ(toStd(wave.cuePoints[i].label), "c" + std::to_string(wave.cuePoints[i].id)) << i;
     EXPECT_EQ(toStd(wave.cuePoints[count].label), "found");
-    EXPECT_EQ(toStd(wave.cuePoints[count + 1].label), "");  // id 1 again: the first cue has it
+    EXPECT_EQ(toStd(wave.cuePoints[count + 1].label), ""); // id 1 again: the first cue has it
     EXPECT_EQ(toStd(wave.cuePoints[0].label), "c1");
 }
 

@@ -50,7 +50,7 @@ TEST_F(WaveSox, FilesWrittenBySoxReadBack)
 {
     struct Case {
         std::vector<std::string> options; // output options before the file
-        const char* type; // "wav" or "w64"
+        const char* type;                 // "wav" or "w64"
         int channels, physical;
         bool isFloat;
     } cases[] = {

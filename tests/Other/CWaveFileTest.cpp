@@ -22,7 +22,7 @@ struct FormatCase {
     uint64_t mask;
 };
 
-class WaveFormats : public ::testing::TestWithParam<FormatCase> { };
+class WaveFormats : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(WaveFormats, WrittenFilesReadBack)
 {
@@ -241,7 +241,7 @@ TEST(WaveWriter, StreamsIntoAPipeWithTheSizesUpFront)
         long long announced;
         int written;
         long long riffLimit;
-        const char* error;  // part of finalize's message, or empty
+        const char* error; // part of finalize's message, or empty
     } const cases[] = {
         {10, 10, 0xFFFFFFFFLL, ""},
         {-1, 10, 0xFFFFFFFFLL, ""},

@@ -32,7 +32,7 @@ namespace ziqtest {
 class RecordingParamListener : public ziq::CParamInterfaceParamListener {
 public:
     std::vector<std::string> calls;
-    std::vector<std::vector<double>> groups;  // as last changed
+    std::vector<std::vector<double>> groups; // as last changed
     std::function<void(ziq::CAudioParamChangeData const&)> onChange;
 
     long onParamInfoChange(ziq::CInputStream& stream) override
@@ -46,8 +46,8 @@ public:
 
     void onParamChange(ziq::CAudioParamChangeData const& change) override
     {
-        calls.push_back("change g" + std::to_string(change.group) + " " + std::to_string(change.firstElement) + "+"
-                        + std::to_string(change.elementCount));
+        calls.push_back("change g" + std::to_string(change.group) + " " + std::to_string(change.firstElement) + "+" +
+                        std::to_string(change.elementCount));
         if (change.group >= 0 && change.group < 64 && change.values && change.info.elementSize == 1) {
             if (groups.size() <= size_t(change.group))
                 groups.resize(size_t(change.group) + 1);
@@ -78,13 +78,13 @@ public:
         std::vector<std::string> names;
         int index;
     };
-    std::vector<std::string> calls;  // "attach", "change", "preset <tag>", "bank <tag>"
+    std::vector<std::string> calls; // "attach", "change", "preset <tag>", "bank <tag>"
     std::vector<Change> changes;
     std::vector<std::string> presetNames;
 
     void onRegistryAttach() override { calls.push_back("attach"); }
-    void onRegistryChange(bool factory, ziq::CString const& registryId, ziq::CStructArray<ziq::CString, 32> const& names,
-                          int index) override
+    void onRegistryChange(bool factory, ziq::CString const& registryId,
+                          ziq::CStructArray<ziq::CString, 32> const& names, int index) override
     {
         Change c{factory, narrow(registryId), {}, index};
         for (int i = 0; i < names.getItemCount(); ++i)
@@ -170,10 +170,11 @@ protected:
                     &ziq::CParamInterfaceClientConnector::registerHandlers);
         root = makeRoot();
         owner = addThreadOwner(root, "ui", &bridge);
-        connector = static_cast<TaggedRecordingConnector*>(add(owner, "interface-client-connector",
-                                                              TaggedRecordingConnector::Tag));
+        connector = static_cast<TaggedRecordingConnector*>(
+            add(owner, "interface-client-connector", TaggedRecordingConnector::Tag));
         connector->clientId = 1;
-        client = static_cast<ziq::CAudioInterfaceClient*>(add(owner, "interface-client", ziq::CAudioInterfaceClient::Tag));
+        client =
+            static_cast<ziq::CAudioInterfaceClient*>(add(owner, "interface-client", ziq::CAudioInterfaceClient::Tag));
         client->setAttribute("client-connector", "^interface-client-connector", false);
         ASSERT_EQ(client->init(), 0);
     }
@@ -247,8 +248,9 @@ protected:
     void SetUp() override
     {
         ParamInterfaceFixture::SetUp();
-        ensureClass(ClientTag, [] { return static_cast<ziq::CObject*>(new ziq::CParamInterfaceClient); },
-                    &ziq::CParamInterfaceClient::registerHandlers);
+        ensureClass(
+            ClientTag, [] { return static_cast<ziq::CObject*>(new ziq::CParamInterfaceClient); },
+            &ziq::CParamInterfaceClient::registerHandlers);
     }
 
     void TearDown() override

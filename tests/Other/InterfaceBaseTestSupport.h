@@ -65,7 +65,8 @@ public:
         EXPECT_EQ(reader.readString(text), 0);
         name = narrow(text);
     }
-    ReceivedMessage(ReceivedMessage const& other) : name(other.name), bytes(other.bytes), reader(bytes.data(), int(bytes.size()))
+    ReceivedMessage(ReceivedMessage const& other)
+        : name(other.name), bytes(other.bytes), reader(bytes.data(), int(bytes.size()))
     {
         long long at = 0;
         ziq::CMemoryReader(other.reader).getPosition(at);

@@ -34,14 +34,14 @@ namespace ziqtest {
 struct Received {
     std::string name;
     int listenerId = 0;
-    bool described = false;  // update-param-info: the description record was not empty
+    bool described = false; // update-param-info: the description record was not empty
     std::string paramName;  // update-param-info: the description's name
     bool hasChange = false;
     int group = -1, first = -1, count = -1;
     bool setCount = false;
     std::vector<double> values;
-    std::vector<std::string> texts;  // string parameters: the text of each element
-    Bytes bytes;  // the whole message
+    std::vector<std::string> texts; // string parameters: the text of each element
+    Bytes bytes;                    // the whole message
 };
 
 // The editor's interface as far as the tests need it: records every message.
@@ -169,20 +169,20 @@ public:
     static constexpr char const* Tag = "test:param-interface-base";
     static ziq::CObject* create() { return new CTestInterfaceBase; }
 
-    std::vector<std::string> edits;  // "begin <param> g<group> e<element>"
-    std::function<void(ziq::CAudioParam*)> onBegin;  // runs before a begin is recorded
+    std::vector<std::string> edits;                 // "begin <param> g<group> e<element>"
+    std::function<void(ziq::CAudioParam*)> onBegin; // runs before a begin is recorded
 
     void beginParamEdit(ziq::CAudioParam* param, int group, int element) override
     {
         if (onBegin)
             onBegin(param);
-        edits.push_back("begin " + narrow(param->getName()) + " g" + std::to_string(group) + " e"
-                        + std::to_string(element));
+        edits.push_back("begin " + narrow(param->getName()) + " g" + std::to_string(group) + " e" +
+                        std::to_string(element));
     }
     void endParamEdit(ziq::CAudioParam* param, int group, int element) override
     {
-        edits.push_back("end " + narrow(param->getName()) + " g" + std::to_string(group) + " e"
-                        + std::to_string(element));
+        edits.push_back("end " + narrow(param->getName()) + " g" + std::to_string(group) + " e" +
+                        std::to_string(element));
     }
 
     void registerWithConnector() { baseConnector->setBaseObject(this); }
@@ -375,7 +375,7 @@ protected:
     ziq::CAudioParamCollector* collector = nullptr;
     ziq::CParamInterfaceBaseConnectorUni* baseConnector = nullptr;
     CTestInterfaceBase* interface = nullptr;
-    std::deque<Editor> editors;  // references stay valid as editors open
+    std::deque<Editor> editors; // references stay valid as editors open
 };
 
 } // namespace ziqtest

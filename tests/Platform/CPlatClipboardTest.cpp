@@ -10,8 +10,8 @@ using Bytes = std::vector<unsigned char>;
 
 bool put(CPlatClipboard& c, int item, char const* type, CPlatClipboard::Kind kind, std::string const& text)
 {
-    return c.putFlavor(item, CPlatClipboard::Flavor{type, kind},
-                       reinterpret_cast<unsigned char const*>(text.data()), text.size());
+    return c.putFlavor(item, CPlatClipboard::Flavor{type, kind}, reinterpret_cast<unsigned char const*>(text.data()),
+                       text.size());
 }
 
 } // namespace
@@ -21,12 +21,12 @@ TEST(CPlatClipboard, StoreKeepsItemsAndFlavoursInOrder)
     CPlatClipboard& store = CPlatClipboard::inProcessStore();
     ASSERT_TRUE(store.clear());
     EXPECT_EQ(store.getItemCount(), 0);
-    EXPECT_FALSE(put(store, 1, "a", CPlatClipboard::KindUTF8Text, "x"));  // no item 0 yet
+    EXPECT_FALSE(put(store, 1, "a", CPlatClipboard::KindUTF8Text, "x")); // no item 0 yet
 
     ASSERT_TRUE(put(store, 0, "image/png", CPlatClipboard::KindOther, "PNG"));
     ASSERT_TRUE(put(store, 0, "utf8", CPlatClipboard::KindUTF8Text, "old"));
     ASSERT_TRUE(put(store, 1, "latin1", CPlatClipboard::Kind8BitText, ""));
-    ASSERT_TRUE(put(store, 0, "utf8", CPlatClipboard::KindUTF8Text, "new"));  // replaces in place
+    ASSERT_TRUE(put(store, 0, "utf8", CPlatClipboard::KindUTF8Text, "new")); // replaces in place
     EXPECT_EQ(store.getItemCount(), 2);
 
     std::vector<CPlatClipboard::Flavor> flavors;
@@ -71,6 +71,6 @@ TEST(CPlatClipboard, OpenFollowsTheAttachedBackend)
     EXPECT_FALSE(clip->clear());
     CPlatClipboard::attachBackend(nullptr);
 
-    EXPECT_EQ(clip->getItemCount(), 1);  // the store was left alone meanwhile
+    EXPECT_EQ(clip->getItemCount(), 1); // the store was left alone meanwhile
     ASSERT_TRUE(clip->clear());
 }

@@ -15,12 +15,12 @@ TEST(CPlatEvent, SetsMergeAndResetOnWake)
     ev.set();
     ev.set();
     EXPECT_TRUE(ev.wait(0));
-    EXPECT_FALSE(ev.wait(0));   // two sets while nobody waited wake once
+    EXPECT_FALSE(ev.wait(0)); // two sets while nobody waited wake once
     ev.set();
-    ev.wait();                  // an earlier set is not lost
+    ev.wait(); // an earlier set is not lost
     EXPECT_FALSE(ev.wait(0));
     ev.set();
-    ev.reset();                 // a dropped set wakes nobody
+    ev.reset(); // a dropped set wakes nobody
     EXPECT_FALSE(ev.wait(0));
     ev.reset();
     ev.set();

@@ -45,7 +45,6 @@ bool runUntil(std::optional<CPlatFileChooser::CAnswer> const& answer)
     return answer.has_value();
 }
 
-
 } // namespace
 
 TEST(CPlatDesktopFileChooser, ArgumentLists)
@@ -55,16 +54,20 @@ TEST(CPlatDesktopFileChooser, ArgumentLists)
         CPlatFileChooser::CRequest request;
         Args args;
     } const cases[] = {
-        {Program::Zenity, request(false, {"cbf", "cpf"}, "Warm.cpf"),
+        {Program::Zenity,
+         request(false, {"cbf", "cpf"}, "Warm.cpf"),
          {"zenity", "--file-selection", "--filename=Warm.cpf", "--file-filter=*.cbf *.cpf | *.cbf *.cpf"}},
-        {Program::Zenity, request(true, {"csv"}, "A B:C D E"),
+        {Program::Zenity,
+         request(true, {"csv"}, "A B:C D E"),
          {"zenity", "--file-selection", "--save", "--confirm-overwrite", "--filename=A B:C D E",
           "--file-filter=*.csv | *.csv"}},
         {Program::Zenity, request(true, {}, ""), {"zenity", "--file-selection", "--save", "--confirm-overwrite"}},
         // Extensions that would break the pattern list are left out.
-        {Program::Zenity, request(false, {"a b", "x|y", "", "ok"}, "-n"),
+        {Program::Zenity,
+         request(false, {"a b", "x|y", "", "ok"}, "-n"),
          {"zenity", "--file-selection", "--filename=-n", "--file-filter=*.ok | *.ok"}},
-        {Program::KDialog, request(false, {"cbf", "cpf"}, "Warm.cpf"),
+        {Program::KDialog,
+         request(false, {"cbf", "cpf"}, "Warm.cpf"),
          {"kdialog", "--getopenfilename", "Warm.cpf", "*.cbf *.cpf"}},
         {Program::KDialog, request(true, {"csv"}, "$(x) é"), {"kdialog", "--getsavefilename", "$(x) é", "*.csv"}},
         {Program::KDialog, request(false, {}, ""), {"kdialog", "--getopenfilename", "."}},
@@ -86,7 +89,7 @@ TEST(CPlatDesktopFileChooser, AnswersFromStatusAndOutput)
     } const cases[] = {
         {0, "/u/presets/Warm.cpf\n", false, Outcome::Chosen, "/u/presets/Warm.cpf"},
         {0, "/u/d\xC3\xA9/\xF0\x9D\x84\x9E", false, Outcome::Chosen, "/u/d\xC3\xA9/\xF0\x9D\x84\x9E"},
-        {0, "/u/a b\n\n", false, Outcome::Chosen, "/u/a b\n"},  // only the line end goes
+        {0, "/u/a b\n\n", false, Outcome::Chosen, "/u/a b\n"}, // only the line end goes
         {0, "", false, Outcome::Cancelled, ""},
         {0, "\n", false, Outcome::Cancelled, ""},
         {1, "", false, Outcome::Cancelled, ""},
@@ -97,8 +100,8 @@ TEST(CPlatDesktopFileChooser, AnswersFromStatusAndOutput)
         {0, tooLong, true, Outcome::Failed, "zenity answered more than a path"},
         {0, "/u/\xFF", false, Outcome::Failed, "the chosen path is not UTF-8 text"},
         {0, "/u/\xC3", false, Outcome::Failed, "the chosen path is not UTF-8 text"},
-        {0, "/u/\xED\xA0\x80", false, Outcome::Failed, "the chosen path is not UTF-8 text"},  // a surrogate
-        {0, "/u/\xC0\xAF", false, Outcome::Failed, "the chosen path is not UTF-8 text"},      // overlong "/"
+        {0, "/u/\xED\xA0\x80", false, Outcome::Failed, "the chosen path is not UTF-8 text"}, // a surrogate
+        {0, "/u/\xC0\xAF", false, Outcome::Failed, "the chosen path is not UTF-8 text"},     // overlong "/"
     };
     for (auto const& c : cases) {
         auto const answer = CPlatDesktopFileChooser::readAnswer(Program::Zenity, c.status, c.output, c.overflow);
@@ -194,7 +197,7 @@ TEST(CPlatScriptedFileChooser, AnswersOnALaterPassInOrder)
     EXPECT_EQ(chooser.getOpenCount(), 3);
     CPlatMainLoop::instance().pump();
     EXPECT_EQ(got, (Args{"/a", "cancel"}));
-    EXPECT_EQ(chooser.getOpenCount(), 1);  // the third waits for its answer
+    EXPECT_EQ(chooser.getOpenCount(), 1); // the third waits for its answer
     ASSERT_TRUE(chooser.answerNext({Outcome::Chosen, "/c", ""}));
     EXPECT_FALSE(chooser.answerNext({}));
     EXPECT_EQ(got.size(), 2u);

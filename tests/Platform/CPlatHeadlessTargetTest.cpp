@@ -59,14 +59,12 @@ TEST(CPlatHeadlessTarget, BlitsPartlyOrWhollyOutsideAreCut)
 {
     struct Case {
         int x, y;
-        int insideX, insideY;  // a framebuffer pixel the blit reaches, or -1
-        int srcX, srcY;        // the image pixel expected there
+        int insideX, insideY; // a framebuffer pixel the blit reaches, or -1
+        int srcX, srcY;       // the image pixel expected there
     };
     const Case cases[] = {
-        {-10, -20, 0, 0, 10, 20},
-        {60, 50, 63, 63, 3, 13},
-        {64, 0, -1, -1, 0, 0},
-        {-2000000000, 2000000000, -1, -1, 0, 0},
+        {-10, -20, 0, 0, 10, 20},      {60, 50, 63, 63, 3, 13},
+        {64, 0, -1, -1, 0, 0},         {-2000000000, 2000000000, -1, -1, 0, 0},
         {2147483600, 0, -1, -1, 0, 0},
     };
     for (const Case& c : cases) {

@@ -40,7 +40,7 @@ protected:
 TEST_F(HeadlessWindows, RecordsShowOrderKeyAndLevels)
 {
     EXPECT_EQ(CPlatWindowBackend::get(), &backend);
-    EXPECT_EQ(backend.createEmbedded(0, 10, 10, &client), nullptr);  // no host window
+    EXPECT_EQ(backend.createEmbedded(0, 10, 10, &client), nullptr); // no host window
     std::unique_ptr<CPlatWindow> host(backend.createEmbedded(0x77, 300.5, 200, &client));
     std::unique_ptr<CPlatWindow> a(backend.createTopLevel(10, 20, 100, 50, &client));
     std::unique_ptr<CPlatWindow> b(backend.createTopLevel(30, 40, 60, 70, &client));
@@ -49,11 +49,11 @@ TEST_F(HeadlessWindows, RecordsShowOrderKeyAndLevels)
     EXPECT_TRUE(embedded->isShown);
     EXPECT_EQ(host->getHandle(), 0u);
     EXPECT_EQ(embedded->level, CPlatHeadlessWindow::LevelEmbedded);
-    EXPECT_EQ(embedded->getTarget().getWidth(), 301);  // whole pixels
+    EXPECT_EQ(embedded->getTarget().getWidth(), 301); // whole pixels
 
     auto* wa = backend.find(a->getHandle());
     auto* wb = backend.find(b->getHandle());
-    EXPECT_FALSE(wa->isShown);  // hidden until shown
+    EXPECT_FALSE(wa->isShown); // hidden until shown
     EXPECT_EQ(wa->level, CPlatHeadlessWindow::LevelTopLevel);
     auto& order = CPlatHeadlessWindowOrder::instance().frontToBack;
     b->show(false);
@@ -86,16 +86,16 @@ TEST_F(HeadlessWindows, PaintsTheUnionOfInvalidatedRectanglesOnFlush)
     std::unique_ptr<CPlatWindow> w(backend.createTopLevel(0, 0, 300, 300, &client));
     w->invalidate(0, 128, 128, 128);
     w->invalidate(128, 0, 128, 128);
-    w->invalidate(5, 5, 0, 10);  // empty: nothing
+    w->invalidate(5, 5, 0, 10); // empty: nothing
     EXPECT_EQ(backend.flushPaints(), 1);
-    EXPECT_EQ(backend.flushPaints(), 0);  // nothing pending any more
+    EXPECT_EQ(backend.flushPaints(), 0); // nothing pending any more
     ASSERT_EQ(client.events.size(), 1u);
     EXPECT_EQ(client.events[0], "paint x=0 y=0 width=256 height=256");
 
     std::unique_ptr<CPlatImage> image(CPlatImage::create(2, 2));
     for (int i = 0; i < 16; ++i)
         image->getPixels()[i] = uint8_t(i + 1);
-    w->blit(*image, 298, 299);  // cut at the edges
+    w->blit(*image, 298, 299); // cut at the edges
     auto* record = backend.find(w->getHandle());
     EXPECT_EQ(record->getTarget().getPixel(299, 299)[0], 5);
     EXPECT_EQ(record->getTarget().getBlitCount(), 1);
@@ -104,7 +104,7 @@ TEST_F(HeadlessWindows, PaintsTheUnionOfInvalidatedRectanglesOnFlush)
     CPlatEventParams press;
     press.setInt("button", 76);
     press.setDouble("x", 12.5);
-    press.setInt("button", 82);  // a key given again takes the new value
+    press.setInt("button", 82); // a key given again takes the new value
     record->deliver("mouse-button", &press);
     record->hostDestroyed();
     w->detachClient();

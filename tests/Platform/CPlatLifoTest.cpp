@@ -12,7 +12,7 @@ using ziq::CPlatLifo;
 
 namespace {
 
-constinit CPlatLifo StaticLifo;   // must need no dynamic initialisation
+constinit CPlatLifo StaticLifo; // must need no dynamic initialisation
 
 // The first word is the list's link while queued and a stamp while held. A
 // stale pop may still read it after the node was handed out, so the holder

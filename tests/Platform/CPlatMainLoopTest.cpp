@@ -70,7 +70,7 @@ TEST_F(Loop, PumpRunsOnlyWhatWasQueuedWhenItStarted)
 {
     std::function<void()> again = [&] {
         log.push_back("again");
-        loop.post(again);   // would starve an unbounded pump
+        loop.post(again); // would starve an unbounded pump
     };
     loop.post(note("a"));
     loop.post([&] {
@@ -104,14 +104,17 @@ TEST_F(Loop, TimerFiresOnceEachIntervalAndOverdueOnlyOnce)
     ASSERT_NE(id, 0u);
     EXPECT_DOUBLE_EQ(loop.nextDueTime(), 101.0);
     // time reached -> ticks in that pump, next due
-    struct Step { double time; int ticks; double nextDue; };
+    struct Step {
+        double time;
+        int ticks;
+        double nextDue;
+    };
     Step const steps[] = {
-        {100.5, 0, 101.0},   // not yet
-        {101.0, 1, 102.0},   // due exactly
-        {101.0, 0, 102.0},   // a second pump at the same time
-        {104.5, 1, 105.0},   // three intervals missed: one tick, phase kept
-        {105.25, 1, 106.0},
-        {1105.0, 1, 1106.0},
+        {100.5, 0, 101.0}, // not yet
+        {101.0, 1, 102.0}, // due exactly
+        {101.0, 0, 102.0}, // a second pump at the same time
+        {104.5, 1, 105.0}, // three intervals missed: one tick, phase kept
+        {105.25, 1, 106.0}, {1105.0, 1, 1106.0},
     };
     for (Step const& s : steps) {
         ASSERT_TRUE(loop.setTime(s.time));
@@ -135,7 +138,7 @@ TEST_F(Loop, DueTimersRunAfterPostsEarliestFirstTiesInAddingOrder)
 
 TEST_F(Loop, TimerRemovedInsideItsOwnCallbackNeverFiresAgain)
 {
-    auto payload = std::make_shared<std::string>(200, 'p');   // big enough to live on the heap
+    auto payload = std::make_shared<std::string>(200, 'p'); // big enough to live on the heap
     std::weak_ptr<std::string> watch = payload;
     CPlatMainLoop::TimerId id = 0;
     int ticks = 0;
@@ -143,7 +146,7 @@ TEST_F(Loop, TimerRemovedInsideItsOwnCallbackNeverFiresAgain)
         ++ticks;
         EXPECT_TRUE(loop.removeTimer(id));
         EXPECT_FALSE(loop.removeTimer(id));
-        EXPECT_EQ(payload->size(), 200u);   // captures live until the call returns
+        EXPECT_EQ(payload->size(), 200u); // captures live until the call returns
     });
     payload.reset();
     loop.advanceTime(1.0);
@@ -181,7 +184,7 @@ TEST_F(Loop, TimerAddedOrPostedFromACallbackWaits)
     });
     loop.advanceTime(1.0);
     EXPECT_EQ(loop.pump(), 1);
-    EXPECT_EQ(loop.pump(), 1);   // only the post: the new timer is due at +0.25
+    EXPECT_EQ(loop.pump(), 1); // only the post: the new timer is due at +0.25
     loop.advanceTime(0.25);
     EXPECT_EQ(loop.pump(), 1);
     EXPECT_EQ(log, (std::vector<std::string>{"tick", "posted by tick", "new timer"}));
@@ -192,11 +195,11 @@ TEST_F(Loop, PumpNestedInACallbackFiresNoTimerTwice)
     loop.addTimer(1.0, [&] {
         log.push_back("outer");
         if (log.size() == 1)
-            loop.pump();   // a modal loop inside a tick
+            loop.pump(); // a modal loop inside a tick
     });
     loop.addTimer(1.0, note("second"));
     loop.advanceTime(1.0);
-    EXPECT_EQ(loop.pump(), 1);   // the nested pump ran "second"
+    EXPECT_EQ(loop.pump(), 1); // the nested pump ran "second"
     EXPECT_EQ(log, (std::vector<std::string>{"outer", "second"}));
 }
 
@@ -260,9 +263,9 @@ TEST_F(Loop, BackendIsWokenWhenTheQueueFillsAndToldOfTimerChanges)
     RecordingBackend backend;
     loop.post(note("before"));
     loop.attachBackend(&backend);
-    EXPECT_EQ(backend.wakes, 1);                       // queued work found at attach
+    EXPECT_EQ(backend.wakes, 1); // queued work found at attach
     loop.post(note("second"));
-    EXPECT_EQ(backend.wakes, 1);                       // already awake
+    EXPECT_EQ(backend.wakes, 1); // already awake
     loop.pump();
     std::thread([&] { loop.post(note("third")); }).join();
     EXPECT_EQ(backend.wakes, 2);
@@ -271,7 +274,7 @@ TEST_F(Loop, BackendIsWokenWhenTheQueueFillsAndToldOfTimerChanges)
     CPlatMainLoop::TimerId slow = loop.addTimer(3.0, note("slow"));
     CPlatMainLoop::TimerId fast = loop.addTimer(1.0, note("fast"));
     loop.advanceTime(1.0);
-    loop.pump();                                       // "fast" moves on to 102
+    loop.pump(); // "fast" moves on to 102
     loop.removeTimer(fast);
     loop.removeTimer(slow);
     EXPECT_EQ(backend.nextDues, (std::vector<double>{103.0, 101.0, 102.0, 103.0, -1.0}));
@@ -322,24 +325,24 @@ TEST_F(Loop, ReadableFdRunsItsWatchFromPumpPollAndTheBackend)
     std::string read;
     CPlatMainLoop::FdWatchId id = loop.addFdWatch(pipe.readEnd(), [&] { read += pipe.drain(); });
     ASSERT_NE(id, 0u);
-    EXPECT_EQ(loop.addFdWatch(pipe.readEnd(), note("twice")), 0u);   // one watch per fd
+    EXPECT_EQ(loop.addFdWatch(pipe.readEnd(), note("twice")), 0u); // one watch per fd
     EXPECT_EQ(loop.getWatchedFds(), std::vector<int>{pipe.readEnd()});
 
-    EXPECT_EQ(loop.pollFdWatches(), 0);                // nothing to read yet
+    EXPECT_EQ(loop.pollFdWatches(), 0); // nothing to read yet
     EXPECT_EQ(loop.pump(), 0);
     pipe.write('a');
     EXPECT_EQ(loop.pump(), 1);
     EXPECT_EQ(read, "a");
     pipe.write('b');
     loop.post(note("posted"));
-    EXPECT_EQ(loop.pump(), 2);                          // the post, then the fd
+    EXPECT_EQ(loop.pump(), 2); // the post, then the fd
     EXPECT_EQ(read, "ab");
     pipe.write('c');
     EXPECT_EQ(loop.pollFdWatches(1000), 1);
     EXPECT_EQ(read, "abc");
     pipe.write('d');
     loop.fdReadable(pipe.readEnd());
-    loop.fdReadable(pipe.readEnd() + 100);             // not watched: nothing
+    loop.fdReadable(pipe.readEnd() + 100); // not watched: nothing
     EXPECT_EQ(read, "abcd");
 
     EXPECT_TRUE(loop.removeFdWatch(id));
@@ -361,7 +364,7 @@ TEST_F(Loop, FdWatchRemovedInsideItsCallbackAndUnknownIds)
         ++calls;
         EXPECT_TRUE(loop.removeFdWatch(self));
         EXPECT_TRUE(loop.removeFdWatch(other));
-        EXPECT_EQ(*payload, 0);                         // still alive while running
+        EXPECT_EQ(*payload, 0); // still alive while running
     };
     self = loop.addFdWatch(first.readEnd(), removeBoth);
     other = loop.addFdWatch(second.readEnd(), removeBoth);
@@ -387,14 +390,11 @@ TEST_F(Loop, BackendIsToldWhenTheWatchedFdsChange)
     loop.attachBackend(&backend);
     auto a = loop.addFdWatch(first.readEnd(), note("a"));
     auto b = loop.addFdWatch(second.readEnd(), note("b"));
-    loop.addFdWatch(-1, note("refused"));              // no change, no call
+    loop.addFdWatch(-1, note("refused")); // no change, no call
     loop.removeFdWatch(a);
     loop.removeFdWatch(a);
     loop.removeFdWatch(b);
-    EXPECT_EQ(backend.registered,
-              (std::vector<std::vector<int>>{{first.readEnd()},
-                                             {first.readEnd(), second.readEnd()},
-                                             {second.readEnd()},
-                                             {}}));
+    EXPECT_EQ(backend.registered, (std::vector<std::vector<int>>{
+                                      {first.readEnd()}, {first.readEnd(), second.readEnd()}, {second.readEnd()}, {}}));
     loop.attachBackend(nullptr);
 }

@@ -9,8 +9,8 @@ using ziq::CPlatPreferences;
 TEST(CPlatPreferences, UserFolderFromTheEnvironment)
 {
     struct Case {
-        char const* xdg;   // null: unset
-        char const* home;  // null: unset
+        char const* xdg;  // null: unset
+        char const* home; // null: unset
         bool found;
         char const* folder;
     } const cases[] = {
@@ -34,7 +34,8 @@ TEST(CPlatPreferences, UserFolderFromTheEnvironment)
         else
             env.unset("HOME");
         std::string folder = "stale";
-        EXPECT_EQ(CPlatPreferences::userFolder(folder), c.found) << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
+        EXPECT_EQ(CPlatPreferences::userFolder(folder), c.found)
+            << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
         EXPECT_EQ(folder, c.folder);
     }
 }

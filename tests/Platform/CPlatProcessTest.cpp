@@ -38,13 +38,12 @@ bool finish(CPlatProcess& process, std::string& out, int& status, bool& overflow
     return false;
 }
 
-
 } // namespace
 
 TEST(CPlatProcess, FindsExecutableFilesInPathOrder)
 {
     StandInPrograms bin;
-    StandInPrograms other;  // its PATH setting is the later one and wins
+    StandInPrograms other; // its PATH setting is the later one and wins
     std::filesystem::create_directory(bin.path("sub"));
     bin.add("tool");
     other.add("tool");
@@ -59,13 +58,13 @@ TEST(CPlatProcess, FindsExecutableFilesInPathOrder)
         std::string name;
         std::string found;
     } const cases[] = {
-        {"tool", bin.path("tool")},          // first folder wins; "//" avoided
+        {"tool", bin.path("tool")}, // first folder wins; "//" avoided
         {"onlyfirst", bin.path("onlyfirst")},
-        {"plain", ""},                       // not executable
-        {"dir", ""},                         // a folder
+        {"plain", ""}, // not executable
+        {"dir", ""},   // a folder
         {"missing", ""},
         {"", ""},
-        {other.path("tool"), other.path("tool")},  // a path is not looked up
+        {other.path("tool"), other.path("tool")}, // a path is not looked up
         {other.path("plain"), ""},
     };
     for (auto const& c : cases)
@@ -80,8 +79,9 @@ TEST(CPlatProcess, ArgumentsReachTheProgramAsGivenAndNoShellRuns)
     StandInPrograms bin;
     bin.add("echoer", "answer\n", 3);
     std::string const marker = bin.path("ran-a-shell");
-    std::vector<std::string> const args = {"two words", "$(touch " + marker + ")", "`touch " + marker + "`",
-                                           ";touch " + marker, "a&b|c>d", "'\"\\", "", "é\t𝄞"};
+    std::vector<std::string> const args = {
+        "two words", "$(touch " + marker + ")", "`touch " + marker + "`", ";touch " + marker, "a&b|c>d", "'\"\\", "",
+        "é\t𝄞"};
     std::vector<std::string> argv = {"echoer"};
     argv.insert(argv.end(), args.begin(), args.end());
 
@@ -126,7 +126,7 @@ TEST(CPlatProcess, RefusesWhatCannotStart)
     int status = -5;
     bool overflow = false;
     ASSERT_TRUE(finish(process, out, status, overflow));
-    EXPECT_EQ(out, "");  // nothing captured
+    EXPECT_EQ(out, ""); // nothing captured
     EXPECT_EQ(status, 0);
     process.release(false);
     EXPECT_TRUE(noChildLeft());
@@ -145,7 +145,7 @@ TEST(CPlatProcess, OutputBeyondTheLimitIsDrainedAndFlagged)
     ASSERT_TRUE(finish(process, out, status, overflow, 1000));
     EXPECT_EQ(out, std::string(1000, 'x'));
     EXPECT_TRUE(overflow);
-    EXPECT_EQ(status, 0);  // the pipe never filled up and held it
+    EXPECT_EQ(status, 0); // the pipe never filled up and held it
     process.release(false);
     EXPECT_TRUE(noChildLeft());
 }
@@ -153,7 +153,7 @@ TEST(CPlatProcess, OutputBeyondTheLimitIsDrainedAndFlagged)
 TEST(CPlatProcess, TheChildGetsNoOtherDescriptorOfOurs)
 {
     StandInPrograms bin;
-    int const fd = open("/dev/null", O_RDONLY);  // without close-on-exec
+    int const fd = open("/dev/null", O_RDONLY); // without close-on-exec
     ASSERT_GE(fd, 0);
     ASSERT_EQ(dup2(fd, 57), 57);
     std::ofstream out(bin.path("fds"));
@@ -171,7 +171,7 @@ TEST(CPlatProcess, TheChildGetsNoOtherDescriptorOfOurs)
     ASSERT_TRUE(finish(process, text, status, overflow));
     close(57);
     close(fd);
-    EXPECT_EQ(text, "clean");  // and standard input was empty
+    EXPECT_EQ(text, "clean"); // and standard input was empty
     process.release(false);
     EXPECT_TRUE(noChildLeft());
 }

@@ -10,7 +10,7 @@
 using ziq::CPlatSpinLock;
 
 namespace {
-constinit CPlatSpinLock StaticLock;   // must need no dynamic initialisation
+constinit CPlatSpinLock StaticLock; // must need no dynamic initialisation
 }
 
 TEST(CPlatSpinLock, TryLockIsExclusiveAndNotRecursive)
@@ -27,7 +27,7 @@ TEST(CPlatSpinLock, TryLockIsExclusiveAndNotRecursive)
 TEST(CPlatSpinLock, SerialisesThreads)
 {
     CPlatSpinLock lock;
-    long counter = 0;          // plain on purpose: only the lock protects it
+    long counter = 0; // plain on purpose: only the lock protects it
     int inside = 0;
     bool overlap = false;
     constexpr int Threads = 6, Rounds = 50000;

@@ -12,8 +12,11 @@
 using ziq::CPlatSystem;
 
 namespace {
-int localFunction() { return 1; }
+int localFunction()
+{
+    return 1;
 }
+} // namespace
 
 TEST(CPlatSystem, ProcessorCountIsPositive)
 {
@@ -55,9 +58,17 @@ TEST(CPlatSystem, EnvironmentNumberTakesOnlyAWholeUnsigned32BitNumber)
         bool ok;
         uint32_t value;
     } const cases[] = {
-        {nullptr, false, 7},      {"", false, 7},          {"0", true, 0},          {"4294967295", true, 4294967295u},
-        {"4294967296", false, 7}, {"-1", false, 7},        {"+5", false, 7},        {" 5", false, 7},
-        {"5 ", false, 7},         {"12abc", false, 7},     {"99999999999999999999", false, 7},
+        {nullptr, false, 7},
+        {"", false, 7},
+        {"0", true, 0},
+        {"4294967295", true, 4294967295u},
+        {"4294967296", false, 7},
+        {"-1", false, 7},
+        {"+5", false, 7},
+        {" 5", false, 7},
+        {"5 ", false, 7},
+        {"12abc", false, 7},
+        {"99999999999999999999", false, 7},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(unset)");

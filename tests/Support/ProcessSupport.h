@@ -13,14 +13,14 @@ extern char** environ;
 namespace ziqtest {
 
 struct ProgramExit {
-    bool exited = false;  // false: not started, or killed by a signal
+    bool exited = false; // false: not started, or killed by a signal
     int status = -1;
 };
 
 // args[0] is the program, looked up in PATH when searchPath is set. Standard
 // output and error go to the given files (created or truncated).
-inline ProgramExit runProgram(std::vector<std::string> args, const std::string& outFile,
-                              const std::string& errFile, bool searchPath)
+inline ProgramExit runProgram(std::vector<std::string> args, const std::string& outFile, const std::string& errFile,
+                              bool searchPath)
 {
     std::vector<char*> argv;
     for (auto& a : args)

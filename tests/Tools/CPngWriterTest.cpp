@@ -38,8 +38,8 @@ TEST(CPngWriter, ChunksChecksumsAndPixelsReadBack)
         size_t const rowBytes = size_t(c.width) * size_t(c.channels);
         for (int y = 0; y < c.height; ++y) {
             EXPECT_EQ(picture.raw[size_t(y) * (rowBytes + 1)], 0) << "row " << y << " unfiltered";
-            EXPECT_TRUE(std::equal(picture.pixel(0, y), picture.pixel(0, y) + rowBytes,
-                                   pixels.data() + size_t(y) * rowBytes))
+            EXPECT_TRUE(
+                std::equal(picture.pixel(0, y), picture.pixel(0, y) + rowBytes, pixels.data() + size_t(y) * rowBytes))
                 << "row " << y;
         }
     }
@@ -52,9 +52,8 @@ TEST(CPngWriter, RefusesWhatItCannotWrite)
         uint8_t const* pixels;
         int width, height, channels, level;
     };
-    for (Case c : {Case{pixel, 0, 1, 4, 6}, Case{pixel, 1, -1, 4, 6}, Case{pixel, 1, 1, 2, 6},
-                   Case{pixel, 1, 1, 4, 10}, Case{pixel, 1, 1, 4, -1}, Case{nullptr, 1, 1, 4, 6},
-                   Case{pixel, 1 << 30, 1 << 30, 4, 6}}) {
+    for (Case c : {Case{pixel, 0, 1, 4, 6}, Case{pixel, 1, -1, 4, 6}, Case{pixel, 1, 1, 2, 6}, Case{pixel, 1, 1, 4, 10},
+                   Case{pixel, 1, 1, 4, -1}, Case{nullptr, 1, 1, 4, 6}, Case{pixel, 1 << 30, 1 << 30, 4, 6}}) {
         EXPECT_TRUE(CPngWriter::encode(c.pixels, c.width, c.height, c.channels, c.level).empty());
     }
     EXPECT_EQ(CPngWriter::write("/tmp/x.png", pixel, 0, 1, 4), "cannot make a PNG of 0 x 1 pixels");

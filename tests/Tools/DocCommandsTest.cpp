@@ -101,6 +101,6 @@ TEST(DocResource, BuildCompiledDocumentIsEmbedded)
     long long size = 0;
     ASSERT_EQ(reader.getSize(size), 0);
     unsigned char const* data = reader.getDataPtr();
-    ASSERT_NE(data, nullptr);   // in place, from the module's constant data
+    ASSERT_NE(data, nullptr); // in place, from the module's constant data
     EXPECT_EQ(Bytes(data, data + size), compiled(readDataFile("documents/Nested.xml")));
 }

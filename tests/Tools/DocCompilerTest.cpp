@@ -48,24 +48,27 @@ Bytes handExample()
 {
     Bytes b;
     auto u16 = [&](unsigned v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)}); };
-    auto u32 = [&](unsigned v) { u16(v & 0xFFFF); u16(v >> 16); };
+    auto u32 = [&](unsigned v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
     auto text = [&](char const* s) { b.insert(b.end(), s, s + std::char_traits<char>::length(s) + 1); };
-    u32(10);   // strings
-    u32(82);   // pool bytes: 40 of offsets, 42 of text
+    u32(10); // strings
+    u32(82); // pool bytes: 40 of offsets, 42 of text
     for (unsigned offset : {40, 41, 43, 45, 47, 59, 64, 69, 71, 80})
         u32(offset);
     for (char const* s : {"", "1", "a", "b", "core:object", "item", "root", "t", "template", "x"})
         text(s);
-    u32(6);                              // at 90: root tag "root"
-    b.push_back(0);                      // at 94: object node
-    u16(1), u16(2), u16(1);              // one pair: a="1"
-    u16(2);                              // two children
-    u16(5), u16(9);                      // at 103: item "x"
-    b.push_back(0), u16(0), u16(0);      //   an empty node
-    u16(8), u16(7);                      // at 112: template "t"
-    b.push_back(1), u16(4), u32(13);     //   kind 1, content "core:object", body length
-    u32(4);                              //   at 123: body: the content tag again
-    b.push_back(0), u16(1), u16(3), u16(0), u16(0);   // b="", no children
+    u32(6);                                         // at 90: root tag "root"
+    b.push_back(0);                                 // at 94: object node
+    u16(1), u16(2), u16(1);                         // one pair: a="1"
+    u16(2);                                         // two children
+    u16(5), u16(9);                                 // at 103: item "x"
+    b.push_back(0), u16(0), u16(0);                 //   an empty node
+    u16(8), u16(7);                                 // at 112: template "t"
+    b.push_back(1), u16(4), u32(13);                //   kind 1, content "core:object", body length
+    u32(4);                                         //   at 123: body: the content tag again
+    b.push_back(0), u16(1), u16(3), u16(0), u16(0); // b="", no children
     return b;
 }
 
@@ -98,10 +101,8 @@ TEST(DocCompiler, SampleComesBackAsItsTreeWithNestedTemplates)
     // repeated names, and values kept as written.
     EXPECT_EQ(tree.rootTag, "core:object");
     EXPECT_EQ(tree.root.attributes,
-              (std::vector<std::pair<std::string, std::string>>{{"version", "3"},
-                                                                {"title", "Réverb & <hall> \"größe\""},
-                                                                {"empty", ""},
-                                                                {"off", "false"}}));
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"version", "3"}, {"title", "Réverb & <hall> \"größe\""}, {"empty", ""}, {"off", "false"}}));
     DocChild const& main = tree.root.children.at(0);
     EXPECT_EQ(main.node.children.at(0).tag, "content");
     EXPECT_EQ(main.node.children.at(0).node.attributes.at(0).second, "first line\nsecond\ttabbed");
@@ -140,7 +141,7 @@ TEST(DocCompiler, StringPoolIsSortedUniqueAndStartsEmpty)
         if (i == 0)
             EXPECT_EQ(s, "");
         else
-            EXPECT_LT(previous, s) << "string " << i;   // bytewise, so also distinct
+            EXPECT_LT(previous, s) << "string " << i; // bytewise, so also distinct
         previous = s;
         expectedOffset += uint32_t(s.size() + 1);
     }
@@ -151,10 +152,10 @@ TEST(DocCompiler, SourceFormsRoundTrip)
 {
     char const* const sources[] = {
         "<root/>",
-        "<template><core:object a=\"1\"><x name=\"n\"/></core:object></template>",   // root holds a template
+        "<template><core:object a=\"1\"><x name=\"n\"/></core:object></template>", // root holds a template
         "<r a=\"tab\tis space in source\" b=\"&#13;&#10;&#9;\" c=\"&lt;&amp;&gt;'&quot;\" d=\"日本\"/>",
-        "<r><a name=\"\"/><b/><a name=\"a\"/><a name=\"a\"/></r>",                    // empty and repeated names
-        "<r><template name=\"t\"><c name=\"kept as a pair\"/></template></r>",         // a body may carry "name"
+        "<r><a name=\"\"/><b/><a name=\"a\"/><a name=\"a\"/></r>",             // empty and repeated names
+        "<r><template name=\"t\"><c name=\"kept as a pair\"/></template></r>", // a body may carry "name"
     };
     for (char const* source : sources) {
         DocTree tree = parse(source);
@@ -182,8 +183,7 @@ TEST(DocCompiler, BadSourcesAreRefusedWithTheirLine)
         {"<r><template name=\"t\"><x/><y/></template></r>", "exactly one element"},
         {"<r><template name=\"t\"/></r>", "exactly one element"},
         {"<r><template name=\"t\">words<x/></template></r>", "text inside a template"},
-        {"<r><template name=\"t\"><template name=\"u\"><x/></template></template></r>",
-         "content cannot be a template"},
+        {"<r><template name=\"t\"><template name=\"u\"><x/></template></template></r>", "content cannot be a template"},
         {"<template name=\"t\"><x/></template>", "the root template takes no attributes"},
     };
     for (Case const& c : cases) {
@@ -217,7 +217,7 @@ TEST(DocDumper, DamagedFieldsAreRefused)
 {
     struct Case {
         char const* what;
-        size_t at;           // where the field starts in the hand example
+        size_t at; // where the field starts in the hand example
         std::vector<uint8_t> bytes;
         char const* message; // nullptr: still accepted
     } const cases[] = {
@@ -233,7 +233,10 @@ TEST(DocDumper, DamagedFieldsAreRefused)
         {"template body 2 GB", 119, {0, 0, 0, 0x80}, "body length 2147483648"},
         {"template body too short", 119, {12, 0, 0, 0}, "left in a template's body"},
         {"template body not an object", 127, {1}, "offset 127: a template's body is not an object node"},
-        {"template record under a class tag", 112, {5, 0}, "offset 116: a template record stands under the tag \"item\""},
+        {"template record under a class tag",
+         112,
+         {5, 0},
+         "offset 116: a template record stands under the tag \"item\""},
         {"object node tagged template", 103, {8, 0}, "an entry tagged \"template\" holds an object node"},
         {"child tag not a name", 103, {1, 0}, "a child's tag \"1\" cannot be written as XML"},
         {"content tag is template", 117, {8, 0}, "content cannot be a template"},
@@ -317,5 +320,5 @@ TEST(DocDumper, RandomDamageIsRefusedOrReadSafely)
         ++accepted;
         EXPECT_EQ(parse(writeSource(tree)), tree) << "round " << round;
     }
-    EXPECT_GT(accepted, 0);   // damage to texts alone still reads
+    EXPECT_GT(accepted, 0); // damage to texts alone still reads
 }

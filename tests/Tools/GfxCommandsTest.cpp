@@ -83,8 +83,8 @@ TEST_F(GfxCommands, InfoRefusesDamagedAndUnknownFiles)
 
 uint32_t be32(const std::string& s, size_t at)
 {
-    return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 | uint32_t(uint8_t(s[at + 2])) << 8
-           | uint8_t(s[at + 3]);
+    return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 | uint32_t(uint8_t(s[at + 2])) << 8 |
+           uint8_t(s[at + 3]);
 }
 
 TEST_F(GfxCommands, SheetIsAValidPng)
@@ -112,8 +112,8 @@ TEST_F(GfxCommands, SheetIsAValidPng)
     }
     std::string raw(size_t(height) * (width * 3 + 1), '\0');
     uLongf rawSize = raw.size();
-    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawSize,
-                         reinterpret_cast<const Bytef*>(pixels.data()), pixels.size()),
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawSize, reinterpret_cast<const Bytef*>(pixels.data()),
+                         pixels.size()),
               Z_OK);
     EXPECT_EQ(rawSize, raw.size());
 
@@ -137,13 +137,13 @@ TEST_F(GfxCommands, SheetOfImagesFarOutIsRefused)
     auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
     u32(1), u32(0), u32(100);
     for (unsigned n = 0; n < 100; ++n) {
-        u32(n), u16(1), u16(0), u16(1);  // number, one layer, slot 0, one scale
-        set += std::string("\0\0\0\0\0\0\xf0\x3f", 8);  // scale 1.0
+        u32(n), u16(1), u16(0), u16(1);                // number, one layer, slot 0, one scale
+        set += std::string("\0\0\0\0\0\0\xf0\x3f", 8); // scale 1.0
         for (unsigned field : {1u, 1u, 30000u, 32767u, 1u, 1u, 128u})
             u16(field);
-        set += std::string(8, '\0');  // advance
-        u16(1), u16(0xFFFF);           // one channel, own pixels
-        u32(6), u16(1), u32(0);        // one transparent row
+        set += std::string(8, '\0'); // advance
+        u16(1), u16(0xFFFF);         // one channel, own pixels
+        u32(6), u16(1), u32(0);      // one transparent row
     }
     int count = 0;
     for (const auto& entry : fs::directory_iterator(generated("Imagesets"))) {

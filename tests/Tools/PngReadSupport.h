@@ -42,7 +42,7 @@ inline std::vector<PngChunk> pngChunks(std::vector<uint8_t> const& png)
 
 struct PngPicture {
     int width = 0, height = 0, channels = 0;
-    std::vector<uint8_t> raw;  // the rows with their filter bytes
+    std::vector<uint8_t> raw; // the rows with their filter bytes
 
     uint8_t const* pixel(int x, int y) const
     {

@@ -166,29 +166,34 @@ TEST_F(PresetCommandsTest, DamagedFilesAreRefusedWithAMessage)
         {"huge preset count", str("B") + i32(0x7FFFFFFF) + str("p") + i32(0), "abnk",
          "Invalid preset count 2147483647 in bank 'B'."},
         {"negative list count", i32(-1), "alst", "Invalid bank count -1 in a bank list (at most 256)."},
-        {"presets beyond a bank's ceiling", str("B") + i32(1025) + [] {
-             std::string all;
-             for (int i = 0; i < 1025; ++i)
-                 all += str("") + i32(0);
-             return all;
-         }(), "abnk", "Bank 'B' has 1025 presets, more than the 1024 allowed."},
+        {"presets beyond a bank's ceiling",
+         str("B") + i32(1025) +
+             [] {
+                 std::string all;
+                 for (int i = 0; i < 1025; ++i)
+                     all += str("") + i32(0);
+                 return all;
+             }(),
+         "abnk", "Bank 'B' has 1025 presets, more than the 1024 allowed."},
         {"name not UTF-8", str("B") + i32(1) + str("Caf\xE9") + i32(0), "abnk",
          "Invalid UTF-8 text at byte 3 of 4 in readString()."},
         {"item version", str("B") + i32(1) + str("p") + i32(1) + str("k") + str(badItem), "abnk",
          "preset \"p\", item \"k\": Unsupported data set version 2."},
         {"item cut short", str("B") + i32(1) + str("p") + i32(1) + str("k") + str(good.substr(good.size() - 20)),
          "abnk", "preset \"p\", item \"k\": "},
-        {"item values beyond it", str("B") + i32(1) + str("p") + i32(1) + str("k") +
-                                      str(str("a") + i32(1) + i32(1) + i32(0) + i32(1) + i32(1000)),
+        {"item values beyond it",
+         str("B") + i32(1) + str("p") + i32(1) + str("k") +
+             str(str("a") + i32(1) + i32(1) + i32(0) + i32(1) + i32(1000)),
          "abnk", "item \"k\": Invalid element count 1000 in group 0."},
-        {"item with too many groups", str("B") + i32(1) + str("p") + i32(1) + str("k") +
-                                          str(str("a") + i32(1) + i32(1) + i32(0) + i32(40)),
-         "abnk", "item \"k\": Invalid group count 40 (at most 32)."},
-        {"item with trailing bytes", str("B") + i32(1) + str("p") + i32(1) + str("k") +
-                                         str(str("a") + i32(1) + i32(1) + i32(0) + i32(0) + "zz"),
+        {"item with too many groups",
+         str("B") + i32(1) + str("p") + i32(1) + str("k") + str(str("a") + i32(1) + i32(1) + i32(0) + i32(40)), "abnk",
+         "item \"k\": Invalid group count 40 (at most 32)."},
+        {"item with trailing bytes",
+         str("B") + i32(1) + str("p") + i32(1) + str("k") + str(str("a") + i32(1) + i32(1) + i32(0) + i32(0) + "zz"),
          "abnk", "item \"k\": 2 bytes follow the storage record"},
-        {"item with unknown id", str("B") + i32(1) + str("p") + i32(1) + str("k") +
-                                     str(str("a") + i32(1) + i32(1) + i32(1) + i32(1) + i32(0) + i32(1) + i32(3)),
+        {"item with unknown id",
+         str("B") + i32(1) + str("p") + i32(1) + str("k") +
+             str(str("a") + i32(1) + i32(1) + i32(1) + i32(1) + i32(0) + i32(1) + i32(3)),
          "abnk", "item \"k\": Unknown item id 3 in group 0."},
     };
     for (const auto& c : cases) {
@@ -247,7 +252,8 @@ TEST_F(PresetCommandsTest, BadTablesNameTheLineAndWriteNothing)
         {"bank B\npreset p\nitem k a real 1 x\n", ":3: 'x' is no number"},
         {"bank B\npreset p\nitem k a real 0 1\n", "'real' needs an element size from 1 to 64"},
         {"bank B\npreset p\nitem k a real 65 1\n", "'real' needs an element size from 1 to 64"},
-        {"bank B\npreset p\nitem k a real 1" + thirtyThreeGroups + "\n", "group 32 is beyond what a parameter storage holds"},
+        {"bank B\npreset p\nitem k a real 1" + thirtyThreeGroups + "\n",
+         "group 32 is beyond what a parameter storage holds"},
         {"bank B\npreset p\nitem k a real 2 1 2 3\n", "group 0 holds 3 numbers, not a multiple of the element size"},
         {"bank B\npreset p\nitem k a raw 0g\n", "'0g' is no even run of hex digits"},
         {"bank B\npreset p\nitem k a raw abc\n", "'abc' is no even run of hex digits"},

@@ -111,8 +111,8 @@ TEST(RenderOptionsTest, ParsesAndRefusesTable)
     };
     const Case cases[] = {
         {{"in.wav", "out.wav"}, ""},
-        {{"in.wav", "out.wav", "--program", "3", "--param", "time=1500", "--param=width=50", "--tail=2.5",
-          "--block", "64"},
+        {{"in.wav", "out.wav", "--program", "3", "--param", "time=1500", "--param=width=50", "--tail=2.5", "--block",
+          "64"},
          ""},
         {{"in.wav"}, "an input and an output file are needed"},
         {{"a", "b", "c"}, "too many file names"},
@@ -138,8 +138,8 @@ TEST(RenderOptionsTest, ParsesAndRefusesTable)
         CRenderOptions o;
         EXPECT_EQ(o.parse(static_cast<int>(argv.size()), argv.data()), c.problem) << c.args.size();
     }
-    const char* argv[] = {"r", "in.wav", "out.wav", "--program", "3", "--param", "time=1500", "--param=w=a=b",
-                          "--tail=2.5", "--block", "64"};
+    const char* argv[] = {"r",         "in.wav",        "out.wav",    "--program", "3", "--param",
+                          "time=1500", "--param=w=a=b", "--tail=2.5", "--block",   "64"};
     CRenderOptions o;
     ASSERT_EQ(o.parse(11, argv), "");
     EXPECT_EQ(o.inputPath, "in.wav");
@@ -380,8 +380,9 @@ TEST(RenderJobTest, ClippedIntegerOutputIsReportedWithItsPeak)
         EXPECT_EQ(job.clippedSamples, 20);
         EXPECT_NEAR(job.clipPeak, 1.2, 1e-4);
         ASSERT_EQ(job.warnings.size(), 1u);
-        EXPECT_EQ(job.warnings[0], "'" + out + "' output clipped 20 samples (peak +1.58 dBFS); lower the level or "
-                                   "render a floating-point file");
+        EXPECT_EQ(job.warnings[0], "'" + out +
+                                       "' output clipped 20 samples (peak +1.58 dBFS); lower the level or "
+                                       "render a floating-point file");
     }
 }
 
@@ -399,8 +400,9 @@ TEST(RenderJobTest, NonFiniteInputIsRenderedAsSilenceAndCounted)
     ASSERT_EQ(job.run(options(in, out), engine, nullptr), "");
     EXPECT_EQ(job.nonFiniteSamples, 3);
     ASSERT_EQ(job.warnings.size(), 1u);
-    EXPECT_EQ(job.warnings[0], "'" + in + "' holds 3 non-finite samples (NaN or infinity); they were rendered as "
-                               "silence");
+    EXPECT_EQ(job.warnings[0], "'" + in +
+                                   "' holds 3 non-finite samples (NaN or infinity); they were rendered as "
+                                   "silence");
     Wave w = readWave(out);
     for (auto const& channel : w.data)
         for (double v : channel)

@@ -97,9 +97,8 @@ TEST_F(RenderModule, TheModuleRendersAsTheFrameworkInstanceBitForBit)
 TEST_F(RenderModule, AStateSavedRestoresIntoAFreshInstanceAndRendersTheSame)
 {
     std::string const state = dir.path("state.bin");
-    Outcome const saved =
-        run({in, dir.path("a.wav"), "--program", "7", "--param", "time=2200", "--param", "space=35", "--tail", "1",
-             "--state-out", state});
+    Outcome const saved = run({in, dir.path("a.wav"), "--program", "7", "--param", "time=2200", "--param", "space=35",
+                               "--tail", "1", "--state-out", state});
     ASSERT_EQ(saved.status, 0) << saved.err;
     ASSERT_TRUE(std::filesystem::exists(state));
     Outcome const restored = run({in, dir.path("b.wav"), "--state-in", state, "--tail", "1"});
@@ -176,8 +175,8 @@ TEST_F(RenderModule, TheFrameworkEngineWithoutItsToolIsRefused)
 {
     std::string const lone = dir.path("quendralux-render");
     std::filesystem::copy_file(QUENDRALUX_RENDER_BIN, lone);
-    auto const exit = ziqtest::runProgram({lone, in, dir.path("out.wav"), "--engine=framework"},
-                                          dir.path("stdout.txt"), dir.path("stderr.txt"), false);
+    auto const exit = ziqtest::runProgram({lone, in, dir.path("out.wav"), "--engine=framework"}, dir.path("stdout.txt"),
+                                          dir.path("stderr.txt"), false);
     EXPECT_TRUE(exit.exited && exit.status == 1);
     std::string const err = ziqtest::readFile(dir.path("stderr.txt"));
     EXPECT_NE(err.find(dir.path("quendralux-render-framework")), std::string::npos) << err;

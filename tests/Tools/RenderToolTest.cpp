@@ -114,8 +114,8 @@ TEST_F(RenderTool, DecayTimeFollowsTheReverbTime)
     for (double const ms : {500.0, 1500.0, 4000.0}) {
         SCOPED_TRACE(ms);
         std::string const out = dir.path("out.wav");
-        ToolOutcome const r = run({in, out, "--param", "time=" + std::to_string(int(ms)), "--param", "drymute=1", "--tail",
-                           std::to_string(2 * ms / 1000 + 1)});
+        ToolOutcome const r = run({in, out, "--param", "time=" + std::to_string(int(ms)), "--param", "drymute=1",
+                                   "--tail", std::to_string(2 * ms / 1000 + 1)});
         ASSERT_EQ(r.status, 0) << r.err;
         ziqtest::Wave const wave = ziqtest::readWave(out);
         ASSERT_EQ(wave.channels, 2);
@@ -162,7 +162,7 @@ TEST_F(RenderTool, FailuresGiveTheirMessageStatusOneAndNoOutput)
     std::string const out = dir.path("out.wav");
     struct Case {
         std::vector<std::string> args;
-        std::string expected;  // a part of the message
+        std::string expected; // a part of the message
     } const cases[] = {
         {{in}, "usage: quendralux-render"},
         {{in, out, "--block", "0"}, "--block"},
@@ -309,8 +309,8 @@ TEST_F(RenderTool, ValuesMessagesNamesAndHelpSayWhatHappens)
     struct Case {
         std::vector<std::string> args;
         int status;
-        std::string expected;   // a part of the error stream, or of the output for --help
-        std::string forbidden;  // text that must not be there
+        std::string expected;  // a part of the error stream, or of the output for --help
+        std::string forbidden; // text that must not be there
     } const cases[] = {
         {{in, out, "--tail", "0", "--param", "time=-5"},
          0,
@@ -331,7 +331,9 @@ TEST_F(RenderTool, ValuesMessagesNamesAndHelpSayWhatHappens)
         {{in, out, "--state-in", dir.path("fifo")}, 1, "it is no regular file", ""},
         {{in, out, "--state-in", "/dev/zero"}, 1, "it is no regular file", ""},
         {{in, out, "--module", dir.path("fifo")}, 1, "it is no regular file", ""},
-        {{"--help"}, 0, "time               Decay setting (a measured RT60 is 1.2 to 1.35 times it), 200 to 10000 ms",
+        {{"--help"},
+         0,
+         "time               Decay setting (a measured RT60 is 1.2 to 1.35 times it), 200 to 10000 ms",
          "RT60 time"},
     };
     for (auto const& c : cases) {
@@ -403,10 +405,11 @@ TEST_F(RenderTool, HelpListsTheParametersWithRangesAndUnits)
     ToolOutcome const r = run({"--help"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("--param NAME=VALUE"), std::string::npos);
-    for (char const* line : {"time               Decay setting (a measured RT60 is 1.2 to 1.35 times it), 200 to "
-                             "10000 ms",
-                             "predelay           Pre-delay, 10.0 to 150 ms", "width              Stereo width, 0.0 to 100.0 %",
-                             "damphi             High damping, 2.00k to 21.0k Hz", "bypass-enable      Bypass, Off to On"})
+    for (char const* line :
+         {"time               Decay setting (a measured RT60 is 1.2 to 1.35 times it), 200 to "
+          "10000 ms",
+          "predelay           Pre-delay, 10.0 to 150 ms", "width              Stereo width, 0.0 to 100.0 %",
+          "damphi             High damping, 2.00k to 21.0k Hz", "bypass-enable      Bypass, Off to On"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 

@@ -11,7 +11,7 @@
 namespace ziqtest {
 
 inline std::string writeWave(const std::string& path, double rate, int channels, int bits, bool isFloat,
-                      const std::vector<std::vector<double>>& data)
+                             const std::vector<std::vector<double>>& data)
 {
     ziq::CWaveFile wave;
     wave.sampleRate = rate;

@@ -47,8 +47,7 @@ TEST_F(ZiqDataTest, PackThenUnpackRestoresTheBytes)
 
 TEST_F(ZiqDataTest, EmptyBlockHasTheKnownBytes)
 {
-    const unsigned char expected[] = {0x61, 0x64, 0x61, 0x74, 0, 0, 0, 0, 1, 0, 4, 0,
-                                      0x78, 0x9C, 3, 0, 0, 0, 0, 1};
+    const unsigned char expected[] = {0x61, 0x64, 0x61, 0x74, 0, 0, 0, 0, 1, 0, 4, 0, 0x78, 0x9C, 3, 0, 0, 0, 0, 1};
     EXPECT_EQ(pack(""), std::string(reinterpret_cast<const char*>(expected), sizeof expected));
 }
 

@@ -36,8 +36,8 @@ public:
 
     void startChange(bool combinable, int undoKind, ziq::CArray<int, 32>* groups) override
     {
-        log.push_back("start " + std::to_string(combinable) + " " + std::to_string(undoKind)
-                      + (groups ? " groups" : " null"));
+        log.push_back("start " + std::to_string(combinable) + " " + std::to_string(undoKind) +
+                      (groups ? " groups" : " null"));
         CUIParam::startChange(combinable, undoKind, groups);
     }
     void finishChange() override
@@ -80,8 +80,8 @@ public:
     long onColorChange(ziq::CAttributeMap& a) override
     {
         events.push_back({static_cast<ziq::CObject*>(a["color"].getPointer(nullptr)),
-                          toStd(a["color-name"].getString()),
-                          toStd(a["color-hover-name"].getString()), a["was-changed"].getInt(-1)});
+                          toStd(a["color-name"].getString()), toStd(a["color-hover-name"].getString()),
+                          a["was-changed"].getInt(-1)});
         return CDynamicPalette::onColorChange(a);
     }
     int eventsFor(std::string const& name) const
@@ -97,9 +97,8 @@ using Attrs = std::map<std::string, std::string>;
 
 inline bool sameRamp(ziq::CColor const* a, ziq::CColor const* b)
 {
-    return a && b && a->getRamp() && b->getRamp()
-        && std::memcmp(a->getRamp(), b->getRamp(), ziq::CColor::RampBytes) == 0
-        && a->getOpacity() == b->getOpacity();
+    return a && b && a->getRamp() && b->getRamp() &&
+           std::memcmp(a->getRamp(), b->getRamp(), ziq::CColor::RampBytes) == 0 && a->getOpacity() == b->getOpacity();
 }
 
 inline ziq::CColor assigned(int r, int g, int b, double contrast, double opacity, double brightness)

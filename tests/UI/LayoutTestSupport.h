@@ -26,7 +26,9 @@ public:
     void (*onCompact)(CRecordingHandler&) = nullptr;
     ziq::CViewArea* area = nullptr;
 
-    explicit CRecordingHandler(std::string n = "", std::vector<std::string>* o = nullptr) : order(o), name(std::move(n)) {}
+    explicit CRecordingHandler(std::string n = "", std::vector<std::string>* o = nullptr) : order(o), name(std::move(n))
+    {
+    }
 
     long handleViewAreaUpdate(const ziq::CRectangle& total, const ziq::CRectangle& clip) override
     {
@@ -35,7 +37,8 @@ public:
             order->push_back(name);
         if (failNext) {
             failNext = false;
-            return ziq::createErrorCode(0, "tests/UI", 1, ziq::getFullName(), ziq::CString("@ziqstr_test Report failed."));
+            return ziq::createErrorCode(0, "tests/UI", 1, ziq::getFullName(),
+                                        ziq::CString("@ziqstr_test Report failed."));
         }
         return 0;
     }

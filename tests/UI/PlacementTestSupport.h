@@ -35,7 +35,8 @@ public:
     {
         ++mouseExits;
         if (failMouseExit)
-            return ziq::createErrorCode(0, "tests/UI", 1, getFullName(), ziq::CString("@ziqstr_test_exit Exit failed."));
+            return ziq::createErrorCode(0, "tests/UI", 1, getFullName(),
+                                        ziq::CString("@ziqstr_test_exit Exit failed."));
         return 0;
     }
     long handleVisibilityUpdate() override

@@ -43,7 +43,7 @@ inline bool writePng(std::string const& path, ziq::CLinearBitmap const& bitmap)
     std::vector<uint8_t> raw;
     raw.reserve(static_cast<size_t>(h) * (static_cast<size_t>(w) * 3 + 1));
     for (int y = 0; y < h; ++y) {
-        raw.push_back(0);  // no filter
+        raw.push_back(0); // no filter
         for (int x = 0; x < w; ++x) {
             uint8_t const* p = bitmap.getPixel(x, y);
             raw.insert(raw.end(), p, p + 3);
@@ -74,7 +74,7 @@ inline bool writePng(std::string const& path, ziq::CLinearBitmap const& bitmap)
     std::vector<uint8_t> header;
     pngPut32(header, static_cast<uint32_t>(w));
     pngPut32(header, static_cast<uint32_t>(h));
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB
+    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, RGB
     pngChunk(png, "IHDR", header);
     pngChunk(png, "IDAT", z);
     pngChunk(png, "IEND", {});

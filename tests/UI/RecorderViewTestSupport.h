@@ -25,8 +25,14 @@ public:
 
     static ziq::CObject* create() { return new CRecorderView; }
 
-    long onBlur() override { return handle("blur", nullptr, [&] { return CView::onBlur(); }); }
-    long onFocus(ziq::CAttributeMap& p) override { return handle("focus", &p, [&] { return CView::onFocus(p); }); }
+    long onBlur() override
+    {
+        return handle("blur", nullptr, [&] { return CView::onBlur(); });
+    }
+    long onFocus(ziq::CAttributeMap& p) override
+    {
+        return handle("focus", &p, [&] { return CView::onFocus(p); });
+    }
     long onKeyPress(ziq::CAttributeMap& p) override
     {
         return handle("key-press", &p, [&] { return CView::onKeyPress(p); });
@@ -35,13 +41,22 @@ public:
     {
         return handle("key-release", &p, [&] { return CView::onKeyRelease(p); });
     }
-    long onMouseCancel() override { return handle("mouse-cancel", nullptr, [&] { return CView::onMouseCancel(); }); }
+    long onMouseCancel() override
+    {
+        return handle("mouse-cancel", nullptr, [&] { return CView::onMouseCancel(); });
+    }
     long onMouseCancelR() override
     {
         return handle("mouse-cancel-r", nullptr, [&] { return CView::onMouseCancelR(); });
     }
-    long onMouseEnter() override { return handle("mouse-enter", nullptr, [&] { return CView::onMouseEnter(); }); }
-    long onMouseExit() override { return handle("mouse-exit", nullptr, [&] { return CView::onMouseExit(); }); }
+    long onMouseEnter() override
+    {
+        return handle("mouse-enter", nullptr, [&] { return CView::onMouseEnter(); });
+    }
+    long onMouseExit() override
+    {
+        return handle("mouse-exit", nullptr, [&] { return CView::onMouseExit(); });
+    }
     long onMouseTopExit() override
     {
         return handle("mouse-top-exit", nullptr, [&] { return CView::onMouseTopExit(); });

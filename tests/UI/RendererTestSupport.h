@@ -63,13 +63,13 @@ public:
 class CProbeRenderer : public ziq::CWindowRenderer {
 public:
     static constexpr char const* Tag = "test:probe-renderer";
-    std::vector<std::string> moves;  // "x,y" of each pointer move handed over
+    std::vector<std::string> moves; // "x,y" of each pointer move handed over
 
     static ziq::CObject* create() { return new CProbeRenderer; }
     long onMouseMove(ziq::CAttributeMap& params) override
     {
-        moves.push_back(std::to_string(int(params["x"].getDouble(-1))) + ","
-                        + std::to_string(int(params["y"].getDouble(-1))));
+        moves.push_back(std::to_string(int(params["x"].getDouble(-1))) + "," +
+                        std::to_string(int(params["y"].getDouble(-1))));
         return 0;
     }
 };
@@ -161,7 +161,9 @@ protected:
         std::string const width = std::to_string(w), height = std::to_string(h);
         Attrs attrs = recipe.root;
         // Every window needs an alignment; "bottom" keeps it at its base point.
-        attrs.insert(attrs.begin(), {{"is-root-view", "true"}, {"width", width.c_str()}, {"height", height.c_str()},
+        attrs.insert(attrs.begin(), {{"is-root-view", "true"},
+                                     {"width", width.c_str()},
+                                     {"height", height.c_str()},
                                      {"window-alignment", "bottom"}});
         for (auto const& [key, value] : attrs)
             EXPECT_EQ(root->setAttribute(key, value, false), 0);

@@ -39,8 +39,8 @@ public:
     static void registerHandlers(ziq::CObjectHandlers& h)
     {
         ziq::CViewBaseState::registerHandlers(h);
-        for (char const* name : {"opacity", "width", "height", "label", "flag", "inner-border", "color-state",
-                                 "image-set-range"}) {
+        for (char const* name :
+             {"opacity", "width", "height", "label", "flag", "inner-border", "color-state", "image-set-range"}) {
             // The layers' own handlers still run after the recording.
             if (auto* found = h.attributeHandlers.findNode(name))
                 baseHandlers()[name] = found->value;
@@ -53,10 +53,7 @@ public:
         static ziq::CMap<ziq::CString, ziq::CAttributeHandler> table;
         return table;
     }
-    static long _attrWrite(ziq::CObject* o, ziq::CAttribute& a)
-    {
-        return static_cast<CStateView*>(o)->attrWrite(a);
-    }
+    static long _attrWrite(ziq::CObject* o, ziq::CAttribute& a) { return static_cast<CStateView*>(o)->attrWrite(a); }
     // The view's visibility follows its area; nothing to do in these tests.
     long handleVisibilityUpdate() override { return 0; }
     static long _onPing(ziq::CObject* o, ziq::CAttributeMap& m) { return static_cast<CStateView*>(o)->onPing(m); }
@@ -79,8 +76,8 @@ public:
     {
         std::string text = narrow(getFullName()) + ":ping";
         for (auto it = m.begin(); it != m.end(); ++it)
-            text += " " + narrow(it->key) + "=" + narrow(it->value.getString()) + "/"
-                  + std::to_string(static_cast<int>(it->value.getType()));
+            text += " " + narrow(it->key) + "=" + narrow(it->value.getString()) + "/" +
+                    std::to_string(static_cast<int>(it->value.getType()));
         calls().push_back(text);
         return 0;
     }

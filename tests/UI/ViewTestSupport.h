@@ -112,8 +112,8 @@ public:
     template <bool Confirm>
     static long _onAnswer(ziq::CObject*, ziq::CAttributeMap& m)
     {
-        calls().push_back(std::string(Confirm ? "confirm " : "deny ") + std::to_string(m["queue-id"].getInt(-1)) + " "
-                          + narrow(m["window"].getString()));
+        calls().push_back(std::string(Confirm ? "confirm " : "deny ") + std::to_string(m["queue-id"].getInt(-1)) + " " +
+                          narrow(m["window"].getString()));
         return 0;
     }
 };
@@ -137,8 +137,7 @@ protected:
         ensureClass(CTestSharedData::Tag, &CTestSharedData::create, &ziq::CWindowSharedData::registerHandlers);
         ensureClass(CTestRenderer::Tag, &CTestRenderer::create, &CTestRenderer::registerHandlers);
         ensureClass(CTestCloser::Tag, &CTestCloser::create, &CTestCloser::registerHandlers);
-        ensureClass(CPlainPlacementView::Tag, &CPlainPlacementView::create,
-                    &ziq::CViewBasePlacement::registerHandlers);
+        ensureClass(CPlainPlacementView::Tag, &CPlainPlacementView::create, &ziq::CViewBasePlacement::registerHandlers);
         ensureClass(ziq::CDynamicPalette::Tag, &ziq::CDynamicPalette::create, &ziq::CDynamicPalette::registerHandlers);
         holder = makeRoot();
         // Listeners need a thread owner above them.

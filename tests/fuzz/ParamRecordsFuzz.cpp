@@ -98,7 +98,7 @@ void importInto(uint8_t const* data, int size, int selector)
     bytes.reset(size);
     if (size)
         std::memcpy(bytes.getData(), data, size);
-    int const group = selector / 6 % 4 - 1;  // -1..2
+    int const group = selector / 6 % 4 - 1; // -1..2
     int const element = selector / 24 % 3 - 1;
     bool const asDefaults = selector / 72 % 2;
     long err;

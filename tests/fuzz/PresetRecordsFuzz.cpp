@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
         preset.name = "kept";
         if (ziq::isError(preset.importData(in))) {
             if (preset.name != ziq::CString("kept") || !preset.items.isEmpty())
-                std::abort();  // a refused record changes nothing
+                std::abort(); // a refused record changes nothing
             return 0;
         }
         checkPreset(preset);

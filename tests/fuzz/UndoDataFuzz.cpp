@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
             step.storeNewData(name, group, s, false);
     }
     if (before[0].empty())
-        return 0;  // no edit was captured
+        return 0; // no edit was captured
     std::vector<std::vector<double>> after[StorageCount];
     for (int i = 0; i < StorageCount; ++i)
         after[i] = stateOf(p.s[i]);

@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
         ziq::CBuffer<unsigned char, 48, ziq::CZiqMemAllocator> bytes;
         payload.moveToBuffer(bytes);
         ziq::CWriteSeqBuffer out(256);
-        if (out.writeInt32(record->kind) || out.writeInt32(bytes.getSize())
-            || (bytes.getSize() && out.write(bytes.getData(), bytes.getSize())))
+        if (out.writeInt32(record->kind) || out.writeInt32(bytes.getSize()) ||
+            (bytes.getSize() && out.write(bytes.getData(), bytes.getSize())))
             std::abort();
         ziq::CBuffer<unsigned char, 48, ziq::CZiqMemAllocator> first;
         out.moveToBuffer(first);

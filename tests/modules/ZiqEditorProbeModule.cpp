@@ -160,7 +160,7 @@ private:
     Display* display = nullptr;
     Window window = 0;
     int width = 120, height = 80;
-    unsigned long colour = 0xff0000;  // a 24-bit TrueColor screen
+    unsigned long colour = 0xff0000; // a 24-bit TrueColor screen
 };
 
 class EditorProbeEffect final : public SingleComponentEffect {
@@ -197,6 +197,12 @@ __attribute__((visibility("default"))) IPluginFactory* GetPluginFactory()
     return gPluginFactory;
 }
 
-__attribute__((visibility("default"))) bool ModuleEntry(void*) { return true; }
-__attribute__((visibility("default"))) bool ModuleExit() { return true; }
+__attribute__((visibility("default"))) bool ModuleEntry(void*)
+{
+    return true;
+}
+__attribute__((visibility("default"))) bool ModuleExit()
+{
+    return true;
+}
 }

@@ -144,9 +144,10 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
         if (name == f.name)
             form = &f;
     if (!form) {
-        error = "unknown command '" + name +
-                "' (click, drag, key, resize, shot, wait, close, reopen, editor, value, popup, popup-click, popup-shot, "
-                "windows, click-window, shot-window)";
+        error =
+            "unknown command '" + name +
+            "' (click, drag, key, resize, shot, wait, close, reopen, editor, value, popup, popup-click, popup-shot, "
+            "windows, click-window, shot-window)";
         return false;
     }
     if (args.size() < form->least || args.size() > form->most) {
@@ -172,7 +173,7 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
         std::string key = args[0];
         for (size_t plus; (plus = key.find('+')) != std::string::npos && plus + 1 < key.size();) {
             std::string const modifier = key.substr(0, plus);
-            unsigned const bit = modifier == "shift" ? unsigned(CEditorCommand::Shift)
+            unsigned const bit = modifier == "shift"  ? unsigned(CEditorCommand::Shift)
                                  : modifier == "ctrl" ? CEditorCommand::Ctrl
                                  : modifier == "alt"  ? CEditorCommand::Alt
                                                       : 0u;

@@ -28,22 +28,37 @@ namespace ziq {
 
 struct CEditorCommand {
     enum class Kind {
-        Click, Drag, Key, Resize, Shot, Wait, Close, Reopen, Editor, Value, Popup, PopupClick, PopupShot, Windows,
-        ClickWindow, ShotWindow
+        Click,
+        Drag,
+        Key,
+        Resize,
+        Shot,
+        Wait,
+        Close,
+        Reopen,
+        Editor,
+        Value,
+        Popup,
+        PopupClick,
+        PopupShot,
+        Windows,
+        ClickWindow,
+        ShotWindow
     };
     enum Modifier : unsigned { Shift = 1, Ctrl = 2, Alt = 4 };
     // A real pointer moves a few pixels at a time.
     static constexpr int DragSteps = 8;
 
     Kind kind = Kind::Wait;
-    int x = 0, y = 0;  // click, drag, popup-click: the point; resize: width and height; wait: x milliseconds; editor: x; value: x the id
+    int x = 0,
+        y = 0; // click, drag, popup-click: the point; resize: width and height; wait: x milliseconds; editor: x; value: x the id
     int button = 1;
-    int window = 0;  // click-window, shot-window: the number the list gives
-    int toX = 0, toY = 0;  // drag: where it ends
+    int window = 0;       // click-window, shot-window: the number the list gives
+    int toX = 0, toY = 0; // drag: where it ends
     int steps = DragSteps;
     unsigned modifiers = 0;
-    std::string text;   // key: the name; shot, popup-shot, shot-window: the file
-    std::string where;  // "SOURCE:LINE" for messages
+    std::string text;  // key: the name; shot, popup-shot, shot-window: the file
+    std::string where; // "SOURCE:LINE" for messages
 
     // The command as a script line, in one spelling.
     std::string describe() const;
@@ -69,7 +84,7 @@ private:
     std::string error;
     // Where each editor was closed (none while it is open), by number.
     std::map<int, std::string> closedAt;
-    int editor = 1;  // the one the commands go to
+    int editor = 1; // the one the commands go to
 };
 
 } // namespace ziq

@@ -143,8 +143,8 @@ std::string CEditorSession::open()
     } else {
         window->makeWindow(size.getWidth(), 1);
     }
-    tresult const attached = view->attached(reinterpret_cast<void*>(window->getWindowId()),
-                                            kPlatformTypeX11EmbedWindowID);
+    tresult const attached =
+        view->attached(reinterpret_cast<void*>(window->getWindowId()), kPlatformTypeX11EmbedWindowID);
     if (attached != kResultOk) {
         close();
         return "the editor refused its window (attached answered " + std::to_string(attached) + ")";
@@ -266,8 +266,8 @@ std::string CEditorSession::shoot(std::string const& path)
     if (!error.empty())
         return error;
     size_t const slash = path.rfind('/');
-    say("shot: " + path.substr(slash == std::string::npos ? 0 : slash + 1) + ", " +
-        std::to_string(window->getWidth()) + " x " + std::to_string(window->getHeight()));
+    say("shot: " + path.substr(slash == std::string::npos ? 0 : slash + 1) + ", " + std::to_string(window->getWidth()) +
+        " x " + std::to_string(window->getHeight()));
     // The editor's own window as the server has it.
     CPlatHostChildGeometry const child = window->getChild();
     if (child.window)
@@ -406,8 +406,7 @@ std::string CEditorSession::run(CEditorCommand const& command)
     case Kind::Value: {
         // Read back through the controller, as a host shows it.
         char text[32];
-        std::snprintf(text, sizeof text, "%f",
-                      effect.getController()->getParamNormalized(ParamID(command.x)));
+        std::snprintf(text, sizeof text, "%f", effect.getController()->getParamNormalized(ParamID(command.x)));
         say("value " + std::to_string(command.x) + " " + text);
         break;
     }

@@ -75,7 +75,7 @@ private:
     vst::IPlugView* view = nullptr;
     bool isAttached = false;
     std::unique_ptr<CPlatX11HostWindow> window;
-    vst::ViewRect pendingSize{};  // asked for by the view, not yet the window's
+    vst::ViewRect pendingSize{}; // asked for by the view, not yet the window's
     bool isResizePending = false;
     size_t editsShown = 0;
     int faults = 0;

@@ -44,7 +44,7 @@ public:
 
 private:
     struct Watch {
-        vst::IEventHandler* handler;  // null for the host's own
+        vst::IEventHandler* handler; // null for the host's own
         int fd;
         std::function<void()> onReadable;
         bool live;
@@ -61,7 +61,7 @@ private:
 
     std::vector<Watch> watches;
     std::vector<Timer> timers;
-    int dispatching = 0;  // entries only die while handlers run; they go after
+    int dispatching = 0; // entries only die while handlers run; they go after
 };
 
 } // namespace ziq

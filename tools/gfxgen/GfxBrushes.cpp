@@ -35,8 +35,8 @@ bool buildBrushes(const std::string& sourceDir, const std::string& outDir)
         if (w[0] == "brush" && w.size() == 3) {
             double width = 0;
             int bits = 0;
-            if (!toDouble(w[1], width) || width < 0 || width > ziq::CBrush::MaxWidth || !toInt(w[2], bits) || bits < 0
-                || bits > ziq::CBrush::MaxSubPixelBits)
+            if (!toDouble(w[1], width) || width < 0 || width > ziq::CBrush::MaxWidth || !toInt(w[2], bits) ||
+                bits < 0 || bits > ziq::CBrush::MaxSubPixelBits)
                 return fail(path, line.number, "bad brush");
             brush = set.addBrush(new ziq::CBrush);
             brush->setWidth(width);
@@ -44,9 +44,9 @@ bool buildBrushes(const std::string& sourceDir, const std::string& outDir)
         } else if (w[0] == "scale" && w.size() == 5 && brush) {
             double scale = 0, centre = 0, diameter = 0;
             int size = 0;
-            if (!toDouble(w[1], scale) || scale <= 0 || !toInt(w[2], size) || size < 1
-                || size > ziq::CBrush::MaxStampSize || !toDouble(w[3], centre) || !toDouble(w[4], diameter)
-                || diameter <= 0 || brush->scaledData.find(scale) != brush->scaledData.end())
+            if (!toDouble(w[1], scale) || scale <= 0 || !toInt(w[2], size) || size < 1 ||
+                size > ziq::CBrush::MaxStampSize || !toDouble(w[3], centre) || !toDouble(w[4], diameter) ||
+                diameter <= 0 || brush->scaledData.find(scale) != brush->scaledData.end())
                 return fail(path, line.number, "bad scale variant");
             ziq::CBrush::CScaledData& data = brush->scaledData[scale];
             data.stampSize = size;

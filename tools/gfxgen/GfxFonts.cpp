@@ -37,11 +37,11 @@ bool drawGlyph(FT_Face face, unsigned code, double em, ziq::CImageLayer& layer, 
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             uint8_t* p = &raster[(size_t(y) * w + x) * 4];
-            p[0] = 255;  // the glyph takes the text colour's last shade
+            p[0] = 255; // the glyph takes the text colour's last shade
             p[3] = bitmap.buffer[y * bitmap.pitch + x];
         }
-    layer.compile(0, w > 0 && h > 0 ? raster.data() : nullptr, w, h, 32, face->glyph->bitmap_left, -face->glyph->bitmap_top, 0,
-                  0, face->glyph->advance.x / 64.0, 1, scale);
+    layer.compile(0, w > 0 && h > 0 ? raster.data() : nullptr, w, h, 32, face->glyph->bitmap_left,
+                  -face->glyph->bitmap_top, 0, 0, face->glyph->advance.x / 64.0, 1, scale);
     return true;
 }
 
@@ -62,18 +62,19 @@ bool buildFonts(const std::string& sourceDir, const std::string& fontDir, const 
             f.line = line.number;
             f.file = w[1];
             f.outline = w[2];
-            if (!toDouble(w[3], f.em) || f.em < 4 || f.em > 200 || !toInt(w[4], f.ascent) || !toInt(w[5], f.descent)
-                || !toInt(w[6], f.leading))
+            if (!toDouble(w[3], f.em) || f.em < 4 || f.em > 200 || !toInt(w[4], f.ascent) || !toInt(w[5], f.descent) ||
+                !toInt(w[6], f.leading))
                 return fail(path, line.number, "bad font line");
             fonts.push_back(f);
         } else if (w[0] == "codes") {
             for (size_t i = 1; i < w.size(); ++i) {
                 int first = 0, last = 0;
                 size_t dash = w[i].find('-');
-                bool ok = dash == std::string::npos ? toInt(w[i], first) && toInt(w[i], last)
-                                                    : toInt(w[i].substr(0, dash), first)
-                                                          && toInt(w[i].substr(dash + 1), last);
-                if (!ok || first < 32 || last < first || last > 0xFFFF || (!codes.empty() && unsigned(first) <= codes.back()))
+                bool ok = dash == std::string::npos
+                              ? toInt(w[i], first) && toInt(w[i], last)
+                              : toInt(w[i].substr(0, dash), first) && toInt(w[i].substr(dash + 1), last);
+                if (!ok || first < 32 || last < first || last > 0xFFFF ||
+                    (!codes.empty() && unsigned(first) <= codes.back()))
                     return fail(path, line.number, "code points must rise from 32");
                 for (int c = first; c <= last; ++c)
                     codes.push_back(unsigned(c));

@@ -30,7 +30,7 @@ bool value(const std::string& text, int k, double& out)
 
 struct Shape {
     int line = 0;
-    std::vector<std::string> words;  // kind, then its numbers
+    std::vector<std::string> words; // kind, then its numbers
 };
 
 struct LayerSource {
@@ -198,13 +198,13 @@ bool drawShape(Canvas& canvas, const Shape& shape, int k, double s, bool colour,
         double cx = S(0), cy = S(1), r0 = S(2), r1 = S(3), a = n[4] * M_PI / 180, t = std::max(S(5), 0.75);
         double x0 = cx + r0 * std::sin(a), y0 = cy - r0 * std::cos(a);
         double x1 = cx + r1 * std::sin(a), y1 = cy - r1 * std::cos(a);
-        sample([&](double px, double py) { return segment(px, py, x0, y0, x1, y1) <= t / 2; }, shade(6), shade(6), 0,
-               0, 1.0);
+        sample([&](double px, double py) { return segment(px, py, x0, y0, x1, y1) <= t / 2; }, shade(6), shade(6), 0, 0,
+               1.0);
     } else if (kind == "line" && need(5, 1)) {
         // line x0 y0 x1 y1 thickness shade, round ends
         double x0 = S(0), y0 = S(1), x1 = S(2), y1 = S(3), t = std::max(S(4), 0.75);
-        sample([&](double px, double py) { return segment(px, py, x0, y0, x1, y1) <= t / 2; }, shade(5), shade(5), 0,
-               0, 1.0);
+        sample([&](double px, double py) { return segment(px, py, x0, y0, x1, y1) <= t / 2; }, shade(5), shade(5), 0, 0,
+               1.0);
     } else if (kind == "tri" && need(6, 1)) {
         // tri x0 y0 x1 y1 x2 y2 shade
         double p[6];
@@ -250,8 +250,8 @@ bool compileLayer(ziq::CImageLayer& layer, const LayerSource& src, int k, double
                   const std::string& path)
 {
     double w = 0, h = 0, ox = 0, oy = 0;
-    if (!value(src.w, k, w) || !value(src.h, k, h) || !value(src.ox, k, ox) || !value(src.oy, k, oy) || w < 0
-        || h < 0 || w > 4096 || h > 4096)
+    if (!value(src.w, k, w) || !value(src.h, k, h) || !value(src.ox, k, ox) || !value(src.oy, k, oy) || w < 0 ||
+        h < 0 || w > 4096 || h > 4096)
         return fail(path, src.shapes.empty() ? 0 : src.shapes[0].line, "bad layer size");
     Canvas canvas(static_cast<int>(std::lround(w * scale)), static_cast<int>(std::lround(h * scale)));
     for (const Shape& shape : src.shapes)
@@ -263,7 +263,7 @@ bool compileLayer(ziq::CImageLayer& layer, const LayerSource& src, int k, double
         auto un = [&](double c) { return uint8_t(a > 0 ? std::lround(std::clamp(c / a, 0.0, 255.0)) : 0); };
         uint8_t* p = &raster[size_t(i) * 4];
         if (channels == 4) {
-            p[0] = un(canvas.c2[i]);  // blue, green, red, alpha
+            p[0] = un(canvas.c2[i]); // blue, green, red, alpha
             p[1] = un(canvas.c1[i]);
             p[2] = un(canvas.c0[i]);
         } else {

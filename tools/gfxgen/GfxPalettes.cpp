@@ -19,7 +19,7 @@ struct Entry {
 };
 
 struct State {
-    std::string how;  // lighten, darken, mix
+    std::string how; // lighten, darken, mix
     std::string towards;
     double amount = 0;
 };

@@ -95,7 +95,7 @@ int main(int argc, char** argv)
     const std::string source = argv[1], fonts = argv[2], out = argv[3];
     for (const char* sub : {"", "/Palettes", "/Imagesets", "/Fonts", "/Brushes"})
         mkdir((out + sub).c_str(), 0777);
-    bool ok = gfxgen::buildPalettes(source, out) && gfxgen::buildImageSets(source, out)
-              && gfxgen::buildFonts(source, fonts, out) && gfxgen::buildBrushes(source, out);
+    bool ok = gfxgen::buildPalettes(source, out) && gfxgen::buildImageSets(source, out) &&
+              gfxgen::buildFonts(source, fonts, out) && gfxgen::buildBrushes(source, out);
     return ok ? 0 : 1;
 }

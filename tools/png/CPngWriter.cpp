@@ -35,7 +35,7 @@ std::vector<uint8_t> CPngWriter::encode(uint8_t const* pixels, int width, int he
     std::vector<uint8_t> raw;
     raw.reserve(rowBytes * size_t(height));
     for (int y = 0; y < height; ++y) {
-        raw.push_back(0);  // no filter
+        raw.push_back(0); // no filter
         uint8_t const* row = pixels + size_t(y) * (rowBytes - 1);
         raw.insert(raw.end(), row, row + rowBytes - 1);
     }

@@ -155,7 +155,10 @@ std::string CQuendraluxEngine::prepare(double sampleRate, int maxBlockFrames, in
     return {};
 }
 
-int CQuendraluxEngine::getOutputChannels() const { return 2; }
+int CQuendraluxEngine::getOutputChannels() const
+{
+    return 2;
+}
 
 double CQuendraluxEngine::valueOf(const std::string& name, double def) const
 {

@@ -130,11 +130,13 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
     engine.paramWarnings.clear();
     const auto stopped = [&] { return stopRequest && *stopRequest != 0; };
     if (!isWaveName(options.outputPath))
-        return "'" + options.outputPath + "' does not name a WAVE file; the render writes WAVE, so give the output "
+        return "'" + options.outputPath +
+               "' does not name a WAVE file; the render writes WAVE, so give the output "
                "the extension .wav, .wave, .w64 or .rf64, or none";
     // Checked before anything is read: the render would replace its input.
     if (isSameFile(options.inputPath, options.outputPath))
-        return "'" + options.outputPath + "' is the input file; the render would replace it, so give another "
+        return "'" + options.outputPath +
+               "' is the input file; the render would replace it, so give another "
                "output name";
     if (!options.stateOut.empty() &&
         (options.stateOut == options.inputPath || options.stateOut == options.outputPath ||

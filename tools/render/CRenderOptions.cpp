@@ -98,8 +98,8 @@ std::string CRenderOptions::parse(int argc, const char* const* argv)
             engine = value;
         } else if (key == "--block") {
             if (!parseInt(value, 1, MaxBlock, block))
-                return "--block takes a number of frames from 1 to " + std::to_string(MaxBlock) + ", not '" +
-                       value + "'";
+                return "--block takes a number of frames from 1 to " + std::to_string(MaxBlock) + ", not '" + value +
+                       "'";
         } else if (key == "--tail") {
             if (!parseSeconds(value, tailSeconds))
                 return "--tail takes seconds from 0 to 3600, not '" + value + "'";

@@ -14,9 +14,9 @@ struct CRenderOptions {
     std::string inputPath;
     std::string outputPath;
     int program = 0;
-    bool hasProgram = false; // else a restored state keeps its own
+    bool hasProgram = false;                                 // else a restored state keeps its own
     std::vector<std::pair<std::string, std::string>> params; // name, value text, in order given
-    bool hasTail = false;                                     // else: until the output is quiet
+    bool hasTail = false;                                    // else: until the output is quiet
     double tailSeconds = 0.0;
     int block = DefaultBlock;
     bool wantsHelp = false;

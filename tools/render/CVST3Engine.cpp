@@ -26,13 +26,12 @@ struct KnownParam {
     const char* label;
 };
 constexpr KnownParam Known[] = {
-    {"Bypass", "bypass-enable", "Bypass"},   {"PreDly", "predelay", "Pre-delay"},
-    {"Space", "space", "Space"},
-    {"Time", "time", "Decay setting (a measured RT60 is 1.2 to 1.35 times it)"},
-    {"Width", "width", "Stereo width"},      {"DampLo", "damplo", "Low damping"},
-    {"DampHi", "damphi", "High damping"},    {"EQLo", "eqlo", "Low EQ gain"},
-    {"EQMid", "eqmid", "Mid EQ gain"},       {"EQHi", "eqhi", "High EQ gain"},
-    {"RevGain", "wetgain", "Reverb gain"},   {"DryGain", "drygain", "Dry gain"},
+    {"Bypass", "bypass-enable", "Bypass"}, {"PreDly", "predelay", "Pre-delay"},
+    {"Space", "space", "Space"},           {"Time", "time", "Decay setting (a measured RT60 is 1.2 to 1.35 times it)"},
+    {"Width", "width", "Stereo width"},    {"DampLo", "damplo", "Low damping"},
+    {"DampHi", "damphi", "High damping"},  {"EQLo", "eqlo", "Low EQ gain"},
+    {"EQMid", "eqmid", "Mid EQ gain"},     {"EQHi", "eqhi", "High EQ gain"},
+    {"RevGain", "wetgain", "Reverb gain"}, {"DryGain", "drygain", "Dry gain"},
     {"DryMute", "drymute", "Dry mute"},
 };
 
@@ -122,7 +121,10 @@ std::string lower(std::string text)
 
 } // namespace
 
-CVST3Engine::~CVST3Engine() { close(); }
+CVST3Engine::~CVST3Engine()
+{
+    close();
+}
 
 void CVST3Engine::close()
 {

@@ -8,7 +8,10 @@ namespace ziq {
 
 std::atomic<int> CVST3Module::ExitCount{0};
 
-CVST3Module::~CVST3Module() { unload(); }
+CVST3Module::~CVST3Module()
+{
+    unload();
+}
 
 std::string CVST3Module::load(const std::string& path)
 {

@@ -274,8 +274,8 @@ void noAllocationsInProcess(IPluginFactory* factory, char const* cid)
                 firstBlock = k;
             allocations += now;
         }
-        std::printf("contract: %.0f Hz, 2000 blocks: %ld system allocations inside process (first in block %d)\n",
-                    rate, allocations, firstBlock);
+        std::printf("contract: %.0f Hz, 2000 blocks: %ld system allocations inside process (first in block %d)\n", rate,
+                    allocations, firstBlock);
         check(allocations == 0, "no system allocation inside process from the first block");
     }
 }

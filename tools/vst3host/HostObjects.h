@@ -157,9 +157,9 @@ public:
     }
     std::vector<unsigned char> bytes;
     int32 pos = 0;
-    int32 maxChunk = 0;         // most bytes one read delivers; 0 for no limit
-    bool lenient = true;        // success even for a short read
-    bool refuseWrites = false;  // every write fails, as from a full disk
+    int32 maxChunk = 0;        // most bytes one read delivers; 0 for no limit
+    bool lenient = true;       // success even for a short read
+    bool refuseWrites = false; // every write fails, as from a full disk
 };
 
 class ValueQueue final : public HostUnknown<IParamValueQueue> {
@@ -178,7 +178,7 @@ public:
     tresult addPoint(int32, ParamValue, int32&) override { return kResultFalse; }
     ParamID id;
     std::vector<std::pair<int32, double>> points;
-    int32 refusedPoint = -1;  // a point the queue counts but will not deliver
+    int32 refusedPoint = -1; // a point the queue counts but will not deliver
 };
 
 class ParameterChanges final : public HostUnknown<IParameterChanges> {
@@ -190,7 +190,7 @@ public:
     }
     IParamValueQueue* addParameterData(ParamID const&, int32&) override { return nullptr; }
     std::vector<ValueQueue> queues;
-    int32 extraNullQueues = 0;  // counted past the queues, answered with null
+    int32 extraNullQueues = 0; // counted past the queues, answered with null
 };
 
 // IConnectionPoint: asked for by hosts, not offered by a single-component

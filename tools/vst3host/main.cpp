@@ -144,14 +144,14 @@ void renderImpulse(Effect& fx, double seconds)
     }
     check(finite, "the impulse response is finite");
     check(energy > 0.0, "the impulse response is not silent");
-    std::printf("impulse: %d blocks of %d frames, peak %.6f, energy %.6f, first sound at frame %ld\n", blocks,
-                frames, peak, energy, firstSound);
+    std::printf("impulse: %d blocks of %d frames, peak %.6f, energy %.6f, first sound at frame %ld\n", blocks, frames,
+                peak, energy, firstSound);
 }
 
 void saveAndRestore(Effect& fx)
 {
     MemoryStream saved;
-    saved.bytes.assign(48, 0x42);  // a host's own header before the chunk
+    saved.bytes.assign(48, 0x42); // a host's own header before the chunk
     saved.pos = 48;
     check(fx.component->getState(&saved) == kResultOk, "getState");
     std::vector<double> const before = fx.values();
@@ -193,8 +193,8 @@ void saveAndRestore(Effect& fx)
             std::vector<double> const now = fx.values();
             for (size_t i = 0; i < now.size() && i < current.size(); ++i)
                 if (now[i] != current[i] && !(std::isnan(now[i]) && std::isnan(current[i])))
-                    std::printf("  after %zu bytes: parameter %zu was %.17g, is %.17g\n", bytes.size(), i,
-                                current[i], now[i]);
+                    std::printf("  after %zu bytes: parameter %zu was %.17g, is %.17g\n", bytes.size(), i, current[i],
+                                now[i]);
             check(now == current, "a refused state leaves the values as they were");
         } else {
             // A flip the block's checks cannot see (an unchecked header bit).
@@ -325,8 +325,10 @@ int main(int argc, char** argv)
             seconds = ok ? number : 0.0;
         }
         if (!ok) {
-            std::fprintf(stderr, "%s: '%s %s' is not an option this host takes (--program 0 to 1000000, "
-                         "--seconds above 0 up to 3600)\n", argv[0], option.c_str(), value);
+            std::fprintf(stderr,
+                         "%s: '%s %s' is not an option this host takes (--program 0 to 1000000, "
+                         "--seconds above 0 up to 3600)\n",
+                         argv[0], option.c_str(), value);
             return 2;
         }
     }
@@ -354,8 +356,7 @@ int main(int argc, char** argv)
 
     Effect fx;
     void* obj = nullptr;
-    check(factory->createInstance(classInfo.cid, IComponent::iid.data(), &obj) == kResultOk && obj,
-          "createInstance");
+    check(factory->createInstance(classInfo.cid, IComponent::iid.data(), &obj) == kResultOk && obj, "createInstance");
     fx.component = static_cast<IComponent*>(obj);
     if (!fx.component)
         return 1;
@@ -426,8 +427,8 @@ int main(int argc, char** argv)
     check(fx.controller->setParamNormalized(fx.programId, value) == kResultOk, "choose the program");
     String128 chosen{};
     fx.units->getProgramName(list.id, program, chosen);
-    std::printf("program %d \"%s\" chosen; tail %u samples, latency %u samples\n", program,
-                narrow(chosen).c_str(), fx.processor->getTailSamples(), fx.processor->getLatencySamples());
+    std::printf("program %d \"%s\" chosen; tail %u samples, latency %u samples\n", program, narrow(chosen).c_str(),
+                fx.processor->getTailSamples(), fx.processor->getLatencySamples());
     renderImpulse(fx, seconds);
     saveAndRestore(fx);
     wildCalls(fx);

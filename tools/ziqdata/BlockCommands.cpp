@@ -66,7 +66,8 @@ int unpack(char** args)
 
     const unsigned char* head = block.data;
     const int tag = static_cast<int>(head[0] | head[1] << 8 | head[2] << 16 | static_cast<unsigned>(head[3]) << 24);
-    const long long claimed = static_cast<int>(head[4] | head[5] << 8 | head[6] << 16 | static_cast<unsigned>(head[7]) << 24);
+    const long long claimed =
+        static_cast<int>(head[4] | head[5] << 8 | head[6] << 16 | static_cast<unsigned>(head[7]) << 24);
     const unsigned long check = head[8] | head[9] << 8 | head[10] << 16 | static_cast<unsigned long>(head[11]) << 24;
     // A sound header whose size no deflate stream of this length can reach
     // is refused before anything is allocated for it.
@@ -90,10 +91,9 @@ int unpack(char** args)
 
 } // namespace
 
-extern const Command PackCommand = {"pack", "TAG IN OUT",
-                                    "write IN's bytes to OUT as one compressed block tagged TAG", 3, pack};
-extern const Command UnpackCommand = {"unpack", "IN OUT",
-                                      "write the raw bytes of the compressed block IN to OUT; print its tag and size",
-                                      2, unpack};
+extern const Command PackCommand = {"pack", "TAG IN OUT", "write IN's bytes to OUT as one compressed block tagged TAG",
+                                    3, pack};
+extern const Command UnpackCommand = {
+    "unpack", "IN OUT", "write the raw bytes of the compressed block IN to OUT; print its tag and size", 2, unpack};
 
 } // namespace ziqdata

@@ -20,8 +20,7 @@ int compile(char** args)
         return reportError(code);
     std::vector<unsigned char> compiled;
     std::string error;
-    if (!ziqdoc::compileDocument(std::string(reinterpret_cast<char const*>(source.data), source.size), compiled,
-                                 error))
+    if (!ziqdoc::compileDocument(std::string(reinterpret_cast<char const*>(source.data), source.size), compiled, error))
         return reportProblem("%s: %s", args[0], error.c_str());
     if (compiled.size() > 0x7FFFFFFFu)
         return reportProblem("%s: the compiled document would exceed 2 GB", args[0]);
@@ -45,9 +44,8 @@ int dump(char** args)
 } // namespace
 
 extern const Command DocCompileCommand = {"doc-compile", "IN.xml OUT",
-                                          "compile the definition document IN.xml to its binary form OUT", 2,
-                                          compile};
-extern const Command DocDumpCommand = {"doc-dump", "IN", "print the compiled definition document IN as XML source",
-                                       1, dump};
+                                          "compile the definition document IN.xml to its binary form OUT", 2, compile};
+extern const Command DocDumpCommand = {"doc-dump", "IN", "print the compiled definition document IN as XML source", 1,
+                                       dump};
 
 } // namespace ziqdata

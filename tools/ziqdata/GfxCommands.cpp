@@ -121,8 +121,8 @@ int imageScales(const ByteBuffer& bytes, bool font)
         const auto* layer = set.getImage(n)->getFirstLayer();
         const auto& d = layer->current;
         std::printf("at %g (variant %g): image %d is %dx%d at %d,%d, cell %dx%d, advance %g\n", scale,
-                    layer->getCurrentScale(), n, d.width, d.height, d.offsetX, d.offsetY, d.imageWidth,
-                    d.imageHeight, d.advance);
+                    layer->getCurrentScale(), n, d.width, d.height, d.offsetX, d.offsetY, d.imageWidth, d.imageHeight,
+                    d.advance);
     }
     return 0;
 }
@@ -266,13 +266,13 @@ int gfxSheet(char** args)
 {
     const std::string dir = args[0];
     const char* const palettes[] = {"Military", "Default", "Red", "Blue", "Green"};
-    const char* const sets[] = {"button",   "buttonab",     "buttonreal", "checkbox",   "close",       "csurface",
-                                "editbox",  "frame",        "globallight", "groupcaption", "history",  "instancename",
-                                "knob",     "listoutline",  "palicon",    "popup",      "popup2",      "quarmel",
-                                "ruler",    "screenshots",  "scroller",   "shadow",     "shadowhard",  "shadowknob",
+    const char* const sets[] = {"button",    "buttonab",    "buttonreal",  "checkbox",     "close",      "csurface",
+                                "editbox",   "frame",       "globallight", "groupcaption", "history",    "instancename",
+                                "knob",      "listoutline", "palicon",     "popup",        "popup2",     "quarmel",
+                                "ruler",     "screenshots", "scroller",    "shadow",       "shadowhard", "shadowknob",
                                 "statusbar", "texture"};
-    const char* const fonts[] = {"base", "base_b", "micro", "micro_b", "micro-sm", "micro-sm_b",
-                                 "small", "small_b", "title", "title_b"};
+    const char* const fonts[] = {"base",       "base_b", "micro",   "micro_b", "micro-sm",
+                                 "micro-sm_b", "small",  "small_b", "title",   "title_b"};
     const double saved = ziq::LocalSettings.uiScale;
     ziq::LocalSettings.uiScale = 1.0;
 
@@ -333,8 +333,10 @@ int gfxSheet(char** args)
     const int fontBlock = 10 * 24 + 16;
     if (y + 5 * fontBlock > ziq::CLinearBitmap::MaxExtent) {
         ziq::LocalSettings.uiScale = saved;
-        std::fprintf(stderr, "ziqdata: the sheet would be more than %d pixels high: an image set states images "
-                             "too large or too far out\n", ziq::CLinearBitmap::MaxExtent);
+        std::fprintf(stderr,
+                     "ziqdata: the sheet would be more than %d pixels high: an image set states images "
+                     "too large or too far out\n",
+                     ziq::CLinearBitmap::MaxExtent);
         return 1;
     }
     const int setsHeight = int(y);

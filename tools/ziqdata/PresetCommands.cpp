@@ -170,8 +170,8 @@ void printPreset(const char* file, const ziq::CAudioPreset& preset, const std::s
             std::printf("    %s\n", line.c_str());
         if (!problem.empty()) {
             std::printf("    damaged: %s\n", problem.c_str());
-            reportProblem("'%s': preset %s, item %s: %s", file, quoted(preset.name).c_str(),
-                          quoted(it->key).c_str(), problem.c_str());
+            reportProblem("'%s': preset %s, item %s: %s", file, quoted(preset.name).c_str(), quoted(it->key).c_str(),
+                          problem.c_str());
             damaged = true;
         }
     }
@@ -381,8 +381,8 @@ private:
             int bad = ziq::CInputStream::findInvalidUTF8(reinterpret_cast<const unsigned char*>(text.data()),
                                                          static_cast<int>(text.size()));
             if (bad >= 0)
-                return fail("field " + std::to_string(i + 1) + " is not valid UTF-8 text (byte " +
-                            std::to_string(bad) + ")");
+                return fail("field " + std::to_string(i + 1) + " is not valid UTF-8 text (byte " + std::to_string(bad) +
+                            ")");
         }
         return true;
     }
@@ -508,8 +508,8 @@ private:
         // The reader's limits, checked before anything is built: a group
         // past them would be written and then refused by every reader.
         const bool isItems = layout.dataType != ziq::CAudioParamStorageInfo::DataReal;
-        const size_t maxValues = isItems ? size_t(ziq::CAudioParamData::MaxItemCount)
-                                         : size_t(ziq::CAudioParamStorage::MaxGroupNumbers);
+        const size_t maxValues =
+            isItems ? size_t(ziq::CAudioParamData::MaxItemCount) : size_t(ziq::CAudioParamStorage::MaxGroupNumbers);
         for (size_t g = 0; g < groups.size(); ++g)
             if (groups[g].size() > maxValues)
                 return fail("group " + std::to_string(g) + " holds " + std::to_string(groups[g].size()) +

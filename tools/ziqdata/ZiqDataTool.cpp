@@ -19,9 +19,8 @@ const char* const SourcePath = "tools/ziqdata";
 
 long pass(long code, int line)
 {
-    return ziq::createErrorCode(code, SourcePath, line, ziq::CString::EmptyString,
-                                ziq::CString::EmptyString, ziq::CString::EmptyString,
-                                ziq::CString::EmptyString, ziq::CString::EmptyString,
+    return ziq::createErrorCode(code, SourcePath, line, ziq::CString::EmptyString, ziq::CString::EmptyString,
+                                ziq::CString::EmptyString, ziq::CString::EmptyString, ziq::CString::EmptyString,
                                 ziq::CString::EmptyString, ziq::CString::EmptyString);
 }
 

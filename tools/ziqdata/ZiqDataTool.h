@@ -14,7 +14,7 @@ struct Command {
     const char* name;
     const char* arguments; // shown in the usage text
     const char* summary;
-    int argumentCount;     // words after the command name
+    int argumentCount; // words after the command name
     // Returns the process exit status; reports its own errors.
     int (*run)(char** arguments);
 };

@@ -14,10 +14,7 @@ namespace {
 
 class SourceReader {
 public:
-    explicit SourceReader(std::string const& text)
-        : text(text)
-    {
-    }
+    explicit SourceReader(std::string const& text) : text(text) {}
 
     bool element(pugi::xml_node xml, DocNode& node, bool allAttributesArePairs, int depth)
     {
@@ -109,10 +106,7 @@ private:
 
 class BinaryWriter {
 public:
-    BinaryWriter(std::vector<unsigned char>& out, std::string& error)
-        : out(out), error(error)
-    {
-    }
+    BinaryWriter(std::vector<unsigned char>& out, std::string& error) : out(out), error(error) {}
 
     bool write(DocTree const& tree)
     {
@@ -230,8 +224,7 @@ bool parseSource(std::string const& xml, DocTree& tree, std::string& error)
 {
     tree = DocTree();
     pugi::xml_document doc;
-    pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size(), pugi::parse_default,
-                                                    pugi::encoding_utf8);
+    pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
     SourceReader reader(xml);
     if (!parsed) {
         error = "line " + std::to_string(reader.lineOf(parsed.offset)) + ": " + parsed.description();

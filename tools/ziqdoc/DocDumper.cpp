@@ -29,10 +29,7 @@ bool isXmlName(std::string const& s)
 
 class BinaryReader {
 public:
-    BinaryReader(unsigned char const* data, size_t size, std::string& error)
-        : data(data), size(size), error(error)
-    {
-    }
+    BinaryReader(unsigned char const* data, size_t size, std::string& error) : data(data), size(size), error(error) {}
 
     bool read(DocTree& tree)
     {
@@ -53,7 +50,8 @@ public:
             return false;
         if (rootTag >= texts.size())
             return fail("the root's tag index " + std::to_string(rootTag) + " is not below the string count " +
-                        std::to_string(texts.size()), pos - 4);
+                            std::to_string(texts.size()),
+                        pos - 4);
         tree.rootTag = texts[rootTag];
         if (!elementName(tree.rootTag, "the root's tag", pos - 4))
             return false;
@@ -74,12 +72,13 @@ private:
         textLeft = textLimitFor(poolSize);
         texts.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
-            uint32_t offset = uint32_t(pool[4 * i]) | uint32_t(pool[4 * i + 1]) << 8 |
-                              uint32_t(pool[4 * i + 2]) << 16 | uint32_t(pool[4 * i + 3]) << 24;
+            uint32_t offset = uint32_t(pool[4 * i]) | uint32_t(pool[4 * i + 1]) << 8 | uint32_t(pool[4 * i + 2]) << 16 |
+                              uint32_t(pool[4 * i + 3]) << 24;
             // Strings begin after the offset table and end with a 0 inside the pool.
             if (offset < uint64_t(count) * 4 || offset >= poolSize)
                 return fail("string " + std::to_string(i) + " begins at " + std::to_string(offset) +
-                            ", outside the pool's text area", pos + 4 * size_t(i));
+                                ", outside the pool's text area",
+                            pos + 4 * size_t(i));
             void const* end = std::memchr(pool + offset, 0, poolSize - offset);
             if (!end)
                 return fail("string " + std::to_string(i) + " has no ending 0 byte inside the pool",
@@ -115,7 +114,8 @@ private:
             return fail("a template's content cannot be a template", pos - 6);
         if (length > INT32_MAX || length > limit - pos)
             return fail("a template's body length " + std::to_string(length) + " runs past the end (" +
-                        std::to_string(limit - pos) + " bytes left)", pos - 4);
+                            std::to_string(limit - pos) + " bytes left)",
+                        pos - 4);
         size_t bodyEnd = pos + length;
         // The body's leading tag index is never read by a loader; only its room is checked.
         if (!u32(bodyTag, bodyEnd, "a template body's tag index"))
@@ -246,7 +246,7 @@ private:
     std::string& error;
     std::vector<std::string> texts;
     long long textLimit = 0;
-    long long textLeft = 0;  // of the strings' text, then of what the records name
+    long long textLeft = 0; // of the strings' text, then of what the records name
 };
 
 void writeElement(pugi::xml_node xml, DocNode const& node)

@@ -12,15 +12,15 @@ struct DocChild;
 // An object node, or a template record whose body node it describes.
 struct DocNode {
     bool isTemplate = false;
-    std::string contentTag;   // templates only: the class tag of instances
-    std::vector<std::pair<std::string, std::string>> attributes;   // in document order
+    std::string contentTag;                                      // templates only: the class tag of instances
+    std::vector<std::pair<std::string, std::string>> attributes; // in document order
     std::vector<DocChild> children;
 
     bool operator==(DocNode const&) const = default;
 };
 
 struct DocChild {
-    std::string tag;    // "template" exactly when the node is a template
+    std::string tag; // "template" exactly when the node is a template
     std::string name;
     DocNode node;
 

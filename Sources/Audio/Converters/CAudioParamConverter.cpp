@@ -158,8 +158,7 @@ double CAudioParamConverterLog::convertAutomationToReal(CAudioParamInfo const& i
     return std::exp(std::log(lo) + std::log(hi / lo) * t);
 }
 
-double CAudioParamConverterLog::convertRealToAutomation(CAudioParamInfo const& info, int component,
-                                                        double real) const
+double CAudioParamConverterLog::convertRealToAutomation(CAudioParamInfo const& info, int component, double real) const
 {
     double const lo = minOf(info, component);
     double const hi = maxOf(info, component);

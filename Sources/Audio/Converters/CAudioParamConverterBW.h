@@ -16,8 +16,8 @@ public:
     double convertStringToRealInit(CAudioParamInfo const& info, int component, CString const& text,
                                    bool* success) const override;
     // Three decimals in form 3, two otherwise.
-    CString convertRealToString(CAudioParamInfo const& info, int component, double real,
-                                CAudioParamData const* data, int form) const override;
+    CString convertRealToString(CAudioParamInfo const& info, int component, double real, CAudioParamData const* data,
+                                int form) const override;
     double convertAutomationToReal(CAudioParamInfo const& info, int component, double automation) const override;
     double convertRealToAutomation(CAudioParamInfo const& info, int component, double real) const override;
 };

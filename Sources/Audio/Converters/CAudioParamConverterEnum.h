@@ -23,8 +23,8 @@ public:
                                    bool* success) const override;
     // Form 1: the short name's first 3 characters; form 2: the short name;
     // others: the full name. "Reserve" ("Rsv") past the known states.
-    CString convertRealToString(CAudioParamInfo const& info, int component, double real,
-                                CAudioParamData const* data, int form) const override;
+    CString convertRealToString(CAudioParamInfo const& info, int component, double real, CAudioParamData const* data,
+                                int form) const override;
 
     // "Name;Name|Short;..." replaces both lists.
     virtual long attrStateNames(CAttribute& value);

@@ -15,8 +15,8 @@ public:
                                bool* success) const override;
     double convertStringToRealInit(CAudioParamInfo const& info, int component, CString const& text,
                                    bool* success) const override;
-    CString convertRealToString(CAudioParamInfo const& info, int component, double real,
-                                CAudioParamData const* data, int form) const override;
+    CString convertRealToString(CAudioParamInfo const& info, int component, double real, CAudioParamData const* data,
+                                int form) const override;
 
     // The text of a frequency in a text form; also used without a parameter.
     static CString convertRealToStringS(double frequency, int form);

@@ -54,8 +54,8 @@ double CAudioParamConverterGain::convertStringToRealInit(CAudioParamInfo const&,
     return std::exp(db / DbPerLog);
 }
 
-CString CAudioParamConverterGain::convertRealToString(CAudioParamInfo const&, int, double real,
-                                                      CAudioParamData const*, int form) const
+CString CAudioParamConverterGain::convertRealToString(CAudioParamInfo const&, int, double real, CAudioParamData const*,
+                                                      int form) const
 {
     double const db = toDecibels(real);
     if (!std::isfinite(db))

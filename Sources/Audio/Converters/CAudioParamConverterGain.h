@@ -19,8 +19,8 @@ public:
     double convertStringToRealInit(CAudioParamInfo const& info, int component, CString const& text,
                                    bool* success) const override;
     // A factor of 0 or below has no decibel value and reads "-inf".
-    CString convertRealToString(CAudioParamInfo const& info, int component, double real,
-                                CAudioParamData const* data, int form) const override;
+    CString convertRealToString(CAudioParamInfo const& info, int component, double real, CAudioParamData const* data,
+                                int form) const override;
     // Decibels; -inf for a factor of 0 or below.
     double convertAutomationToDisplay(CAudioParamInfo const& info, int component, double automation) const override;
 

@@ -9,8 +9,8 @@ CObject* CAudioParamConverterPercent::create()
     return new CAudioParamConverterPercent;
 }
 
-double CAudioParamConverterPercent::convertStringToReal(CAudioParamInfo const& info, int component,
-                                                        CString const& text, bool* success) const
+double CAudioParamConverterPercent::convertStringToReal(CAudioParamInfo const& info, int component, CString const& text,
+                                                        bool* success) const
 {
     return bringIntoRange(info, component, text.getDouble(minOf(info, component) * 100.0, success) * 0.01);
 }

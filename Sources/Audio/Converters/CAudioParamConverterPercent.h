@@ -15,8 +15,8 @@ public:
     double convertStringToRealInit(CAudioParamInfo const& info, int component, CString const& text,
                                    bool* success) const override;
     // One decimal; whole percent in form 1.
-    CString convertRealToString(CAudioParamInfo const& info, int component, double real,
-                                CAudioParamData const* data, int form) const override;
+    CString convertRealToString(CAudioParamInfo const& info, int component, double real, CAudioParamData const* data,
+                                int form) const override;
     // The percentage.
     double convertAutomationToDisplay(CAudioParamInfo const& info, int component, double automation) const override;
 };

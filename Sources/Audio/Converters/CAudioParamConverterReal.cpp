@@ -35,8 +35,8 @@ double CAudioParamConverterReal::convertStringToRealInit(CAudioParamInfo const&,
     return text.getDouble(0.0, success);
 }
 
-CString CAudioParamConverterReal::convertRealToString(CAudioParamInfo const&, int, double real,
-                                                      CAudioParamData const*, int form) const
+CString CAudioParamConverterReal::convertRealToString(CAudioParamInfo const&, int, double real, CAudioParamData const*,
+                                                      int form) const
 {
     if (form == FormCompact)
         return CString::ftos(real, std::fabs(real) * 10.0 + 0.5 < 100.0 ? 1 : 0);

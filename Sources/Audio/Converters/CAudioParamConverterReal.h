@@ -15,8 +15,8 @@ public:
     double convertStringToRealInit(CAudioParamInfo const& info, int component, CString const& text,
                                    bool* success) const override;
     // Form 1: one decimal below 9.95 in magnitude, whole numbers above.
-    CString convertRealToString(CAudioParamInfo const& info, int component, double real,
-                                CAudioParamData const* data, int form) const override;
+    CString convertRealToString(CAudioParamInfo const& info, int component, double real, CAudioParamData const* data,
+                                int form) const override;
 
     int getDecimals() const { return decimals; }
 

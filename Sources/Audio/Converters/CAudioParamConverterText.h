@@ -17,8 +17,8 @@ public:
     double convertStringToRealInit(CAudioParamInfo const& info, int component, CString const& text,
                                    bool* success) const override;
     // The item's string; empty without a string item of that id.
-    CString convertRealToString(CAudioParamInfo const& info, int component, double real,
-                                CAudioParamData const* data, int form) const override;
+    CString convertRealToString(CAudioParamInfo const& info, int component, double real, CAudioParamData const* data,
+                                int form) const override;
 };
 
 } // namespace ziq

@@ -43,8 +43,8 @@ double CAudioParamConverterTime::convertStringToRealInit(CAudioParamInfo const&,
     return ok ? scale * display : 0.0;
 }
 
-CString CAudioParamConverterTime::convertRealToString(CAudioParamInfo const&, int, double real,
-                                                      CAudioParamData const*, int form) const
+CString CAudioParamConverterTime::convertRealToString(CAudioParamInfo const&, int, double real, CAudioParamData const*,
+                                                      int form) const
 {
     double const d = real / scale;
     if (!std::isfinite(d))
@@ -74,8 +74,7 @@ double CAudioParamConverterTime::convertAutomationToReal(CAudioParamInfo const& 
     return lo + automation * ((hi - lo) * automation);
 }
 
-double CAudioParamConverterTime::convertRealToAutomation(CAudioParamInfo const& info, int component,
-                                                         double real) const
+double CAudioParamConverterTime::convertRealToAutomation(CAudioParamInfo const& info, int component, double real) const
 {
     double const lo = minOf(info, component);
     double const hi = maxOf(info, component);

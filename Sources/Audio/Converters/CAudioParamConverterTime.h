@@ -18,8 +18,8 @@ public:
     double convertStringToRealInit(CAudioParamInfo const& info, int component, CString const& text,
                                    bool* success) const override;
     // Decimals by size; form 1 switches to the thousandfold unit, marked "*".
-    CString convertRealToString(CAudioParamInfo const& info, int component, double real,
-                                CAudioParamData const* data, int form) const override;
+    CString convertRealToString(CAudioParamInfo const& info, int component, double real, CAudioParamData const* data,
+                                int form) const override;
     double convertAutomationToReal(CAudioParamInfo const& info, int component, double automation) const override;
     double convertRealToAutomation(CAudioParamInfo const& info, int component, double real) const override;
     // The time in the display unit.

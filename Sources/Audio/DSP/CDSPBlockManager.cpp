@@ -30,7 +30,7 @@ dspblk CDSPBlockManager::allocateUnlisted(int sampleCount)
         dspblk block = popFree(OverflowList);
         if (bytes <= block.getCapacity())
             return block;
-        destroyBlock(block);  // too small: made anew at the size asked for
+        destroyBlock(block); // too small: made anew at the size asked for
     }
     return makeBlock(OverflowList, bytes);
 }

@@ -17,12 +17,12 @@ class CDSPBlockManager;
 class dspblk {
 public:
     struct CHeader {
-        void* rawAllocation;        // what the pool handed out
-        CDSPBlockManager* manager;  // whose free list the block returns to
-        int32_t sizeClass;          // 0..63, or 64 for an overflow block
-        int32_t capacity;           // usable bytes after the header
-        int32_t zeroed;             // 1: new from the arena, no sample written yet
-        int32_t refCount;           // 1 while the block lies on a free list
+        void* rawAllocation;       // what the pool handed out
+        CDSPBlockManager* manager; // whose free list the block returns to
+        int32_t sizeClass;         // 0..63, or 64 for an overflow block
+        int32_t capacity;          // usable bytes after the header
+        int32_t zeroed;            // 1: new from the arena, no sample written yet
+        int32_t refCount;          // 1 while the block lies on a free list
     };
     static constexpr int HeaderBytes = 48;
     static_assert(sizeof(CHeader) <= HeaderBytes);
@@ -34,10 +34,7 @@ public:
     explicit operator bool() const { return samples != nullptr; }
     bool operator==(const dspblk& other) const { return samples == other.samples; }
 
-    CHeader* header() const
-    {
-        return reinterpret_cast<CHeader*>(reinterpret_cast<char*>(samples) - sizeof(CHeader));
-    }
+    CHeader* header() const { return reinterpret_cast<CHeader*>(reinterpret_cast<char*>(samples) - sizeof(CHeader)); }
     int getRefCount() const { return header()->refCount; }
     int getCapacity() const { return header()->capacity; }
     int getSampleCapacity() const { return header()->capacity / 8; }
@@ -75,7 +72,7 @@ public:
     static constexpr int ClassCount = 64;
     static constexpr int OverflowList = 64;
     static constexpr int ListCount = 65;
-    static constexpr int ClassBytes = 512;  // each class step adds this much
+    static constexpr int ClassBytes = 512; // each class step adds this much
     static constexpr int MaxClassSamples = ClassCount * ClassBytes / 8;
 
     // First block of each list, null when empty: 0..63 the size classes, 64
@@ -129,7 +126,7 @@ public:
     void pushFree(dspblk block)
     {
         int list = block.getSizeClass();
-        block.markWritten();  // whoever held it may have written it
+        block.markWritten(); // whoever held it may have written it
         block.setLink(heads[list]);
         heads[list] = block.getData();
     }

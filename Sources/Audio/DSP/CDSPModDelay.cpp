@@ -258,8 +258,8 @@ void CDSPModDelay::enableFeedback(int delay, double gain)
 void CDSPModDelay::selectInnerLoop()
 {
     if (feedbackEnabled)
-        innerLoop = outputTap.fading || feedbackTap.fading ? &CDSPModDelay::processInnerFBX
-                                                           : &CDSPModDelay::processInnerFB;
+        innerLoop =
+            outputTap.fading || feedbackTap.fading ? &CDSPModDelay::processInnerFBX : &CDSPModDelay::processInnerFB;
     else
         innerLoop = outputTap.fading ? &CDSPModDelay::processInnerX : &CDSPModDelay::processInner;
 }
@@ -412,7 +412,7 @@ dspblk CDSPModDelay::takeFilledBlock()
         touchPages(block, getBlockSamples(), 0.0);
     else
         std::fill_n(block.getData(), getBlockSamples(), fillValue);
-    block.markWritten();  // the ring writes it from now on
+    block.markWritten(); // the ring writes it from now on
     return block;
 }
 
@@ -433,9 +433,9 @@ void CDSPModDelay::releaseBlocks()
 void CDSPModDelay::process(const double* in, double* out, int n)
 {
     if (n < 1)
-        return;  // nothing heard yet: a clear stays in force
+        return; // nothing heard yet: a clear stays in force
     if (ringEntries == 0) {
-        std::fill_n(out, n, 0.0);  // never initialised
+        std::fill_n(out, n, 0.0); // never initialised
         return;
     }
     startRun(in);

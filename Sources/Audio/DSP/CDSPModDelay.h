@@ -30,16 +30,16 @@ public:
     class CDelay {
     public:
         CDSPModDelay* owner = nullptr;
-        int32_t delay = 0;           // target delay in samples
-        int32_t previousDelay = 0;   // the delay being faded out
-        int32_t queuedDelay = -1;    // applied when the running fade ends; -1 none
-        double gain = 0.5;           // target gain (applied by the feedback tap only)
+        int32_t delay = 0;         // target delay in samples
+        int32_t previousDelay = 0; // the delay being faded out
+        int32_t queuedDelay = -1;  // applied when the running fade ends; -1 none
+        double gain = 0.5;         // target gain (applied by the feedback tap only)
         double previousGain = 0.5;
-        double queuedGain = -1.0;    // negative: none
+        double queuedGain = -1.0; // negative: none
         bool fading = false;
-        double fadeValue = 0.0;      // y: the new signal weighs 0.5 - y, the old 0.5 + y
+        double fadeValue = 0.0; // y: the new signal weighs 0.5 - y, the old 0.5 + y
         double previousFadeValue = 0.0;
-        double fadeFactor = 0.0;     // 2 cos(pi / X)
+        double fadeFactor = 0.0; // 2 cos(pi / X)
         int32_t fadeSamplesLeft = 0;
 
         // Sets the tap's delay and gain: at once while the line is cleared,

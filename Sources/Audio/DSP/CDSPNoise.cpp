@@ -128,10 +128,10 @@ void CDSPNoise::addNarrow(double* y, const double* x, int n)
         // each eight steps at a time. The first states are set from
         // registers: a store and a wider load of them would stall.
         const uint32_t s = seed;
-        __m128i lo = _mm_setr_epi32(int(stepsAhead(s, 0)), int(stepsAhead(s, 1)), int(stepsAhead(s, 2)),
-                                    int(stepsAhead(s, 3)));
-        __m128i hi = _mm_setr_epi32(int(stepsAhead(s, 4)), int(stepsAhead(s, 5)), int(stepsAhead(s, 6)),
-                                    int(stepsAhead(s, 7)));
+        __m128i lo =
+            _mm_setr_epi32(int(stepsAhead(s, 0)), int(stepsAhead(s, 1)), int(stepsAhead(s, 2)), int(stepsAhead(s, 3)));
+        __m128i hi =
+            _mm_setr_epi32(int(stepsAhead(s, 4)), int(stepsAhead(s, 5)), int(stepsAhead(s, 6)), int(stepsAhead(s, 7)));
         const __m128i mul = _mm_set1_epi32(int(Mul8));
         const __m128i inc = _mm_set1_epi32(int(Inc8));
         __m128i used = hi;

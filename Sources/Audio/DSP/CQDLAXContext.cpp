@@ -34,8 +34,8 @@ CDSPBlockManager* CQDLAXContext::getBlockManager(int index)
     return slot.get();
 }
 
-void CQDLAXContext::scheduleFunction(const CQDLAXFunction& function, int count, double value,
-                                     const dspblk* operands, int operandCount)
+void CQDLAXContext::scheduleFunction(const CQDLAXFunction& function, int count, double value, const dspblk* operands,
+                                     int operandCount)
 {
     if (operandCount < 0)
         operandCount = 0;

@@ -54,33 +54,32 @@ public:
     // Runs a kernel at once: takes an idle record, shares the operand blocks
     // with it for the call and releases them afterwards. Null operands are
     // allowed (their data pointer is null).
-    void scheduleFunction(const CQDLAXFunction& function, int count, double value,
-                          const dspblk* operands, int operandCount);
+    void scheduleFunction(const CQDLAXFunction& function, int count, double value, const dspblk* operands,
+                          int operandCount);
 
     void scheduleFunctionVal1w0r(const CQDLAXFunction& function, int count, double value, dspblk out)
     {
         scheduleFunction(function, count, value, &out, 1);
     }
-    void scheduleFunctionVal1w1r(const CQDLAXFunction& function, int count, double value, dspblk out,
-                                 dspblk in)
+    void scheduleFunctionVal1w1r(const CQDLAXFunction& function, int count, double value, dspblk out, dspblk in)
     {
         const dspblk ops[] = {out, in};
         scheduleFunction(function, count, value, ops, 2);
     }
-    void scheduleFunctionVal1w2r(const CQDLAXFunction& function, int count, double value, dspblk out,
-                                 dspblk in1, dspblk in2)
+    void scheduleFunctionVal1w2r(const CQDLAXFunction& function, int count, double value, dspblk out, dspblk in1,
+                                 dspblk in2)
     {
         const dspblk ops[] = {out, in1, in2};
         scheduleFunction(function, count, value, ops, 3);
     }
-    void scheduleFunctionVal1w3r(const CQDLAXFunction& function, int count, double value, dspblk out,
-                                 dspblk in1, dspblk in2, dspblk in3)
+    void scheduleFunctionVal1w3r(const CQDLAXFunction& function, int count, double value, dspblk out, dspblk in1,
+                                 dspblk in2, dspblk in3)
     {
         const dspblk ops[] = {out, in1, in2, in3};
         scheduleFunction(function, count, value, ops, 4);
     }
-    void scheduleFunctionVal1w4r(const CQDLAXFunction& function, int count, double value, dspblk out,
-                                 dspblk in1, dspblk in2, dspblk in3, dspblk in4)
+    void scheduleFunctionVal1w4r(const CQDLAXFunction& function, int count, double value, dspblk out, dspblk in1,
+                                 dspblk in2, dspblk in3, dspblk in4)
     {
         const dspblk ops[] = {out, in1, in2, in3, in4};
         scheduleFunction(function, count, value, ops, 5);

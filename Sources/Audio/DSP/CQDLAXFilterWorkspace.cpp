@@ -10,12 +10,23 @@ const CQDLAXFilterWorkspace::CFilterDescr* CQDLAXFilterWorkspace::getFilterDescr
 {
     const CQDLAXFunction* run = nullptr;
     switch (filterId) {
-    case BiquadGeneral: run = &QDLAXFunc_fltbiqcommon; break;
-    case BiquadLowPass: run = &QDLAXFunc_fltbiqlp; break;
-    case BiquadHighPass: run = &QDLAXFunc_fltbiqhp; break;
-    case BiquadBandPass: run = &QDLAXFunc_fltbiqbp; break;
-    case BiquadNotch: run = &QDLAXFunc_fltbiqnotch; break;
-    default: return nullptr;
+    case BiquadGeneral:
+        run = &QDLAXFunc_fltbiqcommon;
+        break;
+    case BiquadLowPass:
+        run = &QDLAXFunc_fltbiqlp;
+        break;
+    case BiquadHighPass:
+        run = &QDLAXFunc_fltbiqhp;
+        break;
+    case BiquadBandPass:
+        run = &QDLAXFunc_fltbiqbp;
+        break;
+    case BiquadNotch:
+        run = &QDLAXFunc_fltbiqnotch;
+        break;
+    default:
+        return nullptr;
     }
     auto* node = descriptors.insertNode(filterId);
     CFilterDescr& d = node->value;

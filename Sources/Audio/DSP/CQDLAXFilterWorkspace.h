@@ -16,17 +16,17 @@ public:
     // Filter ids of the second-order stages: the run kernel each one takes.
     enum : int {
         BiquadGeneral = 11,
-        BiquadLowPass = 12,   // b1 = 2 b0, b2 = b0
-        BiquadHighPass = 13,  // b1 = -2 b0, b2 = b0
-        BiquadBandPass = 14,  // b1 = 0, b2 = -b0
-        BiquadNotch = 15,     // b2 = b0
+        BiquadLowPass = 12,  // b1 = 2 b0, b2 = b0
+        BiquadHighPass = 13, // b1 = -2 b0, b2 = b0
+        BiquadBandPass = 14, // b1 = 0, b2 = -b0
+        BiquadNotch = 15,    // b2 = b0
     };
 
     struct CFilterDescr {
-        const CQDLAXFunction* init = nullptr;    // load kernel
-        const CQDLAXFunction* update = nullptr;  // coefficient update kernel
-        const CQDLAXFunction* run = nullptr;     // run kernel
-        int32_t stateBytes = 0;                  // state block size
+        const CQDLAXFunction* init = nullptr;   // load kernel
+        const CQDLAXFunction* update = nullptr; // coefficient update kernel
+        const CQDLAXFunction* run = nullptr;    // run kernel
+        int32_t stateBytes = 0;                 // state block size
     };
 
     explicit CQDLAXFilterWorkspace(CQDLAXContext* owner) : context(owner) {}

@@ -12,7 +12,7 @@ struct CQDLAXSchedule;
 // Static description of one kernel.
 struct CQDLAXFunction {
     void (*fn)(const CQDLAXSchedule& schedule);
-    int32_t operandCount;  // block operands the kernel uses
+    int32_t operandCount; // block operands the kernel uses
     const char* name;
 };
 
@@ -30,7 +30,7 @@ struct CQDLAXSchedule {
     double* in2 = nullptr;
     double* in3 = nullptr;
     double* in4 = nullptr;
-    CQDLAXSchedule* next = nullptr;  // link of the context's idle records
+    CQDLAXSchedule* next = nullptr; // link of the context's idle records
 
     double*& data(int operand)
     {

@@ -135,7 +135,7 @@ void CQDLAXBiquadState::write(double* block, const CQDLAXBiquadState& state)
 int32_t CQDLAXBiquadState::fadeLengthFor(double sampleRate)
 {
     const double samples = FadeSeconds * sampleRate;
-    if (!(samples >= 1.0))  // also NaN
+    if (!(samples >= 1.0)) // also NaN
         return 1;
     if (samples >= double(INT32_MAX))
         return INT32_MAX;
@@ -198,8 +198,8 @@ bool QDLAX_isBiquadSteady(const double* state)
     return fadeLeft == 0;
 }
 
-void QDLAX_fltbiqcommonPair(int count, double* outA, double* stateA, const double* inA, double* outB,
-                            double* stateB, const double* inB)
+void QDLAX_fltbiqcommonPair(int count, double* outA, double* stateA, const double* inA, double* outB, double* stateB,
+                            const double* inB)
 {
     if (count < 1)
         return;
@@ -237,8 +237,7 @@ namespace {
 // sample, so the chains of consecutive samples overlap.
 template <int Stages>
 __attribute__((always_inline)) inline void cascadePair(int count, double* const* stateA, double* const* stateB,
-                                                       double* outA, const double* inA, double* outB,
-                                                       const double* inB)
+                                                       double* outA, const double* inA, double* outB, const double* inB)
 {
     // Only the coefficients and the running memory are touched: a steady
     // stage's other fields stay as they are.
@@ -322,8 +321,8 @@ void QDLAX_cascadePairSse2(int count, int stages, double* const* stateA, double*
     pass[stages - 1](count, stateA, stateB, outA, inA, outB, inB);
 }
 
-void QDLAX_fltbiqcommonCascadePair(int count, int stages, double* const* stateA, double* const* stateB,
-                                   double* outA, const double* inA, double* outB, const double* inB)
+void QDLAX_fltbiqcommonCascadePair(int count, int stages, double* const* stateA, double* const* stateB, double* outA,
+                                   const double* inA, double* outB, const double* inB)
 {
     if (count < 1)
         return;

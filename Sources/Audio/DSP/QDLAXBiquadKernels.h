@@ -15,17 +15,17 @@ struct CQDLAXBiquadState {
     static constexpr int StateBytes = 200;
     static constexpr double FadeSeconds = 0.025;
 
-    double coeffs[5];   // in force: b0, b1, b2, -a1, -a2
-    double memA[2];     // w1, w2 of the running section
-    double memB[2];     // w1, w2 of the section that fades out
-    double target[5];   // coefficients a running fade moves to
-    double g;           // fade oscillator, 0.5 down to -0.5
+    double coeffs[5]; // in force: b0, b1, b2, -a1, -a2
+    double memA[2];   // w1, w2 of the running section
+    double memB[2];   // w1, w2 of the section that fades out
+    double target[5]; // coefficients a running fade moves to
+    double g;         // fade oscillator, 0.5 down to -0.5
     double gPrev;
     double unused;
-    double k;           // 2 cos(pi / fadeLength)
-    int32_t fadeLeft;   // samples of the running fade still to go, 0: none
+    double k;         // 2 cos(pi / fadeLength)
+    int32_t fadeLeft; // samples of the running fade still to go, 0: none
     int32_t pad0;
-    double pending[5];  // queued while a fade runs; only the latest is kept
+    double pending[5]; // queued while a fade runs; only the latest is kept
     bool isPending;
     uint8_t pad1[3];
     int32_t fadeLength;
@@ -52,19 +52,19 @@ void QDLAX_fltbiqi(const CQDLAXSchedule& s);
 void QDLAX_fltbiqu(const CQDLAXSchedule& s);
 // Run: count samples, out = output, in1 = state block, in2 = input (out may
 // be in2). The shaped kernels rely on the numerator relation named.
-void QDLAX_fltbiqcommon(const CQDLAXSchedule& s);  // any numerator
-void QDLAX_fltbiqlp(const CQDLAXSchedule& s);      // b1 = 2 b0, b2 = b0
-void QDLAX_fltbiqhp(const CQDLAXSchedule& s);      // b1 = -2 b0, b2 = b0
-void QDLAX_fltbiqbp(const CQDLAXSchedule& s);      // b1 = 0, b2 = -b0
-void QDLAX_fltbiqnotch(const CQDLAXSchedule& s);   // b2 = b0
+void QDLAX_fltbiqcommon(const CQDLAXSchedule& s); // any numerator
+void QDLAX_fltbiqlp(const CQDLAXSchedule& s);     // b1 = 2 b0, b2 = b0
+void QDLAX_fltbiqhp(const CQDLAXSchedule& s);     // b1 = -2 b0, b2 = b0
+void QDLAX_fltbiqbp(const CQDLAXSchedule& s);     // b1 = 0, b2 = -b0
+void QDLAX_fltbiqnotch(const CQDLAXSchedule& s);  // b2 = b0
 
 // Two channels' stages in one pass, two lanes wide: each lane does exactly
 // what QDLAX_fltbiqcommon does for its channel, so the outputs and states
 // are the same to the bit. Only for stages that run the general kernel and
 // have no fade going (QDLAX_isBiquadSteady on both); outA/outB may be inA/inB.
 bool QDLAX_isBiquadSteady(const double* state);
-void QDLAX_fltbiqcommonPair(int count, double* outA, double* stateA, const double* inA, double* outB,
-                            double* stateB, const double* inB);
+void QDLAX_fltbiqcommonPair(int count, double* outA, double* stateA, const double* inA, double* outB, double* stateB,
+                            const double* inB);
 
 // Consecutive stages of two channels in one pass: per sample, stage k of
 // channel A (stateA[k]) feeds stage k + 1, and likewise for B, each stage
@@ -72,8 +72,8 @@ void QDLAX_fltbiqcommonPair(int count, double* outA, double* stateA, const doubl
 // outputs and states are the same to the bit as running the stages one
 // after another. Same conditions as the pair: general kernel, no fade.
 // outA/outB may be inA/inB.
-void QDLAX_fltbiqcommonCascadePair(int count, int stages, double* const* stateA, double* const* stateB,
-                                   double* outA, const double* inA, double* outB, const double* inB);
+void QDLAX_fltbiqcommonCascadePair(int count, int stages, double* const* stateA, double* const* stateB, double* outA,
+                                   const double* inA, double* outB, const double* inB);
 // One pass of one to four such stages in two-lane SSE2 vectors, the path
 // of processors without AVX (count >= 1).
 void QDLAX_cascadePairSse2(int count, int stages, double* const* stateA, double* const* stateB, double* outA,

@@ -26,8 +26,8 @@ static_assert(Mem == Coeffs + 5);
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
-using CascadePass = void (*)(int count, double* const* stateA, double* const* stateB, double* outA,
-                             const double* inA, double* outB, const double* inB);
+using CascadePass = void (*)(int count, double* const* stateA, double* const* stateB, double* outA, const double* inA,
+                             double* outB, const double* inB);
 
 #define ZIQ_WAVEFRONT512 __attribute__((target("avx512f"), always_inline)) inline
 
@@ -49,10 +49,10 @@ struct CWavefront512 {
     double* outA;
     double* outB;
     __m512d c0, c1, c2, c3, c4;
-    __m512d w1, w2;     // each stage's last memory and the one before
-    __m512d y[Skew];    // every stage's outputs of the last steps, oldest first
-    __m512i shift;      // stage k's input: stage k - 1's output, stage 0's a new sample
-    __m512i lag;        // the sample a lane works on is the step less its lag
+    __m512d w1, w2;  // each stage's last memory and the one before
+    __m512d y[Skew]; // every stage's outputs of the last steps, oldest first
+    __m512i shift;   // stage k's input: stage k - 1's output, stage 0's a new sample
+    __m512i lag;     // the sample a lane works on is the step less its lag
 
     ZIQ_WAVEFRONT512 __m512d input(int t) const
     {
@@ -133,8 +133,7 @@ ZIQ_WAVEFRONT512 void transposeBlocks(const __m512d* v, __m512d* out, int blocks
 
 template <int Stages>
 __attribute__((target("avx512f"))) void wavefront512(int count, double* const* stateA, double* const* stateB,
-                                                     double* outA, const double* inA, double* outB,
-                                                     const double* inB)
+                                                     double* outA, const double* inA, double* outB, const double* inB)
 {
     // Each stage's b0, b1, b2, -a1, -a2, w1, w2 of both channels: the even
     // fields' pairs in `even`, the odd ones' in `odd`, block k for stage k.
@@ -208,8 +207,8 @@ struct CWavefront256 {
     double* outB;
     __m256d c0[Regs], c1[Regs], c2[Regs], c3[Regs], c4[Regs];
     __m256d w1[Regs], w2[Regs];
-    __m256d y[Skew][Regs];  // oldest first
-    __m256d lag[Regs];      // as in the 512-bit wavefront, in doubles
+    __m256d y[Skew][Regs]; // oldest first
+    __m256d lag[Regs];     // as in the 512-bit wavefront, in doubles
 
     ZIQ_WAVEFRONT256 __m256d input(int t) const
     {
@@ -270,8 +269,8 @@ struct CWavefront256 {
 };
 
 template <int Stages>
-__attribute__((target("avx"))) void wavefront256(int count, double* const* stateA, double* const* stateB,
-                                                 double* outA, const double* inA, double* outB, const double* inB)
+__attribute__((target("avx"))) void wavefront256(int count, double* const* stateA, double* const* stateB, double* outA,
+                                                 const double* inA, double* outB, const double* inB)
 {
     using Wave = CWavefront256<Stages>;
     constexpr int Regs = Wave::Regs;
@@ -304,7 +303,7 @@ __attribute__((target("avx"))) void wavefront256(int count, double* const* state
         f.c4[r] = _mm256_permute2f128_pd(p46[k], p46[k + 1], 0x20);
         f.w2[r] = _mm256_permute2f128_pd(p46[k], p46[k + 1], 0x31);
         f.w1[r] = _mm256_permute2f128_pd(p57[k], p57[k + 1], 0x20);
-        const double far = 1e300;  // lanes of a missing stage never run
+        const double far = 1e300; // lanes of a missing stage never run
         const double next = k + 1 < Stages ? double(Skew * (k + 1)) : far;
         f.lag[r] = _mm256_set_pd(next, next, double(Skew * k), double(Skew * k));
         for (int j = 0; j < Skew; ++j)
@@ -339,15 +338,15 @@ __attribute__((target("avx"))) void wavefront256(int count, double* const* state
 
 } // namespace
 
-void QDLAX_cascadePairWavefrontAvx(int count, int stages, double* const* stateA, double* const* stateB,
-                                   double* outA, const double* inA, double* outB, const double* inB)
+void QDLAX_cascadePairWavefrontAvx(int count, int stages, double* const* stateA, double* const* stateB, double* outA,
+                                   const double* inA, double* outB, const double* inB)
 {
     static const CascadePass pass[] = {wavefront256<1>, wavefront256<2>, wavefront256<3>, wavefront256<4>};
     pass[stages - 1](count, stateA, stateB, outA, inA, outB, inB);
 }
 
-void QDLAX_cascadePairWavefrontAvx512(int count, int stages, double* const* stateA, double* const* stateB,
-                                      double* outA, const double* inA, double* outB, const double* inB)
+void QDLAX_cascadePairWavefrontAvx512(int count, int stages, double* const* stateA, double* const* stateB, double* outA,
+                                      const double* inA, double* outB, const double* inB)
 {
     static const CascadePass pass[] = {wavefront512<1>, wavefront512<2>, wavefront512<3>, wavefront512<4>};
     pass[stages - 1](count, stateA, stateB, outA, inA, outB, inB);

@@ -11,12 +11,12 @@ namespace ziq {
 // The contract of QDLAX_fltbiqcommonCascadePair for 1 <= stages <= 4 and
 // count >= 1: stateA[k] / stateB[k] are steady stages of the general
 // kernel; outA/outB may be inA/inB. Only where QDLAX_hasAvx512() holds.
-void QDLAX_cascadePairWavefrontAvx512(int count, int stages, double* const* stateA, double* const* stateB,
-                                      double* outA, const double* inA, double* outB, const double* inB);
+void QDLAX_cascadePairWavefrontAvx512(int count, int stages, double* const* stateA, double* const* stateB, double* outA,
+                                      const double* inA, double* outB, const double* inB);
 
 // The same in 256-bit vectors, two stages to a register. Only where
 // QDLAX_hasAvx() holds.
-void QDLAX_cascadePairWavefrontAvx(int count, int stages, double* const* stateA, double* const* stateB,
-                                   double* outA, const double* inA, double* outB, const double* inB);
+void QDLAX_cascadePairWavefrontAvx(int count, int stages, double* const* stateA, double* const* stateB, double* outA,
+                                   const double* inA, double* outB, const double* inB);
 
 } // namespace ziq

@@ -81,8 +81,8 @@ inline void runBinary(const CQDLAXSchedule& s, F f, G g)
     const double* b = s.in2;
     if (s.count >= 1)
         runPaired(
-            s.count, s.out, [&](int k) { return f(a[k], b[k]); },
-            [&](int k) { return g(load(a, k), load(b, k)); }, a, b);
+            s.count, s.out, [&](int k) { return f(a[k], b[k]); }, [&](int k) { return g(load(a, k), load(b, k)); }, a,
+            b);
 }
 
 template <class F, class G>
@@ -105,8 +105,8 @@ inline void runInPlace(const CQDLAXSchedule& s, F f, G g)
     const double* a = s.in1;
     if (s.count >= 1)
         runPaired(
-            s.count, out, [&](int k) { return f(out[k], a[k]); },
-            [&](int k) { return g(load(out, k), load(a, k)); }, a);
+            s.count, out, [&](int k) { return f(out[k], a[k]); }, [&](int k) { return g(load(out, k), load(a, k)); },
+            a);
 }
 
 // Every sample the same value, read once before out is written.
@@ -163,14 +163,15 @@ void QDLAX_addc(const CQDLAXSchedule& s)
 {
     const double c = s.scalar;
     const P cc = _mm_set1_pd(c);
-    runUnary(s, [c](double a) { return a + c; }, [cc](P a) { return _mm_add_pd(a, cc); });
+    runUnary(
+        s, [c](double a) { return a + c; }, [cc](P a) { return _mm_add_pd(a, cc); });
 }
 
 void QDLAX_addcid(const CQDLAXSchedule& s)
 {
     if (s.count < 1)
         return;
-    const double d = s.in1[0];  // before out is written: in1 may be out
+    const double d = s.in1[0]; // before out is written: in1 may be out
     const P dd = _mm_set1_pd(d);
     double* out = s.out;
     runPaired(
@@ -191,7 +192,8 @@ ZIQ_AVX2_CLONE void QDLAX_add2(const CQDLAXSchedule& s)
 
 void QDLAX_add2i(const CQDLAXSchedule& s)
 {
-    runInPlace(s, [](double o, double a) { return o + a; }, [](P o, P a) { return _mm_add_pd(o, a); });
+    runInPlace(
+        s, [](double o, double a) { return o + a; }, [](P o, P a) { return _mm_add_pd(o, a); });
 }
 
 void QDLAX_add3(const CQDLAXSchedule& s)
@@ -229,7 +231,8 @@ void QDLAX_add2mul1ci(const CQDLAXSchedule& s)
 
 void QDLAX_sub2(const CQDLAXSchedule& s)
 {
-    runBinary(s, [](double a, double b) { return a - b; }, [](P a, P b) { return _mm_sub_pd(a, b); });
+    runBinary(
+        s, [](double a, double b) { return a - b; }, [](P a, P b) { return _mm_sub_pd(a, b); });
 }
 
 // maxpd and minpd answer their second operand for equal values and for a NaN
@@ -241,7 +244,8 @@ void QDLAX_max2(const CQDLAXSchedule& s)
 
 void QDLAX_max2i(const CQDLAXSchedule& s)
 {
-    runInPlace(s, [](double o, double a) { return maxOf(a, o); }, [](P o, P a) { return _mm_max_pd(a, o); });
+    runInPlace(
+        s, [](double o, double a) { return maxOf(a, o); }, [](P o, P a) { return _mm_max_pd(a, o); });
 }
 
 void QDLAX_max3(const CQDLAXSchedule& s)
@@ -282,7 +286,7 @@ void QDLAX_mix2(const CQDLAXSchedule& s)
 {
     if (s.count < 1)
         return;
-    const double ga = s.in3[0];  // both before out is written
+    const double ga = s.in3[0]; // both before out is written
     const double gb = s.in3[1];
     const P gga = _mm_set1_pd(ga);
     const P ggb = _mm_set1_pd(gb);
@@ -312,7 +316,8 @@ void QDLAX_add2mul(const CQDLAXSchedule& s)
     const double c = s.scalar;
     const P cc = _mm_set1_pd(c);
     runBinary(
-        s, [c](double a, double b) { return (a + b) * c; }, [cc](P a, P b) { return _mm_mul_pd(_mm_add_pd(a, b), cc); });
+        s, [c](double a, double b) { return (a + b) * c; },
+        [cc](P a, P b) { return _mm_mul_pd(_mm_add_pd(a, b), cc); });
 }
 
 void QDLAX_add3mul(const CQDLAXSchedule& s)
@@ -328,7 +333,8 @@ void QDLAX_mulc(const CQDLAXSchedule& s)
 {
     const double c = s.scalar;
     const P cc = _mm_set1_pd(c);
-    runUnary(s, [c](double a) { return a * c; }, [cc](P a) { return _mm_mul_pd(a, cc); });
+    runUnary(
+        s, [c](double a) { return a * c; }, [cc](P a) { return _mm_mul_pd(a, cc); });
 }
 
 void QDLAX_mulci(const CQDLAXSchedule& s)
@@ -343,12 +349,14 @@ void QDLAX_mulci(const CQDLAXSchedule& s)
 
 void QDLAX_mul2(const CQDLAXSchedule& s)
 {
-    runBinary(s, [](double a, double b) { return a * b; }, [](P a, P b) { return _mm_mul_pd(a, b); });
+    runBinary(
+        s, [](double a, double b) { return a * b; }, [](P a, P b) { return _mm_mul_pd(a, b); });
 }
 
 void QDLAX_mul2i(const CQDLAXSchedule& s)
 {
-    runInPlace(s, [](double o, double a) { return o * a; }, [](P o, P a) { return _mm_mul_pd(o, a); });
+    runInPlace(
+        s, [](double o, double a) { return o * a; }, [](P o, P a) { return _mm_mul_pd(o, a); });
 }
 
 void QDLAX_mul2addi(const CQDLAXSchedule& s)
@@ -364,7 +372,8 @@ void QDLAX_mul2addi(const CQDLAXSchedule& s)
 
 void QDLAX_div2(const CQDLAXSchedule& s)
 {
-    runBinary(s, [](double a, double b) { return a / b; }, [](P a, P b) { return _mm_div_pd(a, b); });
+    runBinary(
+        s, [](double a, double b) { return a / b; }, [](P a, P b) { return _mm_div_pd(a, b); });
 }
 
 void QDLAX_abs(const CQDLAXSchedule& s)
@@ -377,7 +386,8 @@ void QDLAX_abs(const CQDLAXSchedule& s)
 
 void QDLAX_sqrt(const CQDLAXSchedule& s)
 {
-    runUnary(s, [](double a) { return std::sqrt(a); }, [](P a) { return _mm_sqrt_pd(a); });
+    runUnary(
+        s, [](double a) { return std::sqrt(a); }, [](P a) { return _mm_sqrt_pd(a); });
 }
 
 void QDLAX_fill0(const CQDLAXSchedule& s)

@@ -11,41 +11,41 @@
 
 namespace ziq {
 
-void QDLAX_copy(const CQDLAXSchedule& s);        // in1
-void QDLAX_addc(const CQDLAXSchedule& s);        // in1 + c
-void QDLAX_addcid(const CQDLAXSchedule& s);      // out + in1[0]
-void QDLAX_add2(const CQDLAXSchedule& s);        // in1 + in2
-void QDLAX_add2i(const CQDLAXSchedule& s);       // out + in1
-void QDLAX_add3(const CQDLAXSchedule& s);        // (in1 + in2) + in3
-void QDLAX_add4(const CQDLAXSchedule& s);        // ((in1 + in2) + in3) + in4
-void QDLAX_add2mul1c(const CQDLAXSchedule& s);   // in1 * c + in2
-void QDLAX_add2mul1ci(const CQDLAXSchedule& s);  // in1 * c + out
-void QDLAX_sub2(const CQDLAXSchedule& s);        // in1 - in2
-void QDLAX_max2(const CQDLAXSchedule& s);        // max(in1, in2)
-void QDLAX_max2i(const CQDLAXSchedule& s);       // max(in1, out)
-void QDLAX_max3(const CQDLAXSchedule& s);        // max(max(in1, in2), in3)
-void QDLAX_max4(const CQDLAXSchedule& s);        // max(max(in1, in2), max(in3, in4))
-void QDLAX_min2(const CQDLAXSchedule& s);        // min(in1, in2)
-void QDLAX_min3(const CQDLAXSchedule& s);        // min(min(in1, in2), in3)
-void QDLAX_min4(const CQDLAXSchedule& s);        // min(min(in1, in2), min(in3, in4))
-void QDLAX_mix(const CQDLAXSchedule& s);         // (in1 - in2) * c + in2
-void QDLAX_mix2(const CQDLAXSchedule& s);        // in1 * in3[0] + in2 * in3[1]
-void QDLAX_mixb(const CQDLAXSchedule& s);        // (in1 - in2) * in3 + in2
-void QDLAX_mixbc(const CQDLAXSchedule& s);       // ((in1 - in2) * in3 + in2) * c
-void QDLAX_add2mul(const CQDLAXSchedule& s);     // (in1 + in2) * c
-void QDLAX_add3mul(const CQDLAXSchedule& s);     // ((in1 + in2) + in3) * c
-void QDLAX_mulc(const CQDLAXSchedule& s);        // in1 * c
-void QDLAX_mulci(const CQDLAXSchedule& s);       // out * c
-void QDLAX_mul2(const CQDLAXSchedule& s);        // in1 * in2
-void QDLAX_mul2i(const CQDLAXSchedule& s);       // out * in1
-void QDLAX_mul2addi(const CQDLAXSchedule& s);    // in1 * in2 + out
-void QDLAX_div2(const CQDLAXSchedule& s);        // in1 / in2
-void QDLAX_abs(const CQDLAXSchedule& s);         // in1 with the sign bit cleared
-void QDLAX_sqrt(const CQDLAXSchedule& s);        // sqrt(in1)
-void QDLAX_fill0(const CQDLAXSchedule& s);       // +0.0
-void QDLAX_fillc(const CQDLAXSchedule& s);       // c
-void QDLAX_filld(const CQDLAXSchedule& s);       // in1[0]
-void QDLAX_clip(const CQDLAXSchedule& s);        // c if in1 > c, -c if -c > in1, else in1
+void QDLAX_copy(const CQDLAXSchedule& s);       // in1
+void QDLAX_addc(const CQDLAXSchedule& s);       // in1 + c
+void QDLAX_addcid(const CQDLAXSchedule& s);     // out + in1[0]
+void QDLAX_add2(const CQDLAXSchedule& s);       // in1 + in2
+void QDLAX_add2i(const CQDLAXSchedule& s);      // out + in1
+void QDLAX_add3(const CQDLAXSchedule& s);       // (in1 + in2) + in3
+void QDLAX_add4(const CQDLAXSchedule& s);       // ((in1 + in2) + in3) + in4
+void QDLAX_add2mul1c(const CQDLAXSchedule& s);  // in1 * c + in2
+void QDLAX_add2mul1ci(const CQDLAXSchedule& s); // in1 * c + out
+void QDLAX_sub2(const CQDLAXSchedule& s);       // in1 - in2
+void QDLAX_max2(const CQDLAXSchedule& s);       // max(in1, in2)
+void QDLAX_max2i(const CQDLAXSchedule& s);      // max(in1, out)
+void QDLAX_max3(const CQDLAXSchedule& s);       // max(max(in1, in2), in3)
+void QDLAX_max4(const CQDLAXSchedule& s);       // max(max(in1, in2), max(in3, in4))
+void QDLAX_min2(const CQDLAXSchedule& s);       // min(in1, in2)
+void QDLAX_min3(const CQDLAXSchedule& s);       // min(min(in1, in2), in3)
+void QDLAX_min4(const CQDLAXSchedule& s);       // min(min(in1, in2), min(in3, in4))
+void QDLAX_mix(const CQDLAXSchedule& s);        // (in1 - in2) * c + in2
+void QDLAX_mix2(const CQDLAXSchedule& s);       // in1 * in3[0] + in2 * in3[1]
+void QDLAX_mixb(const CQDLAXSchedule& s);       // (in1 - in2) * in3 + in2
+void QDLAX_mixbc(const CQDLAXSchedule& s);      // ((in1 - in2) * in3 + in2) * c
+void QDLAX_add2mul(const CQDLAXSchedule& s);    // (in1 + in2) * c
+void QDLAX_add3mul(const CQDLAXSchedule& s);    // ((in1 + in2) + in3) * c
+void QDLAX_mulc(const CQDLAXSchedule& s);       // in1 * c
+void QDLAX_mulci(const CQDLAXSchedule& s);      // out * c
+void QDLAX_mul2(const CQDLAXSchedule& s);       // in1 * in2
+void QDLAX_mul2i(const CQDLAXSchedule& s);      // out * in1
+void QDLAX_mul2addi(const CQDLAXSchedule& s);   // in1 * in2 + out
+void QDLAX_div2(const CQDLAXSchedule& s);       // in1 / in2
+void QDLAX_abs(const CQDLAXSchedule& s);        // in1 with the sign bit cleared
+void QDLAX_sqrt(const CQDLAXSchedule& s);       // sqrt(in1)
+void QDLAX_fill0(const CQDLAXSchedule& s);      // +0.0
+void QDLAX_fillc(const CQDLAXSchedule& s);      // c
+void QDLAX_filld(const CQDLAXSchedule& s);      // in1[0]
+void QDLAX_clip(const CQDLAXSchedule& s);       // c if in1 > c, -c if -c > in1, else in1
 
 // Runs a kernel at once on plain sample pointers, outside any context.
 void QDLAX_run(void (*kernel)(const CQDLAXSchedule&), int count, double scalar, double* out,

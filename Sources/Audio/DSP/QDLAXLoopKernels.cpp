@@ -141,8 +141,7 @@ __attribute__((target("avx"))) void loopAvx(CQDLAXLoopLanes& lanes, const double
             const __m256d t = _mm256_insertf128_pd(_mm256_castpd128_pd256(t0), t1, 1);
             const __m256d x = _mm256_add_pd(_mm256_mul_pd(t, gain[v]), m);
             lowPass[v] = _mm256_add_pd(lowPass[v], _mm256_mul_pd(a[v], _mm256_sub_pd(x, lowPass[v])));
-            highPass[v] =
-                _mm256_add_pd(highPass[v], _mm256_mul_pd(b[v], _mm256_sub_pd(lowPass[v], highPass[v])));
+            highPass[v] = _mm256_add_pd(highPass[v], _mm256_mul_pd(b[v], _mm256_sub_pd(lowPass[v], highPass[v])));
             const __m256d out = _mm256_sub_pd(lowPass[v], highPass[v]);
             const __m128d o0 = _mm256_castpd256_pd128(out);
             const __m128d o1 = _mm256_extractf128_pd(out, 1);
@@ -209,8 +208,8 @@ __attribute__((target("avx512f"))) void loopAvx512(CQDLAXLoopLanes& lanes, const
 #pragma GCC unroll 8
                 for (int k = 0; k < W; ++k) {
                     // Channel 0, channel 1, four times over.
-                    const __m512d m = _mm512_castps_pd(_mm512_maskz_broadcast_f32x4(
-                        0xFFFF, _mm_castpd_ps(_mm_loadu_pd(mix + 2 * (i + k)))));
+                    const __m512d m = _mm512_castps_pd(
+                        _mm512_maskz_broadcast_f32x4(0xFFFF, _mm_castpd_ps(_mm_loadu_pd(mix + 2 * (i + k)))));
                     __m512d scaled = _mm512_mul_pd(x[k], gain[v]);
                     ZIQ_UNFUSED(scaled);
                     const __m512d in = _mm512_add_pd(scaled, m);
@@ -268,8 +267,7 @@ inline void sumTail(double* out, const double* const* sources, const double* gai
     }
 }
 
-void sumSse2(double* out, const double* const* sources, const double* gains, int sourceCount, int count,
-             bool addToOut)
+void sumSse2(double* out, const double* const* sources, const double* gains, int sourceCount, int count, bool addToOut)
 {
     constexpr int W = 2;
     int i = 0;

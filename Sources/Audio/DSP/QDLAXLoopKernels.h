@@ -27,8 +27,8 @@ struct CQDLAXLoopLanes {
     alignas(64) double gain[MaxLanes];
     alignas(64) double a[MaxLanes];
     alignas(64) double b[MaxLanes];
-    alignas(64) double lowPass[MaxLanes];   // state, read and written back
-    alignas(64) double highPass[MaxLanes];  // state, read and written back
+    alignas(64) double lowPass[MaxLanes];  // state, read and written back
+    alignas(64) double highPass[MaxLanes]; // state, read and written back
 };
 
 struct CQDLAXLoopKernel {
@@ -44,7 +44,7 @@ struct CQDLAXLoopKernel {
     // apart from every source.
     void (*sum)(double* out, const double* const* sources, const double* gains, int sourceCount, int count,
                 bool addToOut);
-    int lanes;  // lanes the kernel runs, even, at most MaxLanes
+    int lanes; // lanes the kernel runs, even, at most MaxLanes
     const char* name;
 };
 

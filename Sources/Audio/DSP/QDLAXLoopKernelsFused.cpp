@@ -80,8 +80,8 @@ __attribute__((target("avx512f"))) inline void loadHalf512(const double* const* 
     __m512d z[4];
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
-        z[k] = _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_loadu_pd(p[k] + at)), _mm256_loadu_pd(p[k + 4] + at),
-                                  1);
+        z[k] =
+            _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_loadu_pd(p[k] + at)), _mm256_loadu_pd(p[k + 4] + at), 1);
     const __m512d aLow = _mm512_unpacklo_pd(z[0], z[1]);
     const __m512d aHigh = _mm512_unpackhi_pd(z[0], z[1]);
     const __m512d bLow = _mm512_unpacklo_pd(z[2], z[3]);
@@ -98,9 +98,9 @@ __attribute__((target("avx512f"))) inline void storeHalf512(double* const* q, in
 {
     const __m512i first = _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11);
     const __m512i second = _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15);
-    const __m512d e0 = _mm512_unpacklo_pd(r[0], r[1]);  // lanes 0 4 2 6, samples 0 1
-    const __m512d e1 = _mm512_unpackhi_pd(r[0], r[1]);  // lanes 1 5 3 7
-    const __m512d f0 = _mm512_unpacklo_pd(r[2], r[3]);  // lanes 0 4 2 6, samples 2 3
+    const __m512d e0 = _mm512_unpacklo_pd(r[0], r[1]); // lanes 0 4 2 6, samples 0 1
+    const __m512d e1 = _mm512_unpackhi_pd(r[0], r[1]); // lanes 1 5 3 7
+    const __m512d f0 = _mm512_unpacklo_pd(r[2], r[3]); // lanes 0 4 2 6, samples 2 3
     const __m512d f1 = _mm512_unpackhi_pd(r[2], r[3]);
     const __m512d l04 = _mm512_permutex2var_pd(e0, first, f0);
     const __m512d l26 = _mm512_permutex2var_pd(e0, second, f0);
@@ -131,8 +131,7 @@ __attribute__((target("avx512f,prfchw"))) void loopAvx512Fma(CQDLAXLoopLanes& la
         s[v].a = _mm512_permutexvar_pd(order, _mm512_load_pd(lanes.a + W * v));
         s[v].d = _mm512_sub_pd(_mm512_set1_pd(1.0), _mm512_permutexvar_pd(order, _mm512_load_pd(lanes.b + W * v)));
         s[v].lowPass = _mm512_permutexvar_pd(order, _mm512_load_pd(lanes.lowPass + W * v));
-        s[v].out =
-            _mm512_sub_pd(s[v].lowPass, _mm512_permutexvar_pd(order, _mm512_load_pd(lanes.highPass + W * v)));
+        s[v].out = _mm512_sub_pd(s[v].lowPass, _mm512_permutexvar_pd(order, _mm512_load_pd(lanes.highPass + W * v)));
     }
     int i = 0;
     if (hasNearTap(lanes, R * W, W)) {
@@ -218,8 +217,7 @@ __attribute__((target("avx512f,prfchw"))) void loopAvx512Fma(CQDLAXLoopLanes& la
 #pragma GCC unroll 4
     for (int v = 0; v < R; ++v) {
         _mm512_store_pd(lanes.lowPass + W * v, _mm512_permutexvar_pd(order, s[v].lowPass));
-        _mm512_store_pd(lanes.highPass + W * v,
-                        _mm512_permutexvar_pd(order, _mm512_sub_pd(s[v].lowPass, s[v].out)));
+        _mm512_store_pd(lanes.highPass + W * v, _mm512_permutexvar_pd(order, _mm512_sub_pd(s[v].lowPass, s[v].out)));
     }
 }
 
@@ -237,7 +235,7 @@ __attribute__((target("avx512f"))) inline __m512d sumLoad512(const double* p, in
 // register holds only the samples keep names.
 template <int N, bool Masked>
 __attribute__((target("avx512f"))) inline void sumRun512(double* out, const double* const* sources, const double* gains,
-                                                       int sourceCount, int at, __mmask8 keep, bool addToOut)
+                                                         int sourceCount, int at, __mmask8 keep, bool addToOut)
 {
     constexpr int W = 8;
     __m512d acc[N];
@@ -323,8 +321,10 @@ __attribute__((target("avx2,fma"))) inline void loadTurn256(const double* const*
 #pragma GCC unroll 2
     for (int h = 0; h < 2; ++h) {
         const int at = i + 2 * h;
-        const __m256d z0 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p[0] + at)), _mm_loadu_pd(p[2] + at), 1);
-        const __m256d z1 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p[1] + at)), _mm_loadu_pd(p[3] + at), 1);
+        const __m256d z0 =
+            _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p[0] + at)), _mm_loadu_pd(p[2] + at), 1);
+        const __m256d z1 =
+            _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p[1] + at)), _mm_loadu_pd(p[3] + at), 1);
         x[2 * h] = _mm256_unpacklo_pd(z0, z1);
         x[2 * h + 1] = _mm256_unpackhi_pd(z0, z1);
     }
@@ -335,8 +335,8 @@ __attribute__((target("avx2,fma"))) inline void storeTurn256(double* const* q, i
 #pragma GCC unroll 2
     for (int h = 0; h < 2; ++h) {
         const int at = i + 2 * h;
-        const __m256d e = _mm256_unpacklo_pd(x[2 * h], x[2 * h + 1]);  // lanes 0 2, two samples each
-        const __m256d f = _mm256_unpackhi_pd(x[2 * h], x[2 * h + 1]);  // lanes 1 3
+        const __m256d e = _mm256_unpacklo_pd(x[2 * h], x[2 * h + 1]); // lanes 0 2, two samples each
+        const __m256d f = _mm256_unpackhi_pd(x[2 * h], x[2 * h + 1]); // lanes 1 3
         _mm_storeu_pd(q[0] + at, _mm256_castpd256_pd128(e));
         _mm_storeu_pd(q[2] + at, _mm256_extractf128_pd(e, 1));
         _mm_storeu_pd(q[1] + at, _mm256_castpd256_pd128(f));

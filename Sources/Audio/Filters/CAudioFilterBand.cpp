@@ -36,8 +36,7 @@ int32_t CAudioFilterBand::typeOfValue(double value)
     return CRange::roundHalfAway(value);
 }
 
-double CAudioFilterBand::readValue(const CAudioParamStorageP* storage, int group, int element,
-                                   double fallback) const
+double CAudioFilterBand::readValue(const CAudioParamStorageP* storage, int group, int element, double fallback) const
 {
     if (!storage || !storage->isInfoSet)
         return fallback;
@@ -152,8 +151,7 @@ void CAudioFilterBand::calcFilter()
             stage.stateBytes = item.descr->stateBytes;
             loadStage(stage, coeffs, n);
         } else {
-            context->scheduleFunctionVal1w1r(*item.descr->update, n, sampleRate, stages[i].state.get(),
-                                             coeffs.get());
+            context->scheduleFunctionVal1w1r(*item.descr->update, n, sampleRate, stages[i].state.get(), coeffs.get());
         }
     }
 }
@@ -175,7 +173,7 @@ dspblk CAudioFilterBand::process(dspblk x, int n)
         x.addRef();
         return x;
     }
-    bool owned = false;  // x is a block made here
+    bool owned = false; // x is a block made here
     if (!x) {
         x = blockManager->allocateBlock(n);
         std::memset(x.getData(), 0, sizeof(double) * size_t(n > 0 ? n : 0));
@@ -203,7 +201,7 @@ void CAudioFilterBand::processPair(CAudioFilterBand& a, dspblk xa, dspblk& ya, C
     }
     CAudioFilterBand* bands[2] = {&a, &b};
     dspblk x[2] = {xa, xb};
-    bool owned[2] = {false, false};  // x[k] is a block made here
+    bool owned[2] = {false, false}; // x[k] is a block made here
     for (int k = 0; k < 2; ++k) {
         if (!x[k]) {
             x[k] = bands[k]->blockManager->allocateBlock(n);
@@ -234,8 +232,8 @@ void CAudioFilterBand::processPair(CAudioFilterBand& a, dspblk xa, dspblk& ya, C
     yb = x[1];
 }
 
-void CAudioFilterBand::processChainPair(CAudioFilterBand* const* a, CAudioFilterBand* const* b, int bands,
-                                        dspblk xa, dspblk& ya, dspblk xb, dspblk& yb, int n)
+void CAudioFilterBand::processChainPair(CAudioFilterBand* const* a, CAudioFilterBand* const* b, int bands, dspblk xa,
+                                        dspblk& ya, dspblk xb, dspblk& yb, int n)
 {
     double* statesA[MaxChainStages];
     double* statesB[MaxChainStages];

@@ -38,9 +38,9 @@ public:
     CQDLAXContext* context = nullptr;
     CDSPBlockManager* blockManager = nullptr;
 
-    CMap<CString, int> paramNames;  // generator parameter -> position in paramValues
+    CMap<CString, int> paramNames; // generator parameter -> position in paramValues
     CArray<CAudioParamStorageP*, 32> paramStorages;
-    bool isResetPending = true;  // a full rebuild at the next complete read
+    bool isResetPending = true; // a full rebuild at the next complete read
     int32_t currentType = 0;
     const CAudioFilterGen* currentGen = nullptr;
     CBuffer<double, 48, CZiqMemAllocator> paramValues;

@@ -31,8 +31,8 @@ long CAudioFilterGen::readType(const CString& text, int typeCount, int32_t& type
     return 0;
 }
 
-void CAudioFilterGen::appendBiquad(CAudioFilterStack& stack, CQDLAXContext* context, int filterId, double b0,
-                                   double b1, double b2, double a0, double a1, double a2)
+void CAudioFilterGen::appendBiquad(CAudioFilterStack& stack, CQDLAXContext* context, int filterId, double b0, double b1,
+                                   double b2, double a0, double a1, double a2)
 {
     const double c[5] = {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
     for (double v : c)

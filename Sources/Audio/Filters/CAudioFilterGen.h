@@ -37,14 +37,14 @@ protected:
     // The integer of a "type" text (empty: 0) into type. A text that is no
     // integer from 0 to typeCount - 1 leaves type alone and gives the error
     // `message` naming the text, at the caller's source line.
-    static long readType(const CString& text, int typeCount, int32_t& type, const char* message,
-                         const char* sourcePath, int line, const CString& context);
+    static long readType(const CString& text, int typeCount, int32_t& type, const char* message, const char* sourcePath,
+                         int line, const CString& context);
 
     // Appends one second-order stage of the filter id with coefficients
     // normalised by a0. A design that is not finite is no stage at all: a
     // band the formulas cannot realise must not poison a running filter.
-    static void appendBiquad(CAudioFilterStack& stack, CQDLAXContext* context, int filterId, double b0,
-                             double b1, double b2, double a0, double a1, double a2);
+    static void appendBiquad(CAudioFilterStack& stack, CQDLAXContext* context, int filterId, double b0, double b1,
+                             double b2, double a0, double a1, double a2);
 };
 
 // The generator of a band that is off: no stage, the input passes.

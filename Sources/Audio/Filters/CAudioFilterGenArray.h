@@ -13,7 +13,7 @@ class CAudioFilterGenArrayItem : public CObject {
 public:
     static constexpr char const* Tag = "audio:fltgen-array-item";
 
-    const CAudioFilterGen* fltgen = nullptr;  // not owned
+    const CAudioFilterGen* fltgen = nullptr; // not owned
     int32_t index = 0;
 
     ~CAudioFilterGenArrayItem() override;

@@ -216,18 +216,29 @@ bool CAudioFilterKorrelGen::design(double fs, const CParams& params, CQDLAXBiqua
     const double G = std::fabs(gain - 1) < 0.001 ? 0.999 : gain;
     d = CQDLAXBiquadKorrel();
     switch (type) {
-    case PeakingNyquist: cookPeakingNyquist(d, fn, k, G); return true;
-    case PeakingNyquistHalf: cookPeakingNyquistHalf(d, fn, k, G); return true;
-    case PeakingOrfanidis: d.cookPeakingOrfanidis(1, G, std::sqrt(G), fn, (std::pow(2.0, bw / 2) - k) * fn); return true;
-    case BandPassGain: cookBandPassGain(d, fn, k, gain); return true;
-    case BandPassNyquistHalf: cookBandPassNyquistHalf(d, fn, k); return true;
+    case PeakingNyquist:
+        cookPeakingNyquist(d, fn, k, G);
+        return true;
+    case PeakingNyquistHalf:
+        cookPeakingNyquistHalf(d, fn, k, G);
+        return true;
+    case PeakingOrfanidis:
+        d.cookPeakingOrfanidis(1, G, std::sqrt(G), fn, (std::pow(2.0, bw / 2) - k) * fn);
+        return true;
+    case BandPassGain:
+        cookBandPassGain(d, fn, k, gain);
+        return true;
+    case BandPassNyquistHalf:
+        cookBandPassNyquistHalf(d, fn, k);
+        return true;
     case BandPassOrfanidis: {
         const double fc = std::min(0.5, fn);
         const double hi = std::min(0.5, std::pow(2.0, bw / 2) * fc);
         d.cookPeakingOrfanidis(0, 1, 0.7071067811865476, fc, hi - k * fc);
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 

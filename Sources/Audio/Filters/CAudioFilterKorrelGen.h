@@ -24,12 +24,12 @@ struct CQDLAXBiquadKorrel {
 class CAudioFilterKorrelGen : public CAudioFilterGen {
 public:
     enum : int32_t {
-        PeakingNyquist = 0,       // matched at half the sample rate
-        PeakingNyquistHalf = 1,   // matched at half and a quarter of it
+        PeakingNyquist = 0,     // matched at half the sample rate
+        PeakingNyquistHalf = 1, // matched at half and a quarter of it
         PeakingOrfanidis = 2,
-        BandPassGain = 3,         // as 0 for a band-pass, scaled by the gain
-        BandPassNyquistHalf = 4,  // as 1 for a band-pass, 0 dB peak
-        BandPassOrfanidis = 5,    // 0 dB peak
+        BandPassGain = 3,        // as 0 for a band-pass, scaled by the gain
+        BandPassNyquistHalf = 4, // as 1 for a band-pass, 0 dB peak
+        BandPassOrfanidis = 5,   // 0 dB peak
         TypeCount = 6,
     };
 

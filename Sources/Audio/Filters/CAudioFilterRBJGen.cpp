@@ -13,9 +13,8 @@ constexpr double HalfLn2 = 0.34657359027997264;
 
 // Filter id of each run-kernel kind.
 constexpr int FltIds[5] = {
-    CQDLAXFilterWorkspace::BiquadGeneral, CQDLAXFilterWorkspace::BiquadLowPass,
-    CQDLAXFilterWorkspace::BiquadHighPass, CQDLAXFilterWorkspace::BiquadBandPass,
-    CQDLAXFilterWorkspace::BiquadNotch,
+    CQDLAXFilterWorkspace::BiquadGeneral,  CQDLAXFilterWorkspace::BiquadLowPass, CQDLAXFilterWorkspace::BiquadHighPass,
+    CQDLAXFilterWorkspace::BiquadBandPass, CQDLAXFilterWorkspace::BiquadNotch,
 };
 
 // The common denominator of the pass, notch and all-pass designs.
@@ -30,7 +29,7 @@ void setPoles(CQDLAXBiquadRBJ& d)
 
 const CAudioFilterRBJGen::Cooker CAudioFilterRBJGen::FltGenFuncs[TypeCount] = {
     fltgenLPF, fltgenHPF, fltgenBPF, fltgenBPF2, fltgenNotch, fltgenAP,
-    fltgenPEQ, fltgenLSH, fltgenHSH, fltgenAP2, fltgenAP3,
+    fltgenPEQ, fltgenLSH, fltgenHSH, fltgenAP2,  fltgenAP3,
 };
 
 CAudioFilterRBJGen::~CAudioFilterRBJGen() = default;

@@ -12,13 +12,13 @@ namespace ziq {
 struct CQDLAXBiquadRBJ {
     double b0 = 0, b1 = 0, b2 = 0;
     double a0 = 0, a1 = 0, a2 = 0;
-    int32_t kind = 0;    // run kernel: 0 general, 1 low-, 2 high-, 3 band-pass, 4 notch
-    double A = 0;        // square root of the linear gain
-    double bw = 0;       // "bw" as given (octaves, Q or a pole radius)
-    double cs = 0;       // cos w0
-    double sn = 0;       // sin w0
-    double alpha = 0;    // bandwidth term
-    double beta = 0;     // shelf term
+    int32_t kind = 0; // run kernel: 0 general, 1 low-, 2 high-, 3 band-pass, 4 notch
+    double A = 0;     // square root of the linear gain
+    double bw = 0;    // "bw" as given (octaves, Q or a pole radius)
+    double cs = 0;    // cos w0
+    double sn = 0;    // sin w0
+    double alpha = 0; // bandwidth term
+    double beta = 0;  // shelf term
     bool inverted = false;
 };
 
@@ -40,9 +40,9 @@ public:
     };
 
     int32_t type = LowPass;
-    bool isQ = false;         // "bw" is a quality factor
-    bool isType2 = false;     // octaves without the warping correction
-    bool isInverted = false;  // pass designs with opposite polarity
+    bool isQ = false;        // "bw" is a quality factor
+    bool isType2 = false;    // octaves without the warping correction
+    bool isInverted = false; // pass designs with opposite polarity
 
     using Cooker = void (*)(CQDLAXBiquadRBJ& d);
     static const Cooker FltGenFuncs[TypeCount];

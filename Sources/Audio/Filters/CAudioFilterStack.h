@@ -14,8 +14,8 @@ class CAudioFilterStackItem {
 public:
     // Null when the generator was given no kernel context.
     const CQDLAXFilterWorkspace::CFilterDescr* descr = nullptr;
-    CArray<double, 32> numerator;    // b0, b1, b2 divided by a0
-    CArray<double, 32> denominator;  // a1, a2 divided by a0 (a0 = 1 implied)
+    CArray<double, 32> numerator;   // b0, b1, b2 divided by a0
+    CArray<double, 32> denominator; // a1, a2 divided by a0 (a0 = 1 implied)
 
     int getCoeffCount() const { return numerator.getItemCount() + denominator.getItemCount(); }
     // Writes the numerator, then the denominator (getCoeffCount() values).
@@ -43,7 +43,7 @@ public:
     CAudioFilterStackItem& operator[](int i) const { return *items[i]; }
 
 private:
-    CArray<CAudioFilterStackItem*, 32> items;  // the first `used` are in the stack
+    CArray<CAudioFilterStackItem*, 32> items; // the first `used` are in the stack
     int32_t used = 0;
 };
 

@@ -13,12 +13,12 @@ struct CAudioBlock {
     // Identifiers run from 0 to MaxBlockIds - 1: two output ports.
     static constexpr int MaxBlockIds = 32;
 
-    int32_t channel = 0;       // 0..15; a producer's output descriptor holds the identifier here
-    int32_t channelGroup = 0;  // 0..31
-    int32_t latency = 0;       // samples
-    int32_t port = 0;          // producer's output port; source count in a merged channel
-    CAudioBlock* next = nullptr;  // summing list of merged channels
-    dspblk data;               // one reference per place that stores it
+    int32_t channel = 0;         // 0..15; a producer's output descriptor holds the identifier here
+    int32_t channelGroup = 0;    // 0..31
+    int32_t latency = 0;         // samples
+    int32_t port = 0;            // producer's output port; source count in a merged channel
+    CAudioBlock* next = nullptr; // summing list of merged channels
+    dspblk data;                 // one reference per place that stores it
 
     static int makeId(int port, int channel) { return port * ChannelsPerPort + channel; }
     static int channelOfId(int id) { return id & (ChannelsPerPort - 1); }

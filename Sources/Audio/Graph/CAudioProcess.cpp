@@ -125,9 +125,7 @@ void CAudioProcess::addBypassState(CAudioProcessBypassStateDef const* stateDef)
     state->groupIndex = groupIndex;
     state->def = stateDef;
     bypassStates.add().reset(state);
-    auto const expand = [&](CString const& path) {
-        return def ? def->expandParamName(path, getName()) : path;
-    };
+    auto const expand = [&](CString const& path) { return def ? def->expandParamName(path, getName()) : path; };
     attachParamByName(expand(*stateDef->paramName), state->param, false, false);
     if (stateDef->hasAndParam())
         attachParamByName(expand(*stateDef->andParamName), state->andParam, false, false);

@@ -34,20 +34,20 @@ public:
     public:
         // One link into the child's inputs (or into the composite's output).
         struct CSrcLink {
-            CProcessDef* src = nullptr;  // null: the composite's input
+            CProcessDef* src = nullptr; // null: the composite's input
             int32_t srcPort = 0;
             int32_t dstPort = 0;
-            int32_t refCount = 0;      // times the current computation produced it
-            int32_t prevRefCount = 0;  // the same after the previous computation
+            int32_t refCount = 0;     // times the current computation produced it
+            int32_t prevRefCount = 0; // the same after the previous computation
         };
 
-        CString name;  // the composite's name, ".", the child's name
-        bool isEnabled = true;  // false once removed
+        CString name;          // the composite's name, ".", the child's name
+        bool isEnabled = true; // false once removed
         bool isNode = false;
-        CAudioProcessDefBase const* def = nullptr;  // not owned
-        CPtrKeeper<CAudioProcessBase*> process;  // empty while inactive
+        CAudioProcessDefBase const* def = nullptr; // not owned
+        CPtrKeeper<CAudioProcessBase*> process;    // empty while inactive
         CArray<CSrcLink> srcLinks;
-        int32_t index = 0;  // scratch of the link and run-order computations
+        int32_t index = 0; // scratch of the link and run-order computations
         // Creation number: keys the active set, so that children that do not
         // feed each other run in document order.
         int32_t order = 0;
@@ -71,16 +71,16 @@ public:
     // Key of the composite's output in the active set; records count from 0.
     static constexpr int32_t OutputKey = -1;
 
-    CArray<CAudioProcessBase*> runList;  // first: every block reads it
+    CArray<CAudioProcessBase*> runList; // first: every block reads it
     CArray<CSrcLink> outputLinks;
-    CMap<CString, CPtrKeeper<CProcessDef*>> processes;  // by the child's own name
-    CArray<CProcessDef*> processList;  // creation order, not owning
+    CMap<CString, CPtrKeeper<CProcessDef*>> processes; // by the child's own name
+    CArray<CProcessDef*> processList;                  // creation order, not owning
     CInitArray<CPtrKeeper<CAudioProcessLinkState*>> linkStates;
     CInitArray<CPtrKeeper<CAudioProcessBypassState*>> bypassStates;
-    CMap<int32_t, CAudioProcessBypassState*> bypassStateMap;  // by id, not owning
+    CMap<int32_t, CAudioProcessBypassState*> bypassStateMap; // by id, not owning
     int32_t removedCount = 0;
     bool linksDirty = true;
-    CMap<int32_t, CActiveProcess> activeProcesses;  // by the records' creation number
+    CMap<int32_t, CActiveProcess> activeProcesses; // by the records' creation number
 
     CAudioProcess();
     ~CAudioProcess() override;

@@ -164,7 +164,7 @@ void CAudioProcess::computeRunOrder()
     }
     auto const isPlaced = [&](CProcessDef const* src) {
         if (!src)
-            return true;  // the composite's input
+            return true; // the composite's input
         int const i = src->index;
         return i >= 0 && i < n && work[i]->record == src && placed[i];
     };

@@ -183,8 +183,7 @@ void CAudioProcessBase::removeInputRoute(int port, CAudioProcessBase* process, i
     if (!p)
         return;
     int r = 0;
-    while (r < p->routes.getItemCount()
-           && !(p->routes[r].process == process && p->routes[r].port == processPort))
+    while (r < p->routes.getItemCount() && !(p->routes[r].process == process && p->routes[r].port == processPort))
         ++r;
     if (r == p->routes.getItemCount())
         return;

@@ -41,25 +41,25 @@ struct CAudioProcessEnv;
 
 class CAudioProcessBase : public CCheckedObject {
 public:
-    static constexpr int MaxChannels = CAudioBlock::ChannelsPerPort;  // merged channels per input port
-    static constexpr int MaxOutputBlocks = CAudioBlock::MaxBlockIds;  // output descriptors
+    static constexpr int MaxChannels = CAudioBlock::ChannelsPerPort; // merged channels per input port
+    static constexpr int MaxOutputBlocks = CAudioBlock::MaxBlockIds; // output descriptors
     static constexpr int MaxDownlinks = 16;
 
     struct CInputRoute {
         CAudioProcessBase* process = nullptr;  // the child that receives the port
         int32_t port = 0;                      // the child's input port
-        CAudioProcessPortData* data = nullptr;  // owned by the child's port
+        CAudioProcessPortData* data = nullptr; // owned by the child's port
     };
 
     class CInputPort {
     public:
         int32_t number = 0;
         int32_t channelCount = 0;
-        int32_t changeCount = 0;  // configuration not yet handed to the routes
+        int32_t changeCount = 0; // configuration not yet handed to the routes
         // Per merged channel: its one source block, or its own entry of
         // channels when several blocks are summed into it.
         const CAudioBlock* channelBlocks[MaxChannels] = {};
-        CAudioBlock channels[MaxChannels];  // channel -1 when not in use
+        CAudioBlock channels[MaxChannels]; // channel -1 when not in use
         CStructArray<CAudioProcessPortData, 32> dataObjs;
         CArray<CInputRoute, 64> routes;
 
@@ -76,14 +76,14 @@ public:
     // Entry of the flat route list; a null data ends the list.
     struct CInputRouteDataObj {
         CAudioProcessPortData* data = nullptr;
-        const CAudioBlock* const* blocks = nullptr;  // the port's channelBlocks
-        int32_t count = 0;                           // the port's channelCount
+        const CAudioBlock* const* blocks = nullptr; // the port's channelBlocks
+        int32_t count = 0;                          // the port's channelCount
     };
 
     struct COutProcess {
         CAudioProcessBase* process = nullptr;
-        int32_t dstPort = 0;  // the consumer's input port
-        int32_t srcPort = 0;  // this process's output port
+        int32_t dstPort = 0; // the consumer's input port
+        int32_t srcPort = 0; // this process's output port
         bool operator==(const COutProcess& o) const
         {
             return process == o.process && dstPort == o.dstPort && srcPort == o.srcPort;
@@ -103,14 +103,14 @@ public:
     // slots' changed-groups words.
     struct CRegParam {
         CAudioParamStorageP storage;
-        int* flags = nullptr;  // the first slot's word, owned by the process
-        CPtrKeeper<CRegParamFlag*> extraFlags;  // further slots, latest first
+        int* flags = nullptr;                  // the first slot's word, owned by the process
+        CPtrKeeper<CRegParamFlag*> extraFlags; // further slots, latest first
     };
 
     // A timer in audio time.
     struct CInternalEvent {
-        double remaining = 0.0;  // seconds still to run
-        bool* flag = nullptr;  // set once the time has run out
+        double remaining = 0.0; // seconds still to run
+        bool* flag = nullptr;   // set once the time has run out
         CInternalEvent* next = nullptr;
     };
 
@@ -204,8 +204,7 @@ public:
     // Subscribes a storage the caller owns to the parameter of that full name
     // (after remapping). Its changes stay queued in events for the process's
     // own update(); the storage must live as long as the subscription.
-    void attachParamByName(const CString& name, CAudioParamStorageP& storage, bool useAllGroups,
-                           bool useAllElements);
+    void attachParamByName(const CString& name, CAudioParamStorageP& storage, bool useAllGroups, bool useAllElements);
     // Creates, initialises and attaches one parameter filter, whose names
     // are expanded against the process name followed by group; 0 or an error.
     long createParamFilter(const CAudioParamFilterDef* def, const CString& group);
@@ -230,8 +229,8 @@ public:
     int32_t inputChangeCount = 1;
     int32_t outputCount = 0;
     int32_t mixSourceCount = 0;
-    bool hasEvents = false;  // the next pull runs processEvents()
-    bool hasOwnOutputs = true;  // false for containers
+    bool hasEvents = false;    // the next pull runs processEvents()
+    bool hasOwnOutputs = true; // false for containers
     // Taken from the definition when the process is made: inputs averaged
     // instead of summed, and latency lines restarting at their first input.
     bool isWeightedInput = false;
@@ -242,11 +241,11 @@ public:
     bool hasRoutes = false;
     CAudioBlock* mixList = nullptr;
     CDSPBlockManager* blockManager = nullptr;
-    CInputPort* mainInput = nullptr;  // port 0, never removed
-    CBuffer<CAudioProcessPortData*, 48, CZiqMemAllocator> portDataObjs;  // null-terminated
-    CAudioProcessPortData* outputs[MaxDownlinks] = {};  // per downlink, not owned
-    CBuffer<CInputRouteDataObj, 48, CZiqMemAllocator> routeDataObjs;  // null-terminated
-    CBuffer<CAudioProcessPortDataDelayer*, 48, CZiqMemAllocator> delayers;  // null-terminated
+    CInputPort* mainInput = nullptr;                                       // port 0, never removed
+    CBuffer<CAudioProcessPortData*, 48, CZiqMemAllocator> portDataObjs;    // null-terminated
+    CAudioProcessPortData* outputs[MaxDownlinks] = {};                     // per downlink, not owned
+    CBuffer<CInputRouteDataObj, 48, CZiqMemAllocator> routeDataObjs;       // null-terminated
+    CBuffer<CAudioProcessPortDataDelayer*, 48, CZiqMemAllocator> delayers; // null-terminated
     CBuffer<CAudioBlock*, 48, CZiqMemAllocator> mixSources;
 
     CQDLAXContext* dspContext = nullptr;
@@ -267,16 +266,16 @@ public:
     CAudioBlock outputBlocks[MaxOutputBlocks];
     int32_t outputBlockCount = 0;
 
-    CAudioEventList events;  // changes delivered to this process
+    CAudioEventList events; // changes delivered to this process
 
     // Parameter slot state.
-    CAudioParamSubscriber* subscriptions = nullptr;  // newest first, through ownerLink
-    CStructArray<CString, 32> remapNames;  // names this process remapped
-    CInitArray<CPtrKeeper<CAudioParamFilter*>, 32> paramFilters;  // owned
-    CMap<void*, CRegParam> regParams;  // by parameter, or by a constant slot's key
-    bool isParamChanged = false;  // some slot word is set
+    CAudioParamSubscriber* subscriptions = nullptr;              // newest first, through ownerLink
+    CStructArray<CString, 32> remapNames;                        // names this process remapped
+    CInitArray<CPtrKeeper<CAudioParamFilter*>, 32> paramFilters; // owned
+    CMap<void*, CRegParam> regParams;                            // by parameter, or by a constant slot's key
+    bool isParamChanged = false;                                 // some slot word is set
     CInternalEventList internalEvents;
-    CIncrementalBuffer<int, 4, 16> slotFlags;  // keys of constant slots
+    CIncrementalBuffer<int, 4, 16> slotFlags; // keys of constant slots
     int32_t slotCount = 0;
 
 protected:
@@ -304,10 +303,7 @@ private:
     void updateDelayerList();
     void mixInputs();
     void forwardRoutes();
-    CAudioProcessPortData* firstDataObj() const
-    {
-        return portDataObjs.getSize() > 0 ? portDataObjs[0] : nullptr;
-    }
+    CAudioProcessPortData* firstDataObj() const { return portDataObjs.getSize() > 0 ? portDataObjs[0] : nullptr; }
 };
 
 } // namespace ziq

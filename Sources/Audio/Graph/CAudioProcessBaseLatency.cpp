@@ -45,7 +45,7 @@ void CAudioProcessBase::processDelayer(CAudioProcessPortDataDelayer& delayer)
     CAudioBlock& block = *delayer.block;
     const int n = blockLength;
     if (n <= 0)
-        return;  // nothing to run; a cleared line stays ready to prime
+        return; // nothing to run; a cleared line stays ready to prime
     dspblk in = block.data;
     if (!in) {
         // Nothing published: the line hears silence.

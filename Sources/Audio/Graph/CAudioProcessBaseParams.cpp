@@ -47,8 +47,7 @@ void CAudioProcessBase::allocateParam(const CAudioParamAllocDef* alloc, CAudioPa
     const CAudioParamDef* paramDef = def ? def->findParamDef(*alloc->paramName) : nullptr;
 
     CAudioParamCollector* collector = collectorOf(env);
-    if (collector
-        && (collector->isParamRemapped(fullName) || (paramDef && paramDef->getParamInfo().isGlobal))) {
+    if (collector && (collector->isParamRemapped(fullName) || (paramDef && paramDef->getParamInfo().isGlobal))) {
         bindRealSlot(collector->getParamRemapped(fullName), storage, flags, group, element);
         return;
     }
@@ -56,7 +55,7 @@ void CAudioProcessBase::allocateParam(const CAudioParamAllocDef* alloc, CAudioPa
     // A constant slot: keyed by an address of its own, never sent events.
     int* key = slotFlags.add();
     if (!key)
-        return;  // out of keys: left unbound, like a missing binding
+        return; // out of keys: left unbound, like a missing binding
     ++slotCount;
     CRegParam& reg = regParams.insertNode(static_cast<void*>(key))->value;
     reg.flags = flags;
@@ -150,7 +149,7 @@ void CAudioProcessBase::addInternalEvent(double seconds, bool* flag)
 {
     CInternalEvent* timer = internalEvents.append();
     if (!timer)
-        return;  // record storage exhausted
+        return; // record storage exhausted
     timer->remaining = seconds;
     timer->flag = flag;
     hasEvents = true;

@@ -18,7 +18,7 @@ bool CAudioProcessBase::updateInputConfig()
     mixList = nullptr;
     bool changed = false;
     bool rateTaken = false;
-    int collected = 0;  // mixSources is shared by all ports
+    int collected = 0; // mixSources is shared by all ports
 
     for (int i = 0; i < inputPorts.getItemCount();) {
         CInputPort& port = inputPorts[i];
@@ -155,11 +155,11 @@ void CAudioProcessBase::mixInputs()
         const int sources = m->port;
         dspblk pending[3];
         int held = 0;
-        bool partial = false;  // pending[0] is a sum made here
+        bool partial = false; // pending[0] is a sum made here
         for (int s = 0; s < sources && next >= 0; ++s) {
             const dspblk src = mixSources[next--]->data;
             if (!src)
-                continue;  // nothing published: silence
+                continue; // nothing published: silence
             if (held < 3) {
                 pending[held++] = src;
                 continue;
@@ -193,7 +193,7 @@ void CAudioProcessBase::mixInputs()
             if (partial)
                 pending[0].release();
         } else {
-            result = pending[0];  // the partial sum is the result
+            result = pending[0]; // the partial sum is the result
         }
         CAudioProcessPortData::storeData(*m, result);
     }

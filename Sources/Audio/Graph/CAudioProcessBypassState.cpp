@@ -24,13 +24,16 @@ long CAudioProcessBypassStateDef::init()
     id = getIntAttribute("id");
     paramName = &getStringAttribute("param");
     if (paramName->isEmpty())
-        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
-                               "@ziqstr_CAudioProcessBypassStateDef_init_InvalidParam Invalid parameter name specified.");
-    if (long err = readTest("range", "value", range, value,
-                            "@ziqstr_CAudioProcessBypassStateDef_init_InvalidRange Invalid 'range' attribute value '%1' specified."))
+        return createErrorCode(
+            0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+            "@ziqstr_CAudioProcessBypassStateDef_init_InvalidParam Invalid parameter name specified.");
+    if (long err = readTest(
+            "range", "value", range, value,
+            "@ziqstr_CAudioProcessBypassStateDef_init_InvalidRange Invalid 'range' attribute value '%1' specified."))
         return err;
     if (long err = readTest("and-range", "and-value", andRange, andValue,
-                            "@ziqstr_CAudioProcessBypassStateDef_init_InvalidAndRange Invalid 'and-range' attribute value '%1' specified."))
+                            "@ziqstr_CAudioProcessBypassStateDef_init_InvalidAndRange Invalid 'and-range' attribute "
+                            "value '%1' specified."))
         return err;
     andParamName = &getStringAttribute("and-param");
     isInverted = getBoolAttribute("is-inverted");

@@ -26,10 +26,10 @@ public:
     // Path of the tested parameter, relative to the composite; the
     // attribute's own text, never null.
     CString const* paramName = &CString::EmptyString;
-    double value = 0.0;  // read only when "range" is empty
+    double value = 0.0; // read only when "range" is empty
     CRange range;
-    CString const* andParamName = &CString::EmptyString;  // empty: no second parameter
-    double andValue = 0.0;  // read only when "and-range" is empty
+    CString const* andParamName = &CString::EmptyString; // empty: no second parameter
+    double andValue = 0.0;                               // read only when "and-range" is empty
     CRange andRange;
     bool isInverted = false;
 
@@ -47,10 +47,10 @@ private:
 
 class CAudioProcessBypassState {
 public:
-    int32_t groupIndex = 0;  // the composite's channel group
-    CAudioProcessBypassStateDef const* def = nullptr;  // not owned
-    CAudioParamStorageP param;  // copy of the tested parameter
-    CAudioParamStorageP andParam;  // of the second one; no parameter without one
+    int32_t groupIndex = 0;                           // the composite's channel group
+    CAudioProcessBypassStateDef const* def = nullptr; // not owned
+    CAudioParamStorageP param;                        // copy of the tested parameter
+    CAudioParamStorageP andParam;                     // of the second one; no parameter without one
 
     // Applies a change of the tested parameter (false) or of the second one.
     void update(CAudioParamChangeData const& change, bool isAndParam);

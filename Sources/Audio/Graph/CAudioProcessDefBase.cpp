@@ -123,7 +123,7 @@ void CAudioProcessDefBase::createParams(CString const& processName, CAudioParamC
             continue;
         const CString fullName = processName + params[i].second;
         if (collector->isParamRemapped(fullName))
-            continue;  // it lives under the target name
+            continue; // it lives under the target name
         // Defaults reach the subscribers at once, so the slots bound next
         // start from them.
         CAudioParamDist const options{nullptr, nullptr, true};

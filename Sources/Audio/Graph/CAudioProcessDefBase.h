@@ -28,8 +28,8 @@ struct CAudioProcessEnv;
 class CAudioProcessDefBase : public CObject {
 public:
     static constexpr int MaxStackIndexShift = 65535;
-    using CFilterEntry = CPair<CAudioParamFilterDef const*, CString>;  // filter, group prefix
-    using CParamEntry = CPair<CAudioParamDef const*, CString>;  // definition, relative name
+    using CFilterEntry = CPair<CAudioParamFilterDef const*, CString>; // filter, group prefix
+    using CParamEntry = CPair<CAudioParamDef const*, CString>;        // definition, relative name
 
     bool isStacked = false;
     bool isSmoothUpdate = false;
@@ -37,16 +37,16 @@ public:
     CString const* multibandFreqParam = &CString::EmptyString;
     CString const* multibandCountParam = &CString::EmptyString;
     CString const* stackParam = &CString::EmptyString;
-    int32_t stackIndexShift = 0;  // never negative once init passed
+    int32_t stackIndexShift = 0; // never negative once init passed
     bool isMultiband = false;
     bool isChannelStack = false;
     bool isTerminalWhole = false;
     bool isPrototype = false;
     bool isOutOfOrder = false;
-    int32_t bypassStateId = 0;  // documents write -1 where none applies
+    int32_t bypassStateId = 0; // documents write -1 where none applies
     bool isWeightedInput = false;
     bool isCompInput = false;
-    CMap<int32_t, CAudioParamAllocDef const*> paramAllocs;  // by slot index
+    CMap<int32_t, CAudioParamAllocDef const*> paramAllocs; // by slot index
     CArray<CAudioParamRemapDef const*, 32> paramRemaps;
     CStructArray<CFilterEntry, 32> paramFilters;
     CStructArray<CParamEntry, 32> params;
@@ -71,9 +71,8 @@ public:
     // creates its parameters and filters, binds its slots and runs its
     // init(). The name must outlive the process. On an error before init()
     // out is untouched; an init() error leaves the process in out.
-    long createProcess(CPtrKeeper<CAudioProcessBase*>& out, CString const* name, CAudioProcessEnv* env,
-                       int groupIndex, int stackIndex, CDSPBlockManager* blockManager, bool isStackCopy,
-                       bool isBandCopy) const;
+    long createProcess(CPtrKeeper<CAudioProcessBase*>& out, CString const* name, CAudioProcessEnv* env, int groupIndex,
+                       int stackIndex, CDSPBlockManager* blockManager, bool isStackCopy, bool isBandCopy) const;
 
     // A new, default-constructed process of this definition's own kind.
     virtual CAudioProcessBase* createProcessObject() const = 0;

@@ -25,12 +25,14 @@ long CAudioProcessLinkDef::init()
     if (long err = parseEndpoint(
             "src", srcName, srcPort,
             "@ziqstr_CAudioProcessLinkDef_init_SrcPortError Invalid port in the 'src' attribute value '%1' specified.",
-            "@ziqstr_CAudioProcessLinkDef_init_SrcNameError Invalid process in the 'src' attribute value '%1' specified."))
+            "@ziqstr_CAudioProcessLinkDef_init_SrcNameError Invalid process in the 'src' attribute value '%1' "
+            "specified."))
         return err;
     if (long err = parseEndpoint(
             "dst", dstName, dstPort,
             "@ziqstr_CAudioProcessLinkDef_init_DstPortError Invalid port in the 'dst' attribute value '%1' specified.",
-            "@ziqstr_CAudioProcessLinkDef_init_DstNameError Invalid process in the 'dst' attribute value '%1' specified."))
+            "@ziqstr_CAudioProcessLinkDef_init_DstNameError Invalid process in the 'dst' attribute value '%1' "
+            "specified."))
         return err;
 
     CString const& stateText = getStringAttribute("state-id");
@@ -54,8 +56,8 @@ long CAudioProcessLinkDef::init()
     return 0;
 }
 
-long CAudioProcessLinkDef::parseEndpoint(char const* attribute, CString& name, int32_t& port,
-                                         char const* portMessage, char const* nameMessage)
+long CAudioProcessLinkDef::parseEndpoint(char const* attribute, CString& name, int32_t& port, char const* portMessage,
+                                         char const* nameMessage)
 {
     CString const& text = getStringAttribute(attribute);
     int const slash = text.findChar('/');

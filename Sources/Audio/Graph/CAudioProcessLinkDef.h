@@ -18,7 +18,7 @@ public:
     // The composite's own input ("src") or output ("dst").
     static constexpr char const* OwnEndpoint = "*";
 
-    int32_t stateId = -1;  // -1: always present
+    int32_t stateId = -1; // -1: always present
     CArray<int32_t> bypassStateIds;
     CString srcName;
     int32_t srcPort = 0;

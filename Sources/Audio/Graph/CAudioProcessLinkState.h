@@ -27,10 +27,10 @@ public:
     // The state until the parameter's first value arrives.
     static constexpr int32_t NoState = -99999;
 
-    int32_t groupIndex = 0;  // the composite's channel group
+    int32_t groupIndex = 0; // the composite's channel group
     int32_t state = NoState;
-    CAudioProcessLinkStateDef const* def = nullptr;  // not owned
-    CAudioParamStorageP param;  // attached by the definition's name as written
+    CAudioProcessLinkStateDef const* def = nullptr; // not owned
+    CAudioParamStorageP param;                      // attached by the definition's name as written
 
     // Applies a change of the parameter; true when the state changed.
     bool update(CAudioParamChangeData const& change);

@@ -89,8 +89,7 @@ int CAudioProcessMB::getBandCount() const
     const int stride = freqParam.info.elementSize;
     if (const double* values = freqParam.getGroupValues(g))
         return countBands(limit, values, freqParam.getElementCount(g), stride, inputSampleRate);
-    return countBands(limit, freqParam.defElements.getData(), freqParam.getDefElementCount(), stride,
-                      inputSampleRate);
+    return countBands(limit, freqParam.defElements.getData(), freqParam.getDefElementCount(), stride, inputSampleRate);
 }
 
 void CAudioProcessMB::update()
@@ -131,8 +130,8 @@ void CAudioProcessMB::updateProcessSeq()
 {
     int n = 0;
     for (int b = 0; b < bands.getItemCount(); ++b)
-        n += 1 + bands[b].lpProcesses.getItemCount() + bands[b].preProcesses.getItemCount()
-           + bands[b].hpProcesses.getItemCount();
+        n += 1 + bands[b].lpProcesses.getItemCount() + bands[b].preProcesses.getItemCount() +
+             bands[b].hpProcesses.getItemCount();
     processSeq.reset(n + 1);
     int k = 0;
     for (int b = 0; b < bands.getItemCount(); ++b) {

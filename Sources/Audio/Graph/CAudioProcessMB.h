@@ -19,26 +19,26 @@ namespace ziq {
 class CAudioProcessMB : public CAudioProcessBase {
 public:
     using CProcessKeeper = CPtrKeeper<CAudioProcessBase*>;
-    using CPortProcesses = CInitArray<CProcessKeeper, 32>;  // by input port number
+    using CPortProcesses = CInitArray<CProcessKeeper, 32>; // by input port number
 
     struct CBand {
         int32_t index = 0;
-        CArray<bool, 32> ports;  // by input port number: wired
+        CArray<bool, 32> ports; // by input port number: wired
         CPortProcesses preProcesses;
         CPortProcesses lpProcesses;
         CPortProcesses hpProcesses;
-        CProcessKeeper process;  // the band process
+        CProcessKeeper process; // the band process
     };
 
-    CString lpName;    // own name + ".lp"
-    CString hpName;    // own name + ".hp"
-    CString preName;   // own name + ".pre"
-    CString bandName;  // own name + ".mod"
-    CAudioParamStorageP freqParam;   // own group, all elements
-    CAudioParamStorageP countParam;  // own group and stack index
-    CBuffer<CAudioProcessBase*, 48, CZiqMemAllocator> processSeq;  // run order, null-terminated
-    CArray<bool, 32> usedPorts;  // by input port number: the process has that port
-    CStructArray<CBand, 32> bands;  // band 0 is the lowest
+    CString lpName;                                               // own name + ".lp"
+    CString hpName;                                               // own name + ".hp"
+    CString preName;                                              // own name + ".pre"
+    CString bandName;                                             // own name + ".mod"
+    CAudioParamStorageP freqParam;                                // own group, all elements
+    CAudioParamStorageP countParam;                               // own group and stack index
+    CBuffer<CAudioProcessBase*, 48, CZiqMemAllocator> processSeq; // run order, null-terminated
+    CArray<bool, 32> usedPorts;                                   // by input port number: the process has that port
+    CStructArray<CBand, 32> bands;                                // band 0 is the lowest
     const CAudioProcessDefBase* preDef = nullptr;
     const CAudioProcessDefBase* lpDef = nullptr;
     const CAudioProcessDefBase* hpDef = nullptr;

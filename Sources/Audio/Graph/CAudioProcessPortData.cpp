@@ -72,9 +72,9 @@ int CAudioProcessPortData::initConfig(double rate, const CAudioBlock* config, in
     for (int i = 0; same && i < count; ++i) {
         const CAudioBlock& given = config[i];
         const CAudioBlock& held = blocks[i];
-        same = held.channel == CAudioBlock::channelOfId(given.channel)
-               && held.port == CAudioBlock::portOfId(given.channel) && held.channelGroup == given.channelGroup
-               && held.latency == given.latency;
+        same = held.channel == CAudioBlock::channelOfId(given.channel) &&
+               held.port == CAudioBlock::portOfId(given.channel) && held.channelGroup == given.channelGroup &&
+               held.latency == given.latency;
     }
     if (same)
         return count;

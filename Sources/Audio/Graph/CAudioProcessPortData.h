@@ -17,9 +17,9 @@ public:
 
     // What each block's hand-over reads lies first: the counts, the flags
     // and the first entries of blockById share a cache line.
-    int32_t portId = 0;                 // only blocks of this producer port are merged
+    int32_t portId = 0; // only blocks of this producer port are merged
     int32_t blockCount = 0;
-    int32_t sampleCount = 0;            // samples in the current block
+    int32_t sampleCount = 0; // samples in the current block
     // False for the graph's input (the audio core's, a tool's): its samples
     // come from outside and are checked when the consumer takes them.
     bool hasProducer = false;
@@ -27,9 +27,9 @@ public:
     // as 0 while it copied them in: the consumer then skips its check for
     // this block once.
     bool isCheckedInput = false;
-    CAudioBlock* blockById[MaxBlocks] = {};  // where the producer stores each identifier's data
-    CAudioBlock blocks[MaxBlocks];      // channel and port hold the split identifier
-    int32_t* changeCounter = nullptr;   // the consumer's inputChangeCount
+    CAudioBlock* blockById[MaxBlocks] = {}; // where the producer stores each identifier's data
+    CAudioBlock blocks[MaxBlocks];          // channel and port hold the split identifier
+    int32_t* changeCounter = nullptr;       // the consumer's inputChangeCount
     double sampleRate = 1.0;
     // Samples of the graph's input that were not finite and were taken as 0.
     int64_t replacedSampleCount = 0;
@@ -50,10 +50,7 @@ public:
     int initConfig(double rate, const CAudioBlock* config, int count);
 
     // The descriptor the producer fills for an identifier, or null.
-    CAudioBlock* getBlockById(int id) const
-    {
-        return id >= 0 && id < MaxBlocks ? blockById[id] : nullptr;
-    }
+    CAudioBlock* getBlockById(int id) const { return id >= 0 && id < MaxBlocks ? blockById[id] : nullptr; }
     // Stores a reference the caller hands over, letting go of the one held.
     static void storeData(CAudioBlock& block, dspblk data)
     {

@@ -4,8 +4,7 @@
 
 namespace ziq {
 
-CAudioProcessPortDataDelayer::CAudioProcessPortDataDelayer(CDSPBlockManager* manager, double sampleRate,
-                                                           bool prefill)
+CAudioProcessPortDataDelayer::CAudioProcessPortDataDelayer(CDSPBlockManager* manager, double sampleRate, bool prefill)
 {
     const int fade = fadeLengthFor(sampleRate);
     delay.init(manager, LineBlockLength, fade, prefill, fade);

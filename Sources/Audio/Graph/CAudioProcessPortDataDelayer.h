@@ -16,9 +16,9 @@ public:
     // Seconds over which a change of delay cross-fades.
     static constexpr double FadeSeconds = 0.015;
 
-    int32_t channel = -1;       // of the delayed block, as last seen
+    int32_t channel = -1; // of the delayed block, as last seen
     int32_t channelGroup = -1;
-    CAudioBlock* block = nullptr;  // inside the data object's blocks
+    CAudioBlock* block = nullptr; // inside the data object's blocks
     CDSPModDelay delay;
 
     // A line from the manager, at delay 0, cleared; prefill: restart at the

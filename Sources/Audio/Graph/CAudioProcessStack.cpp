@@ -92,7 +92,7 @@ void CAudioProcessStack::updateProcessSeq()
     int k = 0;
     for (int i = 0; i < groupStacks.getItemCount(); ++i) {
         CGroupStack& gs = groupStacks[i];
-        int chainStart = -1;  // entry that begins the open chain
+        int chainStart = -1; // entry that begins the open chain
         for (int l = 0; l < gs.levels.getItemCount(); ++l) {
             CLevel& level = gs.levels[l];
             CAudioProcessBase* single = level.getItemCount() == 1 ? level[0].process.get() : nullptr;

@@ -38,32 +38,32 @@ public:
         int32_t port = 0;
         const CInputPort* inputPort = nullptr;
         bool isSeen = false;
-        int32_t channels[MaxChannels] = {};  // in the order they were attached
+        int32_t channels[MaxChannels] = {}; // in the order they were attached
         int32_t channelCount = 0;
     };
 
     // The copies serving one channel group.
     struct CGroupStack {
         int32_t group = 0;
-        CArray<CGroupStackInput, 32> inputs;  // in the order the ports were first seen
+        CArray<CGroupStackInput, 32> inputs; // in the order the ports were first seen
         int32_t slotOfChannel[MaxChannels] = {};
         int32_t channelRefTotal = 0;
-        int32_t channelRefs[MaxChannels] = {};  // per channel, inputs listing it
+        int32_t channelRefs[MaxChannels] = {}; // per channel, inputs listing it
         int32_t channelOfSlot[MaxChannels] = {};
         int32_t slotCount = 0;
-        CStructArray<CLevel, 32> levels;  // level 0 first; slotCount copies each
+        CStructArray<CLevel, 32> levels; // level 0 first; slotCount copies each
     };
 
     // Feeds one channel of a level-0 copy: the block the stack's input port
     // holds for the channel goes into the copy's data object.
     struct CPortSeqEntry {
-        CAudioProcessPortData* target = nullptr;  // null ends the sequence
-        const CAudioBlock* const* source = nullptr;  // entry of the stack's channelBlocks
+        CAudioProcessPortData* target = nullptr;    // null ends the sequence
+        const CAudioBlock* const* source = nullptr; // entry of the stack's channelBlocks
     };
 
     // What every block reads comes first.
-    CBuffer<CAudioProcessBase*, 48, CZiqMemAllocator> processSeq;  // run order, null-terminated
-    CBuffer<CPortSeqEntry, 48, CZiqMemAllocator> portSeq;          // null target ends it
+    CBuffer<CAudioProcessBase*, 48, CZiqMemAllocator> processSeq; // run order, null-terminated
+    CBuffer<CPortSeqEntry, 48, CZiqMemAllocator> portSeq;         // null target ends it
     // Per processSeq entry: how many entries from it on run as one chain
     // step (consecutive single-copy levels of one chain kind), 1 for a lone
     // entry; entries inside a chain are not visited.
@@ -71,7 +71,7 @@ public:
     // Chains run as one step; false runs every level on its own (the same
     // outcome, for comparisons).
     bool isLevelChainJoined = true;
-    CAudioParamStorageP stackParam;  // holds no parameter without "stack-param"
+    CAudioParamStorageP stackParam; // holds no parameter without "stack-param"
     CStructArray<CGroupStack, 32> groupStacks;
 
     CAudioProcessStack();

@@ -17,7 +17,7 @@ constexpr double MaxXfadeSamples = double(1 << 28);
 
 int32_t fadeSamplesFor(double seconds, double rate)
 {
-    const double n = std::floor(seconds * rate + 0.5);  // halves away from zero
+    const double n = std::floor(seconds * rate + 0.5); // halves away from zero
     // A fade needs at least one sample: the curve divides by its length.
     if (!(n >= 1.0))
         return 1;
@@ -421,8 +421,8 @@ void CAudioProcessTerminalBase::processCrossfade(CModule& entry)
     }
     const int n = blockLength;
     const int preRoll = entry.fadeDelay < n ? (entry.fadeDelay > 0 ? entry.fadeDelay : 0) : n;
-    const int mixed = entry.fadeRemaining < n - preRoll ? (entry.fadeRemaining > 0 ? entry.fadeRemaining : 0)
-                                                        : n - preRoll;
+    const int mixed =
+        entry.fadeRemaining < n - preRoll ? (entry.fadeRemaining > 0 ? entry.fadeRemaining : 0) : n - preRoll;
     dspblk targets[CAudioModule::MaxOutputs];
     if (!takeMixTargets(*m, targets)) {
         // No block for the mix and none may be made here: the fresh module
@@ -506,8 +506,7 @@ void CAudioProcessTerminalBase::publishModuleBlocks()
     }
 }
 
-void CAudioProcessTerminalBase::findBlockPtrs(const CAudioBlock*** out, const CAudioBlock*** ref, int count,
-                                              int port)
+void CAudioProcessTerminalBase::findBlockPtrs(const CAudioBlock*** out, const CAudioBlock*** ref, int count, int port)
 {
     CInputPort* p = findInputPort(port);
     for (int i = 0; i < count; ++i)

@@ -22,7 +22,7 @@ class CAudioParamStorageP;
 class CAudioProcessTerminalBase : public CAudioProcessBase {
 public:
     static constexpr int MaxModuleBlocks = 32;
-    static constexpr double MinXfadeLength = 0.0001;  // seconds
+    static constexpr double MinXfadeLength = 0.0001; // seconds
 
     // One fade curve: y runs 0.5 cos(pi k / N) by a two-term recursion.
     struct CFadeOsc {
@@ -34,20 +34,20 @@ public:
     // One module position.
     class CModule {
     public:
-        CPtrKeeper<CAudioModule*> module;     // runs and publishes
-        CPtrKeeper<CAudioModule*> oldModule;  // being faded out, while isFading
+        CPtrKeeper<CAudioModule*> module;    // runs and publishes
+        CPtrKeeper<CAudioModule*> oldModule; // being faded out, while isFading
         bool isFading = false;
-        bool isFadeDone = false;       // set by the fade's timer
-        bool isUpdatePending = false;  // parameters changed during the fade
-        int32_t fadeDelay = 0;         // samples before the mix starts
-        int32_t fadeRemaining = 0;     // samples of the mix still to go
-        CArray<CFadeOsc, 2 * sizeof(CFadeOsc)> fadeOsc;  // one per output
+        bool isFadeDone = false;                        // set by the fade's timer
+        bool isUpdatePending = false;                   // parameters changed during the fade
+        int32_t fadeDelay = 0;                          // samples before the mix starts
+        int32_t fadeRemaining = 0;                      // samples of the mix still to go
+        CArray<CFadeOsc, 2 * sizeof(CFadeOsc)> fadeOsc; // one per output
     };
 
     // A slot of the process that modules use.
     struct ModuleParam {
         int32_t index = 0;
-        int32_t changedGroups = 0;  // bit g: group g changed (process base writes it)
+        int32_t changedGroups = 0; // bit g: group g changed (process base writes it)
         bool isSmoothUpdate = false;
         bool useAllGroups = false;
         CAudioParamStorageP* storage = nullptr;
@@ -100,8 +100,8 @@ public:
     // The mixes' blocks: mixClasses size classes from the first, mixPerClass
     // each, class by class; those of class lentClass are out on loan.
     int32_t lentClass = -1;
-    CBuffer<CAudioModule*, 48> processSeq;  // null-terminated, not owning
-    CArray<CModule*, 32> fadingModules;  // not owning
+    CBuffer<CAudioModule*, 48> processSeq; // null-terminated, not owning
+    CArray<CModule*, 32> fadingModules;    // not owning
     // The module positions' output descriptors, module by module.
     CAudioBlock* moduleBlocks[MaxModuleBlocks] = {};
 

@@ -9,8 +9,7 @@ namespace ziq {
 
 using CEventValues = CBuffer<double, 64, CZiqMemAllocator>;
 
-CAudioEvent::CAudioEvent(CAudioParam* param, CAudioParamChangeData const& source)
-    : param(param)
+CAudioEvent::CAudioEvent(CAudioParam* param, CAudioParamChangeData const& source) : param(param)
 {
     change = source;
     change.values = nullptr;
@@ -95,7 +94,7 @@ bool CAudioEvent::combine(CAudioParamChangeData const& next)
 
     if (cf <= ef) {
         if (!next.isSetCount && ef > cf + cc)
-            return false;  // a gap between the change's end and the event's start
+            return false; // a gap between the change's end and the event's start
         int const d = ef - cf;
         int const end = d + ec;
         if (next.isSetCount || end <= cc) {
@@ -112,7 +111,7 @@ bool CAudioEvent::combine(CAudioParamChangeData const& next)
         }
         // The event reaches past the change's end: the change's elements,
         // then the event's elements beyond them.
-        int const kept = cc - d;  // event elements the change overwrites
+        int const kept = cc - d; // event elements the change overwrites
         removeItems(0, kept);
         merged.reset(end * esize);
         copyElements(merged.getData(), next, 0, cc);
@@ -125,7 +124,7 @@ bool CAudioEvent::combine(CAudioParamChangeData const& next)
     }
 
     if (cf > ef + ec)
-        return false;  // a gap after the event's end
+        return false; // a gap after the event's end
     int const off = cf - ef;
     int const end = off + cc;
     // Items of the elements the change overwrites, and of those a count
@@ -134,7 +133,7 @@ bool CAudioEvent::combine(CAudioParamChangeData const& next)
     int const count = end > ec || next.isSetCount ? end : ec;
     merged.reset(count * esize);
     if (ec > 0) {
-        int const carried = next.isSetCount ? off : ec;  // event elements kept in place
+        int const carried = next.isSetCount ? off : ec; // event elements kept in place
         std::memcpy(merged.getData(), change.values,
                     static_cast<size_t>(carried < count ? carried : count) * esize * sizeof(double));
     }
@@ -156,8 +155,7 @@ bool CAudioEvent::concerns(CAudioParamChangeData const& change, int group, int e
         return true;
     if (change.info.isSingleElement && change.firstElement == 0)
         return true;
-    return element >= change.firstElement
-        && (change.isSetCount || element < change.firstElement + change.elementCount);
+    return element >= change.firstElement && (change.isSetCount || element < change.firstElement + change.elementCount);
 }
 
 thread_local bool CAudioEventList::isFixedNodes = false;

@@ -17,7 +17,7 @@ class CAudioParam;
 
 class CAudioEvent {
 public:
-    CAudioParam* param = nullptr;  // not owned
+    CAudioParam* param = nullptr; // not owned
     // Its values point into `values` (null without elements), its items at `data`.
     CAudioParamChangeData change;
     CBuffer<double, 64, CZiqMemAllocator> values;

@@ -31,13 +31,13 @@ class CAudioParamRegistryLink;
 struct CAudioParamSubscriber {
     CAudioParam* param = nullptr;
     CAudioEventList* eventList = nullptr;  // where the events it concerns are linked
-    CAudioParamStorage* storage = nullptr;  // the subscriber's copy of the values
-    bool* changedFlag = nullptr;  // set whenever an event is linked for it
-    int32_t group = -1;  // -1: all groups
-    int32_t element = -1;  // -1: all elements
+    CAudioParamStorage* storage = nullptr; // the subscriber's copy of the values
+    bool* changedFlag = nullptr;           // set whenever an event is linked for it
+    int32_t group = -1;                    // -1: all groups
+    int32_t element = -1;                  // -1: all elements
     CAudioParamSubscriber* prev = nullptr;
-    CAudioParamSubscriber* next = nullptr;  // also the free chain's link
-    CAudioParamSubscriber* ownerLink = nullptr;  // for the subscriber's owner
+    CAudioParamSubscriber* next = nullptr;      // also the free chain's link
+    CAudioParamSubscriber* ownerLink = nullptr; // for the subscriber's owner
 };
 
 // What a write hands to the bridges attached to the collector under the
@@ -52,13 +52,13 @@ struct CAudioParamBridgeEventData : public CBridgeEventData {
 
 class CAudioParam : public CCheckedObject {
 public:
-    CSyncObject sync;  // held for every write (recursive)
-    CAudioParamCollector* collector = nullptr;  // set once by the collector
-    CAudioParamInfo info;  // isDefined stays false until a description is assigned
+    CSyncObject sync;                          // held for every write (recursive)
+    CAudioParamCollector* collector = nullptr; // set once by the collector
+    CAudioParamInfo info;                      // isDefined stays false until a description is assigned
     std::atomic<bool> isWriteBlocked{false};
-    CString const* name = nullptr;  // the collector's key
-    CAudioParamStorage storage;  // the current values
-    CAudioParamStorage resetStorage;  // what a reset restores
+    CString const* name = nullptr;   // the collector's key
+    CAudioParamStorage storage;      // the current values
+    CAudioParamStorage resetStorage; // what a reset restores
     // Attached filters in attach order; not owned.
     CInitArray<cptr<CAudioParamFilter*>, 32> filters;
     // Subscribers in registration order. Changed only under the audio
@@ -140,8 +140,7 @@ public:
     void resetElement(int group, int element, CAudioParamSync* context, CAudioParamDist const& options,
                       bool firstDefault);
     // To the storage's default elements (group 9999: the description's).
-    void resetToDefaults(int group, int element, bool resize, CAudioParamSync* context,
-                         CAudioParamDist const& options);
+    void resetToDefaults(int group, int element, bool resize, CAudioParamSync* context, CAudioParamDist const& options);
     // The definition's name, then a storage record of one group or all (-1);
     // failures are logged.
     void exportStorage(CAudioRawData& out, CAudioParamSync* context, int group);
@@ -180,8 +179,8 @@ private:
     void forEachStateChange(Fn&& fn) const;
     // Queues a change, lets the registry follow it (when asked), tells the
     // bridges and runs the filters: the steps after the values changed.
-    void distributeChange(CAudioParamChangeData const& change, CAudioParamSync& context,
-                          CAudioParamDist const& options, bool tellRegistry);
+    void distributeChange(CAudioParamChangeData const& change, CAudioParamSync& context, CAudioParamDist const& options,
+                          bool tellRegistry);
     // The value an element read: the element, else the default of its index.
     double getElementOrDefault(int group, int element) const;
 };

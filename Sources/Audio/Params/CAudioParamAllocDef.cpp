@@ -23,9 +23,10 @@ long CAudioParamAllocDef::init()
     index = getIntAttribute("index");
     // Terminal modules keep a flag per index up to the highest one.
     if (index < 0 || index > MaxIndex)
-        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
-                               "@ziqstr_CAudioParamAllocDef_init_InvalidIndex Invalid parameter's '%1' index '%2' specified.",
-                               *paramName, CString::itos(index));
+        return createErrorCode(
+            0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+            "@ziqstr_CAudioParamAllocDef_init_InvalidIndex Invalid parameter's '%1' index '%2' specified.", *paramName,
+            CString::itos(index));
     useAllGroups = getBoolAttribute("use-all-groups");
     useAllElements = getBoolAttribute("use-all-elements");
     isSmoothUpdate = getBoolAttribute("is-smooth-update");

@@ -16,7 +16,7 @@ public:
     // The text of "param-name" as the attribute holds it (the shared empty
     // string when absent); never null.
     CString const* paramName = &CString::EmptyString;
-    int32_t index = 0;  // 0 or more once init succeeded
+    int32_t index = 0; // 0 or more once init succeeded
     bool useAllGroups = false;
     bool useAllElements = false;
     bool isSmoothUpdate = false;

@@ -23,8 +23,8 @@ bool isGroupAllowed(int group)
 
 bool isRunAllowed(int first, int count, int elementSize)
 {
-    return first >= 0 && count >= 0
-        && (static_cast<int64_t>(first) + count) * elementSize <= CAudioParamStorage::MaxGroupNumbers;
+    return first >= 0 && count >= 0 &&
+           (static_cast<int64_t>(first) + count) * elementSize <= CAudioParamStorage::MaxGroupNumbers;
 }
 
 } // namespace
@@ -39,8 +39,10 @@ bool CAudioParamChangeData::isWithinLimits() const
 long CAudioParamChangeData::store(COutputStream& out) const
 {
     if (!isWithinLimits())
-        return fail(__LINE__, "@ziqstr_CAudioParamChangeData_store_Invalid Invalid parameter change (group=%1, first=%2, count=%3).",
-                    CString::itos(group), CString::itos(firstElement), CString::itos(elementCount));
+        return fail(
+            __LINE__,
+            "@ziqstr_CAudioParamChangeData_store_Invalid Invalid parameter change (group=%1, first=%2, count=%3).",
+            CString::itos(group), CString::itos(firstElement), CString::itos(elementCount));
     int const head[8] = {group,
                          firstElement,
                          elementCount,
@@ -64,7 +66,8 @@ long CAudioParamChangeData::store(COutputStream& out) const
     // The ids 1, 2, 3 ... that the items get in the record's own list.
     CAudioParamData items;
     for (int i = 0; i < elementCount; ++i) {
-        int const id = CAudioParamStorage::copyItemOrEmpty(items, CAudioParamData::idOfValue(values[i]), data, info.dataType);
+        int const id =
+            CAudioParamStorage::copyItemOrEmpty(items, CAudioParamData::idOfValue(values[i]), data, info.dataType);
         if (long err = out.writeInt32(id))
             return ZIQ_PASS_ERROR(err);
     }
@@ -92,13 +95,15 @@ long CAudioParamChangeData::CLoader::load(CInputStream& in, CAudioParamChangeDat
     loaded.info.isSingleElement = head[7] != 0;
 
     if (!loaded.info.isValid())
-        return fail(__LINE__, "@ziqstr_CAudioParamChangeData_load_FormatError Unsupported change format (esize=%1, dtype=%2).",
+        return fail(__LINE__,
+                    "@ziqstr_CAudioParamChangeData_load_FormatError Unsupported change format (esize=%1, dtype=%2).",
                     CString::itos(loaded.info.elementSize), CString::itos(loaded.info.dataType));
     if (!isGroupAllowed(loaded.group))
         return fail(__LINE__, "@ziqstr_CAudioParamChangeData_load_GroupError Invalid group %1 in a parameter change.",
                     CString::itos(loaded.group));
     if (!isRunAllowed(loaded.firstElement, loaded.elementCount, loaded.info.elementSize))
-        return fail(__LINE__, "@ziqstr_CAudioParamChangeData_load_ElementError Invalid element range (first=%1, count=%2).",
+        return fail(__LINE__,
+                    "@ziqstr_CAudioParamChangeData_load_ElementError Invalid element range (first=%1, count=%2).",
                     CString::itos(loaded.firstElement), CString::itos(loaded.elementCount));
 
     // Read aside: the loader's numbers and items change only for a whole record.
@@ -114,7 +119,8 @@ long CAudioParamChangeData::CLoader::load(CInputStream& in, CAudioParamChangeDat
         for (int i = 0; i < numbers; ++i) {
             int const id = CAudioParamData::idOfValue(read[i]);
             if (!items.getItem(id))
-                return fail(__LINE__, "@ziqstr_CAudioParamChangeData_load_ItemError Unknown item id %1 in a parameter change.",
+                return fail(__LINE__,
+                            "@ziqstr_CAudioParamChangeData_load_ItemError Unknown item id %1 in a parameter change.",
                             CString::itos(id));
         }
         for (int i = 0; i < numbers; ++i)

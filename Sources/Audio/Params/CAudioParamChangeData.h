@@ -22,8 +22,8 @@ public:
     // Tag of the producer; carried along, never written.
     void* source = nullptr;
     CAudioParamStorageInfo info;
-    double const* values = nullptr;  // elementCount x elementSize numbers
-    CAudioParamData const* data = nullptr;  // items of string and raw ids
+    double const* values = nullptr;        // elementCount x elementSize numbers
+    CAudioParamData const* data = nullptr; // items of string and raw ids
 
     bool isDefaults() const { return group == CAudioParamStorage::DefaultsGroup; }
     // Within the bounds a storage accepts: a valid layout, a group number
@@ -37,8 +37,8 @@ public:
     // Reads change records and keeps what they point to.
     class CLoader {
     public:
-        CAudioParamData data;  // items of every change loaded, never emptied
-        CBuffer<double, 64, CZiqMemAllocator> values;  // numbers of the last change
+        CAudioParamData data;                         // items of every change loaded, never emptied
+        CBuffer<double, 64, CZiqMemAllocator> values; // numbers of the last change
 
         // Fills `change` from one record. A record that is damaged or out of
         // bounds fails and leaves both the loader and `change` unchanged.

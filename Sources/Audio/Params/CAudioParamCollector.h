@@ -60,21 +60,21 @@ public:
     int32_t distributionRound = 0;
     bool isRegistriesEnabled = false;
     cptr<CAudioEnv*> env;
-    CPtrKeeper<CAudioEventList*> pendingEvents;  // under env's spin lock
+    CPtrKeeper<CAudioEventList*> pendingEvents; // under env's spin lock
     // Set under the lock whenever pendingEvents is made or grows: the audio
     // thread's hand-over skips the lock while there is nothing to hand over.
     std::atomic<bool> hasPendingEvents{false};
     CSyncObject paramSync;
     CMap<CString, CAudioParam> params;
-    CMap<int, CRegistryList> registryMap;  // by hierarchy prefix length
-    CRegistryList registries;  // shorter prefixes first
+    CMap<int, CRegistryList> registryMap; // by hierarchy prefix length
+    CRegistryList registries;             // shorter prefixes first
     CSyncObject subscriberSync;
     CFreeItemList<CAudioParamSubscriber, CPyramidalBuffer<CAudioParamSubscriber>> subscriberPool;
     // Processes made on the audio thread look names up while others are
     // added or dropped elsewhere.
     CSyncObject remapSync;
     CMap<CString, CParamNameRemap> paramNameRemaps;
-    CBuffer<CAudioParam*, 48, CZiqMemAllocator> touchedParams;  // audio thread
+    CBuffer<CAudioParam*, 48, CZiqMemAllocator> touchedParams; // audio thread
     int32_t touchedCount = 0;
     // Events an event list had no room for on the audio thread, which logs
     // nothing; the write path reports its own losses. reportLostEvents

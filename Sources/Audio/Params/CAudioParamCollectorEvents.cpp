@@ -83,8 +83,7 @@ bool CAudioParamCollector::addEvent(CAudioParam* param, CAudioParamChangeData co
         // free list is what other writers left of it.
         if (isProcessing || !pendingEvents->combineEvent(param, change))
             kept = (CAudioEventList::isInsideBlock() ? pendingEvents->addReservedEvent(param, change)
-                                                     : pendingEvents->addEvent(param, change))
-                   != nullptr;
+                                                     : pendingEvents->addEvent(param, change)) != nullptr;
         hasPendingEvents.store(true, std::memory_order_release);
     }
     reportLostEvents();
@@ -171,12 +170,12 @@ bool CAudioParamCollector::handOverNow(CAudioParam& param, CAudioParamChangeData
             items.remove(prev, item);
             param.mirrorStorage.setElements(event->change);
             kept &= addParamEvent(param, event);
-            event->release();  // the pending list's reference
+            event->release(); // the pending list's reference
             item = next;
         }
     }
     CAudioEvent* event = fromAudio || CAudioEventList::isInsideBlock() ? param.events.addReservedEvent(&param, change)
-                                                                        : param.events.addEvent(&param, change);
+                                                                       : param.events.addEvent(&param, change);
     if (event) {
         param.mirrorStorage.setElements(event->change);
         kept &= addParamEvent(param, event);
@@ -277,7 +276,7 @@ void CAudioParamCollector::catchUpMirrors()
 }
 
 CAudioParamCollector::HandOverResult CAudioParamCollector::tryHandOver(CAudioParam& param,
-                                                                      CAudioParamChangeData const& change)
+                                                                       CAudioParamChangeData const& change)
 {
     CPlatSpinLock* lock = getSpinLock();
     if (lock && !lock->tryLock())

@@ -74,8 +74,7 @@ public:
     // Checks the counts and resolves the names, which the owning process has
     // already expanded to full names, through the collector's remapping.
     virtual long init(CAudioParamFilterDef const* definition, CAudioParamCollector* collector,
-                      CStructArray<CString, 32> const& sourceNames,
-                      CStructArray<CString, 32> const& destinationNames);
+                      CStructArray<CString, 32> const& sourceNames, CStructArray<CString, 32> const& destinationNames);
     // The least number of sources and destinations the rule needs.
     virtual int getReqSrcParamCount() const = 0;
     virtual int getReqDstParamCount() const = 0;

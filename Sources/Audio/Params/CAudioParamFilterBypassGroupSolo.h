@@ -10,8 +10,8 @@ class CAudioParamFilterBypassGroupSolo : public CAudioParamFilter {
 public:
     int getReqSrcParamCount() const override { return 1; }
     int getReqDstParamCount() const override { return 1; }
-    void onChange(CAudioParamAcquirer* sources, CAudioParamAcquirer* destinations,
-                  CAudioParamChangeData const& change, CAudioParamDist const& options) override;
+    void onChange(CAudioParamAcquirer* sources, CAudioParamAcquirer* destinations, CAudioParamChangeData const& change,
+                  CAudioParamDist const& options) override;
 };
 
 class CAudioParamFilterBypassGroupSoloDef : public CAudioParamFilterDef {

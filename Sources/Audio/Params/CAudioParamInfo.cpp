@@ -52,10 +52,10 @@ long CAudioParamInfo::parseConverterNames()
         CObject* found = path.isEmpty() || !shared ? nullptr : shared->findObjectInternal(path);
         auto const* converter = dynamic_cast<CAudioParamConverter const*>(found);
         if (!converter)
-            return createErrorCode(
-                0, ZIQ_SOURCE_PATH, __LINE__, name,
-                "@ziqstr_CAudioParamInfo_parseConverterNames_ConverterNotFound Audio parameter converter '%1' not found.",
-                path);
+            return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, name,
+                                   "@ziqstr_CAudioParamInfo_parseConverterNames_ConverterNotFound Audio parameter "
+                                   "converter '%1' not found.",
+                                   path);
         converters.add(cptr<CAudioParamConverter const*>(converter));
     }
     if (converters.getItemCount() < elementSize)
@@ -155,8 +155,7 @@ long CAudioParamInfo::parseDefValues(CString const& text)
 
 bool CAudioParamInfo::pushDefValue(CString const& text, int group, int element, int component)
 {
-    if (component < 0 || component >= elementSize || element < 0 || group < 0
-        || group > defValues.getItemCount())
+    if (component < 0 || component >= elementSize || element < 0 || group < 0 || group > defValues.getItemCount())
         return false;
     // Elements arrive in order: a group may only grow by the next element.
     int const at = element * elementSize;

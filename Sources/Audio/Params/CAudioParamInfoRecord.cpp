@@ -208,8 +208,8 @@ long CAudioParamInfo::load(CInputStream& in)
         int count = 0;
         if ((err = in.readInt32(count)))
             return ZIQ_PASS_ERROR(err);
-        if (count < 0 || count > MaxGroupNumbers || count % elementSize != 0
-            || !in.canHold(count, dataType == DataReal ? 8 : 4))
+        if (count < 0 || count > MaxGroupNumbers || count % elementSize != 0 ||
+            !in.canHold(count, dataType == DataReal ? 8 : 4))
             return countError(__LINE__, name, "number", count);
         CAudioParamGroupValues& values = defValues.add();
         for (int done = 0; done < count;) {

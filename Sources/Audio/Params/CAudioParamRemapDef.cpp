@@ -63,9 +63,9 @@ long CAudioParamRemapDef::parseContent(CMap<CString, CString>& seen, CString con
         CString const newName = parts.getItemCount() == 2 ? parts[1].trim() : CString();
         // A name of blanks alone would stand for the process itself.
         if (oldName.isEmpty() || newName.isEmpty())
-            return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
-                                   "@ziqstr_CAudioParamRemapDef_init_InvalidRemap Invalid remapping string '%1' defined.",
-                                   text);
+            return createErrorCode(
+                0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                "@ziqstr_CAudioParamRemapDef_init_InvalidRemap Invalid remapping string '%1' defined.", text);
         if (long err = addRemapping(seen, oldName, newName))
             return err;
     }

@@ -71,8 +71,8 @@ void CAudioParam::resetElement(int group, int element, CAudioParamSync* context,
 
     int const have = storage.getElementCount(group);
     for (int e = have; e < element; ++e)
-        setElements(makeChange(group, e, 1, false, this, storage.info, storage.getDefElement(e), &storage.data),
-                    &local, options);
+        setElements(makeChange(group, e, 1, false, this, storage.info, storage.getDefElement(e), &storage.data), &local,
+                    options);
     int const g0 = firstDefault ? 0 : group;
     int const e0 = firstDefault ? 0 : element;
     if (reset.isInfoSet && reset.isElementExists(g0, e0))
@@ -91,9 +91,9 @@ void CAudioParam::resetToDefaults(int group, int element, bool resize, CAudioPar
     CAudioParamStorageInfo const& layout = storage.info;
     int const defaults = storage.getDefElementCount();
     auto defaultGroup = [&](int g) {
-        setElements(makeChange(g, 0, g == 0 ? defaults : 0, true, this, layout, storage.defElements.getData(),
-                               &storage.data),
-                    &local, options);
+        setElements(
+            makeChange(g, 0, g == 0 ? defaults : 0, true, this, layout, storage.defElements.getData(), &storage.data),
+            &local, options);
     };
     bool const isDefaults = group == CAudioParamStorage::DefaultsGroup;
     if (group < 0) {
@@ -120,15 +120,14 @@ void CAudioParam::resetToDefaults(int group, int element, bool resize, CAudioPar
     };
 
     if (element == -1) {
-        setElements(makeChange(group, 0, describedCount, true, this, layout,
-                               described ? described->getData() : nullptr, &info.defData),
+        setElements(makeChange(group, 0, describedCount, true, this, layout, described ? described->getData() : nullptr,
+                               &info.defData),
                     &local, options);
     } else if (!isDefaults) {
         setElements(makeChange(group, element, 1, resize, this, layout, storage.getDefElement(0), &storage.data),
                     &local, options);
     } else if (element == 0) {
-        setElements(makeChange(group, 0, 1, true, this, layout, describedElement(0), &info.defData), &local,
-                    options);
+        setElements(makeChange(group, 0, 1, true, this, layout, describedElement(0), &info.defData), &local, options);
     } else if (element == defaults) {
         CValues values;
         CAudioParamData items;
@@ -164,7 +163,7 @@ long CAudioParam::importStorage(CAudioRawData const& bytes, CAudioParamSync* con
     if (isWriteBlocked)
         return 0;
     CMemoryReader in(bytes);
-    CString path;  // names the definition; the caller has chosen the parameter
+    CString path; // names the definition; the caller has chosen the parameter
     if (long err = in.readString(path))
         return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, getName());
 
@@ -195,8 +194,8 @@ long CAudioParam::importStorage(CAudioRawData const& bytes, CAudioParamSync* con
             undo->storeOriginalData(getName(), g, storage, true);
         storage.setGroupCount(after);
         for (int g = 0; g < after; ++g)
-            storage.setElements(makeChange(g, 0, read.getElementCount(g), true, this, read.info,
-                                           read.getGroupValues(g), &read.data));
+            storage.setElements(
+                makeChange(g, 0, read.getElementCount(g), true, this, read.info, read.getGroupValues(g), &read.data));
         for (int g = 0; undo && g < after; ++g)
             undo->storeNewData(getName(), g, storage, false);
         for (int g = after; undo && g < before; ++g)

@@ -22,15 +22,15 @@ struct CAudioParamStorageInfo {
     static constexpr int DataString = 1;
     static constexpr int DataRaw = 2;
 
-    int32_t elementSize = 0;  // numbers per element; 0 in a storage without layout
+    int32_t elementSize = 0; // numbers per element; 0 in a storage without layout
     int32_t dataType = DataReal;
     bool isSingleGroup = false;
     bool isSingleElement = false;
 
     bool operator==(CAudioParamStorageInfo const& other) const
     {
-        return elementSize == other.elementSize && dataType == other.dataType
-            && isSingleGroup == other.isSingleGroup && isSingleElement == other.isSingleElement;
+        return elementSize == other.elementSize && dataType == other.dataType && isSingleGroup == other.isSingleGroup &&
+               isSingleElement == other.isSingleElement;
     }
     bool operator!=(CAudioParamStorageInfo const& other) const { return !(*this == other); }
 
@@ -63,7 +63,7 @@ public:
     CBuffer<int, 48, CZiqMemAllocator> groupCapacities;
     int32_t groupCount = 0;
     bool isInfoSet = false;
-    CAudioParamDefElements defElements;  // size = number count
+    CAudioParamDefElements defElements; // size = number count
 
     CAudioParamStorage() = default;
     CAudioParamStorage(CAudioParamStorage const&) = delete;

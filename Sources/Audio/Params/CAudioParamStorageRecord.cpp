@@ -87,7 +87,8 @@ long CAudioParamStorage::store(COutputStream& out, int group) const
         int const n = getElementCount(g);
         err = ids.writeInt32(n);
         for (int e = 0; e < n && !err; ++e)
-            err = ids.writeInt32(copyItemOrEmpty(items, CAudioParamData::idOfValue(groupValues[g][e]), &data, info.dataType));
+            err = ids.writeInt32(
+                copyItemOrEmpty(items, CAudioParamData::idOfValue(groupValues[g][e]), &data, info.dataType));
     }
     if (!err)
         err = items.store(out);
@@ -135,7 +136,8 @@ long CAudioParamStorage::load(CInputStream& in)
             return ZIQ_PASS_ERROR(err);
         int64_t const numberCount = static_cast<int64_t>(n) * esize;
         if (n < 0 || numberCount > MaxGroupNumbers || !in.canHold(numberCount, isItems ? 4 : 8))
-            return fail(__LINE__, "@ziqstr_CAudioParamStorage_load_ElementCountError Invalid element count %1 in group %2.",
+            return fail(__LINE__,
+                        "@ziqstr_CAudioParamStorage_load_ElementCountError Invalid element count %1 in group %2.",
                         CString::itos(n), CString::itos(g));
         counts[g] = n;
         CAudioParamDefElements& numbers = groups.add(CAudioParamDefElements());

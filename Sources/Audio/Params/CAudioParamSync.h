@@ -69,9 +69,9 @@ private:
 
 // How a write is distributed.
 struct CAudioParamDist {
-    CAudioParamUndoData* undoData = nullptr;  // records the write; null records nothing
-    CAudioEventList* eventList = nullptr;  // gathers the change instead of the collector
-    bool eventFlag = false;  // the collector's immediate path instead of the next hand-over
+    CAudioParamUndoData* undoData = nullptr; // records the write; null records nothing
+    CAudioEventList* eventList = nullptr;    // gathers the change instead of the collector
+    bool eventFlag = false;                  // the collector's immediate path instead of the next hand-over
     // The audio processes have the change already (host automation the audio
     // thread handed over itself): the collector does not queue it again.
     bool isHandedOver = false;

@@ -78,7 +78,7 @@ void CAudioParamUndo::addUndoData(CAudioParamUndoData* step, CSyncKeeper* keeper
             return;
     }
 
-    h.steps.setItemCount(h.position);  // the redo steps
+    h.steps.setItemCount(h.position); // the redo steps
     while (h.getStepCount() > 0 && h.getStepCount() >= undoCountMax)
         h.steps.erase(0);
     h.steps.add().takeOver(taken);

@@ -37,7 +37,7 @@ private:
 // A whole history; registries park, copy and re-install histories.
 class CAudioParamUndoState : public CCheckedObject {
 public:
-    CStructArray<CPtrKeeper<CAudioParamUndoData*>, 32> steps;  // oldest first
+    CStructArray<CPtrKeeper<CAudioParamUndoData*>, 32> steps; // oldest first
     // Steps currently applied; those at this index and above are the redo steps.
     int32_t position = 0;
 
@@ -57,12 +57,12 @@ class CAudioParamUndo : public CObject {
 public:
     static constexpr int MinUndoCount = 4;
 
-    CSyncObject undoSync;  // recursive; guards the history
+    CSyncObject undoSync; // recursive; guards the history
     // Where applied steps are written; set by the owner that knows the
     // parameters. Without one the position never moves.
     CAudioParamUndoTarget* undoTarget = nullptr;
     int32_t undoCountMax = MinUndoCount;
-    CPtrKeeper<CAudioParamUndoState*> history;  // null until the first step
+    CPtrKeeper<CAudioParamUndoState*> history; // null until the first step
     CAudioParamCollectorUndoTarget collectorTarget;
 
     CAudioParamUndo() = default;

@@ -28,7 +28,7 @@ int captureGroup(CAudioParamStorage const& storage, int group, bool noValues, CA
     if (storage.info.isItemData()) {
         for (int i = 0; i < numbers; ++i)
             out[i] = CAudioParamStorage::copyItemOrEmpty(items, CAudioParamData::idOfValue(values[i]), &storage.data,
-                                                          storage.info.dataType);
+                                                         storage.info.dataType);
     } else {
         std::memcpy(out.getData(), values, static_cast<size_t>(numbers) * sizeof(double));
     }

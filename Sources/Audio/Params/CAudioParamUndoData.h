@@ -36,12 +36,12 @@ public:
     // One group of one parameter.
     struct CAudioParamUndoDataItem {
         int32_t group = 0;
-        CAudioParamStorageInfo info;  // layout of the storage when captured
+        CAudioParamStorageInfo info; // layout of the storage when captured
         int32_t originalCount = 0;
-        int32_t newCount = 0;  // 0 until a new state is stored
-        CValues originalValues;  // originalCount x element size numbers
-        CValues newValues;  // newCount x element size numbers
-        CAudioParamData data;  // private copies of the items both lists name
+        int32_t newCount = 0;   // 0 until a new state is stored
+        CValues originalValues; // originalCount x element size numbers
+        CValues newValues;      // newCount x element size numbers
+        CAudioParamData data;   // private copies of the items both lists name
     };
 
     // Host edits begun during a step, by element and group.
@@ -49,7 +49,7 @@ public:
 
     // The part of a step for one parameter.
     struct CUndoData {
-        CStructArray<CAudioParamUndoDataItem, 32> items;  // in the order groups were first touched
+        CStructArray<CAudioParamUndoDataItem, 32> items; // in the order groups were first touched
         CEditItems editItems;
 
         // Enters a host edit once per element and group.
@@ -60,14 +60,14 @@ public:
     // 9999 included.
     static int64_t editItemKey(int group, int element)
     {
-        return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(element)) << 32)
-                                    | static_cast<uint32_t>(group));
+        return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(element)) << 32) |
+                                    static_cast<uint32_t>(group));
     }
 
     CString name;
     bool isCombinable = false;
-    int32_t kind = -1;  // merging key
-    CMap<CString, CUndoData> params;  // by the parameter's full name
+    int32_t kind = -1;               // merging key
+    CMap<CString, CUndoData> params; // by the parameter's full name
 
     CAudioParamUndoData(CString const& name, bool isCombinable, int kind);
     CAudioParamUndoData(CAudioParamUndoData const& other) = default;

@@ -180,15 +180,15 @@ void CAudioParam::assignParamInfo(CAudioParamInfo const& description, CAudioPara
     CAudioParamSync local(sync, context);
     if (!description.isDefined)
         return;
-    if (info.isDefined && description.name == info.name && description.elementSize == info.elementSize
-        && description.dataType == info.dataType && description.isSingleGroup == info.isSingleGroup
-        && description.isSingleElement == info.isSingleElement)
+    if (info.isDefined && description.name == info.name && description.elementSize == info.elementSize &&
+        description.dataType == info.dataType && description.isSingleGroup == info.isSingleGroup &&
+        description.isSingleElement == info.isSingleElement)
         return;
     info = description;
 
     registry = nullptr;
-    if (!info.registryName.isEmpty() && info.elementSize == 1 && info.dataType == CAudioParamInfo::DataReal
-        && collector)
+    if (!info.registryName.isEmpty() && info.elementSize == 1 && info.dataType == CAudioParamInfo::DataReal &&
+        collector)
         registry = dynamic_cast<CAudioParamRegistryLink*>(collector->findObjectInternal(info.registryName));
 
     // Group 9999 gives the storage its layout, defaults and group 0 at once.
@@ -197,8 +197,8 @@ void CAudioParam::assignParamInfo(CAudioParamInfo const& description, CAudioPara
     for (int g = 0; g < info.defValues.getItemCount(); ++g) {
         CAudioParamGroupValues const& values = info.defValues[g];
         int const count = info.elementSize > 0 ? values.getSize() / info.elementSize : 0;
-        CAudioParamChangeData const change = makeChange(g == 0 ? CAudioParamStorage::DefaultsGroup : g, 0, count,
-                                                        true, this, layout, values.getData(), &info.defData);
+        CAudioParamChangeData const change = makeChange(g == 0 ? CAudioParamStorage::DefaultsGroup : g, 0, count, true,
+                                                        this, layout, values.getData(), &info.defData);
         setElements(change, &local, noUndo);
         resetStorage.setElements(change);
     }

@@ -86,13 +86,13 @@ public:
 
     CAudioProcessTerminalBase* owner = nullptr;
     CQDLAXContext* dspContext = nullptr;
-    int32_t channelGroup = 0;  // selects the parameter group read
-    int32_t channel = -1;      // the input channel served; -1: the whole port
-    int32_t stackIndex = 0;    // selects the parameter element read
+    int32_t channelGroup = 0; // selects the parameter group read
+    int32_t channel = -1;     // the input channel served; -1: the whole port
+    int32_t stackIndex = 0;   // selects the parameter element read
     // Per slot index: the module's changed flag of that slot, or null.
     CBuffer<bool*, 6 * sizeof(bool*)> paramFlags;
-    bool isConfigChanged = false;  // first update: read every parameter
-    bool isParamChanged = false;   // the terminal's mark: update() is due
+    bool isConfigChanged = false; // first update: read every parameter
+    bool isParamChanged = false;  // the terminal's mark: update() is due
     double sampleRate = 44100.0;
     int32_t latency = 0;
 };

@@ -39,8 +39,7 @@ CModBypassChoice CModBypassChoice::choose(double enable, bool hasSecond, const C
     return c;
 }
 
-dspblk CModBypassChoice::process(dspblk main, dspblk second, int n, CDSPBlockManager& manager,
-                                 CDSPNoise& noise) const
+dspblk CModBypassChoice::process(dspblk main, dspblk second, int n, CDSPBlockManager& manager, CDSPNoise& noise) const
 {
     if (isPassMain) {
         main.addRef();

@@ -128,14 +128,14 @@ const void* CModFilterIIR::getChainKind() const
 
 bool CModFilterIIR::feedsOnly(const CModFilterIIR& next) const
 {
-    return hasOwnOutputs && outputCount == 1 && outputs[0] && next.portDataObjs.getSize() >= 2
-           && next.portDataObjs[0] == outputs[0] && !next.portDataObjs[1];
+    return hasOwnOutputs && outputCount == 1 && outputs[0] && next.portDataObjs.getSize() >= 2 &&
+           next.portDataObjs[0] == outputs[0] && !next.portDataObjs[1];
 }
 
 bool CModFilterIIR::isPullIdle() const
 {
-    return inputChangeCount == 0 && !hasEvents && fadingModules.isEmpty() && !mixList
-           && !(delayers.getSize() > 0 && delayers[0]);
+    return inputChangeCount == 0 && !hasEvents && fadingModules.isEmpty() && !mixList &&
+           !(delayers.getSize() > 0 && delayers[0]);
 }
 
 void CModFilterIIR::processChain(CAudioProcessBase* const* chain, int count)
@@ -146,8 +146,8 @@ void CModFilterIIR::processChain(CAudioProcessBase* const* chain, int count)
     acquireInputData();
     // Modules run in pairs with the same channels on every level; every
     // module of the first level has a block to filter.
-    bool joint = count > 1 && count <= MaxLevels && blockLength > 0 && fadingModules.isEmpty()
-                 && processSeqCount >= 2 && processSeqCount % 2 == 0;
+    bool joint = count > 1 && count <= MaxLevels && blockLength > 0 && fadingModules.isEmpty() &&
+                 processSeqCount >= 2 && processSeqCount % 2 == 0;
     for (int i = 0; joint && i < processSeqCount; ++i)
         joint = processSeq[i]->outputCount >= 1 && processSeq[i]->getInputData(0);
     for (int l = 1; joint && l < count; ++l) {

@@ -14,7 +14,7 @@ class CModGainModule : public CAudioModule {
 public:
     enum : int { SlotGain = 0, SlotMute = 1, SlotPhaseInvert = 2 };
 
-    CAudioParamStorageP* gainStorage = nullptr;  // linear factor
+    CAudioParamStorageP* gainStorage = nullptr; // linear factor
     bool gainChanged = false;
     CAudioParamStorageP* muteStorage = nullptr;
     bool muteChanged = false;

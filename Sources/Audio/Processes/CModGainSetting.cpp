@@ -10,8 +10,7 @@ namespace {
 
 // Also built for AVX2 and taken where the processor has it: the same
 // products, four at a time.
-ZIQ_AVX2_CLONE void scaleSamples(double* out, const double* in, double factor,
-                                                                    int n)
+ZIQ_AVX2_CLONE void scaleSamples(double* out, const double* in, double factor, int n)
 {
     for (int i = 0; i < n; ++i)
         out[i] = in[i] * factor;

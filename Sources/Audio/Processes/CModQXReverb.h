@@ -16,8 +16,8 @@ class CAudioParamStorageP;
 class CModQXReverb : public CAudioProcessBase {
 public:
     struct CParamSlot {
-        CAudioParamStorageP* storage = nullptr;  // the process's copy, or null when unbound
-        int32_t changed = 0;                     // changed-groups word, non-zero during update()
+        CAudioParamStorageP* storage = nullptr; // the process's copy, or null when unbound
+        int32_t changed = 0;                    // changed-groups word, non-zero during update()
     };
 
     CParamSlot params[CQXReverbParams::Count];

@@ -20,14 +20,14 @@ public:
     static constexpr double CoefficientFadeSeconds = 0.015;
 
     bool filterReady = false;
-    double highDampingFrequency = 0.0;  // Hz
-    double lowDampingFrequency = 0.0;   // Hz
+    double highDampingFrequency = 0.0; // Hz
+    double lowDampingFrequency = 0.0;  // Hz
     double lowPassState = 0.0;
-    double a = 0.0;                      // low-pass coefficient in use
+    double a = 0.0; // low-pass coefficient in use
     double highPassState = 0.0;
-    double b = 0.0;                      // high-pass coefficient in use
+    double b = 0.0; // high-pass coefficient in use
     int32_t coefficientFadeLength = 0;
-    int32_t coefficientFadeSamplesLeft = 0;  // 0: no fade
+    int32_t coefficientFadeSamplesLeft = 0; // 0: no fade
     double fadeValue = 0.0;
     double previousFadeValue = 0.0;
     double fadeFactor = 0.0;

@@ -39,11 +39,11 @@ struct CQXReverbLaneGroup {
     int32_t counter[MaxLanes];
     int32_t ringEntries[MaxLanes];
     const dspblk* ring[MaxLanes];
-    int8_t live[MaxLanes];      // lanes with an operator
-    uint8_t opIndex[MaxLanes];  // their operators' numbers
+    int8_t live[MaxLanes];     // lanes with an operator
+    uint8_t opIndex[MaxLanes]; // their operators' numbers
     int32_t liveCount = 0;
     int32_t width = 0;
-    int32_t blockLength = 1;  // the operators' blocks
+    int32_t blockLength = 1; // the operators' blocks
     int32_t guardLength = 0;
     // Samples every lane can still run before one must look its place up
     // again or cut a step, on lines without guards; 0: not known. A run no

@@ -165,8 +165,8 @@ void CQXReverbNetwork::reserve(double rate, CDSPBlockManager* manager, bool with
     gains.setItemCount(2 * MaxPairCount);
 }
 
-void CQXReverbNetwork::update(const CQXReverbParams& given, uint32_t changed, bool reconfigure,
-                              double rate, CDSPBlockManager* manager, bool withReserve)
+void CQXReverbNetwork::update(const CQXReverbParams& given, uint32_t changed, bool reconfigure, double rate,
+                              CDSPBlockManager* manager, bool withReserve)
 {
     const CQXReverbParams params = heldParams(given);
     dropLanes();

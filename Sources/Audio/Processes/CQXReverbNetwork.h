@@ -28,19 +28,19 @@ namespace ziq {
 // The reverb's parameters in the units it computes with.
 struct CQXReverbParams {
     enum Index {
-        OpCount,     // operator pairs, a plain number
-        VolRamp,     // linear gain from the first operator to the last
-        DelayRamp,   // ratio of the longest pre-delay to the shortest
-        LenRamp,     // ratio of the longest loop to the shortest
-        DampLo,      // Hz, high-pass in the loops
-        DampHi,      // Hz, low-pass in the loops
-        PreDelay,    // seconds, shortest output delay
-        Space,       // seconds, shortest loop
-        Time,        // seconds
-        Width,       // fraction
-        CrossGain,   // linear gain of the opposite channel fed in
-        RampType,    // 0 "Log Up", 1 "Log Down"
-        MakeupGain,  // linear
+        OpCount,    // operator pairs, a plain number
+        VolRamp,    // linear gain from the first operator to the last
+        DelayRamp,  // ratio of the longest pre-delay to the shortest
+        LenRamp,    // ratio of the longest loop to the shortest
+        DampLo,     // Hz, high-pass in the loops
+        DampHi,     // Hz, low-pass in the loops
+        PreDelay,   // seconds, shortest output delay
+        Space,      // seconds, shortest loop
+        Time,       // seconds
+        Width,      // fraction
+        CrossGain,  // linear gain of the opposite channel fed in
+        RampType,   // 0 "Log Up", 1 "Log Down"
+        MakeupGain, // linear
         Count
     };
 
@@ -233,7 +233,7 @@ private:
     // checks that none of those in the lanes ran elsewhere.
     bool lanesShown = false;
     bool restPattern[2 * MaxPairCount] = {};
-    int32_t restCount = 0;  // operators marked in restPattern
+    int32_t restCount = 0; // operators marked in restPattern
     // The write counter each operator at rest had when the lanes were last
     // settled: any other means something else ran it.
     int32_t expectedCounter[2 * MaxPairCount] = {};
@@ -255,8 +255,8 @@ private:
     CDSPBlockManager* blockManager = nullptr;
     double sampleRate = 0.0;
     int32_t pairCount = 0;
-    int32_t reach = 0;        // ringReach(sampleRate)
-    int32_t activeCount = 0;  // operators in use, 2 * pairCount after an update
+    int32_t reach = 0;       // ringReach(sampleRate)
+    int32_t activeCount = 0; // operators in use, 2 * pairCount after an update
     bool reserveDeferred = false;
     // The blocks growing rings share; declared before the operators, which
     // hand theirs back to it when they go.
@@ -268,7 +268,7 @@ private:
     double crossGain = 0.0;
     bool growthAsked = false;
     bool guardsAsked = GuardedRings;
-    bool growing = false;  // growthAsked at the last reserving reconfiguration
+    bool growing = false; // growthAsked at the last reserving reconfiguration
     bool mayTakeMemory = true;
     bool growthWaits = false;
     // The latest update that waits for blocks, and the changes it carries.

@@ -54,7 +54,7 @@ public:
     // One parameter accepted and not yet in the map.
     struct CRegItem {
         CAudioParam* param = nullptr;
-        CString const* name = nullptr;  // the collector's key
+        CString const* name = nullptr; // the collector's key
     };
     // Three entries inline; grows to twice its capacity plus one.
     struct CPendingList : public CCheckedObject {
@@ -76,7 +76,7 @@ public:
     CString presetNaming;
     CAudioParamUndo* paramUndo = nullptr;
     CPtrKeeper<CAudioPresetBank*> factoryBank;
-    CSyncObject registrySync;  // programs, banks, shadow preset, current program
+    CSyncObject registrySync; // programs, banks, shadow preset, current program
     CPtrKeeper<CAudioPresetBank*> sessionBank;
     CPtrKeeper<CAudioPreset*> shadowPreset;
     CPtrKeeper<CAudioParamUndoState*> shadowUndoState;
@@ -84,15 +84,15 @@ public:
     CAudioParam* presetNameParam = nullptr;
     CAudioParam* groupNamesParam = nullptr;
     CAudioParamRegistryNameBridge nameBridge;
-    CSyncObject paramMapSync;  // the map; held through every activation
+    CSyncObject paramMapSync; // the map; held through every activation
     CParamMap paramMap;
     CStructArray<CPtrKeeper<CAudioParamUndoState*>, 32> programUndoStates;
     CSyncObject pendingSync;
-    CPtrKeeper<CPendingList*> pendingParams;  // null while nothing waits
+    CPtrKeeper<CPendingList*> pendingParams; // null while nothing waits
     int32_t pendingCapacity = 0;
     int32_t pendingCount = 0;
     CPtrKeeper<CAudioPresetBank*> enumBank;
-    CAudioRoutingInfoProvider* routingInfoProvider = nullptr;  // not owned
+    CAudioRoutingInfoProvider* routingInfoProvider = nullptr; // not owned
     // A rename of the current program that the name bridge could not make
     // at once; applied by whoever holds registrySync next (see below).
     CSyncObject renameSync;
@@ -258,7 +258,7 @@ private:
     static long checkPresetStructure(CAudioPreset const& preset);
     struct CApplyStep {
         CAudioParam* param;
-        CAudioPresetItem const* item;  // null: a stale item, its parameter left as it is
+        CAudioPresetItem const* item; // null: a stale item, its parameter left as it is
     };
     using CApplySteps = CArray<CApplyStep, 32>;
     // The members the items go to, in key order, each item checked; the

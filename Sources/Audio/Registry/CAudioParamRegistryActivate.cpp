@@ -9,8 +9,8 @@
 
 namespace ziq {
 
-long CAudioParamRegistry::activatePreset(CAudioPreset const& preset, CAudioParamUndoData* undoData,
-                                         bool withPersistent, int group)
+long CAudioParamRegistry::activatePreset(CAudioPreset const& preset, CAudioParamUndoData* undoData, bool withPersistent,
+                                         int group)
 {
     CAudioParamDist dist;
     dist.undoData = undoData;

@@ -229,8 +229,8 @@ long CAudioParamRegistry::activatePresetData(CPresetItems const& items, bool asD
         CAudioParamSync sync(param.sync, nullptr);
         if (!param.forceDefined(nameRemaps, sync, batch.dist) || !takesPart(param.info, withPersistent))
             continue;
-        if (long err = param.importStorage(steps[i].item->bytes, &sync, asDefaults, batch.dist, group, element,
-                                           isSetCount)) {
+        if (long err =
+                param.importStorage(steps[i].item->bytes, &sync, asDefaults, batch.dist, group, element, isSetCount)) {
             sync.close();
             // Not expected after the checks above; the audio side still
             // gets what the parameters now hold.
@@ -253,8 +253,7 @@ long CAudioParamRegistry::activatePresetData(CPresetItems const& items, bool asD
     return 0;
 }
 
-long CAudioParamRegistry::activatePresetDataReset(CAudioParamDist const& dist, int group, int element,
-                                                  bool isSetCount)
+long CAudioParamRegistry::activatePresetDataReset(CAudioParamDist const& dist, int group, int element, bool isSetCount)
 {
     CSyncKeeper mapHold(paramMapSync);
     processParamMap();

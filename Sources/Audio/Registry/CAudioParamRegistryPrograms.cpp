@@ -81,7 +81,7 @@ void CAudioParamRegistry::getPresetNames(bool fromFactory, CStructArray<CString,
             names[i] = bank->presets[i].name;
     };
     if (fromFactory) {
-        copyNames(factoryBank.get());  // never changes after init
+        copyNames(factoryBank.get()); // never changes after init
         return;
     }
     CRegistryLock hold(*this);
@@ -174,8 +174,8 @@ bool CAudioParamRegistry::takeProgramNamed(CString const& fullName)
 }
 
 void CAudioParamRegistry::setCurrentProgramNameNoSync(CString const& fullName, bool withUndo, bool renameProgram,
-                                                      bool setNameParam, void* source,
-                                                      CAudioParamUndoData* undoData, int group)
+                                                      bool setNameParam, void* source, CAudioParamUndoData* undoData,
+                                                      int group)
 {
     if (isMaster && renameProgram && sessionBank && currentProgram < sessionBank->presets.getItemCount()) {
         sessionBank->presets[currentProgram].name = fullName;

@@ -29,7 +29,7 @@ public:
     // A preset holds one item per parameter; a record beyond these is
     // refused, so reading one never costs much more than its bytes.
     static constexpr int MaxItems = 4096;
-    static constexpr int MaxRecordBytes = 16 << 20;  // item bytes of one preset, and its block
+    static constexpr int MaxRecordBytes = 16 << 20; // item bytes of one preset, and its block
     // Fewest bytes an item (key count, byte count) or a preset (name count,
     // item count) takes in a record.
     static constexpr int MinItemBytes = 8;
@@ -41,13 +41,13 @@ public:
         long long bytes;
     };
 
-    CString name;  // registry id, ":", display name
+    CString name; // registry id, ":", display name
     CMap<CString, CAudioPresetItem> items;
 
     CAudioPreset() = default;
     CAudioPreset(const CAudioPreset& other);
     CAudioPreset& operator=(const CAudioPreset& other);
-    ~CAudioPreset() override = default;  // items, then the name
+    ~CAudioPreset() override = default; // items, then the name
 
     // Drops every item; the name stays.
     void clear();
@@ -76,7 +76,7 @@ private:
         static constexpr int LookAhead = 8;
         CArray<CEntry, 32> lists[2];
         int current = 0;
-        int cursor = 0;  // in the other list, the previous preset's
+        int cursor = 0; // in the other list, the previous preset's
     };
 
     // Reads a record into this preset, which must be empty, spending from

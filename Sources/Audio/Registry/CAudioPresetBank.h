@@ -13,20 +13,20 @@ public:
     // bank or list.
     static constexpr int MaxPresets = 1024;
     static constexpr int MaxItems = 1 << 16;
-    static constexpr int MaxRecordBytes = 32 << 20;  // item bytes, and the block
+    static constexpr int MaxRecordBytes = 32 << 20; // item bytes, and the block
     static constexpr int MaxListBanks = 256;
-    static constexpr int MinRecordBytes = 8;  // name count, preset count
+    static constexpr int MinRecordBytes = 8; // name count, preset count
 
     using CBankList = CStructArray<CAudioPresetBank, 32>;
 
     CString name;
-    CStructArray<CAudioPreset, 32> presets;  // index = program number
+    CStructArray<CAudioPreset, 32> presets; // index = program number
 
     CAudioPresetBank() = default;
     CAudioPresetBank(const CAudioPresetBank& other);
     // The target keeps its first presets and assigns into them.
     CAudioPresetBank& operator=(const CAudioPresetBank& other);
-    ~CAudioPresetBank() override = default;  // presets last-first, then the name
+    ~CAudioPresetBank() override = default; // presets last-first, then the name
 
     // Appends an empty preset of that name; returns its index.
     int addItem(const CString& presetName);

@@ -56,11 +56,10 @@ private:
 } // namespace
 
 char const* const CAudioWrapperVST3::ChNames[64] = {
-    "L",   "R",   "C",    "Lfe", "Ls",  "Rs",  "Lc",  "Rc",  "S",   "Sl",  "Sr",  "Tm",  "Tfl",
-    "Tfc", "Tfr", "Trl",  "Trc", "Trr", "Lfe2", "M",  "B-W", "B-X", "B-Y", "B-Z", "Tsl", "Tsr",
-    "Lcs", "Rcs", "",     "",    "",    "",    "",    "",    "",    "",    "",    "",    "",
-    "",    "",    "",     "",    "",    "",    "",    "",    "",    "",    "",    "",    "",
-    "",    "",    "",     "",    "",    "",    "",    "",    "",    "",    "",    ""};
+    "L",   "R",   "C",    "Lfe", "Ls",  "Rs",  "Lc",  "Rc",  "S",   "Sl",  "Sr",  "Tm",  "Tfl", "Tfc", "Tfr", "Trl",
+    "Trc", "Trr", "Lfe2", "M",   "B-W", "B-X", "B-Y", "B-Z", "Tsl", "Tsr", "Lcs", "Rcs", "",    "",    "",    "",
+    "",    "",    "",     "",    "",    "",    "",    "",    "",    "",    "",    "",    "",    "",    "",    "",
+    "",    "",    "",     "",    "",    "",    "",    "",    "",    "",    "",    "",    "",    "",    "",    ""};
 
 FUnknown* CAudioWrapperVST3::createInstance(void* context)
 {
@@ -257,8 +256,8 @@ tresult CAudioWrapperVST3::setBusArrangements(SpeakerArrangement* inputs, int32 
     int const outCount = std::popcount(outputs[0]);
     int const sideCount = useSidechain && numIns >= 2 ? std::popcount(inputs[1]) : 0;
     int const c = intChannelCount;
-    if (mainCount < 1 || mainCount > c || outCount > c || outCount < 1 || sideCount > MaxSidechainChannels
-        || mainCount + sideCount > c)
+    if (mainCount < 1 || mainCount > c || outCount > c || outCount < 1 || sideCount > MaxSidechainChannels ||
+        mainCount + sideCount > c)
         return kResultFalse;
     if (mainCount != outCount && mainCount != 1 && outCount != 2)
         return kResultFalse;
@@ -333,8 +332,8 @@ tresult CAudioWrapperVST3::setupProcessing(ProcessSetup& setup)
 {
     CFPUState guard;
     // A rate no host runs at would size the delay lines past all reason.
-    if (!isLive() || !(setup.sampleRate >= MinSampleRate && setup.sampleRate <= MaxSampleRate)
-        || canProcessSampleSize(setup.symbolicSampleSize) != kResultOk)
+    if (!isLive() || !(setup.sampleRate >= MinSampleRate && setup.sampleRate <= MaxSampleRate) ||
+        canProcessSampleSize(setup.symbolicSampleSize) != kResultOk)
         return kResultFalse;
     updateSampleRate(setup.sampleRate);
     setHostMaxBlockLength(setup.maxSamplesPerBlock);
@@ -482,8 +481,8 @@ tresult CAudioWrapperVST3::processBlock(ProcessData& data)
     int const side = sideIn ? sideIn->numChannels : 0;
     // More channels than the instance can take: the block is refused rather
     // than run past the core's tables.
-    if (main < 0 || out < 0 || main > intChannelCount || out > intChannelCount || side < 0
-        || side > MaxSidechainChannels || main + side > intChannelCount) {
+    if (main < 0 || out < 0 || main > intChannelCount || out > intChannelCount || side < 0 ||
+        side > MaxSidechainChannels || main + side > intChannelCount) {
         applyQueuedEvents();
         silenceOutputs(data, 0);
         isRefusedBlockSeen.store(true, std::memory_order_release);

@@ -46,8 +46,7 @@ public:
     // Lets go of every parameter object and every host object; the core
     // stays for a later initialize. Calls in between answer as uninitialised.
     vst::tresult terminate() override;
-    vst::tresult activateBus(vst::MediaType type, vst::BusDirection dir, vst::int32 index,
-                             vst::TBool state) override;
+    vst::tresult activateBus(vst::MediaType type, vst::BusDirection dir, vst::int32 index, vst::TBool state) override;
     // An activation starts from silence.
     vst::tresult setActive(vst::TBool state) override;
     vst::tresult setBusArrangements(vst::SpeakerArrangement* inputs, vst::int32 numIns,

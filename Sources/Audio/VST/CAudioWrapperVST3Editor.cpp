@@ -204,8 +204,8 @@ void CAudioWrapperVST3Editor::setRootAttributes()
     // The editor's client connector finds the instance through the address
     // of the field that holds its root; the main window through the parent.
     logAndFree(editorRoot->setAttribute(CString("IsVST3"), 1, true));
-    logAndFree(editorRoot->setAttributePlain<void*>(CString("BaseConnectorRootPtr"),
-                                                    static_cast<void*>(&instanceRoot), true));
+    logAndFree(
+        editorRoot->setAttributePlain<void*>(CString("BaseConnectorRootPtr"), static_cast<void*>(&instanceRoot), true));
     logAndFree(editorRoot->setAttributePlain<void*>(CString("ParentWindow"), parent, true));
     logAndFree(editorRoot->setAttributeLiteral(CString("plugin-tech"), CString(PluginTech), true));
 }

@@ -46,17 +46,17 @@ IPluginFactory* CModuleEntry::getPluginFactory(CObject* project, CPluginFactory:
     if (!CSystem::convertStringToUUID(project->getStringAttribute(CString("plugin-uuid")), classId))
         return nullptr;
     if (!HasFactoryInfo) {
-        FactoryInfo = PFactoryInfo(attributeText(project, "app-vendor").c_str(),
-                                   attributeText(project, "app-vendor-url").c_str(),
-                                   attributeText(project, "app-vendor-email").c_str(), PFactoryInfo::kUnicode);
+        FactoryInfo =
+            PFactoryInfo(attributeText(project, "app-vendor").c_str(), attributeText(project, "app-vendor-url").c_str(),
+                         attributeText(project, "app-vendor-email").c_str(), PFactoryInfo::kUnicode);
         HasFactoryInfo = true;
     }
     gPluginFactory = new CPluginFactory(FactoryInfo);
     if (!HasClassInfo) {
-        ClassInfo = PClassInfo2(classId, PClassInfo::kManyInstances, Category,
-                                attributeText(project, "app-name").c_str(), 0,
-                                attributeText(project, "plugin-category-vst3").c_str(), nullptr,
-                                attributeText(project, "app-version").c_str(), SDKVersion);
+        ClassInfo =
+            PClassInfo2(classId, PClassInfo::kManyInstances, Category, attributeText(project, "app-name").c_str(), 0,
+                        attributeText(project, "plugin-category-vst3").c_str(), nullptr,
+                        attributeText(project, "app-version").c_str(), SDKVersion);
         HasClassInfo = true;
     }
     gPluginFactory->registerClass(ClassInfo, create, nullptr);

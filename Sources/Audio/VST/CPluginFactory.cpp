@@ -31,9 +31,9 @@ PFactoryInfo::PFactoryInfo(char8 const* vendorText, char8 const* urlText, char8 
     flags = flagBits;
 }
 
-PClassInfo2::PClassInfo2(void const* classId, int32 cardinalityValue, char8 const* categoryText,
-                         char8 const* nameText, int32 flags, char8 const* subCategoriesText, char8 const* vendorText,
-                         char8 const* versionText, char8 const* sdkVersionText)
+PClassInfo2::PClassInfo2(void const* classId, int32 cardinalityValue, char8 const* categoryText, char8 const* nameText,
+                         int32 flags, char8 const* subCategoriesText, char8 const* vendorText, char8 const* versionText,
+                         char8 const* sdkVersionText)
     : PClassInfo2()
 {
     if (classId)
@@ -85,8 +85,8 @@ tresult CPluginFactory::queryInterface(TUID const queryId, void** obj)
 {
     if (!obj)
         return kInvalidArgument;
-    if (IPluginFactory3::iid.matches(queryId) || IPluginFactory2::iid.matches(queryId)
-        || IPluginFactory::iid.matches(queryId) || FUnknown::iid.matches(queryId)) {
+    if (IPluginFactory3::iid.matches(queryId) || IPluginFactory2::iid.matches(queryId) ||
+        IPluginFactory::iid.matches(queryId) || FUnknown::iid.matches(queryId)) {
         addRef();
         *obj = static_cast<IPluginFactory3*>(this);
         return kResultOk;

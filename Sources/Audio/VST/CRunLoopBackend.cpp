@@ -100,8 +100,8 @@ void CRunLoopBackend::syncFdHandlers()
         fdHandlers.erase(fdHandlers.begin() + long(i));
     }
     for (int fd : watched) {
-        bool const known = std::any_of(fdHandlers.begin(), fdHandlers.end(),
-                                       [fd](auto const& handler) { return handler->fd == fd; });
+        bool const known =
+            std::any_of(fdHandlers.begin(), fdHandlers.end(), [fd](auto const& handler) { return handler->fd == fd; });
         if (known)
             continue;
         auto handler = std::make_unique<FdHandler>(*this, fd);

@@ -59,10 +59,9 @@ struct InterfaceId {
     uint8 bytes[16];
 
     constexpr InterfaceId(uint32 l1, uint32 l2, uint32 l3, uint32 l4)
-        : bytes{uint8(l1 >> 24), uint8(l1 >> 16), uint8(l1 >> 8), uint8(l1),
-                uint8(l2 >> 24), uint8(l2 >> 16), uint8(l2 >> 8), uint8(l2),
-                uint8(l3 >> 24), uint8(l3 >> 16), uint8(l3 >> 8), uint8(l3),
-                uint8(l4 >> 24), uint8(l4 >> 16), uint8(l4 >> 8), uint8(l4)}
+        : bytes{uint8(l1 >> 24), uint8(l1 >> 16), uint8(l1 >> 8),  uint8(l1),       uint8(l2 >> 24), uint8(l2 >> 16),
+                uint8(l2 >> 8),  uint8(l2),       uint8(l3 >> 24), uint8(l3 >> 16), uint8(l3 >> 8),  uint8(l3),
+                uint8(l4 >> 24), uint8(l4 >> 16), uint8(l4 >> 8),  uint8(l4)}
     {
     }
 

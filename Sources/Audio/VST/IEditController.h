@@ -94,8 +94,7 @@ public:
     virtual tresult getProgramInfo(ProgramListID listId, int32 programIndex, char8 const* attributeId,
                                    String128 attributeValue) = 0;
     virtual tresult hasProgramPitchNames(ProgramListID listId, int32 programIndex) = 0;
-    virtual tresult getProgramPitchName(ProgramListID listId, int32 programIndex, int16 midiPitch,
-                                        String128 name) = 0;
+    virtual tresult getProgramPitchName(ProgramListID listId, int32 programIndex, int16 midiPitch, String128 name) = 0;
     virtual UnitID getSelectedUnit() = 0;
     virtual tresult selectUnit(UnitID unitId) = 0;
     virtual tresult getUnitByBus(int32 type, int32 dir, int32 busIndex, int32 channel, UnitID& unitId) = 0;
@@ -106,8 +105,13 @@ public:
 class IComponentHandler : public FUnknown {
 public:
     static constexpr InterfaceId iid{0x93A0BEA3, 0x0BD045DB, 0x8E890B0C, 0xC1E46AC6};
-    enum : int32 { kReloadComponent = 0x1, kIoChanged = 0x2, kParamValuesChanged = 0x4, kLatencyChanged = 0x8,
-                   kParamTitlesChanged = 0x10 };
+    enum : int32 {
+        kReloadComponent = 0x1,
+        kIoChanged = 0x2,
+        kParamValuesChanged = 0x4,
+        kLatencyChanged = 0x8,
+        kParamTitlesChanged = 0x10
+    };
 
     virtual tresult beginEdit(ParamID id) = 0;
     virtual tresult performEdit(ParamID id, ParamValue valueNormalized) = 0;

@@ -50,8 +50,8 @@ bool SingleComponentEffect::isTypeOf(char const* name, bool askBaseClass) const
         return true;
     if (!askBaseClass)
         return false;
-    return std::strcmp(name, "EditController") == 0 || std::strcmp(name, "ComponentBase") == 0
-           || FObject::isTypeOf(name, true);
+    return std::strcmp(name, "EditController") == 0 || std::strcmp(name, "ComponentBase") == 0 ||
+           FObject::isTypeOf(name, true);
 }
 
 tresult SingleComponentEffect::initialize(FUnknown* context)
@@ -157,11 +157,11 @@ tresult SingleComponentEffect::getProcessorState(IBStream* /*state*/)
     return kNotImplemented;
 }
 
-tresult SingleComponentEffect::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
-                                                  SpeakerArrangement* outputs, int32 numOuts)
+tresult SingleComponentEffect::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
+                                                  int32 numOuts)
 {
-    if (numIns < 0 || numOuts < 0 || (numIns > 0 && !inputs) || (numOuts > 0 && !outputs)
-        || numIns > audioInputs.getItemCount() || numOuts > audioOutputs.getItemCount())
+    if (numIns < 0 || numOuts < 0 || (numIns > 0 && !inputs) || (numOuts > 0 && !outputs) ||
+        numIns > audioInputs.getItemCount() || numOuts > audioOutputs.getItemCount())
         return kResultFalse;
     for (int32 i = 0; i < numIns; ++i)
         audioInputs[i].arrangement = inputs[i];

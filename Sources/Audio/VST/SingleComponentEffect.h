@@ -43,8 +43,8 @@ public:
 
     struct Bus {
         String128 name;
-        SpeakerArrangement arrangement = 0;  // audio buses
-        int32 channelCount = 0;              // event buses
+        SpeakerArrangement arrangement = 0; // audio buses
+        int32 channelCount = 0;             // event buses
         BusType busType = kMain;
         uint32 flags = 0;
         bool active = false;

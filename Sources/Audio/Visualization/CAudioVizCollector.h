@@ -35,11 +35,11 @@ class CAudioViz {
 public:
     static constexpr int GroupCount = 8;
 
-    CAudioVizCollector* owner = nullptr;  // producers submit through it
-    int32_t totalCount = 0;  // own editor plus export listeners; never below 0
-    int32_t exportCount = 0;  // the part of the total from export slots
+    CAudioVizCollector* owner = nullptr; // producers submit through it
+    int32_t totalCount = 0;              // own editor plus export listeners; never below 0
+    int32_t exportCount = 0;             // the part of the total from export slots
     int32_t groupExportCounts[GroupCount] = {};
-    CString const* name = nullptr;  // the collector's key
+    CString const* name = nullptr; // the collector's key
 
     CString const& getName() const { return name ? *name : CString::EmptyString; }
 };
@@ -55,7 +55,7 @@ public:
     using CVizDataList = CInitArray<CPtrKeeper<CAudioVizData*>, 32>;
     using CAttachList = CArray<CPair<CAudioViz*, int>, 32>;
     using CCollectedMap = CMap<CAudioViz*, CVizDataList>;
-    using CSlotCounts = CArray<CPair<int, int>, 32>;  // (slot index, count)
+    using CSlotCounts = CArray<CPair<int, int>, 32>; // (slot index, count)
     using CListenMap = CMap<CString, CSlotCounts>;
 
     // Follows the export-slot parameter: the slots are evaluated again.
@@ -80,31 +80,31 @@ public:
     static CSyncObject GlobalVizSlotManagerSync;
 
     // --- export state ---
-    CAudioVizSlotManager* slotManager = nullptr;  // null: no export slots
-    CSyncObject exportReadSync;  // last seen names counter, listen map
+    CAudioVizSlotManager* slotManager = nullptr; // null: no export slots
+    CSyncObject exportReadSync;                  // last seen names counter, listen map
     int32_t lastNamesChangeCounter = -1;
-    cptr<CAudioParamDef*> enableParamDef;  // "audio.param-enable-viz"
-    int32_t slotIndexes[GroupCount];  // -1: the group exports nothing
+    cptr<CAudioParamDef*> enableParamDef; // "audio.param-enable-viz"
+    int32_t slotIndexes[GroupCount];      // -1: the group exports nothing
     CAudioVizSlot* acquiredSlots[GroupCount];
     int32_t acquiredSlotCount = 0;
     CSyncObject exportFlagSync;
-    bool isExportFlag = true;  // the slot indexes must be evaluated again
+    bool isExportFlag = true; // the slot indexes must be evaluated again
     int32_t instanceId = 0;
 
     // --- the instance's own data ---
-    cptr<CAudioEnv*> env;  // its song time stamps replies and exports
+    cptr<CAudioEnv*> env; // its song time stamps replies and exports
     cptr<CAudioParamCollector*> paramCollector;
     CSyncObject attachSync;
-    CPtrKeeper<CAttachList*> pendingAttach;  // one summed entry per source
+    CPtrKeeper<CAttachList*> pendingAttach; // one summed entry per source
     CSyncObject sourcesSync;
     CMap<CString, CAudioViz> sources;
     CSyncObject collectedSync;
-    CPtrKeeper<CCollectedMap*> collected;  // per source, oldest first
+    CPtrKeeper<CCollectedMap*> collected; // per source, oldest first
 
     // --- export subscriptions as a viewer ---
     CSyncObject pendingListenSync;
-    CPtrKeeper<CListenMap*> pendingListen;  // (slot, change) not yet merged
-    CListenMap listenMap;  // (slot, count) in force
+    CPtrKeeper<CListenMap*> pendingListen; // (slot, change) not yet merged
+    CListenMap listenMap;                  // (slot, count) in force
 
     // --- export listeners and the parameters they follow ---
     CPtrKeeper<CExportSlotParamListener*> exportSlotListener;

@@ -29,9 +29,10 @@ public:
     long read(void* buffer, int count) override
     {
         if (count < 0 || count > left)
-            return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
-                                   "@ziqstr_CAudioVizData_createAndLoad_Overrun Visualisation record longer than its length %1.",
-                                   CString::itos(length()));
+            return createErrorCode(
+                0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                "@ziqstr_CAudioVizData_createAndLoad_Overrun Visualisation record longer than its length %1.",
+                CString::itos(length()));
         if (long err = in.read(buffer, count))
             return ZIQ_PASS_ERROR(err);
         left -= count;

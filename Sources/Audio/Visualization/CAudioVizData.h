@@ -31,11 +31,11 @@ public:
     // Bytes of the header part every kind stores first.
     static constexpr int HeaderBytes = 24;
 
-    int32_t kind = KindPlain;  // set by the constructor; not stored
-    int32_t channel = -1;  // -1: not tied to one channel
-    int32_t group = 0;  // channel group 0 to 7 whose processing made it
-    int32_t index = 0;  // a further source index, carried unchanged
-    double time = 0.0;  // song time (seconds) at which it is due
+    int32_t kind = KindPlain; // set by the constructor; not stored
+    int32_t channel = -1;     // -1: not tied to one channel
+    int32_t group = 0;        // channel group 0 to 7 whose processing made it
+    int32_t index = 0;        // a further source index, carried unchanged
+    double time = 0.0;        // song time (seconds) at which it is due
     int32_t exportSlot = -1;  // -1: the instance's own data
 
     CAudioVizData() = default;
@@ -94,7 +94,7 @@ public:
     // Up to six bins stay inside the record.
     using CBins = CBuffer<double, 48, CZiqMemAllocator>;
 
-    CBins bins;  // its size is the bin count
+    CBins bins; // its size is the bin count
     double real1 = 0.0;
     int32_t int1 = 0;
     int32_t int2 = 0;

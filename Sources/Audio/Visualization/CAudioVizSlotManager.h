@@ -26,12 +26,12 @@ public:
 
     // One queued record and who has read it.
     struct CExportData : public CCheckedObject {
-        double time = 0.0;  // the exporter's song time when it was queued
+        double time = 0.0; // the exporter's song time when it was queued
         CPtrKeeper<CAudioVizData*> record;
-        CArray<int32_t, 32> readerIds;  // instance ids of the readers so far
-        int32_t expectedReaders = 0;  // reads after which the entry goes
-        CExportData* next = nullptr;  // newer
-        CExportData* previous = nullptr;  // older
+        CArray<int32_t, 32> readerIds;   // instance ids of the readers so far
+        int32_t expectedReaders = 0;     // reads after which the entry goes
+        CExportData* next = nullptr;     // newer
+        CExportData* previous = nullptr; // older
     };
 
     // The queued entries of one source name, oldest first; frees them when
@@ -54,10 +54,10 @@ public:
     using CCountMap = CMap<CString, int>;
     using CDataLists = CMap<CString, CList>;
 
-    CSyncObject dataSync;  // free flag, owner id, data lists
+    CSyncObject dataSync; // free flag, owner id, data lists
     bool isFree = true;
     int32_t ownerId = -1;
-    CSyncObject attachSync;  // pending attach changes
+    CSyncObject attachSync; // pending attach changes
     // Net subscription change per source name not yet applied by the exporter.
     CPtrKeeper<CCountMap*> pendingAttach;
     // Subscriptions per source name the exporters have applied; written only
@@ -90,7 +90,7 @@ class CAudioVizSlotManager {
 public:
     static constexpr int SlotCount = 48;
 
-    CSyncObject managerSync;  // counter, names, owners
+    CSyncObject managerSync; // counter, names, owners
     int32_t namesChangeCounter = 0;
     CString slotNames[SlotCount];
     int32_t nameOwners[SlotCount];

@@ -89,7 +89,10 @@ public:
     // Loaded once, on the first call from any thread. Without the libraries
     // (or one of their functions) no display opens: XOpenDisplay gives null.
     static CPlatX11Api const& get();
-    bool isLoaded() const { return loaded; }
+    bool isLoaded() const
+    {
+        return loaded;
+    }
 
 private:
     static CPlatX11Api load();

@@ -103,7 +103,7 @@ std::u32string decodeText(CPlatClipboard::Kind kind, std::vector<unsigned char> 
     } else if (kind == CPlatClipboard::KindUTF16Text) {
         for (size_t i = 0; i + 1 < n; i += 2) {
             uint16_t unit;
-            std::memcpy(&unit, in + i, 2);  // machine byte order
+            std::memcpy(&unit, in + i, 2); // machine byte order
             char32_t c = unit;
             if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < n) {
                 uint16_t low;
@@ -201,8 +201,8 @@ CPlatClipboard::Kind kindOfTarget(std::string const& name)
 // Targets that ask the owner to act or describe the selection, not data.
 bool isRequestTarget(std::string const& name)
 {
-    static char const* const names[] = {"TARGETS",         "TIMESTAMP",       "MULTIPLE", "SAVE_TARGETS", "DELETE",
-                                        "INSERT_SELECTION", "INSERT_PROPERTY", "INCR"};
+    static char const* const names[] = {"TARGETS", "TIMESTAMP",        "MULTIPLE",        "SAVE_TARGETS",
+                                        "DELETE",  "INSERT_SELECTION", "INSERT_PROPERTY", "INCR"};
     return std::find_if(std::begin(names), std::end(names), [&](char const* n) { return name == n; }) !=
            std::end(names);
 }
@@ -230,8 +230,15 @@ void appendValues(unsigned char const* raw, int format, unsigned long count, std
 
 CPlatX11Clipboard::CPlatX11Clipboard(Display* display) : display(display)
 {
-    char const* names[] = {"CLIPBOARD", "TARGETS", "TIMESTAMP", "INCR", "UTF8_STRING", "TEXT",
-                           "text/plain;charset=utf-8", "ZIQ_CLIPBOARD_DATA", "ZIQ_CLIPBOARD_TIME"};
+    char const* names[] = {"CLIPBOARD",
+                           "TARGETS",
+                           "TIMESTAMP",
+                           "INCR",
+                           "UTF8_STRING",
+                           "TEXT",
+                           "text/plain;charset=utf-8",
+                           "ZIQ_CLIPBOARD_DATA",
+                           "ZIQ_CLIPBOARD_TIME"};
     Atom atoms[std::size(names)] = {};
     if (display) {
         window = XCreateSimpleWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, 0, 0);
@@ -300,7 +307,7 @@ bool CPlatX11Clipboard::handleEvent(XEvent& event)
             continueOutgoing(event.xproperty);
         break;
     default:
-        break;  // a reply that came after its wait ended
+        break; // a reply that came after its wait ended
     }
     return true;
 }
@@ -478,8 +485,8 @@ bool CPlatX11Clipboard::sendProperty(Window requestor, Atom property, Atom type,
     X11ClipboardErrorTrap trap(display);
     long size = long(bytes.size());
     XSelectInput(display, requestor, PropertyChangeMask);
-    XChangeProperty(display, requestor, property, incrAtom, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&size),
-                    1);
+    XChangeProperty(display, requestor, property, incrAtom, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&size), 1);
     if (!trap.finish()) {
         X11ClipboardErrorTrap cleanup(display);
         XSelectInput(display, requestor, NoEventMask);
@@ -576,8 +583,7 @@ bool CPlatX11Clipboard::readProperty(Atom property, std::vector<unsigned char>& 
     if (actualType == incrAtom) {
         // Left in place: deleting it asks for the first chunk.
         incremental = true;
-        sizeHint = format == 32 && count >= 1 ? size_t(static_cast<unsigned long>(reinterpret_cast<long*>(raw)[0]))
-                                              : 0;
+        sizeHint = format == 32 && count >= 1 ? size_t(static_cast<unsigned long>(reinterpret_cast<long*>(raw)[0])) : 0;
         return true;
     }
     XDeleteProperty(display, window, property);
@@ -603,7 +609,7 @@ CPlatX11Clipboard::Result CPlatX11Clipboard::receiveIncremental(Atom property, s
         });
         if (!arrived) {
             data.clear();
-            return Failed;  // the owner stalled or went away
+            return Failed; // the owner stalled or went away
         }
         size_t const before = data.size();
         bool incremental = false;
@@ -621,7 +627,7 @@ bool CPlatX11Clipboard::readTargets()
 {
     remoteFlavors.clear();
     if (XGetSelectionOwner(display, clipboardAtom) == None)
-        return true;  // nothing on the clipboard
+        return true; // nothing on the clipboard
     std::vector<unsigned char> data;
     Atom type = None;
     Result const result = convert(targetsAtom, data, type);
@@ -644,14 +650,14 @@ bool CPlatX11Clipboard::readTargets()
     std::vector<char*> names(atoms.size(), nullptr);
     X11ClipboardErrorTrap trap(display);
     XGetAtomNames(display, atoms.data(), int(atoms.size()), names.data());
-    trap.finish();  // an atom the server does not know has no name
+    trap.finish(); // an atom the server does not know has no name
     for (char* n : names) {
         if (!n)
             continue;
         std::string name(n);
         XFree(n);
-        bool const seen = std::any_of(remoteFlavors.begin(), remoteFlavors.end(),
-                                      [&](Flavor const& f) { return f.type == name; });
+        bool const seen =
+            std::any_of(remoteFlavors.begin(), remoteFlavors.end(), [&](Flavor const& f) { return f.type == name; });
         if (!seen && !isRequestTarget(name))
             remoteFlavors.push_back(Flavor{name, kindOfTarget(name)});
     }
@@ -733,7 +739,7 @@ bool CPlatX11Clipboard::clear()
     loseSelection();
     if (XGetSelectionOwner(display, clipboardAtom) != None)
         return false;
-    remote = RemoteRead;  // known empty
+    remote = RemoteRead; // known empty
     return true;
 }
 
@@ -750,7 +756,8 @@ bool CPlatX11Clipboard::putFlavor(int item, Flavor const& flavor, unsigned char 
         items.emplace_back();
     std::vector<unsigned char> bytes(data, data + size);
     auto& entries = items[size_t(item)];
-    auto same = std::find_if(entries.begin(), entries.end(), [&](Entry const& e) { return e.flavor.type == flavor.type; });
+    auto same =
+        std::find_if(entries.begin(), entries.end(), [&](Entry const& e) { return e.flavor.type == flavor.type; });
     if (same != entries.end()) {
         same->flavor.kind = flavor.kind;
         same->bytes.swap(bytes);

@@ -93,8 +93,7 @@ private:
     std::vector<unsigned char> const* textSource(Kind& kind) const;
 
     Result convert(Atom target, std::vector<unsigned char>& data, Atom& type);
-    bool readProperty(Atom property, std::vector<unsigned char>& data, Atom& type, bool& incremental,
-                      size_t& sizeHint);
+    bool readProperty(Atom property, std::vector<unsigned char>& data, Atom& type, bool& incremental, size_t& sizeHint);
     Result receiveIncremental(Atom property, std::vector<unsigned char>& data, Atom& type, size_t sizeHint);
     bool readTargets();
 

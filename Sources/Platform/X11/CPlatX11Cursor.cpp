@@ -14,8 +14,8 @@ CPlatX11Cursor::CPlatX11Cursor(Display* display) : display(display), root(Defaul
 {
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     // Hiding the pointer came with version 4 of the extension.
-    hasFixes = XFixesQueryExtension(display, &eventBase, &errorBase) && XFixesQueryVersion(display, &major, &minor)
-               && major >= 4;
+    hasFixes = XFixesQueryExtension(display, &eventBase, &errorBase) && XFixesQueryVersion(display, &major, &minor) &&
+               major >= 4;
 }
 
 CPlatX11Cursor::~CPlatX11Cursor()

@@ -44,8 +44,8 @@ void CPlatX11Display::release()
 
 void CPlatX11Display::release(CPlatX11Display* display)
 {
-    if (!display || !CPlatMainLoop::instance().isMainThread()
-        || std::find(instances.begin(), instances.end(), display) == instances.end())
+    if (!display || !CPlatMainLoop::instance().isMainThread() ||
+        std::find(instances.begin(), instances.end(), display) == instances.end())
         return;
     if (--display->users > 0)
         return;
@@ -73,8 +73,7 @@ CPlatX11Display* CPlatX11Display::find(Display* display)
     return nullptr;
 }
 
-CPlatX11Display::CPlatX11Display(Display* display)
-    : display(display), self(std::make_shared<CPlatX11Display*>(this))
+CPlatX11Display::CPlatX11Display(Display* display) : display(display), self(std::make_shared<CPlatX11Display*>(this))
 {
     if (instances.empty()) {
         previousHandler = XSetErrorHandler(&onError);
@@ -151,7 +150,7 @@ void CPlatX11Display::handleLoss()
     lossHandled = true;
     unwatch();
     std::vector<std::pair<FilterToken, std::shared_ptr<LossListener>>> const listeners(lossListeners.begin(),
-                                                                                      lossListeners.end());
+                                                                                       lossListeners.end());
     Display* const gone = display;
     for (auto const& [token, listener] : listeners) {
         // A listener may have removed others, or released the connection.
@@ -280,8 +279,7 @@ int CPlatX11Display::onError(Display* display, XErrorEvent* event)
         ++ours->errorCount;
         if (ours->errors.size() >= KeptErrors)
             ours->errors.erase(ours->errors.begin());
-        ours->errors.push_back(
-            CError{event->error_code, event->request_code, event->minor_code, event->resourceid});
+        ours->errors.push_back(CError{event->error_code, event->request_code, event->minor_code, event->resourceid});
         return 0;
     }
     // Another connection's error: whoever handled them before us decides.

@@ -41,7 +41,7 @@ bool CPlatX11EventPump::dispatchNext(bool wait)
     int const xfd = ConnectionNumber(display.getDisplay());
     for (;;) {
         if (display.isLost())
-            return false;   // nothing more can come from it
+            return false; // nothing more can come from it
         std::vector<pollfd> fds{pollfd{xfd, POLLIN, 0}};
         for (int fd : loop.getWatchedFds())
             if (fd != xfd)
@@ -52,7 +52,7 @@ bool CPlatX11EventPump::dispatchNext(bool wait)
             timeout = std::clamp(int(std::ceil((due - loop.now()) * 1000.0)), 0, WaitSliceMs);
         int const ready = ::poll(fds.data(), fds.size(), timeout);
         if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)))
-            return false;   // the connection is gone: nothing can come
+            return false; // the connection is gone: nothing can come
         if (dispatchReady())
             return true;
         // Another watched fd (a file chooser's pipe): its callback is the event.

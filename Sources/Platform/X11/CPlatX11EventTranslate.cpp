@@ -16,12 +16,24 @@ struct KeyRow {
 };
 
 constexpr KeyRow KeyTable[] = {
-    {XK_BackSpace, 0x7F04}, {XK_Tab, 0x7F05},  {XK_ISO_Left_Tab, 0x7F05}, {XK_Return, 0x7F06},
-    {XK_KP_Enter, 0x7F06},  {XK_Escape, 0x7F01}, {XK_Delete, 0x7F03},     {XK_Home, 0x7F07},
-    {XK_End, 0x7F08},       {XK_Prior, 0x7F09}, {XK_Next, 0x7F0A},        {XK_Left, 0x7F0B},
-    {XK_Right, 0x7F0C},     {XK_Up, 0x7F0D},    {XK_Down, 0x7F0E},
+    {XK_BackSpace, 0x7F04},
+    {XK_Tab, 0x7F05},
+    {XK_ISO_Left_Tab, 0x7F05},
+    {XK_Return, 0x7F06},
+    {XK_KP_Enter, 0x7F06},
+    {XK_Escape, 0x7F01},
+    {XK_Delete, 0x7F03},
+    {XK_Home, 0x7F07},
+    {XK_End, 0x7F08},
+    {XK_Prior, 0x7F09},
+    {XK_Next, 0x7F0A},
+    {XK_Left, 0x7F0B},
+    {XK_Right, 0x7F0C},
+    {XK_Up, 0x7F0D},
+    {XK_Down, 0x7F0E},
     // Insert types nothing itself; Ctrl+Insert and Shift+Insert are copy and paste.
-    {XK_Insert, 0x7F02},    {XK_KP_Insert, 0x7F02},
+    {XK_Insert, 0x7F02},
+    {XK_KP_Insert, 0x7F02},
 };
 
 // Keysyms of Unicode characters outside Latin-1 carry the code point.
@@ -45,8 +57,8 @@ int CPlatX11EventTranslate::countClick(unsigned int button, int x, int y, Time t
 {
     // Time is the server's 32-bit millisecond clock: it wraps.
     uint32_t const since = uint32_t(time - lastTime);
-    bool const isNext = clickCount > 0 && button == lastButton && since <= doubleClickMs
-                        && std::abs(x - lastX) <= ClickDistance && std::abs(y - lastY) <= ClickDistance;
+    bool const isNext = clickCount > 0 && button == lastButton && since <= doubleClickMs &&
+                        std::abs(x - lastX) <= ClickDistance && std::abs(y - lastY) <= ClickDistance;
     clickCount = isNext ? clickCount + 1 : 1;
     lastButton = button;
     lastX = x;
@@ -73,12 +85,27 @@ bool CPlatX11EventTranslate::button(XButtonEvent const& event, CResult& out)
     int code;
     int xbutton = 0;
     switch (event.button) {
-    case Button1: code = 76; isButtonL = isDown; break;
-    case Button2: code = 2; break;
-    case Button3: code = 82; isButtonR = isDown; break;
-    case 8: code = 3; xbutton = 2; break;
-    case 9: code = 4; xbutton = 1; break;
-    default: return false;
+    case Button1:
+        code = 76;
+        isButtonL = isDown;
+        break;
+    case Button2:
+        code = 2;
+        break;
+    case Button3:
+        code = 82;
+        isButtonR = isDown;
+        break;
+    case 8:
+        code = 3;
+        xbutton = 2;
+        break;
+    case 9:
+        code = 4;
+        xbutton = 1;
+        break;
+    default:
+        return false;
     }
     int clicks;
     if (isDown)

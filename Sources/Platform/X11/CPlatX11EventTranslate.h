@@ -22,7 +22,7 @@ public:
 
     struct CResult {
         char const* name = nullptr;
-        bool hasParams = false;   // false: the event goes without a map
+        bool hasParams = false; // false: the event goes without a map
         CPlatEventParams params;
     };
 

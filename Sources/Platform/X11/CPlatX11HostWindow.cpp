@@ -65,12 +65,12 @@ Time hostWindowEventTime()
 
 } // namespace
 
-std::unique_ptr<CPlatX11HostWindow> CPlatX11HostWindow::create(std::string const& displayName, int width,
-                                                               int height, std::string& error)
+std::unique_ptr<CPlatX11HostWindow> CPlatX11HostWindow::create(std::string const& displayName, int width, int height,
+                                                               std::string& error)
 {
     if (width < 1 || height < 1) {
-        error = "a window needs a size of at least 1 x 1, not " + std::to_string(width) + " x " +
-                std::to_string(height);
+        error =
+            "a window needs a size of at least 1 x 1, not " + std::to_string(width) + " x " + std::to_string(height);
         return nullptr;
     }
     Display* display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
@@ -101,8 +101,8 @@ bool CPlatX11HostWindow::makeWindow(int newWidth, int newHeight)
         return false;
     destroyWindow();
     int const screen = DefaultScreen(display);
-    window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, unsigned(newWidth), unsigned(newHeight),
-                                 0, BlackPixel(display, screen), BlackPixel(display, screen));
+    window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, unsigned(newWidth), unsigned(newHeight), 0,
+                                 BlackPixel(display, screen), BlackPixel(display, screen));
     width = newWidth;
     height = newHeight;
     // The embedded child's arrival, moves and size changes.
@@ -120,7 +120,10 @@ void CPlatX11HostWindow::destroyWindow()
     XSync(display, False);
 }
 
-int CPlatX11HostWindow::getConnectionFd() const { return ConnectionNumber(display); }
+int CPlatX11HostWindow::getConnectionFd() const
+{
+    return ConnectionNumber(display);
+}
 
 void CPlatX11HostWindow::resize(int newWidth, int newHeight)
 {
@@ -159,7 +162,10 @@ void CPlatX11HostWindow::processEvents()
     }
 }
 
-void CPlatX11HostWindow::sync() { XSync(display, False); }
+void CPlatX11HostWindow::sync()
+{
+    XSync(display, False);
+}
 
 CPlatHostChildGeometry CPlatX11HostWindow::getChild()
 {
@@ -243,8 +249,7 @@ std::vector<CPlatHostChildGeometry> CPlatX11HostWindow::getOtherWindows()
     return found;
 }
 
-bool CPlatX11HostWindow::readBackOther(CPlatHostChildGeometry& other, std::vector<uint8_t>& rgba,
-                                       std::string& error)
+bool CPlatX11HostWindow::readBackOther(CPlatHostChildGeometry& other, std::vector<uint8_t>& rgba, std::string& error)
 {
     return readBackWindow(other.window, rgba, other.width, other.height, error);
 }
@@ -258,8 +263,8 @@ bool CPlatX11HostWindow::sendClickToOther(CPlatHostChildGeometry const& other, i
     return true;
 }
 
-bool CPlatX11HostWindow::readBackWindow(unsigned long id, std::vector<uint8_t>& rgba, int& readWidth,
-                                        int& readHeight, std::string& error)
+bool CPlatX11HostWindow::readBackWindow(unsigned long id, std::vector<uint8_t>& rgba, int& readWidth, int& readHeight,
+                                        std::string& error)
 {
     XWindowAttributes attributes{};
     {
@@ -285,8 +290,8 @@ bool CPlatX11HostWindow::readBackWindow(unsigned long id, std::vector<uint8_t>& 
         return false;
     }
     HostWindowErrorTrap trap(display);
-    XImage* image = XGetImage(display, id, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
-                              AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(display, id, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
     if (!trap.held() || !image) {
         if (image)
             XDestroyImage(image);

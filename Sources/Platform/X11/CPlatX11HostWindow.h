@@ -13,7 +13,7 @@ struct _XDisplay;
 namespace ziq {
 
 struct CPlatHostChildGeometry {
-    unsigned long window = 0;  // 0: the window has no child
+    unsigned long window = 0; // 0: the window has no child
     int x = 0, y = 0, width = 0, height = 0;
     bool mapped = false;
 };
@@ -109,7 +109,7 @@ private:
     unsigned long window = 0;
     int width = 0;
     int height = 0;
-    int pointerX = 0, pointerY = 0;  // the window's point a drag last reached
+    int pointerX = 0, pointerY = 0; // the window's point a drag last reached
 };
 
 } // namespace ziq

@@ -92,7 +92,7 @@ void CPlatX11Target::releaseStaging()
         segment = {};
         shared = false;
     } else {
-        XDestroyImage(staging);  // frees the malloc'ed data too
+        XDestroyImage(staging); // frees the malloc'ed data too
     }
     staging = nullptr;
 }
@@ -142,8 +142,8 @@ bool CPlatX11Target::createShared(int width, int height)
 bool CPlatX11Target::createPlain(int width, int height)
 {
     // 32-bit units suit every depth up to 32 bits per pixel.
-    XImage* image = XCreateImage(display, visual, unsigned(depth), ZPixmap, 0, nullptr, unsigned(width),
-                                 unsigned(height), 32, 0);
+    XImage* image =
+        XCreateImage(display, visual, unsigned(depth), ZPixmap, 0, nullptr, unsigned(width), unsigned(height), 32, 0);
     if (!image)
         return false;
     image->data = static_cast<char*>(std::malloc(size_t(image->bytes_per_line) * size_t(height)));

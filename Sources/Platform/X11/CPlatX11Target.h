@@ -28,7 +28,7 @@ public:
 
 private:
     struct Channel {
-        int shift = 0;  // of the channel's lowest bit
+        int shift = 0; // of the channel's lowest bit
         int bits = 0;
     };
 

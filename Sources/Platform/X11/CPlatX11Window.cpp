@@ -20,9 +20,8 @@ namespace ziq {
 
 namespace {
 
-constexpr long WindowEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask
-                              | EnterWindowMask | KeyPressMask | ExposureMask | StructureNotifyMask
-                              | FocusChangeMask;
+constexpr long WindowEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask |
+                              EnterWindowMask | KeyPressMask | ExposureMask | StructureNotifyMask | FocusChangeMask;
 
 // Whole pixels, at least one: X has no empty windows.
 unsigned int pixels(double extent)
@@ -47,8 +46,8 @@ int sharedUsers = 0;
 
 CPlatX11Window::CPlatX11Window(CPlatX11WindowBackend& backend, Window parent, double x, double y, double width,
                                double height, CPlatWindowClient* client)
-    : backend(backend), display(backend.getDisplay()->getDisplay()), parent(parent), client(client),
-      width(width), height(height), self(std::make_shared<CPlatX11Window*>(this))
+    : backend(backend), display(backend.getDisplay()->getDisplay()), parent(parent), client(client), width(width),
+      height(height), self(std::make_shared<CPlatX11Window*>(this))
 {
     CPlatX11Display& connection = *backend.getDisplay();
     int const errorsBefore = connection.getErrorCount();
@@ -456,10 +455,9 @@ CPlatScreen CPlatX11WindowBackend::getScreen(int index)
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        bool const ok = XGetWindowProperty(d, root, atom, 0, 1024, False, XA_CARDINAL, &type, &format, &count,
-                                           &after, &data)
-                            == Success
-                        && type == XA_CARDINAL && format == 32 && data;
+        bool const ok = XGetWindowProperty(d, root, atom, 0, 1024, False, XA_CARDINAL, &type, &format, &count, &after,
+                                           &data) == Success &&
+                        type == XA_CARDINAL && format == 32 && data;
         if (ok) {
             auto const* longs = reinterpret_cast<long const*>(data);
             values.assign(longs, longs + count);
@@ -472,8 +470,8 @@ CPlatScreen CPlatX11WindowBackend::getScreen(int index)
     if (!readCardinals("_NET_WORKAREA", area) || area.size() < 4)
         return screen;
     size_t at = 0;
-    if (readCardinals("_NET_CURRENT_DESKTOP", desktop) && !desktop.empty() && desktop[0] >= 0
-        && size_t(desktop[0]) * 4 + 4 <= area.size())
+    if (readCardinals("_NET_CURRENT_DESKTOP", desktop) && !desktop.empty() && desktop[0] >= 0 &&
+        size_t(desktop[0]) * 4 + 4 <= area.size())
         at = size_t(desktop[0]) * 4;
     // Only the part on the screen counts.
     double const left = std::max<double>(area[at], 0.0), top = std::max<double>(area[at + 1], 0.0);

@@ -33,8 +33,8 @@ class CPlatX11WindowBackend;
 class CPlatX11Window : public CPlatWindow {
 public:
     // `parent` 0: a top-level window. Check isValid() after.
-    CPlatX11Window(CPlatX11WindowBackend& backend, Window parent, double x, double y, double width,
-                   double height, CPlatWindowClient* client);
+    CPlatX11Window(CPlatX11WindowBackend& backend, Window parent, double x, double y, double width, double height,
+                   CPlatWindowClient* client);
     ~CPlatX11Window() override;
     CPlatX11Window(CPlatX11Window const&) = delete;
     CPlatX11Window& operator=(CPlatX11Window const&) = delete;
@@ -93,7 +93,7 @@ private:
     bool mapped = false;
     bool modal = false;
     bool wantsFocus = false;
-    bool isParentMapped = true;  // always for a top-level window
+    bool isParentMapped = true; // always for a top-level window
     uint64_t parentFilter = 0;
     CPlatDirtyRect dirty;
     // Cleared when the window goes: a paint posted to the main loop finds
@@ -127,8 +127,7 @@ public:
 
     // Null without a display, or when `parent` is no window of it.
     CPlatWindow* createEmbedded(uint64_t parent, double width, double height, CPlatWindowClient* client) override;
-    CPlatWindow* createTopLevel(double x, double y, double width, double height,
-                                CPlatWindowClient* client) override;
+    CPlatWindow* createTopLevel(double x, double y, double width, double height, CPlatWindowClient* client) override;
     // One screen, the root window's; its visible part is the desktop's work
     // area (_NET_WORKAREA) where the window manager gives one.
     int getScreenCount() override { return isOpen() ? 1 : 0; }

@@ -118,23 +118,22 @@ void CButton::draw(CSector const& sector) const
         CFrame::draw(sector);
         return;
     }
-    drawImage(sector, imageSetIndex, true, drawData.colors, picturePos, totalClipRegionIndex, 1.0, false, false,
-              false);
+    drawImage(sector, imageSetIndex, true, drawData.colors, picturePos, totalClipRegionIndex, 1.0, false, false, false);
 }
 
-#define ZIQ_BUTTON_ATTR(name)                                                 \
-    long CButton::_##name(CObject* object, CAttribute& value)                 \
-    {                                                                         \
-        if (long err = static_cast<CButton*>(object)->name(value))            \
+#define ZIQ_BUTTON_ATTR(name) \
+    long CButton::_##name(CObject* object, CAttribute& value) \
+    { \
+        if (long err = static_cast<CButton*>(object)->name(value)) \
             return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString()); \
-        return 0;                                                             \
+        return 0; \
     }
-#define ZIQ_BUTTON_PLAIN(name)                                                \
-    long CButton::_##name(CObject* object)                                    \
-    {                                                                         \
-        if (long err = static_cast<CButton*>(object)->name())                 \
+#define ZIQ_BUTTON_PLAIN(name) \
+    long CButton::_##name(CObject* object) \
+    { \
+        if (long err = static_cast<CButton*>(object)->name()) \
             return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString()); \
-        return 0;                                                             \
+        return 0; \
     }
 ZIQ_BUTTON_ATTR(attrImageSetIndex)
 ZIQ_BUTTON_ATTR(attrIsItemListEmpty)

@@ -33,7 +33,7 @@ public:
     static constexpr char const* UndefinedValueTitle = "?";
 
     struct CDrawData {
-        CColorList colors;  // layer colours of the picture, per frame
+        CColorList colors; // layer colours of the picture, per frame
     };
 
     int32_t picAlignmentH = -1;

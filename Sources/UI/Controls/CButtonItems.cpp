@@ -29,7 +29,7 @@ bool CButton::isItemUnavailable(CStructArray<CString, 32> const& titles, int ind
 {
     CString const prefix(CTextWrapper::DisabledPrefix);
     if (index < 0 || index >= titles.getItemCount())
-        return false;  // the empty title
+        return false; // the empty title
     CString const& title = titles[index];
     return title.getLength() >= prefix.getLength() && title.substr(0, prefix.getLength()) == prefix;
 }

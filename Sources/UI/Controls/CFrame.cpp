@@ -129,8 +129,8 @@ void CFrame::draw(CSector const& sector) const
     for (int c = 0; c < 3; ++c)
         for (int r = 0; r < 3; ++r)
             if (borderImage(c, r) >= 0)
-                drawImage(sector, borderImage(c, r), true, pieceColors, piecePos[c][r], pieceRegion[c][r], 1.0,
-                          c == 1, r == 1, isIgnoreColorOpacity);
+                drawImage(sector, borderImage(c, r), true, pieceColors, piecePos[c][r], pieceRegion[c][r], 1.0, c == 1,
+                          r == 1, isIgnoreColorOpacity);
 }
 
 } // namespace ziq

@@ -21,8 +21,8 @@ public:
     CColor const* fillColor = nullptr;
     int32_t fillLevel = 0;
     CColorList pieceColors;
-    int32_t pieceRegion[3][3] = {};  // [column][row]
-    CPointInt piecePos[3][3] = {};   // [column][row], window pixels
+    int32_t pieceRegion[3][3] = {}; // [column][row]
+    CPointInt piecePos[3][3] = {};  // [column][row], window pixels
     bool hasBorders = true;
     bool isFixedFrame = false;
     bool isFrameShown = false;

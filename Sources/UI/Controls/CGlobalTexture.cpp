@@ -36,10 +36,10 @@ long CGlobalTexture::handleViewAreaUpdate(CRectangle const& total, CRectangle co
     CRectangle const window = rootView && rootView->viewArea ? rootView->viewArea->totalRect : CRectangle{};
     double lw = 0.0, lh = 0.0;
     getFirstLayerSize(0, true, lw, lh);
-    imagePos.x += static_cast<int32_t>(std::round(window.width * posX - lw * 0.5 + total.x * 0.25)
-                                       - std::round(total.x));
-    imagePos.y += static_cast<int32_t>(std::round(window.height * posY - lh * 0.5 + total.y * 0.25)
-                                       - std::round(total.y));
+    imagePos.x +=
+        static_cast<int32_t>(std::round(window.width * posX - lw * 0.5 + total.x * 0.25) - std::round(total.x));
+    imagePos.y +=
+        static_cast<int32_t>(std::round(window.height * posY - lh * 0.5 + total.y * 0.25) - std::round(total.y));
     return 0;
 }
 

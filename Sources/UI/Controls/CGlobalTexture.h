@@ -10,7 +10,7 @@ class CGlobalTexture : public CPicture {
 public:
     static constexpr char const* Tag = "ui:overlay-global-light";
 
-    double posX = 0.0;  // the light's centre, fractions of the window's size
+    double posX = 0.0; // the light's centre, fractions of the window's size
     double posY = 0.0;
 
     ~CGlobalTexture() override;

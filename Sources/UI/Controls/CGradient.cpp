@@ -23,7 +23,7 @@ uint8_t blendByte(uint32_t a, uint32_t b, int k, int t)
     return static_cast<uint8_t>(from * (255 - t) / 255 + to * t / 255);
 }
 
-}  // namespace
+} // namespace
 
 CGradient::~CGradient()
 {
@@ -81,8 +81,7 @@ int CGradient::imageHeightFor(double height)
     return rounded > MaxHeight ? MaxHeight : static_cast<int>(rounded);
 }
 
-void CGradient::fillRaster(uint8_t* raster, int height, bool isRgbMode, uint32_t top, uint32_t middle,
-                           uint32_t bottom)
+void CGradient::fillRaster(uint8_t* raster, int height, bool isRgbMode, uint32_t top, uint32_t middle, uint32_t bottom)
 {
     int const upper = (height + 1) / 2;
     int32_t const step = 2147483647 / upper;

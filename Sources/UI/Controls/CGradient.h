@@ -22,13 +22,13 @@ public:
     // A height moving by less keeps the image; tiling covers the pixel.
     static constexpr int RegenerateStep = 2;
 
-    CImageLayer* gradientLayer = nullptr;   // owned by the image set's image
-    CImageSet* gradientImageSet = nullptr;  // owned
+    CImageLayer* gradientLayer = nullptr;  // owned by the image set's image
+    CImageSet* gradientImageSet = nullptr; // owned
     bool isRgbMode = false;
     int32_t lastHeight = 0;
-    uint32_t rgbColor1 = 0;  // top
-    uint32_t rgbColor2 = 0;  // middle
-    uint32_t rgbColor3 = 0;  // bottom
+    uint32_t rgbColor1 = 0; // top
+    uint32_t rgbColor2 = 0; // middle
+    uint32_t rgbColor3 = 0; // bottom
 
     ~CGradient() override;
     static CObject* create();
@@ -42,8 +42,7 @@ public:
     static int imageHeightFor(double height);
     // Fills `raster` (32 x height pixels, bytes red, green, blue, alpha) with
     // the rows of the gradient.
-    static void fillRaster(uint8_t* raster, int height, bool isRgbMode, uint32_t top, uint32_t middle,
-                           uint32_t bottom);
+    static void fillRaster(uint8_t* raster, int height, bool isRgbMode, uint32_t top, uint32_t middle, uint32_t bottom);
 
 private:
     void regenerate(double height);

@@ -33,16 +33,16 @@ public:
 
     // The frame the last prepareDraw chose and its layers' colours.
     struct CDrawData {
-        CImage* frame = nullptr;  // not owned
+        CImage* frame = nullptr; // not owned
         CColorList colors;
     };
 
-    double centerX = 0.0;  // fractions of the view's width and height
+    double centerX = 0.0; // fractions of the view's width and height
     double centerY = 0.0;
     int dragMode = DragNone;
     CTarget<CColorSwatch*> colorSwatch;
     int colorIndex = 0;
-    double value = -1.0;  // the automation value last shown
+    double value = -1.0; // the automation value last shown
     CPointInt imagePos;
     double centerXPixels = 0.0;
     double centerYPixels = 0.0;
@@ -53,18 +53,18 @@ public:
     CDrawData drawData;
     int element = 0;
     CTarget<CGlobalSettings*> globalSettings;
-    double innerRadius = 0.0;  // fractions of the view's width
+    double innerRadius = 0.0; // fractions of the view's width
     bool isLinkInversed = false;
     bool isMultiChangeShown = false;
     bool linkInversion = false;
     bool isLinkedDragActive = false;
     CTarget<CKnobLabels*> labels;
     CTarget<CView*> multiChangePopup;
-    CArray<CTarget<CKnob*>*, 32> linkedKnobs;  // owned
+    CArray<CTarget<CKnob*>*, 32> linkedKnobs; // owned
     double outerRadius = 0.0;
-    CUIParam* uiParam = nullptr;  // the child "ui-param"
-    CUIParamController* controller = nullptr;  // the child ".ui-param-controller"
-    double zoneStart = 0.0;  // turn fractions clockwise from pointing left
+    CUIParam* uiParam = nullptr;              // the child "ui-param"
+    CUIParamController* controller = nullptr; // the child ".ui-param-controller"
+    double zoneStart = 0.0;                   // turn fractions clockwise from pointing left
     double zoneEnd = 0.0;
 
     ~CKnob() override;

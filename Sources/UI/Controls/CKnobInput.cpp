@@ -58,8 +58,7 @@ void CKnob::startDrag(bool isLinearOnly, double x, double y, bool isReset, CKnob
         controller->setValueManually(getRadialValue(x, y));
     } else {
         dragMode = DragLinear;
-        controller->startDrag(CUIParamController::ChangeModeLinear, element, 1,
-                              leader ? leader->controller : nullptr);
+        controller->startDrag(CUIParamController::ChangeModeLinear, element, 1, leader ? leader->controller : nullptr);
     }
     linkInversion = false;
     isLinkedDragActive = false;
@@ -134,8 +133,8 @@ long CKnob::onMouseMove(CAttributeMap& params)
     if (getIsDisabled() || dragMode == DragNone)
         return 0;
     int const button = knobInteger(params, "button");
-    bool const isFine = knobFlag(params, "is-shift") || (button == KnobButtonL && knobFlag(params, "is-button-r"))
-        || (button == KnobButtonR && knobFlag(params, "is-button-l"));
+    bool const isFine = knobFlag(params, "is-shift") || (button == KnobButtonL && knobFlag(params, "is-button-r")) ||
+                        (button == KnobButtonR && knobFlag(params, "is-button-l"));
     if (long err = driveLinkedKnobs(params, isFine))
         return ZIQ_PASS_OBJECT_ERROR(err);
     double const x = knobNumber(params, "x"), y = knobNumber(params, "y");

@@ -27,7 +27,7 @@ public:
     CArray<CView*, 32> labels;
     // The texts the labels were made from.
     CStructArray<CString, 32> labelTexts;
-    double radius = 0.0;  // window pixels, as the two sizes
+    double radius = 0.0; // window pixels, as the two sizes
     double labelWidth = 0.0;
     double labelHeight = 0.0;
     CTarget<CValueList*> scale;

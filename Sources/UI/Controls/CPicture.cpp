@@ -16,7 +16,7 @@ int alignmentOf(CString const& text, char const* farSide)
     return text == farSide ? 1 : -1;
 }
 
-}  // namespace
+} // namespace
 
 CPicture::~CPicture() = default;
 

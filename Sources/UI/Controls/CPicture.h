@@ -13,9 +13,9 @@ class CPicture : public CView {
 public:
     static constexpr char const* Tag = "ui:picture";
 
-    CPointInt imagePos;  // window pixels
-    int32_t alignH = 0;  // -1 left, 0 centre, 1 right
-    int32_t alignV = 0;  // -1 top, 0 centre, 1 bottom
+    CPointInt imagePos; // window pixels
+    int32_t alignH = 0; // -1 left, 0 centre, 1 right
+    int32_t alignV = 0; // -1 top, 0 centre, 1 bottom
     double cropBottom = 0.0;
     double cropLeft = 0.0;
     double cropRight = 0.0;

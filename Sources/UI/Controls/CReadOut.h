@@ -22,8 +22,8 @@ public:
     CString valueText;
     int32_t element = -1;
     bool isSharedAttributeMode = false;
-    CUIParam* uiParam = nullptr;  // a child, not owned
-    CUIParamController* uiParamController = nullptr;  // a child, not owned
+    CUIParam* uiParam = nullptr;                     // a child, not owned
+    CUIParamController* uiParamController = nullptr; // a child, not owned
 
     ~CReadOut() override;
     static CObject* create();

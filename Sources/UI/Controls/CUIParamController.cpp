@@ -156,8 +156,8 @@ void CUIParamController::startUIParamChange()
         return;
     prepareMultiChange();
     // A follower on the leader's bridge is covered by the leader's change.
-    if (activeGroups.isEmpty() && leader && leader->uiParam && uiParam
-        && leader->uiParam->getBridge() == uiParam->getBridge())
+    if (activeGroups.isEmpty() && leader && leader->uiParam && uiParam &&
+        leader->uiParam->getBridge() == uiParam->getBridge())
         return;
     uiParam->startChange(false, -1, &activeGroups);
     isChangeStarted = true;

@@ -32,15 +32,15 @@ public:
     static constexpr char const* Tag = "ui:ui-param-controller";
 
     enum EChangeMode : int32_t {
-        ChangeModeScale = 0,   // values scale about the axis
-        ChangeModeLinear = 1,  // value = start value - precision x offset
-        ChangeModeManual = 2,  // the owner hands the values over
+        ChangeModeScale = 0,  // values scale about the axis
+        ChangeModeLinear = 1, // value = start value - precision x offset
+        ChangeModeManual = 2, // the owner hands the values over
     };
 
     double precisionFactor = 0.0;
     double axis = 0.0;
     EChangeMode changeMode = ChangeModeScale;
-    CUIParamScaleFilter* controlSurface = nullptr;  // not owned
+    CUIParamScaleFilter* controlSurface = nullptr; // not owned
     // Element to newest value, kept only while an update timer exists.
     CMap<int, double> pendingValues;
     CDragInfo dragInfo;
@@ -51,15 +51,15 @@ public:
     bool isChangeStarted = false;
     bool isDragging = false;
     bool isCursorWrapped = false;
-    bool isMultiChange = false;  // set by the owner
+    bool isMultiChange = false; // set by the owner
     bool isSecondSubValue = false;
     bool useFirstElementReset = false;
-    CUIParamController* leader = nullptr;  // not owned
-    CArray<int, 32> activeGroups;  // 0-based
+    CUIParamController* leader = nullptr; // not owned
+    CArray<int, 32> activeGroups;         // 0-based
     double sensitivity = 1.0;
-    CUIParam* uiParam = nullptr;  // not owned
-    CUIParam* uiParamCount = nullptr;  // not owned
-    CObject* updateTimer = nullptr;  // the child "update-timer"
+    CUIParam* uiParam = nullptr;      // not owned
+    CUIParam* uiParamCount = nullptr; // not owned
+    CObject* updateTimer = nullptr;   // the child "update-timer"
 
     ~CUIParamController() override;
     static CObject* create();

@@ -33,8 +33,8 @@ void CUIParamController::startDrag(EChangeMode mode, int first, int elementCount
     axis = calcAxis();
     isCursorWrapped = mode != ChangeModeManual;
     leader = leadBy;
-    if (long err = dragInfo.start(parentView, leadBy ? &leadBy->dragInfo : nullptr, true, isCursorWrapped,
-                                  isCursorWrapped)) {
+    if (long err =
+            dragInfo.start(parentView, leadBy ? &leadBy->dragInfo : nullptr, true, isCursorWrapped, isCursorWrapped)) {
         CErrorCodeInfo::fromCode(err)->echoLines();
         CErrorCodeInfo::release(err);
     }

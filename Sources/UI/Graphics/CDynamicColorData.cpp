@@ -54,11 +54,11 @@ void CDynamicColorData::operator delete(void* p)
     CMemoryBlockPoolAllocator::freemem(p);
 }
 
-bool CDynamicColorData::update(double newBrightness, double newContrast, double newOpacity, int newTone,
-                               int newTone2, int newTone3)
+bool CDynamicColorData::update(double newBrightness, double newContrast, double newOpacity, int newTone, int newTone2,
+                               int newTone3)
 {
-    if (same(brightness, newBrightness) && same(contrast, newContrast) && same(opacity, newOpacity)
-        && tone == newTone && tone2 == newTone2 && tone3 == newTone3)
+    if (same(brightness, newBrightness) && same(contrast, newContrast) && same(opacity, newOpacity) &&
+        tone == newTone && tone2 == newTone2 && tone3 == newTone3)
         return false;
     brightness = newBrightness;
     contrast = newContrast;

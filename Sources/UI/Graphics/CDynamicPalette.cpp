@@ -371,8 +371,8 @@ long CDynamicPalette::updateColorList()
             if (!child->getBoolAttribute("is-editable"))
                 continue;
             CString const& name = child->getStringAttribute("name");
-            entries.add(CString("[IMG=is.button#Color:") + name + "] " + child->getStringAttribute("title") + ";"
-                        + name);
+            entries.add(CString("[IMG=is.button#Color:") + name + "] " + child->getStringAttribute("title") + ";" +
+                        name);
             continue;
         }
         CString const& title = child->getStringAttribute("title");

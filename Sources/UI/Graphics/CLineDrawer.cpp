@@ -13,7 +13,7 @@ namespace ziq {
 
 namespace {
 
-constexpr double FixedOne = 4194304.0;  // 1 << FractionBits
+constexpr double FixedOne = 4194304.0; // 1 << FractionBits
 constexpr double Inset = 0.00001;
 
 struct CBitLengths {
@@ -73,8 +73,8 @@ void CLineDrawer::fitTo(int bitmapWidth, int bitmapHeight)
     rowStride = bufferWidth + 24;
     if (buffer)
         CZiqMemAllocator::freemem(buffer);
-    buffer = static_cast<uint8_t*>(
-        CZiqMemAllocator::allocmem(static_cast<unsigned long>(rowStride) * static_cast<unsigned long>(bufferHeight + 16)));
+    buffer = static_cast<uint8_t*>(CZiqMemAllocator::allocmem(static_cast<unsigned long>(rowStride) *
+                                                              static_cast<unsigned long>(bufferHeight + 16)));
 }
 
 void CLineDrawer::getRowSpan(int row, int& first, int& end) const
@@ -191,8 +191,8 @@ void CLineDrawer::stamp(int column, int row, uint8_t const* mask)
     }
 }
 
-void CLineDrawer::putToLinearBitmap(CLinearBitmap& bitmap, CRectangleInt const& clip, CColor const* colour,
-                                    int shade, double opacity) const
+void CLineDrawer::putToLinearBitmap(CLinearBitmap& bitmap, CRectangleInt const& clip, CColor const* colour, int shade,
+                                    double opacity) const
 {
     if (!buffer || !colour)
         return;

@@ -60,7 +60,7 @@ private:
     void stamp(int column, int row, uint8_t const* mask);
 
     double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
-    uint8_t const* stamps = nullptr;  // the brush's, not owned
+    uint8_t const* stamps = nullptr; // the brush's, not owned
     double spacing = 0;
     int stampSize = 0;
     int stampBytes = 0;
@@ -71,7 +71,7 @@ private:
     int bufferWidth = 0;
     int heightBits = 0;
     int bufferHeight = 0;
-    uint8_t* buffer = nullptr;  // pool block, owned
+    uint8_t* buffer = nullptr; // pool block, owned
     int rowStride = 0;
 };
 

@@ -57,8 +57,8 @@ void fadeSpan(uint8_t* p, size_t count)
         __m128i const v = _mm_load_si128(reinterpret_cast<__m128i*>(aligned));
         __m128i const upTo150 = _mm_cmpeq_epi8(_mm_subs_epu8(v, at150), zero);
         __m128i const upTo80 = _mm_cmpeq_epi8(_mm_subs_epu8(v, at80), zero);
-        __m128i const step = _mm_or_si128(_mm_andnot_si128(upTo150, four),
-                                          _mm_and_si128(upTo150, _mm_andnot_si128(upTo80, seventy)));
+        __m128i const step =
+            _mm_or_si128(_mm_andnot_si128(upTo150, four), _mm_and_si128(upTo150, _mm_andnot_si128(upTo80, seventy)));
         _mm_store_si128(reinterpret_cast<__m128i*>(aligned), _mm_sub_epi8(v, step));
     }
     fadeBytes(aligned, end);
@@ -168,8 +168,8 @@ void CLinearBitmap::drawFilledRect(CRectangleInt const& rect, CColor const* colo
     // the weights 256 and 0, which keep it.
     short const keepW = static_cast<short>(256 - a);
     __m128i const destWeight = _mm_set_epi16(256, keepW, keepW, keepW, 256, keepW, keepW, keepW);
-    __m128i const colourTerm = _mm_set_epi16(0, short(cb * a), short(cg * a), short(cr * a), 0, short(cb * a),
-                                             short(cg * a), short(cr * a));
+    __m128i const colourTerm =
+        _mm_set_epi16(0, short(cb * a), short(cg * a), short(cr * a), 0, short(cb * a), short(cg * a), short(cr * a));
     __m128i const zero = _mm_setzero_si128();
     for (int y = r.y; y < r.y + r.height; ++y) {
         uint8_t* p = getPixel(r.x, y);

@@ -26,14 +26,8 @@ public:
     // Blends of a destination byte d towards c. The wrapping difference of
     // the unsigned forms never matters: each sum is exact and non-negative.
     static uint8_t blend8(uint32_t d, uint32_t c, uint32_t a) { return uint8_t((d * (256 - a) + c * a) >> 8); }
-    static uint8_t blend15(uint32_t d, uint32_t c, uint32_t w)
-    {
-        return uint8_t((d * (32768 - w) + c * w) >> 15);
-    }
-    static uint8_t blend23(uint32_t d, uint32_t c, uint32_t t)
-    {
-        return uint8_t((d * (8388608 - t) + c * t) >> 23);
-    }
+    static uint8_t blend15(uint32_t d, uint32_t c, uint32_t w) { return uint8_t((d * (32768 - w) + c * w) >> 15); }
+    static uint8_t blend23(uint32_t d, uint32_t c, uint32_t t) { return uint8_t((d * (8388608 - t) + c * t) >> 23); }
     // The only blend that rounds.
     static uint8_t blend16(uint32_t d, uint32_t c, uint32_t w)
     {
@@ -77,8 +71,8 @@ public:
     // Anti-aliased stroke with the brush through the bitmap's line drawer.
     // Bitmaps wider or taller than MaxStrokeSize are refused with a log line.
     static constexpr int MaxStrokeSize = 4096;
-    void drawPolyLine(CPoint const* points, int count, int dx, int dy, CBrush const* brush,
-                      CRectangleInt const& clip, CColor const* colour, int shade, double opacity);
+    void drawPolyLine(CPoint const* points, int count, int dx, int dy, CBrush const* brush, CRectangleInt const& clip,
+                      CColor const* colour, int shade, double opacity);
 
     // One-pixel lines without anti-aliasing, clipped. The colour's opacity
     // is not used, only `opacity`.
@@ -116,7 +110,7 @@ protected:
     // A derived bitmap whose memory another owner holds (the platform image
     // of CLinearBitmapDC) sets these itself and empties them before this
     // destructor runs.
-    uint8_t* pixels = nullptr;  // pool block, owned
+    uint8_t* pixels = nullptr; // pool block, owned
     int width = 0;
     int height = 0;
     int bytesPerRow = 0;
@@ -125,7 +119,7 @@ private:
     // The rectangle cut to the bitmap; false when nothing is left.
     bool cutToBitmap(CRectangleInt& rect) const;
 
-    CLineDrawer* lineDrawer = nullptr;  // owned
+    CLineDrawer* lineDrawer = nullptr; // owned
 };
 
 } // namespace ziq

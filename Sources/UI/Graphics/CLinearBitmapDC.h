@@ -26,7 +26,7 @@ public:
     CPlatImage const* getImage() const { return image; }
 
 private:
-    CPlatImage* image = nullptr;  // owned; holds the pixel memory
+    CPlatImage* image = nullptr; // owned; holds the pixel memory
 };
 
 } // namespace ziq

@@ -83,15 +83,15 @@ uint32_t readU32(uint8_t const* p)
 // Decodes the rows r0 .. r1 - 1; each row's runs from column `skip` up to
 // column `visible` (counted from the layer's first column).
 template <int Channels, bool Weighted>
-void drawRows(CLinearBitmap const& bitmap, uint8_t const* block, int r0, int r1, int X, int Y, int skip,
-              int visible, CLayerPixels<Channels, Weighted> const& px)
+void drawRows(CLinearBitmap const& bitmap, uint8_t const* block, int r0, int r1, int X, int Y, int skip, int visible,
+              CLayerPixels<Channels, Weighted> const& px)
 {
     for (int r = r0; r < r1; ++r) {
         uint32_t const offset = readU32(block + 2 + 4 * r);
         if (offset == 0)
             continue;
         uint8_t const* src = block + offset;
-        int col = X;  // may lie left of the bitmap while skipping
+        int col = X; // may lie left of the bitmap while skipping
         int remaining = visible;
         int toSkip = skip;
         while (remaining > 0) {

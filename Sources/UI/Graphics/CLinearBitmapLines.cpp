@@ -31,7 +31,7 @@ long long roundAway(double v)
 struct CPlot {
     CLinearBitmap& bitmap;
     uint32_t r, g, b;
-    uint32_t t;  // 8388608: write
+    uint32_t t; // 8388608: write
 
     void operator()(int x, int y) const
     {
@@ -131,9 +131,8 @@ void CLinearBitmap::drawPolyLineFast(CPoint const* points, int count, int dx, in
         plot(endX, endY);
 }
 
-void CLinearBitmap::drawPolyLineFastPerPixel(CPoint const* points, int count, int dx, int dy,
-                                             CRectangleInt const& clip, CColor const* colour, int shade,
-                                             double opacity)
+void CLinearBitmap::drawPolyLineFastPerPixel(CPoint const* points, int count, int dx, int dy, CRectangleInt const& clip,
+                                             CColor const* colour, int shade, double opacity)
 {
     CRectangleInt c = clip;
     if (!points || count < 2 || !colour || !cutToBitmap(c))

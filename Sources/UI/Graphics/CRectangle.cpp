@@ -19,8 +19,7 @@ void appendValue(char*& out, char const* end, double v)
     char const* sign = hundredths < 0 ? "-" : "";
     unsigned long long magnitude = hundredths < 0 ? 0ULL - static_cast<unsigned long long>(hundredths)
                                                   : static_cast<unsigned long long>(hundredths);
-    int n = std::snprintf(out, static_cast<size_t>(end - out), "%s%llu.%02llu", sign, magnitude / 100,
-                          magnitude % 100);
+    int n = std::snprintf(out, static_cast<size_t>(end - out), "%s%llu.%02llu", sign, magnitude / 100, magnitude % 100);
     if (n > 0)
         out += n < end - out ? n : end - out - 1;
 }
@@ -56,8 +55,8 @@ void CRectangle::intersect(const CRectangle& clip)
 
 bool CRectangle::isNear(const CRectangle& o, double tolerance) const
 {
-    return std::fabs(x - o.x) <= tolerance && std::fabs(y - o.y) <= tolerance
-           && std::fabs(width - o.width) <= tolerance && std::fabs(height - o.height) <= tolerance;
+    return std::fabs(x - o.x) <= tolerance && std::fabs(y - o.y) <= tolerance &&
+           std::fabs(width - o.width) <= tolerance && std::fabs(height - o.height) <= tolerance;
 }
 
 CRectangle::operator CString() const

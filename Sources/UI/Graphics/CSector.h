@@ -42,7 +42,7 @@ public:
     // The colour state of the current pass, an index into the view's colour
     // table fixed when the frame was prepared; drawing never switches a table.
     int32_t colorStateIndex = 0;
-    CRectangleInt drawArea;  // sector pixels
+    CRectangleInt drawArea; // sector pixels
     // Column and row in the grid.
     CPointInt position;
     // Work bitmaps of the views' drawing, sized by the copies into them.

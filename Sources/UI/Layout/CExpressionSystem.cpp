@@ -12,7 +12,10 @@ namespace {
 // What a refused registration's value pointer reads.
 const float ZeroValue = 0.0f;
 
-float roundHalfAway(float x) { return std::round(x); }
+float roundHalfAway(float x)
+{
+    return std::round(x);
+}
 
 // The count operand of max-of-n: rounded, negative taken as 0.
 int countOf(float x)
@@ -21,7 +24,7 @@ int countOf(float x)
     if (!(n > 0))
         return 0;
     if (n > float(CExpressionSystem::StackSize))
-        return CExpressionSystem::StackSize + 1;  // more than any stack holds
+        return CExpressionSystem::StackSize + 1; // more than any stack holds
     return int(n);
 }
 
@@ -187,7 +190,7 @@ const char* CExpressionSystem::checkExpression(const CExpression& expression) co
             }
             break;
         default:
-            break;  // skipped when run
+            break; // skipped when run
         }
         if (depth < need)
             return "stack underflow";
@@ -243,7 +246,7 @@ void CExpressionSystem::detachReaders(int index)
         int const reader = v->referrers[n - 1];
         clearExpression(reader);
         if (v->referrers.getItemCount() == n)
-            v->referrers.erase(n - 1);  // a stale entry
+            v->referrers.erase(n - 1); // a stale entry
     }
 }
 
@@ -330,12 +333,24 @@ void CExpressionSystem::evaluateVariable(int index, int level)
             float const b = s[depth - 1];
             float r;
             switch (code) {
-            case OpDivide: r = a / b; break;
-            case OpMax: r = a > b ? a : b; break;
-            case OpMin: r = a < b ? a : b; break;
-            case OpSubtract: r = a - b; break;
-            case OpMultiply: r = a * b; break;
-            default: r = a + b; break;
+            case OpDivide:
+                r = a / b;
+                break;
+            case OpMax:
+                r = a > b ? a : b;
+                break;
+            case OpMin:
+                r = a < b ? a : b;
+                break;
+            case OpSubtract:
+                r = a - b;
+                break;
+            case OpMultiply:
+                r = a * b;
+                break;
+            default:
+                r = a + b;
+                break;
             }
             --depth;
             s[depth - 1] = r;

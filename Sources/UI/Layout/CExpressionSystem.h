@@ -33,7 +33,7 @@ public:
 
     static constexpr int PageSize = 512;
     static constexpr int MaxPages = 128;
-    static constexpr int MaxVariables = PageSize * MaxPages;  // operands are 16 bits
+    static constexpr int MaxVariables = PageSize * MaxPages; // operands are 16 bits
     static constexpr int StackSize = 256;
     static constexpr int MaxLevel = 200;
     // Evaluations one change may cause: variables that feed each other in
@@ -45,7 +45,7 @@ public:
     class CExpression {
     public:
         int32_t count = 0;
-        CBuffer<unsigned short, 24> elements;  // 12 inline
+        CBuffer<unsigned short, 24> elements; // 12 inline
 
         CExpression() = default;
         CExpression(const CExpression& other) : count(other.count), elements(other.elements) {}
@@ -89,7 +89,7 @@ public:
 
     private:
         static constexpr int IndexFrom = 16;
-        CArray<void*, 8> index;  // open addressing; empty while the list is short
+        CArray<void*, 8> index; // open addressing; empty while the list is short
         void rebuildIndex();
         void insertIndex(void* object);
     };
@@ -162,7 +162,7 @@ private:
         int32_t nextFree = -1;
         float value = 0;
         bool registered = false;
-        CArray<unsigned short, 8> referrers;  // 4 inline
+        CArray<unsigned short, 8> referrers; // 4 inline
     };
 
     CArray<float, 32> constants;
@@ -181,10 +181,7 @@ private:
     int32_t evaluationsLeft = 0;
     bool isBudgetLogged = false;
 
-    CVariable* record(int index) const
-    {
-        return &pages[index / PageSize][index % PageSize];
-    }
+    CVariable* record(int index) const { return &pages[index / PageSize][index % PageSize]; }
     bool addPage();
     // Empty text when the expression can run; else why not.
     const char* checkExpression(const CExpression& expression) const;

@@ -9,7 +9,10 @@ namespace {
 // What the slots an area does not have read.
 const float MissingValue = 0.0f;
 
-double notNegative(double v) { return v < 0 ? 0 : v; }
+double notNegative(double v)
+{
+    return v < 0 ? 0 : v;
+}
 
 } // namespace
 
@@ -254,10 +257,22 @@ void CViewArea::setUnclipLevel(int level)
 
 // --- permanent values ---
 
-void CViewArea::setMinSizeXManual(double length) { setPermanent(minSizeX, notNegative(length)); }
-void CViewArea::setMinSizeYManual(double length) { setPermanent(minSizeY, notNegative(length)); }
-void CViewArea::setMaxSizeXManual(double length) { setPermanent(maxSizeX, notNegative(length)); }
-void CViewArea::setMaxSizeYManual(double length) { setPermanent(maxSizeY, notNegative(length)); }
+void CViewArea::setMinSizeXManual(double length)
+{
+    setPermanent(minSizeX, notNegative(length));
+}
+void CViewArea::setMinSizeYManual(double length)
+{
+    setPermanent(minSizeY, notNegative(length));
+}
+void CViewArea::setMaxSizeXManual(double length)
+{
+    setPermanent(maxSizeX, notNegative(length));
+}
+void CViewArea::setMaxSizeYManual(double length)
+{
+    setPermanent(maxSizeY, notNegative(length));
+}
 
 void CViewArea::setCompactSizeX(double length)
 {
@@ -301,8 +316,14 @@ void CViewArea::setVirtualRatio(EVariable slot, double ratio, double minRatio)
         setPermanent(slot, ratio < minRatio ? minRatio : ratio);
 }
 
-void CViewArea::setVirtualRatioX(double ratio) { setVirtualRatio(virtualRatioX, ratio, virtualMinRatioX); }
-void CViewArea::setVirtualRatioY(double ratio) { setVirtualRatio(virtualRatioY, ratio, virtualMinRatioY); }
+void CViewArea::setVirtualRatioX(double ratio)
+{
+    setVirtualRatio(virtualRatioX, ratio, virtualMinRatioX);
+}
+void CViewArea::setVirtualRatioY(double ratio)
+{
+    setVirtualRatio(virtualRatioY, ratio, virtualMinRatioY);
+}
 
 namespace {
 
@@ -317,8 +338,14 @@ double limitMinRatio(double ratio)
 
 } // namespace
 
-void CViewArea::setVirtualMinRatioX(double ratio) { virtualMinRatioX = limitMinRatio(ratio); }
-void CViewArea::setVirtualMinRatioY(double ratio) { virtualMinRatioY = limitMinRatio(ratio); }
+void CViewArea::setVirtualMinRatioX(double ratio)
+{
+    virtualMinRatioX = limitMinRatio(ratio);
+}
+void CViewArea::setVirtualMinRatioY(double ratio)
+{
+    virtualMinRatioY = limitMinRatio(ratio);
+}
 
 void CViewArea::getInnerBorder(double& left, double& top, double& right, double& bottom) const
 {

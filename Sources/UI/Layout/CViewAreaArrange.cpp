@@ -59,8 +59,8 @@ void CViewArea::rearrangeNonInlines()
         } else {
             bool const leftRight = p == PlacementLeft || p == PlacementRight;
             bool const topBottom = !leftRight;
-            if (leftRight != runLeftRight || topBottom != runTopBottom || c->sizeModeX != runModeX
-                || c->sizeModeY != runModeY) {
+            if (leftRight != runLeftRight || topBottom != runTopBottom || c->sizeModeX != runModeX ||
+                c->sizeModeY != runModeY) {
                 runLeftRight = leftRight;
                 runTopBottom = topBottom;
                 runModeX = c->sizeModeX;

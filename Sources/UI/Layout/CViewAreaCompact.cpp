@@ -92,8 +92,8 @@ void CViewArea::assignCompactSize(const CAxis& axis, bool rowsAlongAxis)
     }
     bool const isX = &axis == &AxisX;
     auto adds = [isX](int p) {
-        return p == PlacementFull || (isX ? (p == PlacementLeft || p == PlacementRight)
-                                          : (p == PlacementTop || p == PlacementBottom));
+        return p == PlacementFull ||
+               (isX ? (p == PlacementLeft || p == PlacementRight) : (p == PlacementTop || p == PlacementBottom));
     };
     auto competes = [isX](int p) {
         return isX ? (p == PlacementTop || p == PlacementBottom) : (p == PlacementLeft || p == PlacementRight);
@@ -104,8 +104,8 @@ void CViewArea::assignCompactSize(const CAxis& axis, bool rowsAlongAxis)
     CViewArea* marked = nullptr;
     if (!hasRows)
         for (int i = 0; i < n; ++i)
-            if (childs[i]->isVisibleCumulative && childs[i]->placement >= PlacementFull
-                && childs[i]->placement <= PlacementRight)
+            if (childs[i]->isVisibleCumulative && childs[i]->placement >= PlacementFull &&
+                childs[i]->placement <= PlacementRight)
                 marked = childs[i];
 
     for (int i = 0; i < n; ++i) {
@@ -132,8 +132,7 @@ void CViewArea::assignCompactSize(const CAxis& axis, bool rowsAlongAxis)
     for (int i = 0; i < n; ++i) {
         CViewArea* c = childs[i];
         int const mode = c->*axis.mode;
-        if (!c->isVisibleCumulative || !competes(c->placement) || mode == SizeModeBalanced
-            || mode == SizeModePercent)
+        if (!c->isVisibleCumulative || !competes(c->placement) || mode == SizeModeBalanced || mode == SizeModePercent)
             continue;
         c->pushExtent(e, axis);
         c->pushVar(e, axis.outerStart);
@@ -150,7 +149,13 @@ void CViewArea::assignCompactSize(const CAxis& axis, bool rowsAlongAxis)
     assign(axis.compact, e);
 }
 
-void CViewArea::assignCompactSizeX() { assignCompactSize(AxisX, !isInlineChildsVertical); }
-void CViewArea::assignCompactSizeY() { assignCompactSize(AxisY, isInlineChildsVertical); }
+void CViewArea::assignCompactSizeX()
+{
+    assignCompactSize(AxisX, !isInlineChildsVertical);
+}
+void CViewArea::assignCompactSizeY()
+{
+    assignCompactSize(AxisY, isInlineChildsVertical);
+}
 
 } // namespace ziq

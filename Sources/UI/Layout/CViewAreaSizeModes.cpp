@@ -5,20 +5,48 @@
 
 namespace ziq {
 
-const CViewArea::CAxis CViewArea::AxisX = {
-    sizeX, refSizeX, compactSizeX, minSizeX, maxSizeX,
-    outerBorderLeft, outerBorderRight, innerBorderLeft, innerBorderRight, scrollerSizeX,
-    &CViewArea::sizeModeX,
-    posX, availPosX, availSizeX, virtualOffsetX, virtualRatioX,
-    &CViewArea::alignmentX, &CViewArea::inlineAlignmentX,
-    &CViewArea::availAreaX, &CViewArea::availAreaSizeX, &CViewArea::isCompactSizeXAuto};
-const CViewArea::CAxis CViewArea::AxisY = {
-    sizeY, refSizeY, compactSizeY, minSizeY, maxSizeY,
-    outerBorderTop, outerBorderBottom, innerBorderTop, innerBorderBottom, scrollerSizeY,
-    &CViewArea::sizeModeY,
-    posY, availPosY, availSizeY, virtualOffsetY, virtualRatioY,
-    &CViewArea::alignmentY, &CViewArea::inlineAlignmentY,
-    &CViewArea::availAreaY, &CViewArea::availAreaSizeY, &CViewArea::isCompactSizeYAuto};
+const CViewArea::CAxis CViewArea::AxisX = {sizeX,
+                                           refSizeX,
+                                           compactSizeX,
+                                           minSizeX,
+                                           maxSizeX,
+                                           outerBorderLeft,
+                                           outerBorderRight,
+                                           innerBorderLeft,
+                                           innerBorderRight,
+                                           scrollerSizeX,
+                                           &CViewArea::sizeModeX,
+                                           posX,
+                                           availPosX,
+                                           availSizeX,
+                                           virtualOffsetX,
+                                           virtualRatioX,
+                                           &CViewArea::alignmentX,
+                                           &CViewArea::inlineAlignmentX,
+                                           &CViewArea::availAreaX,
+                                           &CViewArea::availAreaSizeX,
+                                           &CViewArea::isCompactSizeXAuto};
+const CViewArea::CAxis CViewArea::AxisY = {sizeY,
+                                           refSizeY,
+                                           compactSizeY,
+                                           minSizeY,
+                                           maxSizeY,
+                                           outerBorderTop,
+                                           outerBorderBottom,
+                                           innerBorderTop,
+                                           innerBorderBottom,
+                                           scrollerSizeY,
+                                           &CViewArea::sizeModeY,
+                                           posY,
+                                           availPosY,
+                                           availSizeY,
+                                           virtualOffsetY,
+                                           virtualRatioY,
+                                           &CViewArea::alignmentY,
+                                           &CViewArea::inlineAlignmentY,
+                                           &CViewArea::availAreaY,
+                                           &CViewArea::availAreaSizeY,
+                                           &CViewArea::isCompactSizeYAuto};
 
 namespace {
 
@@ -191,23 +219,77 @@ void CViewArea::setMaxSizePercent(const CAxis& axis, double fraction)
     assign(axis.maxSize, e);
 }
 
-void CViewArea::setSizeXManual(double length) { setSizeManual(AxisX, length); }
-void CViewArea::setSizeYManual(double length) { setSizeManual(AxisY, length); }
-void CViewArea::setSizeXPercent(double fraction) { setSizePercent(AxisX, fraction); }
-void CViewArea::setSizeYPercent(double fraction) { setSizePercent(AxisY, fraction); }
-void CViewArea::setSizeXCompact() { setSizeCompact(AxisX); }
-void CViewArea::setSizeYCompact() { setSizeCompact(AxisY); }
-void CViewArea::setSizeXFullCompact() { setSizeFullCompact(AxisX); }
-void CViewArea::setSizeYFullCompact() { setSizeFullCompact(AxisY); }
-void CViewArea::setSizeXBalanced() { setSizeBalanced(AxisX); }
-void CViewArea::setSizeYBalanced() { setSizeBalanced(AxisY); }
-void CViewArea::setMinSizeXPercent(double fraction) { setMinSizePercent(AxisX, fraction); }
-void CViewArea::setMinSizeYPercent(double fraction) { setMinSizePercent(AxisY, fraction); }
-void CViewArea::setMinSizeXCompact() { setMinSizeCompact(AxisX); }
-void CViewArea::setMinSizeYCompact() { setMinSizeCompact(AxisY); }
-void CViewArea::setMinSizeXBalanced() { setMinSizeBalanced(AxisX); }
-void CViewArea::setMinSizeYBalanced() { setMinSizeBalanced(AxisY); }
-void CViewArea::setMaxSizeXPercent(double fraction) { setMaxSizePercent(AxisX, fraction); }
-void CViewArea::setMaxSizeYPercent(double fraction) { setMaxSizePercent(AxisY, fraction); }
+void CViewArea::setSizeXManual(double length)
+{
+    setSizeManual(AxisX, length);
+}
+void CViewArea::setSizeYManual(double length)
+{
+    setSizeManual(AxisY, length);
+}
+void CViewArea::setSizeXPercent(double fraction)
+{
+    setSizePercent(AxisX, fraction);
+}
+void CViewArea::setSizeYPercent(double fraction)
+{
+    setSizePercent(AxisY, fraction);
+}
+void CViewArea::setSizeXCompact()
+{
+    setSizeCompact(AxisX);
+}
+void CViewArea::setSizeYCompact()
+{
+    setSizeCompact(AxisY);
+}
+void CViewArea::setSizeXFullCompact()
+{
+    setSizeFullCompact(AxisX);
+}
+void CViewArea::setSizeYFullCompact()
+{
+    setSizeFullCompact(AxisY);
+}
+void CViewArea::setSizeXBalanced()
+{
+    setSizeBalanced(AxisX);
+}
+void CViewArea::setSizeYBalanced()
+{
+    setSizeBalanced(AxisY);
+}
+void CViewArea::setMinSizeXPercent(double fraction)
+{
+    setMinSizePercent(AxisX, fraction);
+}
+void CViewArea::setMinSizeYPercent(double fraction)
+{
+    setMinSizePercent(AxisY, fraction);
+}
+void CViewArea::setMinSizeXCompact()
+{
+    setMinSizeCompact(AxisX);
+}
+void CViewArea::setMinSizeYCompact()
+{
+    setMinSizeCompact(AxisY);
+}
+void CViewArea::setMinSizeXBalanced()
+{
+    setMinSizeBalanced(AxisX);
+}
+void CViewArea::setMinSizeYBalanced()
+{
+    setMinSizeBalanced(AxisY);
+}
+void CViewArea::setMaxSizeXPercent(double fraction)
+{
+    setMaxSizePercent(AxisX, fraction);
+}
+void CViewArea::setMaxSizeYPercent(double fraction)
+{
+    setMaxSizePercent(AxisY, fraction);
+}
 
 } // namespace ziq

@@ -60,8 +60,8 @@ long CViewArea::updateSingleArea(CViewArea* area)
             break;
     }
 
-    if (clip.isNear(area->clipRect, DBL_EPSILON) && total.isNear(area->totalRect, DBL_EPSILON)
-        && !area->isUpdateForced) {
+    if (clip.isNear(area->clipRect, DBL_EPSILON) && total.isNear(area->totalRect, DBL_EPSILON) &&
+        !area->isUpdateForced) {
         area->areaUpdatePending = false;
         return 0;
     }

@@ -242,8 +242,8 @@ long CControlArray::findDynamicLists()
     if (isValueListAssigned && (name.isEmpty() || !findObject(name)))
         return 0;
     isAssigningList = true;
-    long const err = CDynListValueList::assignValueList(this, valueList, "object-value-list",
-                                                        "object-value-list-update", false);
+    long const err =
+        CDynListValueList::assignValueList(this, valueList, "object-value-list", "object-value-list-update", false);
     isAssigningList = false;
     isValueListAssigned = true;
     if (err)
@@ -351,13 +351,12 @@ long CControlArray::changeObjectCount(int count)
         attrs["object-index-incr"] = i + 1;
         attrs["object-title"] = i < titles.getItemCount() ? titles[i] : CString(ControlArrayMissingTitle);
         attrs["object-value"] = value;
-        attrs["object-value-title"] =
-            disabled ? CString() : hasText ? items[value] : CString(ControlArrayMissingTitle);
+        attrs["object-value-title"] = disabled ? CString() : hasText ? items[value] : CString(ControlArrayMissingTitle);
         if (list)
             attrs["object-value-list"] = list->getFullName();
         CObject* made = nullptr;
-        if (long err = createChild<CObject>(made, objectTag, CString("object") + CString::itos(i, 0, 10), true,
-                                            &attrs, nullptr))
+        if (long err = createChild<CObject>(made, objectTag, CString("object") + CString::itos(i, 0, 10), true, &attrs,
+                                            nullptr))
             return ZIQ_PASS_OBJECT_ERROR(err);
         auto* view = dynamic_cast<CView*>(made);
         if (!view) {
@@ -406,26 +405,26 @@ long CControlArray::updateFromCurrentValues()
     return 0;
 }
 
-#define ZIQ_CONTROL_ARRAY_ATTR(name)                                                   \
-    long CControlArray::_##name(CObject* object, CAttribute& value)                    \
-    {                                                                                  \
-        if (long err = static_cast<CControlArray*>(object)->name(value))               \
-            return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());         \
-        return 0;                                                                      \
+#define ZIQ_CONTROL_ARRAY_ATTR(name) \
+    long CControlArray::_##name(CObject* object, CAttribute& value) \
+    { \
+        if (long err = static_cast<CControlArray*>(object)->name(value)) \
+            return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString()); \
+        return 0; \
     }
-#define ZIQ_CONTROL_ARRAY_PLAIN(name)                                                  \
-    long CControlArray::_##name(CObject* object)                                       \
-    {                                                                                  \
-        if (long err = static_cast<CControlArray*>(object)->name())                    \
-            return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());         \
-        return 0;                                                                      \
+#define ZIQ_CONTROL_ARRAY_PLAIN(name) \
+    long CControlArray::_##name(CObject* object) \
+    { \
+        if (long err = static_cast<CControlArray*>(object)->name()) \
+            return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString()); \
+        return 0; \
     }
-#define ZIQ_CONTROL_ARRAY_EVENT(name)                                                  \
-    long CControlArray::_##name(CObject* object, CAttributeMap& params)                \
-    {                                                                                  \
-        if (long err = static_cast<CControlArray*>(object)->name(params))              \
-            return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());         \
-        return 0;                                                                      \
+#define ZIQ_CONTROL_ARRAY_EVENT(name) \
+    long CControlArray::_##name(CObject* object, CAttributeMap& params) \
+    { \
+        if (long err = static_cast<CControlArray*>(object)->name(params)) \
+            return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString()); \
+        return 0; \
     }
 ZIQ_CONTROL_ARRAY_ATTR(attrElement)
 ZIQ_CONTROL_ARRAY_ATTR(attrSelectedObject)

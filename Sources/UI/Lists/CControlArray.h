@@ -55,9 +55,9 @@ public:
     // Values kept by the default toggle: element, then child index.
     CMap<int, CMap<int, double>> rememberedValues;
     int32_t selectedObject = -1;
-    CUIParam* countParam = nullptr;           // not owned
-    CUIParam* selectedObjectParam = nullptr;  // not owned
-    CUIParam* valuesParam = nullptr;          // not owned
+    CUIParam* countParam = nullptr;          // not owned
+    CUIParam* selectedObjectParam = nullptr; // not owned
+    CUIParam* valuesParam = nullptr;         // not owned
     CString valueSeparator;
 
     ~CControlArray() override;

@@ -63,7 +63,7 @@ private:
     CListItem const* findItem(int listId, int item);
 
     bool generationFlag = false;
-    CMap<int, CMap<int, CListItem>> itemCache;  // list id to item index to record
+    CMap<int, CMap<int, CListItem>> itemCache; // list id to item index to record
 };
 
 } // namespace ziq

@@ -64,7 +64,7 @@ private:
     double min = 0.0;
     double max = 0.0;
     double scalePower = 1.0;
-    CUIParam* minParam = nullptr;  // children; not owned
+    CUIParam* minParam = nullptr; // children; not owned
     CUIParam* maxParam = nullptr;
     CUIParam* minMaxParam = nullptr;
 };

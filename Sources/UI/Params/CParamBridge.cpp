@@ -93,9 +93,9 @@ void CParamBridge::onParamChange(CAudioParamChangeData const& change)
 {
     if (!isValid())
         return;
-    if (change.info.elementSize != paramInfo.elementSize || change.info.dataType != paramInfo.dataType
-        || change.info.isSingleGroup != paramInfo.isSingleGroup
-        || change.info.isSingleElement != paramInfo.isSingleElement)
+    if (change.info.elementSize != paramInfo.elementSize || change.info.dataType != paramInfo.dataType ||
+        change.info.isSingleGroup != paramInfo.isSingleGroup ||
+        change.info.isSingleElement != paramInfo.isSingleElement)
         return;
     paramStorage.setElements(change);
     // Told also when the copy refused the change: the listeners read again.

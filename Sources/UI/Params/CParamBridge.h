@@ -36,12 +36,12 @@ public:
     static constexpr char const* Tag = "ui:param-bridge";
     static CAudioRawData const& EmptyRawData;
 
-    int listenerId = -1;  // -1 while not listening
-    bool isChanged = false;  // a change was sent since the record was opened or given
-    CAudioParamInfo paramInfo;  // valid (isDefined) once a description arrived
+    int listenerId = -1;       // -1 while not listening
+    bool isChanged = false;    // a change was sent since the record was opened or given
+    CAudioParamInfo paramInfo; // valid (isDefined) once a description arrived
     CAudioParamStorage paramStorage;
-    int undoDataId = -1;  // the record changes are sent under; -1: none
-    CTarget<CAudioInterfaceClient*> interfaceClient;  // by "interface-client"
+    int undoDataId = -1;                             // the record changes are sent under; -1: none
+    CTarget<CAudioInterfaceClient*> interfaceClient; // by "interface-client"
 
     CParamBridge() = default;
     ~CParamBridge() override = default;

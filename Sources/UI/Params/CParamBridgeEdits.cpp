@@ -36,8 +36,7 @@ void CParamBridge::copyElementSource(int group, int element, CValues& out) const
         out[k] = source ? source[k] : 0.0;
 }
 
-void CParamBridge::setElements(int group, int first, int count, double const* values, bool isReplacing,
-                               bool localEcho)
+void CParamBridge::setElements(int group, int first, int count, double const* values, bool isReplacing, bool localEcho)
 {
     int const size = getElementSize();
     CAudioInterfaceClient* client = interfaceClient.get();
@@ -142,8 +141,8 @@ void CParamBridge::setStringValue(int group, int element, int sub, CString const
 void CParamBridge::setRawDataValue(int group, int element, int sub, CAudioRawData const& bytes)
 {
     int const g = addressGroup(group);
-    if (g < 0 || element < 0 || !isValid() || sub < 0 || sub >= getElementSize()
-        || paramStorage.info.dataType != CAudioParamStorageInfo::DataRaw)
+    if (g < 0 || element < 0 || !isValid() || sub < 0 || sub >= getElementSize() ||
+        paramStorage.info.dataType != CAudioParamStorageInfo::DataRaw)
         return;
     CValues numbers;
     copyElementSource(g, element, numbers);
@@ -252,8 +251,7 @@ long CParamBridge::onReset(CAttributeMap& attributes)
 void CParamBridge::copyGroupToGroup(int sourceGroup, int targetGroup, int undoId)
 {
     CAudioInterfaceClient* client = interfaceClient.get();
-    if (!isValid() || paramInfo.isSingleGroup || !client || sourceGroup < 0 || targetGroup < 0
-        || getElementSize() <= 0)
+    if (!isValid() || paramInfo.isSingleGroup || !client || sourceGroup < 0 || targetGroup < 0 || getElementSize() <= 0)
         return;
     int const count = paramStorage.getElementCount(sourceGroup);
     CAudioParamChangeData const change =

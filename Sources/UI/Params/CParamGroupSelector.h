@@ -67,8 +67,8 @@ private:
     CUIParam* activeGroupParam() const;
     int computeGroupIndex();
 
-    CTarget<CValueList*> groupListTarget;  // by "active-groups-list"
-    CTarget<CAudioInterfaceClient*> interfaceClientTarget;  // by "interface-client"; only listened to
+    CTarget<CValueList*> groupListTarget;                  // by "active-groups-list"
+    CTarget<CAudioInterfaceClient*> interfaceClientTarget; // by "interface-client"; only listened to
     int lastBroadcastIndex = -1;
     int groupIndex = -1;
     int uiParamId = -1;

@@ -18,8 +18,8 @@ constexpr int MaxUpdatePasses = 16;
 
 bool isReservedName(CString const& name)
 {
-    return name == "full-name" || name == "if" || name == "state-attrs" || name == "state-tag"
-        || name == "state-target";
+    return name == "full-name" || name == "if" || name == "state-attrs" || name == "state-tag" ||
+           name == "state-target";
 }
 
 int findChildIndex(CObject const* parent, CObject const* child)
@@ -138,13 +138,9 @@ void CStateSwitch::registerParam(CUIParam* param)
         uiParamsByBridge[bridge->getFullName()] = param;
 }
 
-void CStateSwitch::activateParam(CUIParam*)
-{
-}
+void CStateSwitch::activateParam(CUIParam*) {}
 
-void CStateSwitch::deactivateParam(CUIParam*)
-{
-}
+void CStateSwitch::deactivateParam(CUIParam*) {}
 
 long CStateSwitch::updateParamState(CUIParam*, int, int)
 {

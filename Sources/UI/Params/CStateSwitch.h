@@ -40,11 +40,11 @@ public:
     static constexpr char const* DataTag = "ui:state-data";
 
     struct CCondition {
-        CString bridgeName;  // as written (or the default bridge)
+        CString bridgeName; // as written (or the default bridge)
         CString bridgeKey;  // full name of the bridge it names
-        int element = 0;  // added to the UI parameter's own offset
+        int element = 0;    // added to the UI parameter's own offset
         bool isNegated = false;
-        CArray<int, 32> values;  // never empty once parsed
+        CArray<int, 32> values; // never empty once parsed
     };
     // All conditions of a group must hold.
     using CConditionGroup = CStructArray<CCondition, 32>;
@@ -55,7 +55,7 @@ public:
         CExpression expression;
         // "state-target" text as written -> attribute name -> value.
         CMap<CString, CAttributeMap> targetAttributes;
-        CString tag;  // template replacing the targets; empty: none
+        CString tag; // template replacing the targets; empty: none
     };
 
     CStateSwitch() = default;
@@ -113,7 +113,7 @@ private:
     CString currentTag;
     CStructArray<CState, 32> states;
     CStructArray<CTarget<CObject*>, 32> targets;
-    CMap<CString, cptr<CUIParam*>> uiParamsByBridge;  // children; not owned
+    CMap<CString, cptr<CUIParam*>> uiParamsByBridge; // children; not owned
     // An update asked for while one is applying states runs after it.
     bool isUpdating = false;
     bool isUpdateAgain = false;

@@ -104,7 +104,8 @@ long CStateSwitch::parseCondition(CString const& text, CCondition& condition)
     valueText.split(pieces, ' ', true);
     if (pieces.isEmpty())
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
-                               "@ziqstr_CStateSwitch_buildExpression_ValuesEmpty Value list cannot be empty: '%1'", text);
+                               "@ziqstr_CStateSwitch_buildExpression_ValuesEmpty Value list cannot be empty: '%1'",
+                               text);
     for (int i = 0; i < pieces.getItemCount(); ++i) {
         if (startsWithNot(pieces[i]))
             return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),

@@ -181,7 +181,7 @@ private:
     int elementOffset = 0;
     int groupIndex = 0;
     cptr<CUIParamGroupSource*> groupSelector;
-    CMap<int, bool> heldUpdates;  // key -1: every element
+    CMap<int, bool> heldUpdates; // key -1: every element
     bool active = false;
     bool changeStarted = false;
     bool holdingUpdates = false;
@@ -191,8 +191,8 @@ private:
     bool pendingCombinable = false;
     int pendingUndoKind = -1;
     CArray<int, 32> pendingGroups;
-    CUIParamUpdateHandler* owner = nullptr;  // the parent; not owned
-    CSharedAttribute* sharedAttribute = nullptr;  // not owned
+    CUIParamUpdateHandler* owner = nullptr;      // the parent; not owned
+    CSharedAttribute* sharedAttribute = nullptr; // not owned
     CString simpleValue;
     int changeDepth = 0;
     // The bridge whose "param-change" this handle listens to, by full name.

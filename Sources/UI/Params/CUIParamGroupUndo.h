@@ -64,15 +64,15 @@ private:
     // The client while it is still in its tree, else null.
     CAudioInterfaceClient* liveClient() const;
 
-    CArray<CUIParam*, 32> params;  // not owned, each once, in joining order
-    CAudioInterfaceClient* interfaceClient = nullptr;  // not owned
+    CArray<CUIParam*, 32> params;                     // not owned, each once, in joining order
+    CAudioInterfaceClient* interfaceClient = nullptr; // not owned
     // Channel-group name to the visual names changed in it.
     CMap<CString, CStructArray<CString, 32>> groupParamNames;
     bool isSingleGroupOnly = true;
     int undoDataId = -1;
     // How the destructor finds out whether the client is still there.
     int clientServerId = -1;
-    CObject* clientRoot = nullptr;  // not owned
+    CObject* clientRoot = nullptr; // not owned
     CString clientName;
 };
 

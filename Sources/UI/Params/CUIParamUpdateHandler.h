@@ -23,13 +23,13 @@ class CUIParamUpdateHandler {
 public:
     struct CUIParamHandlerStruct {
         bool isRequired = false;
-        CString name;  // relative to the owner, as declared
-        CUIParam* param = nullptr;  // bound once one registers; not owned
+        CString name;              // relative to the owner, as declared
+        CUIParam* param = nullptr; // bound once one registers; not owned
     };
 
     struct CUIParamChangeData {
         int offset = 0;
-        int count = 0;  // 0 or less: every element
+        int count = 0; // 0 or less: every element
         CUIParam* param = nullptr;
         int id = -1;
     };

@@ -24,7 +24,8 @@ CString CUIParam::formatValueText(double value)
     uint64_t const magnitude = r < 0 ? static_cast<uint64_t>(-r) : static_cast<uint64_t>(r);
     char digits[40];
     std::snprintf(digits, sizeof digits, "%s%llu.%04llu", r < 0 ? "-" : "",
-                  static_cast<unsigned long long>(magnitude / 10000), static_cast<unsigned long long>(magnitude % 10000));
+                  static_cast<unsigned long long>(magnitude / 10000),
+                  static_cast<unsigned long long>(magnitude % 10000));
     return CString(digits);
 }
 
@@ -279,8 +280,8 @@ void CUIParam::reset(int element, bool doCreateUndo, bool useFirstElement, int g
                            useFirstElement);
         return;
     }
-    CString const text = sharedAttribute ? sharedAttribute->getStringAttribute("def-value")
-                                         : getStringAttribute("simple-def-value");
+    CString const text =
+        sharedAttribute ? sharedAttribute->getStringAttribute("def-value") : getStringAttribute("simple-def-value");
     logFailure(setAttrValue(text, true));
 }
 

@@ -191,7 +191,9 @@ long CValueListAudio::init()
         maxValue = getDoubleAttribute("max-value");
         minValue = getDoubleAttribute("min-value");
         CString const& formIdText = getStringAttribute("format-id");
-        formatId = formIdText == "knob-circle" ? 1 : (formIdText == "automation-string" || formIdText == "normal") ? 2 : -1;
+        formatId = formIdText == "knob-circle"                                     ? 1
+                   : (formIdText == "automation-string" || formIdText == "normal") ? 2
+                                                                                   : -1;
         // Document text never reaches printf unless it takes exactly one
         // double.
         if (bridgeName.isEmpty() && !isSingleDoubleFormat(format)) {

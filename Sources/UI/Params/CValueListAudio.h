@@ -83,7 +83,7 @@ public:
 
     struct CParamListItem {
         bool isActive = false;
-        CUIParam* param = nullptr;  // a child of the list; not owned
+        CUIParam* param = nullptr; // a child of the list; not owned
     };
 
     ~CValueListAudio() override;

@@ -29,10 +29,10 @@ struct CPairRole {
 struct CRoutingTables {
     CMap<int, bool> muted;
     CStructArray<CString, 32> inputNames;
-    CMap<int, CRoutingList> channelLists;  // internal channel: its input channels
-    CMap<int, CRoutingList> pairMembers;   // pair index: its internal channels
-    CMap<int, CPairRole> roles;            // internal channel: its role
-    CMap<int, int> sidechainKeys;          // internal channel: the keying channel
+    CMap<int, CRoutingList> channelLists; // internal channel: its input channels
+    CMap<int, CRoutingList> pairMembers;  // pair index: its internal channels
+    CMap<int, CPairRole> roles;           // internal channel: its role
+    CMap<int, int> sidechainKeys;         // internal channel: the keying channel
 
     bool hasChannelList(int channel) const { return channelLists.findNode(channel) != nullptr; }
 
@@ -151,8 +151,8 @@ long CValueListAudio::updateRoutingValues(CStructArray<CString, 32>& values)
         if (auto* role = t.roles.findNode(k)) {
             CRoutingList const& members = t.pairMembers.findNode(role->value.pair)->value;
             bool unused = false;
-            label = CString(role->value.isSide ? "s(" : "m(") + t.joinedNames(members[0], nullptr, unused) + " & "
-                + t.joinedNames(members[1], nullptr, unused) + ")";
+            label = CString(role->value.isSide ? "s(" : "m(") + t.joinedNames(members[0], nullptr, unused) + " & " +
+                    t.joinedNames(members[1], nullptr, unused) + ")";
         } else {
             label = t.joinedNames(k, labelMode == RoutingActiveChannelNames ? &values : nullptr, joined);
         }

@@ -72,7 +72,14 @@ bool CValueListAudio::isSingleDoubleFormat(CString const& format)
         if (*p == 'l')
             ++p;
         switch (*p) {
-        case 'a': case 'A': case 'e': case 'E': case 'f': case 'F': case 'g': case 'G':
+        case 'a':
+        case 'A':
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'F':
+        case 'g':
+        case 'G':
             ++conversions;
             ++p;
             break;

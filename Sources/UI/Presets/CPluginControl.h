@@ -19,8 +19,8 @@ class CPluginControl : public CObject, public CParamInterfaceRegistryListener {
 public:
     static constexpr char const* Tag = "ui:plugin-control";
 
-    int32_t registryListenerId = -1;  // -1: not listening to a registry
-    CTarget<CAudioInterfaceClient*> interfaceClient;  // by "interface-client"
+    int32_t registryListenerId = -1;                 // -1: not listening to a registry
+    CTarget<CAudioInterfaceClient*> interfaceClient; // by "interface-client"
 
     CPluginControl() = default;
     ~CPluginControl() override;

@@ -51,7 +51,7 @@ private:
     void loadDeferred() const;
 
     mutable CDeferredLoad deferred;
-    CBrushSet* brushSet = nullptr;  // the last of held
+    CBrushSet* brushSet = nullptr; // the last of held
     CStructArray<CPtrKeeper<CBrushSet*>, 32> held;
 };
 

@@ -58,7 +58,7 @@ private:
     void loadDeferred() const;
 
     mutable CDeferredLoad deferred;
-    CImageSet* imageSet = nullptr;  // the last of held
+    CImageSet* imageSet = nullptr; // the last of held
     CStructArray<CPtrKeeper<CImageSet*>, 32> held;
 };
 

@@ -53,7 +53,7 @@ private:
     void loadDeferred() const;
 
     mutable CDeferredLoad deferred;
-    CPalette* palette = nullptr;  // the last of held
+    CPalette* palette = nullptr; // the last of held
     CStructArray<CPtrKeeper<CPalette*>, 32> held;
 };
 

@@ -13,8 +13,8 @@ namespace ziq {
 
 bool CTextEditor::CCursor::isSameAs(CCursor const& other) const
 {
-    return std::fabs(lineTop - other.lineTop) <= DBL_EPSILON && std::fabs(x - other.x) <= DBL_EPSILON
-        && position == other.position;
+    return std::fabs(lineTop - other.lineTop) <= DBL_EPSILON && std::fabs(x - other.x) <= DBL_EPSILON &&
+           position == other.position;
 }
 
 CTextEditor::CTextEditor(CTextOwner* owner) : CTextWrapper(owner) {}
@@ -172,8 +172,7 @@ void CTextEditor::findPreviousStop(CParagraph const& p, int position, CCursor& o
         return;
     }
     CStop stop = stops[found];
-    int const nextPosition =
-        found + 1 < stops.getItemCount() ? stops[found + 1].position : p.text.getLength() + 1;
+    int const nextPosition = found + 1 < stops.getItemCount() ? stops[found + 1].position : p.text.getLength() + 1;
     if (stop.isEnd && position + 1 < nextPosition) {
         // The step began where the line's end is shown already: go on to the
         // character before it.

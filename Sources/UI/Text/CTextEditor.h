@@ -12,10 +12,10 @@ namespace ziq {
 class CTextEditor : public CTextWrapper {
 public:
     struct CCursor {
-        double lineTop = -1.0;  // the line's key in the line index; -1: no line
-        int position = 0;  // in the paragraph's text, markup counted
+        double lineTop = -1.0; // the line's key in the line index; -1: no line
+        int position = 0;      // in the paragraph's text, markup counted
         double x = 0.0;
-        double targetX = 0.0;  // kept across vertical moves
+        double targetX = 0.0; // kept across vertical moves
 
         // Same line and x within the double epsilon, same position.
         bool isSameAs(CCursor const& other) const;
@@ -24,7 +24,7 @@ public:
     // One step of the edit history: the whole text and the cursor.
     struct CUndoItem {
         CCursor cursor;
-        int lineNumber = -1;  // the cursor's line in reading order; -1: none
+        int lineNumber = -1; // the cursor's line in reading order; -1: none
         CStructArray<CString, 32> paragraphTexts;
     };
 

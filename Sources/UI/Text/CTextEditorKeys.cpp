@@ -109,10 +109,10 @@ void CTextEditor::handleKeyPress(int keyCode, bool isCtrl, bool isShift, bool& i
     case KeyPageDown:
     case KeyUp:
     case KeyDown: {
-        int const lines = keyCode == KeyPageUp ? -PageLines
-            : keyCode == KeyPageDown           ? PageLines
-            : keyCode == KeyUp                 ? -1
-                                               : 1;
+        int const lines = keyCode == KeyPageUp     ? -PageLines
+                          : keyCode == KeyPageDown ? PageLines
+                          : keyCode == KeyUp       ? -1
+                                                   : 1;
         moveVertically(lines, isShift);
         break;
     }
@@ -136,7 +136,7 @@ void CTextEditor::handleKeyPress(int keyCode, bool isCtrl, bool isShift, bool& i
         if (ownerView)
             ownerView->redrawWholeView();
         return;
-    default:  // Insert, the unused codes and anything above redo
+    default: // Insert, the unused codes and anything above redo
         return;
     }
     redrawSelection();
@@ -353,8 +353,8 @@ bool CTextEditor::clearSelection(bool takeSnapshot)
     if (startLine && endLine && !isSelectionEmpty()) {
         int resultParagraph = 0;
         int resultPosition = 0;
-        if (!deletePortion(startLine->paragraph, selectionStart.position, endLine->paragraph,
-                           selectionEnd.position, resultParagraph, resultPosition)) {
+        if (!deletePortion(startLine->paragraph, selectionStart.position, endLine->paragraph, selectionEnd.position,
+                           resultParagraph, resultPosition)) {
             redrawSelection();
             return false;
         }

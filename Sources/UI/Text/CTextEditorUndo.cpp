@@ -80,7 +80,7 @@ void CTextEditor::storeSnapshot(int index)
 void CTextEditor::makeUndoSnapshot()
 {
     ++undoIndex;
-    undoItems.setItemCount(undoIndex + 1);  // drops the redo branch
+    undoItems.setItemCount(undoIndex + 1); // drops the redo branch
     storeSnapshot(undoIndex);
 }
 

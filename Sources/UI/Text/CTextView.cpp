@@ -82,29 +82,29 @@ long CTextView::noEditorError() const
 // Handlers wrap a failure with this file and no object name; the operation
 // already named the object. A view whose init failed has no editor: its
 // handlers refuse to run.
-#define ZIQ_TEXTVIEW_ATTR_THUNK(name)                                            \
-    long CTextView::_##name(CObject* object, CAttribute& value)                  \
-    {                                                                            \
-        auto* view = static_cast<CTextView*>(object);                            \
+#define ZIQ_TEXTVIEW_ATTR_THUNK(name) \
+    long CTextView::_##name(CObject* object, CAttribute& value) \
+    { \
+        auto* view = static_cast<CTextView*>(object); \
         if (long err = view->editor ? view->name(value) : view->noEditorError()) \
-            return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());   \
-        return 0;                                                                \
+            return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString()); \
+        return 0; \
     }
-#define ZIQ_TEXTVIEW_EVENT_THUNK(name)                                           \
-    long CTextView::_##name(CObject* object)                                     \
-    {                                                                            \
-        auto* view = static_cast<CTextView*>(object);                            \
-        if (long err = view->editor ? view->name() : view->noEditorError())      \
-            return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());   \
-        return 0;                                                                \
+#define ZIQ_TEXTVIEW_EVENT_THUNK(name) \
+    long CTextView::_##name(CObject* object) \
+    { \
+        auto* view = static_cast<CTextView*>(object); \
+        if (long err = view->editor ? view->name() : view->noEditorError()) \
+            return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString()); \
+        return 0; \
     }
-#define ZIQ_TEXTVIEW_PARAMS_THUNK(name)                                          \
-    long CTextView::_##name(CObject* object, CAttributeMap& params)              \
-    {                                                                            \
-        auto* view = static_cast<CTextView*>(object);                            \
+#define ZIQ_TEXTVIEW_PARAMS_THUNK(name) \
+    long CTextView::_##name(CObject* object, CAttributeMap& params) \
+    { \
+        auto* view = static_cast<CTextView*>(object); \
         if (long err = view->editor ? view->name(params) : view->noEditorError()) \
-            return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());   \
-        return 0;                                                                \
+            return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString()); \
+        return 0; \
     }
 
 ZIQ_TEXTVIEW_ATTR_THUNK(attrFontName)

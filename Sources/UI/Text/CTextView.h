@@ -57,7 +57,7 @@ public:
         CColor const* selectColour = nullptr;
         CColor const* selectTextColour = nullptr;
         CMap<int, bool> subListParagraphs;
-        CMap<int, CColor const*> slotColours;  // colour index 3, 4, 5
+        CMap<int, CColor const*> slotColours; // colour index 3, 4, 5
         // Colour name of an inline image followed by the layer's colour key.
         CMap<CString, CColor const*> namedColours;
     };
@@ -70,13 +70,13 @@ public:
     bool doUpdateWhenFocused = false;
     CDrawData drawData;
     CTarget<CDynList*> dynListSource;
-    CImageLayer* subListArrowImage = nullptr;  // not owned
+    CImageLayer* subListArrowImage = nullptr; // not owned
     int32_t dynListId = 0;
     int32_t dynListParentId = 0;
     int32_t dynListParentItem = 0;
     CString editBoxPopupName;
-    int32_t editBoxRequestedParagraph = -1;  // negative: the selected one
-    CObject* editBoxTimer = nullptr;  // not owned
+    int32_t editBoxRequestedParagraph = -1; // negative: the selected one
+    CObject* editBoxTimer = nullptr;        // not owned
     int32_t editedParagraph = -1;
     CString fontName;
     CTarget<CGlobalSettings*> globalSettings;
@@ -94,18 +94,18 @@ public:
     bool isTextWrapped = false;
     bool isVirtualKeyboardAllowed = false;
     double lastTextHeight = 0.0;
-    int32_t maxParagraphLength = 0;  // 0 or less: no limit
-    double maxTextHeight = 0.0;  // only above 1.0 it limits
+    int32_t maxParagraphLength = 0; // 0 or less: no limit
+    double maxTextHeight = 0.0;     // only above 1.0 it limits
     bool isEditBoxShowPending = false;
     bool isVirtualKeyboardCheckPending = false;
     CString textAtFocus;
     int32_t scrollToParagraph = -1;
-    double scrollToDeadline = 0.0;  // getTime() seconds
-    CRectangle* selectionRects = nullptr;  // the editor's three
+    double scrollToDeadline = 0.0;        // getTime() seconds
+    CRectangle* selectionRects = nullptr; // the editor's three
     int32_t selectedParagraphClipRegion = 0;
     int32_t selectionClipRegions[3] = {};
     CString separatorChar;
-    CString tabGroupListName;  // ".tab-group-value-list-<group>", empty: none
+    CString tabGroupListName; // ".tab-group-value-list-<group>", empty: none
     CTarget<CValueList*> valueListSource;
     CStructArray<CString, 32> listItems;
     CString title;

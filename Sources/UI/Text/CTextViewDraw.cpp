@@ -103,7 +103,7 @@ bool isSubListParagraph(CTextView& view, int paragraph)
     return list && list->getSubListId(view.dynListId, paragraph) != -1;
 }
 
-}  // namespace
+} // namespace
 
 long CTextView::handleViewAreaUpdate(CRectangle const& total, CRectangle const& clip)
 {
@@ -115,8 +115,8 @@ long CTextView::handleViewAreaUpdate(CRectangle const& total, CRectangle const& 
     if (viewArea) {
         double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
         viewArea->getInnerBorder(left, top, right, bottom);
-        if (differs(left, text->innerBorderLeft) || differs(right, text->innerBorderRight)
-            || differs(top, text->innerBorderTop) || differs(bottom, text->innerBorderBottom)) {
+        if (differs(left, text->innerBorderLeft) || differs(right, text->innerBorderRight) ||
+            differs(top, text->innerBorderTop) || differs(bottom, text->innerBorderBottom)) {
             text->setInnerBorder(left, top, right, bottom);
             text->requireFullUpdate();
         }
@@ -208,7 +208,7 @@ long CTextView::updateCompactSize()
     double const scale = uiScale();
     if (!isTextWrapped) {
         if (!text->isReadOnly)
-            w += CursorWidth;  // room for the cursor after the last character
+            w += CursorWidth; // room for the cursor after the last character
         if (long err = setAttributePlain<double>("compact-width", w / scale, true))
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
@@ -264,7 +264,7 @@ long CTextView::doScrollToParagraph()
     if (!text || !viewArea || p < 0 || !(viewAreaTotal.height >= 1.0))
         return 0;
     double const span = viewArea->isScrollable ? viewArea->get(CViewArea::virtualRatioY) : 1.0;
-    double offset = 1.0 - span;  // past the text: its end
+    double offset = 1.0 - span; // past the text: its end
     if (p < text->getParagraphCount()) {
         double const top = text->getParagraph(p)->top;
         if (top <= 1.0)
@@ -349,7 +349,7 @@ void drawTextLine(CTextView const& view, CSector const& sector, CTextWrapper::CL
     CTextWrapper::CParagraph const& paragraph = paragraphAt(*text, line.paragraph);
     double const opacity = paragraph.isDisabled ? view.disabledParagraphOpacity : 1.0;
     if (line.paragraph == view.editedParagraph)
-        return;  // the edit box shows it
+        return; // the edit box shows it
     bool const isSelectedRow = line.paragraph == text->selectedParagraph;
     double const left = sector.area.x;
     double const right = left + sector.area.width;
@@ -384,7 +384,7 @@ void drawTextLine(CTextView const& view, CSector const& sector, CTextWrapper::CL
     view.drawImageLayer(sector, view.subListArrowImage, at, view.mainClipRegion, d.hoverColour, 1.0, true, false);
 }
 
-}  // namespace
+} // namespace
 
 void CTextView::draw(CSector const& sector) const
 {
@@ -417,4 +417,4 @@ void CTextView::draw(CSector const& sector) const
     drawInvertedRect(sector, cursorClipRegion);
 }
 
-}  // namespace ziq
+} // namespace ziq

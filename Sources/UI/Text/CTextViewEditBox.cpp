@@ -96,8 +96,8 @@ long CTextView::doShowEditBox()
         double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
         if (viewArea)
             viewArea->getInnerBorder(left, top, right, bottom);
-        attrs["outer-border"].assignOptimal(CString("L") + CString::ftos(left / scale, 4) + CString(" T")
-                                            + CString::ftos(paragraph->top / scale, 4));
+        attrs["outer-border"].assignOptimal(CString("L") + CString::ftos(left / scale, 4) + CString(" T") +
+                                            CString::ftos(paragraph->top / scale, 4));
     }
 
     CObject* box = nullptr;

@@ -195,8 +195,8 @@ long CTextView::processTabKey(bool isBackward)
     for (int step = 0; step < 2 * count && !target; ++step) {
         index = isBackward ? (index + count - 1) % count : (index + 1) % count;
         auto* candidate = dynamic_cast<CTextView*>(findObject(members[index]));
-        if (candidate && candidate != owner && candidate != this && candidate->getIsAreaVisible()
-            && !candidate->getIsDisabled())
+        if (candidate && candidate != owner && candidate != this && candidate->getIsAreaVisible() &&
+            !candidate->getIsDisabled())
             target = candidate;
     }
     if (!target)

@@ -92,8 +92,8 @@ long CTextView::joinTabGroup()
     if (!list) {
         CObject* child = nullptr;
         CString const name = tabGroupListName.substr(1);
-        if (long err = rootView->createChild(child, getStringAttribute("value-list-manual-tag"), name, true, nullptr,
-                                             nullptr))
+        if (long err =
+                rootView->createChild(child, getStringAttribute("value-list-manual-tag"), name, true, nullptr, nullptr))
             return ZIQ_PASS_OBJECT_ERROR(err);
         list = dynamic_cast<CValueList*>(child);
         if (!list) {

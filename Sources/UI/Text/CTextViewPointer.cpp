@@ -165,8 +165,8 @@ long CTextView::onMouseWheel(CAttributeMap& params)
     CPoint point;
     getCursorCoords(point, false);
     CTextEditor* text = editor.get();
-    if (text && viewArea && point.x >= 0 && point.y >= 0 && point.x < viewArea->totalRect.width
-        && point.y < viewArea->totalRect.height)
+    if (text && viewArea && point.x >= 0 && point.y >= 0 && point.x < viewArea->totalRect.width &&
+        point.y < viewArea->totalRect.height)
         text->handleMouseMove(point.x, point.y, false);
     return 0;
 }

@@ -276,7 +276,7 @@ void CTextWrapper::wrapParagraph(int index)
                 }
             }
             if (breakAt < 1) {
-                append = true;  // a word wider than the line stays whole
+                append = true; // a word wider than the line stays whole
             } else {
                 characters.setItemCount(breakAt);
                 next = lastSpace + 1;

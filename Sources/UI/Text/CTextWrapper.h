@@ -30,28 +30,28 @@ public:
     class CLine {
     public:
         struct CCharacter {
-            int colourSlot = 0;  // 0 text colour, 1 first accent, 2 second accent
-            CImage* image = nullptr;  // glyph or inline image; not owned
-            int colourIndex = -1;  // into the paragraph's colourNames
+            int colourSlot = 0;      // 0 text colour, 1 first accent, 2 second accent
+            CImage* image = nullptr; // glyph or inline image; not owned
+            int colourIndex = -1;    // into the paragraph's colourNames
             double advance = 0.0;
             bool isText = true;
             bool isSeparator = false;
             bool isSpace = false;
-            int textIndex = 0;  // in the display text; an image's "["
-            double y = 0.0;  // glyph origin below the line's top
+            int textIndex = 0; // in the display text; an image's "["
+            double y = 0.0;    // glyph origin below the line's top
         };
 
         CArray<CCharacter, 32> characters;
         double height = 0.0;
-        CLine* next = nullptr;  // across paragraphs
-        int textIndex = 0;  // where the line's scan began
+        CLine* next = nullptr; // across paragraphs
+        int textIndex = 0;     // where the line's scan began
         int paragraph = 0;
         CLine* previous = nullptr;
         double x = 0.0;
-        double y = 0.0;  // whole pixels, set by update
-        double topOffset = 0.0;  // a tall inline image pushes the content down
+        double y = 0.0;         // whole pixels, set by update
+        double topOffset = 0.0; // a tall inline image pushes the content down
         double width = 0.0;
-        double spaceExtra = 0.0;  // justified lines: added after each space
+        double spaceExtra = 0.0; // justified lines: added after each space
         // The line's key in the line index (its top before rounding and
         // centring), which is what cursors hold; set by update.
         double indexTop = 0.0;
@@ -64,7 +64,7 @@ public:
         bool isDisabled = false;
         CStructArray<CLine, 32> lines;
         double top = 0.0;
-        CString text;  // markup included, disabled prefix removed
+        CString text; // markup included, disabled prefix removed
     };
 
     explicit CTextWrapper(CTextOwner* owner);
@@ -131,7 +131,7 @@ public:
     double innerBorderBottom = 0.0;
     // Every line by its top before rounding and centring, ascending.
     CMap<double, CLine*> lineIndex;
-    int maxParagraphLength = 0;  // 0: no limit
+    int maxParagraphLength = 0; // 0: no limit
     CTextOwner* ownerView = nullptr;
     int activeParagraph = -1;
     CString activeParagraphPrefix;
@@ -157,7 +157,7 @@ public:
     ETextAlignmentV textAlignmentV = AlignVTop;
     double textHeight = 0.0;
     double textWidth = 0.0;
-    CArray<int, 32> changedParagraphs;  // may repeat an index
+    CArray<int, 32> changedParagraphs; // may repeat an index
     double wrapWidth = 0.0;
 
 private:

@@ -15,7 +15,7 @@ namespace ziq {
 
 namespace {
 
-constexpr int DisabledPrefixLength = 5;  // "[N/A]"
+constexpr int DisabledPrefixLength = 5; // "[N/A]"
 
 bool differs(double a, double b)
 {
@@ -37,7 +37,7 @@ void CTextWrapper::update()
     }
     if (isFullUpdateRequired) {
         isFullUpdateRequired = false;
-        isLayoutChanged = true;  // also with no paragraph to wrap
+        isLayoutChanged = true; // also with no paragraph to wrap
         for (int i = 0; i < paragraphs.getItemCount(); ++i)
             wrapParagraph(i);
     } else {
@@ -290,7 +290,7 @@ void CTextWrapper::setParagraphSpacing(double value)
 {
     if (differs(value, paragraphSpacing)) {
         paragraphSpacing = value;
-        isLayoutChanged = true;  // restacked, not re-wrapped
+        isLayoutChanged = true; // restacked, not re-wrapped
     }
 }
 

@@ -78,7 +78,7 @@ void CStyle::redrawWindows()
     // The count is read again at every step: a redraw never changes it, but
     // the list is the shared data's, not ours.
     for (int i = 0; i < shared->getWindowCount(); ++i) {
-        CObject* window = findObject(shared->getWindowName(i));  // a full name starts at the root
+        CObject* window = findObject(shared->getWindowName(i)); // a full name starts at the root
         auto* root = window ? dynamic_cast<CViewBasePlacement*>(window->getParent()) : nullptr;
         if (root)
             root->redrawAll();
@@ -105,10 +105,10 @@ long CStyle::attrUITextures(CAttribute&)
     return updateStyle();
 }
 
-#define ZIQ_STYLE_FORWARD(name)                                                             \
-    long CStyle::_##name(CObject* object, CAttribute& value)                               \
-    {                                                                                       \
-        long code = static_cast<CStyle*>(object)->name(value);                              \
+#define ZIQ_STYLE_FORWARD(name) \
+    long CStyle::_##name(CObject* object, CAttribute& value) \
+    { \
+        long code = static_cast<CStyle*>(object)->name(value); \
         return code ? createErrorCode(code, ZIQ_SOURCE_PATH, __LINE__, object->getFullName()) : 0; \
     }
 ZIQ_STYLE_FORWARD(attrUIFlatPanels)

@@ -182,7 +182,10 @@ long CView::onDynamicPaletteUpdated()
     return 0;
 }
 
-long CView::onPopupClosed() { return 0; }
+long CView::onPopupClosed()
+{
+    return 0;
+}
 
 long CView::onRequestViewAreaUpdates()
 {
@@ -190,19 +193,19 @@ long CView::onRequestViewAreaUpdates()
     return 0;
 }
 
-#define ZIQ_VIEW_PLAIN(name)                                               \
-    long CView::_##name(CObject* object)                                   \
-    {                                                                      \
-        if (long err = static_cast<CView*>(object)->name())                \
+#define ZIQ_VIEW_PLAIN(name) \
+    long CView::_##name(CObject* object) \
+    { \
+        if (long err = static_cast<CView*>(object)->name()) \
             return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString()); \
-        return 0;                                                          \
+        return 0; \
     }
-#define ZIQ_VIEW_PARAMS(name, Arg)                                         \
-    long CView::_##name(CObject* object, Arg& value)                       \
-    {                                                                      \
-        if (long err = static_cast<CView*>(object)->name(value))           \
+#define ZIQ_VIEW_PARAMS(name, Arg) \
+    long CView::_##name(CObject* object, Arg& value) \
+    { \
+        if (long err = static_cast<CView*>(object)->name(value)) \
             return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString()); \
-        return 0;                                                          \
+        return 0; \
     }
 ZIQ_VIEW_PLAIN(onCloseWindow)
 ZIQ_VIEW_PLAIN(onDynamicPaletteUpdated)

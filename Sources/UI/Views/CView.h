@@ -38,11 +38,11 @@ public:
     bool isDebugArea = false;
     int32_t totalClipRegionIndex = 0;
     CTarget<CWindowSharedData*> windowSharedData;
-    CBrushSet* brushSet = nullptr;  // not owned
+    CBrushSet* brushSet = nullptr; // not owned
     CStructArray<CViewClipRegion, 32> clipRegions;
-    CViewColors* viewColors = nullptr;  // owned unless isSharedColors
+    CViewColors* viewColors = nullptr; // owned unless isSharedColors
     double gradientStartTime = 0.0;
-    CImageSet* imageSet = nullptr;  // not owned
+    CImageSet* imageSet = nullptr; // not owned
     CString imageSetRange;
     bool isAutoRatio = false;
     bool isSharedColors = false;
@@ -55,10 +55,10 @@ public:
     CRectangle viewAreaClip;
     CRectangle viewAreaTotal;
     CMap<CString, CString> popupWindows;
-    CView* parentView = nullptr;  // not owned
+    CView* parentView = nullptr; // not owned
     CString localPopupWindow;
     CTarget<CView*> redirectGetViewAt;
-    CView* rootView = nullptr;  // not owned
+    CView* rootView = nullptr; // not owned
     CTarget<CView*> scrollerBarH;
     CTarget<CView*> scrollerBarV;
     // Pointer hides this view asked for and has not shown again; given back
@@ -147,8 +147,8 @@ public:
                         CColor const* colour, double opacity, bool isDisabledText, bool opaque) const;
     void drawFilledRect(CSector const& sector, int clip, CColor const* colour, int shade) const;
     void drawInvertedRect(CSector const& sector, int clip) const;
-    void drawPolyLine(CSector const& sector, CPointBuffer const& points, int count, CBrush const* brush,
-                      double opacity, CColor const* colour, int shade, bool isOnePointPerColumn) const;
+    void drawPolyLine(CSector const& sector, CPointBuffer const& points, int count, CBrush const* brush, double opacity,
+                      CColor const* colour, int shade, bool isOnePointPerColumn) const;
     void drawPolyLineFast(CSector const& sector, CPointBuffer const& points, int count, double opacity,
                           CColor const* colour, int shade, bool isPerPixel, bool isFilled) const;
     // Waveforms come with the spectrum display; draws nothing yet.
@@ -192,7 +192,7 @@ private:
     // Runs an event on the object at `path`; a failure goes to the log.
     void runLogged(CObject* target, char const* eventName, CAttributeMap* params);
 
-    static inline int popupResultDepth = 0;  // main thread only
+    static inline int popupResultDepth = 0; // main thread only
 };
 
 } // namespace ziq

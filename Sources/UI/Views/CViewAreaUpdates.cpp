@@ -15,11 +15,11 @@ constexpr double ChangeLimit = 2.220446049250313e-16;
 
 bool differs(CRectangle const& a, CRectangle const& b)
 {
-    return std::fabs(a.x - b.x) > ChangeLimit || std::fabs(a.y - b.y) > ChangeLimit
-           || std::fabs(a.width - b.width) > ChangeLimit || std::fabs(a.height - b.height) > ChangeLimit;
+    return std::fabs(a.x - b.x) > ChangeLimit || std::fabs(a.y - b.y) > ChangeLimit ||
+           std::fabs(a.width - b.width) > ChangeLimit || std::fabs(a.height - b.height) > ChangeLimit;
 }
 
-}  // namespace
+} // namespace
 
 double CView::getScrollRatio(double size, double compactSize)
 {
@@ -102,4 +102,4 @@ long CView::handleVisibilityUpdate()
     return 0;
 }
 
-}  // namespace ziq
+} // namespace ziq

@@ -90,12 +90,30 @@ long CViewBaseCtlEvents::runPointerCommand(char const* eventName, CAttributeMap 
     return 0;
 }
 
-long CViewBaseCtlEvents::onBlur() { return 0; }
-long CViewBaseCtlEvents::onFocus(CAttributeMap&) { return 0; }
-long CViewBaseCtlEvents::onKeyPress(CAttributeMap&) { return 0; }
-long CViewBaseCtlEvents::onKeyRelease(CAttributeMap&) { return 0; }
-long CViewBaseCtlEvents::onMouseCancel() { return runPointerCommand("mouse-cancel", nullptr); }
-long CViewBaseCtlEvents::onMouseCancelR() { return runPointerCommand("mouse-cancel-r", nullptr); }
+long CViewBaseCtlEvents::onBlur()
+{
+    return 0;
+}
+long CViewBaseCtlEvents::onFocus(CAttributeMap&)
+{
+    return 0;
+}
+long CViewBaseCtlEvents::onKeyPress(CAttributeMap&)
+{
+    return 0;
+}
+long CViewBaseCtlEvents::onKeyRelease(CAttributeMap&)
+{
+    return 0;
+}
+long CViewBaseCtlEvents::onMouseCancel()
+{
+    return runPointerCommand("mouse-cancel", nullptr);
+}
+long CViewBaseCtlEvents::onMouseCancelR()
+{
+    return runPointerCommand("mouse-cancel-r", nullptr);
+}
 
 long CViewBaseCtlEvents::onMouseEnter()
 {
@@ -115,32 +133,56 @@ long CViewBaseCtlEvents::onMouseExit()
     return 0;
 }
 
-long CViewBaseCtlEvents::onMouseTopExit() { return 0; }
-long CViewBaseCtlEvents::onMouseMove(CAttributeMap& params) { return runPointerCommand("mouse-move", &params); }
-long CViewBaseCtlEvents::onMousePress(CAttributeMap& params) { return runPointerCommand("mouse-press", &params); }
-long CViewBaseCtlEvents::onMousePressR(CAttributeMap& params) { return runPointerCommand("mouse-press-r", &params); }
-long CViewBaseCtlEvents::onMouseRelease(CAttributeMap& params) { return runPointerCommand("mouse-release", &params); }
+long CViewBaseCtlEvents::onMouseTopExit()
+{
+    return 0;
+}
+long CViewBaseCtlEvents::onMouseMove(CAttributeMap& params)
+{
+    return runPointerCommand("mouse-move", &params);
+}
+long CViewBaseCtlEvents::onMousePress(CAttributeMap& params)
+{
+    return runPointerCommand("mouse-press", &params);
+}
+long CViewBaseCtlEvents::onMousePressR(CAttributeMap& params)
+{
+    return runPointerCommand("mouse-press-r", &params);
+}
+long CViewBaseCtlEvents::onMouseRelease(CAttributeMap& params)
+{
+    return runPointerCommand("mouse-release", &params);
+}
 long CViewBaseCtlEvents::onMouseReleaseR(CAttributeMap& params)
 {
     return runPointerCommand("mouse-release-r", &params);
 }
-long CViewBaseCtlEvents::onMouseWheel(CAttributeMap&) { return 0; }
-long CViewBaseCtlEvents::onMouseXButtonPress(CAttributeMap&) { return 0; }
-long CViewBaseCtlEvents::onMouseXButtonRelease(CAttributeMap&) { return 0; }
+long CViewBaseCtlEvents::onMouseWheel(CAttributeMap&)
+{
+    return 0;
+}
+long CViewBaseCtlEvents::onMouseXButtonPress(CAttributeMap&)
+{
+    return 0;
+}
+long CViewBaseCtlEvents::onMouseXButtonRelease(CAttributeMap&)
+{
+    return 0;
+}
 
-#define ZIQ_CTL_PLAIN(name)                                               \
-    long CViewBaseCtlEvents::_##name(CObject* object)                     \
-    {                                                                     \
-        if (long err = static_cast<CViewBaseCtlEvents*>(object)->name())  \
+#define ZIQ_CTL_PLAIN(name) \
+    long CViewBaseCtlEvents::_##name(CObject* object) \
+    { \
+        if (long err = static_cast<CViewBaseCtlEvents*>(object)->name()) \
             return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString()); \
-        return 0;                                                         \
+        return 0; \
     }
-#define ZIQ_CTL_PARAMS(name, Arg)                                              \
-    long CViewBaseCtlEvents::_##name(CObject* object, Arg& value)              \
-    {                                                                          \
-        if (long err = static_cast<CViewBaseCtlEvents*>(object)->name(value))  \
+#define ZIQ_CTL_PARAMS(name, Arg) \
+    long CViewBaseCtlEvents::_##name(CObject* object, Arg& value) \
+    { \
+        if (long err = static_cast<CViewBaseCtlEvents*>(object)->name(value)) \
             return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString()); \
-        return 0;                                                              \
+        return 0; \
     }
 ZIQ_CTL_PARAMS(attrIsClickThrough, CAttribute)
 ZIQ_CTL_PLAIN(onBlur)

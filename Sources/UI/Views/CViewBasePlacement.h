@@ -44,7 +44,7 @@ public:
     static constexpr int32_t RootChildZStep = 100000;
 
     int32_t preparedFrame = 0;
-    CStructArray<CRectangle, 32> redrawRects;  // window coordinates
+    CStructArray<CRectangle, 32> redrawRects; // window coordinates
     double drawOpacity = 1.0;
     double cumulativeDrawOpacity = 1.0;
     CString hint;
@@ -57,7 +57,7 @@ public:
     double cumulativeOpacity = 1.0;
     CViewBasePlacement* parentPlacement = nullptr;
     CViewBasePlacement* rootPlacement = nullptr;
-    CViewArea* viewArea = nullptr;  // owned
+    CViewArea* viewArea = nullptr; // owned
     int32_t zIndex = 0;
 
     CViewBasePlacement();
@@ -141,14 +141,14 @@ public:
     virtual long updateCumulativeDisabledState();
 
     // A view whose init failed has no area: its handlers refuse to run.
-#define ZIQ_PLACEMENT_THUNK(name)                                                      \
-    static long _##name(CObject* object, CAttribute& value)                            \
-    {                                                                                  \
-        auto* view = static_cast<CViewBasePlacement*>(object);                         \
-        long err = view->viewArea ? view->name(value) : view->notInitialisedError();   \
-        if (err)                                                                       \
-            return ZIQ_PASS_ERROR(err);                                                \
-        return 0;                                                                      \
+#define ZIQ_PLACEMENT_THUNK(name) \
+    static long _##name(CObject* object, CAttribute& value) \
+    { \
+        auto* view = static_cast<CViewBasePlacement*>(object); \
+        long err = view->viewArea ? view->name(value) : view->notInitialisedError(); \
+        if (err) \
+            return ZIQ_PASS_ERROR(err); \
+        return 0; \
     }
     ZIQ_PLACEMENT_THUNK(attrAlignmentH)
     ZIQ_PLACEMENT_THUNK(attrAlignmentV)
@@ -187,23 +187,53 @@ public:
     long notInitialisedError() const;
 
     // --- what the sector map reads ---
-    bool getIsAreaVisible() const override { return viewArea && viewArea->isVisibleCumulative; }
-    CRectangle getClipRect() const override { return viewArea ? viewArea->clipRect : CRectangle{}; }
-    int32_t getZIndex() const override { return zIndex; }
-    bool getIsDynamic() const override { return isDynamic; }
-    bool getIsDecorative() const override { return isDecorative; }
-    bool getHasHint() const override { return !hint.isEmpty(); }
-    CSectorMapView* getParentView() const override { return parentPlacement; }
+    bool getIsAreaVisible() const override
+    {
+        return viewArea && viewArea->isVisibleCumulative;
+    }
+    CRectangle getClipRect() const override
+    {
+        return viewArea ? viewArea->clipRect : CRectangle{};
+    }
+    int32_t getZIndex() const override
+    {
+        return zIndex;
+    }
+    bool getIsDynamic() const override
+    {
+        return isDynamic;
+    }
+    bool getIsDecorative() const override
+    {
+        return isDecorative;
+    }
+    bool getHasHint() const override
+    {
+        return !hint.isEmpty();
+    }
+    CSectorMapView* getParentView() const override
+    {
+        return parentPlacement;
+    }
     // This layer redirects nothing; the view layer does.
-    CSectorMapView* getRedirectView() const override { return nullptr; }
-    int getChildCount() const override { return CObject::getChildCount(); }
+    CSectorMapView* getRedirectView() const override
+    {
+        return nullptr;
+    }
+    int getChildCount() const override
+    {
+        return CObject::getChildCount();
+    }
     CSectorMapView* getChildView(int index) const override
     {
         return dynamic_cast<CViewBasePlacement*>(getChild(index));
     }
 
     // The view this one is placed over by "match", as the latest lookup found it.
-    CViewBasePlacement* getMatchedView() { return matchTarget.get(); }
+    CViewBasePlacement* getMatchedView()
+    {
+        return matchTarget.get();
+    }
 
 private:
     // The child's z-order from its "z-index" text and its place among the
@@ -212,19 +242,18 @@ private:
     void initUnclipLevel();
     // A size text that is no keyword: a percent form (where allowed) or a
     // length. False, with a log line, when it is neither; `number` is then 0.
-    bool readSize(CAttribute& value, char const* attrName, bool allowPercent, bool& isPercent,
-                  double& number) const;
+    bool readSize(CAttribute& value, char const* attrName, bool allowPercent, bool& isPercent, double& number) const;
     // The views placed "match" under this root: their matched views are
     // looked up again before each layout pass.
     void registerMatching(bool on);
     void refreshMatch();
     long applySizeText(CAttribute& value, bool horizontal);
 
-    CSectorMap* sectorMap = nullptr;  // owned; root views only
+    CSectorMap* sectorMap = nullptr; // owned; root views only
     // The matched view by its "placement-match" path: it may be released
     // and made again while this view lives.
     CTarget<CViewBasePlacement*> matchTarget;
-    CArray<CViewBasePlacement*, 32> matchingViews;  // root views only; not owned
+    CArray<CViewBasePlacement*, 32> matchingViews; // root views only; not owned
     bool isMatchRegistered = false;
 };
 

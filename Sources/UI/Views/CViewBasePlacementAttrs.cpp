@@ -101,8 +101,7 @@ long CViewBasePlacement::attrInlineAlignmentH(CAttribute& value)
     if (k < 0) {
         return invalidWord(
             this, __LINE__,
-            "@ziqstr_CViewBasePlacement_attrInlineAlignmentH_InvalidAlignment Invalid inline-alignment-h '%1'.",
-            text);
+            "@ziqstr_CViewBasePlacement_attrInlineAlignmentH_InvalidAlignment Invalid inline-alignment-h '%1'.", text);
     }
     viewArea->setInlineAlignmentX(k - 1);
     return 0;
@@ -115,8 +114,7 @@ long CViewBasePlacement::attrInlineAlignmentV(CAttribute& value)
     if (k < 0) {
         return invalidWord(
             this, __LINE__,
-            "@ziqstr_CViewBasePlacement_attrInlineAlignmentV_InvalidAlignment Invalid inline-alignment-v '%1'.",
-            text);
+            "@ziqstr_CViewBasePlacement_attrInlineAlignmentV_InvalidAlignment Invalid inline-alignment-v '%1'.", text);
     }
     viewArea->setInlineAlignmentY(k - 1);
     return 0;
@@ -276,12 +274,11 @@ long CViewBasePlacement::attrPlacement(CAttribute& value)
     if (!parentPlacement)
         return 0;
     CString const& text = value.getString();
-    int const k = keywordIndex(text, {"inline", "full", "top", "bottom", "left", "right", "overlay",
-                                      "window-overlay", "match", "scroller-h", "scroller-v", "scroller-p"});
+    int const k = keywordIndex(text, {"inline", "full", "top", "bottom", "left", "right", "overlay", "window-overlay",
+                                      "match", "scroller-h", "scroller-v", "scroller-p"});
     if (k < 0) {
         return invalidWord(this, __LINE__,
-                           "@ziqstr_CViewBasePlacement_attrPlacement_InvalidPlacement Invalid placement '%1'.",
-                           text);
+                           "@ziqstr_CViewBasePlacement_attrPlacement_InvalidPlacement Invalid placement '%1'.", text);
     }
     int const code = k + 1;
     if (code != CViewArea::PlacementMatch) {
@@ -295,8 +292,7 @@ long CViewBasePlacement::attrPlacement(CAttribute& value)
         matchTarget.bindByAttr(this, "placement-match", CString(), nullptr);
     CViewBasePlacement* matched = matchTarget.get();
     if (!matched || !matched->viewArea) {
-        return invalidWord(this, __LINE__,
-                           "@ziqstr_CViewBasePlacement_attrPlacement_InvalidMatch Invalid match '%1'.",
+        return invalidWord(this, __LINE__, "@ziqstr_CViewBasePlacement_attrPlacement_InvalidMatch Invalid match '%1'.",
                            getStringAttribute("placement-match"));
     }
     viewArea->setMatchArea(matched->viewArea);

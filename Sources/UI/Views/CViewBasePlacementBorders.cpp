@@ -15,11 +15,20 @@ enum : unsigned { SideLeft = 1, SideTop = 2, SideRight = 4, SideBottom = 8, AllS
 unsigned sideOf(CString::WideUnit c)
 {
     switch (c) {
-    case 'L': case 'l': return SideLeft;
-    case 'T': case 't': return SideTop;
-    case 'R': case 'r': return SideRight;
-    case 'B': case 'b': return SideBottom;
-    default: return 0;
+    case 'L':
+    case 'l':
+        return SideLeft;
+    case 'T':
+    case 't':
+        return SideTop;
+    case 'R':
+    case 'r':
+        return SideRight;
+    case 'B':
+    case 'b':
+        return SideBottom;
+    default:
+        return 0;
     }
 }
 

@@ -151,18 +151,19 @@ long CViewBaseState::getViewStateAttrs(CObject const* stateObject, CAttributeMap
     CStructArray<CString, 32> names;
     stateObject->getStringAttribute("state-attrs").split(names, ' ', false);
     if (names.getItemCount() == 0)
-        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
-                               "@ziqstr_CViewBaseState_addViewState_NoStateAttrs The state-attrs attribute is empty in %1",
-                               stateObject->getFullName());
+        return createErrorCode(
+            0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+            "@ziqstr_CViewBaseState_addViewState_NoStateAttrs The state-attrs attribute is empty in %1",
+            stateObject->getFullName());
     attrs["duration"] = readDuration(stateObject->getStringAttribute("duration"), "duration");
     attrs["morph-duration"] = readDuration(stateObject->getStringAttribute("morph-duration"), "morph-duration");
     for (int i = 0; i < names.getItemCount(); ++i) {
         CString const& name = names[i];
         if (isReservedStateAttr(name))
-            return createErrorCode(
-                0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
-                "@ziqstr_CViewBaseState_addViewState_ReservedStateName Reserved attribute name specified in state-attrs in %1",
-                stateObject->getFullName());
+            return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                                   "@ziqstr_CViewBaseState_addViewState_ReservedStateName Reserved attribute name "
+                                   "specified in state-attrs in %1",
+                                   stateObject->getFullName());
         attrs[name].assignOptimal(stateObject->getStringAttribute(name));
     }
     return 0;

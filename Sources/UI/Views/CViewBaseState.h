@@ -25,7 +25,7 @@ public:
 
     struct CMorphTransition {
         CMorphState fromState;
-        double factor = 0.0;  // weight of toState in the drawing
+        double factor = 0.0; // weight of toState in the drawing
         CMorphState toState;
         CMorphState nextState;
         double nextDuration = 0.0;

@@ -38,11 +38,9 @@ struct CCommandTexts {
           runEventParams(command->getStringAttribute("run-event-params")),
           forwardParams(command->getStringAttribute("run-event-forward-params")),
           isBridged(command->getBoolAttribute("is-run-event-bridged")),
-          setState(command->getStringAttribute("set-state")),
-          stateTarget(command->getStringAttribute("state-target")),
+          setState(command->getStringAttribute("set-state")), stateTarget(command->getStringAttribute("state-target")),
           unsetState(command->getStringAttribute("unset-state")),
-          toggleState(command->getStringAttribute("toggle-state")),
-          setAttr(command->getStringAttribute("set-attr")),
+          toggleState(command->getStringAttribute("toggle-state")), setAttr(command->getStringAttribute("set-attr")),
           setAttrTarget(command->getStringAttribute("set-attr-target")),
           setAttrValue(command->getStringAttribute("set-attr-value")),
           toggleAttr(command->getStringAttribute("toggle-attr")),
@@ -258,8 +256,10 @@ void CViewBaseState::raiseBridged(CObject* target, CString const& eventName, CAt
     }
     if (bridgedInPass >= MaxBridgedPerPass) {
         if (!isPassCutLogged)
-            CConsole::logLine(getFullName(), "Commands raised more than %i bridged events in one pass; '%s' and later "
-                              "ones are dropped", MaxBridgedPerPass, eventName.convertToASCII().c_str());
+            CConsole::logLine(getFullName(),
+                              "Commands raised more than %i bridged events in one pass; '%s' and later "
+                              "ones are dropped",
+                              MaxBridgedPerPass, eventName.convertToASCII().c_str());
         isPassCutLogged = true;
         return;
     }

@@ -118,7 +118,8 @@ long CViewBaseState::advanceSimpleTransition(CSimpleTransition& record, bool& is
         return 0;
     double eased = record.toValue;
     if (record.endTime - record.startTime > 0.0)
-        eased = record.fromValue + (record.toValue - record.fromValue) * easeAt(getTime(), record.startTime, record.endTime);
+        eased = record.fromValue +
+                (record.toValue - record.fromValue) * easeAt(getTime(), record.startTime, record.endTime);
     // One-sided cap: a falling value takes its target at once.
     record.value = eased < record.toValue ? eased : record.toValue;
     if (getTime() > record.endTime) {

@@ -14,11 +14,17 @@ constexpr double EmptyLimit = 1e-5;
 // piece count bounded for absurd layout results.
 constexpr double EdgeLimit = 65536.0;
 
-bool isEmptyRect(CRectangle const& r) { return r.width < EmptyLimit || r.height < EmptyLimit; }
+bool isEmptyRect(CRectangle const& r)
+{
+    return r.width < EmptyLimit || r.height < EmptyLimit;
+}
 
-int32_t clampInt(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+int32_t clampInt(int32_t v, int32_t lo, int32_t hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
-}  // namespace
+} // namespace
 
 int32_t CViewClipRegion::toPixelEdge(double value)
 {
@@ -80,8 +86,7 @@ void CViewClipRegion::doUpdate()
     }
 }
 
-bool CViewClipRegion::getSectorDrawArea(int column, int row, CRectangleInt const& sectorArea,
-                                        CRectangleInt& area) const
+bool CViewClipRegion::getSectorDrawArea(int column, int row, CRectangleInt const& sectorArea, CRectangleInt& area) const
 {
     if (sectorArea.width == 0 || sectorArea.height == 0 || sectorColumns == 0)
         return false;
@@ -102,4 +107,4 @@ bool CViewClipRegion::getSectorDrawArea(int column, int row, CRectangleInt const
     return true;
 }
 
-}  // namespace ziq
+} // namespace ziq

@@ -15,13 +15,13 @@ namespace ziq {
 
 class CViewClipRegion {
 public:
-    CViewClipRegion* parentRegion = nullptr;  // not owned
+    CViewClipRegion* parentRegion = nullptr; // not owned
     CRectangle effectiveRect;
-    int32_t sectorColumns = 0;  // 0: the region is empty
+    int32_t sectorColumns = 0; // 0: the region is empty
     int32_t sectorRows = 0;
     int32_t firstSectorColumn = 0;
     int32_t firstSectorRow = 0;
-    CBuffer<CRectangleInt, 2, CZiqMemAllocator> sectorRects;  // row by row, sector pixels
+    CBuffer<CRectangleInt, 2, CZiqMemAllocator> sectorRects; // row by row, sector pixels
     CRectangle requestedRect;
 
     // Recomputes the region from `requestedRect` and the parent.

@@ -15,7 +15,7 @@ public:
     // table of millions of slots.
     static constexpr int MaxSlotIndex = 255;
 
-    CView* parentView = nullptr;  // not owned
+    CView* parentView = nullptr; // not owned
 
     static CObject* create();
     static long registerClass();

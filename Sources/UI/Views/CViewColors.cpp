@@ -25,7 +25,7 @@ bool storeName(CStructArray<CString, 32>& names, int index, CString const& name)
     return changed;
 }
 
-}  // namespace
+} // namespace
 
 CViewColors::CViewColors()
 {
@@ -185,4 +185,4 @@ CColor const* CViewColors::findColor(CString const& name) const
     return nullptr;
 }
 
-}  // namespace ziq
+} // namespace ziq

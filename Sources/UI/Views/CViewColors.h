@@ -30,11 +30,11 @@ public:
     int32_t colorStateIndex = 0;
     CColor const* disabledColor = nullptr;
     CColor const* disabledTextColor = nullptr;
-    CDynamicPalette* dynamicPalette = nullptr;  // not owned
+    CDynamicPalette* dynamicPalette = nullptr; // not owned
     double gradientPosition = 0.0;
     bool isUpdateNeeded = true;
-    CPalette* palette = nullptr;  // not owned
-    CViewColors* rootColors = nullptr;  // not owned; a root view's table names itself
+    CPalette* palette = nullptr;       // not owned
+    CViewColors* rootColors = nullptr; // not owned; a root view's table names itself
     CInitArray<cptr<CColor const*>, 32> resolvedSlotColors;
 
     CViewColors();

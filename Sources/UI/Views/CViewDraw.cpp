@@ -15,18 +15,21 @@ namespace ziq {
 
 namespace {
 
-int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int floorDiv(int a, int b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
 
 int rangeStart(CImageSet const* set, CString const& lookRange, CString const& viewRange)
 {
     return set->getRangeStartIndex(lookRange.isEmpty() ? viewRange : lookRange);
 }
 
-}  // namespace
+} // namespace
 
 void CViewDraw::drawAll(CSector& sector, CViewDrawSource const& source, CViewDrawLooks const& looks,
-                        CRectangle const& clipRect, double cumulativeOpacity, bool isDebugArea,
-                        CDrawFunction draw, void* context)
+                        CRectangle const& clipRect, double cumulativeOpacity, bool isDebugArea, CDrawFunction draw,
+                        void* context)
 {
     if (clipRect.width <= MinVisibleSize || clipRect.height <= MinVisibleSize || cumulativeOpacity < MinOpacity)
         return;
@@ -79,8 +82,7 @@ CImage* CViewDraw::findImage(CImageSet const* set, int number)
     return image && image->getLayerCount() > 0 ? image : nullptr;
 }
 
-CImage* CViewDraw::getImageNoContext(CViewDrawSource const& source, int index, bool isInRange,
-                                     CString const& lookRange)
+CImage* CViewDraw::getImageNoContext(CViewDrawSource const& source, int index, bool isInRange, CString const& lookRange)
 {
     if (!source.imageSet)
         return nullptr;
@@ -90,8 +92,8 @@ CImage* CViewDraw::getImageNoContext(CViewDrawSource const& source, int index, b
     return source.imageSet->getImage(i);
 }
 
-void CViewDraw::prepareDrawImage(CViewDrawSource const& source, int index, bool isInRange,
-                                 CString const& lookRange, CColorList& colors)
+void CViewDraw::prepareDrawImage(CViewDrawSource const& source, int index, bool isInRange, CString const& lookRange,
+                                 CColorList& colors)
 {
     colors.clear();
     CImage* image = getImageNoContext(source, index, isInRange, lookRange);
@@ -108,8 +110,7 @@ void CViewDraw::prepareDrawImage(CViewDrawSource const& source, int index, bool 
 }
 
 void CViewDraw::getAlignedImageCoords(CViewDrawSource const& source, int index, bool isInRange,
-                                      CString const& lookRange, int alignH, int alignV, int clip,
-                                      CPointInt& position)
+                                      CString const& lookRange, int alignH, int alignV, int clip, CPointInt& position)
 {
     if (clip == 0)
         CConsole::logLine(source.fullName, "getAlignedImageCoords CLIP 0");
@@ -132,8 +133,8 @@ void CViewDraw::getAlignedImageCoords(CViewDrawSource const& source, int index, 
     position = CPointInt{static_cast<int32_t>(std::round(x)), static_cast<int32_t>(std::round(y))};
 }
 
-void CViewDraw::getFirstLayerSize(CViewDrawSource const& source, int index, bool isInRange,
-                                  CString const& lookRange, double& width, double& height)
+void CViewDraw::getFirstLayerSize(CViewDrawSource const& source, int index, bool isInRange, CString const& lookRange,
+                                  double& width, double& height)
 {
     CImage* image = getImageNoContext(source, index, isInRange, lookRange);
     CImageLayer const* layer = image ? image->getFirstLayer() : nullptr;
@@ -141,8 +142,8 @@ void CViewDraw::getFirstLayerSize(CViewDrawSource const& source, int index, bool
     height = layer ? layer->current.imageHeight : 0.0;
 }
 
-void CViewDraw::getFirstLayerColor(CViewDrawSource const& source, int index, bool isInRange,
-                                   CString const& lookRange, CColor const*& color, int& shade)
+void CViewDraw::getFirstLayerColor(CViewDrawSource const& source, int index, bool isInRange, CString const& lookRange,
+                                   CColor const*& color, int& shade)
 {
     color = nullptr;
     shade = 0;
@@ -159,8 +160,7 @@ bool CViewDraw::getArea(CViewDrawSource const& source, CSector const& sector, in
 {
     if (!source.clipRegions || clip < 0 || clip >= source.clipRegions->getItemCount() || !sector.target)
         return false;
-    return (*source.clipRegions)[clip].getSectorDrawArea(sector.position.x, sector.position.y, sector.drawArea,
-                                                         area);
+    return (*source.clipRegions)[clip].getSectorDrawArea(sector.position.x, sector.position.y, sector.drawArea, area);
 }
 
 int CViewDraw::firstTileStart(int position, int step, int edge)
@@ -169,13 +169,12 @@ int CViewDraw::firstTileStart(int position, int step, int edge)
 }
 
 void CViewDraw::drawImage(CViewDrawSource const& source, CSector const& sector, int index, bool isInRange,
-                          CColorList const& colors, CPointInt const& position, int clip, double opacity,
-                          bool tileX, bool tileY, bool opaque)
+                          CColorList const& colors, CPointInt const& position, int clip, double opacity, bool tileX,
+                          bool tileY, bool opaque)
 {
     if (!source.imageSet)
         return;
-    int const i = isInRange ? rangeStart(source.imageSet, sector.imageSetRange, source.imageSetRange) + index
-                            : index;
+    int const i = isInRange ? rangeStart(source.imageSet, sector.imageSetRange, source.imageSetRange) + index : index;
     CImage* image = findImage(source.imageSet, i);
     if (!image)
         return;
@@ -191,8 +190,8 @@ void CViewDraw::drawImage(CViewDrawSource const& source, CSector const& sector, 
     int const sx = sector.area.x, sy = sector.area.y;
     if (!tileX && !tileY) {
         for (int l = 0; l < layers; ++l)
-            sector.target->drawImageLayer(image->getLayer(l), position.x - sx, position.y - sy, area, colors[l],
-                                          weight, opaque);
+            sector.target->drawImageLayer(image->getLayer(l), position.x - sx, position.y - sy, area, colors[l], weight,
+                                          opaque);
         return;
     }
     CImageLayer const* first = image->getFirstLayer();
@@ -223,8 +222,8 @@ void CViewDraw::drawImageLayer(CViewDrawSource const& source, CSector const& sec
                                   opacity * source.cumulativeDrawOpacity, opaque);
 }
 
-void CViewDraw::drawFilledRect(CViewDrawSource const& source, CSector const& sector, int clip,
-                               CColor const* colour, int shade)
+void CViewDraw::drawFilledRect(CViewDrawSource const& source, CSector const& sector, int clip, CColor const* colour,
+                               int shade)
 {
     CRectangleInt area;
     if (!getArea(source, sector, clip, area))
@@ -263,7 +262,7 @@ void CViewDraw::drawPolyLine(CViewDrawSource const& source, CSector const& secto
         int const skip = left > x0 ? left - x0 : 0;
         if (skip >= count)
             return;
-        int const last = right - x0 < count ? right - x0 : count;  // exclusive
+        int const last = right - x0 < count ? right - x0 : count; // exclusive
         first += skip;
         n = last - skip;
         if (n <= 0)
@@ -307,4 +306,4 @@ void CViewDraw::drawPolyLineFast(CViewDrawSource const& source, CSector const& s
         bitmap->drawPolyLineFastPerPixel(first + skip, last - skip, dx, dy, area, colour, shade, weight);
 }
 
-}  // namespace ziq
+} // namespace ziq

@@ -36,19 +36,19 @@ using CPointBuffer = CBuffer<CPoint, 48, CZiqMemAllocator>;
 struct CViewDrawSource {
     CStructArray<CViewClipRegion, 32> const* clipRegions = nullptr;
     int totalClipRegionIndex = 1;
-    CViewColors* colors = nullptr;  // changed only by the main-thread helpers
+    CViewColors* colors = nullptr; // changed only by the main-thread helpers
     CImageSet const* imageSet = nullptr;
-    CString imageSetRange;  // the view's own range
+    CString imageSetRange; // the view's own range
     double cumulativeDrawOpacity = 1.0;
     bool isDrawDisabled = false;
-    CString fullName;  // for log lines
+    CString fullName; // for log lines
 };
 
 // The two looks of a view in one frame, fixed on the main thread.
 struct CViewDrawLooks {
     bool isMorphRunning = false;
-    double factor = 0.0;  // weight of the new look
-    int fromColorState = 0;  // indexes into the colour table's states
+    double factor = 0.0;    // weight of the new look
+    int fromColorState = 0; // indexes into the colour table's states
     int toColorState = 0;
     CString fromRange;
     CString toRange;
@@ -67,33 +67,32 @@ public:
     // Composes a view into the sector: `draw` runs once per look with the
     // sector's target, range and colour state set for that look.
     static void drawAll(CSector& sector, CViewDrawSource const& source, CViewDrawLooks const& looks,
-                        CRectangle const& clipRect, double cumulativeOpacity, bool isDebugArea,
-                        CDrawFunction draw, void* context);
+                        CRectangle const& clipRect, double cumulativeOpacity, bool isDebugArea, CDrawFunction draw,
+                        void* context);
 
     // --- main thread ---
     static CImage* getImageNoContext(CViewDrawSource const& source, int index, bool isInRange,
                                      CString const& lookRange);
-    static void prepareDrawImage(CViewDrawSource const& source, int index, bool isInRange,
-                                 CString const& lookRange, CColorList& colors);
+    static void prepareDrawImage(CViewDrawSource const& source, int index, bool isInRange, CString const& lookRange,
+                                 CColorList& colors);
     static void getAlignedImageCoords(CViewDrawSource const& source, int index, bool isInRange,
-                                      CString const& lookRange, int alignH, int alignV, int clip,
-                                      CPointInt& position);
-    static void getFirstLayerSize(CViewDrawSource const& source, int index, bool isInRange,
-                                  CString const& lookRange, double& width, double& height);
-    static void getFirstLayerColor(CViewDrawSource const& source, int index, bool isInRange,
-                                   CString const& lookRange, CColor const*& color, int& shade);
+                                      CString const& lookRange, int alignH, int alignV, int clip, CPointInt& position);
+    static void getFirstLayerSize(CViewDrawSource const& source, int index, bool isInRange, CString const& lookRange,
+                                  double& width, double& height);
+    static void getFirstLayerColor(CViewDrawSource const& source, int index, bool isInRange, CString const& lookRange,
+                                   CColor const*& color, int& shade);
 
     // --- render threads ---
     // The clip region's piece of the sector being drawn; false for none.
     static bool getArea(CViewDrawSource const& source, CSector const& sector, int clip, CRectangleInt& area);
     static void drawImage(CViewDrawSource const& source, CSector const& sector, int index, bool isInRange,
-                          CColorList const& colors, CPointInt const& position, int clip, double opacity,
-                          bool tileX, bool tileY, bool opaque);
+                          CColorList const& colors, CPointInt const& position, int clip, double opacity, bool tileX,
+                          bool tileY, bool opaque);
     static void drawImageLayer(CViewDrawSource const& source, CSector const& sector, CImageLayer const* layer,
                                CPointInt const& position, int clip, CColor const* colour, double opacity,
                                bool isDisabledText, bool opaque);
-    static void drawFilledRect(CViewDrawSource const& source, CSector const& sector, int clip,
-                               CColor const* colour, int shade);
+    static void drawFilledRect(CViewDrawSource const& source, CSector const& sector, int clip, CColor const* colour,
+                               int shade);
     static void drawInvertedRect(CViewDrawSource const& source, CSector const& sector, int clip);
     static void drawPolyLine(CViewDrawSource const& source, CSector const& sector, CPointBuffer const& points,
                              int count, CBrush const* brush, double opacity, CColor const* colour, int shade,

@@ -16,7 +16,7 @@ void drawThunk(void* context, CSector const& sector)
     static_cast<CView const*>(context)->draw(sector);
 }
 
-}  // namespace
+} // namespace
 
 CViewDrawSource CView::makeDrawSource() const
 {
@@ -49,8 +49,8 @@ bool CView::getIsPrepareDraw(int frame)
         // render threads only read the table.
         if (!isSharedColors) {
             drawLooks.fromColorState = viewColors->addColorState(m.fromState.colorState);
-            drawLooks.toColorState = isMorphTransitionRunning ? viewColors->addColorState(m.toState.colorState)
-                                                              : drawLooks.fromColorState;
+            drawLooks.toColorState =
+                isMorphTransitionRunning ? viewColors->addColorState(m.toState.colorState) : drawLooks.fromColorState;
             viewColors->colorStateIndex = drawLooks.fromColorState;
         } else {
             drawLooks.fromColorState = drawLooks.toColorState = viewColors->colorStateIndex;
@@ -88,9 +88,9 @@ void CView::getImageColors(CSector const& sector, int index, bool isInRange, CCo
     if (!image || !viewColors)
         return;
     for (int l = 0; l < image->getLayerCount(); ++l)
-        colors.add(isDrawDisabled ? viewColors->disabledColor
-                                  : viewColors->getResolvedSlotColor(sector.colorStateIndex,
-                                                                     image->getLayer(l)->colorSlot));
+        colors.add(isDrawDisabled
+                       ? viewColors->disabledColor
+                       : viewColors->getResolvedSlotColor(sector.colorStateIndex, image->getLayer(l)->colorSlot));
 }
 
 void CView::getAlignedImageCoords(int index, bool isInRange, int alignH, int alignV, int clip,
@@ -176,4 +176,4 @@ void CView::clearClipRegion(int index)
     clipRegions[index].doUpdate();
 }
 
-}  // namespace ziq
+} // namespace ziq

@@ -83,8 +83,8 @@ long CView::onPopupToggle(CAttributeMap& params)
     double const widthModif = doubleParam(params, "width-modif") * scale;
 
     CAttributeMap attrs(params);
-    for (char const* key : {"do-showerror", "is-manual-coords", "is-same-width", "shift-x", "shift-y", "tag",
-                            "width-modif"})
+    for (char const* key :
+         {"do-showerror", "is-manual-coords", "is-same-width", "shift-x", "shift-y", "tag", "width-modif"})
         attrs.erase(key);
     attrs["opener"] = getFullName();
     if (manual) {

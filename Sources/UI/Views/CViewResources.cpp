@@ -17,7 +17,7 @@ namespace {
 constexpr double Pi = 3.141592653589793;
 constexpr double ChangeLimit = 2.220446049250313e-16;
 
-}  // namespace
+} // namespace
 
 long CView::attrImageSet(CAttribute&)
 {
@@ -117,8 +117,7 @@ long CView::updatePaletteAtInit()
     CPalette* palette = nullptr;
     if (long fallbackErr = findPalette(FallbackPaletteName, palette)) {
         CSystem::echoErrorCodeInfo(fallbackErr);
-        CConsole::logLine(getFullName(), "Palette '%s' not found, no palette in use.",
-                          wanted.convertToASCII().c_str());
+        CConsole::logLine(getFullName(), "Palette '%s' not found, no palette in use.", wanted.convertToASCII().c_str());
         return 0;
     }
     CConsole::logLine(getFullName(), "Palette '%s' not found, using '%s'.", wanted.convertToASCII().c_str(),
@@ -144,7 +143,7 @@ long CView::attrIsGradientAnimated(CAttribute& value)
         if (!child)
             continue;
         CAttribute flag;
-        flag.assignOptimal(v ? "true" : "false");  // a boolean, as the flag is
+        flag.assignOptimal(v ? "true" : "false"); // a boolean, as the flag is
         if (long err = child->setAttribute("is-gradient-animated", flag, true))
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
@@ -170,4 +169,4 @@ long CView::onGradientTimer()
     return 0;
 }
 
-}  // namespace ziq
+} // namespace ziq

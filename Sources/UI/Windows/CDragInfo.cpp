@@ -117,8 +117,8 @@ void CDragInfo::applyDeltaLimits()
         delta.x = 0.0;
     if (isLockY)
         delta.y = 0.0;
-    auto axis = [&](bool isLock, double lock, bool isHeld, double held, double pos, double step, bool isMin,
-                    double min, bool isMax, double max) {
+    auto axis = [&](bool isLock, double lock, bool isHeld, double held, double pos, double step, bool isMin, double min,
+                    bool isMax, double max) {
         double value = isLock ? lock : isHeld ? held : pos + step;
         if (!isOffsetLimited) {
             // Raised first, then lowered: a maximum below the minimum wins.

@@ -39,10 +39,10 @@ public:
     bool isVertical = false;
     CPoint lastPos;
     CPoint delta;
-    CDragInfo* parent = nullptr;  // not owned
+    CDragInfo* parent = nullptr; // not owned
     bool isHideCursor = false;
     CPoint origin;
-    CView* view = nullptr;  // the owner's view; not owned
+    CView* view = nullptr; // the owner's view; not owned
     CPoint dragPos;
     // The sum of the steps since the start, before any limit.
     CPoint totalDelta;

@@ -48,7 +48,7 @@ public:
 
     // One stored request.
     struct CFileDialogParams {
-        bool isStored = false;  // false in the record handed out for no request
+        bool isStored = false; // false in the record handed out for no request
         CCreateDialogParams createParams;
         CString viewName;
         int32_t notifyServerId = 0;
@@ -93,7 +93,7 @@ private:
     CMap<int, CFileDialogParams> dialogs;
     int32_t nextDialogId = 1;
     int32_t openChoosers = 0;
-    CSyncObject dialogsSync;  // recursive, over dialogs, the id and the count
+    CSyncObject dialogsSync; // recursive, over dialogs, the id and the count
 };
 
 // The process-wide service.

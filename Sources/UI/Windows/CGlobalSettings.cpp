@@ -67,12 +67,12 @@ long CGlobalSettings::attrTabletMode(CAttribute& value)
 
 // The handlers never fail; the thunks pass a failure on all the same, as
 // every thunk does.
-#define ZIQ_GLOBAL_SETTINGS_THUNK(name)                                                \
-    long CGlobalSettings::_##name(CObject* object, CAttribute& value)                   \
-    {                                                                                   \
-        if (long err = static_cast<CGlobalSettings*>(object)->name(value))              \
-            return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());          \
-        return 0;                                                                       \
+#define ZIQ_GLOBAL_SETTINGS_THUNK(name) \
+    long CGlobalSettings::_##name(CObject* object, CAttribute& value) \
+    { \
+        if (long err = static_cast<CGlobalSettings*>(object)->name(value)) \
+            return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString()); \
+        return 0; \
     }
 ZIQ_GLOBAL_SETTINGS_THUNK(attrDragPrecision)
 ZIQ_GLOBAL_SETTINGS_THUNK(attrMouseWheelPrecision)

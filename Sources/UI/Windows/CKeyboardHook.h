@@ -29,7 +29,7 @@ public:
 
 private:
     mutable CSyncObject sync;  // recursive; all editors of the process share the hook
-    uint64_t editorSerial = 0;  // 0: no window
+    uint64_t editorSerial = 0; // 0: no window
     CString windowName;
 };
 

@@ -16,8 +16,7 @@ struct CUIEventBridge::CLink {
     CUIEventBridge* bridge = nullptr;
 };
 
-CUIEventBridge::CUIEventBridge(CObjectEventBridgeHandler* handler)
-    : handler(handler), link(std::make_shared<CLink>())
+CUIEventBridge::CUIEventBridge(CObjectEventBridgeHandler* handler) : handler(handler), link(std::make_shared<CLink>())
 {
     link->bridge = this;
 }

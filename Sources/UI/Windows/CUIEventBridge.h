@@ -32,9 +32,9 @@ public:
     struct CLink;
 
 private:
-    CObjectEventBridgeHandler* handler;  // not owned
+    CObjectEventBridgeHandler* handler; // not owned
     CSyncObject queueSync;
-    CMap<int, CAttributeMap*> queue;  // by key, owned
+    CMap<int, CAttributeMap*> queue; // by key, owned
     int lastKey = 0;
     std::shared_ptr<CLink> link;
 };

@@ -33,9 +33,9 @@ long CWindowOpener::_onUpdateTimer(CObject* object)
     return 0;
 }
 
-long CWindowOpener::openWindowDelayed(CString const& parentPath, CString const& windowTag,
-                                      CString const& windowName, CAttributeMap const& windowParams,
-                                      CString const& waitObjectPath, bool isShowError)
+long CWindowOpener::openWindowDelayed(CString const& parentPath, CString const& windowTag, CString const& windowName,
+                                      CAttributeMap const& windowParams, CString const& waitObjectPath,
+                                      bool isShowError)
 {
     CQueueItem* item = nullptr;
     for (int i = 0; i < queue.getItemCount() && !item; ++i)
@@ -151,8 +151,7 @@ long CWindowOpener::checkTimerObject()
         CAttributeMap attributes;
         attributes["fps"] = getIntAttribute("update-fps");
         CObject* timer = nullptr;
-        if (long err = createChild(timer, getStringAttribute("timer-tag"), "update-timer", false, &attributes,
-                                   nullptr))
+        if (long err = createChild(timer, getStringAttribute("timer-tag"), "update-timer", false, &attributes, nullptr))
             return ZIQ_PASS_OBJECT_ERROR(err);
         updateTimer = timer;
         listenObject(timer->getFullName(), "tick", "update-timer");

@@ -244,12 +244,12 @@ long CWindowRenderer::onMoveMouseCursor(CAttributeMap& params)
     return 0;
 }
 
-#define ZIQ_RENDERER_THUNK(name, call)                                       \
-    long CWindowRenderer::name                                               \
-    {                                                                        \
-        if (long err = static_cast<CWindowRenderer*>(object)->call)          \
+#define ZIQ_RENDERER_THUNK(name, call) \
+    long CWindowRenderer::name \
+    { \
+        if (long err = static_cast<CWindowRenderer*>(object)->call) \
             return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString()); \
-        return 0;                                                            \
+        return 0; \
     }
 ZIQ_RENDERER_THUNK(_onUpdateWindowOrigin(CObject* object), updateWindowOrigin())
 ZIQ_RENDERER_THUNK(_onUpdateWindowBounds(CObject* object, CAttributeMap& params), onUpdateWindowBounds(params))

@@ -66,7 +66,7 @@ public:
     uint64_t hostWindow = 0;
     double autoClickTime = 0.0;
     cptr<CTimer*> autoClickTimer;
-    CObjectEventBridge* eventBridge = nullptr;  // not owned
+    CObjectEventBridge* eventBridge = nullptr; // not owned
     cptr<CTimer*> deactivateTimer;
     CTarget<CGlobalSettings*> globalSettings;
     double focusKeepUntil = 0.0;
@@ -83,8 +83,8 @@ public:
     bool isWindowPositionChanged = false;
     int32_t frameCounter = 0;
     cptr<CTimer*> renderTimer;
-    CView* rootView = nullptr;  // the parent; not owned
-    CSectorMap* sectorMap = nullptr;  // the root view's
+    CView* rootView = nullptr;       // the parent; not owned
+    CSectorMap* sectorMap = nullptr; // the root view's
     // The root view's "unique-name", read when the renderer starts.
     CString uniqueName;
     // On-screen origin as last read ("actual-x", "actual-y").

@@ -123,11 +123,10 @@ long CWindowRenderer::onMouseButton(CAttributeMap& params)
     }
 
     // A release on a view inside the pressed one counts as on the pressed one.
-    bool const isInsidePressed = !isDown && pressed && target && !popupRoot && target != pressed
-                                 && target->descendsFrom(pressed->getFullName()) && target->rootView
-                                 && pressed->rootView
-                                 && target->rootView->getStringAttribute("window")
-                                        == pressed->rootView->getStringAttribute("window");
+    bool const isInsidePressed =
+        !isDown && pressed && target && !popupRoot && target != pressed &&
+        target->descendsFrom(pressed->getFullName()) && target->rootView && pressed->rootView &&
+        target->rootView->getStringAttribute("window") == pressed->rootView->getStringAttribute("window");
     if (!isDown) {
         if (pressed && pressed != target && !isInsidePressed) {
             bool const isIntoPopup = pressed == popupView && popupRoot && isWithin(target, popupRoot);
@@ -138,8 +137,8 @@ long CWindowRenderer::onMouseButton(CAttributeMap& params)
         }
         shared->pressedViewPath = CString();
         // Releasing on the control that opened a drop-down leaves it open.
-        if (popupView && popupRoot && target == popupView
-            && !popupView->getBoolAttribute("is-drop-down-behavior-disabled"))
+        if (popupView && popupRoot && target == popupView &&
+            !popupView->getBoolAttribute("is-drop-down-behavior-disabled"))
             return 0;
     }
     if (!target)
@@ -390,8 +389,8 @@ long CWindowRenderer::onAutoClickTimer()
     CView* view = shared->getViewAt(pos.x, pos.y, false);
     while (view && view->isClickThrough)
         view = view->parentView;
-    if (!view || !dynamic_cast<CTextViewMarker*>(view) || view->getIsDisabled() || view->findWindow() != this
-        || isBlocked(this))
+    if (!view || !dynamic_cast<CTextViewMarker*>(view) || view->getIsDisabled() || view->findWindow() != this ||
+        isBlocked(this))
         return 0;
     CAttributeMap map;
     putViewCoordinates(map, view, this, pos.x, pos.y);

@@ -34,13 +34,27 @@ bool boolParam(CAttributeMap& params, char const* key)
 int ctrlShortcut(int code, bool isShift)
 {
     switch (code) {
-    case 'a': case 'A': return KeySelectAll;
-    case 'x': case 'X': return KeyCut;
-    case 'c': case 'C': case KeyCopyOrPaste: return KeyCopy;
-    case 'v': case 'V': return KeyPaste;
-    case 'z': case 'Z': return isShift ? KeyRedo : KeyUndo;
-    case 'y': case 'Y': return KeyRedo;
-    default: return 0;
+    case 'a':
+    case 'A':
+        return KeySelectAll;
+    case 'x':
+    case 'X':
+        return KeyCut;
+    case 'c':
+    case 'C':
+    case KeyCopyOrPaste:
+        return KeyCopy;
+    case 'v':
+    case 'V':
+        return KeyPaste;
+    case 'z':
+    case 'Z':
+        return isShift ? KeyRedo : KeyUndo;
+    case 'y':
+    case 'Y':
+        return KeyRedo;
+    default:
+        return 0;
     }
 }
 
@@ -202,12 +216,12 @@ long CWindowRenderer::onWrapAroundMouseCursor()
     return 0;
 }
 
-#define ZIQ_INPUT_THUNK(name, call)                                          \
-    long CWindowRenderer::name                                               \
-    {                                                                        \
-        if (long err = static_cast<CWindowRenderer*>(object)->call)          \
+#define ZIQ_INPUT_THUNK(name, call) \
+    long CWindowRenderer::name \
+    { \
+        if (long err = static_cast<CWindowRenderer*>(object)->call) \
             return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString()); \
-        return 0;                                                            \
+        return 0; \
     }
 ZIQ_INPUT_THUNK(_onMouseButton(CObject* object, CAttributeMap& params), onMouseButton(params))
 ZIQ_INPUT_THUNK(_onMouseXButton(CObject* object, CAttributeMap& params), onMouseXButton(params))

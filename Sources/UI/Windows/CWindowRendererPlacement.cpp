@@ -131,15 +131,14 @@ long CWindowRenderer::updateWindowAlignment()
     if (!(width >= 1.0) || !(height >= 1.0))
         return 0;
     CString const alignment = rootView->getStringAttribute("window-alignment");
-    static char const* const known[] = {"bottom", "bottom-center", "bottom-local-center", "center",
-                                        "center-overlay", "left", "right", "cursor"};
+    static char const* const known[] = {
+        "bottom", "bottom-center", "bottom-local-center", "center", "center-overlay", "left", "right", "cursor"};
     bool isKnown = false;
     for (char const* name : known)
         isKnown = isKnown || alignment == name;
     if (!isKnown)
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
-                               "@ziqstr_CWindow_createWindow_InvalidWinAlign Invalid window alignment '%1'",
-                               alignment);
+                               "@ziqstr_CWindow_createWindow_InvalidWinAlign Invalid window alignment '%1'", alignment);
     windowX = requestedX;
     windowY = requestedY;
 
@@ -178,7 +177,7 @@ long CWindowRenderer::updateWindowAlignment()
         } else if (alignment == "left") {
             x = bx - box.x - own.width;
             y = by - box.y - box.height;
-        } else {  // "right"
+        } else { // "right"
             x = bx + root.width - box.x;
             y = by - box.y - box.height;
         }

@@ -193,12 +193,12 @@ long CWindowRenderer::onCloseApp()
     return 0;
 }
 
-#define ZIQ_POPUPS_THUNK(name, call)                                         \
-    long CWindowRenderer::name                                               \
-    {                                                                        \
-        if (long err = static_cast<CWindowRenderer*>(object)->call)          \
+#define ZIQ_POPUPS_THUNK(name, call) \
+    long CWindowRenderer::name \
+    { \
+        if (long err = static_cast<CWindowRenderer*>(object)->call) \
             return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString()); \
-        return 0;                                                            \
+        return 0; \
     }
 ZIQ_POPUPS_THUNK(_onActivateWindow(CObject* object), onActivateWindow())
 ZIQ_POPUPS_THUNK(_onDeactivateWindow(CObject* object), onDeactivateWindow())

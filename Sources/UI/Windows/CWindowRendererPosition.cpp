@@ -66,8 +66,8 @@ long CWindowRenderer::storeWindowPosition()
     CPoint const from = parent->getWindowActualOrigin();
     CPoint const at = getWindowActualOrigin();
     double const scale = uiScale();
-    CString const value = CString::ftos((at.x - from.x) / scale, 0) + CString(" ")
-                          + CString::ftos((at.y - from.y) / scale, 0);
+    CString const value =
+        CString::ftos((at.x - from.x) / scale, 0) + CString(" ") + CString::ftos((at.y - from.y) / scale, 0);
     getPositionStore().setString(key, value, this);
     return 0;
 }

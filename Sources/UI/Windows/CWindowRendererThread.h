@@ -15,7 +15,7 @@ public:
     long performWork() override;
 
 private:
-    CWindowRenderer* renderer;  // the owner; not owned
+    CWindowRenderer* renderer; // the owner; not owned
 };
 
 } // namespace ziq

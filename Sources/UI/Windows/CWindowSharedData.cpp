@@ -344,8 +344,9 @@ long CWindowSharedData::updateWinStatus()
         return 0;
     CObject* status = root->findObject(CString(".") + root->getStringAttribute("window-status-path"));
     if (!status)
-        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
-                               "@ziqstr_CWindowSharedData_setHintView_NoWinStatus Unable to find window status object.");
+        return createErrorCode(
+            0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+            "@ziqstr_CWindowSharedData_setHintView_NoWinStatus Unable to find window status object.");
     CString text;
     for (auto* v = resolve<CView>(this, hintViewPath); v && text.isEmpty(); v = v->parentView)
         text = v->hint;

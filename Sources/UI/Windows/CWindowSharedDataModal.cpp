@@ -45,8 +45,7 @@ CWindowRenderer* resolveRegistered(CWindowSharedData& shared, CString const& pat
     if (long err = shared.findObjectChecked(window, path)) {
         CString text;
         isError(err, text, false);
-        CConsole::logLine(shared.getFullName(), "Registered window skipped: %s",
-                          text.trim().convertToASCII().c_str());
+        CConsole::logLine(shared.getFullName(), "Registered window skipped: %s", text.trim().convertToASCII().c_str());
         return nullptr;
     }
     return window.get();
@@ -158,8 +157,8 @@ long CWindowSharedData::openWindowDelayed(CString const& parentPath, CString con
     CWindowOpener* opener = windowOpener.get();
     if (!opener)
         return ZIQ_PASS_OBJECT_ERROR(missingChild(*this, ".window-opener"));
-    if (long err = opener->openWindowDelayed(parentPath, windowTag, windowName, windowParams, waitObjectPath,
-                                             isShowError))
+    if (long err =
+            opener->openWindowDelayed(parentPath, windowTag, windowName, windowParams, waitObjectPath, isShowError))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

@@ -28,8 +28,8 @@ public:
 
 private:
     CPlatSpinLock spinLock;
-    bool isBusy = false;  // under spinLock
-    long lastResult = 0;  // written before isBusy is cleared
+    bool isBusy = false; // under spinLock
+    long lastResult = 0; // written before isBusy is cleared
     int wakeCount = 0;
 };
 

@@ -76,13 +76,13 @@ TEST_F(EnumTest, TextsByStateAndForm)
         int form;
         char const* text;
     } const cases[] = {
-        {onOff, &unit, 0, 0, "Off"},       {onOff, &unit, 1, 0, "On"},        {onOff, &unit, 0.4, 0, "Off"},
-        {onOff, &unit, 0.5, 0, "On"},      {onOff, &unit, -0.4, 0, "Off"},    {onOff, &unit, 2, 0, "Reserve"},
-        {onOff, &unit, -1, 0, "Reserve"},  {onOff, &unit, 2, 1, "Rsv"},       {onOff, &unit, -1, 2, "Reserve"},
-        {onOff, &unit, 0, 1, "Off"},       {onOff, &unit, 1, 1, "On"},        {onOff, &unit, 1, 2, "On"},
-        {eq, &unit, 2, 0, "Lo-shelf"},     {eq, &unit, 2, 2, "Lo-shlf"},      {eq, &unit, 2, 1, "Lo-"},
-        {eq, &unit, 1, 1, "Pea"},          {eq, &unit, 1, 3, "Peaking"},      {eq, &fromOne, 1, 0, "Off"},
-        {eq, &fromOne, 3, 0, "Lo-shelf"},  {eq, &fromOne, 0, 0, "Reserve"},   {eq, &unit, std::nan(""), 0, "Reserve"},
+        {onOff, &unit, 0, 0, "Off"},      {onOff, &unit, 1, 0, "On"},      {onOff, &unit, 0.4, 0, "Off"},
+        {onOff, &unit, 0.5, 0, "On"},     {onOff, &unit, -0.4, 0, "Off"},  {onOff, &unit, 2, 0, "Reserve"},
+        {onOff, &unit, -1, 0, "Reserve"}, {onOff, &unit, 2, 1, "Rsv"},     {onOff, &unit, -1, 2, "Reserve"},
+        {onOff, &unit, 0, 1, "Off"},      {onOff, &unit, 1, 1, "On"},      {onOff, &unit, 1, 2, "On"},
+        {eq, &unit, 2, 0, "Lo-shelf"},    {eq, &unit, 2, 2, "Lo-shlf"},    {eq, &unit, 2, 1, "Lo-"},
+        {eq, &unit, 1, 1, "Pea"},         {eq, &unit, 1, 3, "Peaking"},    {eq, &fromOne, 1, 0, "Off"},
+        {eq, &fromOne, 3, 0, "Lo-shelf"}, {eq, &fromOne, 0, 0, "Reserve"}, {eq, &unit, std::nan(""), 0, "Reserve"},
     };
     for (auto const& k : cases)
         EXPECT_EQ(text(k.c, *k.info, k.real, k.form), k.text) << k.real << " form " << k.form;
@@ -141,26 +141,26 @@ TEST_F(EnumTest, ReadingTypedNumbersAndNames)
         {&info, " LO-SHELF ", 2, true},
         {&info, "lo-shlf", 2, true},
         {&info, "Peaking and more words", 1, true},
-        {&info, "hi-pas", 0, false},       // a short name of 7 characters needs all 7
-        {&info, "Hi-passes", 5, true},     // ... and the first 7 of a longer text are enough
-        {&info, "offset", 0, false},       // a shorter short name is matched only whole
-        {&info, "3", 3, true},             // a number is a real value
+        {&info, "hi-pas", 0, false},   // a short name of 7 characters needs all 7
+        {&info, "Hi-passes", 5, true}, // ... and the first 7 of a longer text are enough
+        {&info, "offset", 0, false},   // a shorter short name is matched only whole
+        {&info, "3", 3, true},         // a number is a real value
         {&info, "9", 5, true},
-        {&fromTwo, "1", 2, true},          // brought into range
-        {&fromTwo, "Off", 2, true},        // names count from the rounded minimum
+        {&fromTwo, "1", 2, true},   // brought into range
+        {&fromTwo, "Off", 2, true}, // names count from the rounded minimum
         {&fromTwo, "Lo-pass", 6, true},
         {&fromTwo, "#1F", 31, true},
         {&fromTwo, "0x1f", 31, true},
         {&fromTwo, "$a", 10, true},
         {&wide, "-0x2", -2, true},
         {&wide, "012", 12, true},
-        {&wide, "+1", -40, false},         // only '-' is a sign
+        {&wide, "+1", -40, false}, // only '-' is a sign
         {&wide, "0x", -40, false},
         {&wide, "#", -40, false},
         {&wide, " 1", -40, false},
         {&wide, "1 ", -40, false},
         {&wide, "", -40, false},
-        {&wide, "{Off}", -40, false},      // typed text is read, never substituted
+        {&wide, "{Off}", -40, false}, // typed text is read, never substituted
         {&wide, "*Off", -40, false},
     };
     for (auto const& k : cases) {
@@ -174,7 +174,7 @@ TEST_F(EnumTest, ReadingTypedNumbersAndNames)
     CAudioParamInfo big;
     setLimits(big, {{0, 20}});
     EXPECT_EQ(readText(numbered, big, "10").value, 10);
-    EXPECT_EQ(readText(numbered, big, " 10").value, 1);  // not a number: matched as a name
+    EXPECT_EQ(readText(numbered, big, " 10").value, 1); // not a number: matched as a name
 
     // Minimum 1 with three states.
     auto* abc = withNames("A;B;C");
@@ -199,8 +199,12 @@ TEST_F(EnumTest, ReadingLimitTexts)
 {
     auto* bare = make<CAudioParamConverterEnum>("audio:cvt-enum", {});
     CAudioParamInfo info;
-    addStates(info, {{"Off", "Off"}, {"Peaking", "Peaking"}, {"Lo-shelf", "Lo-shlf"}, {"Hi-shelf", "Hi-shlf"},
-                     {"Lo-pass", "Lo-pass"}, {"Hi-pass", "Hi-pass"}});
+    addStates(info, {{"Off", "Off"},
+                     {"Peaking", "Peaking"},
+                     {"Lo-shelf", "Lo-shlf"},
+                     {"Hi-shelf", "Hi-shlf"},
+                     {"Lo-pass", "Lo-pass"},
+                     {"Hi-pass", "Hi-pass"}});
     Read r = readInit(bare, info, "Hi-pass");
     EXPECT_EQ(r.value, 5);
     EXPECT_TRUE(r.ok);
@@ -225,7 +229,7 @@ TEST_F(EnumTest, NamesBeyondAsciiMatchThemselves)
     EXPECT_TRUE(readText(c, info, "gr\xC4n").ok);
     EXPECT_FALSE(readText(c, info, "gr\xE4n").ok);
     EXPECT_EQ(readText(c, info, "\xE9T\xE9").value, 1);
-    EXPECT_EQ(readText(c, info, "\xC9t\xC9").value, 1);  // the short name
+    EXPECT_EQ(readText(c, info, "\xC9t\xC9").value, 1); // the short name
     EXPECT_FALSE(readText(c, info, "\xC9T\xC9x").ok);
     int index = -1;
     EXPECT_FALSE(c->convertStateNameToIndex(wideOf("gr\xC4n\xFF"), info, 0, index));

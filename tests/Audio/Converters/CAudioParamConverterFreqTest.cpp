@@ -31,15 +31,40 @@ TEST_F(FreqTest, TextsInEveryForm)
         char const* text;
     } const cases[] = {
         // normal (and the host's read-out)
-        {0, 0, "0.0"}, {5, 0, "5.0"}, {99.94, 0, "99.9"}, {99.95, 0, "100"}, {440, 0, "440"},
-        {999.4, 0, "999"}, {999.5, 0, "1.00k"}, {1000, 0, "1.00k"}, {7000, 0, "7.00k"}, {9994, 0, "9.99k"},
-        {9995, 0, "10.0k"}, {20000, 0, "20.0k"}, {21000, 0, "21.0k"}, {-5, 0, "-5.0"}, {-0.04, 0, "0.0"},
-        {7000, 2, "7.00k"}, {99.95, 2, "100"}, {9995, 7, "10.0k"},
+        {0, 0, "0.0"},
+        {5, 0, "5.0"},
+        {99.94, 0, "99.9"},
+        {99.95, 0, "100"},
+        {440, 0, "440"},
+        {999.4, 0, "999"},
+        {999.5, 0, "1.00k"},
+        {1000, 0, "1.00k"},
+        {7000, 0, "7.00k"},
+        {9994, 0, "9.99k"},
+        {9995, 0, "10.0k"},
+        {20000, 0, "20.0k"},
+        {21000, 0, "21.0k"},
+        {-5, 0, "-5.0"},
+        {-0.04, 0, "0.0"},
+        {7000, 2, "7.00k"},
+        {99.95, 2, "100"},
+        {9995, 7, "10.0k"},
         // compact
-        {5, 1, "5"}, {440, 1, "440"}, {999.94, 1, "1000"}, {999.95, 1, "1.0k"}, {1000, 1, "1.0k"},
-        {7000, 1, "7.0k"}, {9994, 1, "10.0k"}, {9999.95, 1, "10k"}, {20000, 1, "20k"}, {-0.4, 1, "0"},
+        {5, 1, "5"},
+        {440, 1, "440"},
+        {999.94, 1, "1000"},
+        {999.95, 1, "1.0k"},
+        {1000, 1, "1.0k"},
+        {7000, 1, "7.0k"},
+        {9994, 1, "10.0k"},
+        {9999.95, 1, "10k"},
+        {20000, 1, "20k"},
+        {-0.4, 1, "0"},
         // fine
-        {440, 3, "440.00"}, {999.5, 3, "999.50"}, {21000, 3, "21000.00"}, {-0.004, 3, "0.00"},
+        {440, 3, "440.00"},
+        {999.5, 3, "999.50"},
+        {21000, 3, "21000.00"},
+        {-0.004, 3, "0.00"},
     };
     for (auto const& k : cases) {
         EXPECT_EQ(text(freq, band, k.f, k.form), k.text) << k.f << " form " << k.form;
@@ -89,7 +114,7 @@ TEST_F(FreqTest, TextsAgreeWithThePlainRules)
     for (int i = 0; i < 20000; ++i) {
         double f = std::pow(10.0, exponent(random));
         if (i % 3 == 0)
-            f = std::round(f * 100) / 100;  // near the rounding edges
+            f = std::round(f * 100) / 100; // near the rounding edges
         if (i % 7 == 0)
             f = -f;
         for (int form : {0, 1, 2, 3})
@@ -99,16 +124,32 @@ TEST_F(FreqTest, TextsAgreeWithThePlainRules)
 
 TEST_F(FreqTest, ReadingTypedFrequencies)
 {
-    expectReads(freq, band, {
-        {"7000", 7000, true}, {"7k", 7000, true}, {"7K", 7000, true}, {"2,5k", 2500, true},
-        {"1.5e4", 15000, true}, {"30k", 21000, true}, {"100", 2000, true}, {"+7.5k", 7500, true},
-        // unreadable: the minimum
-        {"7 k", 2000, false}, {"7kHz", 2000, false}, {"7000Hz", 2000, false}, {" 7000", 2000, false},
-        {"7000 ", 2000, false}, {"k", 2000, false}, {"abc", 2000, false}, {"", 2000, false},
-        {"abck", 2000, false}, {"7kk", 2000, false},
-        // typed text is read, never substituted
-        {"{damphi}", 2000, false}, {"*a", 2000, false}, {"{7000}k", 2000, false},
-    });
+    expectReads(freq, band,
+                {
+                    {"7000", 7000, true},
+                    {"7k", 7000, true},
+                    {"7K", 7000, true},
+                    {"2,5k", 2500, true},
+                    {"1.5e4", 15000, true},
+                    {"30k", 21000, true},
+                    {"100", 2000, true},
+                    {"+7.5k", 7500, true},
+                    // unreadable: the minimum
+                    {"7 k", 2000, false},
+                    {"7kHz", 2000, false},
+                    {"7000Hz", 2000, false},
+                    {" 7000", 2000, false},
+                    {"7000 ", 2000, false},
+                    {"k", 2000, false},
+                    {"abc", 2000, false},
+                    {"", 2000, false},
+                    {"abck", 2000, false},
+                    {"7kk", 2000, false},
+                    // typed text is read, never substituted
+                    {"{damphi}", 2000, false},
+                    {"*a", 2000, false},
+                    {"{7000}k", 2000, false},
+                });
     EXPECT_EQ(freq->convertStringToReal(band, 0, "9k", nullptr), 9000);
 
     // A falling range still gives a value between its limits.
@@ -121,10 +162,17 @@ TEST_F(FreqTest, ReadingTypedFrequencies)
 
 TEST_F(FreqTest, ReadingLimitTexts)
 {
-    expectReads(freq, band, {
-        {"5.0", 5, true}, {"21000.0", 21000, true}, {"2k", 2000, true}, {"1e6", 1e6, true},
-        {"x", 0, false}, {"", 0, false}, {"5 Hz", 0, false},
-    }, true);
+    expectReads(freq, band,
+                {
+                    {"5.0", 5, true},
+                    {"21000.0", 21000, true},
+                    {"2k", 2000, true},
+                    {"1e6", 1e6, true},
+                    {"x", 0, false},
+                    {"", 0, false},
+                    {"5 Hz", 0, false},
+                },
+                true);
 }
 
 TEST_F(FreqTest, AutomationIsExponentialAndDisplayIsHertz)

@@ -16,7 +16,8 @@ protected:
     CAudioParamConverterGain* gain(char const* decimals)
     {
         return make<CAudioParamConverterGain>(
-            "audio:cvt-gain", {{"label", "dB"}, {"scale-power", "1.0"}, {"scale-threshold", "-1.0"}, {"decimals", decimals}});
+            "audio:cvt-gain",
+            {{"label", "dB"}, {"scale-power", "1.0"}, {"scale-threshold", "-1.0"}, {"decimals", decimals}});
     }
 
     void SetUp() override
@@ -40,18 +41,37 @@ TEST_F(GainTest, TextsInEveryForm)
         char const* text;
     } const cases[] = {
         // normal, 1 decimal, and the host's read-out
-        {one, 0.5, 0, "-6.0"}, {one, 2, 0, "6.0"}, {one, 1, 0, "0.0"}, {one, 0.1, 0, "-20.0"},
-        {one, 4, 0, "12.0"}, {one, dbToFactor(-0.04), 0, "0.0"}, {one, dbToFactor(0.06), 0, "0.1"},
-        {one, 0.5, 2, "-6.0"}, {one, dbToFactor(-0.04), 2, "0.0"}, {one, 4, 9, "12.0"},
+        {one, 0.5, 0, "-6.0"},
+        {one, 2, 0, "6.0"},
+        {one, 1, 0, "0.0"},
+        {one, 0.1, 0, "-20.0"},
+        {one, 4, 0, "12.0"},
+        {one, dbToFactor(-0.04), 0, "0.0"},
+        {one, dbToFactor(0.06), 0, "0.1"},
+        {one, 0.5, 2, "-6.0"},
+        {one, dbToFactor(-0.04), 2, "0.0"},
+        {one, 4, 9, "12.0"},
         // normal, 0 and 2 decimals
-        {none, 0.5, 0, "-6"}, {none, dbToFactor(3.6), 0, "4"}, {none, dbToFactor(-0.4), 0, "0"},
-        {two, 0.5, 0, "-6.02"}, {two, dbToFactor(-0.004), 0, "0.00"},
+        {none, 0.5, 0, "-6"},
+        {none, dbToFactor(3.6), 0, "4"},
+        {none, dbToFactor(-0.4), 0, "0"},
+        {two, 0.5, 0, "-6.02"},
+        {two, dbToFactor(-0.004), 0, "0.00"},
         // compact
-        {one, 0.5, 1, "-6.0"}, {one, 0.1, 1, "-20"}, {one, 4, 1, "12"}, {one, dbToFactor(-9.9), 1, "-9.9"},
-        {one, dbToFactor(-10), 1, "-10"}, {one, dbToFactor(-9.95), 1, "-10"}, {one, dbToFactor(3.5), 1, "3.5"}, {one, dbToFactor(-0.04), 1, "0.0"},
+        {one, 0.5, 1, "-6.0"},
+        {one, 0.1, 1, "-20"},
+        {one, 4, 1, "12"},
+        {one, dbToFactor(-9.9), 1, "-9.9"},
+        {one, dbToFactor(-10), 1, "-10"},
+        {one, dbToFactor(-9.95), 1, "-10"},
+        {one, dbToFactor(3.5), 1, "3.5"},
+        {one, dbToFactor(-0.04), 1, "0.0"},
         {none, 0.5, 1, "-6.0"},
         // fine
-        {one, 0.5, 3, "-6.02"}, {one, 4, 3, "12.04"}, {one, 1, 3, "0.00"}, {one, 0.1, 3, "-20.00"},
+        {one, 0.5, 3, "-6.02"},
+        {one, 4, 3, "12.04"},
+        {one, 1, 3, "0.00"},
+        {one, 0.1, 3, "-20.00"},
         {none, 0.5, 3, "-6.02"},
     };
     for (auto const& k : cases)
@@ -97,7 +117,7 @@ TEST_F(GainTest, TextsAgreeWithThePlainRules)
     for (int i = 0; i < 20000; ++i) {
         double db = decibels(random);
         if (i % 3 == 0)
-            db = std::round(db * 100) / 100;  // near the rounding edges
+            db = std::round(db * 100) / 100; // near the rounding edges
         double const factor = dbToFactor(db);
         for (auto* c : converters)
             for (int form : {0, 1, 3})
@@ -109,13 +129,23 @@ TEST_F(GainTest, TextsAgreeWithThePlainRules)
 TEST_F(GainTest, ReadingTypedDecibels)
 {
     auto* c = gain("1");
-    expectReads(c, range, {
-        {"-6", dbToFactor(-6), true}, {"6,5", dbToFactor(6.5), true}, {"24", dbToFactor(18), true},
-        {"-30", dbToFactor(-18), true}, {"0", 1, true}, {"+3e0", dbToFactor(3), true},
-        {"-6 dB", dbToFactor(-18), false}, {"-6dB", dbToFactor(-18), false}, {"-inf", dbToFactor(-18), false},
-        {"off", dbToFactor(-18), false}, {"", dbToFactor(-18), false}, {"{gain}", dbToFactor(-18), false},
-        {"*x", dbToFactor(-18), false},
-    }, false, 1e-12);
+    expectReads(c, range,
+                {
+                    {"-6", dbToFactor(-6), true},
+                    {"6,5", dbToFactor(6.5), true},
+                    {"24", dbToFactor(18), true},
+                    {"-30", dbToFactor(-18), true},
+                    {"0", 1, true},
+                    {"+3e0", dbToFactor(3), true},
+                    {"-6 dB", dbToFactor(-18), false},
+                    {"-6dB", dbToFactor(-18), false},
+                    {"-inf", dbToFactor(-18), false},
+                    {"off", dbToFactor(-18), false},
+                    {"", dbToFactor(-18), false},
+                    {"{gain}", dbToFactor(-18), false},
+                    {"*x", dbToFactor(-18), false},
+                },
+                false, 1e-12);
     // The fallback is the minimum itself.
     EXPECT_EQ(readText(c, range, "x").value, range.minValues[0]);
 }
@@ -127,7 +157,7 @@ TEST_F(GainTest, ReadingLimitTexts)
     EXPECT_NEAR(r.value, dbToFactor(-18), 1e-15);
     EXPECT_TRUE(r.ok);
     EXPECT_NEAR(readInit(c, range, "12").value, dbToFactor(12), 1e-14);
-    EXPECT_NEAR(readInit(c, range, "48").value, dbToFactor(48), 1e-10);  // no range
+    EXPECT_NEAR(readInit(c, range, "48").value, dbToFactor(48), 1e-10); // no range
     r = readInit(c, range, "x");
     EXPECT_EQ(r.value, 1);
     EXPECT_FALSE(r.ok);

@@ -30,13 +30,28 @@ TEST_F(SmallConvertersTest, RealTexts)
         int form;
         char const* text;
     } const cases[] = {
-        {two, 2.25, 0, "2.25"},  {two, 1.1, 0, "1.10"},   {two, 5, 0, "5.00"},     {two, 0, 0, "0.00"},
-        {two, -0.004, 0, "0.00"}, {two, -0.006, 0, "-0.01"}, {two, 0.05, 2, "0.05"}, {two, 1.5, 3, "1.50"},
-        {two, 2.25, 1, "2.3"},   {two, 9.94, 1, "9.9"},   {two, 12, 1, "12"},     {two, 99.5, 1, "100"},
-        {two, 9.96, 1, "10"},    {two, -9.94, 1, "-9.9"}, {two, -0.04, 1, "0.0"}, {none, 2.5, 0, "3"},
-        {none, -2.5, 0, "-3"},   {zero, 2.5, 0, "3"},     {zero, -0.4, 0, "0"},
+        {two, 2.25, 0, "2.25"},
+        {two, 1.1, 0, "1.10"},
+        {two, 5, 0, "5.00"},
+        {two, 0, 0, "0.00"},
+        {two, -0.004, 0, "0.00"},
+        {two, -0.006, 0, "-0.01"},
+        {two, 0.05, 2, "0.05"},
+        {two, 1.5, 3, "1.50"},
+        {two, 2.25, 1, "2.3"},
+        {two, 9.94, 1, "9.9"},
+        {two, 12, 1, "12"},
+        {two, 99.5, 1, "100"},
+        {two, 9.96, 1, "10"},
+        {two, -9.94, 1, "-9.9"},
+        {two, -0.04, 1, "0.0"},
+        {none, 2.5, 0, "3"},
+        {none, -2.5, 0, "-3"},
+        {zero, 2.5, 0, "3"},
+        {zero, -0.4, 0, "0"},
         // past 64-bit numbers the digits are still written out
-        {two, 1e20, 0, "100000000000000000000.00"}, {two, -1e19, 1, "-10000000000000000000"},
+        {two, 1e20, 0, "100000000000000000000.00"},
+        {two, -1e19, 1, "-10000000000000000000"},
     };
     for (auto const& k : cases)
         EXPECT_EQ(text(k.c, info, k.value, k.form), k.text) << k.value << " form " << k.form;
@@ -56,15 +71,16 @@ TEST_F(SmallConvertersTest, ReadingDecimalText)
     auto* c = real("2");
     CAudioParamInfo info;
     setLimits(info, {{-1000, 1000}});
-    expectReads(c, info, {
-        {"1e-3", 0.001, true}, {"1E+3", 1000, true}, {"-.5", -0.5, true}, {".5", 0.5, true},
-        {"+5", 5, true},       {"1,5", 1.5, true},   {"1.5e2", 150, true}, {"2e3", 1000, true},
-        {"5.", -1000, false},  {"5 ", -1000, false}, {" 5", -1000, false}, {"1e", -1000, false},
-        {"-", -1000, false},   {"", -1000, false},   {"5 dB", -1000, false}, {"1.2.3", -1000, false},
-        {"e3", -1000, false},  {"{x}", -1000, false}, {"*a", -1000, false},
-    });
+    expectReads(c, info,
+                {
+                    {"1e-3", 0.001, true}, {"1E+3", 1000, true},  {"-.5", -0.5, true},    {".5", 0.5, true},
+                    {"+5", 5, true},       {"1,5", 1.5, true},    {"1.5e2", 150, true},   {"2e3", 1000, true},
+                    {"5.", -1000, false},  {"5 ", -1000, false},  {" 5", -1000, false},   {"1e", -1000, false},
+                    {"-", -1000, false},   {"", -1000, false},    {"5 dB", -1000, false}, {"1.2.3", -1000, false},
+                    {"e3", -1000, false},  {"{x}", -1000, false}, {"*a", -1000, false},
+                });
     Read r = readInit(c, info, "5000");
-    EXPECT_EQ(r.value, 5000);  // no range
+    EXPECT_EQ(r.value, 5000); // no range
     r = readInit(c, info, "5.");
     EXPECT_EQ(r.value, 0);
     EXPECT_FALSE(r.ok);
@@ -80,16 +96,22 @@ TEST_F(SmallConvertersTest, Percent)
         int form;
         char const* text;
     } const texts[] = {
-        {0.75, 0, "75.0"}, {0.75, 1, "75"}, {0.125, 0, "12.5"}, {0.125, 1, "13"}, {1, 0, "100.0"},
+        {0.75, 0, "75.0"}, {0.75, 1, "75"},   {0.125, 0, "12.5"},  {0.125, 1, "13"}, {1, 0, "100.0"},
         {0, 0, "0.0"},     {0.75, 2, "75.0"}, {-0.0004, 0, "0.0"}, {-0.004, 1, "0"},
     };
     for (auto const& k : texts)
         EXPECT_EQ(text(c, unit, k.value, k.form), k.text) << k.value << " form " << k.form;
 
-    expectReads(c, unit, {
-        {"50", 0.5, true}, {"150", 1, true}, {"12,5", 0.125, true}, {"-3", 0, true}, {"abc", 0, false},
-        {"50 %", 0, false},
-    }, false, 1e-15);
+    expectReads(c, unit,
+                {
+                    {"50", 0.5, true},
+                    {"150", 1, true},
+                    {"12,5", 0.125, true},
+                    {"-3", 0, true},
+                    {"abc", 0, false},
+                    {"50 %", 0, false},
+                },
+                false, 1e-15);
     CAudioParamInfo upper;
     setLimits(upper, {{0.3, 1}});
     EXPECT_EQ(readText(c, upper, "x").value, 0.3 * 100 * 0.01);
@@ -115,7 +137,7 @@ TEST_F(SmallConvertersTest, Bandwidth)
     EXPECT_DOUBLE_EQ(c->convertRealToAutomation(four, 0, 4), 1);
     EXPECT_DOUBLE_EQ(c->convertAutomationToReal(octaves, 0, 0), 0.01);
     EXPECT_DOUBLE_EQ(c->convertAutomationToReal(octaves, 0, 1), 7);
-    EXPECT_DOUBLE_EQ(c->convertAutomationToReal(four, 0, -0.5), 1);  // no clamping
+    EXPECT_DOUBLE_EQ(c->convertAutomationToReal(four, 0, -0.5), 1); // no clamping
     // Below the minimum the magnitude is taken.
     EXPECT_DOUBLE_EQ(c->convertRealToAutomation(four, 0, -1), 0.5);
     CAudioParamInfo equal;
@@ -153,7 +175,7 @@ TEST_F(SmallConvertersTest, TextShowsTheStringItem)
     EXPECT_EQ(text(c, info, 3, 0, &data), "Default");
     EXPECT_EQ(text(c, info, 2.5, 1, &data), "Default");
     EXPECT_EQ(text(c, info, 1, 3, &data), "first");
-    EXPECT_EQ(text(c, info, 2, 0, &data), "");  // a raw item
+    EXPECT_EQ(text(c, info, 2, 0, &data), ""); // a raw item
     EXPECT_EQ(text(c, info, 9, 0, &data), "");
     EXPECT_EQ(text(c, info, -1, 0, &data), "");
     EXPECT_EQ(text(c, info, 1e20, 0, &data), "");
@@ -179,9 +201,9 @@ TEST_F(SmallConvertersTest, FallingRangesStayBetweenTheLimits)
     auto* bw = make<CAudioParamConverterBW>("audio:cvt-bw", {});
     CAudioParamInfo falling;
     setLimits(falling, {{5, 1}});
-    for (CAudioParamConverter const* c : {static_cast<CAudioParamConverter const*>(r),
-                                          static_cast<CAudioParamConverter const*>(p),
-                                          static_cast<CAudioParamConverter const*>(bw)})
+    for (CAudioParamConverter const* c :
+         {static_cast<CAudioParamConverter const*>(r), static_cast<CAudioParamConverter const*>(p),
+          static_cast<CAudioParamConverter const*>(bw)})
         for (char const* typed : {"-1000", "3", "1000", "x"}) {
             double const v = c->convertStringToReal(falling, 0, typed, nullptr);
             EXPECT_GE(v, 1) << typed;

@@ -17,7 +17,8 @@ class ConverterBaseTest : public ConverterFixture {
 protected:
     CAudioParamConverterFreq* logConverter(char const* power, char const* threshold)
     {
-        return make<CAudioParamConverterFreq>("audio:cvt-freq", {{"scale-power", power}, {"scale-threshold", threshold}});
+        return make<CAudioParamConverterFreq>("audio:cvt-freq",
+                                              {{"scale-power", power}, {"scale-threshold", threshold}});
     }
 };
 
@@ -48,10 +49,9 @@ TEST_F(ConverterBaseTest, LinearAndRoundedMappingsDoNotClamp)
         CAudioParamInfo const* info;
         double automation, real;
     } const toReal[] = {
-        {linear, &up, 0.5, 1.5},   {linear, &up, 0, 0},       {linear, &up, 1, 3},
-        {linear, &up, 1.5, 4.5},   {linear, &up, -0.5, -1.5}, {rounded, &up, 0.5, 2},
-        {rounded, &up, 0.4, 1},    {rounded, &up, 1.5, 5},    {rounded, &down, 0.5, -2},
-        {rounded, &down, 0.4, -2}, {rounded, &down, 0, -3},   {rounded, &down, 1, 0},
+        {linear, &up, 0.5, 1.5},   {linear, &up, 0, 0},       {linear, &up, 1, 3},     {linear, &up, 1.5, 4.5},
+        {linear, &up, -0.5, -1.5}, {rounded, &up, 0.5, 2},    {rounded, &up, 0.4, 1},  {rounded, &up, 1.5, 5},
+        {rounded, &down, 0.5, -2}, {rounded, &down, 0.4, -2}, {rounded, &down, 0, -3}, {rounded, &down, 1, 0},
     };
     for (auto const& k : toReal)
         EXPECT_DOUBLE_EQ(k.c->convertAutomationToReal(*k.info, 0, k.automation), k.real) << k.automation;
@@ -94,7 +94,7 @@ TEST_F(ConverterBaseTest, LogarithmicMappingWorkedValues)
         {plain, &freq, 0.5, std::sqrt(5000.0)},
         {plain, &freq, 0, 5},
         {plain, &freq, 1, 1000},
-        {plain, &freq, 2, 200000},  // beyond the travel: the same curve
+        {plain, &freq, 2, 200000}, // beyond the travel: the same curve
         {plain, &gain, 0.5, 1},
         {plain, &gain, 0.25, dbToFactor(-9)},
         {curved, &hundred, 0.25, 10},
@@ -131,8 +131,7 @@ TEST_F(ConverterBaseTest, LogarithmicAttributes)
         char const* threshold;
         double p, t;
     } const accepted[] = {
-        {"abc", "", 1, -1},     {"", "x", 1, -1},     {"2,5", "0.3", 2.5, 0.3},
-        {"1e-3", "1", 0.001, 1}, {"+4", "-.5", 4, -0.5},
+        {"abc", "", 1, -1}, {"", "x", 1, -1}, {"2,5", "0.3", 2.5, 0.3}, {"1e-3", "1", 0.001, 1}, {"+4", "-.5", 4, -0.5},
     };
     for (auto const& k : accepted) {
         auto* c = logConverter(k.power, k.threshold);
@@ -151,8 +150,8 @@ TEST_F(ConverterBaseTest, LogarithmicAttributes)
               "Invalid 'scale-threshold' attribute value 1.5 specified.");
     // The threshold is not read once the power has failed.
     long err = 0;
-    auto* failed = make<CAudioParamConverterGain>("audio:cvt-gain", {{"scale-power", "-1"}, {"scale-threshold", "3"}},
-                                                  &err);
+    auto* failed =
+        make<CAudioParamConverterGain>("audio:cvt-gain", {{"scale-power", "-1"}, {"scale-threshold", "3"}}, &err);
     EXPECT_EQ(firstLine(err), "Invalid 'scale-power' attribute value -1 specified.");
     EXPECT_EQ(failed->getScaleThreshold(), 0);
 }
@@ -164,9 +163,9 @@ TEST_F(ConverterBaseTest, DisplayFollowsTheClassMapping)
     auto* log = logConverter("2", "-1");
     CAudioParamInfo info;
     setLimits(info, {{0.5, 4}});
-    for (CAudioParamConverter const* c : {static_cast<CAudioParamConverter const*>(linear),
-                                          static_cast<CAudioParamConverter const*>(square),
-                                          static_cast<CAudioParamConverter const*>(log)})
+    for (CAudioParamConverter const* c :
+         {static_cast<CAudioParamConverter const*>(linear), static_cast<CAudioParamConverter const*>(square),
+          static_cast<CAudioParamConverter const*>(log)})
         for (double a : {-0.5, 0.0, 0.3, 0.5, 1.0, 1.7})
             EXPECT_EQ(c->convertAutomationToDisplay(info, 0, a), c->convertAutomationToReal(info, 0, a)) << a;
     EXPECT_DOUBLE_EQ(square->convertAutomationToDisplay(info, 0, 0.5), 0.5 + 3.5 * 0.25);
@@ -199,9 +198,9 @@ TEST_F(ConverterBaseTest, UndefinedCasesGetDefinedResults)
     // Equal limits: every real value maps to automation 0.
     CAudioParamInfo equal;
     setLimits(equal, {{2, 2}});
-    for (CAudioParamConverter const* c : {static_cast<CAudioParamConverter const*>(linear),
-                                          static_cast<CAudioParamConverter const*>(rounded),
-                                          static_cast<CAudioParamConverter const*>(log)}) {
+    for (CAudioParamConverter const* c :
+         {static_cast<CAudioParamConverter const*>(linear), static_cast<CAudioParamConverter const*>(rounded),
+          static_cast<CAudioParamConverter const*>(log)}) {
         EXPECT_EQ(c->convertRealToAutomation(equal, 0, 2), 0);
         EXPECT_EQ(c->convertRealToAutomation(equal, 0, 5), 0);
         EXPECT_EQ(c->convertAutomationToReal(equal, 0, 0.7), 2);

@@ -14,8 +14,8 @@ class TimeTest : public ConverterFixture {
 protected:
     CAudioParamConverterTime* time(ConverterAttrs extra = {})
     {
-        ConverterAttrs attrs = {{"label", "ms"}, {"is-log", "false"}, {"scale", "0.001"}, {"is-exact", "false"},
-                       {"is-precise", "false"}};
+        ConverterAttrs attrs = {
+            {"label", "ms"}, {"is-log", "false"}, {"scale", "0.001"}, {"is-exact", "false"}, {"is-precise", "false"}};
         attrs.insert(attrs.end(), extra.begin(), extra.end());
         return make<CAudioParamConverterTime>("audio:cvt-time", attrs);
     }
@@ -88,15 +88,15 @@ TEST_F(TimeTest, Texts)
         int form;
         char const* text;
     } const cases[] = {
-        {plain, 0.045, 0, "45.0"},      {plain, 0.045, 1, "45"},        {plain, 0.0052, 0, "5.20"},
-        {plain, 0.0052, 1, "5.2"},      {plain, 0.00996, 0, "10.0"},    {plain, 0.00996, 1, "10"},
-        {plain, 3.0, 0, "3000"},        {plain, 3.0, 1, "3.0*"},        {plain, 1.234, 0, "1234"},
-        {plain, 1.234, 1, "1.2*"},      {plain, 0.0995, 0, "100"},      {plain, 0.0995, 1, "0.1*"},
-        {plain, 0.0005, 1, "0.5"},      {plain, 0, 0, "0.00"},          {plain, -0.000001, 0, "0.00"},
-        {plain, -0.045, 0, "-45.0"},    {plain, 0.045, 2, "45.0"},      {plain, 0.045, 3, "45.0"},
-        {exact, 3.0, 0, "3000.00"},     {exact, 0.045, 0, "45.00"},     {exact, 3.0, 1, "3.0*"},
-        {precise, 0.045, 0, "45.00"},  {precise, 3.0, 0, "3000.0"},    {precise, 0.0052, 0, "5.200"},
-        {precise, 0.045, 1, "45"},      {precise, 3.0, 1, "3.0*"},      {exactPrecise, 3.0, 0, "3000.000"},
+        {plain, 0.045, 0, "45.0"},    {plain, 0.045, 1, "45"},     {plain, 0.0052, 0, "5.20"},
+        {plain, 0.0052, 1, "5.2"},    {plain, 0.00996, 0, "10.0"}, {plain, 0.00996, 1, "10"},
+        {plain, 3.0, 0, "3000"},      {plain, 3.0, 1, "3.0*"},     {plain, 1.234, 0, "1234"},
+        {plain, 1.234, 1, "1.2*"},    {plain, 0.0995, 0, "100"},   {plain, 0.0995, 1, "0.1*"},
+        {plain, 0.0005, 1, "0.5"},    {plain, 0, 0, "0.00"},       {plain, -0.000001, 0, "0.00"},
+        {plain, -0.045, 0, "-45.0"},  {plain, 0.045, 2, "45.0"},   {plain, 0.045, 3, "45.0"},
+        {exact, 3.0, 0, "3000.00"},   {exact, 0.045, 0, "45.00"},  {exact, 3.0, 1, "3.0*"},
+        {precise, 0.045, 0, "45.00"}, {precise, 3.0, 0, "3000.0"}, {precise, 0.0052, 0, "5.200"},
+        {precise, 0.045, 1, "45"},    {precise, 3.0, 1, "3.0*"},   {exactPrecise, 3.0, 0, "3000.000"},
     };
     for (auto const& k : cases)
         EXPECT_EQ(text(k.c, shortTimes, k.real, k.form), k.text) << k.real << " form " << k.form;
@@ -138,7 +138,7 @@ TEST_F(TimeTest, TextsAgreeWithThePlainRules)
     for (int i = 0; i < 20000; ++i) {
         double real = std::pow(10.0, exponent(random));
         if (i % 3 == 0)
-            real = std::round(real * 1e5) / 1e5;  // near the rounding edges
+            real = std::round(real * 1e5) / 1e5; // near the rounding edges
         if (i % 7 == 0)
             real = -real;
         for (auto const& s : settings)
@@ -151,11 +151,21 @@ TEST_F(TimeTest, TextsAgreeWithThePlainRules)
 TEST_F(TimeTest, ReadingTypedTimes)
 {
     auto* c = time();
-    expectReads(c, shortTimes, {
-        {"45", 0.045, true}, {"45,5", 0.0455, true}, {"4.5e1", 0.045, true}, {"5", 0.01, true},
-        {"1e2", 0.1, true},  {"900", 0.15, true},    {"45 ms", 0.01, false}, {"", 0.01, false},
-        {"abc", 0.01, false}, {"{time}", 0.01, false}, {"*a", 0.01, false},
-    }, false, 1e-15);
+    expectReads(c, shortTimes,
+                {
+                    {"45", 0.045, true},
+                    {"45,5", 0.0455, true},
+                    {"4.5e1", 0.045, true},
+                    {"5", 0.01, true},
+                    {"1e2", 0.1, true},
+                    {"900", 0.15, true},
+                    {"45 ms", 0.01, false},
+                    {"", 0.01, false},
+                    {"abc", 0.01, false},
+                    {"{time}", 0.01, false},
+                    {"*a", 0.01, false},
+                },
+                false, 1e-15);
     CAudioParamInfo falling;
     setLimits(falling, {{0.15, 0.01}});
     EXPECT_NEAR(readText(c, falling, "x").value, 0.15, 1e-15);

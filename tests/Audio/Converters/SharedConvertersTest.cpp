@@ -55,7 +55,7 @@ TEST_F(SharedConvertersTest, NineConvertersWithTheirAttributes)
     struct Case {
         char const* name;
         char const* tag;
-        char const* attributes;  // "" and "false" values are not stored by a document
+        char const* attributes; // "" and "false" values are not stored by a document
         char const* label;
         bool discrete;
     } const cases[] = {

@@ -29,8 +29,8 @@ TEST(CDSPBlockManager, SizeClassesAndCapacities)
         int capacity;
     };
     const Case cases[] = {
-        {1, 0, 512},          {64, 0, 512},       {65, 1, 1024},  {512, 7, 4096},
-        {513, 8, 4608},       {4096, 63, 32768},  {4097, 64, 32776}, {0, 0, 512},
+        {1, 0, 512},    {64, 0, 512},      {65, 1, 1024},     {512, 7, 4096},
+        {513, 8, 4608}, {4096, 63, 32768}, {4097, 64, 32776}, {0, 0, 512},
     };
     CDSPBlockManager m;
     for (const Case& c : cases) {
@@ -59,10 +59,10 @@ TEST(CDSPBlockManager, ReleasedBlocksComeBackLastInFirstOut)
     a.release();
     b.release();
     EXPECT_EQ(listLength(m, 1), 2);
-    EXPECT_EQ(b.getRefCount(), 1);  // listed blocks keep one reference
+    EXPECT_EQ(b.getRefCount(), 1); // listed blocks keep one reference
     EXPECT_EQ(m.allocateBlock(70), b);
     EXPECT_EQ(m.allocateBlock(65), a);
-    dspblk c = m.allocateBlock(128);  // list empty: a new block
+    dspblk c = m.allocateBlock(128); // list empty: a new block
     EXPECT_NE(c, a);
     EXPECT_NE(c, b);
     EXPECT_EQ(c.getRefCount(), 1);
@@ -99,14 +99,14 @@ TEST(CDSPBlockManager, SharedBlockReturnsWithItsLastReference)
 TEST(CDSPBlockManager, OverflowBlocksAreReusedWhileLargeEnough)
 {
     CDSPBlockManager m;
-    dspblk big = m.allocateBlock(5000);  // 40000 bytes
+    dspblk big = m.allocateBlock(5000); // 40000 bytes
     EXPECT_EQ(big.getCapacity(), 40000);
     big.release();
-    dspblk reused = m.allocateBlock(4500);  // 36000 bytes fit
+    dspblk reused = m.allocateBlock(4500); // 36000 bytes fit
     EXPECT_EQ(reused, big);
     EXPECT_EQ(reused.getCapacity(), 40000);
     reused.release();
-    dspblk larger = m.allocateBlock(6250);  // 50000 bytes: the listed one is freed
+    dspblk larger = m.allocateBlock(6250); // 50000 bytes: the listed one is freed
     EXPECT_EQ(larger.getCapacity(), 50000);
     EXPECT_EQ(larger.getSizeClass(), CDSPBlockManager::OverflowList);
     EXPECT_EQ(m.heads[CDSPBlockManager::OverflowList], nullptr);
@@ -117,19 +117,19 @@ TEST(CDSPBlockManager, OverflowBlocksAreReusedWhileLargeEnough)
 TEST(CDSPBlockManager, TakeFreeBlockOnlyPopsAndNeverMakesOne)
 {
     CDSPBlockManager m;
-    EXPECT_FALSE(m.takeFreeBlock(64));  // empty list: nothing, nothing made
+    EXPECT_FALSE(m.takeFreeBlock(64)); // empty list: nothing, nothing made
     EXPECT_EQ(m.getMadeBlockCount(), 0);
 
     dspblk a = m.allocateBlock(100);
-    dspblk big = m.allocateBlock(5000);  // 40000 bytes
+    dspblk big = m.allocateBlock(5000); // 40000 bytes
     EXPECT_EQ(m.getMadeBlockCount(), 2);
     a.release();
     big.release();
-    dspblk again = m.takeFreeBlock(65);  // the same class as 100 samples
+    dspblk again = m.takeFreeBlock(65); // the same class as 100 samples
     EXPECT_EQ(again, a);
     EXPECT_EQ(again.getRefCount(), 1);
     EXPECT_FALSE(m.takeFreeBlock(100));
-    EXPECT_FALSE(m.takeFreeBlock(600));  // another class
+    EXPECT_FALSE(m.takeFreeBlock(600)); // another class
     // A listed overflow block serves only requests it is large enough for,
     // and stays listed otherwise.
     EXPECT_FALSE(m.takeFreeBlock(6250));
@@ -154,13 +154,13 @@ TEST(CQDLAXBlockRef, ReleasesWhatItHolds)
         EXPECT_FALSE(ref);
         EXPECT_EQ(moved.get(), b);
         EXPECT_EQ(b.getRefCount(), 2);
-        moved.reset(b);  // adopts the added reference, releases the old one
+        moved.reset(b); // adopts the added reference, releases the old one
         EXPECT_EQ(b.getRefCount(), 1);
         EXPECT_EQ(m.heads[0], nullptr);
     }
     EXPECT_EQ(m.heads[0], b.getData());
     CQDLAXBlockRef empty;
-    empty.reset();  // a null handle is fine
+    empty.reset(); // a null handle is fine
 }
 
 // A manager that goes (an instance closed) leaves its blocks' memory, paged

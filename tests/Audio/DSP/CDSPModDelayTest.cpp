@@ -118,7 +118,7 @@ TEST_F(CDSPModDelayTest, InitMakesARestingClearedRing)
     EXPECT_TRUE(line.isCleared());
     EXPECT_EQ(line.getInnerLoop(), &CDSPModDelay::processInner);
     for (int i = 0; i < line.getBlockCount(); ++i)
-        EXPECT_FALSE(line.getBlock(i));  // blocks come when first reached
+        EXPECT_FALSE(line.getBlock(i)); // blocks come when first reached
 
     CDSPModDelay small;
     small.init(manager, 2000, 441, false, 0);
@@ -131,7 +131,7 @@ TEST_F(CDSPModDelayTest, PlainDelaysMatchTheReference)
         SCOPED_TRACE(delay);
         DelayPair p(manager);
         p.init(64, 32);
-        p.setOutput(delay);  // cleared: at once
+        p.setOutput(delay); // cleared: at once
         EXPECT_FALSE(p.line.getOutputTap().fading);
         p.run(5000);
     }
@@ -161,7 +161,7 @@ TEST_F(CDSPModDelayTest, LongestDelayAndFillValue)
     for (int i = 0; i < 2000; ++i)
         in[i] = 7.0 + i;
     line.process(in.data(), out.data(), 2000);
-    EXPECT_EQ(line.getFillValue(), 7.0);  // the first input sample
+    EXPECT_EQ(line.getFillValue(), 7.0); // the first input sample
     for (int i = 0; i < d; ++i)
         ASSERT_EQ(out[i], 7.0) << i;
     for (int i = d; i < 2000; ++i)
@@ -182,9 +182,9 @@ TEST_F(CDSPModDelayTest, ClearDropsTheSignalAndEndsFades)
     p.init(100, 50, true);
     p.setOutput(300);
     p.run(1000);
-    p.setOutput(500);  // fades
+    p.setOutput(500); // fades
     p.run(20);
-    p.setOutput(700);  // queued
+    p.setOutput(700); // queued
     EXPECT_EQ(p.line.getOutputTap().queuedDelay, 700);
     p.clear();
     EXPECT_FALSE(p.line.getOutputTap().fading);
@@ -235,8 +235,8 @@ TEST_F(CDSPModDelayTest, ChangesFadeOnceAudioHasRun)
     line.init(manager, 64, 8, false, 0);
     line.getOutputTap().setDelayAndFeedback(100, 0.5);
     std::vector<double> ones(200, 1.0), out(200);
-    line.process(ones.data(), out.data(), 200);  // 1 from sample 100 on
-    line.getOutputTap().setDelayAndFeedback(300, 0.5);  // reads 0: before the signal
+    line.process(ones.data(), out.data(), 200);        // 1 from sample 100 on
+    line.getOutputTap().setDelayAndFeedback(300, 0.5); // reads 0: before the signal
     line.process(ones.data(), out.data(), 8);
     for (int i = 0; i < 8; ++i)
         EXPECT_NEAR(out[i], 0.5 + 0.5 * std::cos(i * std::numbers::pi / 8), 1e-12) << i;
@@ -254,7 +254,7 @@ TEST_F(CDSPModDelayTest, FadesOfBothTapsMatchTheReference)
     p.run(150);
     p.setOutput(260);
     p.run(400);
-    p.setFeedback(900, 0.8);  // gain only
+    p.setFeedback(900, 0.8); // gain only
     p.run(5000);
     EXPECT_EQ(p.line.getInnerLoop(), &CDSPModDelay::processInnerFB);
 }
@@ -276,7 +276,7 @@ TEST_F(CDSPModDelayTest, ThreeQueuedChangesMakeOneFollowUpFade)
     EXPECT_EQ(tap.delay, 400);
     EXPECT_EQ(tap.queuedDelay, 700);
     EXPECT_EQ(tap.queuedGain, 0.4);
-    p.run(150, 150);  // the first fade ends; the queued one starts at once
+    p.run(150, 150); // the first fade ends; the queued one starts at once
     EXPECT_TRUE(tap.fading);
     EXPECT_EQ(tap.previousDelay, 400);
     EXPECT_EQ(tap.delay, 700);
@@ -285,7 +285,7 @@ TEST_F(CDSPModDelayTest, ThreeQueuedChangesMakeOneFollowUpFade)
     EXPECT_EQ(tap.queuedDelay, -1);
     EXPECT_EQ(tap.fadeSamplesLeft, 200);
     p.run(200, 200);
-    EXPECT_FALSE(tap.fading);  // nothing further
+    EXPECT_FALSE(tap.fading); // nothing further
     p.run(3000);
 }
 
@@ -331,16 +331,16 @@ TEST_F(CDSPModDelayTest, ResizingKeepsTheHistoryAligned)
         p.setOutput(290);
         p.run(3000 + lead, 100);
         EXPECT_EQ(p.line.getBlockCount(), 9);
-        p.setOutput(600);  // ceil((600 + 256) / 64) = 14 blocks
+        p.setOutput(600); // ceil((600 + 256) / 64) = 14 blocks
         EXPECT_EQ(p.line.getBlockCount(), 14);
         p.run(49, 49);
         EXPECT_EQ(p.line.getBlockCount(), 14);
-        p.run(1, 1);  // fade over: 600 alone needs 14
+        p.run(1, 1); // fade over: 600 alone needs 14
         p.run(700);
-        p.setOutput(100);  // shrinks to 9 (feedback 300) at the end of the fade
+        p.setOutput(100); // shrinks to 9 (feedback 300) at the end of the fade
         p.run(50, 50);
         EXPECT_EQ(p.line.getBlockCount(), 9);
-        p.setFeedback(2000, 0.7);  // grows to 35
+        p.setFeedback(2000, 0.7); // grows to 35
         p.run(3000);
         p.setFeedback(50, 0.2);
         p.run(3000);
@@ -454,7 +454,7 @@ TEST_F(CDSPModDelayTest, BlocksGoBackToTheManager)
             ++listed;
         EXPECT_EQ(listed, count);
         line.process(buf.data(), buf.data(), 3000);
-        EXPECT_EQ(m->heads[0], nullptr);  // taken back from the list
+        EXPECT_EQ(m->heads[0], nullptr); // taken back from the list
     }
     int listed = 0;
     for (double* b = m->heads[0]; b; b = dspblk(b).getLink())
@@ -483,7 +483,7 @@ TEST_F(CDSPModDelayTest, SubclassFiltersTheLoop)
     line.enableFeedback(10, 1.0);
     std::vector<double> in(40, 0.0), out(40);
     in[0] = 1.0;
-    line.process(in.data(), out.data(), 40);  // output tap at 0: the line itself
+    line.process(in.data(), out.data(), 40); // output tap at 0: the line itself
     EXPECT_EQ(out[0], 0.5);
     EXPECT_EQ(out[10], 0.25);
     EXPECT_EQ(out[20], 0.125);
@@ -579,7 +579,8 @@ TEST_F(CDSPModDelayTest, BlocksEnterTheRingAsTheFillValue)
             for (int e = 1; e < line.getBlockCount(); ++e) {
                 const double* data = line.getEntryData(e);
                 EXPECT_TRUE(CDSPModDelayResident(data, size_t(L) * sizeof(double))) << "entry " << e;
-                const long off = std::count_if(data, data + L, [&](double v) { return std::bit_cast<uint64_t>(v) != want; });
+                const long off =
+                    std::count_if(data, data + L, [&](double v) { return std::bit_cast<uint64_t>(v) != want; });
                 EXPECT_EQ(off, 0) << "entry " << e;
             }
         };
@@ -611,7 +612,7 @@ TEST_F(CDSPModDelayTest, ZeroedBlockIsPagedInWhenTheRingTakesIt)
     h->sizeClass = CDSPBlockManager::OverflowList;
     h->capacity = int32_t(sampleBytes);
     h->zeroed = 1;
-    h->refCount = 2;  // the line never lists it: the memory is the test's
+    h->refCount = 2; // the line never lists it: the memory is the test's
     ASSERT_FALSE(CDSPModDelayResident(block.getData(), sampleBytes));
     {
         CDSPModDelay line;

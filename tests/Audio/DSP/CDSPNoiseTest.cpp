@@ -37,7 +37,7 @@ TEST(CDSPNoise, AddMatchesTheSequenceStepByStep)
             for (double& v : x)
                 v = round % 7 == 0 ? 0.0 : value(rng);
             if (n > 0 && round % 5 == 0)
-                x[0] = CDSPNoise::Level;  // a sum of exactly zero
+                x[0] = CDSPNoise::Level; // a sum of exactly zero
             std::vector<double> want(static_cast<size_t>(n)), got(static_cast<size_t>(n));
             addStepByStep(plain, want.data(), x.data(), n);
             if (round % 2 == 0) {

@@ -15,13 +15,10 @@ namespace {
 struct CTestWorkspace : CQDLAXContextWorkspace {
     static constexpr int WorkspaceId = 7;
     static inline int alive = 0;
-    explicit CTestWorkspace(CQDLAXContext* c) : context(c), held(c->getBlockManager(0)->allocateBlock(16))
-    {
-        ++alive;
-    }
+    explicit CTestWorkspace(CQDLAXContext* c) : context(c), held(c->getBlockManager(0)->allocateBlock(16)) { ++alive; }
     ~CTestWorkspace() override { --alive; }
     CQDLAXContext* context;
-    CQDLAXBlockRef held;  // goes back to its manager before the managers go
+    CQDLAXBlockRef held; // goes back to its manager before the managers go
 };
 
 struct CSeen {
@@ -131,18 +128,18 @@ TEST(CQDLAXContext, DestroyingReturnsEveryListedBlock)
 #ifdef ZIQ_POOLS_USE_SYSTEM_HEAP
     GTEST_SKIP() << "every block comes from the system heap here; the leak checker covers it";
 #else
-    const unsigned long rawBytes = 512 + dspblk::HeaderBytes;  // a class-0 block
+    const unsigned long rawBytes = 512 + dspblk::HeaderBytes; // a class-0 block
     auto* context = new CQDLAXContext();
     std::vector<void*> raws;
     std::vector<dspblk> blocks;
     cptr<CTestWorkspace*> workspace;
-    context->getWorkspace(workspace);  // holds a block until the context goes
+    context->getWorkspace(workspace); // holds a block until the context goes
     raws.push_back(workspace->held.get().header()->rawAllocation);
     for (int manager : {0, 5}) {
         CDSPBlockManager* m = context->getBlockManager(manager);
         for (int i = 0; i < 3; ++i)
             blocks.push_back(m->allocateBlock(64));
-        m->allocateBlock(5000).release();  // overflow and larger classes too
+        m->allocateBlock(5000).release(); // overflow and larger classes too
         m->allocateBlock(1000).release();
     }
     context->scheduleFunctionVal1w0r(probeFunction, 1, 0.0, blocks[0]);

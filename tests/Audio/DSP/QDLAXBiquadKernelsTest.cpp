@@ -100,7 +100,7 @@ private:
     Coeffs current, target{}, pending{};
     bool hasPending = false;
     int L;
-    int m = 1 << 30;  // no fade
+    int m = 1 << 30; // no fade
     Memory a, b;
 };
 
@@ -136,7 +136,7 @@ TEST(QDLAXBiquadKernels, EveryKernelMatchesADirectFormReference)
         Coeffs k;
     } rows[] = {
         {QDLAXFunc_fltbiqcommon, General}, {QDLAXFunc_fltbiqcommon, LowPass}, {QDLAXFunc_fltbiqcommon, Notch},
-        {QDLAXFunc_fltbiqlp, LowPass},     {QDLAXFunc_fltbiqhp, HighPass},     {QDLAXFunc_fltbiqbp, BandPass},
+        {QDLAXFunc_fltbiqlp, LowPass},     {QDLAXFunc_fltbiqhp, HighPass},    {QDLAXFunc_fltbiqbp, BandPass},
         {QDLAXFunc_fltbiqnotch, Notch},
     };
     unsigned seed = 1;
@@ -194,7 +194,7 @@ TEST(QDLAXBiquadKernels, LoadSetsTheFadeLengthAndClearsTheMemory)
         EXPECT_EQ(st.memA[0], 0.0);
         EXPECT_EQ(st.memA[1], 0.0);
         EXPECT_EQ(st.coeffs[0], General.c[0]);
-        EXPECT_EQ(st.coeffs[3], -General.c[3]);  // feedback kept negated
+        EXPECT_EQ(st.coeffs[3], -General.c[3]); // feedback kept negated
         EXPECT_EQ(st.coeffs[4], -General.c[4]);
     }
 
@@ -281,8 +281,8 @@ TEST(QDLAXBiquadKernels, UpdatesDuringAFadeQueueOnlyTheLatest)
         want.push_back(ref.step(x));
     std::vector<double> got = stage.process(first);
 
-    stage.update(HighPass);  // dropped
-    stage.update(Notch);     // faded in after the running fade
+    stage.update(HighPass); // dropped
+    stage.update(Notch);    // faded in after the running fade
     ref.update(Notch);
     EXPECT_TRUE(stage.peek().isPending);
     EXPECT_EQ(stage.peek().fadeLeft, L - 100);
@@ -370,8 +370,8 @@ TEST(QDLAXBiquadKernels, ACascadedPairRunsAsItsStagesOneAfterAnother)
             const bool inPlace = round % 2 == 1;
             std::vector<double> got[2] = {inPlace ? in[0] : std::vector<double>(size_t(n)),
                                           inPlace ? in[1] : std::vector<double>(size_t(n))};
-            QDLAX_fltbiqcommonCascadePair(n, stages, states[0].data(), states[1].data(), got[0].data(),
-                                          in[0].data(), got[1].data(), in[1].data());
+            QDLAX_fltbiqcommonCascadePair(n, stages, states[0].data(), states[1].data(), got[0].data(), in[0].data(),
+                                          got[1].data(), in[1].data());
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < n; ++i)
                     ASSERT_EQ(got[ch][size_t(i)], want[ch][size_t(i)])

@@ -34,12 +34,12 @@ double mn(double x, double y)
 
 struct KernelCase {
     const CQDLAXFunction* function;
-    int inputs;     // in1..inN read at index k
-    bool readsOut;  // out is also the first term
+    int inputs;    // in1..inN read at index k
+    bool readsOut; // out is also the first term
     double (*expected)(const Ops& o, int k);
 };
 
-#define IN(i) o.in[(i) - 1][k]
+#define IN(i) o.in[(i)-1][k]
 const KernelCase kernels[] = {
     {&QDLAXFunc_copy, 1, false, [](const Ops& o, int k) { return IN(1); }},
     {&QDLAXFunc_addc, 1, false, [](const Ops& o, int k) { return IN(1) + o.c; }},
@@ -75,8 +75,7 @@ const KernelCase kernels[] = {
     {&QDLAXFunc_fill0, 0, false, [](const Ops&, int) { return 0.0; }},
     {&QDLAXFunc_fillc, 0, false, [](const Ops& o, int) { return o.c; }},
     {&QDLAXFunc_filld, 1, false, [](const Ops& o, int) { return o.in[0][0]; }},
-    {&QDLAXFunc_clip, 1, false,
-     [](const Ops& o, int k) { return IN(1) > o.c ? o.c : (-o.c > IN(1) ? -o.c : IN(1)); }},
+    {&QDLAXFunc_clip, 1, false, [](const Ops& o, int k) { return IN(1) > o.c ? o.c : (-o.c > IN(1) ? -o.c : IN(1)); }},
 };
 #undef IN
 
@@ -88,7 +87,7 @@ bool same(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-constexpr int Room = 40;  // samples per operand buffer
+constexpr int Room = 40; // samples per operand buffer
 constexpr double Guard = -12345.0;
 
 struct Buffers {
@@ -149,9 +148,8 @@ TEST(QDLAXKernels, MatchPlainFormulaAtEveryCountAndAlignment)
                     kc.function->fn(s);
                     for (int k = 0; k < count; ++k) {
                         double want = kc.expected(ops, k);
-                        EXPECT_TRUE(same(out[k], want))
-                            << "count " << count << " shifts " << outShift << inShift << " k " << k << ": "
-                            << out[k] << " want " << want;
+                        EXPECT_TRUE(same(out[k], want)) << "count " << count << " shifts " << outShift << inShift
+                                                        << " k " << k << ": " << out[k] << " want " << want;
                     }
                     EXPECT_EQ(out[-1], Guard);
                     EXPECT_EQ(out[count], Guard);

@@ -22,7 +22,7 @@ bool sameBits(double x, double y)
 
 // One lane's loop, sample by sample, as one line's own loop runs it.
 struct PlainLane {
-    double* ring;  // the lane's line: the tap reads `delay` samples before the write position
+    double* ring; // the lane's line: the tap reads `delay` samples before the write position
     int delay;
     double gain, a, b, s1, s2;
 
@@ -68,8 +68,8 @@ TEST(QDLAXLoopKernels, LanesGiveThePlainLoopsBits)
                 int delay = j % 3 == 0 ? 1 + int(rng() % 40) : 1 + int(rng() % history);
                 if (round % 2 == 0 && j == 3)
                     delay = 1 + round % 3;
-                plain[j] = {want[j].data(), delay, value(rng), coefficient(rng), coefficient(rng), value(rng),
-                            value(rng)};
+                plain[j] = {want[j].data(),   delay,      value(rng), coefficient(rng),
+                            coefficient(rng), value(rng), value(rng)};
                 lanes.tap[j] = got[j].data() + history - delay;
                 lanes.line[j] = got[j].data() + history;
                 lanes.gain[j] = plain[j].gain;
@@ -208,16 +208,16 @@ TEST(QDLAXLoopKernels, FusedLanesKeepTheBitsOfTheirStepsAndFollowThePlainLoop)
                 delays[j] = delay;
                 // a and b span the whole range; the high-pass below 1 keeps a
                 // signal for the tolerance to judge.
-                plain[j] = {want[j].data(), delay, loopGain(rng), coefficient(rng), 0.5 * coefficient(rng),
-                            value(rng), value(rng)};
+                plain[j] = {want[j].data(),         delay,      loopGain(rng), coefficient(rng),
+                            0.5 * coefficient(rng), value(rng), value(rng)};
                 lanes.gain[j] = plain[j].gain;
                 lanes.a[j] = plain[j].a;
                 lanes.b[j] = plain[j].b;
                 lanes.lowPass[j] = plain[j].s1;
                 lanes.highPass[j] = plain[j].s2;
                 exact[j] = got[j];
-                fused[j] = {exact[j].data(), delay, plain[j].gain, plain[j].a, 1.0 - plain[j].b, plain[j].s1,
-                            plain[j].s2};
+                fused[j] = {exact[j].data(),  delay,       plain[j].gain, plain[j].a,
+                            1.0 - plain[j].b, plain[j].s1, plain[j].s2};
             }
             for (int done = 0; done < Total;) {
                 const int count = std::min(Total - done, round < 3 ? 1 + int(rng() % 300) : 1 + int(rng() % 20));
@@ -234,7 +234,8 @@ TEST(QDLAXLoopKernels, FusedLanesKeepTheBitsOfTheirStepsAndFollowThePlainLoop)
             }
             for (int j = 0; j < lanesRun; ++j) {
                 for (size_t i = 0; i < got[j].size(); ++i)
-                    ASSERT_TRUE(sameBits(got[j][i], exact[j][i])) << "lane " << j << " delay " << delays[j] << " at " << i;
+                    ASSERT_TRUE(sameBits(got[j][i], exact[j][i]))
+                        << "lane " << j << " delay " << delays[j] << " at " << i;
                 EXPECT_TRUE(sameBits(lanes.lowPass[j], fused[j].lowPass)) << j;
                 EXPECT_TRUE(sameBits(lanes.highPass[j], fused[j].highPass)) << j;
                 double largest = 0.0, worst = 0.0;
@@ -284,8 +285,8 @@ TEST(QDLAXLoopKernels, FusedLanesKeepTheirBitsAtEveryCountAndTapGap)
                     x = value(rng);
                 exact[j] = got[j];
                 lanes.b[j] = coefficient(rng);
-                fused[j] = {exact[j].data(), delay, value(rng), coefficient(rng), 1.0 - lanes.b[j], value(rng),
-                            value(rng)};
+                fused[j] = {exact[j].data(),  delay,      value(rng), coefficient(rng),
+                            1.0 - lanes.b[j], value(rng), value(rng)};
                 lanes.line[j] = got[j].data() + History;
                 lanes.tap[j] = lanes.line[j] - delay;
                 lanes.gain[j] = fused[j].gain;

@@ -164,7 +164,7 @@ TEST_F(BandFixture, TypeValuesRoundHalfAwayAndUnknownTypesPass)
         double value;
         const CAudioFilterGen* gen;
     } rows[] = {{2.5, &filters.hs}, {5.4, &filters.hp}, {0.49, &filters.bypass},
-                {6.0, nullptr},     {-1.0, nullptr},   {-0.5, nullptr}};
+                {6.0, nullptr},     {-1.0, nullptr},    {-0.5, nullptr}};
     for (const auto& r : rows) {
         EqParams::set(params.type, 1, r.value);
         CAudioFilterBand b;
@@ -262,7 +262,7 @@ TEST_F(BandFixture, ClearRestartsFromTheLatestDesign)
     run(noise(300));
     EqParams::set(params.freq, 1, 2000);
     band.update(48000.0, 0, 1, false);
-    run(noise(100, 4));  // in the middle of the coefficient fade
+    run(noise(100, 4)); // in the middle of the coefficient fade
     band.clear();
     const CQDLAXBiquadState s = CQDLAXBiquadState::read(band.stages[0].state.getData());
     EXPECT_EQ(s.fadeLeft, 0);
@@ -336,20 +336,19 @@ TEST_F(BandFixture, APairRunsAsTwoBandsRunAlone)
     for (size_t at = 0, round = 0; at < inA.size(); ++round) {
         const size_t n = std::min(inA.size() - at, size_t(1 + rng() % 700));
         if (round == 3) {
-            EqParams::set(params.freq, 1, 900);  // channel A alone fades
+            EqParams::set(params.freq, 1, 900); // channel A alone fades
             update(false);
         }
         if (round == 9) {
             EqParams::set(params.gain, 0, 3.0);
-            EqParams::set(params.gain, 1, 0.25);  // both fade
+            EqParams::set(params.gain, 1, 0.25); // both fade
             update(false);
         }
         steadyBlocks += QDLAX_isBiquadSteady(pairA.stages[0].state.getData()) &&
                         QDLAX_isBiquadSteady(pairB.stages[0].state.getData());
         const bool silent = round == 5;
         auto slice = [&](const std::vector<double>& v) {
-            return silent ? dspblk()
-                          : blockOf(std::vector<double>(v.begin() + long(at), v.begin() + long(at + n)));
+            return silent ? dspblk() : blockOf(std::vector<double>(v.begin() + long(at), v.begin() + long(at + n)));
         };
         CQDLAXBlockRef xA(slice(inA)), xB(slice(inB));
         dspblk ya, yb;
@@ -363,9 +362,9 @@ TEST_F(BandFixture, APairRunsAsTwoBandsRunAlone)
         at += n;
     }
     EXPECT_GT(steadyBlocks, 3);
-    EXPECT_EQ(std::memcmp(pairA.stages[0].state.getData(), soloA.stages[0].state.getData(),
-                          CQDLAXBiquadState::StateBytes),
-              0);
+    EXPECT_EQ(
+        std::memcmp(pairA.stages[0].state.getData(), soloA.stages[0].state.getData(), CQDLAXBiquadState::StateBytes),
+        0);
 }
 
 } // namespace
@@ -404,8 +403,8 @@ TEST_F(BandFixture, AChainPairRunsAsItsBandsOneAfterAnother)
         for (int l = 0; l < Levels; ++l)
             for (CAudioFilterBand* x : {a[l], b[l]})
                 for (int i = 0; i < x->stages.getItemCount(); ++i)
-                    if (x->stages[i].run != &QDLAXFunc_fltbiqcommon
-                        || !QDLAX_isBiquadSteady(x->stages[i].state.getData()))
+                    if (x->stages[i].run != &QDLAXFunc_fltbiqcommon ||
+                        !QDLAX_isBiquadSteady(x->stages[i].state.getData()))
                         return false;
         return true;
     };
@@ -417,15 +416,15 @@ TEST_F(BandFixture, AChainPairRunsAsItsBandsOneAfterAnother)
     for (size_t at = 0, round = 0; at < inA.size(); ++round, ++blocks) {
         const size_t n = std::min(inA.size() - at, size_t(1 + rng() % 700));
         if (round == 3) {
-            EqParams::set(params.freq, 0, 200);  // A's first and B's last band fade
+            EqParams::set(params.freq, 0, 200); // A's first and B's last band fade
             update(false);
         }
         if (round == 10) {
-            EqParams::set(params.type, 1, 0);  // the middle band is off
+            EqParams::set(params.type, 1, 0); // the middle band is off
             update(false);
         }
         if (round == 16) {
-            EqParams::set(params.type, 1, 4);  // a low-pass in the middle
+            EqParams::set(params.type, 1, 4); // a low-pass in the middle
             update(false);
         }
         if (round == 22) {
@@ -436,8 +435,7 @@ TEST_F(BandFixture, AChainPairRunsAsItsBandsOneAfterAnother)
         jointBlocks += allSteadyGeneral();
         const bool silent = round == 5;
         auto slice = [&](const std::vector<double>& v) {
-            return silent ? dspblk()
-                          : blockOf(std::vector<double>(v.begin() + long(at), v.begin() + long(at + n)));
+            return silent ? dspblk() : blockOf(std::vector<double>(v.begin() + long(at), v.begin() + long(at + n)));
         };
         CQDLAXBlockRef xA(slice(inA)), xB(slice(inB));
         dspblk ya, yb;

@@ -45,9 +45,9 @@ TEST(CAudioFilterGenArray, SlotsFollowTheItemsIndices)
     array.placeItem(&i2);
     array.placeItem(&i0);
     EXPECT_EQ(array.getLength(), 3);
-    EXPECT_EQ(array.getFilterGenerator(1), nullptr);  // claimed by no item
+    EXPECT_EQ(array.getFilterGenerator(1), nullptr); // claimed by no item
     EXPECT_EQ(array.getFilterGenerator(2), &b);
-    array.placeItem(&later2);  // the later item wins
+    array.placeItem(&later2); // the later item wins
     EXPECT_EQ(array.getFilterGenerator(2), &c);
     array.placeItem(&negative);
     array.placeItem(&huge);

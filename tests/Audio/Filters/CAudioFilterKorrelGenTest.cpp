@@ -126,8 +126,8 @@ TEST(CAudioFilterKorrelGen, EveryUsableBandIsAFiniteStage)
                 for (double bw : {0.01, 1.0, 4.82, 7.0}) {
                     const double gain = std::pow(10.0, gainDb / 20);
                     for (int type = 0; type < CAudioFilterKorrelGen::TypeCount; ++type) {
-                        SCOPED_TRACE(testing::Message() << rate << " " << freq << " " << gainDb << " " << bw
-                                                        << " type " << type);
+                        SCOPED_TRACE(testing::Message()
+                                     << rate << " " << freq << " " << gainDb << " " << bw << " type " << type);
                         int count = 0;
                         const Coeffs k = designOne(type, rate, Band(freq, gain, bw), &count);
                         ASSERT_EQ(count, 1);

@@ -78,15 +78,15 @@ TEST(CAudioFilterRBJGen, GainsAtDcTheCornerAndNyquist)
         double freq, gain;
         double dc, corner, nyquist;
     } rows[] = {
-        {7, 121, 2, 2, std::sqrt(2.0), 1},    // low shelf
-        {8, 3300, 2, 1, std::sqrt(2.0), 2},   // high shelf
+        {7, 121, 2, 2, std::sqrt(2.0), 1},  // low shelf
+        {8, 3300, 2, 1, std::sqrt(2.0), 2}, // high shelf
         {7, 121, 0.5, 0.5, std::sqrt(0.5), 1},
-        {6, 1000, 2, 1, 2, 1},                // peaking
-        {0, 3300, 1, 1, std::nan(""), 0},     // low-pass
-        {1, 121, 1, 0, std::nan(""), 1},      // high-pass
-        {2, 1000, 1, 0, 1, 0},                // band-pass, 0 dB peak
-        {4, 1000, 1, 1, 0, 1},                // notch
-        {5, 1000, 1, 1, 1, 1},                // all-pass
+        {6, 1000, 2, 1, 2, 1},            // peaking
+        {0, 3300, 1, 1, std::nan(""), 0}, // low-pass
+        {1, 121, 1, 0, std::nan(""), 1},  // high-pass
+        {2, 1000, 1, 0, 1, 0},            // band-pass, 0 dB peak
+        {4, 1000, 1, 1, 0, 1},            // notch
+        {5, 1000, 1, 1, 1, 1},            // all-pass
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.type);
@@ -108,8 +108,7 @@ TEST(CAudioFilterRBJGen, StagesTakeTheKernelOfTheirShape)
     struct {
         int type;
         int filterId;
-    } rows[] = {{0, 12}, {1, 13}, {2, 14}, {3, 14}, {4, 15}, {5, 11}, {6, 11},
-                {7, 11}, {8, 11}, {9, 11}, {10, 11}};
+    } rows[] = {{0, 12}, {1, 13}, {2, 14}, {3, 14}, {4, 15}, {5, 11}, {6, 11}, {7, 11}, {8, 11}, {9, 11}, {10, 11}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.type);
         Designed d = designOne(*makeRBJGen(r.type), 44100, Band(2000, 1.5, r.type == 9 ? 0.9 : 1.0), &context);
@@ -117,10 +116,21 @@ TEST(CAudioFilterRBJGen, StagesTakeTheKernelOfTheirShape)
         EXPECT_EQ(d.descr, ws->getFilterDescr(r.filterId));
         const double* c = d.k.c;
         switch (r.filterId) {
-        case 12: EXPECT_EQ(c[1], 2 * c[0]); EXPECT_EQ(c[2], c[0]); break;
-        case 13: EXPECT_EQ(c[1], -2 * c[0]); EXPECT_EQ(c[2], c[0]); break;
-        case 14: EXPECT_EQ(c[1], 0.0); EXPECT_EQ(c[2], -c[0]); break;
-        case 15: EXPECT_EQ(c[2], c[0]); break;
+        case 12:
+            EXPECT_EQ(c[1], 2 * c[0]);
+            EXPECT_EQ(c[2], c[0]);
+            break;
+        case 13:
+            EXPECT_EQ(c[1], -2 * c[0]);
+            EXPECT_EQ(c[2], c[0]);
+            break;
+        case 14:
+            EXPECT_EQ(c[1], 0.0);
+            EXPECT_EQ(c[2], -c[0]);
+            break;
+        case 15:
+            EXPECT_EQ(c[2], c[0]);
+            break;
         }
     }
     // The pole-radius all-pass: poles at radius "bw", flat magnitude.

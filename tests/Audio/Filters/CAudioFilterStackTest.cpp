@@ -44,7 +44,7 @@ TEST(CQDLAXFilterWorkspace, DescriptorsAreMadeOncePerContext)
 TEST(CAudioFilterStack, ItemsAppendInOrderAndClearEmpties)
 {
     CAudioFilterStack stack;
-    for (int i = 0; i < 9; ++i) {  // past the pointers kept inside the stack
+    for (int i = 0; i < 9; ++i) { // past the pointers kept inside the stack
         CAudioFilterStackItem& item = stack.addItem();
         EXPECT_EQ(item.descr, nullptr);
         EXPECT_EQ(item.getCoeffCount(), 0);

@@ -72,8 +72,8 @@ TEST_F(LatencyAlign, FadeLengthIsFifteenMillisecondsRounded)
     struct Case {
         double rate;
         int samples;
-    } cases[] = {{44100.0, 662}, {48000.0, 720}, {96000.0, 1440}, {100.0, 2}, {20.0, 1}, {1.0, 1},
-                 {0.0, 1},       {-5.0, 1},      {NAN, 1},         {1e300, CDSPModDelay::MaxDelaySamples}};
+    } cases[] = {{44100.0, 662}, {48000.0, 720}, {96000.0, 1440}, {100.0, 2}, {20.0, 1},
+                 {1.0, 1},       {0.0, 1},       {-5.0, 1},       {NAN, 1},   {1e300, CDSPModDelay::MaxDelaySamples}};
     for (const Case& c : cases)
         EXPECT_EQ(CAudioProcessPortDataDelayer::fadeLengthFor(c.rate), c.samples) << c.rate;
 }
@@ -108,8 +108,8 @@ TEST_F(LatencyAlign, SharedBlocksAreDelayedIntoANewBlock)
         shared.addRef();
         f.sink.acquireInputData();
         EXPECT_NE(f.early.data->blocks[0].data, shared);
-        EXPECT_EQ(shared.getRefCount(), 1);  // the data object let go
-        EXPECT_EQ(shared.getData()[0], signalAt(t));  // untouched
+        EXPECT_EQ(shared.getRefCount(), 1);          // the data object let go
+        EXPECT_EQ(shared.getData()[0], signalAt(t)); // untouched
         EXPECT_EQ(f.early.data->blocks[0].data.getData()[15], t + 15 < 10 ? 0.0 : signalAt(t + 5));
         f.sink.releaseInputData();
         shared.release();
@@ -125,7 +125,7 @@ TEST_F(LatencyAlign, ChangedDelayGlidesOver662SamplesAt44100)
     for (; t < 300; t += 100)
         f.pull(t, 100);
     ASSERT_EQ(f.sink.delayers[0]->delay.getFadeLength(), 662);
-    f.early.configure(1, 32);  // the early source is now 32 samples late
+    f.early.configure(1, 32); // the early source is now 32 samples late
     const long change = t;
     std::vector<double> got;
     for (int n : {128, 37, 512, 300}) {
@@ -237,7 +237,7 @@ TEST_F(LatencyAlign, RemovingADataObjectDropsItsLinesFromTheList)
     ASSERT_EQ(delayerCount(sink), 1);
     early.disconnect();
     EXPECT_EQ(delayerCount(sink), 0);
-    sink.clear();  // touches no freed line
+    sink.clear(); // touches no freed line
     late.disconnect();
 
     // So does a container that edits a port itself and lists it again.

@@ -68,7 +68,7 @@ TEST_F(ProcessWiring, DownlinkMakesAndRemovesADataObjectInTheConsumer)
     ASSERT_EQ(src.attachDownlink(&b, 0, 1), 0);
     EXPECT_EQ(src.outputCount, 2);
     EXPECT_EQ(src.lastOutputIndex, 1);
-    EXPECT_EQ(a.inputChangeCount, 1);  // raised by the first configuration
+    EXPECT_EQ(a.inputChangeCount, 1); // raised by the first configuration
     ASSERT_EQ(dataObjCount(a, 2), 1);
     CAudioProcessPortData& d = a.findInputPort(2)->dataObjs[0];
     EXPECT_EQ(src.outputs[0], &d);
@@ -82,7 +82,7 @@ TEST_F(ProcessWiring, DownlinkMakesAndRemovesADataObjectInTheConsumer)
     EXPECT_EQ(listedDataObjs(a), 1);
     EXPECT_EQ(b.mainInput->dataObjs[0].portId, 1);
 
-    src.detachDownlink(&a, 2, 1);  // no such downlink
+    src.detachDownlink(&a, 2, 1); // no such downlink
     EXPECT_EQ(src.outputCount, 2);
     src.detachDownlink(&a, 2, 0);
     EXPECT_EQ(src.outputCount, 1);
@@ -105,7 +105,7 @@ TEST_F(ProcessWiring, InitConfigCountsOnlyRealChanges)
     CAudioProcessPortData d(0, &counter);
     CAudioBlock config[2];
     config[0].channel = 0;
-    config[1].channel = 17;  // port 1, channel 1
+    config[1].channel = 17; // port 1, channel 1
     config[1].latency = 3;
     EXPECT_EQ(d.initConfig(48000.0, config, 2), 2);
     EXPECT_EQ(counter, 1);
@@ -121,7 +121,7 @@ TEST_F(ProcessWiring, InitConfigCountsOnlyRealChanges)
     EXPECT_EQ(counter, 3);
     d.initConfig(44100.0, config, 1);
     EXPECT_EQ(counter, 4);
-    EXPECT_EQ(d.blockById[17], &d.blocks[1]);  // left as it was
+    EXPECT_EQ(d.blockById[17], &d.blocks[1]); // left as it was
 }
 
 TEST_F(ProcessWiring, ContainerPassesThroughUntilItHasChildOutputs)
@@ -146,7 +146,7 @@ TEST_F(ProcessWiring, ContainerPassesThroughUntilItHasChildOutputs)
     EXPECT_EQ(other.outputCount, 1);
     EXPECT_EQ(dataObjCount(consumer, 1), 2);
 
-    container.detachChildOutput(&consumer);  // not a child output
+    container.detachChildOutput(&consumer); // not a child output
     container.detachChildOutput(&child);
     EXPECT_EQ(child.outputCount, 0);
     EXPECT_EQ(container.mainInput->routes.getItemCount(), 0);
@@ -265,7 +265,7 @@ TEST_F(ProcessWiring, LimitsAreRefusedOrClamped)
     SinkProcess sink(&manager);
     Feed feed(sink, &manager);
     feed.configure(32);
-    feed.data->blockCount = 99;  // edited directly past the limit
+    feed.data->blockCount = 99; // edited directly past the limit
     feed.data->blocks[3].channel = 40;
     sink.updateInputConfig();
     EXPECT_EQ(sink.mainInput->channelCount, 15);

@@ -19,8 +19,8 @@ protected:
     bool hasParam(char const* name) { return collector.params.findNode(CString(name)) != nullptr; }
 
     // Makes a process of the definition with every factory argument given.
-    long create(ziq::CPtrKeeper<ziq::CAudioProcessBase*>& out, SpyProcessDef const* def, char const* name,
-                int group, int stack, bool stackCopy, bool bandCopy)
+    long create(ziq::CPtrKeeper<ziq::CAudioProcessBase*>& out, SpyProcessDef const* def, char const* name, int group,
+                int stack, bool stackCopy, bool bandCopy)
     {
         names.emplace_back(new CString(name));
         return def->createProcess(out, names.back().get(), &env, group, stack, &blocks, stackCopy, bandCopy);
@@ -52,9 +52,9 @@ TEST_F(ProcessDefTest, ReadsTheCommonAttributes)
                                   {"is-weighted-input", "true"},
                                   {"is-comp-input", "true"}});
     ASSERT_NE(full, nullptr);
-    EXPECT_TRUE(full->isStacked && full->isSmoothUpdate && full->isMultiband && full->isChannelStack
-                && full->isTerminalWhole && full->isPrototype && full->isOutOfOrder && full->isWeightedInput
-                && full->isCompInput);
+    EXPECT_TRUE(full->isStacked && full->isSmoothUpdate && full->isMultiband && full->isChannelStack &&
+                full->isTerminalWhole && full->isPrototype && full->isOutOfOrder && full->isWeightedInput &&
+                full->isCompInput);
     EXPECT_EQ(*full->multibandFreqParam, "^freqs");
     EXPECT_EQ(*full->multibandCountParam, "^count");
     EXPECT_EQ(*full->stackParam, "^eq-band-count");
@@ -73,12 +73,12 @@ TEST_F(ProcessDefTest, GathersBindingsRemappingsFiltersAndParametersFromItsChild
     Node group{"core:object",
                "mode-params",
                {},
-               {paramNode("op-count", "4"), filterNode("solo", "a", "b"), allocNode(9, "ignored"),
-                remapNode("x", "y"), Node{"core:object", "deeper", {}, {paramNode("hidden", "1")}}}};
-    auto* def = makeDef("modQ", {},
-                        {paramNode("predelay", "10"), allocNode(1, "first"), remapNode("a", "b"), group,
-                         allocNode(1, "second"), filterNode("top", "c", "d"), remapNode("c", "d"),
-                         Node{"test:recorder", "other", {}}});
+               {paramNode("op-count", "4"), filterNode("solo", "a", "b"), allocNode(9, "ignored"), remapNode("x", "y"),
+                Node{"core:object", "deeper", {}, {paramNode("hidden", "1")}}}};
+    auto* def =
+        makeDef("modQ", {},
+                {paramNode("predelay", "10"), allocNode(1, "first"), remapNode("a", "b"), group, allocNode(1, "second"),
+                 filterNode("top", "c", "d"), remapNode("c", "d"), Node{"test:recorder", "other", {}}});
     ASSERT_NE(def, nullptr);
 
     ASSERT_EQ(def->params.getItemCount(), 2);
@@ -160,13 +160,13 @@ TEST_F(ProcessDefTest, MakesTheContainerTheDefinitionAsksForAndPlacesIt)
         bool stackCopy, bandCopy;
         char const* kind;
     } const cases[] = {
-        {plain, false, false, "own"},      {plain, true, false, "own"},      {stacked, false, false, "stack"},
-        {stacked, true, false, "own"},     {both, false, false, "multiband"}, {both, true, false, "multiband"},
-        {both, true, true, "own"},         {both, false, true, "stack"},
+        {plain, false, false, "own"},  {plain, true, false, "own"},       {stacked, false, false, "stack"},
+        {stacked, true, false, "own"}, {both, false, false, "multiband"}, {both, true, false, "multiband"},
+        {both, true, true, "own"},     {both, false, true, "stack"},
     };
     for (auto const& c : cases) {
-        SCOPED_TRACE(narrow(c.def->getStringAttribute("name")) + " " + std::to_string(c.stackCopy)
-                     + std::to_string(c.bandCopy));
+        SCOPED_TRACE(narrow(c.def->getStringAttribute("name")) + " " + std::to_string(c.stackCopy) +
+                     std::to_string(c.bandCopy));
         ziq::CPtrKeeper<ziq::CAudioProcessBase*> out;
         ASSERT_EQ(firstLine(create(out, c.def, "plugin.x", 3, 2, c.stackCopy, c.bandCopy)), "");
         auto* p = dynamic_cast<SlotProcess*>(out.get());
@@ -193,8 +193,10 @@ TEST_F(ProcessDefTest, CreatesRemappingsThenParametersThenFiltersThenBindsSlotsT
     registry.collector = &collector;
     collector.registerRegistry(&registry);
     collector.enableRegistries();
-    Node group{"core:object", "mode-params", {}, {paramNode("op-count", "4", {{"is-global", "true"}}),
-                                                 filterNode("groupFilter", "op-count", "^gain")}};
+    Node group{"core:object",
+               "mode-params",
+               {},
+               {paramNode("op-count", "4", {{"is-global", "true"}}), filterNode("groupFilter", "op-count", "^gain")}};
     auto* def = makeDef("modQ", {},
                         {allocNode(0, "level"), remapNode("level", "^level"), group,
                          paramNode("gain", "1", {{"is-global", "true"}}), filterNode("filter", "gain", "/abs.dst"),
@@ -207,9 +209,9 @@ TEST_F(ProcessDefTest, CreatesRemappingsThenParametersThenFiltersThenBindsSlotsT
         "param plugin.modMain.modQ.gain after 1 remaps",
         "filter plugin.modMain.modQ.mode-params.op-count -> plugin.modMain.modQ.gain",
         "filter plugin.modMain.modQ.gain -> abs.dst",
-        "param abs.dst after 1 remaps",  // the filter resolves its names
+        "param abs.dst after 1 remaps", // the filter resolves its names
         "regParam0",
-        "param plugin.modMain.level after 1 remaps",  // the remapped slot's target
+        "param plugin.modMain.level after 1 remaps", // the remapped slot's target
         "init",
     };
     EXPECT_EQ(processLog(), expected);
@@ -270,9 +272,9 @@ TEST_F(ProcessDefTest, AFailedFilterOrRemappingDeletesTheHalfMadeProcessAndLeave
     processLog().clear();
     EXPECT_EQ(firstLine(create(out, failing, "plugin.failing", 0, 0, false, false)), "Spy filter refused.");
     EXPECT_EQ(out.get(), earlier);
-    EXPECT_EQ(processLog(), (std::vector<std::string>{"filter plugin.failing.gain -> plugin.a",
-                                                       "filter plugin.failing.gain -> plugin.b", "filter gone",
-                                                       "filter gone"}))
+    EXPECT_EQ(processLog(),
+              (std::vector<std::string>{"filter plugin.failing.gain -> plugin.a",
+                                        "filter plugin.failing.gain -> plugin.b", "filter gone", "filter gone"}))
         << "the filters made so far went with the process";
     EXPECT_EQ(collector.paramNameRemaps.getItemCount(), 0) << "its remapping was given back";
 
@@ -287,16 +289,19 @@ TEST_F(ProcessDefTest, AGroupSoloFilterOfTheProcessDrivesASlotOfIt)
     using ziq::CAudioParamFilterBypassGroupSoloDef;
     ensureClass(CAudioParamFilterBypassGroupSoloDef::Tag, &CAudioParamFilterBypassGroupSoloDef::create,
                 &CAudioParamFilterBypassGroupSoloDef::registerHandlers);
-    Attrs const single = {{"is-global", "true"}, {"is-single-group", "true"}, {"is-single-element", "true"},
-                          {"min-values", "0"}, {"max-values", "1"}};
-    auto* def = makeDef(
-        "modMain", {},
-        {Node{"core:object", "io-params", {}, {paramNode("channel-group-solo", "0", {{"is-global", "true"}})}},
-         paramNode("group-solo-bypass", "0", single),
-         Node{CAudioParamFilterBypassGroupSoloDef::Tag,
-              "paramFilterBypassGroupSolo",
-              {{"src", "io-params.channel-group-solo"}, {"dst", "group-solo-bypass"}}},
-         allocNode(0, "group-solo-bypass", {{"use-all-groups", "true"}})});
+    Attrs const single = {{"is-global", "true"},
+                          {"is-single-group", "true"},
+                          {"is-single-element", "true"},
+                          {"min-values", "0"},
+                          {"max-values", "1"}};
+    auto* def =
+        makeDef("modMain", {},
+                {Node{"core:object", "io-params", {}, {paramNode("channel-group-solo", "0", {{"is-global", "true"}})}},
+                 paramNode("group-solo-bypass", "0", single),
+                 Node{CAudioParamFilterBypassGroupSoloDef::Tag,
+                      "paramFilterBypassGroupSolo",
+                      {{"src", "io-params.channel-group-solo"}, {"dst", "group-solo-bypass"}}},
+                 allocNode(0, "group-solo-bypass", {{"use-all-groups", "true"}})});
     SlotProcess* p = makeProcess(def, "plugin.modMain");
     ASSERT_EQ(p->paramFilters.getItemCount(), 1);
     ziq::CAudioParamFilter const& filter = *p->paramFilters[0];
@@ -322,8 +327,9 @@ public:
 
 TEST_F(ProcessDefTest, StackedAndMultibandDefinitionsAreMadeAsTheBuiltInContainers)
 {
-    ensureClass("test:plain-process-def", [] { return static_cast<ziq::CObject*>(new PlainDef); },
-                &ziq::CObject::registerHandlers);
+    ensureClass(
+        "test:plain-process-def", [] { return static_cast<ziq::CObject*>(new PlainDef); },
+        &ziq::CObject::registerHandlers);
     ziq::CObject* made = nullptr;
     ASSERT_EQ(buildNode(defs, Node{"test:plain-process-def", "stacked", {{"is-stacked", "true"}}}, &made), 0);
     auto* def = static_cast<PlainDef*>(made);
@@ -336,7 +342,8 @@ TEST_F(ProcessDefTest, StackedAndMultibandDefinitionsAreMadeAsTheBuiltInContaine
 
     // Multiband wins over stacked; without its parameters its init fails and
     // the process stays.
-    ASSERT_EQ(buildNode(defs, Node{"test:plain-process-def", "both", {{"is-stacked", "true"}, {"is-multiband", "true"}}},
+    ASSERT_EQ(buildNode(defs,
+                        Node{"test:plain-process-def", "both", {{"is-stacked", "true"}, {"is-multiband", "true"}}},
                         &made),
               0);
     def = static_cast<PlainDef*>(made);

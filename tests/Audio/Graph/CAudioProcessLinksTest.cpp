@@ -22,10 +22,10 @@ using Record = CAudioProcess::CProcessDef;
 class LinkTranscription {
 public:
     struct Link {
-        Record const* src;  // null: the composite's input
+        Record const* src; // null: the composite's input
         int srcPort, dstPort, ref, prev;
     };
-    std::map<Record const*, std::vector<Link>> lists;  // null key: the output
+    std::map<Record const*, std::vector<Link>> lists; // null key: the output
 
     void compute(CAudioProcess const& c)
     {
@@ -113,10 +113,7 @@ private:
             nodeLinks(chain[n - 1], nullptr, 0);
     }
 
-    Record const* find(CAudioProcess const& c, ziq::CString const& name)
-    {
-        return c.findProcess(name);
-    }
+    Record const* find(CAudioProcess const& c, ziq::CString const& name) { return c.findProcess(name); }
 
     void explicitLinks(CAudioProcess const& c)
     {
@@ -191,7 +188,7 @@ private:
 class CAudioProcessLinksTest : public CompositeFixture {
 protected:
     ziq::CObject* build(ziq::CObject* parent, char const* name, char const* tag,
-                       std::vector<std::pair<std::string, std::string>> const& attrs)
+                        std::vector<std::pair<std::string, std::string>> const& attrs)
     {
         ziq::CObject* o = add(parent, name, tag);
         for (auto const& [key, value] : attrs)
@@ -204,8 +201,8 @@ protected:
 
 std::string describe(LinkTranscription::Link const& l)
 {
-    return (l.src ? narrow(l.src->name) : std::string("*")) + "/" + std::to_string(l.srcPort) + ">"
-           + std::to_string(l.dstPort) + " x" + std::to_string(l.ref);
+    return (l.src ? narrow(l.src->name) : std::string("*")) + "/" + std::to_string(l.srcPort) + ">" +
+           std::to_string(l.dstPort) + " x" + std::to_string(l.ref);
 }
 
 std::vector<std::string> describe(ziq::CArray<CAudioProcess::CSrcLink> const& links)
@@ -241,8 +238,8 @@ TEST_F(CAudioProcessLinksTest, RandomCompositesAgreeWithTheRulesAsWritten)
         }
         int const links = pick(9);
         for (int k = 0; k < links; ++k) {
-            int const s = pick(n + 1) - 1;  // -1: the input
-            int const d = pick(n + 1) - 1;  // -1: the output
+            int const s = pick(n + 1) - 1; // -1: the input
+            int const d = pick(n + 1) - 1; // -1: the output
             // Nodes feed only nodes after them: no circles among nodes.
             if (s >= 0 && d >= 0 && isNode[size_t(s)] && isNode[size_t(d)] && s >= d)
                 continue;

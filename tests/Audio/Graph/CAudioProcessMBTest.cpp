@@ -19,22 +19,22 @@ TEST(CAudioProcessMBCount, BandsFromTheCrossoverList)
         int bands;
     } cases[] = {
         {4, {100, 1000, 5000}, 44100, 4},
-        {3, {100, 1000, 5000}, 44100, 3},   // crossovers 100 and 1000
-        {9, {1000, 500}, 44100, 2},         // the second is lower
-        {9, {100, 25000}, 44100, 2},        // at or above half the rate
+        {3, {100, 1000, 5000}, 44100, 3}, // crossovers 100 and 1000
+        {9, {1000, 500}, 44100, 2},       // the second is lower
+        {9, {100, 25000}, 44100, 2},      // at or above half the rate
         {9, {100, 22050}, 44100, 2},
         {9, {100, 22049}, 44100, 3},
-        {9, {-5, 100}, 44100, 1},           // below 0
-        {9, {100, 100, 100}, 44100, 4},     // equal ones are accepted
+        {9, {-5, 100}, 44100, 1},       // below 0
+        {9, {100, 100, 100}, 44100, 4}, // equal ones are accepted
         {9, {}, 44100, 1},
         {1, {100}, 44100, 1},
         {0, {100}, 44100, 1},
-        {9, {100, NAN, 200}, 44100, 2},     // a damaged value ends the list
+        {9, {100, NAN, 200}, 44100, 2}, // a damaged value ends the list
     };
     for (const auto& c : cases)
         EXPECT_EQ(CAudioProcessMB::countBands(c.limit, c.freqs.data(), int(c.freqs.size()), 1, c.rate), c.bands)
             << c.limit << " " << c.freqs.size();
-    const double pairs[] = {100, -1, 1000, -1, 500, -1};  // every second number
+    const double pairs[] = {100, -1, 1000, -1, 500, -1}; // every second number
     EXPECT_EQ(CAudioProcessMB::countBands(9, pairs, 3, 2, 44100), 3);
 }
 
@@ -53,8 +53,10 @@ protected:
         define("lp", {{"offset", "10"}});
         define("hp", {{"offset", "100"}});
         define("pre", {{"offset", "1000"}});
-        Attrs attrs = {{"is-multiband", "true"},     {"multiband-freq-param", "^freqs"},
-                       {"multiband-count-param", "^bands"}, {"multiband-lp", "^lp"},
+        Attrs attrs = {{"is-multiband", "true"},
+                       {"multiband-freq-param", "^freqs"},
+                       {"multiband-count-param", "^bands"},
+                       {"multiband-lp", "^lp"},
                        {"offset-by-level", "true"}};
         if (withHp)
             attrs.push_back({"multiband-hp", "^hp"});
@@ -124,7 +126,7 @@ TEST_F(MBTest, BandCountFromTheParameters)
 {
     CAudioProcessMB* mb = makeMB(true, false, 4);
     ASSERT_NE(mb, nullptr);
-    EXPECT_TRUE(mb->bands.isEmpty());  // nothing before the first pull
+    EXPECT_TRUE(mb->bands.isEmpty()); // nothing before the first pull
     GroupFeed feed(*mb, &rig.blocks);
     feed.configure({{0, 0}});
     pullOnce(*mb, feed, sink);
@@ -212,7 +214,7 @@ TEST_F(MBTest, ThreeBandsWithHighPass)
 
 TEST_F(MBTest, ThreeBandsWithoutHighPass)
 {
-    CAudioProcessMB* mb = makeMB(false);  // a pre definition is set but not used
+    CAudioProcessMB* mb = makeMB(false); // a pre definition is set but not used
     ASSERT_NE(mb, nullptr);
     GroupFeed feed(*mb, &rig.blocks);
     feed.configure({{0, 0}});
@@ -266,7 +268,7 @@ TEST_F(MBTest, InitErrors)
         ziq::CPtrKeeper<CAudioProcessBase*> out;
         const long err = def->createProcess(out, &name, &rig.env, 0, 0, &rig.blocks, false, false);
         ASSERT_NE(err, 0) << c.message;
-        EXPECT_NE(dynamic_cast<CAudioProcessMB*>(out.get()), nullptr);  // init failed: the process stays
+        EXPECT_NE(dynamic_cast<CAudioProcessMB*>(out.get()), nullptr); // init failed: the process stays
         const std::string text = messageOf(err);
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
     }
@@ -274,7 +276,7 @@ TEST_F(MBTest, InitErrors)
 
 TEST_F(MBTest, ProcessesWhoseInitFailsAreLoggedAndLeftOut)
 {
-    CTestLeaf::failGroup = 0;  // every band and filter process of group 0
+    CTestLeaf::failGroup = 0; // every band and filter process of group 0
     CAudioProcessMB* mb = makeMB(true);
     ASSERT_NE(mb, nullptr);
     GroupFeed feed(*mb, &rig.blocks);
@@ -285,11 +287,11 @@ TEST_F(MBTest, ProcessesWhoseInitFailsAreLoggedAndLeftOut)
     EXPECT_EQ(lp(*mb, 0), nullptr);
     EXPECT_EQ(mb->processSeq[0], nullptr);
     EXPECT_EQ(CTestLeaf::liveCount, 0);
-    EXPECT_EQ(out[0], sum(0, 1, 0));  // a container without child outputs passes its input on
+    EXPECT_EQ(out[0], sum(0, 1, 0)); // a container without child outputs passes its input on
     int logged = 0;
     for (const auto& line : console.lines)
         logged += line.find("Test copy refuses group 0.") != std::string::npos;
-    EXPECT_GE(logged, 8);  // 3 bands, 2 low-passes, 2 pre, 2 high-passes
+    EXPECT_GE(logged, 8); // 3 bands, 2 low-passes, 2 pre, 2 high-passes
 
     // Reshaping around the empty places works all the same.
     setCount(*mb, feed, 1);

@@ -46,7 +46,7 @@ TEST(CAudioProcessPortData, NonFiniteSamplesAnywhereAreTakenAsZero)
             const int count = round % 4 == 0 ? 0 : int(rng() % 4);
             for (int k = 0; k < count; ++k)
                 x[rng() % unsigned(n)] = specials[rng() % 8];
-            x[n] = specials[0];  // past the block: not scanned
+            x[n] = specials[0]; // past the block: not scanned
             want[c].assign(x, x + n + 1);
             for (int i = 0; i < n; ++i)
                 if (!std::isfinite(want[c][size_t(i)])) {

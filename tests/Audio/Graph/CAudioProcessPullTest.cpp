@@ -98,7 +98,7 @@ TEST_F(ProcessPull, FiveSourcesNeedTwoNewBlocksAndReleaseThePartialSum)
     EXPECT_EQ(m.data.getData()[0], want);
     EXPECT_EQ(m.data.getRefCount(), 1);
     f.sink.releaseInputData();
-    EXPECT_EQ(freeBlocks(manager, n), 7);  // every block is back
+    EXPECT_EQ(freeBlocks(manager, n), 7); // every block is back
 }
 
 TEST_F(ProcessPull, SumsOfManySourcesAgreeWithThePlainRule)
@@ -109,7 +109,8 @@ TEST_F(ProcessPull, SumsOfManySourcesAgreeWithThePlainRule)
         for (bool weighted : {false, true}) {
             FanIn f(&manager, sources, weighted);
             const int n = 1 + int(rng() % 90);
-            std::vector<std::vector<double>> v(static_cast<size_t>(sources), std::vector<double>(static_cast<size_t>(n)));
+            std::vector<std::vector<double>> v(static_cast<size_t>(sources),
+                                               std::vector<double>(static_cast<size_t>(n)));
             for (int k = 0; k < sources; ++k) {
                 for (double& x : v[size_t(k)])
                     x = value(rng);
@@ -130,25 +131,25 @@ TEST_F(ProcessPull, SumsOfManySourcesAgreeWithThePlainRule)
 
 TEST_F(ProcessPull, MergeKeepsTheDataObjectsPortAndTakesTheLargestLatency)
 {
-    SourceProcess a(&manager, 3, 7, 2, 0);   // identifiers 0..2, latency 7, group 2
-    SourceProcess b(&manager, 2, 40, 5, 1);  // identifiers 16, 17, latency 40
+    SourceProcess a(&manager, 3, 7, 2, 0);  // identifiers 0..2, latency 7, group 2
+    SourceProcess b(&manager, 2, 40, 5, 1); // identifiers 16, 17, latency 40
     SinkProcess sink(&manager);
     ASSERT_EQ(a.attachDownlink(&sink, 0, 0), 0);
-    ASSERT_EQ(b.attachDownlink(&sink, 0, 0), 0);  // port 0 of b: nothing
+    ASSERT_EQ(b.attachDownlink(&sink, 0, 0), 0); // port 0 of b: nothing
     sink.updateInputConfig();
     EXPECT_EQ(sink.mainInput->channelCount, 3);
     EXPECT_EQ(sink.inputLatency, 7);
     EXPECT_TRUE(sink.mixList == nullptr);
 
     b.detachDownlink(&sink, 0, 0);
-    ASSERT_EQ(b.attachDownlink(&sink, 0, 1), 0);  // port 1 of b: channels 0 and 1
+    ASSERT_EQ(b.attachDownlink(&sink, 0, 1), 0); // port 1 of b: channels 0 and 1
     sink.updateInputConfig();
     const auto& port = *sink.mainInput;
     EXPECT_EQ(port.channelCount, 3);
     EXPECT_EQ(sink.inputLatency, 40);
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(port.channels[k].latency, 40);
-        EXPECT_EQ(port.channels[k].channelGroup, 2);  // of the first source
+        EXPECT_EQ(port.channels[k].channelGroup, 2); // of the first source
         EXPECT_EQ(port.channels[k].port, k < 2 ? 2 : 1);
     }
     EXPECT_EQ(port.channelBlocks[2], &sink.mainInput->dataObjs[0].blocks[2]);
@@ -217,7 +218,7 @@ TEST_F(ProcessPull, RoutesAndChildOutputsCarryBlocksByReference)
         for (int c = 0; c < 2; ++c) {
             const CAudioBlock* b = port.channelBlocks[c];
             ASSERT_TRUE(b->data);
-            EXPECT_EQ(b->data.getRefCount(), 1);  // every other holder let go
+            EXPECT_EQ(b->data.getRefCount(), 1); // every other holder let go
             EXPECT_EQ(b->data.getData()[5], c * 1000.0 + 64 * round + 5);
         }
         sink.releaseInputData();

@@ -23,12 +23,12 @@ protected:
     SlotProcess* makeModA()
     {
         defineParam("plugin.modMain.shared-level", {3});
-        defineParam("plugin.modMain.modA.width", {55});  // not what the constant slot reads
-        auto* def = makeDef("modA", {},
-                            {paramNode("gain", "1", {{"is-global", "true"}}), paramNode("width", "7"),
-                             allocNode(0, "gain", {{"use-all-groups", "true"}}), allocNode(1, "width"),
-                             allocNode(2, "level"), allocNode(3, "gain", {{"use-all-groups", "true"}}),
-                             remapNode("level", "^shared-level")});
+        defineParam("plugin.modMain.modA.width", {55}); // not what the constant slot reads
+        auto* def =
+            makeDef("modA", {},
+                    {paramNode("gain", "1", {{"is-global", "true"}}), paramNode("width", "7"),
+                     allocNode(0, "gain", {{"use-all-groups", "true"}}), allocNode(1, "width"), allocNode(2, "level"),
+                     allocNode(3, "gain", {{"use-all-groups", "true"}}), remapNode("level", "^shared-level")});
         SlotProcess* p = makeProcess(def, "plugin.modMain.modA");
         gain = collector.getParam("plugin.modMain.modA.gain");
         EXPECT_TRUE(gain->isDefined()) << "created with its description";
@@ -185,18 +185,18 @@ TEST_F(ProcessSlotTest, TimersFireAfterTheirAudioTimeAndNeverFireAndCountDownInO
 {
     SinkProcess p(&blocks);
     Feed feed(p, &blocks);
-    feed.configure(1, 0, 1000.0);  // 10-sample blocks last 10 ms
+    feed.configure(1, 0, 1000.0); // 10-sample blocks last 10 ms
     const std::vector<std::vector<double>> block = {std::vector<double>(10, 0.0)};
     auto pullOnce = [&] {
         feed.publish(block);
         p.acquireInputData();
         p.releaseInputData();
     };
-    pullOnce();  // configuration settled
+    pullOnce(); // configuration settled
 
     struct Timer {
         double seconds;
-        int firesOnPull;  // 1-based pull after adding
+        int firesOnPull; // 1-based pull after adding
     } const timers[] = {{0.0, 1}, {-1.0, 1}, {0.005, 2}, {0.010, 2}, {0.015, 3}, {0.0201, 4}};
     bool fired[std::size(timers)] = {};
     for (size_t i = 0; i < std::size(timers); ++i)
@@ -268,7 +268,7 @@ TEST_F(ProcessSlotTest, SlotsFollowTheProcessGroupAndStackElement)
     ASSERT_NE(p->slots[0], nullptr);
     EXPECT_EQ(p->slots[1], p->slots[0]);
     pull({p});
-    write(band, 0, 2, 5);  // another group: not delivered
+    write(band, 0, 2, 5); // another group: not delivered
     write(band, 1, 2, 6);
     pull({p});
     EXPECT_EQ(p->seenWords.back()[0], 1 << 1);

@@ -58,7 +58,7 @@ TEST_F(ProductStackTest, EachGroupRunsItsOwnChainWithItsOwnEqualiserBands)
     ASSERT_EQ(stack->groupStacks.getItemCount(), 2);
     for (int g = 0; g < 2; ++g) {
         auto& gs = stack->groupStacks[g];
-        ASSERT_EQ(gs.levels.getItemCount(), 1);  // no stack parameter
+        ASSERT_EQ(gs.levels.getItemCount(), 1); // no stack parameter
         auto* copy = dynamic_cast<ziq::CAudioProcess*>(gs.levels[0][0].process.get());
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(copy->groupIndex, g);
@@ -82,8 +82,8 @@ TEST_F(ProductStackTest, EachGroupRunsItsOwnChainWithItsOwnEqualiserBands)
 
     // Two bands from the defaults: both groups' equalisers shrink.
     ziq::CAudioParam* count = rig.collector.getParam(ziq::CString("plugin.modQuendralux.eq-band-count"));
-    ziq::test::writeChange(count,
-                           ziq::test::changeOf(ziq::test::RealLayout, ziq::CAudioParamStorage::DefaultsGroup, 0, {2}, true));
+    ziq::test::writeChange(
+        count, ziq::test::changeOf(ziq::test::RealLayout, ziq::CAudioParamStorage::DefaultsGroup, 0, {2}, true));
     rig.collector.distributeEvents();
     out = pullOnce(*stack, feed, sink);
     EXPECT_EQ(out[0], times(0, 2 * 6 * 3 + 1));

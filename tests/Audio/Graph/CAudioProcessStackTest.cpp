@@ -76,7 +76,7 @@ TEST_F(StackTest, GroupStacksFollowTheChannelGroupsOfPortZero)
     CAudioProcessStack* s = makeStack({{"scale", "2"}, {"offset-by-level", "true"}});
     ASSERT_NE(s, nullptr);
     EXPECT_FALSE(s->hasOwnOutputs);
-    EXPECT_TRUE(s->groupStacks.isEmpty());  // nothing before the first pull
+    EXPECT_TRUE(s->groupStacks.isEmpty()); // nothing before the first pull
     GroupFeed feed(*s, &rig.blocks);
     feed.configure({{0, 0}, {1, 0}, {2, 1}, {3, 1}});
     auto out = pullOnce(*s, feed, sink);
@@ -85,15 +85,15 @@ TEST_F(StackTest, GroupStacksFollowTheChannelGroupsOfPortZero)
     for (int i = 0; i < 2; ++i) {
         auto& gs = s->groupStacks[i];
         EXPECT_EQ(gs.group, i);
-        ASSERT_EQ(gs.levels.getItemCount(), 1);  // no stack parameter: one level
+        ASSERT_EQ(gs.levels.getItemCount(), 1); // no stack parameter: one level
         ASSERT_EQ(gs.slotCount, 1);
         CTestLeaf* copy = leaf(gs, 0, 0);
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(copy->groupIndex, i);
         EXPECT_EQ(copy->stackIndex, 0);
         EXPECT_TRUE(copy->isStackCopy);
-        EXPECT_EQ(copy->name, s->name);  // the stack's own name string
-        EXPECT_EQ(copy->seenChannels, (std::vector<int>{2 * i, 2 * i + 1}));  // one object, both channels
+        EXPECT_EQ(copy->name, s->name);                                      // the stack's own name string
+        EXPECT_EQ(copy->seenChannels, (std::vector<int>{2 * i, 2 * i + 1})); // one object, both channels
     }
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(out[c], expected(c, 1)) << c;
@@ -144,10 +144,10 @@ TEST_F(StackTest, StackParameterSetsTheLevelsOfEachGroup)
         double value;
         int levels0, levels1;
     } steps[] = {
-        {1, 2.4, 3, 2},  // 2.4 gives two
-        {0, 1.0, 1, 2},  // shrinking to one: level 0 is the output
-        {0, 3.0, 3, 2},  // growing back chains new levels after level 0
-        {1, 0.2, 3, 0},  // rounds to 0: no copy of the group is left
+        {1, 2.4, 3, 2}, // 2.4 gives two
+        {0, 1.0, 1, 2}, // shrinking to one: level 0 is the output
+        {0, 3.0, 3, 2}, // growing back chains new levels after level 0
+        {1, 0.2, 3, 0}, // rounds to 0: no copy of the group is left
         {1, 1.0, 3, 1},
     };
     for (const auto& step : steps) {
@@ -199,7 +199,7 @@ TEST_F(StackTest, ChannelStackHasOneCopyPerChannel)
     ASSERT_EQ(gs.levels.getItemCount(), 2);
     for (int slot = 0; slot < 2; ++slot) {
         EXPECT_EQ(leaf(gs, 0, slot)->seenChannels, std::vector<int>{slot});
-        EXPECT_EQ(leaf(gs, 1, slot)->seenChannels, std::vector<int>{slot});  // chained slot by slot
+        EXPECT_EQ(leaf(gs, 1, slot)->seenChannels, std::vector<int>{slot}); // chained slot by slot
         EXPECT_EQ(out[slot], expected(slot, 2));
     }
 

@@ -24,10 +24,10 @@ protected:
     void SetUp() override
     {
         DefinitionFixture::SetUp();
-        registerClasses({{CAudioProcessBypassStateDef::Tag, &CAudioProcessBypassStateDef::create,
-                          &CAudioProcessBypassStateDef::registerHandlers},
-                         {"test:link-state", &CAudioProcessLinkStateDef::create,
-                          &CAudioProcessLinkStateDef::registerHandlers}});
+        registerClasses(
+            {{CAudioProcessBypassStateDef::Tag, &CAudioProcessBypassStateDef::create,
+              &CAudioProcessBypassStateDef::registerHandlers},
+             {"test:link-state", &CAudioProcessLinkStateDef::create, &CAudioProcessLinkStateDef::registerHandlers}});
     }
 
     CAudioProcessBypassStateDef* bypassDef(Attrs const& attrs)
@@ -56,21 +56,63 @@ TEST_F(CAudioProcessStateTest, BypassDefinitionReadsItsAttributesOrRefuses)
         std::string andParam;
     } const cases[] = {
         {{{"id", "11"}, {"param", "denorm-enable"}, {"value", "1.0"}, {"is-inverted", "true"}},
-         "", 11, 1.0, 0.0, false, false, true, ""},
+         "",
+         11,
+         1.0,
+         0.0,
+         false,
+         false,
+         true,
+         ""},
         {{{"id", "35"}, {"param", "group-solo-bypass"}, {"value", "1.0"}}, "", 35, 1.0, 0.0, false, false, false, ""},
         // A range replaces the value, which is then not read.
         {{{"param", "p"}, {"value", "3"}, {"range", "[0;5]"}, {"and-param", "q"}, {"and-value", "2.5"}},
-         "", 0, 0.0, 2.5, true, false, false, "q"},
+         "",
+         0,
+         0.0,
+         2.5,
+         true,
+         false,
+         false,
+         "q"},
         {{{"param", "p"}, {"and-param", "q"}, {"and-value", "2"}, {"and-range", "(1;2;1]"}},
-         "", 0, 0.0, 0.0, false, true, false, "q"},
+         "",
+         0,
+         0.0,
+         0.0,
+         false,
+         true,
+         false,
+         "q"},
         // Fields read before a failure keep their values.
         {{{"id", "7"}, {"value", "1"}}, "Invalid parameter name specified.", 7, 0.0, 0.0, false, false, false, ""},
-        {{{"param", "p"}, {"range", "[2;1]"}}, "Invalid 'range' attribute value '[2;1]' specified.", 0, 0.0, 0.0,
-         false, false, false, ""},
-        {{{"param", "p"}, {"range", "[0;5;0]"}}, "Invalid 'range' attribute value '[0;5;0]' specified.", 0, 0.0, 0.0,
-         false, false, false, ""},
+        {{{"param", "p"}, {"range", "[2;1]"}},
+         "Invalid 'range' attribute value '[2;1]' specified.",
+         0,
+         0.0,
+         0.0,
+         false,
+         false,
+         false,
+         ""},
+        {{{"param", "p"}, {"range", "[0;5;0]"}},
+         "Invalid 'range' attribute value '[0;5;0]' specified.",
+         0,
+         0.0,
+         0.0,
+         false,
+         false,
+         false,
+         ""},
         {{{"param", "p"}, {"value", "1"}, {"and-range", "[0;5;-0.5]"}},
-         "Invalid 'and-range' attribute value '[0;5;-0.5]' specified.", 0, 1.0, 0.0, false, false, false, ""},
+         "Invalid 'and-range' attribute value '[0;5;-0.5]' specified.",
+         0,
+         1.0,
+         0.0,
+         false,
+         false,
+         false,
+         ""},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.error + " id " + std::to_string(c.id));
@@ -177,7 +219,7 @@ TEST_F(CAudioProcessStateTest, BypassCopiesFollowGroupsElementsAndDefaults)
     feed(state, false, Defaults, {1.0, 0.0});
     EXPECT_TRUE(state.isEnabled(0));
     EXPECT_FALSE(state.isEnabled(1));
-    EXPECT_TRUE(state.isEnabled(5));  // beyond the defaults: the first default
+    EXPECT_TRUE(state.isEnabled(5)); // beyond the defaults: the first default
     feed(state, false, 1, {0.0, 1.0, 1.0});
     EXPECT_FALSE(state.isEnabled(0));
     EXPECT_TRUE(state.isEnabled(1));
@@ -214,12 +256,9 @@ TEST_F(CAudioProcessStateTest, LinkStateReportsChangesOfTheRoundedValue)
         bool changed;
         int state;
     } const steps[] = {
-        {Defaults, {1.4}, true, 1},  // group 2 has no values: the default
-        {2, {1.6}, true, 2},
-        {2, {2.4}, false, 2},
-        {2, {1.6}, false, 2},
-        {2, {-0.5}, true, -1},
-        {0, {7.0}, false, -1},  // another group
+        {Defaults, {1.4}, true, 1}, // group 2 has no values: the default
+        {2, {1.6}, true, 2},        {2, {2.4}, false, 2},  {2, {1.6}, false, 2},
+        {2, {-0.5}, true, -1},      {0, {7.0}, false, -1}, // another group
         {2, {2.5}, true, 3},
     };
     for (auto const& s : steps) {

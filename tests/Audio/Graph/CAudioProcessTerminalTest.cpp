@@ -262,14 +262,13 @@ TEST_F(TerminalTest, ChangedGroupsPickTheModulesToUpdate)
         char const* param;
         int group;
         bool updated0, updated1;
-        double out0, out1;  // input 1
+        double out0, out1; // input 1
     };
     const Case cases[] = {
-        {"inplace", "gain", 1, false, true, 1.0, 2.0},
-        {"inplace", "gain", Defaults, true, true, 2.0, 2.0},
-        {"inplace", "gain", 0, false, false, 1.0, 1.0},    // not followed
-        {"allgroups", "gain", 0, true, true, 2.0, 1.0},    // use-all-groups
-        {"allgroups", "offset", 0, true, true, 3.0, 3.0},  // single-group
+        {"inplace", "gain", 1, false, true, 1.0, 2.0},    {"inplace", "gain", Defaults, true, true, 2.0, 2.0},
+        {"inplace", "gain", 0, false, false, 1.0, 1.0},   // not followed
+        {"allgroups", "gain", 0, true, true, 2.0, 1.0},   // use-all-groups
+        {"allgroups", "offset", 0, true, true, 3.0, 3.0}, // single-group
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.def) + " " + c.param + " " + std::to_string(c.group));
@@ -324,10 +323,9 @@ TEST_F(TerminalTest, FadeLengthFollowsTheRateAndHasAFloor)
         int samples;
     };
     const Case cases[] = {
-        {"smooth", 48000.0, 720}, {"smooth", 44100.0, 662},
-        {"whole", 44100.0, 4},     // "xfade-length" 0
-        {"gainonly", 44100.0, 4},  // absent
-        {"whole", 1000.0, 1},      // 0.1 samples still fades over one
+        {"smooth", 48000.0, 720}, {"smooth", 44100.0, 662}, {"whole", 44100.0, 4}, // "xfade-length" 0
+        {"gainonly", 44100.0, 4},                                                  // absent
+        {"whole", 1000.0, 1},                                                      // 0.1 samples still fades over one
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.def) + " " + std::to_string(c.rate));
@@ -345,7 +343,7 @@ TEST_F(TerminalTest, ChangesDuringAFadeWaitForItAndGiveOneMoreFade)
 {
     ASSERT_TRUE(makeSmooth({0}, 48));
     setParam("gain", 0, 2.0);
-    Values out = run(5, 48);  // 240 samples, 5 ms
+    Values out = run(5, 48); // 240 samples, 5 ms
     setParam("gain", 0, 3.0);
     Values more = run(5, 48);
     out.insert(out.end(), more.begin(), more.end());

@@ -62,11 +62,10 @@ TEST_F(CAudioProcessTest, MainGraphLinksRunsAndSwitchesItsBypassStates)
     EXPECT_EQ(linksInto(*q, "modDryGain"), (Links{"*/0>0"}));
     EXPECT_EQ(linksOf(q->outputLinks), (Links{"modWetGain/0>0", "modDryGain/0>0"}));
     EXPECT_EQ(runNames(*q), (Names{"modQXReverb", "modEQ", "modWetGain", "modDryGain"}));
-    EXPECT_EQ(processRuns(),
-              (Names{"plugin.modMain.modDenormMod", "plugin.modMain.modQuendralux.modQXReverb",
-                     "plugin.modMain.modQuendralux.modEQ", "plugin.modMain.modQuendralux.modWetGain",
-                     "plugin.modMain.modQuendralux.modDryGain", "plugin.modMain.modGroupSolo",
-                     "plugin.modMain.modBypass"}));
+    EXPECT_EQ(processRuns(), (Names{"plugin.modMain.modDenormMod", "plugin.modMain.modQuendralux.modQXReverb",
+                                    "plugin.modMain.modQuendralux.modEQ", "plugin.modMain.modQuendralux.modWetGain",
+                                    "plugin.modMain.modQuendralux.modDryGain", "plugin.modMain.modGroupSolo",
+                                    "plugin.modMain.modBypass"}));
     // x = 2: 7 x (2 + 100) + 30 + 1000 + 2.
     EXPECT_EQ(pull(2.0), 1746.0);
 
@@ -103,7 +102,6 @@ TEST_F(CAudioProcessTest, MainGraphLinksRunsAndSwitchesItsBypassStates)
     EXPECT_EQ(processOf(*main, "modBypass"), bypass);
     EXPECT_EQ(nested(*main), q);
 }
-
 
 TEST_F(CAudioProcessTest, LinkStateChoosesItsGroupOfLinks)
 {

@@ -103,32 +103,43 @@ TEST(CAudioEventTest, MergeTable)
     } const cases[] = {
         {"same element twice", {{0, 0, 0, {1}}, {0, 0, 0, {2}}}, {{0, 0, 0, {2}, false}}},
         {"2-3 then 0-1", {{0, 0, 2, {2, 3}}, {0, 0, 0, {0, 1}}}, {{0, 0, 0, {0, 1, 2, 3}, false}}},
-        {"0-1 then 3-4: gap", {{0, 0, 0, {0, 1}}, {0, 0, 3, {3, 4}}},
+        {"0-1 then 3-4: gap",
+         {{0, 0, 0, {0, 1}}, {0, 0, 3, {3, 4}}},
          {{0, 0, 0, {0, 1}, false}, {0, 0, 3, {3, 4}, false}}},
-        {"3-4 then 0-1: gap", {{0, 0, 3, {3, 4}}, {0, 0, 0, {0, 1}}},
+        {"3-4 then 0-1: gap",
+         {{0, 0, 3, {3, 4}}, {0, 0, 0, {0, 1}}},
          {{0, 0, 3, {3, 4}, false}, {0, 0, 0, {0, 1}, false}}},
         {"0-4 then resizing 1", {{0, 0, 0, {1, 2, 3, 4, 5}}, {0, 0, 1, {9}, true}}, {{0, 0, 0, {1, 9}, true}}},
         {"1-2 then touching 3", {{0, 0, 1, {1, 2}}, {0, 0, 3, {3}}}, {{0, 0, 1, {1, 2, 3}, false}}},
         {"2-3 then 1-2: event reaches past", {{0, 0, 2, {2, 3}}, {0, 0, 1, {7, 8}}}, {{0, 0, 1, {7, 8, 3}, false}}},
-        {"2-3 resizing then 0-5 covers", {{0, 0, 2, {2, 3}, true}, {0, 0, 0, {0, 1, 2, 3, 4, 5}}},
+        {"2-3 resizing then 0-5 covers",
+         {{0, 0, 2, {2, 3}, true}, {0, 0, 0, {0, 1, 2, 3, 4, 5}}},
          {{0, 0, 0, {0, 1, 2, 3, 4, 5}, true}}},
         {"4-5 then resizing 0 with a gap", {{0, 0, 4, {4, 5}}, {0, 0, 0, {9}, true}}, {{0, 0, 0, {9}, true}}},
         {"1-4 then resizing 2 shrinks", {{0, 0, 1, {1, 2, 3, 4}}, {0, 0, 2, {9}, true}}, {{0, 0, 1, {1, 9}, true}}},
-        {"defaults never merge", {{0, 9999, 0, {1}, true}, {0, 9999, 0, {2}, true}},
+        {"defaults never merge",
+         {{0, 9999, 0, {1}, true}, {0, 9999, 0, {2}, true}},
          {{0, 9999, 0, {1}, true}, {0, 9999, 0, {2}, true}}},
-        {"defaults block earlier events", {{0, 0, 0, {1}}, {0, 9999, 0, {5}, true}, {0, 0, 0, {2}}},
+        {"defaults block earlier events",
+         {{0, 0, 0, {1}}, {0, 9999, 0, {5}, true}, {0, 0, 0, {2}}},
          {{0, 0, 0, {1}, false}, {0, 9999, 0, {5}, true}, {0, 0, 0, {2}, false}}},
-        {"defaults of another parameter do not block", {{0, 0, 0, {1}}, {1, 9999, 0, {5}, true}, {0, 0, 0, {2}}},
+        {"defaults of another parameter do not block",
+         {{0, 0, 0, {1}}, {1, 9999, 0, {5}, true}, {0, 0, 0, {2}}},
          {{0, 0, 0, {2}, false}, {1, 9999, 0, {5}, true}}},
-        {"other groups never merge", {{0, 0, 0, {1}}, {0, 1, 0, {2}}, {0, 0, 0, {3}}},
+        {"other groups never merge",
+         {{0, 0, 0, {1}}, {0, 1, 0, {2}}, {0, 0, 0, {3}}},
          {{0, 0, 0, {3}, false}, {0, 1, 0, {2}, false}}},
-        {"another parameter in between", {{0, 0, 0, {1}}, {1, 0, 0, {2}}, {0, 0, 1, {3}}},
+        {"another parameter in between",
+         {{0, 0, 0, {1}}, {1, 0, 0, {2}}, {0, 0, 1, {3}}},
          {{0, 0, 0, {1, 3}, false}, {1, 0, 0, {2}, false}}},
-        {"latest candidate of the group", {{0, 0, 0, {1}}, {0, 0, 5, {5}}, {0, 0, 0, {2}}},
+        {"latest candidate of the group",
+         {{0, 0, 0, {1}}, {0, 0, 5, {5}}, {0, 0, 0, {2}}},
          {{0, 0, 0, {1}, false}, {0, 0, 5, {5}, false}, {0, 0, 0, {2}, false}}},
-        {"other element size appended", {{0, 0, 0, {1}}, {0, 0, 0, {2, 3}, false, 2}},
+        {"other element size appended",
+         {{0, 0, 0, {1}}, {0, 0, 0, {2, 3}, false, 2}},
          {{0, 0, 0, {1}, false}, {0, 0, 0, {2, 3}, false}}},
-        {"element size 2 overlap", {{0, 0, 0, {1, 2, 3, 4}, false, 2}, {0, 0, 1, {7, 8, 9, 10}, false, 2}},
+        {"element size 2 overlap",
+         {{0, 0, 0, {1, 2, 3, 4}, false, 2}, {0, 0, 1, {7, 8, 9, 10}, false, 2}},
          {{0, 0, 0, {1, 2, 7, 8, 9, 10}, false}}},
     };
     CAudioParam params[2];
@@ -171,7 +182,8 @@ TEST(CAudioEventTest, StringMergesDropTheItemsOfOverwrittenElements)
     CAudioParam param;
     for (auto const& c : cases) {
         CAudioEventList list;
-        for (auto [first, texts, setCount] : {std::tuple(c.firstA, c.a, false), std::tuple(c.firstB, c.b, c.setCount)}) {
+        for (auto [first, texts, setCount] :
+             {std::tuple(c.firstA, c.a, false), std::tuple(c.firstB, c.b, c.setCount)}) {
             CAudioParamData items;
             items.addString("unused");
             Values ids;
@@ -262,10 +274,8 @@ TEST(CAudioEventTest, ConcernsRuleTable)
         {1, 2, 9999, 0, 1, true, false, false, true}, // defaults
         {1, 2, 1, 0, 1, false, false, true, true},    // single-element at 0
         {1, 2, 1, 1, 1, false, false, true, false},   // single-element not at 0
-        {-1, -1, 7, 5, 1, false, false, false, true},
-        {1, -1, 1, 30, 1, false, false, false, true},
-        {-1, 2, 3, 2, 1, false, false, false, true},
-        {-1, 2, 3, 3, 1, false, false, false, false},
+        {-1, -1, 7, 5, 1, false, false, false, true}, {1, -1, 1, 30, 1, false, false, false, true},
+        {-1, 2, 3, 2, 1, false, false, false, true},  {-1, 2, 3, 3, 1, false, false, false, false},
     };
     for (auto const& c : cases) {
         Values numbers(c.count, 1.0);

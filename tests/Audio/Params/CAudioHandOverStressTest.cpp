@@ -15,7 +15,7 @@ namespace ziq::test {
 namespace {
 
 using Values = std::vector<double>;
-using Slot = std::tuple<int, int, int>;  // parameter, group, element
+using Slot = std::tuple<int, int, int>; // parameter, group, element
 using Sequences = std::map<Slot, Values>;
 
 constexpr int ParamCount = 3;
@@ -51,7 +51,7 @@ void runStress(bool alwaysProcessing)
     for (int p = 0; p < ParamCount; ++p) {
         params[p] = rig.defineReal(names[p], {0, 0, 0, 0});
         subs[p].subscribe(params[p]);
-        subs[p].apply();  // the priming is no written change
+        subs[p].apply(); // the priming is no written change
     }
 
     if (alwaysProcessing)
@@ -98,7 +98,7 @@ void runStress(bool alwaysProcessing)
     for (auto const& [slot, values] : written) {
         auto const& got = seen[slot];
         if (alwaysProcessing) {
-            ASSERT_EQ(got, values);  // every change once, in order
+            ASSERT_EQ(got, values); // every change once, in order
         } else {
             // Merged changes skip values, but never reorder them.
             ASSERT_FALSE(got.empty());

@@ -172,7 +172,7 @@ TEST_F(HandOverTest, ChangesMergeOnlyWhileNotProcessing)
 TEST_F(HandOverTest, SubscribersReceiveWhatConcernsThem)
 {
     CAudioParam* p = rig.defineReal("plugin.routing", {0, 0, 0, 0});
-    change(p, 1, 0, {0, 0, 0, 0});  // group 1 exists
+    change(p, 1, 0, {0, 0, 0, 0}); // group 1 exists
     collector.distributeEvents();
     TestSubscriber all, one;
     all.subscribe(p);
@@ -180,11 +180,11 @@ TEST_F(HandOverTest, SubscribersReceiveWhatConcernsThem)
     all.apply();
     one.apply();
 
-    rig.setProcessing(true);  // keeps every change apart
-    change(p, 1, 0, {1, 1, 1, 1});  // concerns both
-    change(p, 1, 3, {2});  // beyond element 2
-    change(p, 0, 2, {3});  // another group
-    change(p, 1, 0, {4}, true);  // cuts the group short after element 0
+    rig.setProcessing(true);       // keeps every change apart
+    change(p, 1, 0, {1, 1, 1, 1}); // concerns both
+    change(p, 1, 3, {2});          // beyond element 2
+    change(p, 0, 2, {3});          // another group
+    change(p, 1, 0, {4}, true);    // cuts the group short after element 0
     writeChange(p, changeOf(RealLayout, CAudioParamStorage::DefaultsGroup, 0, {9}, true));
     collector.distributeEvents();
     EXPECT_EQ(all.apply(), 5);
@@ -242,9 +242,9 @@ TEST_F(HandOverTest, LateSubscriberStartsFromTheMirrorAndTheHandedOutEvents)
 {
     CAudioParam* p = rig.defineReal("plugin.bands", Values(10, 1.0));
     change(p, 0, 0, {2, 3});
-    collector.distributeEvents();  // mirror: the defaults
+    collector.distributeEvents(); // mirror: the defaults
     change(p, 0, 0, {4});
-    collector.distributeEvents();  // mirror: {2, 3, 1, ...}; the change to 4 handed out
+    collector.distributeEvents(); // mirror: {2, 3, 1, ...}; the change to 4 handed out
     EXPECT_EQ(p->mirrorStorage.getGroupValues(0)[0], 2.0);
 
     TestSubscriber all, upTo3;
@@ -252,8 +252,8 @@ TEST_F(HandOverTest, LateSubscriberStartsFromTheMirrorAndTheHandedOutEvents)
     upTo3.subscribe(p, 0, 3);
     EXPECT_TRUE(all.changed);
     auto primed = upTo3.events();
-    ASSERT_EQ(primed.size(), 1u);  // the change of element 0 does not concern it
-    EXPECT_EQ(primed[0]->change.elementCount, 4);  // elements 0 to 3 only
+    ASSERT_EQ(primed.size(), 1u);                 // the change of element 0 does not concern it
+    EXPECT_EQ(primed[0]->change.elementCount, 4); // elements 0 to 3 only
     EXPECT_TRUE(primed[0]->change.isSetCount);
     EXPECT_EQ(all.events()[0]->change.elementCount, 10);
     all.apply();
@@ -285,14 +285,14 @@ TEST_F(HandOverTest, AttachedBatchIsSharedWithAPendingList)
     change(p, 0, 0, {1});
 
     CPtrKeeper<CAudioEventList*> batch(new CAudioEventList);
-    writeChange(p, changeOf(RealLayout, 0, 1, {2}), batch.get(), false);  // merges with the pending change
-    writeChange(q, changeOf(RealLayout, 0, 0, {3}), batch.get(), false);  // shared
+    writeChange(p, changeOf(RealLayout, 0, 1, {2}), batch.get(), false); // merges with the pending change
+    writeChange(q, changeOf(RealLayout, 0, 0, {3}), batch.get(), false); // shared
     collector.attachEventList(batch);
     ASSERT_TRUE(batch);
     EXPECT_EQ(rig.pendingCount(), 2);
     CAudioEvent* shared = batch->getFirst()->next->event;
     EXPECT_EQ(shared->refCount.load(), 2);
-    batch.reset();  // the caller lets go first
+    batch.reset(); // the caller lets go first
     EXPECT_EQ(shared->refCount.load(), 1);
 
     collector.distributeEvents();
@@ -314,14 +314,14 @@ TEST_F(HandOverTest, EventGoesOnlyWhenEveryHolderHasLetGo)
     collector.distributeEvents();
     CAudioEvent* event = subs[0].events().at(0);
     EXPECT_EQ(subs[1].events().at(0), event);
-    EXPECT_EQ(event->refCount.load(), 4);  // three subscribers and the parameter's list
+    EXPECT_EQ(event->refCount.load(), 4); // three subscribers and the parameter's list
     for (auto& s : subs)
         s.apply();
     // Still readable: the sanitizer build reports a read of a freed event.
     EXPECT_EQ(event->refCount.load(), 1);
     EXPECT_EQ(p->events.getFirst()->event, event);
     change(q, 0, 0, {2});
-    collector.distributeEvents();  // the mirror update lets go last
+    collector.distributeEvents(); // the mirror update lets go last
     EXPECT_TRUE(p->events.isEmpty());
     EXPECT_EQ(valuesOf(p->mirrorStorage, 0), (Values{1.0}));
 }

@@ -14,7 +14,8 @@ protected:
     void SetUp() override
     {
         DefinitionFixture::SetUp();
-        registerClasses({{CAudioParamAllocDef::Tag, &CAudioParamAllocDef::create, &CAudioParamAllocDef::registerHandlers}});
+        registerClasses(
+            {{CAudioParamAllocDef::Tag, &CAudioParamAllocDef::create, &CAudioParamAllocDef::registerHandlers}});
     }
 };
 
@@ -22,7 +23,7 @@ TEST_F(CAudioParamAllocDefTest, ReadsTheBindingOrRefusesIt)
 {
     struct Case {
         Attrs attrs;
-        std::string error;  // "" when init passes
+        std::string error; // "" when init passes
         std::string name;
         int index;
         bool allGroups, allElements, smooth;
@@ -31,17 +32,43 @@ TEST_F(CAudioParamAllocDefTest, ReadsTheBindingOrRefusesIt)
         {{{"param-name", "gain"}}, "", "gain", 0, false, false, false},
         {{{"param-name", "index"}, {"index", "0"}, {"is-smooth-update", "true"}}, "", "index", 0, false, false, true},
         {{{"param-name", "group-solo"}, {"index", "1"}, {"use-all-groups", "true"}, {"use-all-elements", "false"}},
-         "", "group-solo", 1, true, false, false},
+         "",
+         "group-solo",
+         1,
+         true,
+         false,
+         false},
         {{{"param-name", "width"}, {"index", "9"}, {"use-all-elements", "1"}, {"use-all-groups", "maybe"}},
-         "", "width", 9, false, true, false},
-        {{{"param-name", "gain"}, {"index", "-1"}}, "Invalid parameter's 'gain' index '-1' specified.", "gain", -1,
-         false, false, false},
+         "",
+         "width",
+         9,
+         false,
+         true,
+         false},
+        {{{"param-name", "gain"}, {"index", "-1"}},
+         "Invalid parameter's 'gain' index '-1' specified.",
+         "gain",
+         -1,
+         false,
+         false,
+         false},
         {{{"param-name", "gain"}, {"index", "1023"}}, "", "gain", 1023, false, false, false},
-        {{{"param-name", "gain"}, {"index", "1024"}}, "Invalid parameter's 'gain' index '1024' specified.", "gain",
-         1024, false, false, false},
+        {{{"param-name", "gain"}, {"index", "1024"}},
+         "Invalid parameter's 'gain' index '1024' specified.",
+         "gain",
+         1024,
+         false,
+         false,
+         false},
         // The name is refused before the index is read.
         {{{"param-name", ""}, {"index", "5"}}, "Invalid parameter name specified.", "", 0, false, false, false},
-        {{{"index", "-3"}, {"use-all-groups", "true"}}, "Invalid parameter name specified.", "", 0, false, false, false},
+        {{{"index", "-3"}, {"use-all-groups", "true"}},
+         "Invalid parameter name specified.",
+         "",
+         0,
+         false,
+         false,
+         false},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name + " " + std::to_string(c.index) + " " + c.error);

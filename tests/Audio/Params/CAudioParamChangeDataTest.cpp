@@ -20,7 +20,7 @@ TEST(CAudioParamChangeData, DefaultsRecordIsByteExactAndReadsBack)
 {
     Values carried = {1.0, 0.5};
     auto change = changeOf(RealLayout, CAudioParamStorage::DefaultsGroup, 0, carried, true);
-    change.source = &carried;  // never written
+    change.source = &carried; // never written
     Bytes expected = ints({9999, 0, 2, 1, 1, 0, 0, 0});
     putDouble(expected, 1.0);
     putDouble(expected, 0.5);
@@ -93,7 +93,7 @@ TEST(CAudioParamChangeData, DamagedRecordsAreRefusedAndChangeNothing)
     struct Case {
         char const* what;
         Bytes record;
-        char const* message;  // null: any failure
+        char const* message; // null: any failure
     } cases[] = {
         {"element size 0", ints({0, 0, 1, 0, 0, 0, 0, 0}), "Unsupported change format (esize=0, dtype=0)."},
         {"element size too large", ints({0, 0, 1, 0, 257, 0, 0, 0}), "Unsupported change format (esize=257, dtype=0)."},
@@ -103,8 +103,7 @@ TEST(CAudioParamChangeData, DamagedRecordsAreRefusedAndChangeNothing)
         {"group 32", ints({32, 0, 1, 0, 1, 0, 0, 0}), "Invalid group 32 in a parameter change."},
         {"negative first element", ints({0, -1, 1, 0, 1, 0, 0, 0}), "Invalid element range (first=-1, count=1)."},
         {"negative count", ints({0, 0, -1, 0, 1, 0, 0, 0}), "Invalid element range (first=0, count=-1)."},
-        {"run beyond the cap", ints({0, 1048576, 1, 0, 1, 0, 0, 0}),
-         "Invalid element range (first=1048576, count=1)."},
+        {"run beyond the cap", ints({0, 1048576, 1, 0, 1, 0, 0, 0}), "Invalid element range (first=1048576, count=1)."},
         {"more numbers than the stream holds", ints({0, 0, 1000000, 0, 1, 0, 0, 0}), nullptr},
         {"id naming no item", ints({0, 0, 1, 0, 1, 1, 0, 0, 2}) + item, "Unknown item id 2 in a parameter change."},
         {"item list missing", ints({0, 0, 1, 0, 1, 1, 0, 0, 1}), nullptr},

@@ -121,7 +121,8 @@ TEST_F(CollectorTest, ParametersAreMadeOnceAndOfferedOnceRegistriesAreEnabled)
     c->enableRegistries();
     CAudioParam* late = c->getParam("plugin.modMain.mix");
     c->getParam("plugin.modMain.mix");
-    EXPECT_EQ(log, (std::vector<std::string>{"master plugin.modMain.gain", "master enable", "master plugin.modMain.mix"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"master plugin.modMain.gain", "master enable", "master plugin.modMain.mix"}));
     EXPECT_NE(late, early);
     EXPECT_EQ(c->params.getItemCount(), 2);
 
@@ -160,9 +161,9 @@ TEST_F(CollectorTest, EnumeratedRegistriesTakeParametersExclusively)
 TEST_F(CollectorTest, RegistriesAreListedByPrefixLength)
 {
     CAudioParamCollector* c = makeCollector();
-    FakeRegistry io("io", "plugin.modMain.io-params.", false, log);  // 25 characters
-    FakeRegistry master("master", "plugin.modMain.", false, log);  // 15
-    FakeRegistry other("other", "plugin.modAux1.", false, log);  // 15, registered later
+    FakeRegistry io("io", "plugin.modMain.io-params.", false, log); // 25 characters
+    FakeRegistry master("master", "plugin.modMain.", false, log);   // 15
+    FakeRegistry other("other", "plugin.modAux1.", false, log);     // 15, registered later
     FakeRegistry shortest("shortest", "plugin.", false, log);
     for (auto* r : {&io, &master, &other, &shortest})
         c->registerRegistry(r);

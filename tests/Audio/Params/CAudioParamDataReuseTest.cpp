@@ -104,7 +104,7 @@ TEST(CAudioParamDataReuse, RandomSequencesMatchAPlainModelAndAFreshCopy)
                 ASSERT_EQ(id, ++lastId) << where;
                 model[id] = Entry{CAudioParamDataItem::TypeRaw, {}, b};
             } else if (op < 7) {
-                int const from = static_cast<int>(rng() % 14);  // 0, 5 and 13 name no item
+                int const from = static_cast<int>(rng() % 14); // 0, 5 and 13 name no item
                 int const id = list.copyItem(from, &source);
                 auto found = sourceModel.find(from);
                 if (found == sourceModel.end()) {

@@ -40,7 +40,7 @@ TEST(CAudioParamData, CopyItemAndAssign)
     b.addString("keep");
     EXPECT_EQ(b.copyItem(2, &a), 2);
     EXPECT_EQ(b.getString(2), a.getString(2));
-    EXPECT_EQ(b.copyItem(9, &a), 0);  // unknown source id: nothing copied
+    EXPECT_EQ(b.copyItem(9, &a), 0); // unknown source id: nothing copied
     EXPECT_EQ(b.getLastId(), 2);
 
     CAudioParamData c;
@@ -152,5 +152,5 @@ TEST(CAudioParamData, IdOfValueRoundsHalfAwayFromZero)
         EXPECT_EQ(CAudioParamData::idOfValue(c.value), c.id) << c.value;
 }
 
-}  // namespace
-}  // namespace ziq::test
+} // namespace
+} // namespace ziq::test

@@ -41,10 +41,7 @@ protected:
     }
 
     // A definition made in code, not initialised, for its state names.
-    CAudioParamDef* bareDef()
-    {
-        return static_cast<CAudioParamDef*>(add(shared, "def", CAudioParamDef::Tag));
-    }
+    CAudioParamDef* bareDef() { return static_cast<CAudioParamDef*>(add(shared, "def", CAudioParamDef::Tag)); }
 };
 
 TEST_F(ParamDefTest, CompiledDocumentDefinesItsParameters)
@@ -70,7 +67,7 @@ TEST_F(ParamDefTest, CompiledDocumentDefinesItsParameters)
     EXPECT_EQ(gain.getConverter(0), num);
     EXPECT_EQ(gain.minValues[0], 0);
     EXPECT_EQ(gain.maxValues[0], 4);
-    EXPECT_EQ(groups(gain), (std::vector<std::vector<double>>{{1, 4}}));  // 5 brought into range
+    EXPECT_EQ(groups(gain), (std::vector<std::vector<double>>{{1, 4}})); // 5 brought into range
     EXPECT_TRUE(gain.stateNames.isEmpty());
 
     // "String" is not a data type name; only as many converters as components.
@@ -132,9 +129,14 @@ TEST_F(ParamDefTest, FailuresEndTheLoad)
     addConverters();
     AppDataTree tree;
     attachStores(tree);
-    Pairs const base{{"element-size", "1"}, {"data-type", ""}, {"converter", "shared::audio.paramcvt.num"},
-                     {"converter2", "shared::audio.paramcvt.num"}, {"min-values", "0 0"}, {"max-values", "1 1"},
-                     {"def-values", "0"}, {"state-names", ""}};
+    Pairs const base{{"element-size", "1"},
+                     {"data-type", ""},
+                     {"converter", "shared::audio.paramcvt.num"},
+                     {"converter2", "shared::audio.paramcvt.num"},
+                     {"min-values", "0 0"},
+                     {"max-values", "1 1"},
+                     {"def-values", "0"},
+                     {"state-names", ""}};
     struct Case {
         Pairs changes;
         std::string error;
@@ -274,9 +276,10 @@ TEST_F(ParamDefTest, DamagedListsAreRefused)
     std::vector<Case> cases;
     cases.push_back({ListBytes().i32(-1), "Invalid count -1 in the state names list '@x'."});
     cases.push_back({ListBytes().i32(1).str("").i32(-2), "Invalid count -2 in the state names list '@x'."});
-    cases.push_back({ListBytes().i32(1).str("").i32(1).str("a").i32(-3), "Invalid count -3 in the state names list '@x'."});
     cases.push_back(
-        {ListBytes().i32(1).str("").i32(1).str("a").i32(1).str("k").i32(-4), "Invalid count -4 in the state names list '@x'."});
+        {ListBytes().i32(1).str("").i32(1).str("a").i32(-3), "Invalid count -3 in the state names list '@x'."});
+    cases.push_back({ListBytes().i32(1).str("").i32(1).str("a").i32(1).str("k").i32(-4),
+                     "Invalid count -4 in the state names list '@x'."});
     // Counts larger than the data end at the end of the data.
     cases.push_back({ListBytes().i32(1).str("").i32(0x7FFFFFFF).preset("a"), "*"});
     cases.push_back({ListBytes().i32(1).str("").i32(1).str("a").i32(0x7FFFFFFF), "*"});
@@ -308,9 +311,11 @@ TEST_F(ParamDefTest, StateNamesFromTheApplicationData)
     ListBytes banks;
     banks.i32(1).str("").i32(1).preset("g:Shared|Sh");
     tree.put(tree.user("Quarmel/Audio Plug-Ins/shared-banks"), blockOf(textOf(banks.raw()), BlockIdList));
-    tree.put(tree.user("Quarmel/Audio Plug-Ins/Quendralux/no-banks"), blockOf(textOf(ListBytes().i32(0).raw()), BlockIdList));
+    tree.put(tree.user("Quarmel/Audio Plug-Ins/Quendralux/no-banks"),
+             blockOf(textOf(ListBytes().i32(0).raw()), BlockIdList));
     // A string item is no list.
-    tree.put(tree.user("Quarmel/Audio Plug-Ins/Quendralux/a-string"), blockOf(textOf(ListBytes().str("x").raw()), BlockIdString));
+    tree.put(tree.user("Quarmel/Audio Plug-Ins/Quendralux/a-string"),
+             blockOf(textOf(ListBytes().str("x").raw()), BlockIdString));
 
     struct Case {
         char const* text;
@@ -321,7 +326,7 @@ TEST_F(ParamDefTest, StateNamesFromTheApplicationData)
         {"@mode-presets", "", {"Default", "Plus"}},
         {"@/shared-banks", "", {"Shared|Sh"}},
         {"@no-banks", "", {}},
-        {"@shared-banks", "No state names data available in '@shared-banks'.", {}},  // not in the local store
+        {"@shared-banks", "No state names data available in '@shared-banks'.", {}}, // not in the local store
         {"@a-string", "No state names data available in '@a-string'.", {}},
         {"@/../x", "No state names data available in '@/../x'.", {}},
     };
@@ -331,7 +336,7 @@ TEST_F(ParamDefTest, StateNamesFromTheApplicationData)
         EXPECT_EQ(texts(def->getParamInfo().stateNames), c.names) << c.text;
         def->release();
     }
-    attachStores(tree);  // forgets the cached items
+    attachStores(tree); // forgets the cached items
 }
 
 } // namespace

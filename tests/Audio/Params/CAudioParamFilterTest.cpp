@@ -124,17 +124,13 @@ TEST_F(FilterTest, GroupSoloBypassesUnlessAGroupIsSoloed)
     bypassInfo.isSingleGroup = bypassInfo.isSingleElement = true;
     CAudioParam* bypass = define("plugin.bypass", bypassInfo);
     soloFilter();
-    EXPECT_EQ(valuesOf(bypass->storage, 0), (Values{1}));  // derived when attached
+    EXPECT_EQ(valuesOf(bypass->storage, 0), (Values{1})); // derived when attached
 
     struct Case {
         std::vector<Values> groups;
         double bypass;
     } const cases[] = {
-        {{}, 1},
-        {{{0.4}, {0.1, 1}}, 1},
-        {{{0}, {0}, {0}, {1}}, 0},
-        {{{0}, {}, {0.2}}, 1},
-        {{{0}, {0.5}}, 0},
+        {{}, 1}, {{{0.4}, {0.1, 1}}, 1}, {{{0}, {0}, {0}, {1}}, 0}, {{{0}, {}, {0.2}}, 1}, {{{0}, {0.5}}, 0},
     };
     SpyBridge seen;
     seen.attach(collector, bypass);
@@ -166,7 +162,7 @@ TEST_F(FilterTest, GroupSoloBypassesUnlessAGroupIsSoloed)
 TEST_F(FilterTest, AnUndefinedSideStopsTheFilterUntilItIsDefined)
 {
     CAudioParam* bypass = define("plugin.bypass", describe("audio.bypass", {{5}}));
-    soloFilter();  // the source does not exist yet and has no description
+    soloFilter(); // the source does not exist yet and has no description
     CAudioParam* solo = collector.getParam(CString("plugin.solo"));
     EXPECT_FALSE(solo->isDefined());
     EXPECT_EQ(valuesOf(bypass->storage, 0), (Values{5}));
@@ -199,7 +195,7 @@ TEST_F(FilterTest, DestroyedFilterLeavesItsSourcesOnce)
     auto* first = soloFilter();
     auto* second = soloFilter();
     ASSERT_EQ(solo->filters.getItemCount(), 2);
-    kept.erase(kept.begin());  // deletes the first
+    kept.erase(kept.begin()); // deletes the first
     ASSERT_EQ(solo->filters.getItemCount(), 1);
     EXPECT_EQ(solo->filters[0].get(), static_cast<CAudioParamFilter*>(second));
     (void)first;
@@ -211,7 +207,7 @@ TEST_F(FilterTest, DestinationHostValuesWaitUntilEveryLockIsFree)
     CAudioParam* bypass = define("plugin.bypass", describe("audio.bypass", {{0}}));
     soloFilter();
     SpyHostBridge host;
-    host.watched = solo;  // the source: its lock is the last let go
+    host.watched = solo; // the source: its lock is the last let go
     SpyBridge hostParam;
     hostParam.attach(collector, bypass);
     hostParam.onWrite = [&](CAudioParamBridgeEventData const& d) {
@@ -249,8 +245,9 @@ TEST_F(FilterTest, BaseRuleWritesEveryDestinationOverTheChangedElements)
     CAudioParam* twice = define("plugin.twice", describe("audio.twice", {{0}}));
     CAudioParam* kept2 = define("plugin.kept", describe("audio.kept", {{7, 8, 9, 10}}));
     DoubleFilter filter;
-    ASSERT_EQ(filter.init(nullptr, &collector, filterNamesOf({"plugin.src"}),
-                          filterNamesOf({"plugin.twice", "plugin.kept"})), 0);
+    ASSERT_EQ(
+        filter.init(nullptr, &collector, filterNamesOf({"plugin.src"}), filterNamesOf({"plugin.twice", "plugin.kept"})),
+        0);
     filter.attach();
     EXPECT_EQ(valuesOf(twice->storage, 0), (Values{2, 4, 6}));
     SpyBridge seen;
@@ -275,7 +272,9 @@ TEST_F(FilterTest, ADestinationOfSeveralNumbersPerElementIsLeftAlone)
     CAudioParam* wide = define("plugin.wide", wideInfo);
     CAudioParam* twice = define("plugin.twice", describe("audio.twice", {{0}}));
     DoubleFilter filter;
-    ASSERT_EQ(filter.init(nullptr, &collector, filterNamesOf({"plugin.src"}), filterNamesOf({"plugin.twice", "plugin.wide"})), 0);
+    ASSERT_EQ(
+        filter.init(nullptr, &collector, filterNamesOf({"plugin.src"}), filterNamesOf({"plugin.twice", "plugin.wide"})),
+        0);
     filter.attach();
     writeChange(src, changeOf(RealLayout, 0, 0, {5}));
     EXPECT_EQ(valuesOf(wide->storage, 0), (Values{3, 4}));
@@ -287,7 +286,9 @@ TEST_F(FilterTest, AFilterWritingItsOwnSourceDoesNotRunRoundAgain)
     CAudioParam* p = define("plugin.loop", describe("audio.loop", {{1}}));
     define("plugin.x", describe("audio.x", {{0}}));
     DoubleFilter filter;
-    ASSERT_EQ(filter.init(nullptr, &collector, filterNamesOf({"plugin.loop"}), filterNamesOf({"plugin.loop", "plugin.x"})), 0);
+    ASSERT_EQ(
+        filter.init(nullptr, &collector, filterNamesOf({"plugin.loop"}), filterNamesOf({"plugin.loop", "plugin.x"})),
+        0);
     filter.attach();
     writeChange(p, changeOf(RealLayout, 0, 0, {3}));
     EXPECT_EQ(valuesOf(p->storage, 0), (Values{6}));

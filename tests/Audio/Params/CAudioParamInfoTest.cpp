@@ -194,10 +194,10 @@ TEST_F(ParamInfoTest, LimitTexts)
         std::vector<double> min, max;
     };
     std::vector<Case> const cases{
-        {2, 0, "0 1 2", "5 6", "", {0, 1000}, {5, 6000}},  // component 1 in kilo-units
+        {2, 0, "0 1 2", "5 6", "", {0, 1000}, {5, 6000}}, // component 1 in kilo-units
         {2, 0, "   -1    0,5  ", "2.5  2", "", {-1, 500}, {2.5, 2000}},
-        {1, 0, "2", "1", "", {2}, {1}},  // a falling range is accepted
-        {1, 0, "abc", "1", "", {0}, {1}},  // the converter's fallback
+        {1, 0, "2", "1", "", {2}, {1}},   // a falling range is accepted
+        {1, 0, "abc", "1", "", {0}, {1}}, // the converter's fallback
         {2, 0, "0", "1 2", "Not enough minimum values defined 1 (should be 2).", {}, {}},
         {2, 0, "", "1 2", "Not enough minimum values defined 0 (should be 2).", {}, {}},
         {2, 0, "0 1", "5", "Not enough maximum values defined 1 (should be 2).", {0, 1000}, {}},
@@ -232,16 +232,16 @@ TEST_F(ParamInfoTest, DefaultTexts)
         {1, "24", "", {{24}}},
         {1, "2,1,3", "", {{2, 1, 3}}},
         {1, "2.5", "", {{2.5}}},
-        {1, "2,5", "", {{2, 5}}},  // ',' always separates elements
+        {1, "2,5", "", {{2, 5}}}, // ',' always separates elements
         {1, "0;1", "", {{0}, {1}}},
-        {1, "500;-3", "", {{100}, {0}}},  // brought into the range
+        {1, "500;-3", "", {{100}, {0}}}, // brought into the range
         {2, "1 2", "", {{1, 2}}},
         {2, "0 1,2 3;4 5", "", {{0, 1, 2, 3}, {4, 5}}},
         {2, "1 2,3", "Not enough default elements at pos 5.", {}},
         {2, "1 2;3 4,5", "Not enough default elements at pos 9.", {}},
         {2, "1 2 3", "Default values parsing error.", {}},
         {2, "1  2", "Default values parsing error.", {}},
-        {1, "1 2", "Default values parsing error.", {}},  // one token for the converter
+        {1, "1 2", "Default values parsing error.", {}}, // one token for the converter
         {1, "", "Default values parsing error.", {}},
         {1, "1,", "Default values parsing error.", {}},
         {1, "1;", "Default values parsing error.", {}},
@@ -284,11 +284,11 @@ TEST_F(ParamInfoTest, DefaultTextsOfStringAndRawData)
 TEST_F(ParamInfoTest, PushDefValueTakesElementsInOrder)
 {
     CAudioParamInfo info = make(2, CAudioParamInfo::DataReal, {Num, Num}, "0 0", "9 9");
-    EXPECT_FALSE(info.pushDefValue("1", 0, 0, 2));  // no such component
-    EXPECT_FALSE(info.pushDefValue("1", 1, 0, 0));  // group 0 does not exist yet
-    EXPECT_FALSE(info.pushDefValue("1", 0, 1, 0));  // skips element 0 of a new group
+    EXPECT_FALSE(info.pushDefValue("1", 0, 0, 2)); // no such component
+    EXPECT_FALSE(info.pushDefValue("1", 1, 0, 0)); // group 0 does not exist yet
+    EXPECT_FALSE(info.pushDefValue("1", 0, 1, 0)); // skips element 0 of a new group
     EXPECT_TRUE(info.pushDefValue("1", 0, 0, 1));
-    EXPECT_FALSE(info.pushDefValue("1", 0, 2, 0));  // skips element 1
+    EXPECT_FALSE(info.pushDefValue("1", 0, 2, 0)); // skips element 1
     EXPECT_TRUE(info.pushDefValue("3", 0, 1, 0));
     EXPECT_TRUE(info.pushDefValue("2", 0, 0, 0));
     EXPECT_FALSE(info.pushDefValue("x", 0, 1, 1));
@@ -336,7 +336,7 @@ TEST_F(ParamInfoTest, StringRecordGivesEveryNumberItsOwnItem)
     twice.defData.addString("z");
     twice.defValues.add().increaseCapacity(2);
     twice.defValues[0][0] = 3;
-    twice.defValues[0][1] = 2.6;  // rounds to 3
+    twice.defValues[0][1] = 2.6; // rounds to 3
     twice.isDefined = true;
     Record r;
     r.i32(1).i32(0).i32(0).i32(0).str("").str("audio.params.p").str("").i32(1).i32(1).i32(0).i32(0);
@@ -372,7 +372,7 @@ TEST_F(ParamInfoTest, DamagedRecordsAreRefused)
         char const* field;
         int value;
         bool stringRecord;
-        std::string error;  // empty: the end of the data; "*": any failure
+        std::string error; // empty: the end of the data; "*": any failure
     };
     std::vector<Case> const cases{
         {"size", 0, false, "Invalid element size 0 for data type 0 in the parameter description."},
@@ -383,14 +383,14 @@ TEST_F(ParamInfoTest, DamagedRecordsAreRefused)
         {"type", -1, false, "Unknown data type -1 in the parameter description."},
         {"groups", -1, false, "Invalid group count -1 in the parameter description."},
         {"groups", 0x7FFFFFFF, false, "Invalid group count 2147483647 in the parameter description."},
-        {"groups", 4000, true, ""},  // within the cap: ends at the end of the data
+        {"groups", 4000, true, ""}, // within the cap: ends at the end of the data
         {"numbers", -2, false, "Invalid number count -2 in the parameter description."},
-        {"numbers", 3, false, "Invalid number count 3 in the parameter description."},  // not whole elements
+        {"numbers", 3, false, "Invalid number count 3 in the parameter description."}, // not whole elements
         {"numbers", 0x7FFFFFFE, false, "Invalid number count 2147483646 in the parameter description."},
         {"numbers", 1 << 20, false, ""},
         {"states", -1, false, "Invalid state count -1 in the parameter description."},
         {"states", 60000, false, ""},
-        {"items", 1 << 30, true, "*"},  // runs into the ids and fails there
+        {"items", 1 << 30, true, "*"}, // runs into the ids and fails there
         {"numbers", 1 << 20, true, "Default value refers to item 0, which the parameter description does not hold."},
         {"id", 7, true, "Default value refers to item 7, which the parameter description does not hold."},
         {"id", 0, true, "Default value refers to item 0, which the parameter description does not hold."},
@@ -415,7 +415,7 @@ TEST_F(ParamInfoTest, DamagedRecordsAreRefused)
 
     // Converter names resolve on the reading side.
     Record r = realPairRecord();
-    r.bytes[r.at["converter"] + 4 + 8] = 'X';  // "shared::audio..." -> "shared::Xudio..."
+    r.bytes[r.at["converter"] + 4 + 8] = 'X'; // "shared::audio..." -> "shared::Xudio..."
     VectorInput in(r.bytes);
     CAudioParamInfo info;
     EXPECT_EQ(firstLine(info.load(in)), "Audio parameter converter 'shared::Xudio.paramcvt.num' not found.");

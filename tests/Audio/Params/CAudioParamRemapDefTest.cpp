@@ -27,7 +27,8 @@ protected:
     void SetUp() override
     {
         DefinitionFixture::SetUp();
-        registerClasses({{CAudioParamRemapDef::Tag, &CAudioParamRemapDef::create, &CAudioParamRemapDef::registerHandlers}});
+        registerClasses(
+            {{CAudioParamRemapDef::Tag, &CAudioParamRemapDef::create, &CAudioParamRemapDef::registerHandlers}});
     }
 
     // The pairs read and the message of the failure ("" when none).
@@ -116,8 +117,12 @@ TEST_F(CAudioParamRemapDefTest, ProductRemappings)
          "modQXReverb.cross-gain = mode-params.cross-gain; modQXReverb.ramp-type = mode-params.ramp-type; "
          "modQXReverb.makeup-gain = mode-params.makeup-gain; modEQ.gain = eq-gain; modWetGain.gain = wetgain; "
          "modDryGain.gain = drygain; modDryGain.mute = drymute;",
-         17, {"modQXReverb.pre-delay", "predelay"}, {"modDryGain.mute", "drymute"}},
-        {"group-solo = ^io-params.channel-group-solo;", 1, {"group-solo", "^io-params.channel-group-solo"},
+         17,
+         {"modQXReverb.pre-delay", "predelay"},
+         {"modDryGain.mute", "drymute"}},
+        {"group-solo = ^io-params.channel-group-solo;",
+         1,
+         {"group-solo", "^io-params.channel-group-solo"},
          {"group-solo", "^io-params.channel-group-solo"}},
         {"enable = ^bypass-enable;", 1, {"enable", "^bypass-enable"}, {"enable", "^bypass-enable"}},
     };
@@ -205,9 +210,9 @@ TEST(CAudioParamRemapCycle, AgreesWithAPlainWalkOnRandomMaps)
         bool plainResult = plainCycle(plain, oldName, newName);
         // The plain walk also meets loops that do not pass the old name:
         // those are cycles for the check as well.
-        EXPECT_EQ(CAudioParamRemapDef::isRemapCycle(remaps, std::string(1, oldName).c_str(),
-                                                    std::string(1, newName).c_str()),
-                  plainResult)
+        EXPECT_EQ(
+            CAudioParamRemapDef::isRemapCycle(remaps, std::string(1, oldName).c_str(), std::string(1, newName).c_str()),
+            plainResult)
             << round;
     }
 }

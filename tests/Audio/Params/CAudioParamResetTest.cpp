@@ -81,7 +81,7 @@ TEST_F(ParamResetTest, StringParameterRoundTrip)
     p->setStringElement(0, 2, CString("Plate"), nullptr, nullptr, nullptr);
     ASSERT_EQ(p->importStorage(saved, nullptr, false, none, -1, -1, false), 0);
     EXPECT_EQ(textsOf(p->storage, 0), (std::vector<std::string>{"Unnamed", "Hall"}));
-    EXPECT_EQ(p->storage.data.getItemCount(), 2 + 1);  // two elements and the default
+    EXPECT_EQ(p->storage.data.getItemCount(), 2 + 1); // two elements and the default
 }
 
 TEST_F(ParamResetTest, DamagedBytesLeaveTheParameterUntouched)
@@ -95,9 +95,9 @@ TEST_F(ParamResetTest, DamagedBytesLeaveTheParameterUntouched)
     for (int round = 0; round < 600; ++round) {
         Bytes damaged = good;
         if (round < static_cast<int>(good.size())) {
-            damaged.resize(static_cast<size_t>(round));  // every truncation
+            damaged.resize(static_cast<size_t>(round)); // every truncation
         } else {
-            size_t const at = random() % 40;  // the header, where flips break the record
+            size_t const at = random() % 40; // the header, where flips break the record
             damaged[at] ^= static_cast<unsigned char>(1u << (random() % 8));
         }
         CAudioParamUndoData step(CString("load"), false, 0);
@@ -191,7 +191,7 @@ TEST_F(ParamResetTest, ResetToDefaults)
     EXPECT_EQ(valuesOf(p->storage, 0), (Values{1, 2}));
     EXPECT_EQ(valuesOf(p->storage, 1), (Values{}));
     EXPECT_EQ(valuesOf(p->storage, 2), (Values{}));
-    p->resetToDefaults(1, 3, false, nullptr, none);  // element 3 takes default element 0
+    p->resetToDefaults(1, 3, false, nullptr, none); // element 3 takes default element 0
     EXPECT_EQ(valuesOf(p->storage, 1), (Values{1, 2, 1, 1}));
 
     int const defs = CAudioParamStorage::DefaultsGroup;

@@ -67,7 +67,7 @@ TEST(CAudioParamStorage, RealRecordIsByteExactAndReadsBack)
     ASSERT_EQ(back.load(in), 0);
     EXPECT_EQ(back.groupCount, 1);
     EXPECT_EQ(valuesOf(back, 0), (Values{1.0, 0.5}));
-    EXPECT_EQ(back.getDefElementCount(), 2);  // defaults are not part of the record
+    EXPECT_EQ(back.getDefElementCount(), 2); // defaults are not part of the record
     EXPECT_EQ(in.pos, expected.size());
 }
 
@@ -142,7 +142,7 @@ TEST(CAudioParamStorage, GroupArraysKeepTheirMemoryOnReload)
 struct LoadCase {
     char const* what;
     Bytes record;
-    char const* message;  // null: any failure
+    char const* message; // null: any failure
 };
 
 // Records that fail, for a real storage of element size 1.
@@ -220,7 +220,8 @@ TEST(CAudioParamStorage, FailedLoadsLeaveTheValues)
     // A storage without layout takes no record.
     CAudioParamStorage none;
     VectorInput in(ints({1, 1, 0, 0}));
-    EXPECT_EQ(takeMessage(none.load(in)), "Unsupported storage format (esize=1, dtype=0; should be: esize=0, dtype=0).");
+    EXPECT_EQ(takeMessage(none.load(in)),
+              "Unsupported storage format (esize=1, dtype=0; should be: esize=0, dtype=0).");
 }
 
 TEST(CAudioParamStorage, GapFillTakesEachElementsDefault)
@@ -249,8 +250,8 @@ TEST(CAudioParamStorage, GapFillTakesEachElementsDefault)
     apply(pairs, 0, 2, {9, 9});
     EXPECT_EQ(valuesOf(pairs, 0), (Values{1, 2, 3, 4, 9, 9}));
     EXPECT_EQ(pairs.getElementValue(0, 5, -1), 9.0);
-    EXPECT_EQ(pairs.getElementValue(0, 6, -1), 1.0);  // beyond the group: default number 0
-    EXPECT_EQ(pairs.getElementValue(1, 3, -1), 4.0);  // missing group: default number 3
+    EXPECT_EQ(pairs.getElementValue(0, 6, -1), 1.0); // beyond the group: default number 0
+    EXPECT_EQ(pairs.getElementValue(1, 3, -1), 4.0); // missing group: default number 3
 
     // Without default elements the gap is zeros, or empty texts.
     CAudioParamStorage bare;
@@ -272,7 +273,7 @@ TEST(CAudioParamStorage, SetCountTruncatesAndLaterGapsRefill)
     double const* array = s.getGroupValues(0);
     apply(s, 0, 0, {10}, true);
     EXPECT_EQ(valuesOf(s, 0), (Values{10}));
-    EXPECT_EQ(s.getGroupValues(0), array);  // truncation keeps the memory
+    EXPECT_EQ(s.getGroupValues(0), array); // truncation keeps the memory
     apply(s, 0, 4, {50});
     EXPECT_EQ(valuesOf(s, 0), (Values{10, 8, 7, 7, 50}));
     // Without the flag a shorter change only overwrites.
@@ -378,7 +379,7 @@ TEST(CAudioParamStorage, SetGroupCountDropsItemsAndIsBounded)
 {
     CAudioParamStorage s;
     makeStrings(s);
-    for (int g = 0; g < 8; ++g)  // beyond the six inline group slots
+    for (int g = 0; g < 8; ++g) // beyond the six inline group slots
         applyTexts(s, g, 0, {"g" + std::to_string(g), "h"});
     EXPECT_EQ(s.groupCount, 8);
     EXPECT_EQ(textsOf(s, 7), (Texts{"g7", "h"}));
@@ -402,7 +403,7 @@ TEST(CAudioParamStorage, ClampKeepsNumbersWithinEachComponentsBounds)
 {
     CAudioParamInfo description;
     description.elementSize = 2;
-    description.minValues.add(5.0);  // lo above hi: clamped into [1, 5]
+    description.minValues.add(5.0); // lo above hi: clamped into [1, 5]
     description.maxValues.add(1.0);
     description.minValues.add(-1.0);
     description.maxValues.add(1.0);
@@ -441,7 +442,7 @@ TEST(CAudioParamStorage, CopyParamInfoBuildsGroupsFromTheDefaults)
     EXPECT_EQ(s.groupCount, 3);
     EXPECT_EQ(s.getElementCount(0), 0);
     EXPECT_EQ(valuesOf(s, 2), (Values{4}));
-    EXPECT_EQ(s.getElementValue(0, 1, -1), 2.0);  // from the defaults
+    EXPECT_EQ(s.getElementValue(0, 1, -1), 2.0); // from the defaults
 
     // String defaults are copied as items of the storage.
     CAudioParamInfo texts;

@@ -39,7 +39,7 @@ TEST(CAudioParamUndoData, CapturesFirstOriginalAndLastNewStatePerGroup)
     apply(p.at("mix"), 0, 0, {0.5, 0.25});
     CAudioParamUndoData step("Mix", false, -1);
     p.edit(step, "mix", 0, 0, {0.7});
-    p.edit(step, "mix", 1, 0, {3.0});  // a group that did not exist
+    p.edit(step, "mix", 1, 0, {3.0}); // a group that did not exist
     p.edit(step, "mix", 0, 1, {0.9});
 
     auto& part = partOf(step, "mix");
@@ -145,7 +145,7 @@ TEST(CAudioParamUndoData, StringStatesKeepPrivateItemCopies)
 
     auto& item = partOf(step, "name").items[0];
     EXPECT_EQ(item.data.getItemCount(), 2);
-    p.at("name").clear();  // the parameter's items are gone
+    p.at("name").clear(); // the parameter's items are gone
     applyTexts(p.at("name"), 0, 0, {"Other"});
 
     step.loadOriginalState(p);
@@ -164,7 +164,7 @@ TEST(CAudioParamUndoData, NewStateIgnoresUnknownTargetsAndChangedLayouts)
     CAudioParamUndoData step("Gain", false, -1);
     p.edit(step, "gain", 0, 0, {2.0});
 
-    step.storeNewData("other", 0, p.at("gain"), false);  // no such parameter
+    step.storeNewData("other", 0, p.at("gain"), false); // no such parameter
     step.storeNewData("gain", 5, p.at("gain"), false);  // no such group
     EXPECT_EQ(step.params.getItemCount(), 1);
     EXPECT_EQ(partOf(step, "gain").items.getItemCount(), 1);
@@ -172,10 +172,10 @@ TEST(CAudioParamUndoData, NewStateIgnoresUnknownTargetsAndChangedLayouts)
     CAudioParamStorage wide;
     wide.setInfo(layoutOf(2, CAudioParamStorageInfo::DataReal));
     apply(wide, 0, 0, {4.0, 5.0});
-    step.storeNewData("gain", 0, wide, false);  // another layout: kept
+    step.storeNewData("gain", 0, wide, false); // another layout: kept
     EXPECT_EQ(newOf(partOf(step, "gain").items[0]), (Values{2.0}));
 
-    step.storeNewData("gain", 0, p.at("gain"), true);  // the group went away
+    step.storeNewData("gain", 0, p.at("gain"), true); // the group went away
     EXPECT_EQ(partOf(step, "gain").items[0].newCount, 0);
     // The original state is taken once and is not changed by later captures.
     step.storeOriginalData("gain", 0, p.at("gain"), true);
@@ -185,10 +185,10 @@ TEST(CAudioParamUndoData, NewStateIgnoresUnknownTargetsAndChangedLayouts)
 // Fills a step with one write of 0.3 to group 0 of "a" (and of "b").
 struct Shape {
     char const* what;
-    bool extraParam;  // the later step also writes "b"
+    bool extraParam; // the later step also writes "b"
     int group;
-    int count;  // elements written to the group (set as its count)
-    bool wideLayout;  // the later step sees element size 2
+    int count;       // elements written to the group (set as its count)
+    bool wideLayout; // the later step sees element size 2
     bool merges;
 };
 
@@ -239,7 +239,7 @@ TEST(CAudioParamUndoData, CombiningStringStepsLeavesOneCopyOfTheNewestText)
     ASSERT_TRUE(first.performCombining(&next));
 
     auto& item = partOf(first, "label").items[0];
-    EXPECT_EQ(item.data.getItemCount(), 2);  // "A" and "ABC"
+    EXPECT_EQ(item.data.getItemCount(), 2); // "A" and "ABC"
     first.loadOriginalState(p);
     first.loadNewState(p);
     EXPECT_EQ(p.log, (Log{"begin", "label g0 n1: A", "end", "begin", "label g0 n1: ABC", "end"}));
@@ -256,7 +256,7 @@ TEST(CAudioParamUndoData, EditItemsOfEveryGroupAndElementStayApart)
     auto& b = step.params["b"];
     b.addEditItem(9999, 0, p1);
     b.addEditItem(15, 39, p1);
-    b.addEditItem(15, 39, p1);  // once per element and group
+    b.addEditItem(15, 39, p1); // once per element and group
     step.params["a"].addEditItem(0, 0, p2);
 
     EXPECT_NE(CAudioParamUndoData::editItemKey(9999, 0), CAudioParamUndoData::editItemKey(15, 39));
@@ -266,12 +266,12 @@ TEST(CAudioParamUndoData, EditItemsOfEveryGroupAndElementStayApart)
     EXPECT_NE(b.editItems.findNode(CAudioParamUndoData::editItemKey(15, 39)), nullptr);
 
     CArray<CAudioParamUndoData::CEditItems*, 32> list;
-    list.add(nullptr);  // emptied first
+    list.add(nullptr); // emptied first
     step.getAllEditItems(list);
     ASSERT_EQ(list.getItemCount(), 2);
     EXPECT_EQ(list[0], &step.params["a"].editItems);
     EXPECT_EQ(list[1], &b.editItems);
-    EXPECT_EQ(step.getItemCount(), 0);  // edit items are no captured state
+    EXPECT_EQ(step.getItemCount(), 0); // edit items are no captured state
 }
 
 } // namespace

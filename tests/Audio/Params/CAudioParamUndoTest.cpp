@@ -74,7 +74,7 @@ protected:
 TEST(CAudioParamUndoInit, UndoCountMaxIsNeverBelowFour)
 {
     struct Case {
-        char const* value;  // null: attribute missing
+        char const* value; // null: attribute missing
         int expected;
     } const cases[] = {{nullptr, 4}, {"2", 4}, {"-3", 4}, {"4", 4}, {"32", 32}};
     for (auto const& c : cases) {
@@ -122,7 +122,8 @@ TEST_F(CAudioParamUndoTest, MovingThePositionAppliesEachStepAsItsOwnBatch)
     record(3);
     params.log.clear();
     undo.setUndoHistoryPos(0, true);
-    EXPECT_EQ(params.log, (Log{"begin", "p g0 n1: 2", "end", "begin", "p g0 n1: 1", "end", "begin", "p g0 n1: 0", "end"}));
+    EXPECT_EQ(params.log,
+              (Log{"begin", "p g0 n1: 2", "end", "begin", "p g0 n1: 1", "end", "begin", "p g0 n1: 0", "end"}));
     ASSERT_EQ(params.sources.size(), 3u);
     EXPECT_EQ(params.sources[0], undo.history->getStep(2));
     EXPECT_EQ(params.sources[2], undo.history->getStep(0));
@@ -145,7 +146,7 @@ TEST_F(CAudioParamUndoTest, PositionsOutOfRangeOrCurrentDoNothing)
     EXPECT_EQ(position(), 3);
     EXPECT_EQ(undo.reports, reports);
 
-    undo.undoTarget = nullptr;  // nowhere to apply: the position stays
+    undo.undoTarget = nullptr; // nowhere to apply: the position stays
     undo.setUndoHistoryPos(0, true);
     EXPECT_EQ(position(), 3);
 }
@@ -161,7 +162,7 @@ TEST_F(CAudioParamUndoTest, AStepThatCapturedNothingLeavesNoTrace)
 
 TEST_F(CAudioParamUndoTest, KeepsAtMostUndoCountMaxSteps)
 {
-    record(5);  // the default bound is 4
+    record(5); // the default bound is 4
     EXPECT_EQ(names(), (Names{"Undo history start", "s2", "s3", "s4", "s5"}));
     EXPECT_EQ(position(), 4);
 
@@ -199,7 +200,7 @@ TEST_F(CAudioParamUndoTest, CombinableStepsOfOneKindMerge)
     undo.addUndoData(step("drag", 6, true, 2), nullptr);
     undo.addUndoData(step("drag", 7, true, 2), nullptr);
     EXPECT_EQ(names(), (Names{"Undo history start", "s1", "drag"}));
-    EXPECT_EQ(undo.reports, 2);  // merges report nothing
+    EXPECT_EQ(undo.reports, 2); // merges report nothing
     undo.setUndoHistoryPos(1, false);
     EXPECT_EQ(p(), 1.0);
     undo.setUndoHistoryPos(2, false);
@@ -248,7 +249,7 @@ TEST_F(CAudioParamUndoTest, MergeAfterAnUndoKeepsTheRedoSteps)
     int const reports = undo.reports;
     Names const all{"Undo history start", "s1", "s2", "drag", "s4", "s5"};
 
-    undo.addUndoData(step("drag", 8, true, 4), nullptr);  // matches step 3
+    undo.addUndoData(step("drag", 8, true, 4), nullptr); // matches step 3
     int pos = -1;
     EXPECT_EQ(names(&pos), all);
     EXPECT_EQ(pos, 3);
@@ -274,7 +275,7 @@ TEST_F(CAudioParamUndoTest, ACallerHoldingTheLockPassesItsKeeper)
         undo.addUndoData(step("held", 1), &keeper);
     }
     EXPECT_EQ(names(), (Names{"Undo history start", "held"}));
-    EXPECT_TRUE(undo.undoSync.tryLock());  // no level left behind
+    EXPECT_TRUE(undo.undoSync.tryLock()); // no level left behind
     undo.undoSync.unlock();
 }
 
@@ -291,7 +292,7 @@ TEST_F(CAudioParamUndoTest, ACopiedHistoryIsIndependent)
     undo.setUndoHistoryPos(2, false);
 
     CPtrKeeper<CAudioParamUndoState*> copy(new CAudioParamUndoState(*undo.history));
-    undo.history.reset();  // the original and its items are gone
+    undo.history.reset(); // the original and its items are gone
     ASSERT_EQ(copy->getStepCount(), 3);
     EXPECT_EQ(copy->position, 2);
     EXPECT_EQ(copy->getStep(2)->params["t"].editItems.getItemCount(), 1);

@@ -166,7 +166,7 @@ TEST_F(ParamWriteTest, AnEventListInTheOptionsTakesTheChangeInsteadOfTheCollecto
 TEST_F(ParamWriteTest, MissingElementsAreFilledWithTheirDefaultsInTheSameChange)
 {
     CAudioParam* p = define("plugin.bands", describe("audio.bands", {{7, 8, 9}}));
-    writeChange(p, changeOf(RealLayout, 0, 0, {1}, true));  // group 0 holds 1 element
+    writeChange(p, changeOf(RealLayout, 0, 0, {1}, true)); // group 0 holds 1 element
     SpyBridge bridge;
     bridge.attach(collector, p);
     writeChange(p, changeOf(RealLayout, 0, 3, {5}));
@@ -202,7 +202,7 @@ TEST_F(ParamWriteTest, HostValuesGoOutOnceAfterTheLockIsReleased)
     bridge.attach(collector, p);
     bridge.onWrite = [&](CAudioParamBridgeEventData const& d) {
         d.context->queueAutomationValue(&host, 4, d.change->values[0] / 10);
-        if (d.change->values[0] == 1)  // a nested write of the same change
+        if (d.change->values[0] == 1) // a nested write of the same change
             p->setElements(changeOf(RealLayout, 0, 0, {3}), d.context, CAudioParamDist{});
     };
     // Defaults, then group 1: two writes in one context.

@@ -101,7 +101,7 @@ TEST_F(FilterObjectTest, ProductDocumentBuildsTheGeneratorsAndTheirArray)
     auto* peak = dynamic_cast<const CAudioFilterKorrelGen*>(array->getFilterGenerator(1));
     ASSERT_NE(peak, nullptr);
     EXPECT_EQ(peak->type, 1);
-    const int rbjTypes[] = {7, 8, 0, 1};  // Lo-shelf, Hi-shelf, Lo-pass, Hi-pass
+    const int rbjTypes[] = {7, 8, 0, 1}; // Lo-shelf, Hi-shelf, Lo-pass, Hi-pass
     for (int i = 2; i < 6; ++i) {
         auto* g = dynamic_cast<const CAudioFilterRBJGen*>(array->getFilterGenerator(i));
         ASSERT_NE(g, nullptr) << i;
@@ -114,8 +114,8 @@ TEST_F(FilterObjectTest, ProductDocumentBuildsTheGeneratorsAndTheirArray)
     const struct {
         const char* tag;
         int count;
-    } kinds[] = {{CModNodeDef::Tag, 2}, {CModDenormNoiseDef::Tag, 1}, {CModGainDef::Tag, 2},
-                 {CModBypassDef::Tag, 2}, {CModOutputDef::Tag, 1}, {CModFilterIIRDef::Tag, 1}};
+    } kinds[] = {{CModNodeDef::Tag, 2},   {CModDenormNoiseDef::Tag, 1}, {CModGainDef::Tag, 2},
+                 {CModBypassDef::Tag, 2}, {CModOutputDef::Tag, 1},      {CModFilterIIRDef::Tag, 1}};
     for (const auto& k : kinds) {
         int count = 0;
         countKind(shared, k.tag, count);
@@ -148,8 +148,10 @@ TEST_F(FilterObjectTest, InvalidSettingsFailInitialisation)
     const struct {
         const char* tag;
         const char* type;
-    } rows[] = {{CAudioFilterRBJGen::Tag, "11"},   {CAudioFilterRBJGen::Tag, "-1"},
-                {CAudioFilterRBJGen::Tag, "x"},    {CAudioFilterKorrelGen::Tag, "6"},
+    } rows[] = {{CAudioFilterRBJGen::Tag, "11"},
+                {CAudioFilterRBJGen::Tag, "-1"},
+                {CAudioFilterRBJGen::Tag, "x"},
+                {CAudioFilterKorrelGen::Tag, "6"},
                 {CAudioFilterKorrelGen::Tag, "-3"}};
     for (const auto& r : rows) {
         CObject* made = nullptr;
@@ -161,8 +163,7 @@ TEST_F(FilterObjectTest, InvalidSettingsFailInitialisation)
     EXPECT_EQ(makeDef(missing, CAudioFilterRBJGen::Tag, {}), 0);
     EXPECT_EQ(missing->type, CAudioFilterRBJGen::LowPass);
     CAudioFilterRBJGen* flags = nullptr;
-    EXPECT_EQ(makeDef(flags, CAudioFilterRBJGen::Tag, {{"type", "2"}, {"is-q", "true"}, {"is-inverted", "true"}}),
-              0);
+    EXPECT_EQ(makeDef(flags, CAudioFilterRBJGen::Tag, {{"type", "2"}, {"is-q", "true"}, {"is-inverted", "true"}}), 0);
     EXPECT_TRUE(flags->isQ && flags->isInverted && !flags->isType2);
 }
 
@@ -188,7 +189,7 @@ TEST_F(FilterObjectTest, ArrayItemsNeedAnArrayParentAndAGenerator)
     CObject* good = add(array, "item", CAudioFilterGenArrayItem::Tag);
     good->setAttribute("fltgen", "shared::audio.flt.hp2_rbj", false);
     EXPECT_EQ(good->init(), 0);
-    EXPECT_EQ(static_cast<CAudioFilterGenArrayItem*>(good)->index, 0);  // no "index": slot 0
+    EXPECT_EQ(static_cast<CAudioFilterGenArrayItem*>(good)->index, 0); // no "index": slot 0
     EXPECT_EQ(array->initChilds(), 0);
     EXPECT_EQ(static_cast<CAudioFilterGenArray*>(array)->getFilterGenerator(0),
               shared->findObject("audio.flt.hp2_rbj"));

@@ -45,7 +45,7 @@ TEST(ModGainModule, UnityPassesTheBlockAndOtherSettingsMakeANewOne)
     h.module->update();
     EXPECT_EQ(h.values(h.step({0.5, -1}), 2), (std::vector<double>{-0.5, 1}));
 
-    setValue(gain, 0.5011872336272722);  // -6 dB
+    setValue(gain, 0.5011872336272722); // -6 dB
     setValue(phase, 0);
     h.module->update();
     EXPECT_EQ(h.values(h.step({2}), 1)[0], 2 * 0.5011872336272722);

@@ -59,7 +59,7 @@ protected:
         EXPECT_EQ(firstLine(err), "");
         return keepers.back().get();
     }
-    ziq::CQDLAXContext context;  // outlives the processes: they go in TearDown
+    ziq::CQDLAXContext context; // outlives the processes: they go in TearDown
 
     CAudioParam* param(char const* process, char const* name)
     {
@@ -73,7 +73,8 @@ protected:
     {
         std::vector<double> out;
         while (int(out.size()) < total) {
-            feed.publish(std::vector<std::vector<double>>(size_t(channels), std::vector<double>(size_t(length), value)));
+            feed.publish(
+                std::vector<std::vector<double>>(size_t(channels), std::vector<double>(size_t(length), value)));
             collector.distributeEvents();
             p->process();
             const ziq::dspblk b = sink.mainInput->dataObjs[0].getBlockById(channel)->data;
@@ -101,13 +102,13 @@ TEST_F(ModProcessTest, AGainChangeCrossFadesOverFifteenMilliseconds)
     for (auto [rate, n] : {std::pair{44100.0, 662}, std::pair{48000.0, 720}}) {
         SCOPED_TRACE(rate);
         const std::string name = "modGain" + std::to_string(n);
-        CAudioProcessBase* p = makeKind(Node{ziq::CModGainDef::Tag, name,
-                                             {{"xfade-length", "0.015"}, {"is-smooth-update", "true"}},
-                                             {paramNode("gain", "1", {{"is-global", "true"}}),
-                                              paramNode("mute", "0", {{"is-global", "true"}}),
-                                              paramNode("phase-invert", "0", {{"is-global", "true"}}),
-                                              allocNode(0, "gain"), allocNode(1, "mute"),
-                                              allocNode(2, "phase-invert")}});
+        CAudioProcessBase* p = makeKind(
+            Node{ziq::CModGainDef::Tag,
+                 name,
+                 {{"xfade-length", "0.015"}, {"is-smooth-update", "true"}},
+                 {paramNode("gain", "1", {{"is-global", "true"}}), paramNode("mute", "0", {{"is-global", "true"}}),
+                  paramNode("phase-invert", "0", {{"is-global", "true"}}), allocNode(0, "gain"), allocNode(1, "mute"),
+                  allocNode(2, "phase-invert")}});
         ASSERT_NE(dynamic_cast<ziq::CModGain*>(p), nullptr);
         Feed feed(*p, &blocks);
         feed.configure(1, 0, rate);
@@ -136,11 +137,13 @@ TEST_F(ModProcessTest, AGainChangeCrossFadesOverFifteenMilliseconds)
 
 TEST_F(ModProcessTest, PhaseInvertAndMuteThroughTheProcess)
 {
-    CAudioProcessBase* p = makeKind(Node{ziq::CModGainDef::Tag, "modDry", {{"xfade-length", "0"}},
-                                         {paramNode("gain", "1", {{"is-global", "true"}}),
-                                          paramNode("mute", "0", {{"is-global", "true"}}),
-                                          paramNode("phase-invert", "1", {{"is-global", "true"}}),
-                                          allocNode(0, "gain"), allocNode(1, "mute"), allocNode(2, "phase-invert")}});
+    CAudioProcessBase* p =
+        makeKind(Node{ziq::CModGainDef::Tag,
+                      "modDry",
+                      {{"xfade-length", "0"}},
+                      {paramNode("gain", "1", {{"is-global", "true"}}), paramNode("mute", "0", {{"is-global", "true"}}),
+                       paramNode("phase-invert", "1", {{"is-global", "true"}}), allocNode(0, "gain"),
+                       allocNode(1, "mute"), allocNode(2, "phase-invert")}});
     Feed feed(*p, &blocks);
     feed.configure(2);
     SinkProcess sink(&blocks);
@@ -154,12 +157,13 @@ TEST_F(ModProcessTest, PhaseInvertAndMuteThroughTheProcess)
 
 TEST_F(ModProcessTest, BypassTakesTheSecondInputAndHonoursGroupSolo)
 {
-    CAudioProcessBase* p = makeKind(Node{ziq::CModBypassDef::Tag, "modBypass",
-                                         {{"xfade-length", "0"}, {"is-smooth-update", "true"}},
-                                         {paramNode("enable", "0", {{"is-global", "true"}}),
-                                          paramNode("group-solo", "0", {{"is-global", "true"}}),
-                                          allocNode(0, "enable", {{"use-all-groups", "true"}}),
-                                          allocNode(1, "group-solo", {{"use-all-groups", "true"}})}});
+    CAudioProcessBase* p = makeKind(
+        Node{ziq::CModBypassDef::Tag,
+             "modBypass",
+             {{"xfade-length", "0"}, {"is-smooth-update", "true"}},
+             {paramNode("enable", "0", {{"is-global", "true"}}), paramNode("group-solo", "0", {{"is-global", "true"}}),
+              allocNode(0, "enable", {{"use-all-groups", "true"}}),
+              allocNode(1, "group-solo", {{"use-all-groups", "true"}})}});
     // Port 0: channel 0 of group 0 and channel 1 of group 1; port 1 the
     // same channels, the dry signal. The process's copies hold every group.
     CAudioBlock config[2];
@@ -225,18 +229,21 @@ TEST_F(ModProcessTest, ABandTypeChangeCrossFadesTheModules)
     ASSERT_EQ(buildNode(flt, Node{ziq::CAudioFilterGenArray::Tag,
                                   "std",
                                   {},
-                                  {Node{ziq::CAudioFilterGenArrayItem::Tag, "item",
+                                  {Node{ziq::CAudioFilterGenArrayItem::Tag,
+                                        "item",
                                         {{"index", "1"}, {"fltgen", "shared::audio.flt.peak"}}},
-                                   Node{ziq::CAudioFilterGenArrayItem::Tag, "item",
+                                   Node{ziq::CAudioFilterGenArrayItem::Tag,
+                                        "item",
                                         {{"index", "5"}, {"fltgen", "shared::audio.flt.hp"}}}}}),
               0);
     const Attrs wide = {{"is-global", "true"}, {"max-values", "30000"}};
-    CAudioProcessBase* p = makeKind(Node{ziq::CModFilterIIRDef::Tag, "modEQ",
-                                         {{"xfade-length", "0.015"}, {"gen-array", "shared::audio.flt.std"}},
-                                         {paramNode("index", "1", wide), paramNode("freq", "1000", wide),
-                                          paramNode("gain", "2", wide), paramNode("bw", "1", wide),
-                                          allocNode(0, "index", {{"is-smooth-update", "true"}}),
-                                          allocNode(1, "freq"), allocNode(2, "gain"), allocNode(3, "bw")}});
+    CAudioProcessBase* p =
+        makeKind(Node{ziq::CModFilterIIRDef::Tag,
+                      "modEQ",
+                      {{"xfade-length", "0.015"}, {"gen-array", "shared::audio.flt.std"}},
+                      {paramNode("index", "1", wide), paramNode("freq", "1000", wide), paramNode("gain", "2", wide),
+                       paramNode("bw", "1", wide), allocNode(0, "index", {{"is-smooth-update", "true"}}),
+                       allocNode(1, "freq"), allocNode(2, "gain"), allocNode(3, "bw")}});
     Feed feed(*p, &blocks);
     feed.configure(1, 0, 48000.0);
     SinkProcess sink(&blocks);
@@ -270,7 +277,8 @@ TEST_F(ModProcessTest, ABandTypeChangeCrossFadesTheModules)
 
 TEST_F(ModProcessTest, AMissingSlotIsLoggedAndTheBandPasses)
 {
-    CAudioProcessBase* p = makeKind(Node{ziq::CModFilterIIRDef::Tag, "modEQ2",
+    CAudioProcessBase* p = makeKind(Node{ziq::CModFilterIIRDef::Tag,
+                                         "modEQ2",
                                          {{"gen-array", ""}},
                                          {paramNode("freq", "10", {{"is-global", "true"}}), allocNode(1, "freq")}});
     Feed feed(*p, &blocks);

@@ -25,9 +25,9 @@ protected:
     void SetUp() override
     {
         DefinitionFixture::SetUp();
-        registerClasses({{CModQXReverbDef::Tag, &CModQXReverb_create, &CModQXReverb_registerHandlers},
-                         {CAudioParamAllocDef::Tag, &CAudioParamAllocDef::create,
-                          &CAudioParamAllocDef::registerHandlers}});
+        registerClasses(
+            {{CModQXReverbDef::Tag, &CModQXReverb_create, &CModQXReverb_registerHandlers},
+             {CAudioParamAllocDef::Tag, &CAudioParamAllocDef::create, &CAudioParamAllocDef::registerHandlers}});
     }
 
     // A definition with one slot binding per index given, each naming a
@@ -96,10 +96,10 @@ TEST_F(CModQXReverbDefTest, TheFactoryBindsTheSlotsByIndex)
     reverb->process();
     EXPECT_EQ(reverb->network.getPairCount(), 3);
     EXPECT_EQ(reverb->network.getOperatorCount(), 6);
-    EXPECT_EQ(reverb->network.getOperator(0).getOutputTap().delay, 441);  // 0.01 s
+    EXPECT_EQ(reverb->network.getOperator(0).getOutputTap().delay, 441); // 0.01 s
     EXPECT_NEAR(reverb->network.getOperator(0).a, CModQXReverbDelay::onePoleCoefficient(5000, 44100), 1e-15);
     for (const auto& slot : reverb->params)
-        EXPECT_EQ(slot.changed, 0);  // the words are cleared after update()
+        EXPECT_EQ(slot.changed, 0); // the words are cleared after update()
     ASSERT_NE(sink.mainInput->dataObjs[0].getBlockById(1), nullptr);
     EXPECT_TRUE(sink.mainInput->dataObjs[0].getBlockById(1)->data);
     reverb->disconnect();
@@ -123,8 +123,8 @@ protected:
     CModQXReverb* makeReverb()
     {
         defineParam("plugin.modMain.room", {0.02});
-        static const char* const names[P::Count] = {"op-count", "vol-ramp", "delay-ramp", "len-ramp", "damp-lo",
-                                                    "damp-hi",  "pre-delay", "space",     "time",     "width",
+        static const char* const names[P::Count] = {"op-count",   "vol-ramp",  "delay-ramp", "len-ramp", "damp-lo",
+                                                    "damp-hi",    "pre-delay", "space",      "time",     "width",
                                                     "cross-gain", "ramp-type", "makeup-gain"};
         std::vector<Node> children = {
             paramNode("time", "2.5", {{"is-global", "true"}}),
@@ -178,15 +178,15 @@ TEST_F(CModQXReverbLiveTest, WrittenValuesReachTheNetworkInTheNextPull)
     block();
     const CQXReverbNetwork& net = reverb->network;
     CModQXReverbDelay& op = reverb->network.getOperator(0);
-    ASSERT_EQ(net.getPairCount(), 3);  // built in
-    EXPECT_EQ(op.getFeedbackTap().delay, 882);  // 0.02 s from "room"
+    ASSERT_EQ(net.getPairCount(), 3);          // built in
+    EXPECT_EQ(op.getFeedbackTap().delay, 882); // 0.02 s from "room"
     EXPECT_NEAR(op.getFeedbackTap().gain, std::pow(0.001, 0.02 / 3.75), 1e-12);
     EXPECT_NEAR(op.a, CModQXReverbDelay::onePoleCoefficient(7000, 44100), 1e-15);
 
     write(time, 0, 0, 5.0);
     block();
     for (int i = 0; i < 5; ++i)
-        block();  // past the tap's fade
+        block(); // past the tap's fade
     EXPECT_NEAR(op.getFeedbackTap().gain, std::pow(0.001, 0.02 / 7.5), 1e-12);
     EXPECT_EQ(op.coefficientFadeSamplesLeft, 0);
 

@@ -58,14 +58,14 @@ TEST_F(CModQXReverbDelayTest, FirstDampingIsAtOnceLaterOnesFadeAndQueue)
     op.init(manager, 2000, 441, false, 0);
     op.setDamping(20, 7000, 44100);
     EXPECT_TRUE(op.filterReady);
-    EXPECT_EQ(op.coefficientFadeLength, 662);  // 15 ms
+    EXPECT_EQ(op.coefficientFadeLength, 662); // 15 ms
     EXPECT_EQ(op.coefficientFadeSamplesLeft, 0);
     EXPECT_DOUBLE_EQ(op.a, ziqtest::onePole(7000, 44100));
     EXPECT_DOUBLE_EQ(op.b, ziqtest::onePole(20, 44100));
 
     op.setDamping(20, 3000, 44100);
     EXPECT_EQ(op.coefficientFadeSamplesLeft, 662);
-    EXPECT_DOUBLE_EQ(op.a, ziqtest::onePole(7000, 44100));  // in use until the fade ends
+    EXPECT_DOUBLE_EQ(op.a, ziqtest::onePole(7000, 44100)); // in use until the fade ends
     EXPECT_DOUBLE_EQ(op.newA, ziqtest::onePole(3000, 44100));
     op.setDamping(100, 5000, 44100);
     op.setDamping(50, 4000, 44100);
@@ -143,7 +143,7 @@ TEST_F(CModQXReverbDelayTest, QueuedCoefficientsFadeInAfterTheRunningFade)
     op.setDamping(40, 9000, 44100);
     op.processFeedbackInline(zero.data(), out.data(), 200);
     op.setDamping(10, 12000, 44100);
-    op.processFeedbackInline(zero.data(), out.data(), 262);  // 662 into the first fade
+    op.processFeedbackInline(zero.data(), out.data(), 262); // 662 into the first fade
     EXPECT_EQ(op.coefficientFadeSamplesLeft, 662);
     EXPECT_FALSE(op.coefficientsQueued);
     EXPECT_DOUBLE_EQ(op.previousA, ziqtest::onePole(2000, 44100));
@@ -207,7 +207,7 @@ TEST_F(CModQXReverbDelayTest, ClearEmptiesTheLineAndTheFilterAndEndsTheFade)
     std::vector<double> in(500, 1.0), out(500);
     op.process(in.data(), out.data(), 500);
     op.setDamping(40, 5000, 44100);
-    op.setDamping(60, 4000, 44100);  // queued
+    op.setDamping(60, 4000, 44100); // queued
     op.process(in.data(), out.data(), 10);
     op.clear();
     EXPECT_TRUE(op.isCleared());

@@ -143,7 +143,7 @@ TEST(CModQXReverbParams, ReadsTheBoundValueOrTheBuiltInOne)
 
     CAudioParamStorageP empty;
     r.params[P::Time].storage = &empty;
-    EXPECT_EQ(r.readParam(P::Time), 1.0);  // no layout, no values
+    EXPECT_EQ(r.readParam(P::Time), 1.0); // no layout, no values
 
     struct Case {
         const char* what;
@@ -181,8 +181,8 @@ TEST_F(CModQXReverbTest, ProcessesTheInputPortsChannelsThroughTheNetwork)
 {
     struct Case {
         const char* what;
-        std::vector<int> ids;  // channel ids of the input records
-        int left, right;       // input positions expected on each side
+        std::vector<int> ids; // channel ids of the input records
+        int left, right;      // input positions expected on each side
         int block;
     };
     const Case cases[] = {
@@ -268,13 +268,13 @@ TEST_F(CModQXReverbTest, OutputBlocksGoToEveryDownlinkOrBack)
         Feed feed(reverb, manager);
         feed.configure(2);
         feed.publish({impulse(n), impulse(n)});
-        reverb.process();  // the first pull takes the operators' rings
+        reverb.process(); // the first pull takes the operators' rings
         feed.publish({impulse(n), impulse(n)});
         const int before = freeBlocks(*manager, n);
         reverb.process();
-        EXPECT_EQ(freeBlocks(*manager, n), before + 2);  // only the feed's two
+        EXPECT_EQ(freeBlocks(*manager, n), before + 2); // only the feed's two
     }
-    SinkProcess second(manager);  // outlives the graph that links to it
+    SinkProcess second(manager); // outlives the graph that links to it
     Graph g(manager);
     ASSERT_EQ(g.reverb.attachDownlink(&second, 0, 0), 0);
     g.feed->configure(2);
@@ -329,7 +329,7 @@ TEST_F(CModQXReverbTest, ChangedSlotsReachTheNetworkInThePull)
         g.slots.storage[index].groupValues[0][0] = value;
         g.reverb.params[index].changed = 1;
         g.reverb.hasEvents = true;
-        render(g, {std::vector<double>(500, 0.0), std::vector<double>(500, 0.0)}, 500);  // past a tap fade
+        render(g, {std::vector<double>(500, 0.0), std::vector<double>(500, 0.0)}, 500); // past a tap fade
         g.reverb.params[index].changed = 0;
     };
     pullWith(P::Time, 6.0);

@@ -88,7 +88,7 @@ TEST_F(SignalFixture, DenormalNoiseIsAddedToEverySample)
         const double b = double(ref & 0x800000u);
         EXPECT_EQ(y[i], (x[i] - 1e-11) + b * 2.384185791015625e-18) << i;
     }
-    EXPECT_EQ(y[0], -NoiseLevel);  // silence never stays 0
+    EXPECT_EQ(y[0], -NoiseLevel); // silence never stays 0
     EXPECT_EQ(y[1], NoiseLevel);
 }
 
@@ -139,7 +139,7 @@ TEST_F(SignalFixture, GainBlockSteps)
     const double expected[] = {-NoiseLevel, NoiseLevel, NoiseLevel, -NoiseLevel};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(muted.getData()[i], expected[i]);
-    EXPECT_EQ(x.getData()[0], 0.5);  // the input is left alone
+    EXPECT_EQ(x.getData()[0], 0.5); // the input is left alone
 
     CQDLAXBlockRef scaled(CModGainSetting::fromValues(0.5, 0, 0).process(x.get(), 4, manager, noise));
     EXPECT_EQ(scaled.getData()[0], 0.25);
@@ -160,7 +160,7 @@ TEST_F(SignalFixture, GainStepMatchesThePlainProduct)
         const int n = round < 20 ? round + 1 : int(rng() % 600) + 1;
         std::vector<double> v(static_cast<size_t>(n));
         for (double& x : v)
-            x = rng() % 9 == 0 ? std::ldexp(value(rng), -1060) : value(rng);  // denormals too
+            x = rng() % 9 == 0 ? std::ldexp(value(rng), -1060) : value(rng); // denormals too
         const double gain = value(rng);
         CQDLAXBlockRef x(blockOf(v));
         CQDLAXBlockRef y(CModGainSetting::fromValues(gain, 0, round % 2).process(x.get(), n, manager, noise));
@@ -193,12 +193,10 @@ TEST_F(SignalFixture, BypassChoiceTable)
         const CAudioParamStorage* solo;
         int output;
     } rows[] = {
-        {0.0, false, none.get(), Main},       {0.0, true, ownSolo.get(), Main},
-        {0.49, true, noStorage, Main},        {0.0, false, otherSolo.get(), Noise},
-        {0.0, true, otherSolo.get(), Noise},  {0.5, false, none.get(), Noise},
-        {1.0, false, ownSolo.get(), Noise},   {1.0, false, otherSolo.get(), Noise},
-        {1.0, true, none.get(), Second},      {1.0, true, ownSolo.get(), Second},
-        {1.0, true, otherSolo.get(), Noise},
+        {0.0, false, none.get(), Main},       {0.0, true, ownSolo.get(), Main},     {0.49, true, noStorage, Main},
+        {0.0, false, otherSolo.get(), Noise}, {0.0, true, otherSolo.get(), Noise},  {0.5, false, none.get(), Noise},
+        {1.0, false, ownSolo.get(), Noise},   {1.0, false, otherSolo.get(), Noise}, {1.0, true, none.get(), Second},
+        {1.0, true, ownSolo.get(), Second},   {1.0, true, otherSolo.get(), Noise},
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
         const CModBypassChoice c = CModBypassChoice::choose(rows[i].enable, rows[i].hasSecond, rows[i].solo, 0);

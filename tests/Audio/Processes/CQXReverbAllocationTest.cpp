@@ -64,12 +64,12 @@ TEST(AllocationCounter, SeesPoolSystemAndBlockAllocations)
     CDSPBlockManager manager;
     AllocationCounter counter;
     void* pooled = CMemoryBlockPoolAllocator::allocmem(100);
-    EXPECT_GE(counter.allocations(), 1);  // and the system heap when the pools hand everything on
+    EXPECT_GE(counter.allocations(), 1); // and the system heap when the pools hand everything on
     dspblk block = manager.allocateBlock(3000);
     const int afterBlock = counter.allocations();
     EXPECT_GT(afterBlock, 1);
     block.release();
-    dspblk again = manager.allocateBlock(3000);  // from the free list
+    dspblk again = manager.allocateBlock(3000); // from the free list
     EXPECT_EQ(counter.allocations(), afterBlock);
     again.release();
     std::vector<int>* v = new std::vector<int>(10);
@@ -83,7 +83,7 @@ TEST(QXReverbAllocations, NoneAfterTheFirstUpdateOnceTheRingsAreFilled)
     Harness h;
     CQXReverbParams p = P::productDefaults();
     h.net.update(p, (1u << P::Count) - 1, true, 44100, h.manager);
-    h.run(60);  // > 10000 samples: every ring has taken its blocks
+    h.run(60); // > 10000 samples: every ring has taken its blocks
 
     AllocationCounter counter;
     h.run(400);
@@ -96,9 +96,9 @@ TEST(QXReverbAllocations, NoneAfterTheFirstUpdateOnceTheRingsAreFilled)
         P::Index index;
         double value;
     };
-    const Change changes[] = {{P::Time, 2.0},      {P::VolRamp, 0.3},   {P::MakeupGain, 1.5}, {P::CrossGain, 0.05},
-                              {P::DampHi, 5000},   {P::DampHi, 9000},   {P::DampLo, 60},     {P::Width, 0.7},
-                              {P::Time, 6.0}};
+    const Change changes[] = {{P::Time, 2.0},       {P::VolRamp, 0.3}, {P::MakeupGain, 1.5},
+                              {P::CrossGain, 0.05}, {P::DampHi, 5000}, {P::DampHi, 9000},
+                              {P::DampLo, 60},      {P::Width, 0.7},   {P::Time, 6.0}};
     for (const Change& c : changes) {
         p[c.index] = c.value;
         h.net.update(p, P::flag(c.index), false, 44100, h.manager);
@@ -114,10 +114,10 @@ TEST(QXReverbAllocations, NoneAfterTheFirstUpdateOnceTheRingsAreFilled)
     // What used to be structural: more operators, longer delays, each to
     // the end of its range and back, and values past the ranges, which are
     // held to what was reserved.
-    const Change reaching[] = {{P::OpCount, 60},    {P::PreDelay, 0.150}, {P::DelayRamp, 5},  {P::Width, 1.0},
-                               {P::Space, 0.150},   {P::LenRamp, 5},      {P::RampType, 1},   {P::OpCount, 3},
-                               {P::OpCount, 60},    {P::PreDelay, 5.0},   {P::Space, 3.0},    {P::DelayRamp, 50},
-                               {P::OpCount, 500},   {P::Time, -1.0},      {P::PreDelay, 0.01}};
+    const Change reaching[] = {{P::OpCount, 60},  {P::PreDelay, 0.150}, {P::DelayRamp, 5},  {P::Width, 1.0},
+                               {P::Space, 0.150}, {P::LenRamp, 5},      {P::RampType, 1},   {P::OpCount, 3},
+                               {P::OpCount, 60},  {P::PreDelay, 5.0},   {P::Space, 3.0},    {P::DelayRamp, 50},
+                               {P::OpCount, 500}, {P::Time, -1.0},      {P::PreDelay, 0.01}};
     for (const Change& c : reaching) {
         p[c.index] = c.value;
         h.net.update(p, P::flag(c.index), false, 44100, h.manager);
@@ -150,7 +150,7 @@ TEST(QXReverbAllocations, RingsReachTheLongestDelayAndOperatorsComeBackNew)
         p[P::PreDelay] = 0.150;
         p[P::DelayRamp] = 5;
         p[P::Width] = 1;
-        p[P::RampType] = 1;  // the first operators longest
+        p[P::RampType] = 1; // the first operators longest
         h.net.update(p, (1u << P::Count) - 1, false, rate, h.manager);
         int longest = 0;
         for (int i = 0; i < h.net.getOperatorCount(); ++i)

@@ -66,7 +66,7 @@ int laneGroupBlockLength(std::mt19937& rng)
 {
     switch (rng() % 5) {
     case 0:
-        return 1 + int(rng() % 255);  // no guard
+        return 1 + int(rng() % 255); // no guard
     case 1:
         return 250 + int(rng() % 20);
     case 2:
@@ -107,7 +107,7 @@ CQXReverbLaneGroupTwins laneGroupTwins(CDSPBlockManager* manager, std::mt19937& 
     for (int j = 0; j < width; ++j) {
         t.index[size_t(j)] = j;
         if (j > 0 && rng() % 6 == 0)
-            continue;  // a lane without an operator
+            continue; // a lane without an operator
         const int delay = laneGroupLoopDelay(rng, blockLength);
         const double gain = 0.3 + 0.69 * unit(rng);
         const double a = 0.05 + 0.95 * unit(rng);
@@ -206,8 +206,8 @@ TEST(CQXReverbLaneGroup, GuardedStepsGiveTheBitsOfTheBlockCutSteps)
 
             std::vector<double> mixed(2 * CQXReverbLaneGroup::MaxRun);
             for (int call = 0; call < 120; ++call) {
-                const int count = call % 7 == 0 ? CQXReverbLaneGroup::MaxRun
-                                                : 1 + int(rng() % CQXReverbLaneGroup::MaxRun);
+                const int count =
+                    call % 7 == 0 ? CQXReverbLaneGroup::MaxRun : 1 + int(rng() % CQXReverbLaneGroup::MaxRun);
                 for (int i = 0; i < 2 * count; ++i)
                     mixed[size_t(i)] = 2.0 * unit(rng) - 1.0;
                 group->run(*kernel, mixed.data(), count);
@@ -304,8 +304,11 @@ TEST(CQXReverbLaneGroup, RunsMakeTheKernelCallsOfTheSteppedRuns)
                     if (finished) {
                         ASSERT_EQ(fastOps[size_t(j)]->getWriteCounter(), steppedOps[size_t(j)]->getWriteCounter());
                     }
-                    ASSERT_EQ(std::memcmp(&fastGroup->lanes.lowPass[j], &steppedGroup->lanes.lowPass[j], sizeof(double)), 0);
-                    ASSERT_EQ(std::memcmp(&fastGroup->lanes.highPass[j], &steppedGroup->lanes.highPass[j], sizeof(double)), 0);
+                    ASSERT_EQ(
+                        std::memcmp(&fastGroup->lanes.lowPass[j], &steppedGroup->lanes.lowPass[j], sizeof(double)), 0);
+                    ASSERT_EQ(
+                        std::memcmp(&fastGroup->lanes.highPass[j], &steppedGroup->lanes.highPass[j], sizeof(double)),
+                        0);
                     ASSERT_EQ(fastGroup->writeRoom[j], steppedGroup->writeRoom[j]);
                     ASSERT_EQ(fastGroup->tapRoom[j], steppedGroup->tapRoom[j]);
                 }
@@ -375,8 +378,8 @@ TEST(CQXReverbLaneGroup, LookUpsGiveTheOperatorsOwnSpans)
                     const int delay = behind + int(rng() % unsigned(ringLength - behind + 1));
                     int32_t room = 0;
                     int want = 0;
-                    const bool empty = !op->getBlock(((op->getWriteCounter() - delay + behind) / blockLength) %
-                                                     op->getBlockCount());
+                    const bool empty =
+                        !op->getBlock(((op->getWriteCounter() - delay + behind) / blockLength) % op->getBlockCount());
                     const double* got = group->readSpan(j, delay, room);
                     emptyFilled += empty;
                     ASSERT_EQ(got, op->readSpan(delay - behind, want)) << "delay " << delay;

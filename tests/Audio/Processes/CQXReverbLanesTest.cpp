@@ -129,9 +129,7 @@ TEST(CQXReverbLanes, LanesGiveTheBitsOfOperatorsRunAlone)
 {
     for (const CQDLAXLoopKernel* kernel : ziqtest::unfusedLoopKernels()) {
         SCOPED_TRACE(kernel->name);
-        runSideBySide(kernel, [](const double* x, const double* y, int n) {
-            ASSERT_TRUE(sameBits(x, y, n));
-        });
+        runSideBySide(kernel, [](const double* x, const double* y, int n) { ASSERT_TRUE(sameBits(x, y, n)); });
     }
 }
 
@@ -160,7 +158,8 @@ TEST(CQXReverbLanes, FusedLanesFollowTheOperatorsRunAloneWithinRounding)
                 ASSERT_LE(std::abs(x[i] - y[i]), 1e-12 * largest) << "at " << i;
             }
         });
-        RecordProperty(std::string("largestRelativeDifference_") + kernel->name, (testing::Message() << worst).GetString());
+        RecordProperty(std::string("largestRelativeDifference_") + kernel->name,
+                       (testing::Message() << worst).GetString());
     }
 }
 

@@ -73,8 +73,8 @@ TEST(CQXReverbNetworkInput, IndicesOfChannelsZeroAndOne)
         int left, right;
     };
     const Case cases[] = {
-        {{0, 1}, 0, 1},    {{1, 0}, 1, 0}, {{0}, 0, 0},       {{1}, 0, 0},
-        {{5, 7}, 0, 1},    {{2, 3, 1}, 0, 2}, {{3, 0, 0, 1}, 1, 3}, {{}, 0, 0},
+        {{0, 1}, 0, 1}, {{1, 0}, 1, 0},    {{0}, 0, 0},          {{1}, 0, 0},
+        {{5, 7}, 0, 1}, {{2, 3, 1}, 0, 2}, {{3, 0, 0, 1}, 1, 3}, {{}, 0, 0},
     };
     for (const Case& c : cases) {
         int left = -5, right = -5;
@@ -149,8 +149,8 @@ TEST_F(CQXReverbNetworkTest, EveryOperatorFollowsTheClosedForms)
             EXPECT_NEAR(op.getOutputTap().delay, 0.05 * std::pow(r, k) * c.fs * w, 0.5 + 1e-6) << i;
             EXPECT_NEAR(op.getFeedbackTap().delay, std::max(32.0, space * c.fs), 0.5 + 1e-6) << i;
             EXPECT_NEAR(op.getFeedbackTap().gain, std::pow(0.001, space / 4.5), 1e-12) << i;
-            const double gain = std::pow(p[P::VolRamp], double(i) / (2 * c.pairs)) * 2.0 *
-                                (1.0 + c.pairs / 24.0) * c.makeup / sum;
+            const double gain =
+                std::pow(p[P::VolRamp], double(i) / (2 * c.pairs)) * 2.0 * (1.0 + c.pairs / 24.0) * c.makeup / sum;
             EXPECT_NEAR(net.getGain(i), gain, 1e-12) << i;
         }
     }
@@ -207,7 +207,7 @@ TEST_F(CQXReverbNetworkTest, WidthSpreadsThePairsDelays)
         const int k = i / 2;
         const int plain = narrow.getOperator(i).getOutputTap().delay;
         const int got = wide.getOperator(i).getOutputTap().delay;
-        if ((k + i % 2) % 2)  // right in even pairs, left in odd ones
+        if ((k + i % 2) % 2) // right in even pairs, left in odd ones
             EXPECT_NEAR(got, plain * 1.02, 1.0) << i;
         else
             EXPECT_EQ(got, plain) << i;
@@ -224,7 +224,7 @@ TEST_F(CQXReverbNetworkTest, ImpulseAppearsAtTheSmallestOutputDelay)
     Stereo out = run(net, impulse(8000), nullptr, 300);
     EXPECT_EQ(firstNonZero(out.left), 2205);
     EXPECT_EQ(firstNonZero(out.right), 2230);
-    const double mix = 1.0 + net.getCrossGain();  // mono: both sides get x (1 + cross gain)
+    const double mix = 1.0 + net.getCrossGain(); // mono: both sides get x (1 + cross gain)
     EXPECT_NEAR(out.left[2205], net.getGain(0) * mix * a * (1 - b), 1e-15);
     EXPECT_NEAR(out.right[2230], net.getGain(1) * mix * a * (1 - b), 1e-15);
 
@@ -236,7 +236,7 @@ TEST_F(CQXReverbNetworkTest, ImpulseAppearsAtTheSmallestOutputDelay)
     int smallest[2] = {1 << 30, 1 << 30};
     for (int i = 0; i < 48; ++i)
         smallest[i & 1] = std::min(smallest[i & 1], down.getOperator(i).getOutputTap().delay);
-    EXPECT_EQ(smallest[0], 2230);  // pair 23 is odd: its left gets the width factor
+    EXPECT_EQ(smallest[0], 2230); // pair 23 is odd: its left gets the width factor
     Stereo outDown = run(down, impulse(8000), nullptr);
     EXPECT_EQ(firstNonZero(outDown.left), smallest[0]);
     EXPECT_EQ(firstNonZero(outDown.right), smallest[1]);
@@ -269,7 +269,7 @@ TEST_F(CQXReverbNetworkTest, MonoInputFeedsBothChannels)
         ASSERT_NEAR(got.right[i], want.right[i], 1e-12) << i;
         peak = std::max(peak, std::abs(got.left[i] - got.right[i]));
     }
-    EXPECT_GT(peak, 1e-3);  // the sides still differ through their delays and gains
+    EXPECT_GT(peak, 1e-3); // the sides still differ through their delays and gains
 }
 
 // An impulse on one side reaches the other through its operators, scaled by
@@ -353,8 +353,7 @@ TEST_F(CQXReverbNetworkTest, MatchesAPerSampleTranscription)
 // Reverberation time of a rendered impulse response from its energy decay
 // (Schroeder's backward integral, line fitted from -5 dB to -35 dB).
 // bandHz > 0 first passes both channels through a band-pass there.
-double reverberationTime(const std::vector<double>& left, const std::vector<double>& right, double fs,
-                         double bandHz)
+double reverberationTime(const std::vector<double>& left, const std::vector<double>& right, double fs, double bandHz)
 {
     const size_t length = left.size();
     std::vector<double> energy(length);
@@ -425,8 +424,10 @@ TEST_F(CQXReverbNetworkTest, TailDecaysSixtyDecibelsInOneAndAHalfTimesTime)
         const double expected = 1.5 * c.time;
         const double band = reverberationTime(out.left, out.right, fs, 500);
         const double broad = reverberationTime(out.left, out.right, fs, 0);
-        RecordProperty("t60_band_" + std::to_string(int(c.time)) + "_" + std::to_string(int(c.hi)), std::to_string(band));
-        RecordProperty("t60_broad_" + std::to_string(int(c.time)) + "_" + std::to_string(int(c.hi)), std::to_string(broad));
+        RecordProperty("t60_band_" + std::to_string(int(c.time)) + "_" + std::to_string(int(c.hi)),
+                       std::to_string(band));
+        RecordProperty("t60_broad_" + std::to_string(int(c.time)) + "_" + std::to_string(int(c.hi)),
+                       std::to_string(broad));
         EXPECT_NEAR(band, expected * 0.98, expected * 0.05);
         EXPECT_LE(broad, expected * 1.03);
         EXPECT_GE(broad, c.time);
@@ -463,10 +464,10 @@ TEST_F(CQXReverbNetworkTest, DampingChangesFadeAndQueue)
         ASSERT_DOUBLE_EQ(op.queuedB, ziqtest::onePole(100, 44100));
         ASSERT_EQ(op.highDampingFrequency, 9000);
     }
-    run(net, std::vector<double>(662, 0.0), nullptr, 100);  // first fade over, the queued one starts
+    run(net, std::vector<double>(662, 0.0), nullptr, 100); // first fade over, the queued one starts
     EXPECT_EQ(net.getOperator(0).coefficientFadeSamplesLeft, 662);
     EXPECT_DOUBLE_EQ(net.getOperator(0).previousA, ziqtest::onePole(3000, 44100));
-    EXPECT_DOUBLE_EQ(net.getOperator(0).a, ziqtest::onePole(7000, 44100));  // in use until the fades end
+    EXPECT_DOUBLE_EQ(net.getOperator(0).a, ziqtest::onePole(7000, 44100)); // in use until the fades end
     run(net, std::vector<double>(662, 0.0), nullptr, 100);
     for (int i = 0; i < 48; ++i) {
         ASSERT_EQ(net.getOperator(i).coefficientFadeSamplesLeft, 0);
@@ -500,7 +501,7 @@ TEST_F(CQXReverbNetworkTest, OpCountChangeKeepsTheTailsAndAppendsSilentOperators
             CModQXReverbDelay& fresh = changed.getOperator(i);
             EXPECT_TRUE(fresh.isCleared()) << i;
             EXPECT_TRUE(fresh.filterReady) << i;
-            EXPECT_FALSE(fresh.getOutputTap().fading) << i;  // set at once
+            EXPECT_FALSE(fresh.getOutputTap().fading) << i; // set at once
             for (int e = 0; e < fresh.getBlockCount(); ++e)
                 EXPECT_FALSE(fresh.getBlock(e)) << i;
         }
@@ -563,13 +564,13 @@ TEST_F(CQXReverbNetworkTest, BlocksGoBackAndEdgeCallsAreQuiet)
     dspblk ol, orr;
     dspblk in = manager->allocateBlock(64);
     std::fill_n(in.getData(), 64, 1.0);
-    net.process(in, in, 64, ol, orr);  // no update yet: silence
+    net.process(in, in, 64, ol, orr); // no update yet: silence
     EXPECT_EQ(ol, dspblk());
     build(net, P::productDefaults());
     net.process(in, in, 0, ol, orr);
     EXPECT_FALSE(ol);
     EXPECT_FALSE(orr);
-    net.process(dspblk(), dspblk(), 64, ol, orr);  // no input: silence in
+    net.process(dspblk(), dspblk(), 64, ol, orr); // no input: silence in
     ASSERT_TRUE(ol);
     EXPECT_EQ(ol.getRefCount(), 1);
     EXPECT_EQ(orr.getRefCount(), 1);

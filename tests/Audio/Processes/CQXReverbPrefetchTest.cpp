@@ -36,12 +36,12 @@ TEST(CQXReverbPrefetch, PaysOnceTheNetworksTogetherReachTheThreshold)
         bool pays;
     };
     const Step steps[] = {
-        {first.get(), 3 * CQXReverbPrefetchMB, 3 * CQXReverbPrefetchMB, false},  // a lone instance
-        {first.get(), 3 * CQXReverbPrefetchMB, 3 * CQXReverbPrefetchMB, false},  // unchanged: counted once
+        {first.get(), 3 * CQXReverbPrefetchMB, 3 * CQXReverbPrefetchMB, false}, // a lone instance
+        {first.get(), 3 * CQXReverbPrefetchMB, 3 * CQXReverbPrefetchMB, false}, // unchanged: counted once
         {second.get(), threshold - 3 * CQXReverbPrefetchMB - 1, threshold - 1, false},
-        {second.get(), threshold - 3 * CQXReverbPrefetchMB, threshold, true},  // grown: the difference
-        {first.get(), 3 * CQXReverbPrefetchMB, threshold, true},               // asks on the other's rings
-        {first.get(), 0, threshold - 3 * CQXReverbPrefetchMB, false},          // a network with no rings
+        {second.get(), threshold - 3 * CQXReverbPrefetchMB, threshold, true}, // grown: the difference
+        {first.get(), 3 * CQXReverbPrefetchMB, threshold, true},              // asks on the other's rings
+        {first.get(), 0, threshold - 3 * CQXReverbPrefetchMB, false},         // a network with no rings
         {first.get(), threshold, 2 * threshold - 3 * CQXReverbPrefetchMB, true},
     };
     for (const Step& step : steps) {

@@ -43,7 +43,6 @@ protected:
         return out;
     }
 
-
     long activateRecord(CAudioParamRegistry& r, std::string const& record, int group = -1)
     {
         AppBytes bytes = bytesOf(record);
@@ -103,13 +102,13 @@ TEST_F(RegistryApplyTest, WholePresetIsOneBatchAndMissingMembersReset)
     }
     for (auto it = factory(2).items.begin(); it != factory(2).items.end(); ++it) {
         if (it->key == "instance-name")
-            continue;  // persistent: not applied without withPersistent
+            continue; // persistent: not applied without withPersistent
         auto const* node = live.items.findNode(it->key);
         ASSERT_NE(node, nullptr) << narrow(it->key);
         EXPECT_EQ(textOf(node->value.bytes), textOf(it->value.bytes)) << narrow(it->key);
     }
-    EXPECT_DOUBLE_EQ(value("modQuendralux.mode-params.op-count"), 24);  // the definition's default
-    EXPECT_DOUBLE_EQ(value("ab-state"), 1);  // neither storable nor persistent
+    EXPECT_DOUBLE_EQ(value("modQuendralux.mode-params.op-count"), 24); // the definition's default
+    EXPECT_DOUBLE_EQ(value("ab-state"), 1);                            // neither storable nor persistent
     // The whole activation waits for the audio thread as one list.
     std::vector<std::string> pending = pendingNames();
     EXPECT_NE(std::find(pending.begin(), pending.end(), "plugin.modMain.modQuendralux.time"), pending.end());
@@ -125,8 +124,7 @@ TEST_F(RegistryApplyTest, PartialPresetSetsWhatItHoldsAndResetsTheRest)
     CAudioPreset partial;
     partial.name = CString("25r3:Only time");
     partial.items[CString("modQuendralux.time")] = factory(1).items.findNode(CString("modQuendralux.time"))->value;
-    ASSERT_EQ(firstLine(master->activatePresetData(partial.items, false, false, CAudioParamDist{}, -1, -1, false)),
-              "");
+    ASSERT_EQ(firstLine(master->activatePresetData(partial.items, false, false, CAudioParamDist{}, -1, -1, false)), "");
     EXPECT_DOUBLE_EQ(value("modQuendralux.time"), 1.2);
     EXPECT_DOUBLE_EQ(value("modQuendralux.width"), 0.75);
     EXPECT_EQ(text("instance-name"), "Unnamed instance");
@@ -163,7 +161,7 @@ TEST_F(RegistryApplyTest, DamagedPresetIsRefusedWholeAndChangesNothing)
     struct Case {
         char const* what;
         char const* key;
-        int cut;  // bytes cut from the end of that item; -1: a string record instead
+        int cut; // bytes cut from the end of that item; -1: a string record instead
     } const cases[] = {
         {"last byte missing", "modQuendralux.width", 1},
         {"record missing", "modQuendralux.width", 24},
@@ -181,8 +179,8 @@ TEST_F(RegistryApplyTest, DamagedPresetIsRefusedWholeAndChangesNothing)
             item.bytes[at] = 0;
         }
         std::string const named = "Preset item 'plugin.modMain." + std::string(c.key) + "' cannot be applied.";
-        auto lines = takeLines(master->activatePresetData(damaged.items, false, true, CAudioParamDist{}, -1, -1,
-                                                          false));
+        auto lines =
+            takeLines(master->activatePresetData(damaged.items, false, true, CAudioParamDist{}, -1, -1, false));
         EXPECT_NE(std::find(lines.begin(), lines.end(), named), lines.end()) << c.what;
         EXPECT_EQ(snapshot(*master), before) << c.what;
         EXPECT_TRUE(pendingNames().empty()) << c.what;
@@ -206,7 +204,7 @@ TEST_F(RegistryApplyTest, StaleItemsAreSkippedAndTheRestApplies)
     struct Case {
         char const* what;
         char const* key;
-        char const* other;  // whose record it carries
+        char const* other; // whose record it carries
     } const cases[] = {
         {"string record for a number", "modQuendralux.time", "modQuendralux.mode-params.mode-name"},
         {"number record for a text", "modQuendralux.mode-params.mode-name", "modQuendralux.time"},
@@ -217,7 +215,7 @@ TEST_F(RegistryApplyTest, StaleItemsAreSkippedAndTheRestApplies)
         collector->distributeEvents();
         undo->history.reset();
         std::string const kept = c.key == std::string("modQuendralux.time") ? "9" : "Default";
-        CAudioPreset stale = factory(2);  // "Warm Hall": time 4.5
+        CAudioPreset stale = factory(2); // "Warm Hall": time 4.5
         stale.items[CString(c.key)] = factory(0).items.findNode(CString(c.other))->value;
         ziq::test::RecordingConsole console;
         // As the host state is restored: the master's preset, persistent values too.
@@ -232,8 +230,8 @@ TEST_F(RegistryApplyTest, StaleItemsAreSkippedAndTheRestApplies)
         EXPECT_EQ(master->getCurrentProgramName(), CString("25r3:Warm Hall")) << c.what;
         bool logged = false;
         for (auto const& line : console.lines)
-            logged |= line.find(std::string("Preset item '") + c.key + "'") != std::string::npos
-                      && line.find("no longer fits its parameter") != std::string::npos;
+            logged |= line.find(std::string("Preset item '") + c.key + "'") != std::string::npos &&
+                      line.find("no longer fits its parameter") != std::string::npos;
         EXPECT_TRUE(logged) << c.what;
     }
 }
@@ -251,13 +249,15 @@ TEST_F(RegistryApplyTest, StoredDefaultPresetIsCheckedBeforeItBecomesProgramZero
     cut.bytes.increaseCapacity(cut.bytes.getSize() - 3);
     for (bool isDamaged : {true, false}) {
         AppBytes bytes = bytesOf(recordOf(isDamaged ? damaged : stale));
-        ASSERT_TRUE(AppDataLocal.setData(CString(CAudioParamRegistry::DefPresetItemName), bytes, nullptr,
-                                         BlockIdPreset));
+        ASSERT_TRUE(
+            AppDataLocal.setData(CString(CAudioParamRegistry::DefPresetItemName), bytes, nullptr, BlockIdPreset));
         ziq::test::RecordingConsole console;
         long err = 0;
         // A new instance's master registry reads the stored default at init.
-        CAudioParamRegistry* r = makeRegistry({{"hierarchy", "plugin.modMain"}, {"id", "25r3"},
-                                               {"is-master", "true"}, {"file", "FactoryROM.cbf"},
+        CAudioParamRegistry* r = makeRegistry({{"hierarchy", "plugin.modMain"},
+                                               {"id", "25r3"},
+                                               {"is-master", "true"},
+                                               {"file", "FactoryROM.cbf"},
                                                {"def-name-remap", "plugin=audio"},
                                                {"param-collector", "^param-collector"}},
                                               err);
@@ -282,7 +282,8 @@ TEST_F(RegistryApplyTest, StoredDefaultPresetIsCheckedBeforeItBecomesProgramZero
 TEST_F(RegistryApplyTest, ItemCheckAndDefinitionUseOneLookup)
 {
     long err = 0;
-    CAudioParamRegistry* r = makeRegistry({{"hierarchy", "q.modMain"}, {"id", "25r3Q"},
+    CAudioParamRegistry* r = makeRegistry({{"hierarchy", "q.modMain"},
+                                           {"id", "25r3Q"},
                                            {"def-name-remap", "q=nowhere q=audio"},
                                            {"param-collector", "^param-collector"}},
                                           err);
@@ -381,8 +382,10 @@ TEST_F(RegistryApplyTest, SelectorValuePicksAnEnumeratedPreset)
     }
     storeList("enum-list", bank);
     long err = 0;
-    CAudioParamRegistry* r = makeRegistry({{"hierarchy", "plugin.e"}, {"is-enumerated", "true"},
-                                           {"store-name", "enum-list"}, {"param-collector", "^param-collector"}},
+    CAudioParamRegistry* r = makeRegistry({{"hierarchy", "plugin.e"},
+                                           {"is-enumerated", "true"},
+                                           {"store-name", "enum-list"},
+                                           {"param-collector", "^param-collector"}},
                                           err);
     ASSERT_EQ(firstLine(err), "");
     CAudioParam* time = collector->getParam(CString("plugin.e.time"));
@@ -391,7 +394,7 @@ TEST_F(RegistryApplyTest, SelectorValuePicksAnEnumeratedPreset)
 
     struct Case {
         double selector;
-        double time;  // 3.0 is also the default
+        double time; // 3.0 is also the default
     } const cases[] = {{1.5, 4.5}, {-0.4, 3.0}, {1.49, 1.2}, {-0.5, 3.0}, {3, 3.0}, {1e300, 3.0}};
     for (auto const& c : cases) {
         CSyncKeeper hold(time->sync);

@@ -80,12 +80,12 @@ TEST_F(RegistryBanksTest, AcquiringPresets)
     ASSERT_NE(current.items.findNode(CString("modQuendralux.time")), nullptr);
     EXPECT_NE(textOf(current.items.findNode(CString("modQuendralux.time"))->value.bytes),
               textOf(factory(0).items.findNode(CString("modQuendralux.time"))->value.bytes));
-    EXPECT_EQ(current.items.findNode(CString("ab-state")), nullptr);  // neither storable nor persistent
+    EXPECT_EQ(current.items.findNode(CString("ab-state")), nullptr); // neither storable nor persistent
     EXPECT_EQ(acquire(master, false, 1, -1), recordOf(factory(1)));
     master->setCurrentProgram(1, nullptr);
-    EXPECT_EQ(presetOf(acquire(master, false, 0, -1)).items.findNode(CString("modQuendralux.time"))->value.bytes
-                  .getSize(),
-              current.items.findNode(CString("modQuendralux.time"))->value.bytes.getSize());
+    EXPECT_EQ(
+        presetOf(acquire(master, false, 0, -1)).items.findNode(CString("modQuendralux.time"))->value.bytes.getSize(),
+        current.items.findNode(CString("modQuendralux.time"))->value.bytes.getSize());
 
     // A registry without programs: the live state under an empty name, one
     // group alone when asked, only members that have it.
@@ -93,7 +93,7 @@ TEST_F(RegistryBanksTest, AcquiringPresets)
     EXPECT_EQ(modeAll.name, CString());
     EXPECT_EQ(modeAll.items.getItemCount(), 8);
     CAudioPreset group1 = presetOf(acquire(mode, false, 0, 1));
-    EXPECT_EQ(group1.items.getItemCount(), 0);  // no member holds group 1 yet
+    EXPECT_EQ(group1.items.getItemCount(), 0); // no member holds group 1 yet
 }
 
 TEST_F(RegistryBanksTest, AcquiringBanks)
@@ -112,8 +112,7 @@ TEST_F(RegistryBanksTest, AcquiringBanks)
     ASSERT_EQ(firstLine(saved.importData(in)), "");
     EXPECT_EQ(saved.name, CString("Session Bank"));
     ASSERT_EQ(saved.presets.getItemCount(), 19);
-    std::string const instance =
-        textOf(saved.presets[0].items.findNode(CString("instance-name"))->value.bytes);
+    std::string const instance = textOf(saved.presets[0].items.findNode(CString("instance-name"))->value.bytes);
     EXPECT_NE(instance.find("Lead vocal"), std::string::npos);
     for (int i = 0; i < 19; ++i)
         EXPECT_EQ(textOf(saved.presets[i].items.findNode(CString("instance-name"))->value.bytes), instance) << i;
@@ -168,7 +167,7 @@ TEST_F(RegistryBanksTest, ActivatingBanks)
     ASSERT_EQ(firstLine(activateBank(bankRecord(bank))), "");
     EXPECT_EQ(master->getProgramName(0), CString("25r3:Warm Hall"));
     EXPECT_EQ(master->getProgramName(2), CString("25r3:Mine"));
-    EXPECT_EQ(master->getProgramName(3), CString("25r3:In Your Face"));  // kept
+    EXPECT_EQ(master->getProgramName(3), CString("25r3:In Your Face")); // kept
     EXPECT_DOUBLE_EQ(value("modQuendralux.time"), 4.5);
     EXPECT_EQ(text("preset-name"), "Warm Hall");
     EXPECT_EQ(history(), std::vector<std::string>{"Undo history start"});

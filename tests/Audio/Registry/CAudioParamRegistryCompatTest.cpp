@@ -62,12 +62,12 @@ TEST(RegistryCompat, IdentifierBeforeTheFirstColonMustMatch)
         {"25r3", "25r3:Warm Hall", true},
         {"25r3", "25r3:", true},
         {"25r3", "25r3:A:B", true},
-        {"25r3", "25r3A:Plus", false},  // the mode registry's id extends the master's
-        {"25r3A", "25r3:Warm Hall", false},  // and the master's is a prefix of it
+        {"25r3", "25r3A:Plus", false},      // the mode registry's id extends the master's
+        {"25r3A", "25r3:Warm Hall", false}, // and the master's is a prefix of it
         {"25r3", "25R3:Warm Hall", false},
         {"25r3", " 25r3:Warm Hall", false},
         {"25r3", "Warm Hall", false},
-        {"", "Warm Hall", true},  // no colon: only the empty id
+        {"", "Warm Hall", true}, // no colon: only the empty id
         {"", ":Warm Hall", true},
         {"", "", true},
         {"QMIO", "", false},
@@ -132,13 +132,13 @@ TEST(RegistryCompat, RoutingPresetNeedsOnlyWhatIsAvailable)
     struct Case {
         char const* what;
         CAudioParamRegistry::CPresetItems items;
-        bool withoutEither;  // isMidSide false, isSidechain false
+        bool withoutEither; // isMidSide false, isSidechain false
         bool midSideOnly;
         bool sidechainOnly;
     } const cases[] = {
         {"no routing items", presetWith({{"gain", ones}}), true, true, true},
-        {"unused features", presetWith({{"ms-pairs", zeros}, {"sidechain", identity}, {"sidechain-mute", zeros}}),
-         true, true, true},
+        {"unused features", presetWith({{"ms-pairs", zeros}, {"sidechain", identity}, {"sidechain-mute", zeros}}), true,
+         true, true},
         {"mid-side", presetWith({{"ms-pairs", ones}}), false, true, false},
         {"side chain", presetWith({{"sidechain", crossed}}), false, false, true},
         {"muted side chain", presetWith({{"sidechain", identity}, {"sidechain-mute", ones}}), false, false, true},
@@ -160,12 +160,8 @@ TEST(RegistryNames, SplitAtTheFirstColon)
         char const* id;
         char const* name;
     } const cases[] = {
-        {"25r3:Warm Hall", "25r3", "Warm Hall"},
-        {"25r3:", "25r3", ""},
-        {":Warm Hall", "", "Warm Hall"},
-        {"25r3:Hall: Large", "25r3", "Hall: Large"},
-        {"Warm Hall", "", "Warm Hall"},
-        {"", "", ""},
+        {"25r3:Warm Hall", "25r3", "Warm Hall"},     {"25r3:", "25r3", ""},          {":Warm Hall", "", "Warm Hall"},
+        {"25r3:Hall: Large", "25r3", "Hall: Large"}, {"Warm Hall", "", "Warm Hall"}, {"", "", ""},
     };
     for (auto const& c : cases) {
         CString id("stale"), name("stale");

@@ -66,19 +66,19 @@ TEST_F(RegistryProgramTest, EachProgramKeepsItsEditsAndItsUndoHistory)
 {
     editWithUndo("modQuendralux.time", 7, "Time change");
     editWithUndo("modQuendralux.width", 0.3, "Width change");
-    undo->setUndoHistoryPos(1, true);  // width back, a redo step left
+    undo->setUndoHistoryPos(1, true); // width back, a redo step left
 
     master->setCurrentProgram(1, &hostTag);
     EXPECT_EQ(master->getCurrentProgram(), 1);
     EXPECT_EQ(master->getCurrentProgramName(), CString("25r3:Bright Studio"));
     EXPECT_DOUBLE_EQ(value("modQuendralux.time"), 1.2);
     EXPECT_EQ(text("preset-name"), "Bright Studio");
-    EXPECT_EQ(history(), std::vector<std::string>{"Undo history start"});  // entered the first time
+    EXPECT_EQ(history(), std::vector<std::string>{"Undo history start"}); // entered the first time
     EXPECT_EQ(listener.sources, std::vector<void const*>{&hostTag});
     editWithUndo("modQuendralux.time", 2, "Time in program 1");
 
     master->setCurrentProgram(0, &hostTag);
-    EXPECT_DOUBLE_EQ(value("modQuendralux.time"), 7);  // stored when left
+    EXPECT_DOUBLE_EQ(value("modQuendralux.time"), 7); // stored when left
     EXPECT_DOUBLE_EQ(value("modQuendralux.width"), 0.75);
     int position = -1;
     EXPECT_EQ(history(&position), (std::vector<std::string>{"Undo history start", "Time change", "Width change"}));
@@ -148,8 +148,8 @@ TEST_F(RegistryProgramTest, EditorWritesOfThePresetNameRenameTheProgram)
     EXPECT_EQ(master->getCurrentProgramName(), CString("25r3:My Hall: take 2"));
     EXPECT_EQ(listener.sources, std::vector<void const*>{master});
 
-    writeName("Other group", 1);  // not group 0
-    writeName("By the registry", 0, master);  // the registry's own write
+    writeName("Other group", 1);             // not group 0
+    writeName("By the registry", 0, master); // the registry's own write
     EXPECT_EQ(master->getCurrentProgramName(), CString("25r3:My Hall: take 2"));
     EXPECT_EQ(listener.sources.size(), 1u);
 }
@@ -160,7 +160,7 @@ TEST_F(RegistryProgramTest, NameBridgeNeverWaitsForTheRegistry)
         // Another thread holds the registry while the editor writes the name.
         CAudioParamRegistry::CRegistryLock busy(*master);
         std::thread editor([this] { writeName("Written meanwhile"); });
-        editor.join();  // returns although the registry is held
+        editor.join(); // returns although the registry is held
         EXPECT_EQ(master->getProgramName(0), CString("25r3:Default"));
     }
     // Made by the holder as it let go.

@@ -64,17 +64,17 @@ TEST_F(RegistryShadowTest, ExchangeSwapsValuesAndUndoHistories)
 
 TEST_F(RegistryShadowTest, DefaultPresetBecomesTheResetValues)
 {
-    CAudioPreset preset = master->factoryBank->presets[2];  // "Warm Hall": time 4.5
+    CAudioPreset preset = master->factoryBank->presets[2]; // "Warm Hall": time 4.5
     edit("modQuendralux.time", 7);
     edit("modQuendralux.mode-params.op-count", 40);
-    setDefault(recordOf(preset).substr(0, 30));  // truncated: nothing
+    setDefault(recordOf(preset).substr(0, 30)); // truncated: nothing
     setDefault(recordOf(preset));
-    EXPECT_DOUBLE_EQ(value("modQuendralux.time"), 7);  // current values untouched
+    EXPECT_DOUBLE_EQ(value("modQuendralux.time"), 7); // current values untouched
     EXPECT_EQ(history(), std::vector<std::string>{"Undo history start"});
 
     master->activateDefaultPreset();
     EXPECT_DOUBLE_EQ(value("modQuendralux.time"), 4.5);
-    EXPECT_DOUBLE_EQ(value("modQuendralux.mode-params.op-count"), 24);  // keeps the reset value it had
+    EXPECT_DOUBLE_EQ(value("modQuendralux.mode-params.op-count"), 24); // keeps the reset value it had
     EXPECT_EQ(history(), (std::vector<std::string>{"Undo history start", "Master reset"}));
     undo->setUndoHistoryPos(0, true);
     EXPECT_DOUBLE_EQ(value("modQuendralux.time"), 7);

@@ -40,7 +40,10 @@ protected:
     CAudioParamRegistry* makeMaster(char const* file, char const* id = "X")
     {
         long err = 0;
-        auto* r = makeRegistry({{"hierarchy", "plugin.other"}, {"id", id}, {"is-master", "true"}, {"file", file},
+        auto* r = makeRegistry({{"hierarchy", "plugin.other"},
+                                {"id", id},
+                                {"is-master", "true"},
+                                {"file", file},
                                 {"param-collector", "^param-collector"}},
                                err);
         EXPECT_EQ(firstLine(err), "");
@@ -129,11 +132,11 @@ TEST_F(RegistryTest, MembershipByHierarchyPrefix)
     // Made before and after the registries are enabled alike.
     collector->getParam(CString("plugin.modMain.modQuendralux.space"));
     collector->getParam(CString("plugin.modMain"));
-    master->sessionBank->presets[0].clear();  // the first program makes no parameters
+    master->sessionBank->presets[0].clear(); // the first program makes no parameters
     collector->enableRegistries();
-    for (char const* name : {"plugin.modMainX.y", "plugin.modMain.io-params.ms-pairs",
-                             "plugin.modMain.modQuendralux.mode-params.op-count", "plugin.modMain.io-params",
-                             "plugin.other.z", "plugin.modMain.modQuendralux.space"})
+    for (char const* name :
+         {"plugin.modMainX.y", "plugin.modMain.io-params.ms-pairs", "plugin.modMain.modQuendralux.mode-params.op-count",
+          "plugin.modMain.io-params", "plugin.other.z", "plugin.modMain.modQuendralux.space"})
         collector->getParam(CString(name));
 
     EXPECT_EQ(keysOf(*io), (std::vector<std::string>{"group-names", "ms-pairs"}));
@@ -172,9 +175,8 @@ TEST_F(RegistryTest, ParameterOutlivesTheRegistryWhosePresetsItSelects)
 {
     loadInstance();
     long err = 0;
-    CAudioParamRegistry* r = makeRegistry({{"hierarchy", "plugin.e"}, {"is-enumerated", "true"},
-                                           {"param-collector", "^param-collector"}},
-                                          err);
+    CAudioParamRegistry* r = makeRegistry(
+        {{"hierarchy", "plugin.e"}, {"is-enumerated", "true"}, {"param-collector", "^param-collector"}}, err);
     ASSERT_EQ(firstLine(err), "");
     CAudioParamInfo info;
     info.isDefined = true;
@@ -223,9 +225,8 @@ TEST_F(RegistryTest, NameRemapPairs)
     };
     for (auto const& c : cases) {
         long err = 0;
-        auto* r = makeRegistry({{"hierarchy", "plugin.x"}, {"def-name-remap", c.text},
-                                {"param-collector", "^param-collector"}},
-                               err);
+        auto* r = makeRegistry(
+            {{"hierarchy", "plugin.x"}, {"def-name-remap", c.text}, {"param-collector", "^param-collector"}}, err);
         if (c.fails) {
             EXPECT_EQ(firstLine(err), std::string("Invalid remapping string '") + c.text + "' defined.") << c.text;
             continue;
@@ -315,7 +316,8 @@ TEST_F(RegistryTest, EnumeratedRegistryReadsTheFirstBankOfItsList)
     AppBytes cut = bytesOf(textOf(list).substr(0, 10));
     ASSERT_TRUE(AppDataLocal.setData(CString("cut-list"), cut, nullptr, BlockIdList));
 
-    ConverterAttrs const base = {{"hierarchy", "plugin.e"}, {"is-enumerated", "true"}, {"param-collector", "^param-collector"}};
+    ConverterAttrs const base = {
+        {"hierarchy", "plugin.e"}, {"is-enumerated", "true"}, {"param-collector", "^param-collector"}};
     auto with = [&](char const* storeName) {
         ConverterAttrs a = base;
         a.emplace_back("store-name", storeName);

@@ -55,7 +55,7 @@ TEST(CAudioPresetBank, AddItemAppendsEmptyNamedPresets)
     CAudioPresetBank bank;
     EXPECT_EQ(bank.addItem("first"), 0);
     EXPECT_EQ(bank.addItem("second"), 1);
-    for (int i = 2; i < 9; ++i)  // past the inline pointer store
+    for (int i = 2; i < 9; ++i) // past the inline pointer store
         EXPECT_EQ(bank.addItem("more"), i);
     ASSERT_EQ(bank.presets.getItemCount(), 9);
     EXPECT_EQ(bank.presets[1].name, CString("second"));

@@ -110,7 +110,7 @@ TEST(CAudioPreset, CopyAndAssignReplaceEverything)
     CAudioPreset copy(source);
     EXPECT_EQ(exported(copy), exported(source));
     source.items["instance-name"].bytes = bytesOf("changed");
-    EXPECT_EQ(textOf(copy.items["instance-name"].bytes), "name");  // deep copy
+    EXPECT_EQ(textOf(copy.items["instance-name"].bytes), "name"); // deep copy
 
     copy.clear();
     EXPECT_EQ(copy.items.getItemCount(), 0);
@@ -138,7 +138,7 @@ TEST(CAudioPreset, ClaimsBeyondTheStreamFailWithoutTakingTheMemory)
     struct Case {
         const Bytes* bytes;
         const char* message;
-        const char* unsized;  // from a stream that does not know its size
+        const char* unsized; // from a stream that does not know its size
     } cases[] = {
         {&hugeItem.bytes, "Invalid size 2147483647 of the preset item 'k'.",
          "The items of preset 'p' take more than 16777216 bytes."},

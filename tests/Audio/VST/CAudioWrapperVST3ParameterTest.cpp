@@ -53,9 +53,11 @@ TEST(CAudioWrapperVST3Parameter, DeclaresFromTheCoreAndHandsHostValuesToIt)
         char const* title;
         int32 flags;
         int32 steps;
-        double sent;  // what the host's 0.75 becomes
-        double low;   // what the host's 0.37 becomes
-    } const cases[] = {{"Bypass", 0x10001, 1, 1.0, 0.0}, {"DryMute", 1, 1, 1.0, 0.0}, {"Mode", 1, 4, 0.75, 0.25},
+        double sent; // what the host's 0.75 becomes
+        double low;  // what the host's 0.37 becomes
+    } const cases[] = {{"Bypass", 0x10001, 1, 1.0, 0.0},
+                       {"DryMute", 1, 1, 1.0, 0.0},
+                       {"Mode", 1, 4, 0.75, 0.25},
                        {"PreDly", 1, 0, 0.75, 0.37}};
     for (auto const& c : cases) {
         SCOPED_TRACE(c.title);
@@ -124,7 +126,7 @@ TEST(CAudioWrapperVST3ProgramParameter, WithoutProgramsEveryValueIsProgramZero)
     String128 text;
     p->toString(0.7, text);
     EXPECT_EQ(text[0], 0);
-    EXPECT_TRUE(p->setNormalized(0.6));  // selects nothing, crashes nothing
+    EXPECT_TRUE(p->setNormalized(0.6)); // selects nothing, crashes nothing
     double value = 0.0;
     EXPECT_FALSE(p->fromString(text, value));
     EXPECT_EQ(p->getProgramDisplayName(0), "");

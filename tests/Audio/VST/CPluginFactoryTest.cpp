@@ -39,8 +39,8 @@ constexpr unsigned char ProbeId[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
 CPluginFactory* makeFactory(CPluginFactory::CreateFunction create)
 {
     auto* factory = new CPluginFactory(PFactoryInfo("Vendor", "url", "mail", PFactoryInfo::kUnicode));
-    factory->registerClass(PClassInfo2(ProbeId, PClassInfo::kManyInstances, "Audio Module Class", "Probe", 0,
-                                       "Fx", nullptr, "1.0", "VST 3.5.1"),
+    factory->registerClass(PClassInfo2(ProbeId, PClassInfo::kManyInstances, "Audio Module Class", "Probe", 0, "Fx",
+                                       nullptr, "1.0", "VST 3.5.1"),
                            create);
     return factory;
 }
@@ -80,8 +80,7 @@ TEST(CPluginFactory, CreatesByClassIdAndHandsOverOneReference)
     EXPECT_EQ(obj, nullptr);
     EXPECT_EQ(Created, 1);
     EXPECT_EQ(Live, 0);
-    ASSERT_EQ(factory->createInstance(reinterpret_cast<char const*>(ProbeId), IComponent::iid.data(), &obj),
-              kResultOk);
+    ASSERT_EQ(factory->createInstance(reinterpret_cast<char const*>(ProbeId), IComponent::iid.data(), &obj), kResultOk);
     EXPECT_EQ(Live, 1);
     EXPECT_EQ(static_cast<IComponent*>(obj)->release(), 0u);
     EXPECT_EQ(Live, 0);
@@ -99,8 +98,7 @@ TEST(CPluginFactory, CreatesByClassIdAndHandsOverOneReference)
 TEST(CPluginFactory, AnswersItsThreeLevelsAndBadIndexes)
 {
     CPluginFactory* factory = makeFactory(&createProbe);
-    for (InterfaceId const* id : {&IPluginFactory::iid, &IPluginFactory2::iid, &IPluginFactory3::iid,
-                                  &FUnknown::iid}) {
+    for (InterfaceId const* id : {&IPluginFactory::iid, &IPluginFactory2::iid, &IPluginFactory3::iid, &FUnknown::iid}) {
         void* obj = nullptr;
         EXPECT_EQ(factory->queryInterface(id->data(), &obj), kResultOk);
         EXPECT_EQ(obj, static_cast<IPluginFactory3*>(factory));
@@ -159,12 +157,9 @@ TEST(CModuleEntry, ParsesTheClassIdFromTheProjectOrMakesNoFactory)
     struct Case {
         char const* uuid;
         bool made;
-    } const cases[] = {{"4B6A0227-CBA6-4AD3-85EB-BF6244B49943", true},
-                       {"4b6a0227-cba6-4ad3-85eb-bf6244b49943", true},
-                       {"4B6A0227_CBA6x4AD3+85EB BF6244B49943", true},
-                       {"4B6A0227-CBA6-4AD3-85EB-BF6244B4994", false},
-                       {"4B6A0227-CBA6-4AD3-85EB-BF6244B4994G", false},
-                       {nullptr, false}};
+    } const cases[] = {{"4B6A0227-CBA6-4AD3-85EB-BF6244B49943", true},  {"4b6a0227-cba6-4ad3-85eb-bf6244b49943", true},
+                       {"4B6A0227_CBA6x4AD3+85EB BF6244B49943", true},  {"4B6A0227-CBA6-4AD3-85EB-BF6244B4994", false},
+                       {"4B6A0227-CBA6-4AD3-85EB-BF6244B4994G", false}, {nullptr, false}};
     for (auto const& c : cases) {
         CModuleEntry::resetRecords();
         ProjectObject project(c.uuid);

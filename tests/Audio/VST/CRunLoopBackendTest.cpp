@@ -112,7 +112,7 @@ TEST(CRunLoopBackend, EachWatchedFdHasItsOwnHandlerWhileTheHostsLoopIsThere)
     int const wake = backend.getEventFd();
     EXPECT_EQ(host.fds(), (std::vector<int>{wake, a.fd}));
     EXPECT_EQ(backend.getRegisteredFds(), std::vector<int>{a.fd});
-    host.dispatchReadable();  // the wake-up of the attach
+    host.dispatchReadable(); // the wake-up of the attach
 
     // Added and removed watches reach the host at once; a readable fd runs
     // its own watch only.

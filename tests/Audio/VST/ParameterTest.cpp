@@ -36,7 +36,7 @@ TEST(Parameter, SetNormalizedClampsAndAnnouncesOnlyChanges)
         double in;
         double stored;
         bool changed;
-    } const cases[] = {{0.25, 0.25, false}, {0.5, 0.5, true}, {1.7, 1.0, true},  {2.0, 1.0, false},
+    } const cases[] = {{0.25, 0.25, false}, {0.5, 0.5, true},  {1.7, 1.0, true}, {2.0, 1.0, false},
                        {-3.0, 0.0, true},   {NAN, 0.0, false}, {0.0, 0.0, false}};
     int expected = 0;
     for (auto const& c : cases) {

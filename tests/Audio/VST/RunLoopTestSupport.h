@@ -37,9 +37,9 @@ public:
     ziq::vst::tresult unregisterEventHandler(ziq::vst::IEventHandler* handler) override
     {
         auto const before = handlers.size();
-        handlers.erase(std::remove_if(handlers.begin(), handlers.end(),
-                                      [handler](auto const& h) { return h.first == handler; }),
-                       handlers.end());
+        handlers.erase(
+            std::remove_if(handlers.begin(), handlers.end(), [handler](auto const& h) { return h.first == handler; }),
+            handlers.end());
         return handlers.size() < before ? ziq::vst::kResultOk : ziq::vst::kResultFalse;
     }
     ziq::vst::tresult registerTimer(ziq::vst::ITimerHandler* handler, ziq::vst::uint64 ms) override
@@ -52,8 +52,9 @@ public:
     ziq::vst::tresult unregisterTimer(ziq::vst::ITimerHandler* handler) override
     {
         auto const before = timers.size();
-        timers.erase(std::remove_if(timers.begin(), timers.end(), [handler](auto const& t) { return t.first == handler; }),
-                     timers.end());
+        timers.erase(
+            std::remove_if(timers.begin(), timers.end(), [handler](auto const& t) { return t.first == handler; }),
+            timers.end());
         return timers.size() < before ? ziq::vst::kResultOk : ziq::vst::kResultFalse;
     }
 

@@ -84,8 +84,7 @@ TEST(SingleComponentEffect, EachInterfaceAnswersThroughItsOwnTableWithOneCount)
     // getParameterCount; IAudioProcessor slot 5 canProcessSampleSize.
     EXPECT_EQ((callSlot<int32, int32, int32>(component, 7, kAudio, kInput)), 1);
     BusInfo info{};
-    EXPECT_EQ((callSlot<tresult, int32, int32, int32, BusInfo*>(component, 8, kAudio, kOutput, 0, &info)),
-              kResultTrue);
+    EXPECT_EQ((callSlot<tresult, int32, int32, int32, BusInfo*>(component, 8, kAudio, kOutput, 0, &info)), kResultTrue);
     EXPECT_EQ(info.channelCount, 1);
     EXPECT_EQ(UString::toASCII(info.name, 128), "Out");
     EXPECT_EQ((callSlot<int32>(controller, 8)), 0);
@@ -101,9 +100,9 @@ TEST(SingleComponentEffect, EachInterfaceAnswersThroughItsOwnTableWithOneCount)
     // Slot 5 of the controller: hosts re-read the parameters after a load.
     EXPECT_EQ((callSlot<tresult, IBStream*>(controller, 5, &stream)), kResultOk);
 
-    for (FUnknown* p : {static_cast<FUnknown*>(component), static_cast<FUnknown*>(processor),
-                        static_cast<FUnknown*>(controller), static_cast<FUnknown*>(controller2),
-                        static_cast<FUnknown*>(base), root})
+    for (FUnknown* p :
+         {static_cast<FUnknown*>(component), static_cast<FUnknown*>(processor), static_cast<FUnknown*>(controller),
+          static_cast<FUnknown*>(controller2), static_cast<FUnknown*>(base), root})
         p->release();
     EXPECT_EQ(LiveEffects, 1);
     EXPECT_EQ(unknown->release(), 0u);
@@ -150,7 +149,7 @@ TEST(SingleComponentEffect, BusesAnswerOnlyForWhatExists)
         BusDirection dir;
         int32 index;
         tresult result;
-    } const cases[] = {{kAudio, kInput, 1, kResultTrue},   {kAudio, kInput, 2, kInvalidArgument},
+    } const cases[] = {{kAudio, kInput, 1, kResultTrue},       {kAudio, kInput, 2, kInvalidArgument},
                        {kAudio, kInput, -1, kInvalidArgument}, {kEvent, kInput, 0, kResultTrue},
                        {kEvent, kOutput, 0, kInvalidArgument}, {7, kInput, 0, kInvalidArgument},
                        {kAudio, 5, 0, kInvalidArgument}};

@@ -66,7 +66,7 @@ TEST(VSTStreams, StreamedReadsReportWhatCame)
 TEST(VSTStreams, WritesGoWhereTheHostsStreamStands)
 {
     MemoryStream host;
-    host.bytes.assign(48, 0xEE);  // the host's own header
+    host.bytes.assign(48, 0xEE); // the host's own header
     host.pos = 48;
     COutputStreamVST out(&host);
     EXPECT_EQ(out.writeInt32(0x01020304), 0);

@@ -93,13 +93,12 @@ TEST_F(VizCollectorTest, InterestIsAppliedPerBlockAndDrivesTheEnableParameter)
         double value;
         size_t writes;
     } const steps[] = {
-        {1, 0, 2, 1.0, 0},  // a second listener writes nothing
-        {0, 1, 1, 1.0, 0},  // one of two goes: still on
-        {1, 1, 1, 1.0, 0},  // a listen and an unlisten cancel out
-        {0, 1, 0, 0.0, 1},  // the last goes: off
-        {0, 1, 0, 0.0, 1},  // nothing to go below 0
-        {3, 0, 3, 1.0, 2},
-        {0, 5, 0, 0.0, 3},  // more detaches than listeners still switch off
+        {1, 0, 2, 1.0, 0},                    // a second listener writes nothing
+        {0, 1, 1, 1.0, 0},                    // one of two goes: still on
+        {1, 1, 1, 1.0, 0},                    // a listen and an unlisten cancel out
+        {0, 1, 0, 0.0, 1},                    // the last goes: off
+        {0, 1, 0, 0.0, 1},                    // nothing to go below 0
+        {3, 0, 3, 1.0, 2}, {0, 5, 0, 0.0, 3}, // more detaches than listeners still switch off
     };
     for (auto const& s : steps) {
         for (int k = 0; k < s.attaches; ++k)

@@ -146,7 +146,7 @@ TEST(VizDataTest, PayloadSizesPerKind)
     CAudioVizDataRGB rgb;
     CAudioVizDataInfo info;
     CAudioVizDataInfo wideInfo;
-    wideInfo.text = codes(U"\u00e9\u4e2d");  // 2 + 3 bytes of UTF-8
+    wideInfo.text = codes(U"\u00e9\u4e2d"); // 2 + 3 bytes of UTF-8
     Keeper none(spectrum(0));
     Keeper three(spectrum(3));
     struct Case {
@@ -256,7 +256,7 @@ TEST(VizDataTest, DamagedCountsAreRefusedWithoutReadingOrAllocating)
         char const* what;
         int32_t kind;
         int32_t length;
-        int32_t bins;  // for the spectrum
+        int32_t bins; // for the spectrum
         std::string message;
     } const cases[] = {
         {"negative skip length", 5, -4, 0, "Invalid visualisation record length -4."},
@@ -297,7 +297,7 @@ TEST(VizDataTest, KnownKindsAreReadWithinTheirStatedLength)
         int const size = static_cast<int>(payload.size());
         struct Case {
             int32_t length;
-            int extra;  // bytes after the payload, inside the stated length
+            int extra; // bytes after the payload, inside the stated length
             std::string message;
         } const cases[] = {
             {size - 1, 0, "Visualisation record longer than its length " + std::to_string(size - 1) + "."},
@@ -361,7 +361,7 @@ TEST(VizDataTest, CopiesAreIndependentAndLeaveTimeAndSlotToTheCaller)
         EXPECT_EQ(c->exportSlot, -1);
         Bytes before = payloadOf(*r);
         expectSameFields(*r, *c, false);
-        delete r;  // the copy's bins and text are its own
+        delete r; // the copy's bins and text are its own
         if (c->kind == CAudioVizData::KindSpectrum) {
             auto* s = static_cast<CAudioVizDataSpectrum*>(c.get());
             for (int i = 0; i < s->getBinCount(); ++i)
@@ -378,7 +378,7 @@ TEST(VizDataTest, CopiesAreIndependentAndLeaveTimeAndSlotToTheCaller)
     setHeader(odd, 1, 2, 3, 4.0, 5);
     Keeper c(CAudioVizData::copy(odd));
     EXPECT_EQ(c->kind, CAudioVizData::KindPlain);
-    odd.kind = CAudioVizData::KindSpectrum;  // a plain record is never read as a spectrum
+    odd.kind = CAudioVizData::KindSpectrum; // a plain record is never read as a spectrum
     Keeper notSpectrum(CAudioVizData::copy(odd));
     EXPECT_EQ(notSpectrum->kind, CAudioVizData::KindPlain);
     EXPECT_EQ(c->channel, 1);

@@ -108,7 +108,7 @@ TEST_F(VizExportTest, SlotNumbersPerGroupAndTheirNames)
 TEST_F(VizExportTest, RecordsTravelFromTheExporterToItsViewers)
 {
     Instance& a = exporter();
-    setReal(a, SlotParam, 0, 3);  // slot index 2
+    setReal(a, SlotParam, 0, 3); // slot index 2
     Instance& b = viewer();
     a.viz->updateAttachments();
     CAudioViz* meter = a.viz->getViz("meter");
@@ -140,7 +140,7 @@ TEST_F(VizExportTest, RecordsTravelFromTheExporterToItsViewers)
     a.viz->attachViz(meter);
     a.viz->updateAttachments();
     a.viz->submitVizData(meter, new CountedRecord(8, 0));
-    a.viz->submitVizData(meter, new CountedRecord(9, 1));  // group 1 exports nothing
+    a.viz->submitVizData(meter, new CountedRecord(9, 1)); // group 1 exports nothing
     EXPECT_EQ(itemsOf(request(a.viz), -1), (Items{{"meter", {8, 9}}}));
     EXPECT_EQ(itemsOf(request(b.viz), 2), (Items{{"meter", {8}}}));
 
@@ -160,7 +160,7 @@ TEST_F(VizExportTest, RecordsTravelFromTheExporterToItsViewers)
 TEST_F(VizExportTest, EntriesWaitForAllTheirReadersOrTheAgeLimit)
 {
     Instance& a = exporter();
-    setReal(a, SlotParam, 0, 1);  // slot index 0
+    setReal(a, SlotParam, 0, 1); // slot index 0
     Instance& b = viewer();
     Instance& c = viewer();
     b.viz->attachExportViz(0, "m");
@@ -197,7 +197,7 @@ TEST_F(VizExportTest, SubscriptionsTakenBackBeforeAnyoneLooksLeaveNoTrace)
     Instance& b = viewer();
     b.viz->attachExportViz(0, "m");
     b.viz->detachExportViz(0, "m");
-    b.viz->attachExportViz(48, "m");  // no such slot
+    b.viz->attachExportViz(48, "m"); // no such slot
     b.viz->attachExportViz(-1, "m");
     EXPECT_FALSE(CAudioVizCollector::GlobalVizSlotManager->slots[0].pendingAttach->findNode(CString("m")));
     request(b.viz);
@@ -239,7 +239,7 @@ TEST_F(VizExportTest, LeavingEmptiesTheNamesOfHeldSlotsOnly)
     setReal(a, SlotParam, 0, 1);
     setReal(a, SlotParam, 1, 2);
     a.viz->updateAttachments();
-    setReal(d, SlotParam, 0, 2);  // names slot 1, which a holds
+    setReal(d, SlotParam, 0, 2); // names slot 1, which a holds
     setReal(d, SlotParam, 1, 5);
     d.viz->updateAttachments();
     CAudioVizSlotManager& m = *CAudioVizCollector::GlobalVizSlotManager;
@@ -251,7 +251,7 @@ TEST_F(VizExportTest, LeavingEmptiesTheNamesOfHeldSlotsOnly)
     EXPECT_FALSE(m.slots[1].isFree);
     EXPECT_GT(m.getNamesChangeCounter(), counter);
     a.viz->releaseBridges();
-    a.viz->releaseBridges();  // a second release gives nothing back twice
+    a.viz->releaseBridges(); // a second release gives nothing back twice
     EXPECT_TRUE(m.slots[0].isFree);
     EXPECT_TRUE(m.slots[1].isFree);
     EXPECT_TRUE(m.slotNames[0].isEmpty());

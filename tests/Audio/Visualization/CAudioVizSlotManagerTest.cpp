@@ -157,11 +157,11 @@ TEST_F(VizSlotManagerTest, InstanceIdsCountUpFromOne)
 TEST_F(VizSlotManagerTest, CleanupDropsEntriesOlderThanTheTimeout)
 {
     CAudioVizSlot& s = manager->slots[0];
-    s.cleanup(100.0);  // nothing queued: nothing happens
+    s.cleanup(100.0); // nothing queued: nothing happens
     for (double t : {9.0, 10.0, 10.25, 10.5, 11.0})
         s.submitVizData("m", new CountedRecord(t), t, 1);
     s.submitVizData("n", new CountedRecord(1), 1.0, 1);
-    s.cleanup(11.25);  // limit 10.5
+    s.cleanup(11.25); // limit 10.5
     EXPECT_EQ(s.getEntryCount("m"), 2);
     EXPECT_EQ(s.getEntryCount("n"), 0);
     ASSERT_TRUE(s.dataLists->findNode(CString("n"))) << "an emptied list stays";
@@ -173,7 +173,6 @@ TEST_F(VizSlotManagerTest, CleanupDropsEntriesOlderThanTheTimeout)
     EXPECT_EQ(m.first, nullptr);
     EXPECT_EQ(m.last, nullptr);
     EXPECT_EQ(CountedRecord::alive(), 0);
-
 }
 
 } // namespace

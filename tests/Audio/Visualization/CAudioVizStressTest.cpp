@@ -84,7 +84,6 @@ TEST(VizStressTest, RecordsArriveOnceAndInOrderWhileInterestChanges)
     EXPECT_GE(source->totalCount, 1);
 }
 
-
 // The exporter queues, ages out and drops entries on its audio thread while
 // the viewer reads them and a second subscription of its comes and goes, so
 // entries expect one read or two.

@@ -239,7 +239,8 @@ TEST_F(CPlatX11ClipboardTest, TextGoesToAnotherClientAndBack)
     CPlatX11Clipboard clipboard(display.get());
     // Line ends and the backslash go through untouched; the euro sign is not
     // in Latin-1.
-    Bytes const text = X11ClipboardBytes("Gr\xC3\xBC\xC3\x9F" "e\r\n\xE2\x82\xAC a\\b");
+    Bytes const text = X11ClipboardBytes("Gr\xC3\xBC\xC3\x9F"
+                                         "e\r\n\xE2\x82\xAC a\\b");
     ASSERT_TRUE(X11ClipboardPut(clipboard, X11ClipboardUtf8Type.c_str(), CPlatClipboard::KindUTF8Text, text));
     EXPECT_TRUE(clipboard.isOwner());
     Bytes local;
@@ -260,7 +261,8 @@ TEST_F(CPlatX11ClipboardTest, TextGoesToAnotherClientAndBack)
     EXPECT_EQ(read[1].typeAndKind, kindText("UTF8_STRING", CPlatClipboard::KindUTF8Text));
     EXPECT_EQ(read[1].data, text);
     EXPECT_EQ(read[2].typeAndKind, kindText("STRING", CPlatClipboard::Kind8BitText));
-    EXPECT_EQ(read[2].data, X11ClipboardBytes("Gr\xFC\xDF" "e\r\n? a\\b"));
+    EXPECT_EQ(read[2].data, X11ClipboardBytes("Gr\xFC\xDF"
+                                              "e\r\n? a\\b"));
     // TEXT falls back to UTF-8 for what Latin-1 lacks.
     EXPECT_EQ(read[3].typeAndKind, kindText("TEXT", CPlatClipboard::KindOther));
     EXPECT_EQ(read[3].data, text);
@@ -268,7 +270,8 @@ TEST_F(CPlatX11ClipboardTest, TextGoesToAnotherClientAndBack)
     // And back: the other client takes the clipboard and serves it while
     // this one reads. An event of the connection's own waits in the queue
     // through the read.
-    Bytes const answer = X11ClipboardBytes("zur\xC3\xBC" "ck");
+    Bytes const answer = X11ClipboardBytes("zur\xC3\xBC"
+                                           "ck");
     X11ClipboardPeer peer(server.name, [&](Display* d, int toTest, int fromTest) {
         CPlatX11Clipboard other(d);
         bool put = X11ClipboardPut(other, "UTF8_STRING", CPlatClipboard::KindUTF8Text, answer);
@@ -299,7 +302,7 @@ TEST_F(CPlatX11ClipboardTest, TextGoesToAnotherClientAndBack)
     Bytes back;
     ASSERT_TRUE(clipboard.copyFlavorData(0, "UTF8_STRING", back));
     EXPECT_EQ(back, answer);
-    EXPECT_FALSE(clipboard.getFlavors(1, flavors));  // the selection is one item
+    EXPECT_FALSE(clipboard.getFlavors(1, flavors)); // the selection is one item
     EXPECT_TRUE(XCheckTypedWindowEvent(display.get(), mine, ClientMessage, &note));
     peer.finish();
 }
@@ -323,9 +326,16 @@ TEST_F(CPlatX11ClipboardTest, TextFlavoursGoOutAsUtf8AndLatin1)
     Case const cases[] = {
         // A surrogate pair is one character: one '?' in Latin-1.
         {"UTF-16", "text/plain;charset=utf-16", K::KindUTF16Text, utf16(u"Gr\u00FC\u00DFe \u20AC\U0001F600"),
-         X11ClipboardBytes("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\xF0\x9F\x98\x80"), X11ClipboardBytes("Gr\xFC\xDF" "e ??")},
-        {"UTF-16 lone surrogate", "text/plain;charset=utf-16", K::KindUTF16Text, utf16(u"a\xD800" "b"),
-         X11ClipboardBytes("a\xEF\xBF\xBD" "b"), X11ClipboardBytes("a?b")},
+         X11ClipboardBytes("Gr\xC3\xBC\xC3\x9F"
+                           "e \xE2\x82\xAC\xF0\x9F\x98\x80"),
+         X11ClipboardBytes("Gr\xFC\xDF"
+                           "e ??")},
+        {"UTF-16 lone surrogate", "text/plain;charset=utf-16", K::KindUTF16Text,
+         utf16(u"a\xD800"
+               "b"),
+         X11ClipboardBytes("a\xEF\xBF\xBD"
+                           "b"),
+         X11ClipboardBytes("a?b")},
         {"8-bit", "text/plain;charset=iso-8859-1", K::Kind8BitText, X11ClipboardBytes("caf\xE9"),
          X11ClipboardBytes("caf\xC3\xA9"), X11ClipboardBytes("caf\xE9")},
         {"malformed UTF-8", "text/plain;charset=utf-8", K::KindUTF8Text, X11ClipboardBytes("a\xFF\xC3"),
@@ -446,9 +456,8 @@ TEST_F(CPlatX11ClipboardTest, RequestorGoneInTheMiddleOfIncrLeavesTheOwnerServin
     Bytes const large(1u << 20, 'q');
     ASSERT_TRUE(X11ClipboardPut(clipboard, "UTF8_STRING", CPlatClipboard::KindUTF8Text, large));
     {
-        X11ClipboardPeer requestor(server.name, [](Display* d, int toTest, int) {
-            X11ClipboardVanishingRequestor(d, toTest);
-        });
+        X11ClipboardPeer requestor(server.name,
+                                   [](Display* d, int toTest, int) { X11ClipboardVanishingRequestor(d, toTest); });
         Bytes record;
         ASSERT_TRUE(requestor.receive(record, display.get(), &clipboard));
         EXPECT_EQ(record, X11ClipboardBytes("INCR"));
@@ -519,7 +528,7 @@ TEST_F(CPlatX11ClipboardTest, TakenOverSelectionIsReportedAndLeftToTheNewOwner)
         XNextEvent(display.get(), &event);
         (first.handleEvent(event) ? claimed : passed)++;
     }
-    EXPECT_GE(claimed, 1);  // its SelectionClear
+    EXPECT_GE(claimed, 1); // its SelectionClear
     EXPECT_FALSE(first.isOwner());
     // An event of another window is not the clipboard's.
     XEvent foreign{};
@@ -584,7 +593,7 @@ void X11ClipboardRawOwner(Display* d, int toTest, int fromTest, X11ClipboardRawM
                 XSync(d, False);
                 sentChunk = true;
                 if (mode == X11ClipboardGoneMidIncr)
-                    return;  // the child exits: its connection closes
+                    return; // the child exits: its connection closes
             }
         }
         pollfd p[2] = {{fromTest, POLLIN, 0}, {ConnectionNumber(d), POLLIN, 0}};
@@ -601,8 +610,8 @@ TEST_F(CPlatX11ClipboardTest, UnresponsiveOrVanishingOwnerEndsTheReadInTime)
     struct Case {
         char const* name;
         X11ClipboardRawMode mode;
-        int count;         // after synchronize
-        int countAfter;    // after the failed data read
+        int count;      // after synchronize
+        int countAfter; // after the failed data read
     };
     Case const cases[] = {
         {"never answers", X11ClipboardSilent, -1, -1},

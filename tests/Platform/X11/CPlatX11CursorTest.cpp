@@ -46,7 +46,7 @@ TEST(CPlatX11Cursor, WarpsReadBackAndHidesBalance)
             EXPECT_EQ(s.y, c.atY) << c.y;
             EXPECT_FALSE(s.isButtonL || s.isButtonR || s.isAlt || s.isCtrl || s.isShift);
         }
-        cursor.warp(std::numeric_limits<double>::quiet_NaN(), 5);  // nothing
+        cursor.warp(std::numeric_limits<double>::quiet_NaN(), 5); // nothing
         EXPECT_EQ(cursor.query().x, 639.0);
 
         EXPECT_TRUE(cursor.isHidingAvailable());
@@ -54,8 +54,8 @@ TEST(CPlatX11Cursor, WarpsReadBackAndHidesBalance)
         cursor.hide();
         cursor.show();
         cursor.show();
-        cursor.show();  // one show too many is not passed on
-        cursor.hide();  // left for the destructor
+        cursor.show(); // one show too many is not passed on
+        cursor.hide(); // left for the destructor
     }
     XSync(display.get(), False);
     EXPECT_EQ(x11CursorTestErrors, 0);

@@ -40,7 +40,7 @@ TEST(CPlatX11Display, OneCountedConnectionWatchedByTheMainLoop)
     auto* previous = XSetErrorHandler(&countX11DisplayTestError);
     CPlatX11Display* first = CPlatX11Display::acquire(server.name.c_str());
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(CPlatX11Display::acquire(), first);   // the open one, whatever the name
+    EXPECT_EQ(CPlatX11Display::acquire(), first); // the open one, whatever the name
     EXPECT_EQ(first->getUserCount(), 2);
     int const fd = ConnectionNumber(first->getDisplay());
     EXPECT_TRUE(x11DisplayTestIsWatched(fd));
@@ -73,7 +73,7 @@ TEST(CPlatX11Display, ErrorsAreRecordedOthersGoToThePreviousHandler)
     CPlatX11Display* display = CPlatX11Display::acquire(server.name.c_str());
     ASSERT_NE(display, nullptr);
 
-    XMapWindow(display->getDisplay(), Window(0x7ffffff0));    // no such window
+    XMapWindow(display->getDisplay(), Window(0x7ffffff0)); // no such window
     display->sync();
     ASSERT_EQ(display->getErrorCount(), 1);
     EXPECT_EQ(display->getErrors()[0].errorCode, BadWindow);
@@ -134,7 +134,7 @@ TEST(CPlatX11Display, EventsReachFiltersFirstThenTheirWindow)
     EXPECT_FALSE(display->removeEventFilter(token));
     send(2);
     display->removeWindow(window);
-    send(3);                                           // nobody's: dropped
+    send(3); // nobody's: dropped
     XFlush(d);
     EXPECT_TRUE(display->dispatchNext(true, 5000));
     EXPECT_TRUE(display->dispatchNext(true, 5000));
@@ -156,7 +156,7 @@ TEST(CPlatX11Display, EventsReachFiltersFirstThenTheirWindow)
     EXPECT_EQ(seen, (std::vector<long>{1, 4}));
     CPlatMainLoop::instance().pump();
     EXPECT_EQ(seen, (std::vector<long>{1, 4, 5, 6}));
-    display->dispatchQueuedLater();                    // nothing queued: nothing posted
+    display->dispatchQueuedLater(); // nothing queued: nothing posted
     EXPECT_EQ(CPlatMainLoop::instance().pump(), 0);
     EXPECT_EQ(display->getErrorCount(), 0);
     XDestroyWindow(d, window);

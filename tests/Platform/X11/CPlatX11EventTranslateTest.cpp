@@ -25,15 +25,15 @@ X11TranslateMap x11TranslateMapOf(CPlatEventParams const& params)
     return map;
 }
 
-XButtonEvent x11TranslateButton(int type, unsigned int button, unsigned int state = 0, Time time = 1000,
-                                int x = 50, int y = 60)
+XButtonEvent x11TranslateButton(int type, unsigned int button, unsigned int state = 0, Time time = 1000, int x = 50,
+                                int y = 60)
 {
     XButtonEvent e{};
     e.type = type;
     e.button = button;
     e.state = state;
     e.time = time;
-    e.x = x - 10;   // window coordinates are not what is reported
+    e.x = x - 10; // window coordinates are not what is reported
     e.y = y - 10;
     e.x_root = x;
     e.y_root = y;
@@ -42,8 +42,8 @@ XButtonEvent x11TranslateButton(int type, unsigned int button, unsigned int stat
 
 X11TranslateMap x11TranslateCommon(bool l, bool r, bool alt, bool ctrl, bool shift)
 {
-    return {{"is-button-l", l}, {"is-button-r", r}, {"is-alt", alt}, {"is-ctrl", ctrl},
-            {"is-shift", shift}, {"x", 50}, {"y", 60}};
+    return {{"is-button-l", l},  {"is-button-r", r}, {"is-alt", alt}, {"is-ctrl", ctrl},
+            {"is-shift", shift}, {"x", 50},          {"y", 60}};
 }
 
 X11TranslateMap x11TranslateWith(X11TranslateMap map, X11TranslateMap const& more)
@@ -61,7 +61,7 @@ TEST(CPlatX11EventTranslate, ButtonsWheelAndModifiers)
         int type;
         unsigned int button;
         unsigned int state;
-        char const* name;   // null: nothing raised
+        char const* name; // null: nothing raised
         X11TranslateMap map;
     };
     auto const none = x11TranslateCommon(false, false, false, false, false);
@@ -85,8 +85,7 @@ TEST(CPlatX11EventTranslate, ButtonsWheelAndModifiers)
         {ButtonRelease, Button2, 0, "mouse-button", x11TranslateWith(none, release(2))},
         {ButtonPress, 8, 0, "mouse-xbutton", x11TranslateWith(none, x11TranslateWith(press(3), {{"xbutton", 2}}))},
         {ButtonPress, 9, 0, "mouse-xbutton", x11TranslateWith(none, x11TranslateWith(press(4), {{"xbutton", 1}}))},
-        {ButtonRelease, 9, 0, "mouse-xbutton",
-         x11TranslateWith(none, x11TranslateWith(release(4), {{"xbutton", 1}}))},
+        {ButtonRelease, 9, 0, "mouse-xbutton", x11TranslateWith(none, x11TranslateWith(release(4), {{"xbutton", 1}}))},
         {ButtonPress, Button4, 0, "mouse-wheel", x11TranslateWith(none, {{"delta", 1}})},
         {ButtonPress, Button5, ShiftMask, "mouse-wheel",
          x11TranslateWith(x11TranslateCommon(false, false, false, false, true), {{"delta", -1}})},
@@ -100,7 +99,7 @@ TEST(CPlatX11EventTranslate, ButtonsWheelAndModifiers)
     CPlatX11EventTranslate translate;
     Time time = 1000;
     for (Case const& c : cases) {
-        time += 1000;   // far apart: every press a single click
+        time += 1000; // far apart: every press a single click
         CPlatX11EventTranslate::CResult out;
         XButtonEvent const e = x11TranslateButton(c.type, c.button, c.state, time);
         bool const raised = translate.button(e, out);
@@ -153,7 +152,8 @@ TEST(CPlatX11EventTranslate, ClickCountsFromQuickNearPressesOfOneButton)
         std::vector<Press> presses;
     };
     Case const cases[] = {
-        {"four quick presses", {{1, 1000, 50, 60, 0}, {1, 1200, 51, 60, 1}, {1, 1400, 50, 62, 0}, {1, 1600, 50, 60, 1}}},
+        {"four quick presses",
+         {{1, 1000, 50, 60, 0}, {1, 1200, 51, 60, 1}, {1, 1400, 50, 62, 0}, {1, 1600, 50, 60, 1}}},
         {"a slow second press", {{1, 1000, 50, 60, 0}, {1, 1401, 50, 60, 0}, {1, 1801, 50, 60, 1}}},
         {"a distant second press", {{1, 1000, 50, 60, 0}, {1, 1100, 55, 60, 0}, {1, 1200, 55, 56, 1}}},
         {"another button between", {{1, 1000, 50, 60, 0}, {3, 1100, 50, 60, 0}, {1, 1200, 50, 60, 0}}},
@@ -187,20 +187,33 @@ TEST(CPlatX11EventTranslate, KeysAndTheirCodes)
         KeySym keysym;
         char const* text;
         unsigned int state;
-        int code;   // 0: dropped
+        int code; // 0: dropped
     };
     Case const cases[] = {
-        {XK_BackSpace, "\b", 0, 0x7F04},  {XK_Tab, "\t", 0, 0x7F05},     {XK_ISO_Left_Tab, "", ShiftMask, 0x7F05},
-        {XK_Return, "\r", 0, 0x7F06},     {XK_KP_Enter, "\r", 0, 0x7F06}, {XK_Escape, "\x1b", 0, 0x7F01},
-        {XK_Delete, "\x7f", 0, 0x7F03},   {XK_Home, "", 0, 0x7F07},       {XK_End, "", 0, 0x7F08},
-        {XK_Prior, "", 0, 0x7F09},        {XK_Next, "", 0, 0x7F0A},       {XK_Left, "", 0, 0x7F0B},
-        {XK_Right, "", 0, 0x7F0C},        {XK_Up, "", 0, 0x7F0D},         {XK_Down, "", 0, 0x7F0E},
-        {XK_Insert, "", ShiftMask, 0x7F02}, {XK_KP_Insert, "", 0, 0x7F02},
-        {XK_a, "a", 0, 97},               {XK_A, "A", ShiftMask, 65},     {XK_c, "c", ControlMask, 'c'},
+        {XK_BackSpace, "\b", 0, 0x7F04},
+        {XK_Tab, "\t", 0, 0x7F05},
+        {XK_ISO_Left_Tab, "", ShiftMask, 0x7F05},
+        {XK_Return, "\r", 0, 0x7F06},
+        {XK_KP_Enter, "\r", 0, 0x7F06},
+        {XK_Escape, "\x1b", 0, 0x7F01},
+        {XK_Delete, "\x7f", 0, 0x7F03},
+        {XK_Home, "", 0, 0x7F07},
+        {XK_End, "", 0, 0x7F08},
+        {XK_Prior, "", 0, 0x7F09},
+        {XK_Next, "", 0, 0x7F0A},
+        {XK_Left, "", 0, 0x7F0B},
+        {XK_Right, "", 0, 0x7F0C},
+        {XK_Up, "", 0, 0x7F0D},
+        {XK_Down, "", 0, 0x7F0E},
+        {XK_Insert, "", ShiftMask, 0x7F02},
+        {XK_KP_Insert, "", 0, 0x7F02},
+        {XK_a, "a", 0, 97},
+        {XK_A, "A", ShiftMask, 65},
+        {XK_c, "c", ControlMask, 'c'},
         {XK_eacute, "\xe9", Mod1Mask, 0xE9},
-        {0x010020AC, "", 0, 0x20AC},      // the euro sign as a Unicode keysym
-        {0x0101F600, "", 0, 0xD83D},      // past the basic plane: the high surrogate
-        {XK_dead_acute, "", 0, 0},        // types nothing: dropped
+        {0x010020AC, "", 0, 0x20AC}, // the euro sign as a Unicode keysym
+        {0x0101F600, "", 0, 0xD83D}, // past the basic plane: the high surrogate
+        {XK_dead_acute, "", 0, 0},   // types nothing: dropped
         {XK_Shift_L, "", ShiftMask, 0},
         {XK_F1, "", 0, 0},
     };
@@ -212,11 +225,10 @@ TEST(CPlatX11EventTranslate, KeysAndTheirCodes)
         if (!raised)
             continue;
         EXPECT_STREQ(out.name, "key-press");
-        EXPECT_EQ(x11TranslateMapOf(out.params),
-                  (X11TranslateMap{{"is-alt", (c.state & Mod1Mask) != 0},
-                                   {"is-ctrl", (c.state & ControlMask) != 0},
-                                   {"is-shift", (c.state & ShiftMask) != 0},
-                                   {"keycode", c.code}}));
+        EXPECT_EQ(x11TranslateMapOf(out.params), (X11TranslateMap{{"is-alt", (c.state & Mod1Mask) != 0},
+                                                                  {"is-ctrl", (c.state & ControlMask) != 0},
+                                                                  {"is-shift", (c.state & ShiftMask) != 0},
+                                                                  {"keycode", c.code}}));
     }
 }
 

@@ -44,8 +44,7 @@ protected:
         red.red = 0xffff;
         XAllocColor(d, DefaultColormap(d, DefaultScreen(d)), &red);
         Window child = XCreateSimpleWindow(d, host->getWindowId(), x, y, unsigned(w), unsigned(h), 0, 0, red.pixel);
-        XSelectInput(d, child,
-                     ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask | KeyReleaseMask);
+        XSelectInput(d, child, ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask | KeyReleaseMask);
         XMapWindow(d, child);
         XSync(d, False);
         return child;

@@ -43,7 +43,7 @@ void expectColoursReadBack(Display* display, bool ownServer, bool sharedMemory)
             p[0] = c.r;
             p[1] = c.g;
             p[2] = c.b;
-            p[3] = 0x5a;  // ignored by the screen
+            p[3] = 0x5a; // ignored by the screen
         }
         target.blit(*image, c.x, c.y);
     }

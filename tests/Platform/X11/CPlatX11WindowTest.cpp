@@ -42,7 +42,7 @@ struct X11WindowTestEvent {
 
 struct X11WindowTestClient : ziq::CPlatWindowClient {
     std::vector<X11WindowTestEvent> events;
-    std::unique_ptr<CPlatWindow>* owner = nullptr;   // closes the window on "close-window"
+    std::unique_ptr<CPlatWindow>* owner = nullptr; // closes the window on "close-window"
     void handleWindowEvent(char const* name, CPlatEventParams* params) override
     {
         X11WindowTestEvent e{name, {}};
@@ -104,10 +104,10 @@ struct X11WindowTest : ::testing::Test {
 
     Window hostWindow(int x, int y, int w, int h)
     {
-        Window const window = XCreateSimpleWindow(host.get(), DefaultRootWindow(host.get()), x, y, unsigned(w),
-                                                  unsigned(h), 0, 0, 0);
+        Window const window =
+            XCreateSimpleWindow(host.get(), DefaultRootWindow(host.get()), x, y, unsigned(w), unsigned(h), 0, 0, 0);
         XSetWindowAttributes a{};
-        a.override_redirect = True;   // no window manager here, but placed as asked
+        a.override_redirect = True; // no window manager here, but placed as asked
         XChangeWindowAttributes(host.get(), window, CWOverrideRedirect, &a);
         XMapWindow(host.get(), window);
         XSync(host.get(), False);
@@ -144,7 +144,7 @@ TEST_F(X11WindowTest, EmbeddedWindowIsAChildOfTheHostsAtItsOrigin)
     EXPECT_EQ(x, 30);
     EXPECT_EQ(y, 40);
     EXPECT_EQ(w, 200.5);
-    window->setFrame(99, 99, 300, 150);   // only the size: the host places it
+    window->setFrame(99, 99, 300, 150); // only the size: the host places it
     // The server takes each connection's requests in its own order: ours
     // must have been done before the host asks.
     backend->getDisplay()->sync();
@@ -171,13 +171,13 @@ TEST_F(X11WindowTest, TopLevelWindowsOverrideRedirectFocusAndStacking)
     XWindowAttributes a;
     XGetWindowAttributes(host.get(), popupX11->getWindow(), &a);
     EXPECT_TRUE(a.override_redirect);
-    EXPECT_EQ(a.map_state, IsUnmapped);   // hidden until shown
+    EXPECT_EQ(a.map_state, IsUnmapped); // hidden until shown
     EXPECT_EQ(a.x, 50);
     EXPECT_EQ(a.y, 60);
 
     modal->setModal();
     modal->show(false);
-    popup->show(true);   // a popup takes the keyboard once mapped
+    popup->show(true); // a popup takes the keyboard once mapped
     settle();
     XGetWindowAttributes(host.get(), popupX11->getWindow(), &a);
     EXPECT_EQ(a.map_state, IsViewable);
@@ -260,10 +260,16 @@ TEST_F(X11WindowTest, InputPaintsAndBlitsReachTheWindow)
     settle();
     ASSERT_EQ(client.events.size(), 2u);
     EXPECT_EQ(client.events[0].name, "mouse-button");
-    EXPECT_EQ(client.events[0].params,
-              (std::map<std::string, double>{{"button", 76}, {"is-button-down", 1}, {"is-double-click", 0},
-                                             {"is-button-l", 1}, {"is-button-r", 0}, {"is-alt", 0},
-                                             {"is-ctrl", 1}, {"is-shift", 0}, {"x", 35}, {"y", 46}}));
+    EXPECT_EQ(client.events[0].params, (std::map<std::string, double>{{"button", 76},
+                                                                      {"is-button-down", 1},
+                                                                      {"is-double-click", 0},
+                                                                      {"is-button-l", 1},
+                                                                      {"is-button-r", 0},
+                                                                      {"is-alt", 0},
+                                                                      {"is-ctrl", 1},
+                                                                      {"is-shift", 0},
+                                                                      {"x", 35},
+                                                                      {"y", 46}}));
     EXPECT_EQ(client.events[1].name, "key-press");
     EXPECT_EQ(client.events[1].params["keycode"], 0x7F06);
     client.events.clear();
@@ -295,8 +301,8 @@ TEST_F(X11WindowTest, InputPaintsAndBlitsReachTheWindow)
     for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 128; ++x) {
             unsigned long const pixel = XGetPixel(got, x, y);
-            wrong += ((pixel >> 16) & 0xff) != uint8_t(x * 2) || ((pixel >> 8) & 0xff) != uint8_t(y * 2)
-                     || (pixel & 0xff) != uint8_t(x + y);
+            wrong += ((pixel >> 16) & 0xff) != uint8_t(x * 2) || ((pixel >> 8) & 0xff) != uint8_t(y * 2) ||
+                     (pixel & 0xff) != uint8_t(x + y);
         }
     XDestroyImage(got);
     EXPECT_EQ(wrong, 0);
@@ -422,13 +428,13 @@ TEST_F(X11WindowTest, LostConnectionClosesEachWindowOnceAndTheProcessGoesOn)
         std::unique_ptr<CPlatWindow> embedded(x11->createEmbedded(parent, 200, 100, &embeddedClient));
         std::unique_ptr<CPlatWindow> popup(x11->createTopLevel(10, 10, 50, 50, &popupClient));
         ASSERT_TRUE(embedded && popup);
-        popupClient.owner = &popup;   // this one goes inside "close-window"
+        popupClient.owner = &popup; // this one goes inside "close-window"
         popup->show(true);
         x11->getCursor()->hide();
         connection->sync();
         connection->processEvents();
         embeddedClient.events.clear();
-        embedded->invalidate(0, 0, 10, 10);   // a paint waits on the loop
+        embedded->invalidate(0, 0, 10, 10); // a paint waits on the loop
 
         if (c.killServer)
             server.stop();
@@ -488,7 +494,7 @@ TEST_F(X11WindowTest, LostConnectionClosesEachWindowOnceAndTheProcessGoesOn)
         if (c.killServer) {
             EXPECT_EQ(fresh, nullptr);
             EXPECT_EQ(ziq::CPlatX11Display::get(), nullptr);
-            XSync(host.get(), False);   // the host's broken connection
+            XSync(host.get(), False); // the host's broken connection
         } else {
             ASSERT_NE(fresh, nullptr);
             EXPECT_NE(fresh, x11);
@@ -502,7 +508,7 @@ TEST_F(X11WindowTest, LostConnectionClosesEachWindowOnceAndTheProcessGoesOn)
             EXPECT_EQ(fresh->getDisplay()->getErrorCount(), 0);
             CPlatX11WindowBackend::release();
         }
-        CPlatX11WindowBackend::release();   // the first user's
+        CPlatX11WindowBackend::release(); // the first user's
         EXPECT_EQ(ziq::CPlatX11Display::get(), nullptr);
     }
     EXPECT_EQ(x11WindowTestOtherIOErrors, 1);
@@ -512,7 +518,7 @@ TEST_F(X11WindowTest, LostConnectionClosesEachWindowOnceAndTheProcessGoesOn)
 
 TEST_F(X11WindowTest, SharedBackendIsAttachedForItsUsers)
 {
-    backend.reset();   // the shared one opens the display itself
+    backend.reset(); // the shared one opens the display itself
     CPlatX11WindowBackend* first = CPlatX11WindowBackend::acquire(server.name.c_str());
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(CPlatX11WindowBackend::acquire(), first);

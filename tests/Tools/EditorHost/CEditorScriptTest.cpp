@@ -12,7 +12,7 @@ TEST(CEditorScript, LinesAndTheirMessages)
 {
     struct Case {
         char const* text;
-        char const* expected;  // the commands' spellings joined by '|', or the message
+        char const* expected; // the commands' spellings joined by '|', or the message
     };
     Case const cases[] = {
         // Good lines.
@@ -28,21 +28,25 @@ TEST(CEditorScript, LinesAndTheirMessages)
         {"resize 1 16384", "resize 1 16384"},
         {"shot out.png", "shot out.png"},
         {"shot  /tmp/a b.png ", "shot /tmp/a b.png"},
-        {"popup\npopup-click 3 4\npopup-click 0 0 3\npopup-shot  p.png", "popup|popup-click 3 4|popup-click 0 0 3|popup-shot p.png"},
+        {"popup\npopup-click 3 4\npopup-click 0 0 3\npopup-shot  p.png",
+         "popup|popup-click 3 4|popup-click 0 0 3|popup-shot p.png"},
         {"popup now", "s:1: 'popup' takes nothing"},
         {"popup-click 1", "s:1: 'popup-click' takes X Y [BUTTON]"},
         {"popup-click 1 2 9", "s:1: 'popup-click': '9' is not a whole number from 1 to 5"},
         {"wait 0\nwait 600000", "wait 0|wait 600000"},
         {"# a comment\n\n   \nclose\nwait 5\nreopen\nclose", "close|wait 5|reopen|close"},
         {"", ""},
-        {"windows\nclick-window 1 0 32767\nclick-window 64 5 6 3", "windows|click-window 1 0 32767|click-window 64 5 6 3"},
+        {"windows\nclick-window 1 0 32767\nclick-window 64 5 6 3",
+         "windows|click-window 1 0 32767|click-window 64 5 6 3"},
         {"click-window 2 5 6 1", "click-window 2 5 6"},
         {"shot-window 1  /tmp/k b.png ", "shot-window 1 /tmp/k b.png"},
         // Each editor is closed and reopened on its own.
         {"close\neditor 2\nshot a.png\nclose\neditor 1\nreopen", "close|editor 2|shot a.png|close|editor 1|reopen"},
         // Bad lines.
-        {"klick 1 2", "s:1: unknown command 'klick' (click, drag, key, resize, shot, wait, close, reopen, editor, value, popup, popup-click, popup-shot, windows, click-window, shot-window)"},
-        {"Click 1 2", "s:1: unknown command 'Click' (click, drag, key, resize, shot, wait, close, reopen, editor, value, popup, popup-click, popup-shot, windows, click-window, shot-window)"},
+        {"klick 1 2", "s:1: unknown command 'klick' (click, drag, key, resize, shot, wait, close, reopen, editor, "
+                      "value, popup, popup-click, popup-shot, windows, click-window, shot-window)"},
+        {"Click 1 2", "s:1: unknown command 'Click' (click, drag, key, resize, shot, wait, close, reopen, editor, "
+                      "value, popup, popup-click, popup-shot, windows, click-window, shot-window)"},
         {"click 1", "s:1: 'click' takes X Y [BUTTON]"},
         {"click 1 2 3 4", "s:1: 'click' takes X Y [BUTTON]"},
         {"click -1 2", "s:1: 'click': '-1' is not a whole number from 0 to 32767"},
@@ -79,8 +83,7 @@ TEST(CEditorScript, LinesAndTheirMessages)
         {"close\nreopen\nreopen", "s:3: 'reopen' needs a closed editor"},
         {"editor 0", "s:1: 'editor': '0' is not a whole number from 1 to 8"},
         {"editor 9", "s:1: 'editor': '9' is not a whole number from 1 to 8"},
-        {"editor 2\nclose\neditor 1\nclose\neditor 2\nkey a",
-         "s:6: 'key' needs an open editor: it was closed at s:2"},
+        {"editor 2\nclose\neditor 1\nclose\neditor 2\nkey a", "s:6: 'key' needs an open editor: it was closed at s:2"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.text);

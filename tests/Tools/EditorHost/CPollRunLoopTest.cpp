@@ -11,8 +11,8 @@
 #include <vector>
 
 using namespace ziq::vst;
-using ziq::CPollRunLoop;
 using std::chrono::milliseconds;
+using ziq::CPollRunLoop;
 
 namespace {
 

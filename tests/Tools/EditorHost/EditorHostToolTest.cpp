@@ -53,8 +53,8 @@ protected:
     {
         std::string const bytes = ziqtest::readFile(path(name));
         ziqtest::PngPicture picture;
-        if (!ziqtest::pngDecode(std::vector<uint8_t>(bytes.begin(), bytes.end()), picture) ||
-            picture.width != width || picture.height != height || picture.channels != 4)
+        if (!ziqtest::pngDecode(std::vector<uint8_t>(bytes.begin(), bytes.end()), picture) || picture.width != width ||
+            picture.height != height || picture.channels != 4)
             return {};
         uint8_t const* p = picture.pixel(x, y);
         return {p[0], p[1], p[2]};
@@ -155,8 +155,8 @@ TEST_F(EditorHostTool, ShowsTheProductsEditor)
     if (!startDisplay())
         GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
     std::vector<std::string> const args = {QUENDRALUX_BUNDLE, "-c",
-                                           "wait 1000; shot " + path("first.png") + "; close; reopen; wait 1000; shot " +
-                                               path("again.png")};
+                                           "wait 1000; shot " + path("first.png") +
+                                               "; close; reopen; wait 1000; shot " + path("again.png")};
     auto result = run(args);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out.find("FAULT"), std::string::npos) << result.out;
@@ -174,7 +174,8 @@ TEST_F(EditorHostTool, ShowsTheProductsEditor)
         ASSERT_EQ(picture.height, 215);
         for (auto [x, y] : {std::pair{0, 0}, std::pair{797, 214}}) {
             uint8_t const* p = picture.pixel(x, y);
-            EXPECT_TRUE(p[0] == 0x1c && p[1] == 0x1d && p[2] == 0x20 && p[3] == 255) << "background at " << x << ", " << y;
+            EXPECT_TRUE(p[0] == 0x1c && p[1] == 0x1d && p[2] == 0x20 && p[3] == 255)
+                << "background at " << x << ", " << y;
         }
         // The left panel (x 8..300, y 7..206): its outline darker than its
         // fill, the light spot brighter, the shadow below it darker than the
@@ -226,10 +227,10 @@ TEST_F(EditorHostTool, AClickOnTheABSwitchSwapsTheParameters)
     if (!startDisplay())
         GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
     std::string const ab = "click 49 167; wait 300; ";
-    std::vector<std::string> const args = {
-        QUENDRALUX_BUNDLE, "-c",
-        "wait 1000; " + ab + "shot " + path("b1.png") + "; click 424 167; wait 300; value 12; " + ab + "shot " +
-            path("a.png") + "; value 12; " + ab + "shot " + path("b2.png") + "; value 12"};
+    std::vector<std::string> const args = {QUENDRALUX_BUNDLE, "-c",
+                                           "wait 1000; " + ab + "shot " + path("b1.png") +
+                                               "; click 424 167; wait 300; value 12; " + ab + "shot " + path("a.png") +
+                                               "; value 12; " + ab + "shot " + path("b2.png") + "; value 12"};
     auto result = run(args);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find("edit: perform 12 1.000000\n"), std::string::npos) << result.out;
@@ -268,12 +269,12 @@ TEST_F(EditorHostTool, AClickOnTheOperatorCountOpensItsPopupAndARowChoosesTheCou
     if (!startDisplay())
         GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
     std::string const open = "click 642 168; wait 500; popup; ";
-    std::vector<std::string> const args = {
-        QUENDRALUX_BUNDLE, "-c",
-        "wait 1000; popup; " + open + "click 642 168; wait 500; popup; shot " + path("24.png") + "; " + open +
-            "popup-shot " + path("list.png") + "; popup-click 25 60; wait 500; popup; shot " + path("32.png") + "; " +
-            open + "popup-click 25 25; wait 500; " + open + "popup-click 25 42; wait 500; popup; shot " +
-            path("back.png")};
+    std::vector<std::string> const args = {QUENDRALUX_BUNDLE, "-c",
+                                           "wait 1000; popup; " + open + "click 642 168; wait 500; popup; shot " +
+                                               path("24.png") + "; " + open + "popup-shot " + path("list.png") +
+                                               "; popup-click 25 60; wait 500; popup; shot " + path("32.png") + "; " +
+                                               open + "popup-click 25 25; wait 500; " + open +
+                                               "popup-click 25 42; wait 500; popup; shot " + path("back.png")};
     auto result = run(args);
     EXPECT_EQ(result.status, 0) << result.err;
     std::vector<std::string> popups;
@@ -328,8 +329,8 @@ TEST_F(EditorHostTool, DraggingTheTimeKnobIsOneEditGestureAndTurnsTheKnob)
     // and a drag that nears a screen edge has the pointer carried across the
     // screen, which synthetic moves do not follow.
     std::vector<std::string> const args = {QUENDRALUX_BUNDLE, "-c",
-                                           "wait 1000; shot " + path("before.png") + "; drag 190 75 190 115; wait 300; shot " +
-                                               path("after.png")};
+                                           "wait 1000; shot " + path("before.png") +
+                                               "; drag 190 75 190 115; wait 300; shot " + path("after.png")};
     auto result = run(args);
     EXPECT_EQ(result.status, 0) << result.err;
     size_t const at = result.out.find("> drag 190 75 190 115\n");
@@ -378,9 +379,12 @@ TEST_F(EditorHostTool, TypingIntoTheTimeReadOutByKeysAndByTheOnScreenKeyboard)
     std::vector<std::string> const args = {
         QUENDRALUX_BUNDLE, "-c",
         "wait 1000; click 190 106; wait 300; windows; key 1; key 5; key 0; key 0; key Return; wait 300; value 3; "
-        "windows; shot " + path("keys.png") + "; click 190 106; wait 300; key 3; key 0; key 0; key 0; key Return; "
-        "wait 300; shot " + path("other.png") + "; click 190 106; wait 300; windows; " + pad +
-            "; wait 300; value 3; windows; shot " + path("pad.png")};
+        "windows; shot " +
+            path("keys.png") +
+            "; click 190 106; wait 300; key 3; key 0; key 0; key 0; key Return; "
+            "wait 300; shot " +
+            path("other.png") + "; click 190 106; wait 300; windows; " + pad + "; wait 300; value 3; windows; shot " +
+            path("pad.png")};
     auto result = run(args);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out.find("FAULT"), std::string::npos) << result.out;
@@ -438,11 +442,11 @@ TEST_F(EditorHostTool, DrivesAnEditorUnderXvfb)
     if (!startDisplay())
         GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
     auto const shot = [&](char const* name) { return path(name); };
-    std::vector<std::string> const args = {
-        ZIQ_EDITOR_PROBE_BUNDLE, "-c",
-        "wait 60; shot " + shot("a.png") + "; click 10 10; wait 60; shot " + shot("b.png") + "; key a; wait 60; shot " +
-            shot("c.png") + "; resize 30 200; wait 60; shot " + shot("d.png") + "; close; reopen; wait 60; shot " +
-            shot("e.png")};
+    std::vector<std::string> const args = {ZIQ_EDITOR_PROBE_BUNDLE, "-c",
+                                           "wait 60; shot " + shot("a.png") + "; click 10 10; wait 60; shot " +
+                                               shot("b.png") + "; key a; wait 60; shot " + shot("c.png") +
+                                               "; resize 30 200; wait 60; shot " + shot("d.png") +
+                                               "; close; reopen; wait 60; shot " + shot("e.png")};
     auto result = run(args);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
@@ -455,29 +459,37 @@ TEST_F(EditorHostTool, DrivesAnEditorUnderXvfb)
     std::string const closed = "runloop: event handler unregistered\n"
                                "runloop: timer unregistered\n"
                                "view: closed\n";
-    EXPECT_EQ(result.out, opened +
-                              "> wait 60\n> shot " + shot("a.png") + "\nshot: a.png, 120 x 80\n"
+    EXPECT_EQ(result.out, opened + "> wait 60\n> shot " + shot("a.png") +
+                              "\nshot: a.png, 120 x 80\n"
                               "child: 120 x 80 at 0, 0, mapped\n"
                               "> click 10 10\nedit: begin 7\nedit: perform 7 0.250000\nedit: end 7\n"
-                              "> wait 60\n> shot " + shot("b.png") + "\nshot: b.png, 120 x 80\n"
+                              "> wait 60\n> shot " +
+                              shot("b.png") +
+                              "\nshot: b.png, 120 x 80\n"
                               "child: 120 x 80 at 0, 0, mapped\n"
                               "> key a\nframe: resizeView 160 x 100\nview: onSize 160 x 100\nwindow: 160 x 100\n"
-                              "> wait 60\n> shot " + shot("c.png") + "\nshot: c.png, 160 x 100\n"
+                              "> wait 60\n> shot " +
+                              shot("c.png") +
+                              "\nshot: c.png, 160 x 100\n"
                               "child: 160 x 100 at 0, 0, mapped\n"
                               "> resize 30 200\nview: onSize 50 x 200\nview: getSize 50 x 200\nwindow: 50 x 200\n"
-                              "> wait 60\n> shot " + shot("d.png") + "\nshot: d.png, 50 x 200\n"
+                              "> wait 60\n> shot " +
+                              shot("d.png") +
+                              "\nshot: d.png, 50 x 200\n"
                               "child: 50 x 200 at 0, 0, mapped\n"
-                              "> close\n" + closed + "> reopen\n" + opened +
-                              "> wait 60\n> shot " + shot("e.png") + "\nshot: e.png, 120 x 80\n"
-                              "child: 120 x 80 at 0, 0, mapped\n" + closed);
+                              "> close\n" +
+                              closed + "> reopen\n" + opened + "> wait 60\n> shot " + shot("e.png") +
+                              "\nshot: e.png, 120 x 80\n"
+                              "child: 120 x 80 at 0, 0, mapped\n" +
+                              closed);
     struct Shot {
         char const* name;
         int width, height;
         uint8_t r, g, b;
     };
-    for (Shot s : {Shot{"a.png", 120, 80, 255, 0, 0}, Shot{"b.png", 120, 80, 0, 255, 0},
-                   Shot{"c.png", 160, 100, 0, 0, 255}, Shot{"d.png", 50, 200, 0, 0, 255},
-                   Shot{"e.png", 120, 80, 255, 0, 0}}) {
+    for (Shot s :
+         {Shot{"a.png", 120, 80, 255, 0, 0}, Shot{"b.png", 120, 80, 0, 255, 0}, Shot{"c.png", 160, 100, 0, 0, 255},
+          Shot{"d.png", 50, 200, 0, 0, 255}, Shot{"e.png", 120, 80, 255, 0, 0}}) {
         SCOPED_TRACE(s.name);
         std::string const bytes = ziqtest::readFile(shot(s.name));
         ziqtest::PngPicture picture;
@@ -515,32 +527,30 @@ TEST_F(EditorHostTool, TheProductsModuleTakesInputAndGrowsWithTheHost)
     if (!startDisplay())
         GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
     auto const shot = [&](char const* name) { return "shot " + path(name); };
-    auto const result = run({ZIQ_EDITOR_TEST_BUNDLE, "-c",
-                             "wait 300; " + shot("a.png") + "; click 20 20; wait 100; " + shot("b.png") +
-                                 "; key a; wait 100; " + shot("c.png") + "; resize 240 150; wait 300; " +
-                                 shot("d.png")});
+    auto const result =
+        run({ZIQ_EDITOR_TEST_BUNDLE, "-c",
+             "wait 300; " + shot("a.png") + "; click 20 20; wait 100; " + shot("b.png") + "; key a; wait 100; " +
+                 shot("c.png") + "; resize 240 150; wait 300; " + shot("d.png")});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out.find("FAULT"), std::string::npos) << result.out;
-    for (char const* part : {"view: size 160 x 100, resizable\n",
-                             "shot: a.png, 160 x 100\nchild: 160 x 100 at 0, 0, mapped\n",
-                             "> resize 240 150\nview: onSize 240 x 150\nview: getSize 240 x 150\nwindow: 240 x 150\n",
-                             "shot: d.png, 240 x 150\nchild: 240 x 150 at 0, 0, mapped\n"})
+    for (char const* part :
+         {"view: size 160 x 100, resizable\n", "shot: a.png, 160 x 100\nchild: 160 x 100 at 0, 0, mapped\n",
+          "> resize 240 150\nview: onSize 240 x 150\nview: getSize 240 x 150\nwindow: 240 x 150\n",
+          "shot: d.png, 240 x 150\nchild: 240 x 150 at 0, 0, mapped\n"})
         EXPECT_NE(result.out.find(part), std::string::npos) << part << "\nin\n" << result.out;
     struct Case {
         char const* shot;
         int width, height, x, y;
         EditorHostToolColour colour;
     };
-    for (Case const& c : {Case{"a.png", 160, 100, 10, 10, EditorHostToolBackground},
-                          Case{"a.png", 160, 100, 159, 99, EditorHostToolPanel},
-                          Case{"b.png", 160, 100, 10, 10, EditorHostToolAccent},
-                          Case{"c.png", 160, 100, 10, 10, EditorHostToolError},
-                          Case{"c.png", 160, 100, 120, 50, EditorHostToolPanel},
-                          // The grown area is drawn: the pad down to the new
-                          // bottom, the panel out to the new corner.
-                          Case{"d.png", 240, 150, 10, 140, EditorHostToolError},
-                          Case{"d.png", 240, 150, 239, 149, EditorHostToolPanel},
-                          Case{"d.png", 240, 150, 200, 10, EditorHostToolPanel}}) {
+    for (Case const& c :
+         {Case{"a.png", 160, 100, 10, 10, EditorHostToolBackground},
+          Case{"a.png", 160, 100, 159, 99, EditorHostToolPanel}, Case{"b.png", 160, 100, 10, 10, EditorHostToolAccent},
+          Case{"c.png", 160, 100, 10, 10, EditorHostToolError}, Case{"c.png", 160, 100, 120, 50, EditorHostToolPanel},
+          // The grown area is drawn: the pad down to the new
+          // bottom, the panel out to the new corner.
+          Case{"d.png", 240, 150, 10, 140, EditorHostToolError}, Case{"d.png", 240, 150, 239, 149, EditorHostToolPanel},
+          Case{"d.png", 240, 150, 200, 10, EditorHostToolPanel}}) {
         SCOPED_TRACE(std::string(c.shot) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
         EXPECT_TRUE(editorHostToolIs(colourAt(c.shot, c.width, c.height, c.x, c.y), c.colour));
     }
@@ -559,8 +569,8 @@ TEST_F(EditorHostTool, TwoEditorsCloseInEitherOrder)
         std::string const first = std::to_string(c.first), second = std::to_string(c.second);
         SCOPED_TRACE("editor " + first + " closed first");
         auto const result = run({ZIQ_EDITOR_TEST_BUNDLE, "--editors", "2", "-c",
-                                 "wait 200; editor 1; shot " + path("one.png") + "; editor 2; shot " +
-                                     path("two.png") + "; editor " + first + "; close; editor " + second +
+                                 "wait 200; editor 1; shot " + path("one.png") + "; editor 2; shot " + path("two.png") +
+                                     "; editor " + first + "; close; editor " + second +
                                      "; click 20 20; wait 100; shot " + path("left" + second + ".png") +
                                      "; key a; wait 100; shot " + path("keyed" + second + ".png") + "; close"});
         ASSERT_EQ(result.status, 0) << result.err;

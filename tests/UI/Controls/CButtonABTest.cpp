@@ -65,7 +65,8 @@ protected:
 
     // The switch as a document loads it: attributes, init, its children,
     // then initChilds; the first failing step's code in `err`.
-    CButtonAB* makeSwitch(char const* name, Attrs attrs, CButtonABTestParts parts = CButtonABTestParts(), long* err = nullptr)
+    CButtonAB* makeSwitch(char const* name, Attrs attrs, CButtonABTestParts parts = CButtonABTestParts(),
+                          long* err = nullptr)
     {
         auto* ab = static_cast<CButtonAB*>(add(root, name, CButtonAB::Tag));
         attrs.insert(attrs.begin(), {{"placement", "overlay"}, {"width", "40"}, {"height", "20"}});
@@ -104,8 +105,8 @@ protected:
 
     CButton* copyButton(char const* name = "copy")
     {
-        return static_cast<CButton*>(made(root, name, CButton::Tag, {{"placement", "overlay"}, {"width", "30"},
-                                                                      {"height", "20"}}));
+        return static_cast<CButton*>(
+            made(root, name, CButton::Tag, {{"placement", "overlay"}, {"width", "30"}, {"height", "20"}}));
     }
 
     static std::string title(CButtonAB* ab, char const* label)
@@ -172,9 +173,7 @@ TEST_F(ButtonAB, AClickSwitchesFlagThenWritesThenSwapsThenShowsItAndASecondClick
     CButton* copy = copyButton();
     CButtonAB* ab = makeSwitch("ab", {{"copy-button-path", "^copy"}});
     std::vector<std::string> atSwap;
-    control->duringSwap = [&] {
-        atSwap.push_back(std::string(ab->isStateA ? "A" : "B") + " param " + paramValue());
-    };
+    control->duringSwap = [&] { atSwap.push_back(std::string(ab->isStateA ? "A" : "B") + " param " + paramValue()); };
     ASSERT_EQ(click(ab), 0);
     // Flag and parameter were B when "on-ab" ran, once; afterwards the look
     // and the labels follow, and the release ends with the labels' border.
@@ -200,13 +199,13 @@ TEST_F(ButtonAB, ParameterChangesSetTheLookWithoutWritingOrSwapping)
         bool a;
     };
     // Halves round away from zero; NaN reads as A and huge values as B.
-    Case const cases[] = {{"1.0", false}, {"0.49", true}, {"0.5", false}, {"-0.49", true}, {"-0.5", false},
-                          {"0", true},    {"1e300", false}, {"nan", true}, {"-1e300", false}, {"0.2", true}};
+    Case const cases[] = {{"1.0", false}, {"0.49", true},   {"0.5", false}, {"-0.49", true},   {"-0.5", false},
+                          {"0", true},    {"1e300", false}, {"nan", true},  {"-1e300", false}, {"0.2", true}};
     for (auto const& c : cases) {
         SCOPED_TRACE(c.value);
         stateParam->log.clear();
         ASSERT_EQ(stateParam->setAttribute("shared-attribute-value", c.value, true), 0);
-        expectSide(ab, c.a, copy, c.value);  // never written back
+        expectSide(ab, c.a, copy, c.value); // never written back
         EXPECT_TRUE(stateParam->log.empty());
     }
     EXPECT_EQ(control->swaps, 0);

@@ -215,8 +215,8 @@ TEST_F(ButtonItems, AComputedListGivesTheItemsOfItsListZero)
     setItems(names, {"Hall|4", "Room|7"});
     CObject* computed = made(owned, "computed", CDynListValueList::Tag, {{"value-list", "^.names"}});
     ASSERT_NE(dynamic_cast<CDynListObject*>(computed), nullptr);
-    auto* b = static_cast<CButtonProbe*>(view(owned, "b", {{"item-list", "^.computed"}, {"selected-item", "0"}},
-                                              nullptr, CButtonProbe::Tag));
+    auto* b = static_cast<CButtonProbe*>(
+        view(owned, "b", {{"item-list", "^.computed"}, {"selected-item", "0"}}, nullptr, CButtonProbe::Tag));
     runOn(b, "mouse-press", "popup-toggle-check-press");
     runOn(b, "mouse-release", "popup-toggle-check-release");
     b->take();

@@ -21,13 +21,11 @@ TEST_F(ButtonLook, APictureButtonSizesItselfToItsImage)
         bool picture;
         char const* index;
         double scale;
-        double width, height;  // -1: not written
+        double width, height; // -1: not written
     };
     std::vector<Case> const cases = {
-        {"scale 2", true, "1", 2.0, 22, 15},
-        {"scale 1", true, "1", 1.0, 44, 30},
-        {"no such image", true, "4", 1.0, 0, 0},
-        {"an image without layers", true, "2", 1.0, 0, 0},
+        {"scale 2", true, "1", 2.0, 22, 15},        {"scale 1", true, "1", 1.0, 44, 30},
+        {"no such image", true, "4", 1.0, 0, 0},    {"an image without layers", true, "2", 1.0, 0, 0},
         {"not a picture", false, "1", 2.0, -1, -1},
     };
     CImageSet images;
@@ -38,7 +36,8 @@ TEST_F(ButtonLook, APictureButtonSizesItselfToItsImage)
         SCOPED_TRACE(c.name);
         LocalSettings.uiScale = c.scale;
         std::string const name = "b" + std::to_string(n++);
-        CButtonProbe* b = button(name.c_str(), {{"is-picture", c.picture ? "true" : "false"}, {"image-set-index", c.index}});
+        CButtonProbe* b =
+            button(name.c_str(), {{"is-picture", c.picture ? "true" : "false"}, {"image-set-index", c.index}});
         b->imageSet = &images;
         ASSERT_EQ(b->updateCompactSize(), 0);
         if (c.width < 0) {
@@ -56,13 +55,14 @@ TEST_F(ButtonLook, APictureIsPlacedByItsAlignmentsAndDrawnThere)
 {
     CImageSet images;
     putSolidImage(images, 0, 10, 6);
-    CButtonProbe* pic = button("pic", {{"is-picture", "true"}, {"pic-alignment-h", "right"}, {"pic-alignment-v", "center"}});
+    CButtonProbe* pic =
+        button("pic", {{"is-picture", "true"}, {"pic-alignment-h", "right"}, {"pic-alignment-v", "center"}});
     CButtonProbe* plain = button("plain", {{"pic-alignment-h", "right"}});
     pic->imageSet = &images;
     plain->imageSet = &images;
     layout();
-    EXPECT_EQ(pic->picturePos.x, 20);  // 30 wide
-    EXPECT_EQ(pic->picturePos.y, 7);   // 20 high
+    EXPECT_EQ(pic->picturePos.x, 20); // 30 wide
+    EXPECT_EQ(pic->picturePos.y, 7);  // 20 high
     EXPECT_EQ(plain->picturePos.x, 0);
     EXPECT_EQ(plain->picturePos.y, 0);
     EXPECT_TRUE(pic->prepareDraw());
@@ -86,14 +86,14 @@ TEST_F(ButtonLook, TheHardShadowHidesWhilePushedOrActiveUnlessACheckbox)
         int hidden;
     };
     Case const cases[] = {
-        {"true", 0, false, false, 1}, {"true", 1, true, true, 1},   {"false", 1, false, false, 1},
+        {"true", 0, false, false, 1},  {"true", 1, true, true, 1},   {"false", 1, false, false, 1},
         {"false", 0, false, false, 0}, {"false", 0, true, false, 1}, {"false", 0, true, true, 0},
         {"maybe", 0, false, false, 0}, {"false", 1, true, true, 1},
     };
     int n = 0;
     for (auto const& c : cases) {
-        SCOPED_TRACE(std::string(c.styleHidden) + " pushed " + std::to_string(c.pushed) + " active "
-                     + std::to_string(c.active) + " checkbox " + std::to_string(c.checkbox));
+        SCOPED_TRACE(std::string(c.styleHidden) + " pushed " + std::to_string(c.pushed) + " active " +
+                     std::to_string(c.active) + " checkbox " + std::to_string(c.checkbox));
         std::string const name = "b" + std::to_string(n++);
         CButtonProbe* b = button(name.c_str(), {{"is-checkbox", c.checkbox ? "true" : "false"}});
         ASSERT_EQ(b->setAttribute("is-active", c.active ? "true" : "false", true), 0);

@@ -32,8 +32,8 @@ TEST_F(ButtonParams, IncomingValuesRoundHalfAwayFromZeroAndAreNeverWrittenBack)
         char const* value;
         bool active;
     };
-    Case const cases[] = {{"0.49", false}, {"0.5", true}, {"-0.49", false}, {"-0.5", true}, {"0.7", true},
-                          {"1e12", true}, {"-3", true}, {"0", false}};
+    Case const cases[] = {{"0.49", false}, {"0.5", true},  {"-0.49", false}, {"-0.5", true},
+                          {"0.7", true},   {"1e12", true}, {"-3", true},     {"0", false}};
     int n = 0;
     for (auto const& c : cases) {
         SCOPED_TRACE(c.value);
@@ -46,7 +46,7 @@ TEST_F(ButtonParams, IncomingValuesRoundHalfAwayFromZeroAndAreNeverWrittenBack)
         EXPECT_EQ(b->shows("active"), c.active);
         EXPECT_EQ(b->getIntAttribute("is-active"), c.active ? 1 : 0);
         EXPECT_FALSE(startedChange(p));
-        EXPECT_EQ(narrow(p->getSimpleValue()), c.value);  // not replaced by a written 1.0000 or 0.0000
+        EXPECT_EQ(narrow(p->getSimpleValue()), c.value); // not replaced by a written 1.0000 or 0.0000
     }
 }
 
@@ -58,7 +58,7 @@ TEST_F(ButtonParams, NaNAndHugeValuesAreClampedBeforeTheyBecomeIntegers)
         bool active;
     };
     Case const cases[] = {{std::nan(""), false}, {-std::nan(""), false}, {1e12, true},  {-1e12, true},
-                          {inf, true},           {-inf, true},          {1e300, true}, {0.4999999, false},
+                          {inf, true},           {-inf, true},           {1e300, true}, {0.4999999, false},
                           {2147483647.5, true},  {-2147483648.7, true}};
     for (auto const& c : cases)
         EXPECT_EQ(CButton::isActiveValue(c.value), c.active) << c.value;
@@ -69,7 +69,7 @@ TEST_F(ButtonParams, TheFlagWritesTheParameterInOneBracketOnlyWhenItChanges)
     CButtonProbe* b = button("b");
     CButtonTestParam* p = activityParam(b, "0");
     p->log.clear();
-    ASSERT_EQ(b->setAttribute("is-active", "false", true), 0);  // its current value
+    ASSERT_EQ(b->setAttribute("is-active", "false", true), 0); // its current value
     EXPECT_TRUE(p->log.empty());
     ASSERT_EQ(b->setAttribute("is-active", "true", true), 0);
     EXPECT_EQ(p->log, (std::vector<std::string>{"start 0 -1 null", "finish"}));
@@ -91,7 +91,7 @@ TEST_F(ButtonParams, AMissingOrInactiveParameterIsNeverWritten)
     CButtonProbe* bare = button("bare");
     ASSERT_EQ(bare->setAttribute("is-active", "true", true), 0);
     EXPECT_TRUE(bare->shows("active"));
-    EXPECT_FALSE(bare->getIsDisabled());  // a button without a parameter is usable
+    EXPECT_FALSE(bare->getIsDisabled()); // a button without a parameter is usable
 
     CButtonProbe* b = button("b");
     CButtonTestParam* p = activityParam(b, "0", false);
@@ -107,7 +107,7 @@ TEST_F(ButtonParams, TheSharedToggleFlipsTheStoredValue)
     AppDataTree tree;
     tree.attach(AppDataLocal);
     struct Case {
-        char const* value;  // "": no stored item, no default
+        char const* value; // "": no stored item, no default
         char const* stored;
     };
     Case const cases[] = {{"false", "true"}, {"true", "false"}, {"", "true"}, {"maybe", "true"}};
@@ -121,7 +121,7 @@ TEST_F(ButtonParams, TheSharedToggleFlipsTheStoredValue)
         CButtonProbe* b = button(name.c_str(), {{"shared-attribute", ("^." + item).c_str()}});
         ASSERT_EQ(b->runEvent("shared-attr-toggle"), 0);
         EXPECT_EQ(narrow(AppDataLocal.getString(CString(item.c_str()), "<none>")), c.stored);
-        EXPECT_FALSE(b->isActive);  // the button follows only through its link
+        EXPECT_FALSE(b->isActive); // the button follows only through its link
     }
     for (char const* path : {"", "^.nothing", "^"}) {
         SCOPED_TRACE(path);
@@ -133,7 +133,7 @@ TEST_F(ButtonParams, TheSharedToggleFlipsTheStoredValue)
 
 struct CButtonDisabledCase {
     char const* name;
-    std::vector<char const*> items;  // empty with noList: no "item-list"
+    std::vector<char const*> items; // empty with noList: no "item-list"
     bool noList;
     char const* title;
     bool disabled;

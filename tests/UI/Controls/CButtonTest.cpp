@@ -64,43 +64,70 @@ TEST_F(ButtonPointer, EventScriptsKeepThePressAndRunTheDocumentsCommands)
          {"enter", "press", "exit", "enter", "release"},
          {"mouse-enter", "mouse-press", "hook 1", "hook 0", "mouse-exit", "hook 1", "mouse-enter", "mouse-release",
           "hook 0"},
-         false, false, true, 0},
+         false,
+         false,
+         true,
+         0},
         {"leave while pressed keeps the press",
          {},
          {"enter", "press", "exit"},
          {"mouse-enter", "mouse-press", "hook 1", "hook 0", "mouse-exit"},
-         true, false, false, 0},
+         true,
+         false,
+         false,
+         0},
         {"release outside",
          {},
          {"enter", "press", "exit", "release"},
          {"mouse-enter", "mouse-press", "hook 1", "hook 0", "mouse-exit", "mouse-release", "hook 0"},
-         false, false, false, 0},
-        {"cancel ends the press", {}, {"press", "cancel"}, {"mouse-press", "hook 1", "mouse-cancel", "hook 0"}, false,
-         false, false, 0},
+         false,
+         false,
+         false,
+         0},
+        {"cancel ends the press",
+         {},
+         {"press", "cancel"},
+         {"mouse-press", "hook 1", "mouse-cancel", "hook 0"},
+         false,
+         false,
+         false,
+         0},
         {"held press hides the shadow", {}, {"press"}, {"mouse-press", "hook 1"}, true, true, false, 1},
         {"release and cancel without a press",
          {},
          {"release", "cancel"},
          {"mouse-release", "hook 0", "mouse-cancel", "hook 0"},
-         false, false, false, 0},
+         false,
+         false,
+         false,
+         0},
         {"right button not allowed", {}, {"press-r", "release-r", "press-r", "cancel-r"}, {}, false, false, false, 0},
         {"right button allowed",
          {{"is-right-click-allowed", "true"}},
          {"press-r", "release-r", "press-r", "cancel-r"},
          {"mouse-press-r", "hook 1", "mouse-release-r", "hook 0", "mouse-press-r", "hook 1", "mouse-cancel-r",
           "hook 0"},
-         false, false, false, 0},
+         false,
+         false,
+         false,
+         0},
         {"disabled: no hover, the press still counts",
          {{"is-disabled", "true"}},
          {"enter", "press", "exit"},
          {"mouse-press", "hook 1"},
-         true, true, false, 1},
+         true,
+         true,
+         false,
+         1},
         {"wheel and side buttons without a list only run the command",
          {{"is-x-button-allowed", "true"}},
          {"wheel1", "wheel-1", "wheel0", "xbutton1", "xbutton2", "xbutton7"},
          {"mouse-xbutton-release", "mouse-xbutton-release", "mouse-xbutton-release", "mouse-xbutton-release",
           "mouse-xbutton-release", "mouse-xbutton-release"},
-         false, false, false, 0},
+         false,
+         false,
+         false,
+         0},
     };
     int n = 0;
     for (auto const& c : cases) {
@@ -125,7 +152,7 @@ TEST_F(ButtonPointer, ACommandThatFailsStopsThePressLook)
     long const err = b->runEvent("mouse-press", params);
     EXPECT_NE(err, 0);
     takeLines(err);
-    EXPECT_TRUE(b->isPushed);  // the next release or cancel clears it
+    EXPECT_TRUE(b->isPushed); // the next release or cancel clears it
     EXPECT_FALSE(b->shows("pushed"));
     EXPECT_EQ(b->runEvent("mouse-cancel"), 0);
     EXPECT_FALSE(b->isPushed);
@@ -136,8 +163,8 @@ TEST_F(ButtonPointer, TheActiveLookFollowsTheFlagAndAnInverseButtonShowsItFromTh
     struct Case {
         char const* name;
         bool inverse;
-        std::vector<char const*> values;  // written to "is-active" in turn
-        std::vector<bool> shows;          // "active" after each, after the start
+        std::vector<char const*> values; // written to "is-active" in turn
+        std::vector<bool> shows;         // "active" after each, after the start
     };
     std::vector<Case> const cases = {
         {"plain", false, {"false", "true", "true", "false"}, {false, false, true, true, false}},
@@ -178,14 +205,24 @@ TEST_F(ButtonPointer, OptionsAreReadOnceAndAlignmentsOnlyInPictureMode)
     };
     std::vector<Case> const cases = {
         {"nothing given", {}, -1, -1, false, false},
-        {"not a picture: alignments unread", {{"pic-alignment-h", "right"}, {"pic-alignment-v", "center"}}, -1, -1,
-         false, false},
+        {"not a picture: alignments unread",
+         {{"pic-alignment-h", "right"}, {"pic-alignment-v", "center"}},
+         -1,
+         -1,
+         false,
+         false},
         {"picture, exact words",
          {{"is-picture", "true"}, {"pic-alignment-h", "right"}, {"pic-alignment-v", "center"}},
-         1, 0, false, true},
+         1,
+         0,
+         false,
+         true},
         {"picture, other case and words",
          {{"is-picture", "true"}, {"pic-alignment-h", "Center"}, {"pic-alignment-v", "down"}},
-         -1, -1, false, true},
+         -1,
+         -1,
+         false,
+         true},
         {"side buttons allowed", {{"is-x-button-allowed", "true"}}, -1, -1, true, false},
     };
     int n = 0;

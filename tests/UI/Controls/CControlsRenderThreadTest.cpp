@@ -49,11 +49,12 @@ protected:
         recipe.fill = [&](CView* root) {
             panels.clear();
             for (int i = 0; i < 3; ++i) {
-                auto* panel = static_cast<CFrame*>(
-                    view(root, ("panel" + std::to_string(i)).c_str(),
-                         {{"placement", "left"}, {"width", i == 1 ? "140" : "125"}, {"height", "290"},
-                          {"has-borders", "true"}},
-                         nullptr, CFrame::Tag));
+                auto* panel = static_cast<CFrame*>(view(root, ("panel" + std::to_string(i)).c_str(),
+                                                        {{"placement", "left"},
+                                                         {"width", i == 1 ? "140" : "125"},
+                                                         {"height", "290"},
+                                                         {"has-borders", "true"}},
+                                                        nullptr, CFrame::Tag));
                 panel->imageSet = &frameImages;
                 panels.push_back(panel);
                 Attrs const full{{"placement", "overlay"}, {"width", "100%"}, {"height", "100%"}};
@@ -61,24 +62,31 @@ protected:
                     more.insert(more.begin(), full.begin(), full.end());
                     return more;
                 };
-                auto* shadow = static_cast<CFrame*>(view(panel, "shadow",
-                                                         withFull({{"has-borders", "true"}, {"draw-opacity", "0.4"},
-                                                                   {"color", "Shadow"}}),
-                                                         nullptr, CFrame::ShadowTag));
+                auto* shadow = static_cast<CFrame*>(view(
+                    panel, "shadow", withFull({{"has-borders", "true"}, {"draw-opacity", "0.4"}, {"color", "Shadow"}}),
+                    nullptr, CFrame::ShadowTag));
                 shadow->imageSet = &shadowImages;
                 auto* texture = static_cast<CPicture*>(view(panel, "texture",
-                                                            withFull({{"is-tiling-x", "true"}, {"is-tiling-y", "true"},
-                                                                      {"draw-opacity", "0.33"}, {"crop", "L3 T3 R3 B3"}}),
+                                                            withFull({{"is-tiling-x", "true"},
+                                                                      {"is-tiling-y", "true"},
+                                                                      {"draw-opacity", "0.33"},
+                                                                      {"crop", "L3 T3 R3 B3"}}),
                                                             nullptr, CPicture::Tag));
                 texture->imageSet = &textureImages;
-                auto* light = static_cast<CGlobalTexture*>(
-                    view(panel, "light", withFull({{"pos-x", "0.3"}, {"pos-y", "0.2"}, {"crop", "0"},
-                                                   {"draw-opacity", "0.5"}, {"color", "PanelText"}}),
-                         nullptr, CGlobalTexture::Tag));
+                auto* light = static_cast<CGlobalTexture*>(view(panel, "light",
+                                                                withFull({{"pos-x", "0.3"},
+                                                                          {"pos-y", "0.2"},
+                                                                          {"crop", "0"},
+                                                                          {"draw-opacity", "0.5"},
+                                                                          {"color", "PanelText"}}),
+                                                                nullptr, CGlobalTexture::Tag));
                 light->imageSet = &lightImages;
                 view(panel, "gradient",
-                     withFull({{"is-tiling-x", "true"}, {"is-tiling-y", "true"}, {"draw-opacity", "0.66"},
-                               {"crop", "0"}, {"color", "PanelText"}}),
+                     withFull({{"is-tiling-x", "true"},
+                               {"is-tiling-y", "true"},
+                               {"draw-opacity", "0.66"},
+                               {"crop", "0"},
+                               {"color", "PanelText"}}),
                      nullptr, CGradient::Tag);
             }
         };

@@ -45,10 +45,10 @@ struct CFrameTestCase {
     std::vector<std::pair<char const*, char const*>> attrs;
     CFrameTestImages images;
     int width, height;
-    std::function<void(ControlsFixture&, CFrame*)> after;  // between layout and drawing
+    std::function<void(ControlsFixture&, CFrame*)> after; // between layout and drawing
     bool prepared;
     bool shown;
-    std::vector<double> cellWidths;  // row 0, columns 0-2; empty: not checked
+    std::vector<double> cellWidths; // row 0, columns 0-2; empty: not checked
     std::vector<CFrameTestProbe> probes;
     bool isMismatchLogged;
 };
@@ -66,44 +66,150 @@ TEST_F(FrameView, FillsCellsAndPiecesAsLaidOut)
         ASSERT_EQ(f->handleViewAreaUpdate(total, clip), 0);
     };
     std::vector<CFrameTestCase> const cases = {
-        {"flat fill", CFrame::Tag, {}, {}, 20, 10, nullptr, true, false, {}, {{0, 0, 40}, {19, 9, 40}, {20, 0, 0}},
+        {"flat fill",
+         CFrame::Tag,
+         {},
+         {},
+         20,
+         10,
+         nullptr,
+         true,
+         false,
+         {},
+         {{0, 0, 40}, {19, 9, 40}, {20, 0, 0}},
          false},
-        {"flat without image 5", CFrame::Tag, {}, {4, 4, false}, 20, 10, nullptr, false, false, {}, {{0, 0, 0}},
+        {"flat without image 5", CFrame::Tag, {}, {4, 4, false}, 20, 10, nullptr, false, false, {}, {{0, 0, 0}}, false},
+        {"framed",
+         CFrame::Tag,
+         {{"has-borders", "true"}},
+         {},
+         20,
+         12,
+         nullptr,
+         true,
+         true,
+         {4, 12, 4},
+         {{0, 0, 40}, {10, 0, 40}, {0, 6, 40}, {10, 6, 40}, {19, 11, 40}, {20, 6, 0}},
          false},
-        {"framed", CFrame::Tag, {{"has-borders", "true"}}, {}, 20, 12, nullptr, true, true, {4, 12, 4},
-         {{0, 0, 40}, {10, 0, 40}, {0, 6, 40}, {10, 6, 40}, {19, 11, 40}, {20, 6, 0}}, false},
-        {"shadow tag", CFrame::ShadowTag, {{"has-borders", "true"}}, {}, 20, 12, nullptr, true, true, {4, 12, 4},
-         {{0, 0, 40}, {10, 0, 40}, {0, 6, 40}, {10, 6, 40}, {19, 11, 40}, {20, 6, 0}}, false},
-        {"corners 10 and 6 in 12", CFrame::Tag, {{"has-borders", "true"}}, {10, 6}, 12, 10, nullptr, true, true,
-         {8, 0, 4}, {{0, 0, 40}, {7, 0, 40}, {8, 0, 40}, {11, 9, 40}, {0, 5, 40}, {11, 5, 40}}, false},
-        {"width 0.05 keeps the cells", CFrame::Tag, {{"has-borders", "true"}}, {}, 20, 12,
+        {"shadow tag",
+         CFrame::ShadowTag,
+         {{"has-borders", "true"}},
+         {},
+         20,
+         12,
+         nullptr,
+         true,
+         true,
+         {4, 12, 4},
+         {{0, 0, 40}, {10, 0, 40}, {0, 6, 40}, {10, 6, 40}, {19, 11, 40}, {20, 6, 0}},
+         false},
+        {"corners 10 and 6 in 12",
+         CFrame::Tag,
+         {{"has-borders", "true"}},
+         {10, 6},
+         12,
+         10,
+         nullptr,
+         true,
+         true,
+         {8, 0, 4},
+         {{0, 0, 40}, {7, 0, 40}, {8, 0, 40}, {11, 9, 40}, {0, 5, 40}, {11, 5, 40}},
+         false},
+        {"width 0.05 keeps the cells",
+         CFrame::Tag,
+         {{"has-borders", "true"}},
+         {},
+         20,
+         12,
          [](ControlsFixture&, CFrame* f) {
-             ASSERT_TRUE(f->getIsPrepareDraw(1000));  // the cells of 20 x 12
+             ASSERT_TRUE(f->getIsPrepareDraw(1000)); // the cells of 20 x 12
              CRectangle const thin{0, 0, 0.05, 12};
              f->viewArea->totalRect = thin;
              f->viewArea->clipRect = thin;
              ASSERT_EQ(f->handleViewAreaUpdate(thin, thin), 0);
-             EXPECT_TRUE(f->prepareDraw());  // the renderer skips so thin a view
+             EXPECT_TRUE(f->prepareDraw()); // the renderer skips so thin a view
          },
-         true, false, {4, 12, 4}, {{0, 0, 0}, {10, 6, 0}}, false},
-        {"fixed frame hugs the visible part", CFrame::Tag, {{"has-borders", "true"}, {"is-fixed-frame", "true"}},
-         {}, 20, 60, scrolled, true, true, {4, 12, 4}, {{0, 0, 40}, {11, 0, 0}, {11, 6, 40}, {11, 11, 0}}, false},
-        {"plain frame scrolls with its content", CFrame::Tag, {{"has-borders", "true"}}, {}, 20, 60, scrolled, true,
-         true, {4, 12, 4}, {{0, 0, 40}, {11, 0, 40}, {11, 11, 40}, {10, 12, 0}}, false},
-        {"ignoring colour opacity at 0.5", CFrame::Tag,
-         {{"has-borders", "true"}, {"is-ignore-color-opacity", "true"}, {"draw-opacity", "0.5"}}, {}, 20, 12,
-         nullptr, true, true, {4, 12, 4}, {{0, 0, 40}, {10, 0, 40}, {10, 6, 20}}, false},
-        {"draw opacity 0.5", CFrame::Tag, {{"has-borders", "true"}, {"draw-opacity", "0.5"}}, {}, 20, 12, nullptr,
-         true, true, {4, 12, 4}, {{0, 0, 20}, {10, 0, 20}, {10, 6, 20}}, false},
-        {"layer counts differ from image 6", CFrame::Tag, {{"has-borders", "true"}}, {4, 4, true, true}, 20, 12,
-         nullptr, true, true, {4, 12, 4}, {{0, 0, 9}, {10, 0, 0}, {0, 6, 0}, {10, 6, 40}}, true},
-        {"attributes after init are not read", CFrame::Tag, {}, {}, 20, 10,
+         true,
+         false,
+         {4, 12, 4},
+         {{0, 0, 0}, {10, 6, 0}},
+         false},
+        {"fixed frame hugs the visible part",
+         CFrame::Tag,
+         {{"has-borders", "true"}, {"is-fixed-frame", "true"}},
+         {},
+         20,
+         60,
+         scrolled,
+         true,
+         true,
+         {4, 12, 4},
+         {{0, 0, 40}, {11, 0, 0}, {11, 6, 40}, {11, 11, 0}},
+         false},
+        {"plain frame scrolls with its content",
+         CFrame::Tag,
+         {{"has-borders", "true"}},
+         {},
+         20,
+         60,
+         scrolled,
+         true,
+         true,
+         {4, 12, 4},
+         {{0, 0, 40}, {11, 0, 40}, {11, 11, 40}, {10, 12, 0}},
+         false},
+        {"ignoring colour opacity at 0.5",
+         CFrame::Tag,
+         {{"has-borders", "true"}, {"is-ignore-color-opacity", "true"}, {"draw-opacity", "0.5"}},
+         {},
+         20,
+         12,
+         nullptr,
+         true,
+         true,
+         {4, 12, 4},
+         {{0, 0, 40}, {10, 0, 40}, {10, 6, 20}},
+         false},
+        {"draw opacity 0.5",
+         CFrame::Tag,
+         {{"has-borders", "true"}, {"draw-opacity", "0.5"}},
+         {},
+         20,
+         12,
+         nullptr,
+         true,
+         true,
+         {4, 12, 4},
+         {{0, 0, 20}, {10, 0, 20}, {10, 6, 20}},
+         false},
+        {"layer counts differ from image 6",
+         CFrame::Tag,
+         {{"has-borders", "true"}},
+         {4, 4, true, true},
+         20,
+         12,
+         nullptr,
+         true,
+         true,
+         {4, 12, 4},
+         {{0, 0, 9}, {10, 0, 0}, {0, 6, 0}, {10, 6, 40}},
+         true},
+        {"attributes after init are not read",
+         CFrame::Tag,
+         {},
+         {},
+         20,
+         10,
          [](ControlsFixture&, CFrame* f) {
              ASSERT_EQ(f->setAttribute("has-borders", "true", true), 0);
              ASSERT_EQ(f->setAttribute("is-ignore-color-opacity", "true", true), 0);
              ASSERT_EQ(f->setAttribute("width", "22", true), 0);
          },
-         true, false, {}, {{0, 0, 40}, {19, 9, 40}}, false},
+         true,
+         false,
+         {},
+         {{0, 0, 40}, {19, 9, 40}},
+         false},
     };
     int frame = 1;
     for (auto const& c : cases) {
@@ -141,7 +247,7 @@ TEST_F(FrameView, NewFrameLaysOutItsPiecesAtTheFirstPrepareAndRegistersNineRegio
     EXPECT_TRUE(f->isAreaDirty);
     int const regions = f->clipRegions.getItemCount();
     EXPECT_EQ(regions, f->totalClipRegionIndex + 10);
-    EXPECT_EQ(f->pieceRegion[0][0], f->totalClipRegionIndex + 1);  // column by column, rows within
+    EXPECT_EQ(f->pieceRegion[0][0], f->totalClipRegionIndex + 1); // column by column, rows within
     EXPECT_EQ(f->pieceRegion[0][2], f->totalClipRegionIndex + 3);
     EXPECT_EQ(f->pieceRegion[2][2], f->totalClipRegionIndex + 9);
     CImageSet images;
@@ -150,7 +256,7 @@ TEST_F(FrameView, NewFrameLaysOutItsPiecesAtTheFirstPrepareAndRegistersNineRegio
     layout();
     EXPECT_TRUE(f->getIsPrepareDraw(1));
     EXPECT_FALSE(f->isAreaDirty);
-    EXPECT_EQ(f->piecePos[2][2].x, 16);  // the bottom-right corner in its cell's outer corner
+    EXPECT_EQ(f->piecePos[2][2].x, 16); // the bottom-right corner in its cell's outer corner
     EXPECT_EQ(f->piecePos[2][2].y, 8);
     f->imageSet = nullptr;
 }

@@ -46,8 +46,8 @@ protected:
         d.entry("template", "test:knob-wide-label");
         size_t const at = d.beginTemplate("ui:view");
         d.node({{"is-click-through", "true"}}).children(1);
-        d.entry("ui:view", "text").leaf({{"placement", "overlay"}, {"width", "34"}, {"height", "100%"},
-                                         {"outer-border", "L-9"}});
+        d.entry("ui:view", "text")
+            .leaf({{"placement", "overlay"}, {"width", "34"}, {"height", "100%"}, {"outer-border", "L-9"}});
         d.endTemplate(at);
         doc = d.bytes();
         CString const name("knob-labels-test.xml");
@@ -124,9 +124,8 @@ protected:
 };
 
 std::vector<char const*> const KnobLabelsSeven{"0", "10", "20", "30", "40", "50", "60"};
-std::vector<KnobLabelsOffset> const KnobLabelsSevenOffsets{{-30.74, 22.34}, {-37.79, -3.97}, {-25.43, -28.24},
-                                                          {0, -38},         {25.43, -28.24}, {37.79, -3.97},
-                                                          {30.74, 22.34}};
+std::vector<KnobLabelsOffset> const KnobLabelsSevenOffsets{{-30.74, 22.34}, {-37.79, -3.97}, {-25.43, -28.24}, {0, -38},
+                                                           {25.43, -28.24}, {37.79, -3.97},  {30.74, 22.34}};
 
 } // namespace
 
@@ -150,7 +149,7 @@ TEST_F(KnobLabelsTest, AtUIScaleTwoTheArcAndLabelsDoubleWhileTheirAttributesStay
     LocalSettings.uiScale = 2.0;
     CKnobLabels* v = makeLabels("labels", &KnobLabelsSeven);
     EXPECT_EQ(v->radius, 76.0);
-    expectOffsets(v, KnobLabelsSevenOffsets);  // in layout units
+    expectOffsets(v, KnobLabelsSevenOffsets); // in layout units
     CView* label = v->labels[3];
     EXPECT_EQ(label->viewArea->totalRect.width, 32.0);
     EXPECT_EQ(label->viewArea->totalRect.height, 24.0);
@@ -164,7 +163,7 @@ TEST_F(KnobLabelsTest, ALabelCrossingTheWindowsEdgeMovesInwardJustEnough)
 {
     struct Case {
         char const* edge;
-        char const* border;  // the view's centre 50, 40 further
+        char const* border; // the view's centre 50, 40 further
         char const* tag;
         std::vector<KnobLabelsOffset> offsets;
     };
@@ -212,7 +211,7 @@ TEST_F(KnobLabelsTest, OneTwoOrNoValues)
     setValues(v->findObject(".scale"), {});
     EXPECT_EQ(v->labels.getItemCount(), 0);
     drainLoop();
-    EXPECT_EQ(v->getChildCount(), 1);  // only the list is left
+    EXPECT_EQ(v->getChildCount(), 1); // only the list is left
 }
 
 TEST_F(KnobLabelsTest, ANewListRemakesEveryLabel)
@@ -226,7 +225,7 @@ TEST_F(KnobLabelsTest, ANewListRemakesEveryLabel)
     ASSERT_EQ(v->labels.getItemCount(), 7);
     EXPECT_NE(v->labels[0]->getSerial(), firstSerial);
     EXPECT_EQ(v->labels[6]->getStringAttribute("title"), "g");
-    EXPECT_EQ(v->getChildCount(), 8);  // the list and the new labels
+    EXPECT_EQ(v->getChildCount(), 8); // the list and the new labels
     expectOffsets(v, KnobLabelsSevenOffsets);
 
     // A refresh with the same texts, as a parameter's list sends on every

@@ -47,10 +47,7 @@ protected:
         return makeKnob("knob-base", element, attrs, "ui-param", holder, path.c_str());
     }
 
-    static double valueOf(CKnob* k, int element = 0)
-    {
-        return k->uiParam->getAutomationValue(element, -1)[0];
-    }
+    static double valueOf(CKnob* k, int element = 0) { return k->uiParam->getAutomationValue(element, -1)[0]; }
     // A move of the pointer by dy with the event's flags.
     void moveBy(CKnob* k, double dy, char button, std::vector<char const*> const& flags = {})
     {
@@ -72,7 +69,7 @@ TEST_F(KnobLinksTest, TheLinkedNamesAreReadOnceAndNeverNameTheKnobItself)
     CKnob* c = linked("kc", "c");
     CKnob* a = linked("ka", "a", {{"linked-knob", "^kb  ^kc . ^missing"}});
     ASSERT_EQ(a->onMouseEnter(), 0);
-    ASSERT_EQ(a->linkedKnobs.getItemCount(), 3);  // the empty piece and "." name the knob itself
+    ASSERT_EQ(a->linkedKnobs.getItemCount(), 3); // the empty piece and "." name the knob itself
     EXPECT_EQ(a->linkedKnobs[0]->get(), b);
     EXPECT_EQ(a->linkedKnobs[1]->get(), c);
     EXPECT_EQ(a->linkedKnobs[2]->getTargetFullName(), "ui.win.missing.knob-base");
@@ -98,7 +95,7 @@ TEST_F(KnobLinksTest, CtrlDuringALeftDragStartsAndStopsTheFollowers)
     moveBy(a, -10, 'L', {"is-ctrl"});
     EXPECT_NEAR(valueOf(a), 0.5 + 30 * f, 1e-12);
     EXPECT_NEAR(valueOf(b), 0.5 + 20 * f, 1e-12);
-    moveBy(a, -10, 'L');  // Ctrl released: each follower ends its own change
+    moveBy(a, -10, 'L'); // Ctrl released: each follower ends its own change
     EXPECT_EQ(b->dragMode, CKnob::DragNone);
     EXPECT_NEAR(valueOf(b), 0.5 + 20 * f, 1e-12);
     CAttributeMap release;
@@ -111,15 +108,15 @@ TEST_F(KnobLinksTest, WithTheRightButtonTheFollowersMoveWithOrAgainstTheLeader)
     struct Case {
         bool isLinkInversed;
         bool isCtrl;
-        double sign;  // of the follower's change against the leader's
+        double sign; // of the follower's change against the leader's
     };
     int n = 0;
     for (Case const& k : {Case{false, false, 1}, Case{false, true, -1}, Case{true, false, -1}, Case{true, true, 1}}) {
         std::string const bv = "kb" + std::to_string(n), av = "ka" + std::to_string(n++);
         CKnob* b = linked(bv.c_str(), "b");
         std::string const link = "^" + bv;
-        CKnob* a = linked(av.c_str(), "a",
-                          {{"linked-knob", link}, {"is-link-inversed", k.isLinkInversed ? "true" : "false"}});
+        CKnob* a =
+            linked(av.c_str(), "a", {{"linked-knob", link}, {"is-link-inversed", k.isLinkInversed ? "true" : "false"}});
         double const a0 = valueOf(a), b0 = valueOf(b);
         CAttributeMap press = event(32, 32);
         ASSERT_EQ(a->onMousePressR(press), 0);
@@ -168,9 +165,8 @@ TEST_F(KnobLinksTest, ThePopupListsEachActiveGroupOnceAndCountsOnlyItemsThatStay
     auto* items = load(add(popup, "items", CView::Tag), {{"placement", "overlay"}});
     for (int i = 0; i < 5; ++i)
         load(add(items, ("old" + std::to_string(i)).c_str(), CView::Tag), {{"placement", "left"}});
-    CKnob* k = makeKnob("knob-base", 0,
-                        {{"knob-multichange", "ui.win.popup"}, {"active-audio-groups", "^groups"}}, "ui-param",
-                        holder, "ui.grouped");
+    CKnob* k = makeKnob("knob-base", 0, {{"knob-multichange", "ui.win.popup"}, {"active-audio-groups", "^groups"}},
+                        "ui-param", holder, "ui.grouped");
     auto setGroups = [&](std::vector<char const*> const& entries) {
         CStructArray<CString, 32> list;
         for (char const* e : entries)
@@ -181,8 +177,8 @@ TEST_F(KnobLinksTest, ThePopupListsEachActiveGroupOnceAndCountsOnlyItemsThatStay
         std::vector<std::string> out;
         for (int i = 0; i < items->getChildCount(); ++i)
             if (!items->getChild(i)->getBoolAttribute("is-multichange-released"))
-                out.push_back(narrow(items->getChild(i)->getStringAttribute("group-name")) + "="
-                              + narrow(items->getChild(i)->getStringAttribute("value")));
+                out.push_back(narrow(items->getChild(i)->getStringAttribute("group-name")) + "=" +
+                              narrow(items->getChild(i)->getStringAttribute("value")));
         return out;
     };
 

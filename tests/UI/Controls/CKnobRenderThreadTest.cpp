@@ -49,7 +49,7 @@ protected:
             addKnobRenderFrameLayer(*frames.putImage(i, new CImage), 48, 48, i);
         frames.setRange(CString(), 0, 84);
         // The labels' template: a plain view each (their place is what the
-    // workers share with the main thread).
+        // workers share with the main thread).
         DocBytes d;
         d.node({}).children(1);
         d.templateLeaf("test:knob-render-label", "ui:view", {{"is-click-through", "true"}});
@@ -87,15 +87,21 @@ protected:
             char const* const values[] = {"0", "0.3", "0.61", "1"};
             for (int i = 0; i < 4; ++i) {
                 auto* k = static_cast<CKnob*>(knobRenderMade(root, ("knob" + std::to_string(i)).c_str(), CKnob::Tag,
-                                                             {{"placement", "left"}, {"width", "90"}, {"height", "120"},
-                                                              {"center-x", "0.5"}, {"center-y", "0.5"},
-                                                              {"inner-radius", "0.2"}, {"outer-radius", "0.4"},
+                                                             {{"placement", "left"},
+                                                              {"width", "90"},
+                                                              {"height", "120"},
+                                                              {"center-x", "0.5"},
+                                                              {"center-y", "0.5"},
+                                                              {"inner-radius", "0.2"},
+                                                              {"outer-radius", "0.4"},
                                                               {"color", "PanelText"}}));
                 knobRenderMade(k, "ui-param", CUIParam::Tag,
                                {{"is-simple-attr", "true"}, {"shared-attribute-value", values[i]}});
                 knobRenderMade(k, "ui-param-controller", CUIParamController::Tag, {{"ui-param", "^ui-param"}});
                 auto* labels = knobRenderMade(k, "knob-labels", CKnobLabels::Tag,
-                                              {{"placement", "overlay"}, {"width", "100%"}, {"height", "100%"},
+                                              {{"placement", "overlay"},
+                                               {"width", "100%"},
+                                               {"height", "100%"},
                                                {"knob-labels-label-tag", "test:knob-render-label"}});
                 auto* scale = static_cast<CValueList*>(build(labels, "scale", CValueList::Tag));
                 CStructArray<CString, 32> entries;

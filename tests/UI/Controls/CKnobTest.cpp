@@ -57,7 +57,7 @@ TEST_F(KnobTest, TheValueChoosesTheFrameAndOnlyRealChangesRedraw)
     setGain({0.75, 0.75}, 3);
     EXPECT_EQ(four->value, 0.75);
     EXPECT_EQ(five->value, 0.25);
-    ASSERT_EQ(five->updateParamState(five->uiParam, 0, 0), 0);  // every element
+    ASSERT_EQ(five->updateParamState(five->uiParam, 0, 0), 0); // every element
     EXPECT_EQ(five->value, 0.25);
     EXPECT_EQ(four->updateParamState(four->uiParam, 3, 2), 0);
 
@@ -76,7 +76,7 @@ TEST_F(KnobTest, APressStartsTheGestureOfWhereItLands)
         bool isRadial;
         std::vector<char const*> flags;
         int dragMode;
-        double value;  // the parameter's value after the press; -1: unchanged
+        double value; // the parameter's value after the press; -1: unchanged
     };
     double const up = 36.0 / 71, right = 61.0 / 71, left = 11.0 / 71;
     Case const cases[] = {
@@ -154,7 +154,7 @@ TEST_F(KnobTest, ANegativeElementDisablesTheKnobWhichThenIgnoresInput)
     setGain({0.5});
     ASSERT_EQ(k->setAttribute("element", "-1", true), 0);
     EXPECT_TRUE(k->getIsDisabled());
-    EXPECT_EQ(frameOf(k), 42);  // the last frame stays
+    EXPECT_EQ(frameOf(k), 42); // the last frame stays
     CAttributeMap press = event(32, 8);
     ASSERT_EQ(k->onMousePress(press), 0);
     CAttributeMap wheel;

@@ -65,16 +65,15 @@ protected:
     ziq::CLastCheckDate* link(char const* title, bool withOpener = true)
     {
         auto* v = static_cast<ziq::CLastCheckDate*>(add(loopWindow, "last-check-date", ziq::CLastCheckDate::Tag));
-        for (auto const& [key, value] : TextViewDoc{{"font-name", FontPath}, {"is-read-only", "true"},
-                                                     {"is-click-through", "true"}})
+        for (auto const& [key, value] :
+             TextViewDoc{{"font-name", FontPath}, {"is-read-only", "true"}, {"is-click-through", "true"}})
             EXPECT_EQ(v->setAttribute(key, value, false), 0);
         EXPECT_EQ(v->setAttributeLiteral("title", title, false), 0);
         EXPECT_EQ(v->init(), 0);
         EXPECT_EQ(v->initAttrs(), 0);
         if (withOpener) {
             ziq::CObject* opener = add(v, "url-opener", ziq::CURLOpener::Tag);
-            EXPECT_EQ(opener->setAttribute("url", "https://vendor.example/check?product=qx&version=1.0", false),
-                      0);
+            EXPECT_EQ(opener->setAttribute("url", "https://vendor.example/check?product=qx&version=1.0", false), 0);
             EXPECT_EQ(opener->init(), 0);
             EXPECT_EQ(opener->initAttrs(), 0);
             EXPECT_EQ(opener->initChilds(), 0);
@@ -98,7 +97,7 @@ TEST_F(LastCheckDate, ShowsTheStoredDateThroughItsTemplate)
 {
     struct Case {
         char const* name;
-        char const* stored;  // null: no item
+        char const* stored; // null: no item
         char const* title;
         char const* shown;
     };
@@ -113,8 +112,8 @@ TEST_F(LastCheckDate, ShowsTheStoredDateThroughItsTemplate)
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.stored) {
-            ASSERT_TRUE(ziq::AppDataLocal.setString(ziq::CString(ziq::CLastCheckDate::DateItem),
-                                                    ziq::CString(c.stored), nullptr));
+            ASSERT_TRUE(ziq::AppDataLocal.setString(ziq::CString(ziq::CLastCheckDate::DateItem), ziq::CString(c.stored),
+                                                    nullptr));
         }
         ziq::CLastCheckDate* v = link(c.title);
         EXPECT_EQ(title(v), c.shown);
@@ -133,7 +132,7 @@ TEST_F(LastCheckDate, ACheckOpensThePageAndRecordsTheDay)
     };
     Case const cases[] = {
         {1993, 6, 3, "Jun 3, 1993"},
-        {1993, 6, 3, "Jun 3, 1993"},  // twice a day: the same text
+        {1993, 6, 3, "Jun 3, 1993"}, // twice a day: the same text
         {2026, 12, 15, "Dec 15, 2026"},
         {2031, 1, 9, "Jan 9, 2031"},
     };

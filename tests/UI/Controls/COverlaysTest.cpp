@@ -66,7 +66,7 @@ TEST_F(OverlayViews, LightSitsInWindowCoordinatesShiftedByAQuarterOfThePanel)
         placeAt(t, row.panel);
         EXPECT_EQ(t->imagePos.x, row.px);
         t->imageSet = nullptr;
-        placeAt(t, row.panel);  // no image: nothing to place, nothing drawn
+        placeAt(t, row.panel); // no image: nothing to place, nothing drawn
         EXPECT_TRUE(t->prepareDraw());
     }
 }
@@ -77,9 +77,8 @@ TEST_F(OverlayViews, GradientRowsRiseToTheMiddleAndFall)
         double height;
         std::vector<int> alphas;
     };
-    for (Row const& row : std::vector<Row>{{6, {0, 85, 170, 255, 170, 85}},
-                                           {2.4, {0, 127, 255}},
-                                           {7, {0, 63, 127, 191, 255, 191, 127}}}) {
+    for (Row const& row : std::vector<Row>{
+             {6, {0, 85, 170, 255, 170, 85}}, {2.4, {0, 127, 255}}, {7, {0, 63, 127, 191, 255, 191, 127}}}) {
         SCOPED_TRACE(row.height);
         int const h = CGradient::imageHeightFor(row.height);
         ASSERT_EQ(h, int(row.alphas.size()));
@@ -112,18 +111,21 @@ TEST_F(OverlayViews, GradientRgbModeBlendsEachByteTowardsTheMiddleColour)
 TEST_F(OverlayViews, GradientImageFollowsTheHeightInStepsOfTwo)
 {
     auto* g = control<CGradient>(CGradient::Tag, "gradient",
-                                 {{"width", "40"}, {"height", "100"}, {"is-tiling-x", "true"}, {"crop", "0"},
+                                 {{"width", "40"},
+                                  {"height", "100"},
+                                  {"is-tiling-x", "true"},
+                                  {"crop", "0"},
                                   {"image-set", "shared::pal.Blue"}});
     ASSERT_NE(g->gradientImageSet, nullptr);
-    EXPECT_EQ(g->imageSet, g->gradientImageSet);  // "image-set" is ignored
+    EXPECT_EQ(g->imageSet, g->gradientImageSet); // "image-set" is ignored
     layout();
     ASSERT_NE(g->gradientLayer, nullptr);
     struct Step {
         char const* height;
         int image;
     };
-    for (Step const& step : std::vector<Step>{{"100", 100}, {"101", 100}, {"102", 102}, {"101", 102},
-                                              {"99", 99}, {"5000", 1024}, {"1", 3}}) {
+    for (Step const& step : std::vector<Step>{
+             {"100", 100}, {"101", 100}, {"102", 102}, {"101", 102}, {"99", 99}, {"5000", 1024}, {"1", 3}}) {
         SCOPED_TRACE(step.height);
         ASSERT_EQ(g->setAttribute("height", step.height, true), 0);
         layout();
@@ -142,8 +144,8 @@ TEST_F(OverlayViews, PlainGradientDrawsTheViewColourWithTheRowAlpha)
     layout();
     auto const s = drawn(g, 1);
     EXPECT_EQ(red(*s, 0, 0), 0);
-    EXPECT_EQ(red(*s, 0, 3), 40);   // "Panel" at full alpha in the middle
-    EXPECT_EQ(red(*s, 39, 3), 40);  // repeated past 32 pixels
+    EXPECT_EQ(red(*s, 0, 3), 40);  // "Panel" at full alpha in the middle
+    EXPECT_EQ(red(*s, 39, 3), 40); // repeated past 32 pixels
     EXPECT_GT(red(*s, 0, 2), 0);
     EXPECT_LT(red(*s, 0, 2), 40);
     EXPECT_EQ(red(*s, 0, 6), 0);

@@ -50,7 +50,7 @@ TEST_F(PictureView, CropInsetsAreScaledBorderTexts)
     CPicture* plain = picture({{"crop", "0"}}, 20, 10, images);
     EXPECT_FALSE(plain->isCropped);
     EXPECT_EQ(plain->imageRegion, plain->totalClipRegionIndex);
-    CPicture* absent = picture({}, 20, 10, images);  // cropped by nothing
+    CPicture* absent = picture({}, 20, 10, images); // cropped by nothing
     EXPECT_TRUE(absent->isCropped);
     EXPECT_EQ(regionOf(absent).width, absent->viewArea->totalRect.width);
 }
@@ -64,7 +64,7 @@ TEST_F(PictureView, AlignsOnlyTheExactWordsAndReadsThemOnce)
         char const* v;
         int x, y;
     };
-    for (Row const& row : std::vector<Row>{{"center", "center", 2, 2},  // 1.5 rounds away from zero
+    for (Row const& row : std::vector<Row>{{"center", "center", 2, 2}, // 1.5 rounds away from zero
                                            {"right", "bottom", 3, 3},
                                            {"Center", "BOTTOM", 0, 0},
                                            {"left", "", 0, 0},
@@ -131,7 +131,7 @@ TEST_F(PictureView, CompactSizeIsTheImageInLayoutUnits)
     ASSERT_EQ(p->updateCompactSize(), 0);
     EXPECT_DOUBLE_EQ(p->getDoubleAttribute("compact-width"), 20.0);
     EXPECT_DOUBLE_EQ(p->getDoubleAttribute("compact-height"), 10.0);
-    p->imageSet = nullptr;  // no image: 0 x 0, and prepareDraw still draws
+    p->imageSet = nullptr; // no image: 0 x 0, and prepareDraw still draws
     ASSERT_EQ(p->updateCompactSize(), 0);
     EXPECT_DOUBLE_EQ(p->getDoubleAttribute("compact-width"), 0.0);
     EXPECT_TRUE(p->prepareDraw());

@@ -17,8 +17,7 @@ protected:
     void SetUp() override
     {
         ViewFixture::SetUp();
-        ensureClass(ziq::CPluginInfoList::Tag, &ziq::CPluginInfoList::create,
-                    &ziq::CPluginInfoList::registerHandlers);
+        ensureClass(ziq::CPluginInfoList::Tag, &ziq::CPluginInfoList::create, &ziq::CPluginInfoList::registerHandlers);
         root = windowRoot();
     }
 
@@ -38,8 +37,7 @@ protected:
                     EXPECT_EQ(item->setAttributeLiteral("title", ziq::CString(title), false), 0);
                 }
                 EXPECT_EQ(item->setAttributeLiteral("text", ziq::CString(("About " + t).c_str()), false), 0);
-                EXPECT_EQ(item->setAttributeLiteral("url", ziq::CString(("https://example.com/" + t).c_str()),
-                                                    false),
+                EXPECT_EQ(item->setAttributeLiteral("url", ziq::CString(("https://example.com/" + t).c_str()), false),
                           0);
             }
         }
@@ -48,8 +46,8 @@ protected:
     }
     static std::string current(ziq::CObject* v)
     {
-        return narrow(v->getStringAttribute("current-title")) + "|" + narrow(v->getStringAttribute("current-text"))
-               + "|" + narrow(v->getStringAttribute("current-url"));
+        return narrow(v->getStringAttribute("current-title")) + "|" + narrow(v->getStringAttribute("current-text")) +
+               "|" + narrow(v->getStringAttribute("current-url"));
     }
 
     ziq::CView* root = nullptr;
@@ -68,8 +66,8 @@ TEST_F(PluginInfoList, StepsThroughTheItemsWithWrapAroundBothWays)
         char const* title;
     };
     Step const steps[] = {
-        {"sel-next", "Brisk"}, {"sel-next", "Cadenza"}, {"sel-next", "Aurel"},
-        {"sel-prev", "Cadenza"}, {"sel-prev", "Brisk"}, {"sel-prev", "Aurel"}, {"sel-prev", "Cadenza"},
+        {"sel-next", "Brisk"}, {"sel-next", "Cadenza"}, {"sel-next", "Aurel"},   {"sel-prev", "Cadenza"},
+        {"sel-prev", "Brisk"}, {"sel-prev", "Aurel"},   {"sel-prev", "Cadenza"},
     };
     for (auto const& s : steps) {
         ASSERT_EQ(v->runEvent(s.event), 0);

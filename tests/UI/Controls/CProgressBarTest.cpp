@@ -40,8 +40,8 @@ protected:
     ziq::CProgressBar* open(bool showPause = true, bool showOverall = false)
     {
         ziq::CProgressBar* bar = nullptr;
-        long const err = ziq::CProgressBar::createProgressBar(opener, bar, ziq::CString("Reading"), showPause,
-                                                              showOverall);
+        long const err =
+            ziq::CProgressBar::createProgressBar(opener, bar, ziq::CString("Reading"), showPause, showOverall);
         EXPECT_EQ(err, 0) << firstLineOf(err);
         return bar;
     }
@@ -97,8 +97,8 @@ TEST_F(ProgressBar, WritesThePercentageOfEachReportWithoutClamping)
         char const* text;
     };
     Case const cases[] = {
-        {0.375, "37.5000%"},  {1.0, "100.0000%"},  {0.0, "0.0000%"},     {0.00004, "0.0040%"},
-        {-0.05, "-5.0000%"},  {0.0000005, "0.0001%"}, {-0.0000005, "-0.0001%"}, {1.5, "150.0000%"},
+        {0.375, "37.5000%"},       {1.0, "100.0000%"},      {0.0, "0.0000%"},         {0.00004, "0.0040%"},
+        {-0.05, "-5.0000%"},       {0.0000005, "0.0001%"},  {-0.0000005, "-0.0001%"}, {1.5, "150.0000%"},
         {0.123456449, "12.3456%"}, {0.1234565, "12.3457%"},
     };
     for (auto const& c : cases) {
@@ -131,7 +131,7 @@ TEST_F(ProgressBar, APausedReportWaitsUntilResumedCancelledOrEveryWindowIsClosed
 {
     struct Case {
         char const* name;
-        char const* last;  // the event that ends the wait
+        char const* last; // the event that ends the wait
         bool isCancelled;
     };
     Case const cases[] = {
@@ -149,15 +149,16 @@ TEST_F(ProgressBar, APausedReportWaitsUntilResumedCancelledOrEveryWindowIsClosed
         ASSERT_TRUE(bar->isPaused);
         std::string const last = c.last;
         // Fifteen events first: the wait goes on over two passes.
-        script(15, last.empty() ? std::function<void()>() : [&, bar, last] {
-            seen.push_back(last);
-            if (last == "pause")
-                EXPECT_EQ(bar->runEvent(ziq::CProgressBar::PauseEvent), 0);
-            else if (last == "cancel")
-                EXPECT_EQ(bar->runEvent(ziq::CProgressBar::CancelEvent), 0);
-            else
-                closeMain();
-        });
+        script(
+            15, last.empty() ? std::function<void()>() : [&, bar, last] {
+                seen.push_back(last);
+                if (last == "pause")
+                    EXPECT_EQ(bar->runEvent(ziq::CProgressBar::PauseEvent), 0);
+                else if (last == "cancel")
+                    EXPECT_EQ(bar->runEvent(ziq::CProgressBar::CancelEvent), 0);
+                else
+                    closeMain();
+            });
         ASSERT_EQ(bar->setCurrentProgress(0.25), 0);
         EXPECT_EQ(seen.size(), last.empty() ? 15u : 16u);
         EXPECT_EQ(bar->isCancelled, c.isCancelled);

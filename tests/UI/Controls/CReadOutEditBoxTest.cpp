@@ -69,8 +69,8 @@ protected:
         addTextResources();
         loadMonoFont("base");
         // The box's frame draws from "shared::is.frame".
-        CObject* frames = addTextTestChild(CObject::SharedObject.get()->findObjectInternal("is"), "frame",
-                                           CImageSetObject::Tag);
+        CObject* frames =
+            addTextTestChild(CObject::SharedObject.get()->findObjectInternal("is"), "frame", CImageSetObject::Tag);
         ASSERT_EQ(frames->init(), 0);
         ASSERT_EQ(frames->initAttrs(), 0);
         ASSERT_EQ(frames->initChilds(), 0);
@@ -84,15 +84,24 @@ protected:
         ASSERT_EQ(windowData->registerWindow(renderer), 0);
         time = makeBridge("time", "plugin.time");
         describe(time, paramControllerInfo("plugin.time", 0, 2000, {500}), {{500}});
-        knob = load<CReadOut>(add(win, "readout", CReadOut::Tag),
-                              {{"font-name", "shared::font.mono"}, {"placement", "top"}, {"width", "52"},
-                               {"height", "20"}, {"bridge", narrow(time->getFullName())}, {"element", "0"},
-                               {"ui-param-tag", CUIParam::Tag}, {"accept-chars", "0123456789.,-"},
-                               {"max-paragraph-length", "7"}, {"is-read-only", "true"}, {"is-focusable", "false"},
-                               {"is-editbox-on-singleclick", "true"}, {"editbox-popup-tag", "ui:editbox-popup"},
-                               {"is-editbox-full", "true"}, {"editbox-placement", "match"},
-                               {"editbox-readout-placement", "match"}, {"tab-group", "knobs"},
-                               {"value-list-manual-tag", "ui:value-list-manual"}});
+        knob = load<CReadOut>(add(win, "readout", CReadOut::Tag), {{"font-name", "shared::font.mono"},
+                                                                   {"placement", "top"},
+                                                                   {"width", "52"},
+                                                                   {"height", "20"},
+                                                                   {"bridge", narrow(time->getFullName())},
+                                                                   {"element", "0"},
+                                                                   {"ui-param-tag", CUIParam::Tag},
+                                                                   {"accept-chars", "0123456789.,-"},
+                                                                   {"max-paragraph-length", "7"},
+                                                                   {"is-read-only", "true"},
+                                                                   {"is-focusable", "false"},
+                                                                   {"is-editbox-on-singleclick", "true"},
+                                                                   {"editbox-popup-tag", "ui:editbox-popup"},
+                                                                   {"is-editbox-full", "true"},
+                                                                   {"editbox-placement", "match"},
+                                                                   {"editbox-readout-placement", "match"},
+                                                                   {"tab-group", "knobs"},
+                                                                   {"value-list-manual-tag", "ui:value-list-manual"}});
         ASSERT_NE(knob, nullptr);
         ASSERT_EQ(win->updateDelayedOperations(), 0);
         sent();
@@ -148,7 +157,7 @@ TEST_F(CReadOutEditBoxTest, AValueTypedInTheBoxReachesTheParameterOnce)
         press(field, *c);
     field->editor->update();
     EXPECT_EQ(narrow(field->editor->getParagraph(0)->text), "1500");
-    press(field, 0x7F06);  // Enter lets go
+    press(field, 0x7F06); // Enter lets go
     EXPECT_TRUE(knob->editBoxPopupName.isEmpty());
     EXPECT_DOUBLE_EQ(knob->uiParam->getAutomationValue(0, -1)[0], 0.75);
     EXPECT_EQ(brackets(), (ReadOutBoxLines{"create-undo-data", "change-param", "submit-undo-data"}));
@@ -168,7 +177,7 @@ TEST_F(CReadOutEditBoxTest, EscapeAndAnEmptyBoxWriteNothing)
 
     field = openBox();
     ASSERT_NE(field, nullptr);
-    press(field, 0x7F04);  // the selected text goes
+    press(field, 0x7F04); // the selected text goes
     press(field, 0x7F06);
     EXPECT_TRUE(knob->editBoxPopupName.isEmpty());
     EXPECT_DOUBLE_EQ(knob->uiParam->getAutomationValue(0, -1)[0], before);

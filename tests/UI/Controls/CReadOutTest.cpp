@@ -106,7 +106,8 @@ TEST_F(CReadOutTest, TypedTextIsWrittenOnceOrNotAtAll)
                 brackets.push_back(line.substr(0, line.find(' ')));
         }
         EXPECT_EQ(changes, c.writes);
-        ReadOutLines const expected = c.isBracketed ? ReadOutLines{"create-undo-data", "submit-undo-data"} : ReadOutLines{};
+        ReadOutLines const expected =
+            c.isBracketed ? ReadOutLines{"create-undo-data", "submit-undo-data"} : ReadOutLines{};
         EXPECT_EQ(brackets, expected);
         // The field shows the parameter's text, never what was typed.
         EXPECT_EQ(title(r), valueText(r));

@@ -47,7 +47,7 @@ TEST_F(UIParamControllerTest, ALinearDragOfAbout457PixelsCrossesTheRangeAsOneUnd
     EXPECT_NEAR(1.0 / dragFactor(), 457.3, 0.01);
     c->startDrag(CUIParamController::ChangeModeLinear, 0, 1, nullptr);
     EXPECT_TRUE(c->isDragging);
-    EXPECT_FALSE(c->isChangeStarted);  // nothing written yet, so nothing opened
+    EXPECT_FALSE(c->isChangeStarted); // nothing written yet, so nothing opened
     EXPECT_EQ(undoLines(), Lines{});
     for (int step = 0; step < 457; ++step)
         dragBy(c, -1);
@@ -81,7 +81,7 @@ TEST_F(UIParamControllerTest, AnAutoLimitedDragComesBackAtOnce)
 {
     struct Case {
         bool isAutoLimited;
-        double afterReturn;  // the value 10 pixels back after 600 pixels up from 0
+        double afterReturn; // the value 10 pixels back after 600 pixels up from 0
     };
     // Limited: the offset stops at 458 pixels, the first past 1.0001.
     for (Case const& k : {Case{true, 448 * dragFactor()}, Case{false, 1.0}}) {
@@ -89,7 +89,7 @@ TEST_F(UIParamControllerTest, AnAutoLimitedDragComesBackAtOnce)
         c->startDrag(CUIParamController::ChangeModeLinear, 0, 1, nullptr);
         for (int step = 0; step < 600; ++step)
             dragBy(c, -1, false, k.isAutoLimited);
-        EXPECT_EQ(value(c), 1.0) << k.isAutoLimited;  // the bridge clamps
+        EXPECT_EQ(value(c), 1.0) << k.isAutoLimited; // the bridge clamps
         dragBy(c, 10, false, k.isAutoLimited);
         EXPECT_NEAR(value(c), k.afterReturn, 1e-9) << k.isAutoLimited;
         c->finish();
@@ -103,7 +103,7 @@ TEST_F(UIParamControllerTest, TwoSubValueElementsChangeOnlyTheSecond)
     CUIParamController* c = makeController("knob-band", "ui.band");
     c->startDrag(CUIParamController::ChangeModeManual, 1, 1, nullptr);
     EXPECT_TRUE(c->isSecondSubValue);
-    c->move(false, false, false);  // no movement in a manual drag
+    c->move(false, false, false); // no movement in a manual drag
     c->setValueManually(0.25);
     c->finish();
     CSubDouble const e1 = c->uiParam->getAutomationValue(1, -1);
@@ -119,7 +119,7 @@ TEST_F(UIParamControllerTest, MultiChangeMovesTheListedGroupsByTheSameAmount)
     CStructArray<CString, 32> entries;
     entries.add(CString("Main;1"));
     entries.add(CString("Side;3"));
-    entries.add(CString("Odd"));  // not a name and a number: skipped
+    entries.add(CString("Odd")); // not a name and a number: skipped
     ASSERT_EQ(list->setValues(entries), 0);
     update(time, paramControllerInfo("plugin.time", 0, 10, {5}), 0, 0, {2}, true);
     c->isMultiChange = true;
@@ -127,7 +127,7 @@ TEST_F(UIParamControllerTest, MultiChangeMovesTheListedGroupsByTheSameAmount)
     c->setValueManually(0.5);
     c->finish();
     EXPECT_NEAR(value(c, 0, 0), 0.5, 1e-12);
-    EXPECT_NEAR(value(c, 0, 1), 0.5, 1e-12);  // not listed
+    EXPECT_NEAR(value(c, 0, 1), 0.5, 1e-12); // not listed
     EXPECT_NEAR(value(c, 0, 2), 0.7, 1e-12);
     ASSERT_EQ(c->activeGroups.getItemCount(), 2);
     EXPECT_EQ(undoLines(), (Lines{"create-undo-data", "submit-undo-data"}));
@@ -157,15 +157,16 @@ TEST_F(UIParamControllerTest, ScaleSpreadsTheValuesAboutTheirMiddle)
     Case const cases[] = {
         {0.4, 0.6, 2.0, false, 0.3, 0.7},
         {0.2, 0.4, 2.0, false, 0.1, 0.5},
-        {0.2, 0.4, 2.0, true, -0.0, 0.3},  // about 0.5; the bridge clamps -0.1 to 0
-        {0.2, 0.4, 0.0, false, 0.3, 0.3},  // no factor: onto the axis
+        {0.2, 0.4, 2.0, true, -0.0, 0.3}, // about 0.5; the bridge clamps -0.1 to 0
+        {0.2, 0.4, 0.0, false, 0.3, 0.3}, // no factor: onto the axis
     };
     CParamBridge* pair = makeBridge("pair", "plugin.pair");
     int n = 0;
     for (Case const& k : cases) {
         describe(pair, paramControllerInfo("plugin.pair", 0, 1, {0, 0}), {{k.a, k.b}});
         std::string const name = "knob-pair" + std::to_string(n++);
-        CUIParamController* c = makeController(name.c_str(), "ui.pair", {{"is-axis-zero", k.isAxisZero ? "true" : "false"}});
+        CUIParamController* c =
+            makeController(name.c_str(), "ui.pair", {{"is-axis-zero", k.isAxisZero ? "true" : "false"}});
         sent();
         CAttributeMap m;
         m["scale"] = k.factor;
@@ -191,7 +192,7 @@ TEST_F(UIParamControllerTest, AnUpdateTimerBoundsTheWritesAndTheLastValueGoesOut
     EXPECT_EQ(sentCount("change-param"), 1);
     EXPECT_NEAR(value(c), 50 * dragFactor(), 1e-9);
     dragBy(c, -10);
-    c->finish();  // no tick since: the release writes it
+    c->finish(); // no tick since: the release writes it
     EXPECT_NEAR(value(c), 60 * dragFactor(), 1e-9);
     EXPECT_TRUE(c->pendingValues.isEmpty());
 
@@ -201,7 +202,7 @@ TEST_F(UIParamControllerTest, AnUpdateTimerBoundsTheWritesAndTheLastValueGoesOut
     EXPECT_EQ(c->findObject(".update-timer"), nullptr);
     c->startDrag(CUIParamController::ChangeModeLinear, 0, 1, nullptr);
     dragBy(c, -10);
-    EXPECT_NEAR(value(c), 70 * dragFactor(), 1e-9);  // at once again
+    EXPECT_NEAR(value(c), 70 * dragFactor(), 1e-9); // at once again
     c->finish();
 }
 
@@ -215,7 +216,7 @@ TEST_F(UIParamControllerTest, AWheelStepMovesADragThatHasNotWrittenAndIsRefusedW
     EXPECT_NEAR(c->startValues[0], step, 1e-12);
     dragBy(c, -10);
     EXPECT_NEAR(value(c), step + 10 * dragFactor(), 1e-12);
-    c->shift(1.0, 0, 1, false);  // the drag is writing
+    c->shift(1.0, 0, 1, false); // the drag is writing
     EXPECT_NEAR(value(c), step + 10 * dragFactor(), 1e-12);
     c->finish();
     EXPECT_EQ(undoLines(), (Lines{"create-undo-data", "submit-undo-data", "create-undo-data", "submit-undo-data"}));
@@ -245,7 +246,7 @@ TEST_F(UIParamControllerTest, AWheelStepMovesADiscreteValueByOneWhateverItsRange
         c->shift(-0.5, 0, 1, false);
         c->shift(-0.5, 0, 1, false);
         EXPECT_NEAR(c->getParamReal(0), k.start - 1, 1e-9) << k.min;
-        c->shift(-0.5, 0, 1, false);  // below the range: held at its end
+        c->shift(-0.5, 0, 1, false); // below the range: held at its end
         EXPECT_NEAR(c->getParamReal(0), k.min, 1e-9) << k.min;
 
         // A drag takes only whole values.
@@ -276,7 +277,7 @@ TEST_F(UIParamControllerTest, AResetOfEveryElementTakesTheCountParameter)
     CUIParamController* counted = makeController("knob-counted", "ui.bands", {{"ui-param-count", "^ui-param-count"}});
     handle("ui-param-count", {{"bridge", "ui.count"}}, counted->getParent());
     sent();
-    counted->reset(-1, -1);  // 2.5 elements: three
+    counted->reset(-1, -1); // 2.5 elements: three
     EXPECT_EQ(resets(), (Lines{"g0 e0", "g0 e1", "g0 e2"}));
 }
 
@@ -320,13 +321,13 @@ TEST_F(UIParamControllerTest, ADragAllocatesNothingAfterItsStart)
             p->setAutomationValue(0, uiParamSub(0.2 + i * 0.001), -1);
         direct = counter.allocations();
     }
-    EXPECT_GT(direct, 0);  // the counter sees the bridge's messages
+    EXPECT_GT(direct, 0); // the counter sees the bridge's messages
     p->finishChange();
 
     double const start = value(c);
     c->startDrag(CUIParamController::ChangeModeLinear, 0, 1, nullptr);
     pointer.y -= 1;
-    c->move(false, false, true);  // opens the change
+    c->move(false, false, true); // opens the change
     int dragged = 0;
     {
         AllocationCounter counter;

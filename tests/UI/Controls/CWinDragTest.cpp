@@ -36,8 +36,8 @@ public:
     static long _origin(ziq::CObject* o, ziq::CAttribute&)
     {
         auto* w = static_cast<CWinDragTestWindow*>(o);
-        w->log.push_back(std::to_string(int(w->getDoubleAttribute("x"))) + ","
-                         + std::to_string(int(w->getDoubleAttribute("y"))));
+        w->log.push_back(std::to_string(int(w->getDoubleAttribute("x"))) + "," +
+                         std::to_string(int(w->getDoubleAttribute("y"))));
         return 0;
     }
     static long _constrain(ziq::CObject* o)
@@ -55,8 +55,7 @@ protected:
         ensureClass(ziq::CWinDrag::Tag, &ziq::CWinDrag::create, &ziq::CView::registerHandlers);
         ensureClass(CWinDragTestWindow::Tag, &CWinDragTestWindow::create, &CWinDragTestWindow::registerHandlers);
         ensureClass(ziq::CViewCommand::Tag, &ziq::CViewCommand::create, &ziq::CObject::registerHandlers);
-        ensureClass(ziq::CGlobalSettings::Tag, &ziq::CGlobalSettings::create,
-                    &ziq::CGlobalSettings::registerHandlers);
+        ensureClass(ziq::CGlobalSettings::Tag, &ziq::CGlobalSettings::create, &ziq::CGlobalSettings::registerHandlers);
         settings = static_cast<ziq::CGlobalSettings*>(build(ui, "global-settings", ziq::CGlobalSettings::Tag));
         ASSERT_EQ(settings->setAttribute("shift-key-precision", "0.5", true), 0);
         pointerTo(500, 400);
@@ -217,9 +216,9 @@ TEST_F(WinDrag, AnInnerBodyFollowsItsRootViewsSetting)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(std::string("root ") + c.root);
-        auto* root = body(holder, "win",
-                          {{"is-root-view", "true"}, {"width", "200"}, {"height", "100"},
-                           {"is-window-draggable", c.root}});
+        auto* root =
+            body(holder, "win",
+                 {{"is-root-view", "true"}, {"width", "200"}, {"height", "100"}, {"is-window-draggable", c.root}});
         ziq::CWinDrag* inner = body(root, "main", {{"placement", "full"}, {"is-window-draggable", c.inner}});
         drag(inner, {{30, -12}});
         EXPECT_EQ(joinedLog(), c.log);

@@ -36,15 +36,17 @@ protected:
         WindowGroupFixture::SetUp();
         ensureClass(CPopupCycleRoot::Tag, &CPopupCycleRoot::create, &ziq::CView::registerHandlers);
         ensureClass(CWinDragX11Root::Tag, &CWinDragX11Root::create, &ziq::CView::registerHandlers);
-        ensureClass(ziq::CWindowRenderer::Tag, &ziq::CWindowRenderer::create,
-                    &ziq::CWindowRenderer::registerHandlers);
+        ensureClass(ziq::CWindowRenderer::Tag, &ziq::CWindowRenderer::create, &ziq::CWindowRenderer::registerHandlers);
         if (!start())
             GTEST_SKIP() << "Xvfb did not start";
         Window const parent = hostWindow(30, 40, 400, 300);
         holder->setAttributePlain<void*>("ParentWindow", reinterpret_cast<void*>(uintptr_t(parent)), false);
         mainRoot = static_cast<ziq::CView*>(add(ui, "main", CPopupCycleRoot::Tag));
-        for (auto const& [key, value] : Attrs{{"is-root-view", "true"}, {"width", "300"}, {"height", "200"},
-                                              {"window-alignment", "bottom"}, {"is-main-renderer", "true"}})
+        for (auto const& [key, value] : Attrs{{"is-root-view", "true"},
+                                              {"width", "300"},
+                                              {"height", "200"},
+                                              {"window-alignment", "bottom"},
+                                              {"is-main-renderer", "true"}})
             EXPECT_EQ(mainRoot->setAttribute(key, value, false), 0);
         EXPECT_EQ(mainRoot->init(), 0);
         EXPECT_EQ(mainRoot->initAttrs(), 0);

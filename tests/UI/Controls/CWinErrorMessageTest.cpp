@@ -67,15 +67,15 @@ TEST_F(WinErrorMessage, ShowsAndCopiesTheMessageExactlyAsGiven)
         char const* name;
         char const* message;
         char const* caption;
-        char const* kept;         // the message as the window holds it
+        char const* kept; // the message as the window holds it
         char const* shownCaption;
     };
     Case const cases[] = {
         {"several lines", "  Unable to load.\nSecond line\r\nthird  ", "Load", "Unable to load.\nSecond line\r\nthird",
          "Load"},
         {"empty caption", "Out of memory.", "   ", "Out of memory.", "Error occured"},
-        {"braces and markup", "{*/ui.style is-shadow-hidden} [B]x[/B] {/^ title} %1",
-         "{full-name}", "{*/ui.style is-shadow-hidden} [B]x[/B] {/^ title} %1", "{full-name}"},
+        {"braces and markup", "{*/ui.style is-shadow-hidden} [B]x[/B] {/^ title} %1", "{full-name}",
+         "{*/ui.style is-shadow-hidden} [B]x[/B] {/^ title} %1", "{full-name}"},
         {"unbalanced braces", "{{{ open", "}", "{{{ open", "}"},
     };
     for (auto const& c : cases) {
@@ -112,8 +112,8 @@ TEST_F(WinErrorMessage, TheCopyButtonHidesWhenCopyingIsNotAllowedButTheEventStil
 TEST_F(WinErrorMessage, WithoutAMessageTheClipboardIsEmptied)
 {
     ensureClass("test:bare-error", &ziq::CWinErrorMessage::create, &ziq::CWinErrorMessage::registerHandlers);
-    auto* w = static_cast<ziq::CWinErrorMessage*>(
-        view(main, "bare", {{"placement", "full"}}, nullptr, "test:bare-error"));
+    auto* w =
+        static_cast<ziq::CWinErrorMessage*>(view(main, "bare", {{"placement", "full"}}, nullptr, "test:bare-error"));
     ziq::CClipboard::setText(ziq::CString("before"));
     ASSERT_EQ(w->runEvent("copy-to-clipboard"), 0);
     EXPECT_EQ(clipboardText(), "");

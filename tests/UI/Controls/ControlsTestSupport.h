@@ -51,18 +51,22 @@ protected:
     // tell them apart.
     void addPalette()
     {
-        ensureClass(ziq::CPaletteObject::Tag, &ziq::CPaletteObject::create,
-                    &ziq::CPaletteObject::registerHandlers);
+        ensureClass(ziq::CPaletteObject::Tag, &ziq::CPaletteObject::create, &ziq::CPaletteObject::registerHandlers);
         ziq::CObject* pal = add(ziq::CObject::SharedObject.get(), "pal");
         std::string const path = dir.path("Blue.pal");
         writeFile(path, LEBytes()
                             .u32(1)
                             .u32(5)
-                            .str("Default").flatColor(1.0, 9, 9, 9)
-                            .str("Panel").flatColor(1.0, 40, 50, 60)
-                            .str("PanelText").flatColor(1.0, 70, 80, 90)
-                            .str("Shadow").flatColor(0.5, 100, 0, 0)
-                            .str("Disabled").flatColor(1.0, 200, 0, 0)
+                            .str("Default")
+                            .flatColor(1.0, 9, 9, 9)
+                            .str("Panel")
+                            .flatColor(1.0, 40, 50, 60)
+                            .str("PanelText")
+                            .flatColor(1.0, 70, 80, 90)
+                            .str("Shadow")
+                            .flatColor(0.5, 100, 0, 0)
+                            .str("Disabled")
+                            .flatColor(1.0, 200, 0, 0)
                             .u32(0)
                             .s);
         ziq::CObject* blue = build(pal, "Blue", ziq::CPaletteObject::Tag);
@@ -73,10 +77,8 @@ public:
     void layout() { ASSERT_EQ(root->updateDelayedOperations(), 0); }
 
 protected:
-
     // The control's frame drawn into sector (column, row), over `fill`.
-    static std::unique_ptr<SectorFixture> drawn(ziq::CView* v, int frame, int column = 0, int row = 0,
-                                                uint8_t fill = 0)
+    static std::unique_ptr<SectorFixture> drawn(ziq::CView* v, int frame, int column = 0, int row = 0, uint8_t fill = 0)
     {
         auto s = std::make_unique<SectorFixture>(column, row, fill);
         if (v->getIsPrepareDraw(frame))

@@ -39,10 +39,11 @@ protected:
     {
         auto* k = static_cast<CKnob*>(add(parent ? parent : win, name, CKnob::Tag));
         std::string const e = std::to_string(element);
-        UIParamAttrs all{{"placement", "overlay"}, {"width", "64"},          {"height", "64"},
-                         {"center-x", "0.5"},      {"center-y", "0.5"},      {"inner-radius", "0.25"},
-                         {"outer-radius", "0.5"},  {"zone-start", "0.89"},   {"zone-end", "0.60"},
-                         {"element", e}};
+        UIParamAttrs all{{"placement", "overlay"}, {"width", "64"},
+                         {"height", "64"},         {"center-x", "0.5"},
+                         {"center-y", "0.5"},      {"inner-radius", "0.25"},
+                         {"outer-radius", "0.5"},  {"zone-start", "0.89"},
+                         {"zone-end", "0.60"},     {"element", e}};
         for (auto const& [key, v] : attrs)
             all[key] = v;
         for (auto const& [key, v] : all)
@@ -82,8 +83,7 @@ protected:
 
     void setGain(std::vector<double> const& values, int first = 0)
     {
-        update(gain, paramControllerInfo("plugin.gain", 0, 1, {0.5, 0.5, 0.5, 0.5, 0.5, 0.5}), 0, first, values,
-               false);
+        update(gain, paramControllerInfo("plugin.gain", 0, 1, {0.5, 0.5, 0.5, 0.5, 0.5, 0.5}), 0, first, values, false);
     }
     double gainValue(int element = 0)
     {
@@ -96,6 +96,5 @@ protected:
     CImageSet images;
     CParamBridge* gain = nullptr;
 };
-
 
 } // namespace ziqtest

@@ -93,8 +93,8 @@ protected:
         EXPECT_EQ(settings->setAttribute("drag-precision", "0.8", true), 0);
         EXPECT_EQ(settings->setAttribute("mouse-wheel-precision", "0.5", true), 0);
         EXPECT_EQ(settings->setAttribute("shift-key-precision", "0.5", true), 0);
-        win = load(add(owner, "win", ziq::CView::Tag),
-                   {{"is-root-view", "true"}, {"width", "400"}, {"height", "300"}}, true);
+        win = load(add(owner, "win", ziq::CView::Tag), {{"is-root-view", "true"}, {"width", "400"}, {"height", "300"}},
+                   true);
         pointerTo(100, 100);
     }
 

@@ -65,10 +65,10 @@ TEST_F(ColorSwatch, ChildrenThatAreNoEntriesAndDefaults)
     entry("false", "2", "FlagFalse");
     entry("maybe", "3", "FlagNotBool");
     entry("true", "4", "Early");
-    entry("true", "4", "Late");  // the later child wins
-    entry("true", nullptr, "NoIndex");  // index 0
-    entry("true", "5", nullptr);  // empty name
-    entry("true", "x", "BadIndex");  // not an integer: index 0, after NoIndex
+    entry("true", "4", "Late");        // the later child wins
+    entry("true", nullptr, "NoIndex"); // index 0
+    entry("true", "5", nullptr);       // empty name
+    entry("true", "x", "BadIndex");    // not an integer: index 0, after NoIndex
     finish();
     struct Case {
         int index;

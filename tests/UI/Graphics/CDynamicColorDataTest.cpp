@@ -63,7 +63,7 @@ TEST(CDynamicColorData, BlendsTwoAndThreeToneGradients)
         std::vector<std::tuple<int, int, int>> shows;
     };
     Case const cases[] = {
-        {1, 0x00FF00, {{0x12, 0x34, 0x56}}},  // tone2 and tone3 play no part
+        {1, 0x00FF00, {{0x12, 0x34, 0x56}}}, // tone2 and tone3 play no part
         {2, CDynamicColorData::NoTone, {{0x12, 0x34, 0x56}, {0xAB, 0xCD, 0xEF}}},
         {3, 0x00FF00, {{0x12, 0x34, 0x56}, {0xAB, 0xCD, 0xEF}, {0x00, 0xFF, 0x00}}},
     };

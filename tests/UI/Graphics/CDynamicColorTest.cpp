@@ -108,8 +108,8 @@ TEST_F(DynamicColor, PositionsRoundHalfAwayAndOutsideGivesStepZero)
         double pos;
         int step;
     };
-    Case const cases[] = {{0.0, 0}, {0.5, 2},  {0.125, 1}, {0.625, 3}, {1.0, 4},
-                          {1.1, 4}, {1.2, 0},  {-0.2, 0},  {-0.1, 0},  {1e300, 0}};
+    Case const cases[] = {{0.0, 0}, {0.5, 2}, {0.125, 1}, {0.625, 3}, {1.0, 4},
+                          {1.1, 4}, {1.2, 0}, {-0.2, 0},  {-0.1, 0},  {1e300, 0}};
     for (auto const& k : cases) {
         EXPECT_EQ(c->getColor(k.pos), d->getRamp(k.step)) << k.pos;
         EXPECT_EQ(c->getColorHover(k.pos), d->getHoverRamp()) << k.pos;

@@ -73,10 +73,7 @@ protected:
         return n;
     }
 
-    void writeCache(std::string const& payload) const
-    {
-        AppDataTree::put(cachePath(), blockOf(payload, BlockIdData));
-    }
+    void writeCache(std::string const& payload) const { AppDataTree::put(cachePath(), blockOf(payload, BlockIdData)); }
 
     std::vector<std::pair<std::string, Attrs>> standardColors() const
     {
@@ -100,13 +97,10 @@ TEST_F(DynamicPalette, LooksUpGradientsHoverVariantsAndCopies)
         CColor* want;
     };
     Case const cases[] = {
-        {"Knob", 0.625, knob->getRamp(3)},
-        {"Knob", 1.2, knob->getRamp(0)},
-        {"Knob_Hover", 0.0, knob->getHoverRamp()},
-        {"Knob_Hover", 0.9, knob->getHoverRamp()},
-        {"Plain_Hover", 1.0, plain->getRamp(2)},  // no hover ramp: the gradient
-        {"Copy", 1.0, knob->getRamp(4)},
-        {"Copy_Hover", 0.3, knob->getHoverRamp()},
+        {"Knob", 0.625, knob->getRamp(3)},         {"Knob", 1.2, knob->getRamp(0)},
+        {"Knob_Hover", 0.0, knob->getHoverRamp()}, {"Knob_Hover", 0.9, knob->getHoverRamp()},
+        {"Plain_Hover", 1.0, plain->getRamp(2)}, // no hover ramp: the gradient
+        {"Copy", 1.0, knob->getRamp(4)},           {"Copy_Hover", 0.3, knob->getHoverRamp()},
     };
     for (auto const& c : cases)
         EXPECT_EQ(palette->findColor(c.name, c.pos), c.want) << c.name << " " << c.pos;
@@ -209,7 +203,7 @@ TEST_F(DynamicPalette, AppliesChangedElementsBackInOneBatch)
         param->elements[0] = c.text;
         ASSERT_EQ(param->changed(0, 1), 0) << c.text;
         EXPECT_EQ(pings("fromParam"), 1) << c.text;
-        EXPECT_TRUE(param->log.empty()) << c.text;  // applying never exports
+        EXPECT_TRUE(param->log.empty()) << c.text; // applying never exports
         if (!c.applies) {
             EXPECT_EQ(toStd(CDynamicPalette::buildElementText("Knob", *knob)), before) << c.text;
             continue;
@@ -273,7 +267,7 @@ TEST_F(DynamicPalette, ChangesBeforeCompletionNeitherStoreNorAnnounce)
     watch("updated", "dynamic-palette-updated");
     beginPalette();
     addParam();
-    EXPECT_TRUE(palette->isCacheDirtyFlag());  // no item yet
+    EXPECT_TRUE(palette->isCacheDirtyFlag()); // no item yet
     color("Knob", oneTone("ff0000", 2, false, true));
     EXPECT_EQ(pings("updated"), 0);
     EXPECT_FALSE(std::filesystem::exists(cachePath()));
@@ -301,7 +295,7 @@ TEST_F(DynamicPalette, CacheSurvivesASecondPaletteWithOwnedRamps)
     std::string const fileBefore = readFile(cachePath());
 
     dropPalette();
-    AppDataLocal.assignBaseFolder();  // forget the store's copy: read the file
+    AppDataLocal.assignBaseFolder(); // forget the store's copy: read the file
     beginPalette();
     ASSERT_EQ(initCode, 0);
     EXPECT_FALSE(palette->isCacheDirtyFlag());
@@ -362,7 +356,7 @@ TEST_F(DynamicPalette, DamagedCacheIsDiscardedAndRebuilt)
         beginPalette();
         EXPECT_EQ(initCode, 0);
         EXPECT_TRUE(logged("Palette cache 'ui-palette-cache' is damaged and is rebuilt. // ui.palette"));
-        EXPECT_TRUE(palette->getColorDataByName().isEmpty());  // nothing half loaded
+        EXPECT_TRUE(palette->getColorDataByName().isEmpty()); // nothing half loaded
         EXPECT_TRUE(palette->isCacheDirtyFlag());
         addParam();
         color("Knob", oneTone("ff0000"));

@@ -96,7 +96,7 @@ TEST(LineDrawer, StampPositions)
     };
     std::vector<double> tenStamps;
     for (int k = 0; k < 10; ++k)
-        tenStamps.push_back(18.25 + k * 10.0 / 11.0);  // n = 10 stamps, not 11
+        tenStamps.push_back(18.25 + k * 10.0 / 11.0); // n = 10 stamps, not 11
     std::vector<double> withClosing = tenStamps;
     withClosing.push_back(28.25);
 
@@ -104,13 +104,16 @@ TEST(LineDrawer, StampPositions)
         char const* what;
         Brushes const* brushes;
         std::vector<CPoint> points;
-        std::vector<double> corners;  // in coverage row 28
+        std::vector<double> corners; // in coverage row 28
     };
     Case const cases[] = {
         {"length 10, spacing 1", &coded, {{10.75, 20.5}, {20.75, 20.5}}, withClosing},
         {"shorter than the spacing: the closing stamp only", &coded, {{10.75, 20.5}, {11.25, 20.5}}, {18.75}},
         {"width 0: the closing stamp only", &codedZero, {{10.75, 20.5}, {20.75, 20.5}}, {28.25}},
-        {"a short last segment", &coded, {{10.75, 20.5}, {20.75, 20.5}, {21.0, 20.5}}, [&] {
+        {"a short last segment",
+         &coded,
+         {{10.75, 20.5}, {20.75, 20.5}, {21.0, 20.5}},
+         [&] {
              auto c = tenStamps;
              c.push_back(28.25);
              c.push_back(28.5);
@@ -159,7 +162,8 @@ TEST(LineDrawer, StrokesMatchDenseStamping)
         CBrush const& brush = *discs.brush(static_cast<int>(rng() % 5));
         std::vector<CPoint> points(2 + rng() % 5);
         for (CPoint& p : points)
-            p = {std::uniform_real_distribution<double>(-10, 58)(rng), std::uniform_real_distribution<double>(-10, 50)(rng)};
+            p = {std::uniform_real_distribution<double>(-10, 58)(rng),
+                 std::uniform_real_distribution<double>(-10, 50)(rng)};
         CRectangleInt clip{static_cast<int>(rng() % 20), static_cast<int>(rng() % 20), 0, 0};
         clip.width = 1 + static_cast<int>(rng() % (48 - clip.x));
         clip.height = 1 + static_cast<int>(rng() % (40 - clip.y));
@@ -180,7 +184,8 @@ TEST(LineDrawer, StrokesMatchDenseStamping)
             unsigned char const* mask = brush.getStamps() + variant * s * s;
             for (int j = 0; j < s; ++j)
                 for (int i = 0; i < s; ++i)
-                    dense[(row + j) * W + column + i] = std::max(dense[(row + j) * W + column + i], int(mask[j * s + i]));
+                    dense[(row + j) * W + column + i] =
+                        std::max(dense[(row + j) * W + column + i], int(mask[j * s + i]));
         };
         double const o = 8.0 - brush.getCentre(), spacing = brush.getWidth() / 4;
         double const left = clip.x + 1e-5, top = clip.y + 1e-5;
@@ -219,8 +224,10 @@ TEST(LineDrawer, StrokesMatchDenseStamping)
                 continue;
             end = b;
             int const n = spacing > 0 ? static_cast<int>(std::floor(std::hypot(b.x - a.x, b.y - a.y) / spacing)) : 0;
-            int64_t x = static_cast<int64_t>(std::floor(a.x * 4194304)), y = static_cast<int64_t>(std::floor(a.y * 4194304));
-            int64_t const sx = std::llround((b.x - a.x) / (n + 1) * 4194304), sy = std::llround((b.y - a.y) / (n + 1) * 4194304);
+            int64_t x = static_cast<int64_t>(std::floor(a.x * 4194304)),
+                    y = static_cast<int64_t>(std::floor(a.y * 4194304));
+            int64_t const sx = std::llround((b.x - a.x) / (n + 1) * 4194304),
+                          sy = std::llround((b.y - a.y) / (n + 1) * 4194304);
             for (int k = 0; k < n; ++k, x += sx, y += sy)
                 place(x, y);
         }
@@ -241,7 +248,8 @@ TEST(LineDrawer, StrokesMatchDenseStamping)
                     d = w >= 32768 ? CLinearBitmap::blend8(d, rgb[k], v) : CLinearBitmap::blend23(d, rgb[k], v * w);
                 }
             }
-        bitmap.drawPolyLine(points.data(), static_cast<int>(points.size()), 0, 0, &brush, clip, &colour, shade, opacity);
+        bitmap.drawPolyLine(points.data(), static_cast<int>(points.size()), 0, 0, &brush, clip, &colour, shade,
+                            opacity);
         ASSERT_EQ(bytesOf(bitmap), expected) << "round " << round;
     }
 }
@@ -282,7 +290,7 @@ TEST(LineDrawer, BufferFollowsTheSizeClass)
     EXPECT_EQ(b.getLineDrawer()->getBufferWidth(), 128);
 
     uint8_t const* buffer = a.getLineDrawer()->getBuffer();
-    a.resize(200, 128);  // bit length 8 as for 128
+    a.resize(200, 128); // bit length 8 as for 128
     a.drawPolyLine(line, 2, 0, 0, dot.brush(), {0, 0, 200, 128}, &white, 255, 1.0);
     EXPECT_EQ(a.getLineDrawer()->getBuffer(), buffer);
     a.resize(256, 128);

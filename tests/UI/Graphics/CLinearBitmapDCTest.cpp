@@ -68,7 +68,7 @@ TEST(CLinearBitmapDC, BlitPlacesTheTopLeftPixelWithoutConversion)
     CPlatHeadlessTarget target(300, 300);
     CLinearBitmapDC bitmap;
     bitmap.blit(target, 0, 0);
-    EXPECT_EQ(target.getBlitCount(), 0);  // an empty bitmap blits nothing
+    EXPECT_EQ(target.getBlitCount(), 0); // an empty bitmap blits nothing
 
     ASSERT_EQ(bitmap.resize(128, 128), 0);
     std::memset(bitmap.getPixels(), 0, 128 * 512);

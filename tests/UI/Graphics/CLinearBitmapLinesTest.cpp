@@ -46,20 +46,27 @@ TEST(AliasedLines, PolyLineEnds)
     };
     Case const cases[] = {
         {"one point draws nothing", {{3.5, 3.5}}, {}},
-        {"an inner end is left to the final end pixel", {{1.5, 2.5}, {5.5, 2.5}}, {{1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}}},
+        {"an inner end is left to the final end pixel",
+         {{1.5, 2.5}, {5.5, 2.5}},
+         {{1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}}},
         {"steep segment", {{2.5, 1.5}, {3.5, 5.5}}, {{2, 1}, {2, 2}, {3, 3}, {3, 4}, {3, 5}}},
         {"a segment ending in the last column plots it", {{7.5, 1.5}, {9.5, 1.5}}, {{7, 1}, {8, 1}, {9, 1}}},
-        {"clipped to the bitmap", {{-5.0, 4.5}, {25.0, 4.5}}, {{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}, {5, 4}, {6, 4}, {7, 4}, {8, 4}, {9, 4}}},
+        {"clipped to the bitmap",
+         {{-5.0, 4.5}, {25.0, 4.5}},
+         {{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}, {5, 4}, {6, 4}, {7, 4}, {8, 4}, {9, 4}}},
         // The clip's last column is no bitmap edge: only the final end pixel
         // plots it, and only after a visible last segment.
         {"a clipped end gets the final end pixel", {{1.5, 1.5}, {20.0, 1.5}}, {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}},
-        {"a last segment outside leaves no end pixel", {{1.5, 1.5}, {20.0, 1.5}, {20.0, 6.5}}, {{1, 1}, {2, 1}, {3, 1}, {4, 1}}},
+        {"a last segment outside leaves no end pixel",
+         {{1.5, 1.5}, {20.0, 1.5}, {20.0, 6.5}},
+         {{1, 1}, {2, 1}, {3, 1}, {4, 1}}},
     };
     for (Case const& c : cases) {
         Canvas canvas(10, 8);
-        CRectangleInt const clip = c.points.size() > 1 && c.points[1].x == 20.0 ? CRectangleInt{0, 0, 6, 8} : canvas.all();
-        canvas.bitmap.drawPolyLineFast(c.points.data(), static_cast<int>(c.points.size()), 0, 0, clip,
-                                       &canvas.colour, 255, 1.0);
+        CRectangleInt const clip =
+            c.points.size() > 1 && c.points[1].x == 20.0 ? CRectangleInt{0, 0, 6, 8} : canvas.all();
+        canvas.bitmap.drawPolyLineFast(c.points.data(), static_cast<int>(c.points.size()), 0, 0, clip, &canvas.colour,
+                                       255, 1.0);
         EXPECT_EQ(drawn(canvas.bitmap), c.expected) << c.what;
     }
 }
@@ -68,7 +75,7 @@ TEST(AliasedLines, PolyLineEnds)
 TEST(AliasedLines, PixelsPlottedTwiceBlendTwice)
 {
     CColor const white = flatColor(255, 255, 255);
-    int const once = (255 * 4194304) >> 23;  // t = round(0.5 * 8388608)
+    int const once = (255 * 4194304) >> 23; // t = round(0.5 * 8388608)
     int const twice = (once * 4194304 + 255 * 4194304) >> 23;
     struct Case {
         char const* what;
@@ -77,7 +84,10 @@ TEST(AliasedLines, PixelsPlottedTwiceBlendTwice)
     };
     Case const cases[] = {
         {"two points in one pixel", {{4.2, 1.5}, {4.7, 1.5}}, 4, twice},
-        {"an end in the last column, again the next start", {{5.5, 1.5}, {9.5, 1.5}, {9.5, 1.9}}, 9, 255 - ((255 - twice) * 4194304 >> 23)},
+        {"an end in the last column, again the next start",
+         {{5.5, 1.5}, {9.5, 1.5}, {9.5, 1.9}},
+         9,
+         255 - ((255 - twice) * 4194304 >> 23)},
         {"an inner end plotted once", {{1.5, 1.5}, {5.5, 1.5}, {7.5, 1.5}}, 5, once},
     };
     for (Case const& c : cases) {
@@ -161,7 +171,7 @@ TEST(AliasedLines, LineFast)
     EXPECT_EQ(weighted.bitmap.getPixel(5, 2)[0], 127);
     EXPECT_EQ(weighted.bitmap.getPixel(5, 5)[0], 127);
     EXPECT_EQ(weighted.bitmap.getPixel(5, 6)[0], 0);
-    weighted.bitmap.drawLineFast(5, 5, 25, 5, 255, 255, 255);  // an end outside draws nothing
+    weighted.bitmap.drawLineFast(5, 5, 25, 5, 255, 255, 255); // an end outside draws nothing
     EXPECT_EQ(weighted.bitmap.getPixel(6, 5)[0], 0);
 }
 

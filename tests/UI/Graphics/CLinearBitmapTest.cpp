@@ -81,13 +81,13 @@ TEST(LinearBitmap, FilledRectWeights)
 {
     struct Case {
         double colourOpacity, opacity;
-        int weight;  // -1: unchanged, 256: written
+        int weight; // -1: unchanged, 256: written
     };
     // Product 0.5 gives round(127.5) = 128; a product a hair above 1 draws
     // opaque instead of wrapping round to nothing.
-    for (Case c : {Case{1.0, 0.0, -1}, Case{0.0, 1.0, -1}, Case{1.0, 1.0, 256}, Case{0.5, 1.0, 128},
-                   Case{1.0, 0.5, 128}, Case{1.0, 0.001, -1}, Case{1.0, 0.003, 1}, Case{1.0, 1.003, 256},
-                   Case{1.0, -0.5, -1}}) {
+    for (Case c :
+         {Case{1.0, 0.0, -1}, Case{0.0, 1.0, -1}, Case{1.0, 1.0, 256}, Case{0.5, 1.0, 128}, Case{1.0, 0.5, 128},
+          Case{1.0, 0.001, -1}, Case{1.0, 0.003, 1}, Case{1.0, 1.003, 256}, Case{1.0, -0.5, -1}}) {
         CLinearBitmap bitmap;
         bitmap.resize(9, 2);
         fillBytes(bitmap, 40);
@@ -97,7 +97,9 @@ TEST(LinearBitmap, FilledRectWeights)
         for (int x : {0, 4, 8}) {
             uint8_t const* p = bitmap.getPixel(x, 1);
             for (int k = 0; k < 3; ++k) {
-                int const expected = c.weight < 0 ? 40 : c.weight == 256 ? rgb[k] : (40 * (256 - c.weight) + rgb[k] * c.weight) >> 8;
+                int const expected = c.weight < 0      ? 40
+                                     : c.weight == 256 ? rgb[k]
+                                                       : (40 * (256 - c.weight) + rgb[k] * c.weight) >> 8;
                 EXPECT_EQ(p[k], expected) << c.colourOpacity << " " << c.opacity << " x " << x;
             }
             EXPECT_EQ(p[3], 40);
@@ -130,8 +132,8 @@ void referenceLayer(std::vector<uint8_t>& bytes, int bw, int bh, LayerFixture& f
     for (int j = 0; j < f.height; ++j)
         for (int i = 0; i < f.width; ++i) {
             int const dx = x + i, dy = y + j;
-            if (dx < clip.x || dy < clip.y || dx >= clip.x + clip.width || dy >= clip.y + clip.height || dx >= bw
-                || dy >= bh || dx < 0 || dy < 0)
+            if (dx < clip.x || dy < clip.y || dx >= clip.x + clip.width || dy >= clip.y + clip.height || dx >= bw ||
+                dy >= bh || dx < 0 || dy < 0)
                 continue;
             uint8_t const* s = f.at(i, j);
             int const a = s[3];
@@ -195,9 +197,9 @@ TEST(LinearBitmap, ImageLayersMatchThePixelRules)
         CColor const colour = rampColor(rng() & 255, rng() & 255, rng() & 255, rng() % 2 ? 1.0 : 0.7);
         referenceLayer(expected, 48, 10, f, x, y, clip, colour, opacity, full);
         bitmap.drawImageLayer(&f.layer, x, y, clip, &colour, opacity, full);
-        ASSERT_EQ(bytesOf(bitmap), expected) << "round " << round << " channels " << channels << " at " << x << ","
-                                             << y << " clip " << clip.x << "," << clip.y << " " << clip.width << "x"
-                                             << clip.height;
+        ASSERT_EQ(bytesOf(bitmap), expected)
+            << "round " << round << " channels " << channels << " at " << x << "," << y << " clip " << clip.x << ","
+            << clip.y << " " << clip.width << "x" << clip.height;
     }
 }
 
@@ -221,14 +223,14 @@ TEST(LinearBitmap, ImageLayerWeights)
     struct Case {
         double opacity;
         bool full;
-        int opaque, translucent;  // red of the pixels drawn over black
+        int opaque, translucent; // red of the pixels drawn over black
     };
     CColor const red = flatColor(255, 0, 0);
     Case const cases[] = {
-        {1.0, false, 255, 127},  // w = 32768, unweighted: B8(128) gives 127
+        {1.0, false, 255, 127},    // w = 32768, unweighted: B8(128) gives 127
         {0.996, false, 253, 126},  // w = 32636, weighted: B15 and B23(128 w)
-        {0.9961, false, 255, 127},  // w = 32640 draws unweighted
-        {0.0, true, 255, 127},  // the flag draws unweighted whatever the opacity
+        {0.9961, false, 255, 127}, // w = 32640 draws unweighted
+        {0.0, true, 255, 127},     // the flag draws unweighted whatever the opacity
         {0.0, false, 0, 0},
     };
     for (Case const& c : cases) {
@@ -251,7 +253,7 @@ TEST(LinearBitmap, ImageLayerPlacement)
         char const* what;
         int x, y;
         CRectangleInt clip;
-        int firstColumn, lastColumn;  // drawn in row 3; -1: nothing drawn
+        int firstColumn, lastColumn; // drawn in row 3; -1: nothing drawn
     };
     // The layer's 40-pixel run starts at x; the bitmap is 64 x 8.
     Case const cases[] = {
@@ -316,16 +318,16 @@ TEST(LinearBitmap, CopiesAndMerges)
     fillBytes(b, 255);
     fillBytes(small, 255);
 
-    a.mergeFrom(small, 0.5);  // sizes differ: nothing
+    a.mergeFrom(small, 0.5); // sizes differ: nothing
     EXPECT_EQ(bytesOf(a), std::vector<uint8_t>(60, 0));
-    a.mergeFrom(b, 0.5);  // w = 32768: 0 over 255 gives 128, byte 3 too
+    a.mergeFrom(b, 0.5); // w = 32768: 0 over 255 gives 128, byte 3 too
     EXPECT_EQ(bytesOf(a), std::vector<uint8_t>(60, 128));
     fillBytes(a, 0);
     a.mergeFromArea(b, 0.5, {1, 1, 2, 1});
     EXPECT_EQ(a.getPixel(1, 1)[3], 128);
     EXPECT_EQ(a.getPixel(3, 1)[0], 0);
     EXPECT_EQ(a.getPixel(1, 0)[0], 0);
-    a.mergeFrom(b, 1.0);  // a plain copy
+    a.mergeFrom(b, 1.0); // a plain copy
     EXPECT_EQ(bytesOf(a), bytesOf(b));
 
     fillBytes(a, 7);
@@ -335,7 +337,7 @@ TEST(LinearBitmap, CopiesAndMerges)
     EXPECT_EQ(a.getPixel(1, 1)[0], 7);
     EXPECT_EQ(a.getPixel(2, 0)[0], 7);
 
-    a.copyFrom(small);  // resizes first
+    a.copyFrom(small); // resizes first
     EXPECT_EQ(a.getWidth(), 4);
     EXPECT_EQ(bytesOf(a), bytesOf(small));
     CLinearBitmap empty;
@@ -359,13 +361,13 @@ TEST(LinearBitmap, FadeOutAndResize)
 
     uint8_t* pixels = bitmap.getPixels();
     EXPECT_EQ(bitmap.resize(7, 3), 0);
-    EXPECT_EQ(bitmap.getPixels(), pixels);  // the same size keeps the pixels
+    EXPECT_EQ(bitmap.getPixels(), pixels); // the same size keeps the pixels
     EXPECT_EQ(bitmap.resize(0, 5), 0);
     EXPECT_EQ(bitmap.getPixels(), nullptr);
     EXPECT_EQ(bitmap.getWidth() + bitmap.getHeight() + bitmap.getBytesPerRow(), 0);
     bitmap.fadeOut();
     CColor const white = flatColor(255, 255, 255);
-    bitmap.drawFilledRect({0, 0, 5, 5}, &white, 255, 1.0);  // nothing to draw into
+    bitmap.drawFilledRect({0, 0, 5, 5}, &white, 255, 1.0); // nothing to draw into
 }
 
 // Sizes from documents: an extent past the bound is an error that leaves the

@@ -25,10 +25,17 @@ TEST(CSectorMap, GridSizeFromWindowSize)
         int columns, rows;
     };
     const Case cases[] = {
-        {300, 200, 3, 2}, {256, 256, 3, 3}, {1024, 1024, 9, 9}, {0, 0, 1, 1}, {127.4, 127.6, 1, 2},
+        {300, 200, 3, 2},
+        {256, 256, 3, 3},
+        {1024, 1024, 9, 9},
+        {0, 0, 1, 1},
+        {127.4, 127.6, 1, 2},
         // A wild size stays within a bounded grid instead of allocating without end.
         // The bound is the bitmaps' (4096 pixels a side).
-        {-5, NAN, 1, 1}, {1e12, 0, 33, 1}, {1e9, 1e9, 33, 33}, {4096, 4095.4, 33, 32},
+        {-5, NAN, 1, 1},
+        {1e12, 0, 33, 1},
+        {1e9, 1e9, 33, 33},
+        {4096, 4095.4, 33, 32},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
@@ -54,7 +61,7 @@ TEST(CSectorMap, GridSizeFromWindowSize)
 TEST(CSectorMap, SectorRangesOfRectangles)
 {
     CSectorMap map;
-    map.resize(nullptr, 300, 200);  // 3 x 2
+    map.resize(nullptr, 300, 200); // 3 x 2
     struct Case {
         CRectangle rect;
         int c0, c1, r0, r1;
@@ -110,12 +117,12 @@ TEST_F(SectorMapFixture, ResizeEntersViewsDepthFirstInEverySectorTheyCover)
     CStubView& b = tree.add(root, {140, 140, 100, 40});
     CStubView& hidden = tree.add(root, {0, 0, 50, 50});
     hidden.visible = false;
-    CStubView& underHidden = tree.add(hidden, {5, 5, 5, 5});  // its own visibility counts
+    CStubView& underHidden = tree.add(hidden, {5, 5, 5, 5}); // its own visibility counts
     CStubView& empty = tree.add(root, {0, 0, 0, 50});
     CStubView& other = tree.add(root, {0, 0, 50, 50});
-    other.parent = nullptr;  // the root view of another window
+    other.parent = nullptr; // the root view of another window
     tree.add(other, {0, 0, 10, 10});
-    root.children.push_back(nullptr);  // a child object that is no view
+    root.children.push_back(nullptr); // a child object that is no view
     CStubView& z2 = tree.add(a, {0, 0, 300, 200}, 2);
 
     resizeClean();
@@ -145,13 +152,13 @@ TEST_F(SectorMapFixture, ResizeEntersViewsDepthFirstInEverySectorTheyCover)
     EXPECT_TRUE(kept->snapshotViews.isEmpty());
     EXPECT_EQ(layerOf(map, 1, 1, 0), (Views{&root}));
     EXPECT_EQ(layerOf(map, 0, 0, 0), (Views{&root, &a, &a1, &b, &underHidden}));
-    EXPECT_EQ(dirtyOf(map), (Marks{{1, 1}, {0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {2, 1}, {3, 1}, {0, 2}, {1, 2},
-                                   {2, 2}, {3, 2}}));
+    EXPECT_EQ(dirtyOf(map),
+              (Marks{{1, 1}, {0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {2, 1}, {3, 1}, {0, 2}, {1, 2}, {2, 2}, {3, 2}}));
 }
 
 TEST_F(SectorMapFixture, ShrinkingDropsMarksOfVanishedSectors)
 {
-    resizeClean(400, 300);  // 4 x 3
+    resizeClean(400, 300); // 4 x 3
     map.updateSectors({390, 290, 5, 5}, nullptr);
     map.paintedSectors.add(ziq::CPointInt{3, 0});
     ASSERT_EQ(map.resize(&root, 100, 100), 0);
@@ -173,11 +180,21 @@ TEST_F(SectorMapFixture, HitsByZIndexThenEntryOrder)
         CSectorMapView* expected;
     };
     const Case cases[] = {
-        {10, 10, &low},       {60, 60, &high},     {140, 60, &high}, {99.9, 99.9, &high},
-        {210, 10, &first},    {230, 10, &later},   {260, 10, &later}, {280, 10, &root},
-        {10, 160, &root},     {299.9, 199.9, &root},
+        {10, 10, &low},
+        {60, 60, &high},
+        {140, 60, &high},
+        {99.9, 99.9, &high},
+        {210, 10, &first},
+        {230, 10, &later},
+        {260, 10, &later},
+        {280, 10, &root},
+        {10, 160, &root},
+        {299.9, 199.9, &root},
         // Outside the window's grid or before its origin: nothing.
-        {-0.5, 10, nullptr},  {10, -3, nullptr},   {400, 10, nullptr}, {NAN, 10, nullptr},
+        {-0.5, 10, nullptr},
+        {10, -3, nullptr},
+        {400, 10, nullptr},
+        {NAN, 10, nullptr},
         {1e300, 1e300, nullptr},
         // Past the clip rectangle but inside the grid: nothing either.
         {300, 10, nullptr},
@@ -195,9 +212,9 @@ TEST_F(SectorMapFixture, HitsByZIndexThenEntryOrder)
 TEST_F(SectorMapFixture, DecorativeViewsHintLookupsAndRedirects)
 {
     CStubView& panel = tree.add(root, {0, 0, 200, 200});
-    CStubView& label = tree.add(panel, {10, 10, 50, 50});  // decorative, no hint
+    CStubView& label = tree.add(panel, {10, 10, 50, 50}); // decorative, no hint
     label.decorative = true;
-    CStubView& badge = tree.add(panel, {100, 10, 50, 50});  // decorative with a hint
+    CStubView& badge = tree.add(panel, {100, 10, 50, 50}); // decorative with a hint
     badge.decorative = true;
     badge.hint = true;
     CStubView& knob = tree.add(panel, {10, 100, 50, 50});
@@ -211,8 +228,8 @@ TEST_F(SectorMapFixture, DecorativeViewsHintLookupsAndRedirects)
     };
     // No view has a hint but the badge: hint lookups elsewhere find none.
     const Case noHints[] = {
-        {20, 20, false, &panel}, {20, 20, true, nullptr},   {110, 20, false, &panel},
-        {110, 20, true, &badge}, {20, 110, false, &knob},    {20, 110, true, nullptr},
+        {20, 20, false, &panel}, {20, 20, true, nullptr}, {110, 20, false, &panel},
+        {110, 20, true, &badge}, {20, 110, false, &knob}, {20, 110, true, nullptr},
     };
     for (const Case& c : noHints) {
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << (c.isHintLookup ? " hint" : ""));
@@ -221,7 +238,7 @@ TEST_F(SectorMapFixture, DecorativeViewsHintLookupsAndRedirects)
     // The nearest ancestor with a hint answers, through its redirect.
     panel.hint = true;
     EXPECT_EQ(map.getViewAt(20, 110, true), &panel);
-    EXPECT_EQ(map.getViewAt(20, 20, true), &panel);  // the decorative label is still passed over
+    EXPECT_EQ(map.getViewAt(20, 20, true), &panel); // the decorative label is still passed over
     panel.redirect = &target;
     EXPECT_EQ(map.getViewAt(20, 110, true), &target);
     EXPECT_EQ(map.getViewAt(20, 110, false), &knob);
@@ -258,8 +275,7 @@ TEST(CSectorMap, EveryPointInsideAClipRectangleFindsItsView)
         map.resize(&root, 384, 384);
         for (int i = 0; i < 20; ++i) {
             double x = v.clip.x + unit(rng) * v.clip.width, y = v.clip.y + unit(rng) * v.clip.height;
-            if (x < 0 || y < 0 || x >= 384 || y >= 384 || x >= v.clip.x + v.clip.width
-                || y >= v.clip.y + v.clip.height)
+            if (x < 0 || y < 0 || x >= 384 || y >= 384 || x >= v.clip.x + v.clip.width || y >= v.clip.y + v.clip.height)
                 continue;
             ASSERT_EQ(map.getViewAt(x, y, false), &v) << x << ", " << y;
         }
@@ -287,7 +303,7 @@ TEST_F(SectorMapFixture, UpdateSectorsWidensAndDropsSnapshotsOfStaticViews)
 
     map.updateSectors({120, 10, 20, 20}, &moving);
     EXPECT_EQ(dirtyOf(map), (Marks{{0, 0}, {1, 0}}));
-    EXPECT_EQ(s10->snapshotViews.getItemCount(), 1);  // a dynamic view is drawn over the snapshot
+    EXPECT_EQ(s10->snapshotViews.getItemCount(), 1); // a dynamic view is drawn over the snapshot
     map.updateSectors({100, 50, 10, 100}, &still);
     EXPECT_EQ(dirtyOf(map), (Marks{{0, 0}, {1, 0}, {0, 1}}));
     EXPECT_TRUE(s00->snapshotViews.isEmpty());
@@ -312,11 +328,11 @@ TEST_F(SectorMapFixture, MovingWithinTheSameSectorsOnlyMarksTheOldRectangle)
 
 TEST_F(SectorMapFixture, MovingAcrossSectorsMovesTheEntries)
 {
-    CStubView& v = tree.add(root, {100, 10, 60, 30}, 1);  // sectors (0,0) and (1,0)
+    CStubView& v = tree.add(root, {100, 10, 60, 30}, 1); // sectors (0,0) and (1,0)
     CStubView& other = tree.add(root, {0, 0, 10, 10}, 1);
     resizeClean();
     map.getSector(0, 0)->snapshotViews.add(&v);
-    map.moveView(&v, {100, 10, 60, 30}, {200, 150, 60, 30});  // to (1,1) and (2,1)
+    map.moveView(&v, {100, 10, 60, 30}, {200, 150, 60, 30}); // to (1,1) and (2,1)
     EXPECT_EQ(dirtyOf(map), (Marks{{0, 0}, {1, 0}}));
     EXPECT_EQ(layerOf(map, 0, 0, 1), (Views{&other}));
     EXPECT_TRUE(layerOf(map, 1, 0, 1).empty());
@@ -336,7 +352,7 @@ TEST_F(SectorMapFixture, MovingAcrossSectorsMovesTheEntries)
 
 TEST_F(SectorMapFixture, DeleteLeavesSectorsWithoutTheLayerUnmarked)
 {
-    CStubView& v = tree.add(root, {100, 10, 60, 30}, 4);  // sectors (0,0) and (1,0)
+    CStubView& v = tree.add(root, {100, 10, 60, 30}, 4); // sectors (0,0) and (1,0)
     CStubView& dyn = tree.add(root, {0, 0, 20, 20}, 4);
     dyn.dynamic = true;
     resizeClean();
@@ -346,9 +362,9 @@ TEST_F(SectorMapFixture, DeleteLeavesSectorsWithoutTheLayerUnmarked)
     EXPECT_EQ(dirtyOf(map), (Marks{{0, 0}, {1, 0}}));
     EXPECT_EQ(layerOf(map, 0, 0, 4), (Views{&dyn}));
     EXPECT_TRUE(map.getSector(0, 0)->snapshotViews.isEmpty());
-    EXPECT_TRUE(map.getSector(0, 0)->updateRect.isEmpty());  // redrawn whole without its snapshot
+    EXPECT_TRUE(map.getSector(0, 0)->updateRect.isEmpty()); // redrawn whole without its snapshot
     EXPECT_TRUE(map.getSector(1, 0)->updateRect.isNear({100, 10, 200, 150}, 1e-9));
-    ASSERT_NE(map.getSector(1, 0)->findLayer(4), nullptr);  // the emptied layer stays
+    ASSERT_NE(map.getSector(1, 0)->findLayer(4), nullptr); // the emptied layer stays
     EXPECT_EQ(map.getSector(1, 0)->findLayer(4)->getItemCount(), 0);
     // A dynamic view in a snapshot widens the update rectangle instead.
     map.dirtySectors.clear();

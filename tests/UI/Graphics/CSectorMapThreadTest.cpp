@@ -13,7 +13,7 @@
 TEST(CSectorMapThreads, WorkersTakeEachDirtySectorOnce)
 {
     ziq::CSectorMap map;
-    ASSERT_EQ(map.resize(nullptr, 1000, 700), 0);  // 8 x 6
+    ASSERT_EQ(map.resize(nullptr, 1000, 700), 0); // 8 x 6
     int const count = map.columns * map.rows;
     for (int frame = 0; frame < 20; ++frame) {
         // The main thread marks (only it changes the map) ...

@@ -103,12 +103,12 @@ TEST(CExpressionSystem, ChangesPropagateAndQueueReadersOwnersFirst)
     int b = f.var(&ownerB, 1);
     int a = f.var(&ownerA);
     int c = f.var(&ownerC);
-    Expr ea;  // a := b + 1
+    Expr ea; // a := b + 1
     f.v(ea, b);
     f.c(ea, 1);
     ea.addElement(ES::OpAdd);
     f.es.assignExpression(a, ea);
-    Expr ec;  // c := a * b
+    Expr ec; // c := a * b
     f.v(ec, a);
     f.v(ec, b);
     ec.addElement(ES::OpMultiply);
@@ -145,7 +145,7 @@ TEST(CExpressionSystem, RecursionStopsAfterLevel200)
     test::RecordingConsole log;
     Fixture f;
     int self = f.var();
-    Expr e;  // self := self + 1
+    Expr e; // self := self + 1
     f.v(e, self);
     f.c(e, 1);
     e.addElement(ES::OpAdd);
@@ -159,11 +159,11 @@ TEST(CExpressionSystem, RecursionStopsAfterLevel200)
     int a = f.var(), b = f.var();
     Expr ea, eb;
     f.v(ea, b);
-    ea.addElement(ES::OpHalf);  // a := b / 2
+    ea.addElement(ES::OpHalf); // a := b / 2
     f.es.assignExpression(a, ea);
     f.c(eb, 10);
     f.v(eb, a);
-    eb.addElement(ES::OpAdd);  // b := 10 + a
+    eb.addElement(ES::OpAdd); // b := 10 + a
     f.es.assignExpression(b, eb);
     EXPECT_NEAR(f.es.getValue(b), 20, 0.001);
     EXPECT_NEAR(f.es.getValue(a), 10, 0.001);
@@ -262,7 +262,7 @@ TEST(CExpressionSystem, ARingOfVariablesEndsWithinTheWorkBudget)
         e.addElement(ES::OpAdd);
         return e;
     };
-    Expr sum;  // a := b + c
+    Expr sum; // a := b + c
     f.v(sum, b);
     f.v(sum, c);
     sum.addElement(ES::OpAdd);
@@ -285,14 +285,34 @@ TEST(CExpressionSystem, ExpressionsThatCannotRunAreRefused)
         const char* why;
     };
     const BadCase cases[] = {
-        {"257 entries", [](Fixture& f, Expr& e) { for (int i = 0; i < 257; ++i) f.c(e, 1); }, "stack overflow"},
-        {"add of one", [](Fixture& f, Expr& e) { f.c(e, 1); e.addElement(ES::OpAdd); }, "stack underflow"},
-        {"limit of two", [](Fixture& f, Expr& e) { f.c(e, 1), f.c(e, 2); e.addElement(ES::OpLimit); }, "stack underflow"},
+        {"257 entries",
+         [](Fixture& f, Expr& e) {
+             for (int i = 0; i < 257; ++i)
+                 f.c(e, 1);
+         },
+         "stack overflow"},
+        {"add of one",
+         [](Fixture& f, Expr& e) {
+             f.c(e, 1);
+             e.addElement(ES::OpAdd);
+         },
+         "stack underflow"},
+        {"limit of two",
+         [](Fixture& f, Expr& e) {
+             f.c(e, 1), f.c(e, 2);
+             e.addElement(ES::OpLimit);
+         },
+         "stack underflow"},
         {"half of nothing", [](Fixture&, Expr& e) { e.addElement(ES::OpHalf); }, "stack underflow"},
-        {"max of 5 over 2", [](Fixture& f, Expr& e) { f.c(e, 1), f.c(e, 2), f.c(e, 5); e.addElement(ES::OpMaxOfN); },
+        {"max of 5 over 2",
+         [](Fixture& f, Expr& e) {
+             f.c(e, 1), f.c(e, 2), f.c(e, 5);
+             e.addElement(ES::OpMaxOfN);
+         },
          "stack underflow"},
         {"unknown variable", [](Fixture& f, Expr& e) { f.v(e, 600); }, "unknown variable"},
-        {"unknown constant", [](Fixture&, Expr& e) { e.addElement(ES::OpConstant), e.addElement(40); }, "unknown constant"},
+        {"unknown constant", [](Fixture&, Expr& e) { e.addElement(ES::OpConstant), e.addElement(40); },
+         "unknown constant"},
         {"operand missing", [](Fixture&, Expr& e) { e.addElement(ES::OpVariable); }, "missing operand"},
     };
     for (auto const& k : cases) {
@@ -300,7 +320,7 @@ TEST(CExpressionSystem, ExpressionsThatCannotRunAreRefused)
         Fixture f;
         int target = f.var(nullptr, 42);
         int other = f.var(nullptr, 3);
-        Expr ok;  // target := other
+        Expr ok; // target := other
         f.v(ok, other);
         f.es.assignExpression(target, ok);
         Expr e;
@@ -385,7 +405,7 @@ TEST(CExpressionSystemExpression, AppendingItselfCopiesWhatItHad)
     Expr e;
     for (int i = 0; i < 11; ++i)
         e.addElement(100 + i);
-    e.addExpression(e);  // grows past the inline store while it copies
+    e.addExpression(e); // grows past the inline store while it copies
     ASSERT_EQ(e.count, 22);
     for (int i = 0; i < 22; ++i)
         EXPECT_EQ(e[i], 100 + i % 11);

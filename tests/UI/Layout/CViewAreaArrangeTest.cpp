@@ -53,8 +53,14 @@ struct Layout {
     void drain() { ASSERT_EQ(root->updateDelayedOperations(), 0); }
 };
 
-float x(const A& a) { return a.get(A::posX); }
-float y(const A& a) { return a.get(A::posY); }
+float x(const A& a)
+{
+    return a.get(A::posX);
+}
+float y(const A& a)
+{
+    return a.get(A::posY);
+}
 
 TEST(CViewAreaArrange, DockingPlacesTopLeftAndFullChildren)
 {
@@ -164,7 +170,7 @@ TEST(CViewAreaArrange, DockingRunsShareReferenceSizes)
     EXPECT_EQ(full.get(A::refSizeX), 160);
     EXPECT_EQ(l2.get(A::refSizeX), 160);
     EXPECT_EQ(x(l2), 40);
-    EXPECT_EQ(x(full), 40 + 65);  // centred in the 160 left
+    EXPECT_EQ(x(full), 40 + 65); // centred in the 160 left
 }
 
 TEST(CViewAreaArrange, EdgesAndAlignments)
@@ -246,7 +252,7 @@ TEST(CViewAreaArrange, MatchedAndWindowOverlayChildrenTakeTheirBoxes)
     EXPECT_EQ(y(matcher), 0);
     EXPECT_EQ(matcher.get(A::sizeX), 80);
     EXPECT_TRUE(near(matcher.totalRect, 120, 0, 80, 30)) << text(matcher.totalRect);
-    EXPECT_EQ(y(holder), 25);  // re-centred in the whole height
+    EXPECT_EQ(y(holder), 25); // re-centred in the whole height
 }
 
 TEST(CViewAreaArrange, RecompactWorkIsDoneInTheSameDrain)
@@ -383,7 +389,7 @@ TEST(CViewAreaInline, VerticalFlowSwapsTheAxes)
     EXPECT_EQ(x(a), 0);
     EXPECT_EQ(y(a), 0);
     EXPECT_EQ(y(b), 30);
-    EXPECT_EQ(x(b), 5);  // centred across the 20-wide column
+    EXPECT_EQ(x(b), 5); // centred across the 20-wide column
     EXPECT_EQ(x(c), 20);
     EXPECT_EQ(y(c), 0);
     EXPECT_EQ(l.root->get(A::compactSizeX), 30);

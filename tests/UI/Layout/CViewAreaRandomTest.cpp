@@ -17,7 +17,7 @@ using A = CViewArea;
 namespace {
 
 struct AreaSetting {
-    int parent = -1;  // index of an earlier area; -1 for the root
+    int parent = -1; // index of an earlier area; -1 for the root
     bool scrollable = false;
     bool hasChildren = false;
     int placement = A::PlacementInline;
@@ -25,9 +25,9 @@ struct AreaSetting {
     bool newRow = false;
     bool visible = true;
     int modeX = A::SizeModeManual, modeY = A::SizeModeManual;
-    double valueX = 50, valueY = 30;  // a length, or a fraction for percent
+    double valueX = 50, valueY = 30; // a length, or a fraction for percent
     double compactX = 20, compactY = 10;
-    double inner[4] = {};  // left, top, right, bottom
+    double inner[4] = {}; // left, top, right, bottom
     double outer[4] = {};
     int inlineAlignX = 0, inlineAlignY = 0;
     bool vertical = false;
@@ -35,8 +35,18 @@ struct AreaSetting {
 };
 
 enum EChange {
-    ChangePlacement, ChangeSize, ChangeMode, ChangeInner, ChangeOuter, ChangeVisibility,
-    ChangeAlignment, ChangeNewRow, ChangeCompact, ChangeInline, ChangeScroll, ChangeCount
+    ChangePlacement,
+    ChangeSize,
+    ChangeMode,
+    ChangeInner,
+    ChangeOuter,
+    ChangeVisibility,
+    ChangeAlignment,
+    ChangeNewRow,
+    ChangeCompact,
+    ChangeInline,
+    ChangeScroll,
+    ChangeCount
 };
 
 class Generator {
@@ -151,18 +161,30 @@ void applySize(A& a, const AreaSetting& s, bool x)
     int const mode = x ? s.modeX : s.modeY;
     double const v = x ? s.valueX : s.valueY;
     switch (mode) {
-    case A::SizeModeManual: x ? a.setSizeXManual(v) : a.setSizeYManual(v); break;
-    case A::SizeModePercent: x ? a.setSizeXPercent(v) : a.setSizeYPercent(v); break;
-    case A::SizeModeBalanced: x ? a.setSizeXBalanced() : a.setSizeYBalanced(); break;
-    case A::SizeModeCompact: x ? a.setSizeXCompact() : a.setSizeYCompact(); break;
-    default: x ? a.setSizeXFullCompact() : a.setSizeYFullCompact(); break;
+    case A::SizeModeManual:
+        x ? a.setSizeXManual(v) : a.setSizeYManual(v);
+        break;
+    case A::SizeModePercent:
+        x ? a.setSizeXPercent(v) : a.setSizeYPercent(v);
+        break;
+    case A::SizeModeBalanced:
+        x ? a.setSizeXBalanced() : a.setSizeYBalanced();
+        break;
+    case A::SizeModeCompact:
+        x ? a.setSizeXCompact() : a.setSizeYCompact();
+        break;
+    default:
+        x ? a.setSizeXFullCompact() : a.setSizeYFullCompact();
+        break;
     }
 }
 
 void applyChange(A& a, const AreaSetting& s, int change)
 {
     switch (change) {
-    case ChangePlacement: a.setPlacement(s.placement); break;
+    case ChangePlacement:
+        a.setPlacement(s.placement);
+        break;
     case ChangeSize:
     case ChangeMode:
         applySize(a, s, true);
@@ -180,12 +202,16 @@ void applyChange(A& a, const AreaSetting& s, int change)
         a.setOuterBorderRight(s.outer[2]);
         a.setOuterBorderBottom(s.outer[3]);
         break;
-    case ChangeVisibility: a.setVisibility(s.visible); break;
+    case ChangeVisibility:
+        a.setVisibility(s.visible);
+        break;
     case ChangeAlignment:
         a.setAlignmentX(s.alignX);
         a.setAlignmentY(s.alignY);
         break;
-    case ChangeNewRow: a.setNewInlineRow(s.newRow); break;
+    case ChangeNewRow:
+        a.setNewInlineRow(s.newRow);
+        break;
     case ChangeCompact:
         if (!s.hasChildren) {
             a.setCompactSizeX(s.compactX);
@@ -205,7 +231,8 @@ void applyChange(A& a, const AreaSetting& s, int change)
         a.setVirtualOffsetY(s.offset);
         a.setVirtualRatioY(s.ratio);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -265,27 +292,39 @@ TEST(CViewAreaRandom, ChangedTreesEndWhereFreshTreesStart)
             AreaSetting const before = s;
             int const change = g.pick(0, ChangeCount - 1);
             switch (change) {
-            case ChangePlacement: s.placement = g.placement(scrolls(specs, s)); break;
+            case ChangePlacement:
+                s.placement = g.placement(scrolls(specs, s));
+                break;
             case ChangeSize:
                 if (s.modeX == A::SizeModePercent)
                     s.valueX = g.fraction();
                 else
                     s.valueX = g.length();
                 break;
-            case ChangeMode: g.size(s, g.chance(50)); break;
-            case ChangeVisibility: s.visible = !s.visible; break;
+            case ChangeMode:
+                g.size(s, g.chance(50));
+                break;
+            case ChangeVisibility:
+                s.visible = !s.visible;
+                break;
             default: {
                 // New values for the fields this change applies.
                 AreaSetting fresh = s;
                 g.fill(fresh, scrolls(specs, s));
                 switch (change) {
-                case ChangeInner: std::copy(fresh.inner, fresh.inner + 4, s.inner); break;
-                case ChangeOuter: std::copy(fresh.outer, fresh.outer + 4, s.outer); break;
+                case ChangeInner:
+                    std::copy(fresh.inner, fresh.inner + 4, s.inner);
+                    break;
+                case ChangeOuter:
+                    std::copy(fresh.outer, fresh.outer + 4, s.outer);
+                    break;
                 case ChangeAlignment:
                     s.alignX = fresh.alignX;
                     s.alignY = fresh.alignY;
                     break;
-                case ChangeNewRow: s.newRow = !s.newRow; break;
+                case ChangeNewRow:
+                    s.newRow = !s.newRow;
+                    break;
                 case ChangeCompact:
                     s.compactX = fresh.compactX;
                     s.compactY = fresh.compactY;

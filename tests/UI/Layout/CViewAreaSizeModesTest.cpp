@@ -23,8 +23,8 @@ struct Family {
 
 struct Case {
     const char* name;
-    std::function<void(Family&)> setUp;  // values the size reads
-    std::function<void(A&)> mode;        // applied to the child
+    std::function<void(Family&)> setUp; // values the size reads
+    std::function<void(A&)> mode;       // applied to the child
     float width;
     int modeCode;
 };
@@ -151,7 +151,7 @@ TEST(CViewAreaSizeModes, SizesFollowLaterChanges)
     EXPECT_FLOAT_EQ(a.get(A::sizeX), 100);
     a.setMaxSizeXPercent(0.25);
     EXPECT_FLOAT_EQ(a.get(A::maxSizeX), 50);
-    EXPECT_FLOAT_EQ(a.get(A::sizeX), 50);  // the maximum wins
+    EXPECT_FLOAT_EQ(a.get(A::sizeX), 50); // the maximum wins
     a.setMaxSizeXManual(999999);
     setVar(a, A::compactSizeX, 120);
     a.setInnerBorderLeft(1);

@@ -27,7 +27,7 @@ struct Window {
     ~Window()
     {
         while (!areas.empty())
-            areas.pop_back();  // children before parents
+            areas.pop_back(); // children before parents
     }
     A& add(A& parent, const char* name, double x, double y, double w, double h, bool scrollable = false)
     {
@@ -89,12 +89,12 @@ TEST(CViewAreaUpdate, UnclipLevelsChooseTheCuttingAncestors)
         CRectangle clip;
     };
     const Case cases[] = {
-        {0, {150, 150, 150, 150}},   // the parent and every further ancestor
-        {1, {100, 100, 200, 200}},   // not the parent
-        {2, {50, 50, 250, 250}},     // neither parent nor grandparent
-        {3, {50, 50, 600, 600}},     // the root only
-        {-2, {50, 50, 600, 600}},    // the root only
-        {-1, {100, 100, 200, 200}},  // the scrollable ancestor, as its own clip stands
+        {0, {150, 150, 150, 150}},  // the parent and every further ancestor
+        {1, {100, 100, 200, 200}},  // not the parent
+        {2, {50, 50, 250, 250}},    // neither parent nor grandparent
+        {3, {50, 50, 600, 600}},    // the root only
+        {-2, {50, 50, 600, 600}},   // the root only
+        {-1, {100, 100, 200, 200}}, // the scrollable ancestor, as its own clip stands
     };
     for (auto const& c : cases) {
         Window w;
@@ -245,9 +245,9 @@ TEST(CRectangle, TextAndIntersection)
     };
     const Case cases[] = {
         {{0, 0, 100, 100}, {50, 50, 100, 100}, {50, 50, 50, 50}},
-        {{0, 0, 100, 100}, {200, 0, 10, 10}, {200, 0, 0, 10}},     // outside: squeezed to the clip's edge
-        {{0, 0, 0, 100}, {50, 50, 100, 100}, {0, 0, 0, 100}},      // empty stays
-        {{0, 0, 100, 100}, {50, 50, 0, 100}, {0, 0, 0, 0}},        // empty clip empties
+        {{0, 0, 100, 100}, {200, 0, 10, 10}, {200, 0, 0, 10}}, // outside: squeezed to the clip's edge
+        {{0, 0, 0, 100}, {50, 50, 100, 100}, {0, 0, 0, 100}},  // empty stays
+        {{0, 0, 100, 100}, {50, 50, 0, 100}, {0, 0, 0, 0}},    // empty clip empties
         {{10, 10, 5, 5}, {0, 0, 100, 100}, {10, 10, 5, 5}},
     };
     for (auto const& c : cases) {

@@ -71,8 +71,9 @@ protected:
     long makeArray(ControlArrayAttrs attrs, std::function<void(CControlArray*)> const& fill = {})
     {
         array = static_cast<CControlArray*>(add(win, "array", CControlArray::Tag));
-        attrs.insert(attrs.begin(), {{"placement", "top"}, {"width", "full"}, {"height", "20"},
-                                     {"interface-client", "ui.interface-client"}});
+        attrs.insert(
+            attrs.begin(),
+            {{"placement", "top"}, {"width", "full"}, {"height", "20"}, {"interface-client", "ui.interface-client"}});
         for (auto const& [k, v] : attrs)
             EXPECT_EQ(array->setAttribute(k, v, false), 0) << k;
         long err = array->init();
@@ -110,10 +111,7 @@ protected:
         auto lines = takeLines(code);
         return lines.empty() ? std::string() : lines[0];
     }
-    std::string shown(int i, char const* attr) const
-    {
-        return narrow(array->children[i]->getStringAttribute(attr));
-    }
+    std::string shown(int i, char const* attr) const { return narrow(array->children[i]->getStringAttribute(attr)); }
     bool inError(int i) const { return array->children[i]->activeStates.findNode("error") != nullptr; }
     // The change requests sent since the last call.
     std::vector<std::string> changes()
@@ -154,13 +152,19 @@ protected:
 TEST_F(ControlArrayTest, TheCountComesFromTheTitleListACountParameterOrTheAttribute)
 {
     struct Case {
-        char const* objectCount;  // null: absent
-        std::vector<char const*> titles;  // empty: no title list
-        double countValue;  // -99: no count parameter
+        char const* objectCount;         // null: absent
+        std::vector<char const*> titles; // empty: no title list
+        double countValue;               // -99: no count parameter
         int children;
     } const cases[] = {
-        {"-1", {}, -99, 0},      {nullptr, {}, -99, 0}, {"abc", {}, -99, 0}, {"3", {}, -99, 3},
-        {"7", {"a", "b", "c"}, -99, 3}, {"1", {}, 2.5, 3},   {"1", {}, -5, 0},   {"1", {}, 1000, CControlArray::MaxObjectCount},
+        {"-1", {}, -99, 0},
+        {nullptr, {}, -99, 0},
+        {"abc", {}, -99, 0},
+        {"3", {}, -99, 3},
+        {"7", {"a", "b", "c"}, -99, 3},
+        {"1", {}, 2.5, 3},
+        {"1", {}, -5, 0},
+        {"1", {}, 1000, CControlArray::MaxObjectCount},
     };
     int n = 0;
     for (auto const& c : cases) {
@@ -188,7 +192,8 @@ TEST_F(ControlArrayTest, TheCountComesFromTheTitleListACountParameterOrTheAttrib
         });
         ASSERT_EQ(array->children.getItemCount(), c.children);
         for (int i = 0; i < c.children && i < 3; ++i) {
-            EXPECT_EQ(narrow(array->children[i]->getFullName()), narrow(array->getFullName()) + ".object" + std::to_string(i));
+            EXPECT_EQ(narrow(array->children[i]->getFullName()),
+                      narrow(array->getFullName()) + ".object" + std::to_string(i));
             EXPECT_EQ(shown(i, "object-index"), std::to_string(i));
             EXPECT_EQ(shown(i, "object-index-incr"), std::to_string(i + 1));
             EXPECT_EQ(shown(i, "object-title"), c.titles.empty() ? "?" : c.titles[size_t(i)]);
@@ -201,9 +206,8 @@ TEST_F(ControlArrayTest, TheCountComesFromTheTitleListACountParameterOrTheAttrib
 TEST_F(ControlArrayTest, ATitleListThatChangesAddsAndReleasesChildren)
 {
     CValueList* titles = nullptr;
-    arrayOf({{"object-tag", "test:array-item"}, {"object-title-list", ".titles"}}, [&](CControlArray* a) {
-        titles = static_cast<CValueList*>(build(a, "titles", CValueList::Tag));
-    });
+    arrayOf({{"object-tag", "test:array-item"}, {"object-title-list", ".titles"}},
+            [&](CControlArray* a) { titles = static_cast<CValueList*>(build(a, "titles", CValueList::Tag)); });
     auto set = [&](std::vector<char const*> const& texts) {
         CStructArray<CString, 32> entries;
         for (char const* t : texts)
@@ -229,7 +233,7 @@ TEST_F(ControlArrayTest, EachChildShowsItsElementAsAnItemOfTheList)
     struct Case {
         double min;
         std::vector<double> elements;
-        std::vector<DynListTestItem> items;  // empty: no value list
+        std::vector<DynListTestItem> items; // empty: no value list
         char const* separator;
         std::vector<std::string> createdTitles, refreshedTitles;
         std::vector<int> objectValues;
@@ -238,7 +242,14 @@ TEST_F(ControlArrayTest, EachChildShowsItsElementAsAnItemOfTheList)
         // No list: the value less the minimum.
         {1, {4}, {}, "", {"?"}, {"?"}, {3}, {true}},
         // Item values 0, 2, 2: the smallest item with the value.
-        {0, {2, 0}, {{"Zero", 0}, {"Two", 2}, {"Again", 2}}, "", {"Two", "Zero"}, {"Two", "Zero"}, {1, 0}, {false, false}},
+        {0,
+         {2, 0},
+         {{"Zero", 0}, {"Two", 2}, {"Again", 2}},
+         "",
+         {"Two", "Zero"},
+         {"Two", "Zero"},
+         {1, 0},
+         {false, false}},
         // A value no item has.
         {0, {5}, {{"Zero", 0}}, "", {"?"}, {"?"}, {-1}, {true}},
         // A list name that finds nothing (no provider made): the value
@@ -255,8 +266,10 @@ TEST_F(ControlArrayTest, EachChildShowsItsElementAsAnItemOfTheList)
     for (auto const& c : cases) {
         SCOPED_TRACE(n++);
         describeValues(c.min, c.elements);
-        arrayOf({{"object-tag", "test:array-item"}, {"object-count", std::to_string(c.elements.size()).c_str()},
-                 {"object-value-list", ".values"}, {"value-separator-char", c.separator}},
+        arrayOf({{"object-tag", "test:array-item"},
+                 {"object-count", std::to_string(c.elements.size()).c_str()},
+                 {"object-value-list", ".values"},
+                 {"value-separator-char", c.separator}},
                 withValues(c.items));
         ASSERT_EQ(array->children.getItemCount(), int(c.elements.size()));
         for (size_t i = 0; i < c.elements.size(); ++i) {
@@ -281,7 +294,9 @@ TEST_F(ControlArrayTest, AValueListIsWrappedAndNewValuesReachTheChildren)
 {
     describeValues(0, {1});
     CValueList* names = nullptr;
-    arrayOf({{"object-tag", "test:array-item"}, {"object-count", "1"}, {"object-value-list", ".names"},
+    arrayOf({{"object-tag", "test:array-item"},
+             {"object-count", "1"},
+             {"object-value-list", ".names"},
              {"dynlist-value-list-tag", CDynListValueList::Tag}},
             [&](CControlArray* a) {
                 handle("ui-param-values", {{"bridge", "ui.vals"}}, a);
@@ -321,7 +336,9 @@ TEST_F(ControlArrayTest, DisablingBlanksTheTitlesAndAnInactiveParameterDisables)
     CParamBridge* missing = makeBridge("missing", "plugin.missing");
     array->release();
     arrayOf({{"object-tag", "test:array-item"}, {"object-count", "1"}, {"is-disabled", "false"}},
-            [&](CControlArray* a) { handle("ui-param-values", {{"bridge", narrow(missing->getFullName()).c_str()}}, a); });
+            [&](CControlArray* a) {
+                handle("ui-param-values", {{"bridge", narrow(missing->getFullName()).c_str()}}, a);
+            });
     EXPECT_TRUE(array->getIsDisabled());
     EXPECT_EQ(shown(0, "object-value-title"), "");
     EXPECT_TRUE(inError(0));
@@ -329,7 +346,10 @@ TEST_F(ControlArrayTest, DisablingBlanksTheTitlesAndAnInactiveParameterDisables)
 
 TEST_F(ControlArrayTest, IgnoringInactiveValuesLeavesTheChildrenAndAttributeModeShowsOneValue)
 {
-    arrayOf({{"object-tag", "test:array-item"}, {"object-count", "2"}, {"is-attr-mode", "true"}, {"object-value", "2"},
+    arrayOf({{"object-tag", "test:array-item"},
+             {"object-count", "2"},
+             {"is-attr-mode", "true"},
+             {"object-value", "2"},
              {"object-value-list", ".values"}},
             withValues({{"a", 0}, {"b", 1}, {"c", 2}}));
     ASSERT_EQ(array->updateFromCurrentValues(), 0);
@@ -367,7 +387,7 @@ TEST_F(ControlArrayTest, APopupResultWritesTheItemsValueIntoTheSourcesElement)
         double min;
         int row;
         std::vector<DynListTestItem> items;
-        char const* source;  // below the array; null: none
+        char const* source; // below the array; null: none
         std::vector<std::string> written;
     } const cases[] = {
         // Row 3 stands for value 5; the minimum 2 is added.
@@ -469,8 +489,11 @@ TEST_F(ControlArrayTest, UniqueValuesMoveTheOthersToTheLowestValue)
 TEST_F(ControlArrayTest, AttributeModeKeepsTheValueAndRunsItsCommandsWithTheText)
 {
     describeValues(0, {0});
-    arrayOf({{"object-tag", "test:array-item"}, {"object-count", "1"}, {"is-attr-mode", "true"},
-             {"is-call-popup-result", "true"}, {"object-value-list", ".values"}},
+    arrayOf({{"object-tag", "test:array-item"},
+             {"object-count", "1"},
+             {"is-attr-mode", "true"},
+             {"is-call-popup-result", "true"},
+             {"object-value-list", ".values"}},
             withValues({{"a", 0}, {"b", 1}, {"c", 2}, {"d", 9}}));
     sent();
     CAttributeMap m;
@@ -493,8 +516,11 @@ TEST_F(ControlArrayTest, AttributeModeKeepsTheValueAndRunsItsCommandsWithTheText
 
 TEST_F(ControlArrayTest, AChoiceByTextTakesTheFirstItemWithIt)
 {
-    arrayOf({{"object-tag", "test:array-item"}, {"object-count", "1"}, {"is-attr-mode", "true"},
-             {"object-value-list", ".values"}, {"object-value", "0"}},
+    arrayOf({{"object-tag", "test:array-item"},
+             {"object-count", "1"},
+             {"is-attr-mode", "true"},
+             {"object-value-list", ".values"},
+             {"object-value", "0"}},
             withValues({{"Hall", 0}, {"Room", 1}, {"Room", 2}}));
     auto choose = [&](char const* text) {
         CAttributeMap m;

@@ -69,10 +69,14 @@ TEST_F(DynListValueListTest, EntriesGiveTextsAndValues)
         std::vector<int> values;
     } const cases[] = {
         {"", {"Small", "Large;3"}, {"Small", "Large;3"}, {0, 1}},
-        {";", {"Hall;4", "A;B;12", "Room", "Plate;", "Spring;x"},
-         {"Hall", "A;B", "Room", "Plate", "Spring"}, {4, 12, 2, 3, 4}},
-        {";", {"a;0x1F", "b;#1F", "c;$1F", "d;0X1f", "e;-5", "f;0", "g;1G", "h;-"},
-         {"a", "b", "c", "d", "e", "f", "g", "h"}, {31, 31, 31, 31, -5, 0, 6, 7}},
+        {";",
+         {"Hall;4", "A;B;12", "Room", "Plate;", "Spring;x"},
+         {"Hall", "A;B", "Room", "Plate", "Spring"},
+         {4, 12, 2, 3, 4}},
+        {";",
+         {"a;0x1F", "b;#1F", "c;$1F", "d;0X1f", "e;-5", "f;0", "g;1G", "h;-"},
+         {"a", "b", "c", "d", "e", "f", "g", "h"},
+         {31, 31, 31, 31, -5, 0, 6, 7}},
         // A separator of several characters is cut off whole.
         {"::", {"x::7", "y:z::8", "w:9"}, {"x", "y:z", "w:9"}, {7, 8, 2}},
     };
@@ -195,8 +199,8 @@ TEST_F(DynListValueListTest, AnUnresolvedListFailsOnlyWhenRequired)
     long const code = CDynListValueList::assignValueList(o2, required, "items", "list-update", true);
     Lines const lines = takeLines(code);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "Name attribute 'items' refers to invalid dynamic/value list '^missing' (in '"
-                            + narrow(o2->getFullName()) + "').");
+    EXPECT_EQ(lines[0], "Name attribute 'items' refers to invalid dynamic/value list '^missing' (in '" +
+                            narrow(o2->getFullName()) + "').");
     required.reset();
 }
 
@@ -206,8 +210,8 @@ TEST_F(DynListValueListTest, AListenerFetchingWhenTheListFirstResolvesSeesEachIt
                 &CDynListValueListTestRefetcher::registerHandlers);
     CValueList* list = valueList("values", {"a;1", "b;2", "c;3"}, ";");
     CDynListValueList* w = wrapper(list->getFullName());
-    auto* control = static_cast<CDynListValueListTestRefetcher*>(
-        build(root, "control", CDynListValueListTestRefetcher::Tag));
+    auto* control =
+        static_cast<CDynListValueListTestRefetcher*>(build(root, "control", CDynListValueListTestRefetcher::Tag));
     control->list = w;
     control->listenObject(w->getFullName(), "dynamic-list-updated", "dynamic-list-updated");
     control->fetch();

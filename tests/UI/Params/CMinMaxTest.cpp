@@ -47,7 +47,7 @@ protected:
         lo = makeBridge("lo", "plugin.lo");
         hi = makeBridge("hi", "plugin.hi");
         span = makeBridge("span", "plugin.span");
-        bare = makeBridge("bare", "plugin.bare");  // never described
+        bare = makeBridge("bare", "plugin.bare"); // never described
         describe(lo, bridgeInfo("plugin.lo", "Lo", 0, 10, {0}, false), {{2}});
         describe(hi, bridgeInfo("plugin.hi", "Hi", 0, 10, {0}, false), {{8}});
         describe(span, bridgeInfo("plugin.span", "Span", -50, 50, {0}, false), {{0}});
@@ -143,7 +143,7 @@ TEST_F(MinMaxTest, TheRangeFollowsItsHandlesAndAnnouncesOnlyChanges)
 
     CMinMax* r = range({}, {{"min", "ui.lo"}, {"max", "ui.hi"}});
     listener->updates = 0;
-    echo(lo, 2);  // the same ends: nothing to announce
+    echo(lo, 2); // the same ends: nothing to announce
     EXPECT_EQ(listener->updates, 0);
     echo(lo, 3);
     EXPECT_EQ(listener->updates, 1);

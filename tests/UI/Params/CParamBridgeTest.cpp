@@ -16,7 +16,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-constexpr int FirstListener = (1 << 16) + 1;  // client id 1, first listener
+constexpr int FirstListener = (1 << 16) + 1; // client id 1, first listener
 
 class ParamBridgeTest : public ParamBridgeFixture {};
 
@@ -74,11 +74,13 @@ TEST_F(ParamBridgeTest, ListensOnItsParamAndReadsFromItsCopy)
         {"single group 5", [&] { return real(single, 5, 0); }, 3},
         {"single group 9999", [&] { return real(single, 9999, 0); }, 3},
         {"single count of -1", [&] { return single->getElementCount(-1); }, 1},
-        {"automation g0 e0", [&] {
+        {"automation g0 e0",
+         [&] {
              CSubDouble v;
              multi->getAutomationValue(0, 0, v);
              return v[0];
-         }, 0.5},
+         },
+         0.5},
         {"default real 1", [&] { return multi->getDefRealValue(1, 0); }, 2},
         {"default real past the defaults", [&] { return multi->getDefRealValue(9, 0); }, 1},
         {"default automation 4", [&] { return multi->getDefAutomationValue(4, 0); }, 0.5},
@@ -181,8 +183,8 @@ TEST_F(ParamBridgeTest, RenamingTheParamListensAnewAndIsInvalidUntilDescribed)
 TEST_F(ParamBridgeTest, RawIdsRoundHalfAwayFromZero)
 {
     CParamBridge* b = makeBridge("b", "plugin.raw");
-    CAudioParamInfo info = bridgeInfo("plugin.raw", "Raw", 0, CAudioParamInfo::ItemIdMax, {}, true,
-                                      CAudioParamInfo::DataRaw);
+    CAudioParamInfo info =
+        bridgeInfo("plugin.raw", "Raw", 0, CAudioParamInfo::ItemIdMax, {}, true, CAudioParamInfo::DataRaw);
     CAudioRawData empty;
     info.defValues[0].reset(1);
     info.defValues[0][0] = info.defData.addRawData(empty);
@@ -202,7 +204,7 @@ TEST_F(ParamBridgeTest, RawIdsRoundHalfAwayFromZero)
     int const third = int(stored[2]);
     EXPECT_EQ(b->getRawDataValue(0, 2, 0).getSize(), 3);
 
-    stored[0] = third - 0.5;  // rounds up to the third item
+    stored[0] = third - 0.5; // rounds up to the third item
     EXPECT_EQ(b->getRawDataValue(0, 0, 0).getSize(), 3);
     stored[0] = -(third - 0.5);
     EXPECT_EQ(&b->getRawDataValue(0, 0, 0), &CParamBridge::EmptyRawData);

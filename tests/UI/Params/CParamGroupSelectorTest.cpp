@@ -35,7 +35,9 @@ protected:
     CValueList* groups(Lines const& entries)
     {
         CObject* made = nullptr;
-        EXPECT_EQ(makeList(CValueList::Tag, "groups", {}, [](CObject*) {}, made), 0);
+        EXPECT_EQ(makeList(
+                      CValueList::Tag, "groups", {}, [](CObject*) {}, made),
+                  0);
         auto* list = static_cast<CValueList*>(made);
         setEntries(list, entries);
         events->take();
@@ -59,8 +61,8 @@ TEST_F(ParamGroupSelectorTest, ListEntriesNameTheirGroupAfterTheLastSemicolon)
         int group;
     };
     Case const cases[] = {
-        {"Left;1", 0}, {"Side;2", 1}, {"A;0x10", 15}, {"A;0", -1}, {"A;", -1}, {"A;x", -1},
-        {"A;-2", -3},  {"a;b;3", 2},  {"plain", 0},   {"", 0},
+        {"Left;1", 0}, {"Side;2", 1}, {"A;0x10", 15}, {"A;0", -1},  {"A;", -1},
+        {"A;x", -1},   {"A;-2", -3},  {"a;b;3", 2},   {"plain", 0}, {"", 0},
     };
     for (auto const& c : cases)
         EXPECT_EQ(CParamGroupSelector::extractGroupIndexFromString(c.entry), c.group) << c.entry;
@@ -70,7 +72,7 @@ TEST_F(ParamGroupSelectorTest, StandAloneIndexIsAnnouncedOnceAndCheckedAgainstTh
 {
     CValueList* list = groups({"L;1", "R;2"});
     CParamGroupSelector* sel = selector({{"active-groups-list", "ui.groups"}});
-    EXPECT_EQ(sel->getGroupIndex(), -1);  // no source yet
+    EXPECT_EQ(sel->getGroupIndex(), -1); // no source yet
     EXPECT_EQ(events->take(), Lines({"group-selector-ready"}));
 
     EXPECT_EQ(sel->setGroupIndex(1), 0);

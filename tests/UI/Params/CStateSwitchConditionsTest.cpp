@@ -102,8 +102,7 @@ TEST_F(StateConditionsTest, ParseGivesTheGroupsOrTheFirstError)
         {"ui.bypass-bridge=", false, "error: Default bridge name is not set."},
         {"ui.bypass-bridge=", true, "error: Invalid integer value 'ui.bypass-bridge'"},
         {"ui.bypass-bridge= ! ", false, "error: Value list cannot be empty: 'ui.bypass-bridge= ! '"},
-        {"ui.bypass-bridge=1 !2", false,
-         "error: The '!' sign is only allowed before the list of values: '1 !2'"},
+        {"ui.bypass-bridge=1 !2", false, "error: The '!' sign is only allowed before the list of values: '1 !2'"},
         {"ui.bypass-bridge=1.5", false, "error: Invalid integer value '1.5'"},
         {"ui.bypass-bridge ! = ! 1", false, "!ui.bypass-bridge[0]=1"},
         {"ui.ab-state-bridge[x]=1", false, "ui.ab-state-bridge[0]=1"},
@@ -170,13 +169,12 @@ TEST_F(StateConditionsTest, OneHandlePerBridgeHoweverItsPathIsWritten)
 {
     // From ui.panel.switch, "^^bypass-bridge" is ui.bypass-bridge.
     add(panel, "t");
-    CStateSwitch* s = stateSwitch({},
-                                  {{{"if", "ui.bypass-bridge=1 & ui.bypass-bridge!=2"},
-                                    {"state-target", "^t"},
-                                    {"state-attrs", "v"},
-                                    {"v", "full"}},
-                                   {{"if", "^^bypass-bridge=3"}, {"state-target", "^t"}, {"state-attrs", "w"},
-                                    {"w", "relative"}}});
+    CStateSwitch* s = stateSwitch(
+        {}, {{{"if", "ui.bypass-bridge=1 & ui.bypass-bridge!=2"},
+              {"state-target", "^t"},
+              {"state-attrs", "v"},
+              {"v", "full"}},
+             {{"if", "^^bypass-bridge=3"}, {"state-target", "^t"}, {"state-attrs", "w"}, {"w", "relative"}}});
     EXPECT_EQ(s->getUIParamCount(), 1);
     int dynamic = 0;
     for (int i = 0; i < s->getChildCount(); ++i)

@@ -58,10 +58,10 @@ protected:
 
 TEST_F(SwitchStatesTest, EmptyConditionsMergeIntoTheDefaultStateAndTheLaterOneWins)
 {
-    CStateSwitch* s = stateSwitch({}, {{{"if", ""}, {"state-target", "^t1"}, {"state-attrs", "a b"}, {"a", "1"},
-                                        {"b", "x"}},
-                                       {{"if", ""}, {"state-target", "^t1"}, {"state-attrs", "b"}, {"b", "y"}},
-                                       {{"if", ""}, {"state-target", "^t2"}, {"state-attrs", "c"}, {"c", "true"}}});
+    CStateSwitch* s =
+        stateSwitch({}, {{{"if", ""}, {"state-target", "^t1"}, {"state-attrs", "a b"}, {"a", "1"}, {"b", "x"}},
+                         {{"if", ""}, {"state-target", "^t1"}, {"state-attrs", "b"}, {"b", "y"}},
+                         {{"if", ""}, {"state-target", "^t2"}, {"state-attrs", "c"}, {"c", "true"}}});
     EXPECT_EQ(s->getStateCount(), 0);
     EXPECT_EQ(s->getDefaultState().targetAttributes.getItemCount(), 2);
     EXPECT_EQ(attr("ui.panel.t1", "a"), "1");
@@ -74,8 +74,11 @@ TEST_F(SwitchStatesTest, EmptyConditionsMergeIntoTheDefaultStateAndTheLaterOneWi
 
 TEST_F(SwitchStatesTest, StatesThatHoldApplyInDocumentOrderElseTheDefault)
 {
-    stateSwitch({}, {{{"if", "ui.bypass-bridge=1 2"}, {"state-target", "^t1"}, {"state-attrs", "mode colour"},
-                      {"mode", "one"}, {"colour", "red"}},
+    stateSwitch({}, {{{"if", "ui.bypass-bridge=1 2"},
+                      {"state-target", "^t1"},
+                      {"state-attrs", "mode colour"},
+                      {"mode", "one"},
+                      {"colour", "red"}},
                      {{"if", "ui.bypass-bridge=2"}, {"state-target", "^t1"}, {"state-attrs", "mode"}, {"mode", "two"}},
                      {{"if", "ui.bypass-bridge=3"}, {"state-target", "^t1"}, {"state-attrs", "size"}, {"size", "big"}},
                      {{"if", ""}, {"state-target", "^t1"}, {"state-attrs", "mode"}, {"mode", "none"}}});
@@ -87,9 +90,9 @@ TEST_F(SwitchStatesTest, StatesThatHoldApplyInDocumentOrderElseTheDefault)
     };
     Step const steps[] = {
         {1, "one", "red", ""},
-        {2, "two", "red", ""},  // both hold: the later one wins
-        {0, "none", "red", ""},  // none holds: the default; nothing is undone
-        {3, "none", "red", "big"},  // another state: what only the first set stays
+        {2, "two", "red", ""},     // both hold: the later one wins
+        {0, "none", "red", ""},    // none holds: the default; nothing is undone
+        {3, "none", "red", "big"}, // another state: what only the first set stays
     };
     EXPECT_EQ(attr("ui.panel.t1", "mode"), "none");
     for (Step const& step : steps) {
@@ -102,10 +105,10 @@ TEST_F(SwitchStatesTest, StatesThatHoldApplyInDocumentOrderElseTheDefault)
 
 TEST_F(SwitchStatesTest, ChangesBeforeTheSwitchIsCompleteAreIgnored)
 {
-    CStateSwitch* s = stateSwitch({}, {{{"if", "ui.bypass-bridge=1"}, {"state-target", "^t1"},
-                                        {"state-attrs", "on"}, {"on", "yes"}},
-                                       {{"if", ""}, {"state-target", "^t1"}, {"state-attrs", "on"}, {"on", "no"}}});
-    EXPECT_EQ(attr("ui.panel.t1", "on"), "no");  // the forced first update
+    CStateSwitch* s =
+        stateSwitch({}, {{{"if", "ui.bypass-bridge=1"}, {"state-target", "^t1"}, {"state-attrs", "on"}, {"on", "yes"}},
+                         {{"if", ""}, {"state-target", "^t1"}, {"state-attrs", "on"}, {"on", "no"}}});
+    EXPECT_EQ(attr("ui.panel.t1", "on"), "no"); // the forced first update
     s->setState(CObject::StateChildsDone);
     echo(bypass, {1});
     EXPECT_EQ(attr("ui.panel.t1", "on"), "no");
@@ -124,12 +127,12 @@ TEST_F(SwitchStatesTest, BadStatesFailTheSwitchsSetUp)
         {{{"if", "ui.bypass-bridge=1"}, {"state-attrs", "a if"}, {"a", "1"}},
          "Reserved attribute name specified in state-attrs in ui.panel.switch.state"},
         {{{"state-attrs", "full-name"}}, "Reserved attribute name specified in state-attrs in ui.panel.switch.state"},
-        {{{"state-attrs", "state-target"}}, "Reserved attribute name specified in state-attrs in ui.panel.switch.state"},
+        {{{"state-attrs", "state-target"}},
+         "Reserved attribute name specified in state-attrs in ui.panel.switch.state"},
         {{{"if", "ui.bypass-bridge=1"}, {"state-attrs", ""}},
          "Both state-attrs and state-tag are empty in ui.panel.switch.state"},
         {{{"if", "ui.nowhere=1"}, {"state-attrs", "a"}}, "Unable to find object 'ui.nowhere' ('ui.nowhere')"},
-        {{{"if", "ui.panel.t1=1"}, {"state-attrs", "a"}},
-         "Incompatible type of object 'ui.panel.t1' ('ui.panel.t1')"},
+        {{{"if", "ui.panel.t1=1"}, {"state-attrs", "a"}}, "Incompatible type of object 'ui.panel.t1' ('ui.panel.t1')"},
         {{{"if", "ui.bypass-bridge=x"}, {"state-attrs", "a"}}, "Invalid integer value 'x'"},
         // The forced first update: the second path names nothing.
         {{{"state-target", "^t1 ^missing ^t2"}, {"state-attrs", "seen"}, {"seen", "yes"}},
@@ -153,11 +156,11 @@ TEST_F(SwitchStatesTest, BadStatesFailTheSwitchsSetUp)
 
 TEST_F(SwitchStatesTest, TargetsAreReplacedWhenTheTagChanges)
 {
-    CStateSwitch* s = stateSwitch({{"target", "^t1 ^knob#1"}},
-                                  {{{"if", "ui.bypass-bridge=1 2"}, {"state-tag", "test:panel"}},
-                                   {{"if", "ui.bypass-bridge=2"}, {"state-target", "^knob#1"}, {"state-attrs", "x"},
-                                    {"x", "2"}},
-                                   {{"state-target", "^t1"}, {"state-attrs", "d"}, {"d", "default"}}});
+    CStateSwitch* s =
+        stateSwitch({{"target", "^t1 ^knob#1"}},
+                    {{{"if", "ui.bypass-bridge=1 2"}, {"state-tag", "test:panel"}},
+                     {{"if", "ui.bypass-bridge=2"}, {"state-target", "^knob#1"}, {"state-attrs", "x"}, {"x", "2"}},
+                     {{"state-target", "^t1"}, {"state-attrs", "d"}, {"d", "default"}}});
     uint64_t const t1 = serialOf("ui.panel.t1");
     uint64_t const knob = serialOf("ui.panel.knob");
     echo(bypass, {1});
@@ -183,10 +186,10 @@ TEST_F(SwitchStatesTest, TargetsAreReplacedWhenTheTagChanges)
 
 TEST_F(SwitchStatesTest, AFailedReplacementKeepsTheOldObjectAndTheNextApplyWorks)
 {
-    CStateSwitch* s = stateSwitch({{"target", "^t1"}},
-                                  {{{"if", "ui.bypass-bridge=1"}, {"state-tag", "test:missing"}},
-                                   {{"if", "ui.bypass-bridge=3"}, {"state-tag", "test:panel"}},
-                                   {{"state-target", "^t1"}, {"state-attrs", "d"}, {"d", "default"}}});
+    CStateSwitch* s =
+        stateSwitch({{"target", "^t1"}}, {{{"if", "ui.bypass-bridge=1"}, {"state-tag", "test:missing"}},
+                                          {{"if", "ui.bypass-bridge=3"}, {"state-tag", "test:panel"}},
+                                          {{"state-target", "^t1"}, {"state-attrs", "d"}, {"d", "default"}}});
     uint64_t const t1 = serialOf("ui.panel.t1");
     EXPECT_EQ(firstLine(applyAt(s, 1)), "Run-time template 'test:missing' does not exist.");
     EXPECT_EQ(serialOf("ui.panel.t1"), t1);
@@ -201,9 +204,9 @@ TEST_F(SwitchStatesTest, AFailedReplacementKeepsTheOldObjectAndTheNextApplyWorks
 
 TEST_F(SwitchStatesTest, AnObjectThatFailsToInitialiseLeavesTheOldOneInItsPlace)
 {
-    CStateSwitch* s = stateSwitch({{"target", "^knob#1"}},
-                                  {{{"if", "ui.bypass-bridge=1"}, {"state-tag", "test:broken-panel"}},
-                                   {{"if", "ui.bypass-bridge=3"}, {"state-tag", "test:panel"}}});
+    CStateSwitch* s =
+        stateSwitch({{"target", "^knob#1"}}, {{{"if", "ui.bypass-bridge=1"}, {"state-tag", "test:broken-panel"}},
+                                              {{"if", "ui.bypass-bridge=3"}, {"state-tag", "test:panel"}}});
     CObject* old = owner->findObject(CString("ui.panel.knob#1"));
     ASSERT_NE(old, nullptr);
     int const children = panel->getChildCount();
@@ -237,14 +240,14 @@ TEST_F(SwitchStatesTest, AnObjectThatFailsToInitialiseLeavesTheOldOneInItsPlace)
 
 TEST_F(SwitchStatesTest, AnUnresolvedTargetIsSkippedAndReported)
 {
-    CStateSwitch* s = stateSwitch({{"target", "^t1 ^ghost ^t2"}},
-                                  {{{"if", "ui.bypass-bridge=1"}, {"state-tag", "test:panel"}},
-                                   {{"if", "ui.bypass-bridge=2"}, {"state-tag", "core:object"}}});
+    CStateSwitch* s =
+        stateSwitch({{"target", "^t1 ^ghost ^t2"}}, {{{"if", "ui.bypass-bridge=1"}, {"state-tag", "test:panel"}},
+                                                     {{"if", "ui.bypass-bridge=2"}, {"state-tag", "core:object"}}});
     EXPECT_EQ(firstLine(applyAt(s, 1)), "Unable to find object '^ghost' ('ui.panel.ghost')");
     EXPECT_EQ(attr("ui.panel.t1", "kind"), "panel");
     EXPECT_EQ(attr("ui.panel.t2", "kind"), "panel");
     EXPECT_EQ(narrow(s->getCurrentTag()), "test:panel");
-    EXPECT_EQ(applyAt(s, 1), 0);  // the tag is current: nothing to look up
+    EXPECT_EQ(applyAt(s, 1), 0); // the tag is current: nothing to look up
 
     // The object holding the switch is no target it may replace.
     CStateSwitch* inner = stateSwitch({{"target", "^"}}, {{{"if", "ui.bypass-bridge=5"}, {"state-tag", "test:panel"}}});
@@ -262,14 +265,14 @@ TEST_F(SwitchStatesTest, AStateThatFeedsItsOwnSwitchEndsAfterBoundedPasses)
     ASSERT_EQ(s->initAttrs(), 0);
     handle("simple", {{"is-simple-attr", "true"}}, s);
     CObject* data = add(s, "state", CStateSwitch::DataTag);
-    setAll(data, {{"state-target", ".simple"}, {"state-attrs", "shared-attribute-value"},
-                  {"shared-attribute-value", "1"}});
+    setAll(data,
+           {{"state-target", ".simple"}, {"state-attrs", "shared-attribute-value"}, {"shared-attribute-value", "1"}});
     ASSERT_EQ(data->init(), 0);
     ASSERT_EQ(data->initAttrs(), 0);
     ASSERT_EQ(data->initChilds(), 0);
     ASSERT_EQ(s->initChilds(), 0);
     s->setState(CObject::StateComplete);
-    EXPECT_EQ(s->getUIParamCount(), 0);  // no bridge: no condition can name it
+    EXPECT_EQ(s->getUIParamCount(), 0); // no bridge: no condition can name it
 
     appData.log.lines.clear();
     EXPECT_EQ(s->updateFromUIParam(false), 0);
@@ -347,7 +350,7 @@ TEST_F(StateSwitchProductTest, NoticesHideAndTheDryKnobDisablesByTheirParameters
         EXPECT_EQ(flag(latency, "is-hidden"), step.latencyHidden) << step.bridge << " " << step.value;
         EXPECT_EQ(flag(dry, "is-disabled"), step.dryDisabled) << step.bridge << " " << step.value;
     }
-    EXPECT_EQ(attr("ui.main.knob", "is-disabled"), "");  // the wet knob is no target
+    EXPECT_EQ(attr("ui.main.knob", "is-disabled"), ""); // the wet knob is no target
     for (char const* name : {"ui.main.offline-switch", "ui.main.latency-switch", "ui.main.view-disabler"}) {
         auto* s = dynamic_cast<CStateSwitch*>(owner->findObject(CString(name)));
         ASSERT_NE(s, nullptr) << name;

@@ -26,7 +26,8 @@ protected:
         pre = makeBridge("pre", "plugin.pre");
         mix = makeBridge("mix", "plugin.mix");
         decay = makeBridge("decay", "plugin.decay");
-        describe(pre, bridgeInfo("plugin.pre", "Pre", 0, 10, {1}, false), {{5}, {5}, {5}, {5}, {5}, {5}, {5}, {5}, {5}, {5}});
+        describe(pre, bridgeInfo("plugin.pre", "Pre", 0, 10, {1}, false),
+                 {{5}, {5}, {5}, {5}, {5}, {5}, {5}, {5}, {5}, {5}});
         describe(mix, bridgeInfo("plugin.mix", "Mix", 0, 10, {2}, true), {{3}});
         describe(decay, bridgeInfo("plugin.decay", "Decay", 0, 10, {2}, true), {{3}});
         hMix = handle("mix", {{"bridge", "ui.mix"}});
@@ -83,40 +84,45 @@ TEST_F(UIParamGroupUndoTest, EachGestureIsOneNamedStepOrNone)
         char const* what;
         std::function<void()> gesture;
         char const* name;
-        std::string submitted;  // the name, or "" for a removed record
+        std::string submitted; // the name, or "" for a removed record
     };
     Case const cases[] = {
-        {"one parameter: its visual name, the given name unused", [&] { change(undo, hMix, 4); }, "Draw",
-         "Mix change"},
-        {"two with an empty name: the first one's", [&] {
+        {"one parameter: its visual name, the given name unused", [&] { change(undo, hMix, 4); }, "Draw", "Mix change"},
+        {"two with an empty name: the first one's",
+         [&] {
              change(undo, hDecay, 4);
              change(undo, hMix, 5);
          },
          "", "Decay change"},
-        {"two with a name: the name", [&] {
+        {"two with a name: the name",
+         [&] {
              change(undo, hMix, 6);
              change(undo, hDecay, 5);
          },
          "Draw", "Draw"},
-        {"a multi-group parameter names its groups in key order", [&] {
+        {"a multi-group parameter names its groups in key order",
+         [&] {
              change(undo, hPreGroup2, 1);
              change(undo, hPreGroup10, 2);
          },
          "", "Pre change (10) (2)"},
-        {"a single-group and a multi-group parameter", [&] {
+        {"a single-group and a multi-group parameter",
+         [&] {
              change(undo, hMix, 7);
              change(undo, hPre, 3);
          },
          "Draw", "Draw (1)"},
-        {"joined but unchanged: removed", [&] {
+        {"joined but unchanged: removed",
+         [&] {
              undo.registerParamChange(hMix);
              undo.registerParamChange(hDecay);
          },
          "Draw", ""},
-        {"two handles of one bridge keep the one record", [&] {
+        {"two handles of one bridge keep the one record",
+         [&] {
              change(undo, hPre, 4);
              change(undo, hPreTwin, 4);
-             change(undo, hPre, 5);  // joined already: listed once
+             change(undo, hPre, 5); // joined already: listed once
          },
          "", "Pre change (1)"},
     };
@@ -127,8 +133,9 @@ TEST_F(UIParamGroupUndoTest, EachGestureIsOneNamedStepOrNone)
         undo.submit(CString(c.name));
         std::string const current = id(record), next = id(++record);
         Lines const expected = *c.submitted.c_str()
-            ? Lines{"submit-undo-data " + current + " '" + c.submitted + "'", "create-undo-data " + next + " '' 0 -1"}
-            : Lines{"remove-undo-data " + current, "create-undo-data " + next + " '' 0 -1"};
+                                   ? Lines{"submit-undo-data " + current + " '" + c.submitted + "'",
+                                           "create-undo-data " + next + " '' 0 -1"}
+                                   : Lines{"remove-undo-data " + current, "create-undo-data " + next + " '' 0 -1"};
         EXPECT_EQ(undoMessages(), expected);
         // Detached: later edits open records of their own.
         for (CParamBridge* b : {pre, mix, decay})

@@ -22,7 +22,7 @@ protected:
         UIParamFixture::SetUp();
         multi = makeBridge("multi", "plugin.multi");
         single = makeBridge("single", "plugin.single");
-        bare = makeBridge("bare", "plugin.bare");  // never described
+        bare = makeBridge("bare", "plugin.bare"); // never described
         describe(multi, bridgeInfo("plugin.multi", "Pre", 0, 10, {1, 2, 3, 4, 5}, false), {{5, 6, 7}, {8}});
         describe(single, bridgeInfo("plugin.single", "Mix", 0, 10, {2}, true), {{3}});
         sent();
@@ -42,7 +42,7 @@ TEST_F(UIParamTest, RefreshesReachTheOwnerForTheHandlesGroupAndRange)
         char const* what;
         UIParamAttrs attrs;
         std::function<void(CUIParam*)> act;
-        Lines expected;  // from creation on
+        Lines expected; // from creation on
     };
     auto change = [&](CParamBridge* b, int group, int offset, int count, bool replacing) {
         EXPECT_EQ(paramChange(b, group, offset, count, replacing), 0);
@@ -52,35 +52,42 @@ TEST_F(UIParamTest, RefreshesReachTheOwnerForTheHandlesGroupAndRange)
          {{"bridge", "ui.multi"}, {"group-selector", "ui.groupsel"}},
          [&](CUIParam*) { change(multi, 9999, 1, 2, false); },
          {"reg h", "on h", "upd h 0+0", "upd h 1+2"}},
-        {"another group is ignored", {{"bridge", "ui.multi"}}, [&](CUIParam*) { change(multi, 1, 0, 1, false); },
+        {"another group is ignored",
+         {{"bridge", "ui.multi"}},
+         [&](CUIParam*) { change(multi, 1, 0, 1, false); },
          {"reg h", "on h", "upd h 0+0"}},
         {"another group with is-update-on-any-group",
          {{"bridge", "ui.multi"}, {"is-update-on-any-group", "true"}},
          [&](CUIParam*) { change(multi, 1, 0, 1, false); },
          {"reg h", "on h", "upd h 0+0", "upd h 0+1"}},
-        {"a single-group parameter updates on any group", {{"bridge", "ui.single"}},
+        {"a single-group parameter updates on any group",
+         {{"bridge", "ui.single"}},
          [&](CUIParam*) { change(single, 3, 0, 1, false); },
          {"reg h", "on h", "upd h 0+0", "upd h 0+1"}},
-        {"a replacing change is a full refresh at its first element", {{"bridge", "ui.multi"}},
+        {"a replacing change is a full refresh at its first element",
+         {{"bridge", "ui.multi"}},
          [&](CUIParam*) { change(multi, 0, 2, 7, true); },
          {"reg h", "on h", "upd h 0+0", "upd h 2+0"}},
-        {"offset 3 hears the parameter's numbering", {{"bridge", "ui.multi"}, {"element", "3"}},
+        {"offset 3 hears the parameter's numbering",
+         {{"bridge", "ui.multi"}, {"element", "3"}},
          [&](CUIParam*) { change(multi, 0, 3, 1, false); },
          {"reg h", "on h", "upd h 0+0", "upd h 3+1"}},
-        {"held 2, 3, 4, 7 come as merged runs", {{"bridge", "ui.multi"}},
+        {"held 2, 3, 4, 7 come as merged runs",
+         {{"bridge", "ui.multi"}},
          [&](CUIParam* h) {
              h->holdUpdates();
              change(multi, 0, 2, 2, false);
              change(multi, 0, 7, 1, false);
              change(multi, 0, 4, 1, false);
-             h->holdUpdates();  // a second hold keeps what was recorded
+             h->holdUpdates(); // a second hold keeps what was recorded
              change(multi, 0, 3, 1, false);
              EXPECT_TRUE(h->isHoldingUpdates());
              EXPECT_EQ(h->unholdUpdates(), 0);
-             EXPECT_EQ(h->unholdUpdates(), 0);  // nothing held: nothing more
+             EXPECT_EQ(h->unholdUpdates(), 0); // nothing held: nothing more
          },
          {"reg h", "on h", "upd h 0+0", "upd h 2+3", "upd h 7+1"}},
-        {"a held group change makes one full refresh", {{"bridge", "ui.multi"}, {"group-selector", "ui.groupsel"}},
+        {"a held group change makes one full refresh",
+         {{"bridge", "ui.multi"}, {"group-selector", "ui.groupsel"}},
          [&](CUIParam* h) {
              h->holdUpdates();
              change(multi, 0, 2, 1, false);
@@ -89,7 +96,8 @@ TEST_F(UIParamTest, RefreshesReachTheOwnerForTheHandlesGroupAndRange)
              EXPECT_EQ(h->unholdUpdates(), 0);
          },
          {"reg h", "on h", "upd h 0+0", "upd h 0+0"}},
-        {"a held replacing change is not lost", {{"bridge", "ui.multi"}},
+        {"a held replacing change is not lost",
+         {{"bridge", "ui.multi"}},
          [&](CUIParam* h) {
              h->holdUpdates();
              change(multi, 0, 1, 1, false);
@@ -105,7 +113,8 @@ TEST_F(UIParamTest, RefreshesReachTheOwnerForTheHandlesGroupAndRange)
              EXPECT_EQ(groupsel->announce("31"), 0);
          },
          {"reg h", "on h", "upd h 0+0", "upd h 0+0"}},
-        {"index abc selects group -1", {{"bridge", "ui.multi"}, {"group-selector", "ui.groupsel"}},
+        {"index abc selects group -1",
+         {{"bridge", "ui.multi"}, {"group-selector", "ui.groupsel"}},
          [&](CUIParam* h) {
              EXPECT_EQ(groupsel->announce("abc"), 0);
              EXPECT_EQ(h->getGroupIndex(), -1);
@@ -128,13 +137,15 @@ TEST_F(UIParamTest, RefreshesReachTheOwnerForTheHandlesGroupAndRange)
          },
          // The linked value's handler asks for a refresh as the attributes load.
          {"reg h", "on h", "upd h 0+0", "upd h 0+0"}},
-        {"a negative element makes a bridge handle inactive", {{"bridge", "ui.multi"}, {"element", "-1"}},
+        {"a negative element makes a bridge handle inactive",
+         {{"bridge", "ui.multi"}, {"element", "-1"}},
          [&](CUIParam* h) {
              EXPECT_EQ(h->getElementCount(-1), 0);
              EXPECT_FALSE(h->getActive());
          },
          {"reg h", "off h", "upd h 0+0"}},
-        {"a simple handle turns active at its first value call", {{"is-simple-attr", "true"}},
+        {"a simple handle turns active at its first value call",
+         {{"is-simple-attr", "true"}},
          [&](CUIParam* h) {
              EXPECT_FALSE(h->getActive());
              h->getRealValue(0, -1);
@@ -142,7 +153,8 @@ TEST_F(UIParamTest, RefreshesReachTheOwnerForTheHandlesGroupAndRange)
              EXPECT_TRUE(h->getActive());
          },
          {"reg h", "upd h 0+0", "on h"}},
-        {"a handle without a selector uses group 0", {{"bridge", "ui.multi"}},
+        {"a handle without a selector uses group 0",
+         {{"bridge", "ui.multi"}},
          [&](CUIParam* h) {
              EXPECT_EQ(h->getGroupIndex(), 0);
              EXPECT_EQ(h->getElementCount(-1), 3);
@@ -197,19 +209,27 @@ TEST_F(UIParamTest, BadBindingsFailInitWithTheirReason)
     build(owner, "plain", "core:object");
     struct Case {
         char const* what;
-        char const* parent;  // object name under "ui"
+        char const* parent; // object name under "ui"
         UIParamAttrs attrs;
         std::string message;
     };
     Case const cases[] = {
         {"a parent that is no owner", "plain", {}, "Parent object does not support ui-param."},
-        {"a shared attribute that does not exist", "knob", {{"shared-attribute", "ui.nothing"}},
+        {"a shared attribute that does not exist",
+         "knob",
+         {{"shared-attribute", "ui.nothing"}},
          "Invalid parameter shared attribute 'ui.nothing'."},
-        {"a shared attribute that is another object", "knob", {{"shared-attribute", "ui.plain"}},
+        {"a shared attribute that is another object",
+         "knob",
+         {{"shared-attribute", "ui.plain"}},
          "Invalid parameter shared attribute 'ui.plain'."},
-        {"a bridge that is another object", "knob", {{"bridge", "ui.plain"}},
+        {"a bridge that is another object",
+         "knob",
+         {{"bridge", "ui.plain"}},
          "Name attribute 'bridge' refers to object 'ui.plain' ('ui.plain') of incompatible type."},
-        {"a selector that is another object", "knob", {{"bridge", "ui.multi"}, {"group-selector", "ui.plain"}},
+        {"a selector that is another object",
+         "knob",
+         {{"bridge", "ui.multi"}, {"group-selector", "ui.plain"}},
          "Name attribute 'group-selector' refers to object 'ui.plain' ('ui.plain') of incompatible type."},
     };
     int n = 0;

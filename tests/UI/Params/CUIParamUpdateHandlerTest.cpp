@@ -44,8 +44,8 @@ public:
     }
     long handleUIParam(CUIParamUpdateHandler::CUIParamChangeData const& c) override
     {
-        changes.push_back(std::to_string(c.id) + ":" + handlerTestName(c.param) + " " + std::to_string(c.offset) + "+"
-                          + std::to_string(c.count));
+        changes.push_back(std::to_string(c.id) + ":" + handlerTestName(c.param) + " " + std::to_string(c.offset) + "+" +
+                          std::to_string(c.count));
         return 0;
     }
 };
@@ -81,8 +81,9 @@ public:
     long updateParamState(CUIParam* p, int offset, int count) override
     {
         reports.push_back("upd " + handlerTestName(p) + " " + std::to_string(offset) + "+" + std::to_string(count));
-        return failUpdate ? createErrorCode(0, "Sources/Test/Owner", 1, getFullName(), "@ziqstr_Test_fail Refresh failed.")
-                          : 0;
+        return failUpdate
+                   ? createErrorCode(0, "Sources/Test/Owner", 1, getFullName(), "@ziqstr_Test_fail Refresh failed.")
+                   : 0;
     }
 };
 
@@ -120,7 +121,7 @@ TEST_F(UIParamHandlerTest, VirtualModeHearsEveryHandleAndPassesRefreshFailuresUp
 {
     auto* owner = static_cast<CUIParamHandlerTestVirtual*>(build(ui, "owner", CUIParamHandlerTestVirtual::Tag));
     CTestUIParam* a = param(owner, "a", true);
-    turn(a, true);  // noticed at its first check
+    turn(a, true); // noticed at its first check
     turn(a, false);
     CTestUIParam* b = param(owner, "b", false);
     EXPECT_EQ(a->changed(4, 2), 0);
@@ -140,11 +141,11 @@ TEST_F(UIParamHandlerTest, RegisteredModeDeliversOnlyWhileEveryRequiredHandleIsA
     EXPECT_EQ(Lines({std::to_string(owner->first), std::to_string(owner->second), std::to_string(owner->twin)}),
               Lines({"0", "1", "2"}));
     CTestUIParam* a = param(owner, "ui-param-a", true);
-    EXPECT_FALSE(owner->isParamsActive);  // b is missing
+    EXPECT_FALSE(owner->isParamsActive); // b is missing
     EXPECT_EQ(a->changed(0, 0), 0);
 
     CTestUIParam* b = param(owner, "ui-param-b", false);
-    EXPECT_FALSE(owner->isParamsActive);  // b is inactive
+    EXPECT_FALSE(owner->isParamsActive); // b is inactive
     turn(b, true);
     EXPECT_TRUE(owner->isParamsActive);
     EXPECT_EQ(a->changed(2, 3), 0);
@@ -163,10 +164,10 @@ TEST_F(UIParamHandlerTest, AViewOwnerIsDisabledWhileARequiredHandleIsMissingOrIn
     CView* win = windowRoot("win", {}, ui);
     auto* v = static_cast<CUIParamHandlerTestView*>(view(win, "knob", {}, nullptr, CUIParamHandlerTestView::Tag));
     EXPECT_EQ(v->checkUIParamActivity(), 0);
-    EXPECT_TRUE(v->getIsDisabled());  // both missing
+    EXPECT_TRUE(v->getIsDisabled()); // both missing
 
     CTestUIParam* a = param(v, "ui-param-a", true);
-    EXPECT_TRUE(v->getIsDisabled());  // b missing
+    EXPECT_TRUE(v->getIsDisabled()); // b missing
     CTestUIParam* b = param(v, "ui-param-b", true);
     EXPECT_TRUE(v->isParamsActive);
     EXPECT_FALSE(v->getIsDisabled());
@@ -191,7 +192,8 @@ TEST_F(UIParamHandlerTest, AViewOwnerIsDisabledWhileARequiredHandleIsMissingOrIn
              turn(a, true);
          },
          true, true},
-        {"and lets go at the next check", [&] {
+        {"and lets go at the next check",
+         [&] {
              EXPECT_EQ(v->setAttribute("is-disabled", "false", true), 0);
              EXPECT_EQ(v->checkUIParamActivity(), 0);
          },
@@ -225,7 +227,8 @@ TEST_F(UIParamHandlerTest, TheCheckLogsWhichHandleIsInactive)
     owner->isLogEnabled = true;
     console.lines.clear();
     turn(b, false);
-    EXPECT_EQ(console.lines, (Lines{"param ui.owner.ui-param-b is inactive", "checkUIParamActivity active=0 disable=1"}));
+    EXPECT_EQ(console.lines,
+              (Lines{"param ui.owner.ui-param-b is inactive", "checkUIParamActivity active=0 disable=1"}));
 }
 
 TEST_F(UIParamHandlerTest, AHandleReleasedBeforeItsOwnerIsForgotten)

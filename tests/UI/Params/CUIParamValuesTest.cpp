@@ -16,7 +16,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-constexpr int ValuesMulti = (1 << 16) + 1;  // listener id of "multi"
+constexpr int ValuesMulti = (1 << 16) + 1; // listener id of "multi"
 constexpr int ValuesBare = (1 << 16) + 2;
 
 class UIParamValuesTest : public UIParamFixture {
@@ -50,9 +50,17 @@ TEST(UIParamValueText, FourDecimalsHalvesAwayFromZeroAndLenientReading)
         char const* text;
     };
     Case const cases[] = {
-        {0.5, "0.5000"},      {2, "2.0000"},          {0.005, "0.0050"},     {-1.23456, "-1.2346"},
-        {-0.00004, "0.0000"}, {0.123456, "0.1235"},   {-2.5, "-2.5000"},     {12345.6789, "12345.6789"},
-        {0.0, "0.0000"},      {std::nan(""), "0.0000"}, {std::numeric_limits<double>::infinity(), "0.0000"},
+        {0.5, "0.5000"},
+        {2, "2.0000"},
+        {0.005, "0.0050"},
+        {-1.23456, "-1.2346"},
+        {-0.00004, "0.0000"},
+        {0.123456, "0.1235"},
+        {-2.5, "-2.5000"},
+        {12345.6789, "12345.6789"},
+        {0.0, "0.0000"},
+        {std::nan(""), "0.0000"},
+        {std::numeric_limits<double>::infinity(), "0.0000"},
     };
     for (auto const& c : cases)
         EXPECT_EQ(narrow(CUIParam::formatValueText(c.value)), c.text) << c.value;
@@ -146,14 +154,14 @@ TEST_F(UIParamValuesTest, OneKnobDragIsOneUndoRecord)
     std::string const first = undoId(1), second = undoId(2);
 
     h->startChange(false, -1, nullptr);
-    h->startChange(true, 3, nullptr);  // nested: the outer request stands
+    h->startChange(true, 3, nullptr); // nested: the outer request stands
     EXPECT_TRUE(sent().empty());
     h->setRealValue(0, uiParamSub(4), -1);
     h->setAutomationValue(1, uiParamSub(0.25), -1);
     h->finishChange();
-    EXPECT_EQ(sent(), (Lines{"create-undo-data " + first + " 'Pre change (1)' 0 -1",
-                             change(ValuesMulti, first, "g0 0+1 r0 [4.00]"),
-                             change(ValuesMulti, first, "g0 1+1 r0 [2.50]")}));
+    EXPECT_EQ(sent(),
+              (Lines{"create-undo-data " + first + " 'Pre change (1)' 0 -1",
+                     change(ValuesMulti, first, "g0 0+1 r0 [4.00]"), change(ValuesMulti, first, "g0 1+1 r0 [2.50]")}));
     EXPECT_TRUE(h->isChangeStarted());
     h->finishChange();
     EXPECT_EQ(sent(), (Lines{"submit-undo-data " + first + " ''"}));
@@ -207,14 +215,15 @@ TEST_F(UIParamValuesTest, AnUnmatchedFinishIsLoggedAndLeavesTheBracketUsable)
     h->startChange(false, -1, nullptr);
     h->setRealValue(0, uiParamSub(2), -1);
     h->finishChange();
-    EXPECT_EQ(sent(), (Lines{"create-undo-data " + undoId(1) + " 'Pre change (1)' 0 -1",
-                             change(ValuesMulti, undoId(1), "g0 0+1 r0 [2.00]"), "submit-undo-data " + undoId(1) + " ''"}));
+    EXPECT_EQ(sent(),
+              (Lines{"create-undo-data " + undoId(1) + " 'Pre change (1)' 0 -1",
+                     change(ValuesMulti, undoId(1), "g0 0+1 r0 [2.00]"), "submit-undo-data " + undoId(1) + " ''"}));
 }
 
 TEST_F(UIParamValuesTest, CopyToGroupResetAndReadsThroughTheOffset)
 {
     CUIParam* h = handle("h", {{"bridge", "ui.multi"}, {"element", "1"}});
-    h->copyToGroup(0);  // its own group
+    h->copyToGroup(0); // its own group
     EXPECT_TRUE(sent().empty());
     // The whole group whatever the offset, as one record.
     h->copyToGroup(3);
@@ -249,12 +258,14 @@ TEST_F(UIParamValuesTest, AHandleReleasedMidGestureClosesItsRecordAndTheNextGest
     other->setRealValue(1, uiParamSub(5), -1);
     other->finishChange();
     h->release();
-    EXPECT_EQ(sent(), (Lines{"create-undo-data " + undoId(1) + " 'Pre change (1)' 0 -1",
-                             change(ValuesMulti, undoId(1), "g0 0+1 r0 [4.00]"),
-                             change(ValuesMulti, undoId(1), "g0 1+1 r0 [5.00]"), "submit-undo-data " + undoId(1) + " ''"}));
+    EXPECT_EQ(sent(),
+              (Lines{"create-undo-data " + undoId(1) + " 'Pre change (1)' 0 -1",
+                     change(ValuesMulti, undoId(1), "g0 0+1 r0 [4.00]"),
+                     change(ValuesMulti, undoId(1), "g0 1+1 r0 [5.00]"), "submit-undo-data " + undoId(1) + " ''"}));
     other->startChange(false, -1, nullptr);
     other->setRealValue(1, uiParamSub(6), -1);
     other->finishChange();
-    EXPECT_EQ(sent(), (Lines{"create-undo-data " + undoId(2) + " 'Pre change (1)' 0 -1",
-                             change(ValuesMulti, undoId(2), "g0 1+1 r0 [6.00]"), "submit-undo-data " + undoId(2) + " ''"}));
+    EXPECT_EQ(sent(),
+              (Lines{"create-undo-data " + undoId(2) + " 'Pre change (1)' 0 -1",
+                     change(ValuesMulti, undoId(2), "g0 1+1 r0 [6.00]"), "submit-undo-data " + undoId(2) + " ''"}));
 }

@@ -36,10 +36,11 @@ protected:
     void SetUp() override
     {
         ValueListFixture::SetUp();
-        ensureClass(CValueListRoutingTestSwatch::Tag, &CValueListRoutingTestSwatch::create,
-                    &CObject::registerHandlers);
+        ensureClass(CValueListRoutingTestSwatch::Tag, &CValueListRoutingTestSwatch::create, &CObject::registerHandlers);
         CObject* made = nullptr;
-        ASSERT_EQ(makeList(CParamGroupSelector::Tag, "selector", {{"group-index", "0"}}, [](CObject*) {}, made), 0);
+        ASSERT_EQ(makeList(
+                      CParamGroupSelector::Tag, "selector", {{"group-index", "0"}}, [](CObject*) {}, made),
+                  0);
     }
 
     // Five inputs L, R, Ls, Rs and one unnamed; internal channel 0 fed by
@@ -73,8 +74,8 @@ TEST_F(ValueListRoutingTest, WorkedExampleInEveryMode)
     workedExample();
     struct Case {
         char const* mode;
-        Lines ownGroup;   // "routing-label-show-all-groups" false
-        Lines allGroups;  // true
+        Lines ownGroup;  // "routing-label-show-all-groups" false
+        Lines allGroups; // true
     };
     Case const cases[] = {
         {"full",
@@ -91,8 +92,8 @@ TEST_F(ValueListRoutingTest, WorkedExampleInEveryMode)
         SCOPED_TRACE(c.mode);
         std::string const own = "own" + std::to_string(n), all = "all" + std::to_string(n++);
         EXPECT_EQ(entries(routingList(own.c_str(), {{"routing-label-mode", c.mode}})), c.ownGroup);
-        CValueListAudio* list = routingList(all.c_str(), {{"routing-label-mode", c.mode},
-                                                          {"routing-label-show-all-groups", "true"}});
+        CValueListAudio* list =
+            routingList(all.c_str(), {{"routing-label-mode", c.mode}, {"routing-label-show-all-groups", "true"}});
         EXPECT_EQ(entries(list), c.allGroups);
         // The attribute rebuilds when it changes.
         EXPECT_EQ(list->setAttribute("routing-label-show-all-groups", "false", true), 0);
@@ -100,8 +101,8 @@ TEST_F(ValueListRoutingTest, WorkedExampleInEveryMode)
     }
 
     // The group modes know the current group once they link to the selector.
-    CValueListAudio* disabled = routingList(
-        "disabled", {{"routing-label-mode", "active-groups"}, {"routing-label-disable-current", "true"}});
+    CValueListAudio* disabled =
+        routingList("disabled", {{"routing-label-mode", "active-groups"}, {"routing-label-disable-current", "true"}});
     EXPECT_EQ(entries(disabled), Lines({"[N/A]Front;1", "Rear;2", "Aux;3"}));
     EXPECT_EQ(entries(disabled, true), Lines({"[N/A]Front;1", "Rear;2", "Aux;3"}));
     // Group 1 selected: the list follows the selector it linked to.
@@ -149,7 +150,7 @@ TEST_F(ValueListRoutingTest, ColourPrefixesOnlyForIndexesInTheSwatch)
     Lines const lines = takeLines(childCode);
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines[0].find("ui.nothing"), std::string::npos) << lines[0];
-    EXPECT_NE(takeLines(code), Lines());  // the list's own first rebuild fails the same way
+    EXPECT_NE(takeLines(code), Lines()); // the list's own first rebuild fails the same way
     EXPECT_EQ(entries(static_cast<CValueList*>(made)), Lines({"Front;1", "Rear;2", "Aux;3"}));
 }
 

@@ -73,10 +73,12 @@ TEST_F(ValueListAudioTest, CurrentGroupFollowsTheSelector)
 {
     valueBridge("group-names-bridge", {0, 1}, "Front;Rear");
     CValueListAudio* none = audioList({{"mode", "audio-curgroup"}}, "none");
-    EXPECT_EQ(entries(none), Lines({"?"}));  // no selector, no group
+    EXPECT_EQ(entries(none), Lines({"?"})); // no selector, no group
 
     CObject* made = nullptr;
-    ASSERT_EQ(makeList(CParamGroupSelector::Tag, "selector", {{"group-index", "1"}}, [](CObject*) {}, made), 0);
+    ASSERT_EQ(makeList(
+                  CParamGroupSelector::Tag, "selector", {{"group-index", "1"}}, [](CObject*) {}, made),
+              0);
     auto* sel = static_cast<CParamGroupSelector*>(made);
     CValueListAudio* cur = audioList({{"mode", "audio-curgroup"}, {"group-selector", "ui.selector"}}, "cur");
     EXPECT_EQ(entries(cur), Lines({"Rear"}));
@@ -99,8 +101,11 @@ TEST_F(ValueListAudioTest, CurrentGroupFollowsTheSelector)
 
 TEST_F(ValueListAudioTest, ScaleLabelsFromRangeAndFromTheParameter)
 {
-    CValueListAudio* printed = audioList(
-        {{"mode", "audio-min-max"}, {"format", "%1.0f"}, {"min-value", "0"}, {"max-value", "100"}, {"value-count", "3"}});
+    CValueListAudio* printed = audioList({{"mode", "audio-min-max"},
+                                          {"format", "%1.0f"},
+                                          {"min-value", "0"},
+                                          {"max-value", "100"},
+                                          {"value-count", "3"}});
     EXPECT_EQ(entries(printed), Lines({"0", "50", "100"}));
     EXPECT_EQ(printed->setAttribute("value-count", "1", true), 0);
     EXPECT_EQ(entries(printed), Lines({"50"}));
@@ -112,14 +117,17 @@ TEST_F(ValueListAudioTest, ScaleLabelsFromRangeAndFromTheParameter)
     valueBridge("scale-param", {5, 6, 7});
     Lines const circle{"1:-1000.00", "1:-666.67", "1:-333.33", "1:0.00", "1:333.33", "1:666.67", "1:1000.00"};
     CValueListAudio* knob = audioList(
-        {{"mode", "audio-min-max"}, {"bridge", "ui.scale-param"}, {"format-id", "knob-circle"}, {"value-count", "7"}}, "circle");
+        {{"mode", "audio-min-max"}, {"bridge", "ui.scale-param"}, {"format-id", "knob-circle"}, {"value-count", "7"}},
+        "circle");
     EXPECT_EQ(entries(knob), circle);
     CValueListAudio* normal = audioList(
-        {{"mode", "audio-min-max"}, {"bridge", "ui.scale-param"}, {"format-id", "normal"}, {"value-count", "2"}}, "normal");
+        {{"mode", "audio-min-max"}, {"bridge", "ui.scale-param"}, {"format-id", "normal"}, {"value-count", "2"}},
+        "normal");
     EXPECT_EQ(entries(normal), Lines({"2:-1000.00", "2:1000.00"}));
     // "none": the element texts (past the count, the default element).
     CValueListAudio* elements = audioList(
-        {{"mode", "audio-min-max"}, {"bridge", "ui.scale-param"}, {"format-id", "none"}, {"value-count", "4"}}, "elements");
+        {{"mode", "audio-min-max"}, {"bridge", "ui.scale-param"}, {"format-id", "none"}, {"value-count", "4"}},
+        "elements");
     EXPECT_EQ(entries(elements), Lines({"5.00", "6.00", "7.00", "0.00"}));
     CValueListAudio* values = audioList({{"mode", "audio-param-values"}, {"bridge", "ui.scale-param"}}, "values");
     EXPECT_EQ(entries(values), Lines({"1:5.00", "1:6.00", "1:7.00"}));
@@ -130,7 +138,7 @@ TEST_F(ValueListAudioTest, OnlyOneFloatingConversionReachesPrintf)
     std::string const longText(2000, 'x');
     struct Case {
         std::string format;
-        std::string label;  // of the value 50
+        std::string label; // of the value 50
         bool fallsBack;
     };
     Case const cases[] = {
@@ -148,7 +156,7 @@ TEST_F(ValueListAudioTest, OnlyOneFloatingConversionReachesPrintf)
         {"%5.1f dB", " 50.0 dB", false},
         {"%%%.0f%%", "%50%", false},
         {"%-+#'08.2lf|", "+50.00  |", false},
-        {"%.0f" + longText, "50" + std::string(125, 'x'), false},  // cut at 127 characters
+        {"%.0f" + longText, "50" + std::string(125, 'x'), false}, // cut at 127 characters
     };
     int n = 0;
     for (auto const& c : cases) {
@@ -180,14 +188,30 @@ TEST_F(ValueListAudioTest, EnumeratedStatesAndTheirReserve)
         {"one value gives nothing", {}, "Hall;Room;Plate", 2, 2, {}},
         {"a string parameter's range gives nothing", {}, "Hall", 0, 8388608, {}},
         {"unnamed states above the named ones", {}, "Hall;Room", 0, 3, {"Hall", "Room", "Reserve", "Reserve"}},
-        {"is-hide-reserve stops at the first unnamed one", {{"is-hide-reserve", "true"}}, "Hall;Room", 0, 3,
+        {"is-hide-reserve stops at the first unnamed one",
+         {{"is-hide-reserve", "true"}},
+         "Hall;Room",
+         0,
+         3,
          {"Hall", "Room"}},
-        {"an unnamed lowest value makes the range numbers", {{"is-hide-reserve", "true"}}, "A;B", -1, 2,
+        {"an unnamed lowest value makes the range numbers",
+         {{"is-hide-reserve", "true"}},
+         "A;B",
+         -1,
+         2,
          {"-1", "0", "1", "2"}},
         {"numbers with the empty entry for 0 and the separator",
-         {{"add-empty-value", "true"}, {"separator-char", ";"}}, "A;B", -1, 2, {"---", "-1;-1", "1;1", "2;2"}},
-        {"index mode reads element texts", {{"is-enum-index-mode", "true"}, {"enum-min-index", "1"},
-                                            {"enum-max-index", "2"}}, "", 0, 1, {"20.00", "30.00"}},
+         {{"add-empty-value", "true"}, {"separator-char", ";"}},
+         "A;B",
+         -1,
+         2,
+         {"---", "-1;-1", "1;1", "2;2"}},
+        {"index mode reads element texts",
+         {{"is-enum-index-mode", "true"}, {"enum-min-index", "1"}, {"enum-max-index", "2"}},
+         "",
+         0,
+         1,
+         {"20.00", "30.00"}},
         {"a huge range is cut", {}, "", 0, 1e9, {}},
     };
     int n = 0;
@@ -211,10 +235,11 @@ TEST_F(ValueListAudioTest, EnumeratedStatesAndTheirReserve)
 
 TEST_F(ValueListAudioTest, EmptyWhileAParameterIsInactive)
 {
-    CParamBridge* late = makeBridge("late", "plugin.late");  // not described yet
-    CValueListAudio* list = audioList({{"mode", "audio-param-values"}, {"bridge", "ui.late"}, {"add-empty-value", "true"}});
+    CParamBridge* late = makeBridge("late", "plugin.late"); // not described yet
+    CValueListAudio* list =
+        audioList({{"mode", "audio-param-values"}, {"bridge", "ui.late"}, {"add-empty-value", "true"}});
     EXPECT_FALSE(list->getAllParamsActive());
-    EXPECT_TRUE(entries(list).empty());  // not even "---"
+    EXPECT_TRUE(entries(list).empty()); // not even "---"
 
     CAudioParamInfo info = bridgeInfo("plugin.late", "Late", 0, 10, {0}, false);
     describe(late, info, {{1, 2}});
@@ -238,7 +263,8 @@ TEST_F(ValueListAudioTest, BadModesFailInitWithTheirText)
     for (auto const& c : cases) {
         std::string const name = "bad" + std::to_string(n++);
         CObject* made = nullptr;
-        long const code = makeList(CValueListAudio::Tag, name.c_str(), c.attrs, [](CObject*) {}, made);
+        long const code = makeList(
+            CValueListAudio::Tag, name.c_str(), c.attrs, [](CObject*) {}, made);
         Lines const lines = takeLines(code);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines[0], c.message);
@@ -246,9 +272,9 @@ TEST_F(ValueListAudioTest, BadModesFailInitWithTheirText)
 
     // A manual list binds nothing and lists its items once.
     CObject* made = nullptr;
-    ASSERT_EQ(makeList(CValueListAudio::Tag, "manual", {{"mode", "manual"}, {"is-add-manual-items", "true"}},
-                       [](CObject* list) { add(list, "p", "ui:textview-p")->setAttribute("content", "a", false); },
-                       made),
+    ASSERT_EQ(makeList(
+                  CValueListAudio::Tag, "manual", {{"mode", "manual"}, {"is-add-manual-items", "true"}},
+                  [](CObject* list) { add(list, "p", "ui:textview-p")->setAttribute("content", "a", false); }, made),
               0);
     EXPECT_EQ(entries(static_cast<CValueList*>(made)), Lines({"a"}));
     EXPECT_EQ(made->getChildCount(), 1);

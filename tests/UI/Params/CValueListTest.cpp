@@ -84,18 +84,23 @@ TEST_F(ValueListTest, ChildrenJoinIntoEntriesByParagraph)
     };
     Case const cases[] = {
         {"a line break inside a paragraph",
-         {{-1, "ui:textview-p", nullptr, nullptr}, {0, "content", "value", "A"}, {0, "ui:textview-br", nullptr, nullptr},
+         {{-1, "ui:textview-p", nullptr, nullptr},
+          {0, "content", "value", "A"},
+          {0, "ui:textview-br", nullptr, nullptr},
           {0, "content", "value", "B"}},
          {"A[BR]B"}},
         {"loose text joins the next paragraph's own text; text after the last is an entry",
          {{-1, "content", "value", "x"}, {-1, "ui:textview-p", "content", "y"}, {-1, "content", "value", "z"}},
          {"xy", "z"}},
         {"another tag between two texts does not split them, nor is its subtree read",
-         {{-1, "content", "value", "a"}, {-1, "ui:button", nullptr, nullptr}, {1, "content", "value", "hidden"},
+         {{-1, "content", "value", "a"},
+          {-1, "ui:button", nullptr, nullptr},
+          {1, "content", "value", "hidden"},
           {-1, "content", "value", "b"}},
          {"ab"}},
         {"empty paragraphs and missing values give nothing",
-         {{-1, "ui:textview-p", nullptr, nullptr}, {-1, "content", nullptr, nullptr},
+         {{-1, "ui:textview-p", nullptr, nullptr},
+          {-1, "content", nullptr, nullptr},
           {-1, "ui:textview-p", "content", ""}},
          {}},
     };
@@ -113,8 +118,8 @@ TEST_F(ValueListTest, ShortFormsAreCutBeforeTheLastSeparator)
         char const* shortForm;
     };
     Case const cases[] = {
-        {";", "a;b;c", "a;b"}, {";", ";x", ""}, {";", "plain", "plain"}, {"::", "a::b::c", "a::b"},
-        {"::", "a:b", "a:b"},  {"", "a;b", "a;b"},
+        {";", "a;b;c", "a;b"},     {";", ";x", ""},      {";", "plain", "plain"},
+        {"::", "a::b::c", "a::b"}, {"::", "a:b", "a:b"}, {"", "a;b", "a;b"},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(std::string(c.separator) + " " + c.entry);
@@ -157,7 +162,7 @@ TEST_F(ValueListTest, SetValuesAlwaysAnnouncesAndTheNextRebuildReplacesIt)
     EXPECT_EQ(list->setValues(values), 0);
     EXPECT_EQ(list->setValues(values), 0);
     EXPECT_EQ(events->take(), Lines({"values-changed", "values-changed"}));
-    EXPECT_EQ(entries(list, false), Lines({"a;b"}));  // not cut
+    EXPECT_EQ(entries(list, false), Lines({"a;b"})); // not cut
 
     EXPECT_EQ(list->runEvent("update-values"), 0);
     EXPECT_EQ(entries(list, false), Lines({"x"}));

@@ -18,13 +18,12 @@
 namespace ziqtest {
 
 struct DynListTestItem {
-    DynListTestItem(std::string t, int v = -1, bool d = false, int s = -1,
-                    std::map<std::string, std::string> a = {})
+    DynListTestItem(std::string t, int v = -1, bool d = false, int s = -1, std::map<std::string, std::string> a = {})
         : text(std::move(t)), value(v), disabled(d), subList(s), attrs(std::move(a))
     {
     }
     std::string text;
-    int value = -1;  // -1: no value recorded
+    int value = -1; // -1: no value recorded
     bool disabled = false;
     int subList = -1;
     std::map<std::string, std::string> attrs;
@@ -165,7 +164,7 @@ protected:
     }
 
     CDynListTestBridge bridge;
-    ziq::CObject* root = nullptr;  // the thread owner
+    ziq::CObject* root = nullptr; // the thread owner
 };
 
 } // namespace ziqtest

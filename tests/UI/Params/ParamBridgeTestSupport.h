@@ -25,9 +25,10 @@ public:
         ziq::CObject::registerHandlers(h);
         h.regEvent("changed", [](ziq::CObject* o, ziq::CAttributeMap& m) {
             auto* self = static_cast<CParamChangeRecorder*>(o);
-            std::string line = "g" + std::to_string(m["group"].getInt(-1)) + " "
-                + std::to_string(m["element-offset"].getInt(-1)) + "+" + std::to_string(m["element-count"].getInt(-1))
-                + " r" + std::to_string(m["is-replacing"].getInt(-1));
+            std::string line = "g" + std::to_string(m["group"].getInt(-1)) + " " +
+                               std::to_string(m["element-offset"].getInt(-1)) + "+" +
+                               std::to_string(m["element-count"].getInt(-1)) + " r" +
+                               std::to_string(m["is-replacing"].getInt(-1));
             self->events.push_back(line);
             if (self->bridge) {
                 ziq::CSubDouble v;
@@ -84,8 +85,8 @@ inline std::string decodeRequest(Bytes const& bytes)
         ziq::CAudioParamChangeData change;
         ziq::CAudioParamChangeData::CLoader loader;
         EXPECT_EQ(loader.load(in, change, nullptr), 0);
-        line += " g" + std::to_string(change.group) + " " + std::to_string(change.firstElement) + "+"
-            + std::to_string(change.elementCount) + " r" + std::to_string(change.isSetCount ? 1 : 0) + " [";
+        line += " g" + std::to_string(change.group) + " " + std::to_string(change.firstElement) + "+" +
+                std::to_string(change.elementCount) + " r" + std::to_string(change.isSetCount ? 1 : 0) + " [";
         int const numbers = change.elementCount * change.info.elementSize;
         for (int k = 0; k < numbers; ++k) {
             if (k)
@@ -149,8 +150,8 @@ protected:
         EXPECT_EQ(b->init(), 0);
         EXPECT_EQ(b->initAttrs(), 0);
         EXPECT_EQ(b->initChilds(), 0);
-        recorder = static_cast<CParamChangeRecorder*>(build(owner, (std::string(name) + "-rec").c_str(),
-                                                           CParamChangeRecorder::Tag));
+        recorder = static_cast<CParamChangeRecorder*>(
+            build(owner, (std::string(name) + "-rec").c_str(), CParamChangeRecorder::Tag));
         recorder->bridge = b;
         recorder->listenObject(b->getFullName(), "param-change", "changed");
         return b;
@@ -158,8 +159,8 @@ protected:
 
     // The audio side's answer to "listen-param": the description, its
     // defaults (unless `withDefaults` is false), then each group's values.
-    void describe(ziq::CParamBridge* b, ziq::CAudioParamInfo const& info, std::vector<std::vector<double>> const& groups,
-                  bool withDefaults = true)
+    void describe(ziq::CParamBridge* b, ziq::CAudioParamInfo const& info,
+                  std::vector<std::vector<double>> const& groups, bool withDefaults = true)
     {
         auto const& def = info.defValues[0];
         ziq::CAudioParamChangeData defaults;

@@ -26,7 +26,7 @@ public:
     std::vector<std::string> reports;
     // Values of element 0 as the owner reads them when told of a change.
     std::vector<double> seen;
-    long failUpdates = 0;  // an error to return from updateParamState
+    long failUpdates = 0; // an error to return from updateParamState
 
     void registerParam(ziq::CUIParam* p) override { reports.push_back("reg " + nameOf(p)); }
     void activateParam(ziq::CUIParam* p) override { reports.push_back("on " + nameOf(p)); }

@@ -104,8 +104,7 @@ protected:
     {
         UIParamFixture::SetUp();
         ensureClass(ziq::CValueList::Tag, &ziq::CValueList::create, &ziq::CValueList::registerHandlers);
-        ensureClass(ziq::CValueListAudio::Tag, &ziq::CValueListAudio::create,
-                    &ziq::CValueListAudio::registerHandlers);
+        ensureClass(ziq::CValueListAudio::Tag, &ziq::CValueListAudio::create, &ziq::CValueListAudio::registerHandlers);
         ensureClass(ziq::CParamGroupSelector::Tag, &ziq::CParamGroupSelector::create,
                     &ziq::CParamGroupSelector::registerHandlers);
         ensureClass(CValueListTestRecorder::Tag, &CValueListTestRecorder::create,
@@ -150,8 +149,7 @@ protected:
     // init, their handlers, then `children` adds its document children,
     // then initChilds; the first failure.
     template <class Children>
-    long makeList(char const* tag, char const* name, ValueListAttrs const& attrs, Children children,
-                  ziq::CObject*& out)
+    long makeList(char const* tag, char const* name, ValueListAttrs const& attrs, Children children, ziq::CObject*& out)
     {
         out = add(owner, name, tag);
         for (auto const& [k, v] : attrs)
@@ -170,7 +168,8 @@ protected:
     {
         attrs.emplace("ui-param-tag", "ui:ui-param");
         ziq::CObject* made = nullptr;
-        long const code = makeList(ziq::CValueListAudio::Tag, name, attrs, [](ziq::CObject*) {}, made);
+        long const code = makeList(
+            ziq::CValueListAudio::Tag, name, attrs, [](ziq::CObject*) {}, made);
         EXPECT_EQ(code, 0) << name;
         for (auto const& line : takeLines(code))
             ADD_FAILURE() << line;

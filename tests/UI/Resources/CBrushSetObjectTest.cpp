@@ -88,12 +88,12 @@ TEST_F(BrushSetObject, StartUpFilesAreReadAtFirstUse)
     std::string const later = dir.path("later.bs");
     {
         CDeferredLoad::CScope startUp;
-        ASSERT_EQ(brushes->setAttribute("file", CString(later.c_str()), true), 0);  // not written yet
+        ASSERT_EQ(brushes->setAttribute("file", CString(later.c_str()), true), 0); // not written yet
     }
     writeFile(later, shippedLikeBrushes());
     ASSERT_NE(brushes->getBrushSet(), nullptr);
     EXPECT_EQ(brushes->getBrushSet()->getBrushCount(), 5);
-    EXPECT_FALSE(brushes->getBrushSet()->getBrush(4)->referencesStamps());  // read from the file
+    EXPECT_FALSE(brushes->getBrushSet()->getBrush(4)->referencesStamps()); // read from the file
     EXPECT_EQ(brushes->getHeldSetCount(), 1);
 }
 

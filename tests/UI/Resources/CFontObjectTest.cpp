@@ -63,7 +63,7 @@ TEST_F(FontObject, StylesFillTheirSlots)
 {
     style("regular", "true", "test:regular.fnt");
     style("bold", "true", "test:bold.fnt");
-    style("italic", nullptr, "test:missing.fnt");  // no flag: skipped
+    style("italic", nullptr, "test:missing.fnt"); // no flag: skipped
     style("superscript", "false", "test:missing.fnt");
     ASSERT_EQ(finish(), 0);
     EXPECT_NE(font->getFont(CFontObject::Bold), nullptr);
@@ -88,7 +88,7 @@ TEST_F(FontObject, StyleNamesAreExact)
     EXPECT_EQ(lines[0], "Unknown font style 'Bold'.");
     EXPECT_NE(lines[1].find("font.base"), std::string::npos) << lines[1];
     EXPECT_NE(font->getFont(CFontObject::Regular), nullptr);
-    EXPECT_EQ(font->getFont(CFontObject::Bold), nullptr);  // no further children
+    EXPECT_EQ(font->getFont(CFontObject::Bold), nullptr); // no further children
 }
 
 TEST_F(FontObject, FailedLoadNamesTheObject)
@@ -103,7 +103,7 @@ TEST_F(FontObject, FailedLoadNamesTheObject)
 // first use.
 TEST_F(FontObject, StartUpFontsAreReadAtFirstUse)
 {
-    style("regular", "true", "test:late-regular.fnt");  // not embedded yet
+    style("regular", "true", "test:late-regular.fnt"); // not embedded yet
     {
         CDeferredLoad::CScope startUp;
         ASSERT_EQ(finish(), 0);

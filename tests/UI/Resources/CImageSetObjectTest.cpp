@@ -83,7 +83,7 @@ TEST_F(ImageSetObject, FindImage)
         char const* set;
         char const* range;
         bool fallback;
-        char const* expectedSet;  // null: no image
+        char const* expectedSet; // null: no image
         int expectedNumber;
         char const* logLine;
     };
@@ -91,7 +91,7 @@ TEST_F(ImageSetObject, FindImage)
         {"is.button", "DynListArrow", false, "is.button", 70, nullptr},
         {"is.button", "Pushed", true, "is.button", 11, nullptr},
         {"is.button", "", false, "is.button", 1, nullptr},
-        {"is.button", "Missing", true, nullptr, 0, "Range not found <Missing>"},  // slot 0 is empty
+        {"is.button", "Missing", true, nullptr, 0, "Range not found <Missing>"}, // slot 0 is empty
         {"is.withzero", "Missing", false, "is.withzero", 0, "Range not found <Missing>"},
         {"is.groupcaption", "Pushed", true, nullptr, 0, nullptr},
         {"is.groupcaption", "Pushed", false, nullptr, 0, nullptr},
@@ -99,7 +99,7 @@ TEST_F(ImageSetObject, FindImage)
         {"is.withzero", "Pushed", false, nullptr, 0, nullptr},
         {"pal.Default", "", true, nullptr, 0, nullptr},
         {"is.nothing", "", true, nullptr, 0, nullptr},
-        {"is.empty", "", true, nullptr, 0, nullptr},  // never loaded
+        {"is.empty", "", true, nullptr, 0, nullptr}, // never loaded
     };
     for (auto const& c : cases) {
         console.lines.clear();
@@ -151,7 +151,7 @@ TEST_F(ImageSetObject, StartUpFilesAreReadAtFirstUse)
     auto* late = static_cast<CImageSetObject*>(build(is, "late", CImageSetObject::Tag));
     {
         CDeferredLoad::CScope startUp;
-        ASSERT_EQ(late->setAttribute("file", CString(later.c_str()), true), 0);  // not written yet
+        ASSERT_EQ(late->setAttribute("file", CString(later.c_str()), true), 0); // not written yet
     }
     writeFile(later, buttonLikeSet());
     CImage* arrow = CImageSetObject::findImage("is.late", "DynListArrow", false);

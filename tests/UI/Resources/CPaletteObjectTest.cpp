@@ -64,8 +64,10 @@ protected:
         writeFile(path, LEBytes()
                             .u32(version)
                             .u32(2)
-                            .str("Default").flatColor(1.0, 50, 50, 50)
-                            .str("Only").flatColor(1.0, 1, 2, 3)
+                            .str("Default")
+                            .flatColor(1.0, 50, 50, 50)
+                            .str("Only")
+                            .flatColor(1.0, 1, 2, 3)
                             .u32(0)
                             .s);
         return path;
@@ -148,7 +150,7 @@ TEST_F(PaletteObject, ReplacedPaletteStaysAliveUntilRelease)
     CPalette* second = p->getPalette();
     ASSERT_NE(second, first);
     EXPECT_EQ(shadeOf(*second->findColor("Only", 0.0), 0), Shade(1, 2, 3));
-    EXPECT_TRUE(second->findColor("Only", 0.0)->ownsRamp());  // read from a file
+    EXPECT_TRUE(second->findColor("Only", 0.0)->ownsRamp()); // read from a file
     EXPECT_EQ(p->getHeldPaletteCount(), 2);
     EXPECT_EQ(shadeOf(*knob, 255), Shade(255, 0, 0));
     EXPECT_EQ(first->getColors().getItemCount(), 19);
@@ -166,7 +168,7 @@ TEST_F(PaletteObject, StartUpFilesAreReadAtFirstUse)
     std::string const later = dir.path("later.pal");
     {
         CDeferredLoad::CScope startUp;
-        ASSERT_EQ(late->setAttribute("file", CString(later.c_str()), true), 0);  // not written yet
+        ASSERT_EQ(late->setAttribute("file", CString(later.c_str()), true), 0); // not written yet
         ASSERT_EQ(missing->setAttribute("file", CString(dir.path("missing.pal").c_str()), true), 0);
         ASSERT_EQ(replaced->setAttribute("file", EmbeddedRed, true), 0);
     }
@@ -187,7 +189,7 @@ TEST_F(PaletteObject, StartUpFilesAreReadAtFirstUse)
 
     ASSERT_EQ(replaced->setAttribute("file", CString(later.c_str()), true), 0);
     EXPECT_EQ(replaced->getHeldPaletteCount(), 2);
-    EXPECT_EQ(replaced->getPalette()->getColors().getItemCount(), 2);  // the later file
+    EXPECT_EQ(replaced->getPalette()->getColors().getItemCount(), 2); // the later file
 }
 
 } // namespace

@@ -64,12 +64,12 @@ TEST_F(TextEditor, LineAt)
     paragraphs({"a", "b", CTextWrapper::SeparatorLine});
     struct Case {
         double y;
-        int withSeparator;  // paragraph, -1 none
+        int withSeparator; // paragraph, -1 none
         int withoutSeparator;
     };
     Case const cases[] = {
-        {-1, -1, -1}, {0, 0, 0},     {13.9, 0, 0},  {14, -1, -1}, {17.9, -1, -1}, {18, 1, 1},
-        {31.9, 1, 1}, {32, -1, -1}, {36, 2, -1},   {39.9, 2, -1}, {40, -1, -1},
+        {-1, -1, -1}, {0, 0, 0},    {13.9, 0, 0}, {14, -1, -1},  {17.9, -1, -1}, {18, 1, 1},
+        {31.9, 1, 1}, {32, -1, -1}, {36, 2, -1},  {39.9, 2, -1}, {40, -1, -1},
     };
     for (auto const& c : cases) {
         CTextWrapper::CLine* with = e.getLineAt(c.y, true);
@@ -93,10 +93,10 @@ TEST_F(TextEditor, NearestCursorMidpointRule)
         double cursorX;
     };
     Case const cases[] = {
-        {0, -5, 0, 2},   {0, 6.99, 0, 2},  {0, 7, 1, 12},  // on the midpoint: after the character
-        {0, 12, 1, 12},  {0, 16.99, 1, 12}, {0, 17, 2, 22}, {0, 27, 3, 32}, {0, 500, 3, 32},
-        {1, 7, 4, 12},  // the markup has no character: the next one's index
-        {1, 17, 5, 22},  {2, 50, 0, 2},
+        {0, -5, 0, 2},  {0, 6.99, 0, 2},   {0, 7, 1, 12}, // on the midpoint: after the character
+        {0, 12, 1, 12}, {0, 16.99, 1, 12}, {0, 17, 2, 22},
+        {0, 27, 3, 32}, {0, 500, 3, 32},   {1, 7, 4, 12}, // the markup has no character: the next one's index
+        {1, 17, 5, 22}, {2, 50, 0, 2},
     };
     for (auto const& c : cases) {
         Cursor out;
@@ -121,7 +121,7 @@ TEST_F(TextEditor, TruePositions)
         int paragraph, position, wantParagraph, wantPosition;
     };
     Case const cases[] = {
-        {0, -5, 0, 0}, {0, 3, 0, 3}, {0, 4, 1, 0},   {0, 7, 2, 0}, {0, 100, 2, 0},
+        {0, -5, 0, 0}, {0, 3, 0, 3},  {0, 4, 1, 0}, {0, 7, 2, 0}, {0, 100, 2, 0},
         {1, -1, 0, 3}, {2, -4, 0, 3}, {1, 3, 2, 0}, {9, 5, 2, 0},
     };
     for (auto const& c : cases) {
@@ -235,7 +235,7 @@ TEST_F(TextEditor, Presses)
     EXPECT_EQ(e.selectionStart.position, 0);
 
     // Read-only: the cursor stays, nothing is selected.
-    EXPECT_EQ(e.cursor.position, 3);  // select-all left it at the first line's end
+    EXPECT_EQ(e.cursor.position, 3); // select-all left it at the first line's end
     e.isReadOnly = true;
     e.handleMousePress(2, 15, false);
     EXPECT_EQ(e.cursor.position, 3);
@@ -252,9 +252,9 @@ TEST_F(TextEditor, DragAndPendingSelectAll)
     e.handleMouseMove(33, 17, true);
     EXPECT_EQ(e.selectionEnd.position, 3);
     EXPECT_DOUBLE_EQ(e.selectionEnd.lineTop, 14.0);
-    EXPECT_EQ(e.cursor.position, 0);  // the press put it there
+    EXPECT_EQ(e.cursor.position, 0); // the press put it there
     expectRect(e.selectedAreas[2], 0, 14, 33, 14, "drag");
-    e.handleMouseMove(33, 200, true);  // on no line: the end stays
+    e.handleMouseMove(33, 200, true); // on no line: the end stays
     EXPECT_EQ(e.selectionEnd.position, 3);
 
     // A focus that selects all keeps doing so until the release.
@@ -268,7 +268,7 @@ TEST_F(TextEditor, DragAndPendingSelectAll)
     EXPECT_DOUBLE_EQ(e.selectionEnd.lineTop, 14.0);
     e.handleMouseRelease(22, 3);
     EXPECT_FALSE(e.isSelectAllPending);
-    EXPECT_EQ(e.cursor.position, 6);  // the first line's end
+    EXPECT_EQ(e.cursor.position, 6); // the first line's end
 
     // A focus by Tab selects all once.
     e.handleFocus(true, false);
@@ -286,11 +286,9 @@ TEST_F(TextEditor, ListSelectionAndHover)
         int selectedAfter;
     };
     Case const cases[] = {
-        {0, -1, true, 0},
-        {1, 0, false, 0},  // a disabled paragraph keeps the selection
-        {2, 0, true, 2},
-        {1, 3, true, -1},  // ... or clears it when the current one is disabled too
-        {9, -1, true, 9},  // out of range: stored as given
+        {0, -1, true, 0}, {1, 0, false, 0}, // a disabled paragraph keeps the selection
+        {2, 0, true, 2},  {1, 3, true, -1}, // ... or clears it when the current one is disabled too
+        {9, -1, true, 9},                   // out of range: stored as given
         {2, 2, false, 2},
     };
     for (auto const& c : cases) {
@@ -312,7 +310,7 @@ TEST_F(TextEditor, ListSelectionAndHover)
     e.isParagraphSelectable = true;
     e.handleMouseRelease(5, 3);
     EXPECT_EQ(e.selectedParagraph, 0);
-    e.handleMouseRelease(5, 17);  // disabled
+    e.handleMouseRelease(5, 17); // disabled
     EXPECT_EQ(e.selectedParagraph, 0);
 
     e.isParagraphHoverable = true;
@@ -336,7 +334,7 @@ TEST_F(TextEditor, FocusBlurAndBlink)
     e.handleMousePress(13, 3, false);
     e.handleFocus(false, false);
     EXPECT_TRUE(e.isCursorShown);
-    e.handleCursorTimer();  // held: stays shown for a full tick
+    e.handleCursorTimer(); // held: stays shown for a full tick
     EXPECT_TRUE(e.isCursorShown);
     e.handleCursorTimer();
     EXPECT_FALSE(e.isCursorShown);
@@ -376,7 +374,7 @@ TEST_F(TextEditor, UpdateCursorFollowsTheLayout)
 TEST_F(TextEditor, BackwardStepsAcrossWrappedLines)
 {
     e.setIsWrapped(true);
-    e.setWrapWidth(46.0);  // 40 of room: "abcd" / "efgh" / "ij"
+    e.setWrapWidth(46.0); // 40 of room: "abcd" / "efgh" / "ij"
     paragraphs({"abcd efgh ij", "ab[/B]", "[B]ab"});
     struct Case {
         int paragraph;
@@ -386,13 +384,11 @@ TEST_F(TextEditor, BackwardStepsAcrossWrappedLines)
         double wantX;
     };
     Case const cases[] = {
-        {0, 12, 12, 2, 22},  // the end, as a step from the next paragraph arrives
-        {0, 11, 11, 2, 12}, {0, 10, 10, 2, 2},
-        {0, 9, 9, 1, 42},  // the dropped space: the end of the line before
-        {0, 8, 8, 1, 32},  {0, 5, 5, 1, 2},  {0, 4, 4, 0, 42}, {0, 3, 3, 0, 32}, {0, 0, 0, 0, 2},
-        {1, 5, 1, 0, 12},  // from the end, past the tag: before the last character
-        {1, 6, 6, 0, 22},  {1, 2, 1, 0, 12},
-        {2, 2, 0, 0, 2},  // inside the leading tag: the paragraph's start
+        {0, 12, 12, 2, 22},                                      // the end, as a step from the next paragraph arrives
+        {0, 11, 11, 2, 12}, {0, 10, 10, 2, 2}, {0, 9, 9, 1, 42}, // the dropped space: the end of the line before
+        {0, 8, 8, 1, 32},   {0, 5, 5, 1, 2},   {0, 4, 4, 0, 42}, {0, 3, 3, 0, 32},
+        {0, 0, 0, 0, 2},    {1, 5, 1, 0, 12},                   // from the end, past the tag: before the last character
+        {1, 6, 6, 0, 22},   {1, 2, 1, 0, 12},  {2, 2, 0, 0, 2}, // inside the leading tag: the paragraph's start
         {2, 3, 3, 0, 2},
     };
     for (auto const& c : cases) {
@@ -446,8 +442,8 @@ TEST_F(TextEditor, CursorFromOffsetAndFromXAgree)
                     Cursor fromX;
                     e.getNearestCursor(x, &ln, fromX, false, false);
                     Cursor again = fromOffset(p, fromX.position);
-                    std::string const what = "\"" + texts[p] + "\" line " + std::to_string(l) + " x "
-                                           + std::to_string(x) + " round " + std::to_string(round);
+                    std::string const what = "\"" + texts[p] + "\" line " + std::to_string(l) + " x " +
+                                             std::to_string(x) + " round " + std::to_string(round);
                     ASSERT_EQ(again.position, fromX.position) << what;
                     ASSERT_DOUBLE_EQ(again.lineTop, fromX.lineTop) << what;
                     // The pointer's cursor never stands left of the view.

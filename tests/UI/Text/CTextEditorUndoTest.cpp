@@ -55,7 +55,7 @@ TEST_F(CTextEditorUndoFixture, Copies)
         std::string copied;
     };
     Case const cases[] = {
-        {{"xa\nbc"}, 0, 4, 0, 1, "a\nb"},  // backwards, inside one paragraph: the line feed stays
+        {{"xa\nbc"}, 0, 4, 0, 1, "a\nb"}, // backwards, inside one paragraph: the line feed stays
         {{"a\nb", "cd"}, 0, 0, 1, 1, "a[BR]b\r\nc"},
         {{"abcd", "x\ny", "efg"}, 0, 2, 2, 1, "cd\r\nx[BR]y\r\ne"},
         {{"ab", "", "cd"}, 0, 1, 2, 2, "b\r\n\r\ncd"},
@@ -135,17 +135,17 @@ TEST_F(CTextEditorUndoFixture, UndoThenRedoReturnsToTheLatestEdit)
 {
     start({""}, 0, 0);
     type("ab cd");
-    EXPECT_EQ(e.undoItems.getItemCount(), 1);  // the space took the one snapshot
+    EXPECT_EQ(e.undoItems.getItemCount(), 1); // the space took the one snapshot
     press(UndoKeyUndo);
     EXPECT_EQ(texts(), std::vector<std::string>({"ab"}));
     EXPECT_EQ(e.cursor.position, 2);
     press(UndoKeyRedo);
     EXPECT_EQ(texts(), std::vector<std::string>({"ab cd"}));
     EXPECT_EQ(e.cursor.position, 5);
-    press(UndoKeyRedo);  // nothing later
+    press(UndoKeyRedo); // nothing later
     EXPECT_EQ(texts(), std::vector<std::string>({"ab cd"}));
     press(UndoKeyUndo);
-    press(UndoKeyUndo);  // nothing earlier
+    press(UndoKeyUndo); // nothing earlier
     EXPECT_EQ(texts(), std::vector<std::string>({"ab"}));
     EXPECT_EQ(e.undoIndex, -1);
 }
@@ -155,7 +155,7 @@ TEST_F(CTextEditorUndoFixture, TypingAfterAnUndoIsNeverOverwrittenByRedo)
     start({""}, 0, 0);
     type("ab cd");
     press(UndoKeyUndo);
-    type("x");  // no snapshot of its own
+    type("x"); // no snapshot of its own
     press(UndoKeyRedo);
     EXPECT_EQ(texts(), std::vector<std::string>({"abx"}));
     press(UndoKeyUndo);
@@ -167,8 +167,8 @@ TEST_F(CTextEditorUndoFixture, TypingAfterAnUndoIsNeverOverwrittenByRedo)
 TEST_F(CTextEditorUndoFixture, UndoAcrossParagraphsAndTheRedoBranch)
 {
     start({"ab", "cd", "ef"}, 2, 1);
-    type(" x");  // snapshot: cursor on line 2
-    press(0x7F06);  // Enter: snapshot of "e xf"
+    type(" x");    // snapshot: cursor on line 2
+    press(0x7F06); // Enter: snapshot of "e xf"
     type("y");
     EXPECT_EQ(texts(), std::vector<std::string>({"ab", "cd", "e x", "yf"}));
     press(UndoKeyUndo);

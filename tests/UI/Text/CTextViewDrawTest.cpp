@@ -41,12 +41,15 @@ TEST_F(TextViewDraw, SectorsFindTheirLinesByUncentredTops)
 {
     // Three lines of 14 from y 120: the second sector row starts inside the
     // first line, the first row above the whole text.
-    CTextView* lines = textView("lines", {{"outer-border", "L10 T120"}, {"width", "100"}, {"height", "60"},
-                                          {"title", "A[BR]B[BR]C"}});
+    CTextView* lines =
+        textView("lines", {{"outer-border", "L10 T120"}, {"width", "100"}, {"height", "60"}, {"title", "A[BR]B[BR]C"}});
     // One line centred in 100 from y 150: drawn at 43 below its top, found
     // by its key 0.
-    CTextView* centred = textView("centred", {{"outer-border", "L200 T150"}, {"width", "100"}, {"height", "100"},
-                                              {"text-alignment-v", "center"}, {"title", "A"}});
+    CTextView* centred = textView("centred", {{"outer-border", "L200 T150"},
+                                              {"width", "100"},
+                                              {"height", "100"},
+                                              {"text-alignment-v", "center"},
+                                              {"title", "A"}});
     layout();
     ASSERT_NEAR(lines->viewAreaTotal.y, 120.0, 1e-9);
     ASSERT_NEAR(centred->viewAreaTotal.y, 150.0, 1e-9);
@@ -71,11 +74,11 @@ TEST_F(TextViewDraw, RowFillsFollowTheSelectAndHoverColours)
         char const* select;
         char const* hover;
         int hovered;
-        int row1;  // fill of the selected row
+        int row1; // fill of the selected row
         int row2;
     } const cases[] = {
         {"/SelectRow", "/HoverRow", 2, RedSelectRow, RedHoverRow},
-        {"/SelectRow", "", 2, RedSelectRow, 0},  // no hover colour: still filled
+        {"/SelectRow", "", 2, RedSelectRow, 0}, // no hover colour: still filled
         {"", "/HoverRow", 2, RedHoverRow, RedHoverRow},
         {"", "", 2, 0, 0},
         {"/SelectRow", "/HoverRow", 1, RedSelectRow, 0},
@@ -83,7 +86,8 @@ TEST_F(TextViewDraw, RowFillsFollowTheSelectAndHoverColours)
     int n = 0;
     for (Case const& c : cases) {
         std::string const name = "list" + std::to_string(n++);
-        CTextView* v = textView(name.c_str(), {{"width", "100"}, {"height", "60"},
+        CTextView* v = textView(name.c_str(), {{"width", "100"},
+                                               {"height", "60"},
                                                {"is-paragraph-selectable", "true"},
                                                {"is-paragraph-hoverable", "true"},
                                                {"paragraph-select-color", c.select},
@@ -105,9 +109,12 @@ TEST_F(TextViewDraw, TextColoursOpacityAndTheEditedRow)
 {
     // Row 1 selected: its glyphs in the select-text colour, its inline image
     // in its own; row 2 disabled at half opacity; row 3 in text colour 1.
-    CTextView* v = textView("list", {{"width", "200"}, {"height", "80"}, {"is-paragraph-selectable", "true"},
+    CTextView* v = textView("list", {{"width", "200"},
+                                     {"height", "80"},
+                                     {"is-paragraph-selectable", "true"},
                                      {"paragraph-select-text-color", "/SelectText"},
-                                     {"disabled-paragraph-opacity", "0.5"}, {"title", "ab"}});
+                                     {"disabled-paragraph-opacity", "0.5"},
+                                     {"title", "ab"}});
     addParagraphs(v, {"cd[IMG=is.button#Dot:Mark]", "[N/A]ef", "[C1]gh[/C1]"});
     layout();
     ASSERT_TRUE(v->editor->selectParagraph(1));
@@ -127,8 +134,7 @@ TEST_F(TextViewDraw, TextColoursOpacityAndTheEditedRow)
 
 TEST_F(TextViewDraw, ColoursThatDoNotResolveLeaveTheirGlyphsOut)
 {
-    CTextView* v = textView("label", {{"width", "200"}, {"height", "20"},
-                                      {"title", "ab[IMG=is.button#Dot:Mark]"}});
+    CTextView* v = textView("label", {{"width", "200"}, {"height", "20"}, {"title", "ab[IMG=is.button#Dot:Mark]"}});
     layout();
     auto before = paint(v);
     EXPECT_EQ(countRed(*before, 0, 0, 120, 20, RedText), 2 * 54);
@@ -146,7 +152,7 @@ TEST_F(TextViewDraw, CompactSizeOfTheText)
         double scale;
         char const* readOnly;
         char const* wrapped;
-        double width;  // -1: none published
+        double width; // -1: none published
         double height;
     } const cases[] = {
         {1.0, "true", "false", 30.0, 14.0},
@@ -158,8 +164,8 @@ TEST_F(TextViewDraw, CompactSizeOfTheText)
     for (Case const& c : cases) {
         LocalSettings.uiScale = c.scale;
         std::string const name = "label" + std::to_string(n++);
-        CTextView* v = textView(name.c_str(), {{"is-read-only", c.readOnly}, {"is-text-wrapped", c.wrapped},
-                                               {"title", "abc"}});
+        CTextView* v =
+            textView(name.c_str(), {{"is-read-only", c.readOnly}, {"is-text-wrapped", c.wrapped}, {"title", "abc"}});
         SCOPED_TRACE(name);
         double w = 0.0, h = 0.0;
         v->editor->getTextSize(w, h);
@@ -187,8 +193,9 @@ TEST_F(TextViewDraw, MaxTextHeightLimitsTheViewsHeight)
     int n = 0;
     for (Case const& c : cases) {
         std::string const name = "text" + std::to_string(n++);
-        CTextView* v = textView(name.c_str(), {{"width", "100"}, {"max-text-height", "60"},
-                                               {"paragraph-spacing", c.spacing}, {"title", c.title}});
+        CTextView* v = textView(
+            name.c_str(),
+            {{"width", "100"}, {"max-text-height", "60"}, {"paragraph-spacing", c.spacing}, {"title", c.title}});
         if (c.second)
             addParagraphs(v, {c.second});
         layout();
@@ -206,17 +213,20 @@ TEST_F(TextViewDraw, ScrollRatiosAndOffsets)
         char const* height;
         char const* innerBorder;
         double ratioY;
-        double offsetY;  // after an offset of 0.9
+        double offsetY; // after an offset of 0.9
     } const cases[] = {
         {"a", "50", "0", 1.0, 0.0},
-        {"a[BR]b[BR]c[BR]d[BR]e[BR]f[BR]g", "100", "T1 B2", 1.0, 0.0},  // 100 of 98 + 3
+        {"a[BR]b[BR]c[BR]d[BR]e[BR]f[BR]g", "100", "T1 B2", 1.0, 0.0}, // 100 of 98 + 3
         {"a[BR]b[BR]c[BR]d[BR]e[BR]f[BR]g[BR]h[BR]i[BR]j", "50", "0", 50.0 / 140.0, 1.0 - 50.0 / 140.0},
     };
     int n = 0;
     for (Case const& c : cases) {
         std::string const name = "scroll" + std::to_string(n++);
-        CTextView* v = textView(name.c_str(), {{"width", "100"}, {"height", c.height}, {"is-scrollable", "true"},
-                                               {"inner-border", c.innerBorder}, {"title", c.title}});
+        CTextView* v = textView(name.c_str(), {{"width", "100"},
+                                               {"height", c.height},
+                                               {"is-scrollable", "true"},
+                                               {"inner-border", c.innerBorder},
+                                               {"title", c.title}});
         layout();
         ASSERT_EQ(v->setAttribute("offset-x", 0.5, true), 0);
         ASSERT_EQ(v->setAttribute("offset-y", 0.9, true), 0);
@@ -232,8 +242,7 @@ TEST_F(TextViewDraw, ScrollRatiosAndOffsets)
 TEST_F(TextViewDraw, ScrollingToAParagraphCentresIt)
 {
     // Twenty rows of 14 in 50: row 10 (140 to 154) centred.
-    CTextView* v = textView("list", {{"width", "100"}, {"height", "50"}, {"is-scrollable", "true"},
-                                     {"title", "p0"}});
+    CTextView* v = textView("list", {{"width", "100"}, {"height", "50"}, {"is-scrollable", "true"}, {"title", "p0"}});
     for (int i = 1; i < 20; ++i)
         v->addParagraph(("p" + std::to_string(i)).c_str(), true);
     layout();
@@ -243,7 +252,7 @@ TEST_F(TextViewDraw, ScrollingToAParagraphCentresIt)
     v->scrollToParagraph = 10;
     EXPECT_EQ(v->doScrollToParagraph(), 0);
     EXPECT_NEAR(v->getDoubleAttribute("offset-y"), (140.0 + 154.0 - 50.0) * 0.5 / 280.0, 1e-9);
-    v->scrollToParagraph = 25;  // past the text: its end
+    v->scrollToParagraph = 25; // past the text: its end
     EXPECT_EQ(v->doScrollToParagraph(), 0);
     // The layout keeps the ratio to four places.
     EXPECT_NEAR(v->getDoubleAttribute("offset-y"), 1.0 - span, 1e-4);
@@ -253,8 +262,8 @@ TEST_F(TextViewDraw, ScrollingToAParagraphCentresIt)
 
 TEST_F(TextViewDraw, AnAreaUpdateOpensTheRequestedKeyboard)
 {
-    CTextView* v = textView("field", {{"width", "100"}, {"height", "20"}, {"title", "abc"},
-                                      {"virtual-keyboard-tag", "ui:keyboard"}});
+    CTextView* v = textView(
+        "field", {{"width", "100"}, {"height", "20"}, {"title", "abc"}, {"virtual-keyboard-tag", "ui:keyboard"}});
     layout();
     // A keyboard the view opened before and that is gone, and the one the
     // window shows.
@@ -280,8 +289,7 @@ TEST_F(TextViewDraw, AnAreaUpdateOpensTheRequestedKeyboard)
 
 TEST_F(TextViewDraw, ASelectionIsInvertedFromTheFirstTimeOneShows)
 {
-    CTextView* v = textView("field", {{"width", "100"}, {"height", "20"}, {"is-read-only", "false"},
-                                      {"title", "abc"}});
+    CTextView* v = textView("field", {{"width", "100"}, {"height", "20"}, {"is-read-only", "false"}, {"title", "abc"}});
     layout();
     auto plain = paint(v);
     EXPECT_FALSE(v->selectionRegionsActive);

@@ -55,13 +55,17 @@ protected:
     // An owner with three paragraphs "one", "two", "three".
     CTextView* owner(TextViewDoc extra = {})
     {
-        TextViewDoc attrs = {{"placement", "top"}, {"width", "200"}, {"height", "60"},
-                             {"editbox-popup-tag", "test:editbox"}, {"editbox-placement", "top"},
-                             {"is-editbox-full", "true"}, {"value-list-manual-tag", "test:tab-group"}};
+        TextViewDoc attrs = {{"placement", "top"},
+                             {"width", "200"},
+                             {"height", "60"},
+                             {"editbox-popup-tag", "test:editbox"},
+                             {"editbox-placement", "top"},
+                             {"is-editbox-full", "true"},
+                             {"value-list-manual-tag", "test:tab-group"}};
         attrs.insert(attrs.end(), extra.begin(), extra.end());
-        CTextView* v = textView("owner", attrs,
-                                {{CTextView::ParagraphTag, "one"}, {CTextView::ParagraphTag, "two"},
-                                 {CTextView::ParagraphTag, "three"}});
+        CTextView* v = textView(
+            "owner", attrs,
+            {{CTextView::ParagraphTag, "one"}, {CTextView::ParagraphTag, "two"}, {CTextView::ParagraphTag, "three"}});
         reports->listenObject(v->getFullName(), "paragraph-text-changed", "info");
         reports->listenObject(v->getFullName(), "text-changed", "ping");
         EXPECT_EQ(root->updateDelayedOperations(), 0);
@@ -144,23 +148,45 @@ TEST_F(CTextViewEditBoxFixture, TheFieldReportIsWrittenBackByTheRules)
     };
     Case const cases[] = {
         {"equal after trimming", {}, "  three\n", 2, false, {"one", "two", "three"}, {}},
-        {"blanks and line breaks trimmed", {}, "\t new \r\n", 1, false, {"one", "new", "three"},
-         {"ping", changed1}},
-        {"empty, no empty value", {}, "  ", 0, false, {"", "two", "three"},
+        {"blanks and line breaks trimmed", {}, "\t new \r\n", 1, false, {"one", "new", "three"}, {"ping", changed1}},
+        {"empty, no empty value",
+         {},
+         "  ",
+         0,
+         false,
+         {"", "two", "three"},
          {"ping", "info event-name=paragraph-text-changed paragraph-index=0 sender=ui.w.owner"}},
-        {"empty with the empty value", {{"editbox-empty-value", " Unnamed instance "}}, "", 1, false,
-         {"one", "Unnamed instance", "three"}, {"ping", changed1}},
+        {"empty with the empty value",
+         {{"editbox-empty-value", " Unnamed instance "}},
+         "",
+         1,
+         false,
+         {"one", "Unnamed instance", "three"},
+         {"ping", changed1}},
         {"cancelled", {}, "new", 1, true, {"one", "two", "three"}, {}},
         {"no paragraph there", {}, "new", -1, false, {"one", "two", "three"}, {}},
         {"past the last paragraph", {}, "new", 3, false, {"one", "two", "three"}, {}},
-        {"single-click views write paragraph 0", {{"is-editbox-on-singleclick", "true"}}, "new", 2, false,
+        {"single-click views write paragraph 0",
+         {{"is-editbox-on-singleclick", "true"}},
+         "new",
+         2,
+         false,
          {"new", "two", "three"},
          {"ping", "info event-name=paragraph-text-changed paragraph-index=0 sender=ui.w.owner"}},
-        {"double-click views write paragraph 0", {{"is-editbox-on-dblclick", "true"}}, "new", -1, false,
+        {"double-click views write paragraph 0",
+         {{"is-editbox-on-dblclick", "true"}},
+         "new",
+         -1,
+         false,
          {"new", "two", "three"},
          {"ping", "info event-name=paragraph-text-changed paragraph-index=0 sender=ui.w.owner"}},
-        {"braces stay text", {}, "{*/ui.style is-shadow-hidden}", 1, false,
-         {"one", "{*/ui.style is-shadow-hidden}", "three"}, {"ping", changed1}},
+        {"braces stay text",
+         {},
+         "{*/ui.style is-shadow-hidden}",
+         1,
+         false,
+         {"one", "{*/ui.style is-shadow-hidden}", "three"},
+         {"ping", changed1}},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,8 +257,11 @@ TEST_F(CTextViewEditBoxFixture, EveryWayOutOfTheFieldButEscapeCommits)
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         CTextView* v = owner({{"tab-group", "g"}});
-        CTextView* next = textView("next", {{"placement", "top"}, {"width", "50"}, {"height", "20"},
-                                            {"tab-group", "g"}, {"is-focusable", "true"},
+        CTextView* next = textView("next", {{"placement", "top"},
+                                            {"width", "50"},
+                                            {"height", "20"},
+                                            {"tab-group", "g"},
+                                            {"is-focusable", "true"},
                                             {"value-list-manual-tag", "test:tab-group"}});
         ASSERT_EQ(root->updateDelayedOperations(), 0);
         CTextView* f = open(v, 2);
@@ -240,10 +269,18 @@ TEST_F(CTextViewEditBoxFixture, EveryWayOutOfTheFieldButEscapeCommits)
         type(f, "x");
         takeReports();
         switch (c.way) {
-        case Enter: press(f, EditBoxKeyEnter); break;
-        case Tab: press(f, EditBoxKeyTab); break;
-        case ClickElsewhere: ASSERT_EQ(shared->setFocusedView(window, nullptr, false), 0); break;
-        case Escape: press(f, EditBoxKeyEscape); break;
+        case Enter:
+            press(f, EditBoxKeyEnter);
+            break;
+        case Tab:
+            press(f, EditBoxKeyTab);
+            break;
+        case ClickElsewhere:
+            ASSERT_EQ(shared->setFocusedView(window, nullptr, false), 0);
+            break;
+        case Escape:
+            press(f, EditBoxKeyEscape);
+            break;
         }
         if (c.way == Tab) {
             EXPECT_EQ(focused(), "next");
@@ -286,8 +323,7 @@ TEST_F(CTextViewEditBoxFixture, TwoRequestsOpenOneBoxOverTheLast)
 TEST_F(CTextViewEditBoxFixture, TheRenameCheckAsksItsTargetFirst)
 {
     CObject* target = build(ui, "rename-target");
-    CTextView* v = owner({{"editbox-can-rename-event", "info"},
-                          {"editbox-can-rename-target", "ui.rename-target"}});
+    CTextView* v = owner({{"editbox-can-rename-event", "info"}, {"editbox-can-rename-target", "ui.rename-target"}});
     takeReports();
     calls().clear();
     ASSERT_EQ(v->showEditBox(1, true), 0);
@@ -297,8 +333,8 @@ TEST_F(CTextViewEditBoxFixture, TheRenameCheckAsksItsTargetFirst)
     ASSERT_EQ(v->showEditBox(-1, false), 0);
     EXPECT_TRUE(v->isEditBoxShowPending);
 
-    CTextView* lost = textView("lost", {{"editbox-can-rename-event", "info"},
-                                        {"editbox-can-rename-target", "ui.nobody"}});
+    CTextView* lost =
+        textView("lost", {{"editbox-can-rename-event", "info"}, {"editbox-can-rename-target", "ui.nobody"}});
     calls().clear();
     EXPECT_EQ(lost->showEditBox(0, true), 0);
     EXPECT_FALSE(lost->isEditBoxShowPending);
@@ -319,8 +355,8 @@ TEST_F(CTextViewEditBoxFixture, ACompactBoxSitsAtItsParagraphInUnscaledUnits)
     CObject* box = v->findObject(v->editBoxPopupName);
     double left = 0, t = 0, r = 0, b = 0;
     v->viewArea->getInnerBorder(left, t, r, b);
-    std::string const expected = "L" + narrow(CString::ftos(left / 1.25, 4)) + " T"
-                                 + narrow(CString::ftos(v->editor->getParagraph(2)->top / 1.25, 4));
+    std::string const expected = "L" + narrow(CString::ftos(left / 1.25, 4)) + " T" +
+                                 narrow(CString::ftos(v->editor->getParagraph(2)->top / 1.25, 4));
     EXPECT_EQ(narrow(box->getStringAttribute("outer-border")), expected);
     EXPECT_EQ(box->getStringAttribute("width"), "compact");
     ziq::LocalSettings.uiScale = 1.0;
@@ -335,9 +371,14 @@ protected:
         CTextViewEditBoxFixture::SetUp();
         caps = build(ui, "caps");
         ASSERT_EQ(caps->setAttribute("is-active", 1, true), 0);
-        edit = textView("edit", {{"placement", "top"}, {"width", "200"}, {"height", "20"},
-                                 {"is-read-only", "false"}, {"is-focusable", "true"}, {"tab-group", "kb"},
-                                 {"is-accept-enter", "true"}, {"value-list-manual-tag", "test:tab-group"}});
+        edit = textView("edit", {{"placement", "top"},
+                                 {"width", "200"},
+                                 {"height", "20"},
+                                 {"is-read-only", "false"},
+                                 {"is-focusable", "true"},
+                                 {"tab-group", "kb"},
+                                 {"is-accept-enter", "true"},
+                                 {"value-list-manual-tag", "test:tab-group"}});
         ASSERT_EQ(root->updateDelayedOperations(), 0);
         ASSERT_EQ(shared->setFocusedView(window, edit, true), 0);
     }
@@ -371,8 +412,13 @@ TEST_F(CTextViewVirtualKeyboardFixture, KeysTypeWithCapsAndNamesAreKeys)
 
 TEST_F(CTextViewVirtualKeyboardFixture, OkCancelAndTabRouteAsTheirKeys)
 {
-    textView("next", {{"placement", "top"}, {"width", "200"}, {"height", "20"}, {"is-read-only", "false"},
-                      {"is-focusable", "true"}, {"tab-group", "kb"}, {"value-list-manual-tag", "test:tab-group"}});
+    textView("next", {{"placement", "top"},
+                      {"width", "200"},
+                      {"height", "20"},
+                      {"is-read-only", "false"},
+                      {"is-focusable", "true"},
+                      {"tab-group", "kb"},
+                      {"value-list-manual-tag", "test:tab-group"}});
     ASSERT_EQ(root->updateDelayedOperations(), 0);
     ASSERT_EQ(key("Tab"), 0);
     EXPECT_EQ(focused(), "next");

@@ -40,8 +40,11 @@ protected:
 
     CTextView* field(char const* name, TextViewDoc attrs, CObject* parent = nullptr)
     {
-        attrs.insert(attrs.begin(), {{"placement", "top"}, {"width", "100"}, {"height", "20"},
-                                     {"is-focusable", "true"}, {"value-list-manual-tag", CValueList::Tag}});
+        attrs.insert(attrs.begin(), {{"placement", "top"},
+                                     {"width", "100"},
+                                     {"height", "20"},
+                                     {"is-focusable", "true"},
+                                     {"value-list-manual-tag", CValueList::Tag}});
         CTextView* v = textView(name, attrs, {}, nullptr, parent);
         reports->listenObject(v->getFullName(), "editbox-text-changed", "info");
         reports->listenObject(v->getFullName(), "text-changed", "ping");
@@ -121,8 +124,8 @@ TEST_F(CTextViewFocusFixture, TabWalksTheGroupPastHiddenAndDisabledMembers)
     field("b", member);
     field("c", with({{"is-visible", "false"}}));
     CTextView* d = field("d", with({{"is-disabled", "true"}}));
-    CView* panel = view(root, "panel", {{"placement", "top"}, {"width", "100"}, {"height", "20"},
-                                        {"is-visible", "false"}});
+    CView* panel =
+        view(root, "panel", {{"placement", "top"}, {"width", "100"}, {"height", "20"}, {"is-visible", "false"}});
     field("e", member, panel);
     ASSERT_EQ(root->updateDelayedOperations(), 0);
     ASSERT_NE(root->findObject(".tab-group-value-list-g--x"), nullptr);
@@ -159,7 +162,7 @@ TEST_F(CTextViewFocusFixture, TabAloneInItsGroupOrWithoutOne)
         press(FocusKeyTab);
         EXPECT_EQ(focused(), group[0] ? "solo" : "none");
         EXPECT_EQ(paragraphs(v), std::vector<std::string>({"ab"})) << group;
-        press(FocusKeyTab, true);  // Ctrl+Tab is the editor's
+        press(FocusKeyTab, true); // Ctrl+Tab is the editor's
         EXPECT_EQ(paragraphs(v), std::vector<std::string>({"ab    "})) << group;
         focus(nullptr);
     }
@@ -185,8 +188,7 @@ TEST_F(CTextViewFocusFixture, TabFromAnEditFieldMovesOnFromItsOwner)
 
 TEST_F(CTextViewFocusFixture, EnterAndEscapeEndTheEdit)
 {
-    CTextView* accepting = field("accepting", {{"title", "ab"}, {"is-accept-enter", "true"},
-                                               {"paragraph-index", "3"}});
+    CTextView* accepting = field("accepting", {{"title", "ab"}, {"is-accept-enter", "true"}, {"paragraph-index", "3"}});
     CTextView* plain = field("plain", {{"title", "ab"}});
     takeCalls();
 
@@ -197,7 +199,7 @@ TEST_F(CTextViewFocusFixture, EnterAndEscapeEndTheEdit)
     EXPECT_EQ(focused(), "");
     EXPECT_EQ(paragraphs(accepting), std::vector<std::string>({"abx"}));
     EXPECT_EQ(takeReports(), std::vector<std::string>({"ping", "info event-name=editbox-text-changed is-cancelled=0 "
-                                                                "paragraph-index=3 sender=win.accepting text=abx"}));
+                                                               "paragraph-index=3 sender=win.accepting text=abx"}));
     focusToType(plain);
     press(FocusKeyEnter);
     EXPECT_EQ(focused(), "plain");
@@ -221,17 +223,17 @@ TEST_F(CTextViewFocusFixture, EnterAndEscapeEndTheEdit)
     EXPECT_EQ(narrow(plain->getStringAttribute("title")), braces);
     // No text change: the text is what it was.
     EXPECT_EQ(takeReports(), std::vector<std::string>({std::string("info event-name=editbox-text-changed "
-                                                                    "is-cancelled=1 paragraph-index=0 "
-                                                                    "sender=win.plain text=")
-                                                        + braces}));
+                                                                   "is-cancelled=1 paragraph-index=0 "
+                                                                   "sender=win.plain text=") +
+                                                       braces}));
 
     // A blur without a change reports all the same.
     focus(plain);
     focus(nullptr);
     EXPECT_EQ(takeReports(), std::vector<std::string>({"ping", std::string("info event-name=editbox-text-changed "
-                                                                            "is-cancelled=0 paragraph-index=0 "
-                                                                            "sender=win.plain text=")
-                                                                    + braces}));
+                                                                           "is-cancelled=0 paragraph-index=0 "
+                                                                           "sender=win.plain text=") +
+                                                                   braces}));
 }
 
 TEST_F(CTextViewFocusFixture, WholeTextCopyAndPaste)

@@ -116,9 +116,9 @@ private:
                 line.assign(data.begin(), data.end());
             line = "read " + line + "\n";
         } else {
-            bool const put = clipboard.clear()
-                && clipboard.putFlavor(0, CPlatClipboard::Flavor{"UTF8_STRING", CPlatClipboard::KindUTF8Text},
-                                       reinterpret_cast<unsigned char const*>(offer.data()), offer.size());
+            bool const put = clipboard.clear() &&
+                             clipboard.putFlavor(0, CPlatClipboard::Flavor{"UTF8_STRING", CPlatClipboard::KindUTF8Text},
+                                                 reinterpret_cast<unsigned char const*>(offer.data()), offer.size());
             line = put ? "ready\n" : "failed\n";
         }
         if (write(toTest, line.data(), line.size()) < 0)
@@ -211,8 +211,11 @@ TEST_F(CTextViewFocusX11Test, KeysTypeAndTheClipboardReachesAnotherClient)
     recipe.timers = {"render-timer", "cursor-timer"};
     recipe.fill = [&](CView* root) {
         field = static_cast<CTextViewX11Field*>(add(root, "field", CTextViewX11Field::Tag));
-        for (auto const& [name, value] : Attrs{{"font-name", "shared::font.mono"}, {"placement", "top"},
-                                               {"width", "full"}, {"height", "30"}, {"is-focusable", "true"},
+        for (auto const& [name, value] : Attrs{{"font-name", "shared::font.mono"},
+                                               {"placement", "top"},
+                                               {"width", "full"},
+                                               {"height", "30"},
+                                               {"is-focusable", "true"},
                                                {"title", "x"}})
             EXPECT_EQ(field->setAttribute(name, value, false), 0);
         EXPECT_EQ(field->init(), 0);

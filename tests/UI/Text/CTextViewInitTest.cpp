@@ -30,7 +30,8 @@ public:
     static long _onSelection(CObject* o)
     {
         auto* probe = static_cast<CTextViewInitProbe*>(o);
-        probe->seen.push_back("selected-paragraph-changed at " + std::to_string(probe->view->editor->selectedParagraph));
+        probe->seen.push_back("selected-paragraph-changed at " +
+                              std::to_string(probe->view->editor->selectedParagraph));
         return 0;
     }
     static long _onText(CObject* o)
@@ -147,16 +148,14 @@ TEST_F(TextViewInit, EditBoxClickOptions)
     // Double click, single click, click as the document gives them; the
     // three as the view takes them.
     std::tuple<char const*, char const*, char const*, bool, bool, bool> const cases[] = {
-        {"true", "true", "true", true, false, false},
-        {"true", "false", "true", true, false, false},
-        {"false", "true", "true", false, true, true},
-        {"false", "false", "true", false, false, true},
+        {"true", "true", "true", true, false, false},   {"true", "false", "true", true, false, false},
+        {"false", "true", "true", false, true, true},   {"false", "false", "true", false, false, true},
         {"false", "true", "false", false, true, false},
     };
     for (auto const& [dbl, single, click, isDbl, isSingle, isClick] : cases) {
-        CTextView* v = textView("field", {{"is-editbox-on-dblclick", dbl},
-                                          {"is-editbox-on-singleclick", single},
-                                          {"is-editbox-on-click", click}});
+        CTextView* v = textView(
+            "field",
+            {{"is-editbox-on-dblclick", dbl}, {"is-editbox-on-singleclick", single}, {"is-editbox-on-click", click}});
         EXPECT_EQ(v->isEditBoxOnDblClick, isDbl) << dbl << single << click;
         EXPECT_EQ(v->isEditBoxOnSingleClick, isSingle) << dbl << single << click;
         EXPECT_EQ(v->isEditBoxOnClick, isClick) << dbl << single << click;
@@ -166,12 +165,18 @@ TEST_F(TextViewInit, EditBoxClickOptions)
 
 TEST_F(TextViewInit, OptionsReachTheViewAndItsEditor)
 {
-    CTextView* v = textView("field", {{"disabled-paragraph-opacity", "0.33"}, {"separator-char", "|"},
-                                      {"is-accept-enter", "true"}, {"is-select-all-on-focus", "true"},
-                                      {"is-virtual-keyboard-allowed", "true"}, {"do-send-same-result", "true"},
-                                      {"max-paragraph-length", "18"}, {"is-password", "true"},
-                                      {"is-read-only", "true"}, {"active-paragraph-prefix", "> "},
-                                      {"allow-no-paragraphs", "true"}, {"is-text-wrapped", "true"},
+    CTextView* v = textView("field", {{"disabled-paragraph-opacity", "0.33"},
+                                      {"separator-char", "|"},
+                                      {"is-accept-enter", "true"},
+                                      {"is-select-all-on-focus", "true"},
+                                      {"is-virtual-keyboard-allowed", "true"},
+                                      {"do-send-same-result", "true"},
+                                      {"max-paragraph-length", "18"},
+                                      {"is-password", "true"},
+                                      {"is-read-only", "true"},
+                                      {"active-paragraph-prefix", "> "},
+                                      {"allow-no-paragraphs", "true"},
+                                      {"is-text-wrapped", "true"},
                                       {"accept-chars", "0123456789"}});
     EXPECT_DOUBLE_EQ(v->disabledParagraphOpacity, 0.33);
     EXPECT_EQ(narrow(v->separatorChar), "|");
@@ -234,9 +239,9 @@ TEST_F(TextViewInit, UpdateSelectedParagraph)
 {
     struct Case {
         char const* name;
-        int selected;  // before the paragraphs change
+        int selected; // before the paragraphs change
         int deleted;  // paragraphs deleted from the end (of five)
-        int disabled;  // made disabled; -1 none
+        int disabled; // made disabled; -1 none
         bool sendEvent;
         int expected;
         std::vector<std::string> events;
@@ -250,14 +255,16 @@ TEST_F(TextViewInit, UpdateSelectedParagraph)
         {"no paragraphs left", 1, 5, -1, true, -1, {"selected-paragraph-changed at 1"}},
         {"the selected one disabled", 1, 0, 1, true, -1, {"selected-paragraph-changed at 1"}},
     };
-    Children const five{{CTextView::ParagraphTag, "a"}, {CTextView::ParagraphTag, "b"}, {CTextView::ParagraphTag, "c"},
-                        {CTextView::ParagraphTag, "d"}, {CTextView::ParagraphTag, "e"}};
+    Children const five{{CTextView::ParagraphTag, "a"},
+                        {CTextView::ParagraphTag, "b"},
+                        {CTextView::ParagraphTag, "c"},
+                        {CTextView::ParagraphTag, "d"},
+                        {CTextView::ParagraphTag, "e"}};
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
-        CTextView* v = textView("list",
-                                {{"is-paragraph-selectable", "true"}, {"selected-paragraph", "-1"},
-                                 {"allow-no-paragraphs", "true"}},
-                                five);
+        CTextView* v = textView(
+            "list",
+            {{"is-paragraph-selectable", "true"}, {"selected-paragraph", "-1"}, {"allow-no-paragraphs", "true"}}, five);
         v->editor->selectParagraph(c.selected);
         ASSERT_EQ(v->editor->selectedParagraph, c.selected);
         for (int i = 0; i < c.deleted; ++i)

@@ -32,11 +32,11 @@ protected:
     ziq::CTextView* menuList(TextViewDoc more = {}, char const* name = "list")
     {
         TextViewDoc attrs = {{"text-source", "ui.menu"},
-                       {"is-paragraph-hoverable", "true"},
-                       {"is-paragraph-selectable", "true"},
-                       {"result-target", "ui.target"},
-                       {"result-target-redirect-attr", "opener"},
-                       {"result-target-index-attr", "chosen"}};
+                             {"is-paragraph-hoverable", "true"},
+                             {"is-paragraph-selectable", "true"},
+                             {"result-target", "ui.target"},
+                             {"result-target-redirect-attr", "opener"},
+                             {"result-target-index-attr", "chosen"}};
         attrs.insert(attrs.end(), more.begin(), more.end());
         ziq::CTextView* v = listView(name, attrs);
         follow(v);
@@ -218,7 +218,7 @@ TEST_F(CTextViewListsTest, OnlyRowsWithASubListAreMarkedForDrawing)
     for (int p = 0; p < v->editor->getParagraphCount(); ++p)
         if (auto const* node = v->drawData.subListParagraphs.findNode(p); node && node->value)
             marked.push_back(p);
-    EXPECT_EQ(marked, std::vector<int>({1, 2}));  // "More" and the row given one
+    EXPECT_EQ(marked, std::vector<int>({1, 2})); // "More" and the row given one
 }
 
 } // namespace

@@ -63,8 +63,8 @@ TEST_F(CTextViewPointerTest, EventScripts)
 {
     CDynListTestProvider* p = provider("items");
     p->lists[0] = textViewPointerItems();
-    TextViewDoc const list = {{"text-source", "ui.items"}, {"is-paragraph-hoverable", "true"},
-                        {"is-paragraph-selectable", "true"}};
+    TextViewDoc const list = {
+        {"text-source", "ui.items"}, {"is-paragraph-hoverable", "true"}, {"is-paragraph-selectable", "true"}};
     auto with = [&](TextViewDoc more) {
         TextViewDoc all = list;
         all.insert(all.end(), more.begin(), more.end());
@@ -80,32 +80,55 @@ TEST_F(CTextViewPointerTest, EventScripts)
     };
     std::vector<Case> const cases = {
         {"select", list, {"click 1"}, {"mouse-press", "selected-paragraph-changed", "mouse-release"}, 1},
-        {"separator", list, {"click 0", "click 3"}, {"mouse-press", "selected-paragraph-changed", "mouse-release",
-                                                    "mouse-press"}, 0},
+        {"separator",
+         list,
+         {"click 0", "click 3"},
+         {"mouse-press", "selected-paragraph-changed", "mouse-release", "mouse-press"},
+         0},
         {"disabled", list, {"click 2"}, {"mouse-press"}, -1},
         {"above", list, {"click -1"}, {"mouse-press"}, -1},
-        {"same-off", list, {"click 1", "click 1"},
-         {"mouse-press", "selected-paragraph-changed", "mouse-release", "mouse-press", "mouse-release"}, 1},
-        {"same-on", with({{"do-send-same-result", "true"}}), {"click 1", "click 1"},
+        {"same-off",
+         list,
+         {"click 1", "click 1"},
+         {"mouse-press", "selected-paragraph-changed", "mouse-release", "mouse-press", "mouse-release"},
+         1},
+        {"same-on",
+         with({{"do-send-same-result", "true"}}),
+         {"click 1", "click 1"},
          {"mouse-press", "selected-paragraph-changed", "mouse-release", "mouse-press", "selected-paragraph-changed",
           "mouse-release"},
          1},
         {"right-off", list, {"rrelease 1"}, {"mouse-release-r"}, -1},
-        {"right-on", with({{"is-right-click-selects", "true"}}), {"rrelease 1"},
-         {"selected-paragraph-changed", "mouse-release", "mouse-release-r"}, 1},
+        {"right-on",
+         with({{"is-right-click-selects", "true"}}),
+         {"rrelease 1"},
+         {"selected-paragraph-changed", "mouse-release", "mouse-release-r"},
+         1},
         {"right-not-bool", with({{"is-right-click-selects", "sometimes"}}), {"rrelease 1"}, {"mouse-release-r"}, -1},
         // Paragraphs that cannot be selected: every release on a line sends
         // the report with the same result option.
-        {"unselectable", {{"text-source", "ui.items"}, {"do-send-same-result", "true"}}, {"click 0", "click 2"},
-         {"mouse-press", "selected-paragraph-changed", "mouse-release", "mouse-press"}, -1},
+        {"unselectable",
+         {{"text-source", "ui.items"}, {"do-send-same-result", "true"}},
+         {"click 0", "click 2"},
+         {"mouse-press", "selected-paragraph-changed", "mouse-release", "mouse-press"},
+         -1},
         // Read-only fields: a double click on a line sends the event, on a
         // disabled one nothing; an edit-box option takes its place.
-        {"read-only", with({{"is-read-only", "true"}}), {"dbl 0", "release 0", "dbl 2", "release 2"},
-         {"paragraph-dbl-clicked", "mouse-press", "selected-paragraph-changed", "mouse-release", "mouse-press"}, 0},
-        {"dbl-box", with({{"is-read-only", "true"}, {"is-editbox-on-dblclick", "true"}}), {"dbl 0", "release -1"},
-         {"mouse-press"}, -1},
-        {"single-box", with({{"is-read-only", "true"}, {"is-editbox-on-singleclick", "true"}}), {"press 2", "dbl 1", "release -1"},
-         {"mouse-press", "paragraph-dbl-clicked", "mouse-press"}, -1},
+        {"read-only",
+         with({{"is-read-only", "true"}}),
+         {"dbl 0", "release 0", "dbl 2", "release 2"},
+         {"paragraph-dbl-clicked", "mouse-press", "selected-paragraph-changed", "mouse-release", "mouse-press"},
+         0},
+        {"dbl-box",
+         with({{"is-read-only", "true"}, {"is-editbox-on-dblclick", "true"}}),
+         {"dbl 0", "release -1"},
+         {"mouse-press"},
+         -1},
+        {"single-box",
+         with({{"is-read-only", "true"}, {"is-editbox-on-singleclick", "true"}}),
+         {"press 2", "dbl 1", "release -1"},
+         {"mouse-press", "paragraph-dbl-clicked", "mouse-press"},
+         -1},
     };
     int n = 0;
     for (Case const& c : cases) {
@@ -161,8 +184,8 @@ TEST_F(CTextViewPointerTest, AutoClickRestartsOncePerHoveredItem)
 {
     CDynListTestProvider* p = provider("items");
     p->lists[0] = textViewPointerItems();
-    ziq::CTextView* v = listView("menu", {{"text-source", "ui.items"}, {"is-paragraph-hoverable", "true"}},
-                                 {"mouse-move"});
+    ziq::CTextView* v =
+        listView("menu", {{"text-source", "ui.items"}, {"is-paragraph-hoverable", "true"}}, {"mouse-move"});
     // The log stands in for the window's renderer.
     ASSERT_EQ(root->setAttributeLiteral("window", log->getFullName(), false), 0);
     ASSERT_EQ(script(v, {"move 0 10", "move 0 40", "move 1", "move 1 90", "move 2", "move -1"}), 0);
@@ -205,8 +228,8 @@ TEST_F(CTextViewPointerTest, AutoClickSelectsAndOpensTheSubListOnly)
     CDynListTestProvider* p = provider("items");
     p->lists[0] = {{"Plain"}, {"More", -1, false, 1}};
     p->lists[1] = {{"Inner"}};
-    ziq::CTextView* v = listView("menu", {{"text-source", "ui.items"}, {"is-paragraph-selectable", "true"}},
-                                 {"mouse-release"});
+    ziq::CTextView* v =
+        listView("menu", {{"text-source", "ui.items"}, {"is-paragraph-selectable", "true"}}, {"mouse-release"});
     follow(v);
     ASSERT_EQ(pointer(v, "auto-click", 20, 1 * TextViewListRow + 7), 0);
     EXPECT_EQ(v->editor->selectedParagraph, 1);

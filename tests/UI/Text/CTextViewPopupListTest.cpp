@@ -67,8 +67,7 @@ protected:
         WindowGroupFixture::SetUp();
         ziq::LocalSettings.uiScale = 1.0;
         ensureClass(ziq::CTextView::Tag, &ziq::CTextView::create, &ziq::CTextView::registerHandlers);
-        ensureClass(ziq::CWindowRenderer::Tag, &ziq::CWindowRenderer::create,
-                    &ziq::CWindowRenderer::registerHandlers);
+        ensureClass(ziq::CWindowRenderer::Tag, &ziq::CWindowRenderer::create, &ziq::CWindowRenderer::registerHandlers);
         ensureClass(CPopupCycleRoot::Tag, &CPopupCycleRoot::create, &ziq::CView::registerHandlers);
         ensureClass(CPopupListTestOpener::Tag, &CPopupListTestOpener::create, &ziq::CView::registerHandlers);
         ensureClass(CDynListTestProvider::Tag, &CDynListTestProvider::create, &ziq::CObject::registerHandlers);
@@ -81,14 +80,18 @@ protected:
 
         ziq::CPlatHeadlessWindowBackend::instance().reset();
         mainRoot = static_cast<ziq::CView*>(add(ui, "main", CPopupCycleRoot::Tag));
-        for (auto const& [key, value] : Attrs{{"is-root-view", "true"}, {"width", "300"}, {"height", "200"},
-                                              {"window-alignment", "bottom"}, {"window-x", "100"}, {"window-y", "100"}})
+        for (auto const& [key, value] : Attrs{{"is-root-view", "true"},
+                                              {"width", "300"},
+                                              {"height", "200"},
+                                              {"window-alignment", "bottom"},
+                                              {"window-x", "100"},
+                                              {"window-y", "100"}})
             EXPECT_EQ(mainRoot->setAttribute(key, value, false), 0);
         EXPECT_EQ(mainRoot->init(), 0);
         EXPECT_EQ(mainRoot->initAttrs(), 0);
-        opener = static_cast<CPopupListTestOpener*>(
-            view(mainRoot, "presets", {{"placement", "top"}, {"width", "full"}, {"height", "24"}}, nullptr,
-                 CPopupListTestOpener::Tag));
+        opener = static_cast<CPopupListTestOpener*>(view(mainRoot, "presets",
+                                                         {{"placement", "top"}, {"width", "full"}, {"height", "24"}},
+                                                         nullptr, CPopupListTestOpener::Tag));
         // As the quick preset button: every level reports to it.
         EXPECT_EQ(opener->setAttributeLiteral("original-opener", opener->getFullName(), false), 0);
         long const err = mainRoot->initChilds();

@@ -32,11 +32,17 @@ protected:
                 textView(("label" + std::to_string(i)).c_str(),
                          {{"placement", "top"}, {"height", labelHeight.c_str()}, {"title", title.c_str()}}, column);
             }
-            list = textView("list", {{"placement", "left"}, {"width", listWidth.c_str()}, {"height", "100%"},
-                                     {"is-paragraph-selectable", "true"}, {"is-paragraph-hoverable", "true"},
-                                     {"paragraph-select-color", "/SelectRow"}, {"paragraph-hover-color", "/HoverRow"},
-                                     {"paragraph-select-text-color", "/SelectText"},
-                                     {"disabled-paragraph-opacity", "0.4"}, {"title", "Item 0"}},
+            list = textView("list",
+                            {{"placement", "left"},
+                             {"width", listWidth.c_str()},
+                             {"height", "100%"},
+                             {"is-paragraph-selectable", "true"},
+                             {"is-paragraph-hoverable", "true"},
+                             {"paragraph-select-color", "/SelectRow"},
+                             {"paragraph-hover-color", "/HoverRow"},
+                             {"paragraph-select-text-color", "/SelectText"},
+                             {"disabled-paragraph-opacity", "0.4"},
+                             {"title", "Item 0"}},
                             root);
             for (int i = 1; i < 16; ++i) {
                 std::string text = (i == 4 ? "[N/A]Item " : "Item ") + std::to_string(i);
@@ -44,10 +50,14 @@ protected:
                     text += " [IMG=is.button#Dot:Mark]";
                 list->addParagraph(text.c_str(), true);
             }
-            text = textView("text", {{"placement", "left"}, {"width", textWidth.c_str()}, {"height", "100%"},
-                                     {"is-text-wrapped", "true"}, {"text-alignment", "center"},
-                                     {"text-alignment-v", "center"},
-                                     {"title", "A text of words wrapped [B]across[/B] lines in the middle"}},
+            text = textView("text",
+                            {{"placement", "left"},
+                             {"width", textWidth.c_str()},
+                             {"height", "100%"},
+                             {"is-text-wrapped", "true"},
+                             {"text-alignment", "center"},
+                             {"text-alignment-v", "center"},
+                             {"title", "A text of words wrapped [B]across[/B] lines in the middle"}},
                             root);
         };
         CPaintView* root = makeWindow(name, 320 * scale, 240 * scale, recipe);

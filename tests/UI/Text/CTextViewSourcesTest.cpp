@@ -19,28 +19,47 @@ TEST_F(CTextViewSourcesTest, FillsFromTheSourceAsTheTableSays)
 {
     struct Case {
         char const* name;
-        std::vector<DynListTestItem> dynItems;  // a computed list when not empty or isDyn
+        std::vector<DynListTestItem> dynItems; // a computed list when not empty or isDyn
         bool isDyn;
-        std::vector<char const*> values;  // else a value list of these
+        std::vector<char const*> values; // else a value list of these
         TextViewDoc attrs;
-        Lines shown;  // "-" marks a disabled paragraph
+        Lines shown; // "-" marks a disabled paragraph
         bool disabledView;
         int listItemCount;
         int active;
     };
     std::vector<Case> const cases = {
         {"empty-dyn", {}, true, {}, {{"no-items-title", "<no items>"}}, {"<no items>"}, true, 0, -1},
-        {"names-nothing", {}, false, {}, {{"text-source", "ui.nothing-here"}, {"no-items-title", "<no items>"}},
-         {"<no items>"}, true, 0, -1},
+        {"names-nothing",
+         {},
+         false,
+         {},
+         {{"text-source", "ui.nothing-here"}, {"no-items-title", "<no items>"}},
+         {"<no items>"},
+         true,
+         0,
+         -1},
         {"no-title", {}, true, {}, {}, {""}, true, 0, -1},
         {"prefixes",
          {{"[N/A]Gone", -1, true}, {"Dim", -1, true}, {"Plain"}, {ziq::CTextWrapper::SeparatorLine}},
-         true, {}, {}, {"-Gone", "-Dim", "Plain", ziq::CTextWrapper::SeparatorLine}, false, 4, -1},
-        {"single-2", {}, false, {"one", "two", "three"}, {{"text-source-single-value", "2"}}, {"three"}, false, 3,
+         true,
+         {},
+         {},
+         {"-Gone", "-Dim", "Plain", ziq::CTextWrapper::SeparatorLine},
+         false,
+         4,
          -1},
+        {"single-2", {}, false, {"one", "two", "three"}, {{"text-source-single-value", "2"}}, {"three"}, false, 3, -1},
         {"single-5", {}, false, {"one", "two", "three"}, {{"text-source-single-value", "5"}}, {""}, false, 3, -1},
-        {"separator", {{"a;b;c"}, {"plain"}, {";lead"}}, true, {}, {{"separator-char", ";"}},
-         {"a;b", "plain", ""}, false, 3, -1},
+        {"separator",
+         {{"a;b;c"}, {"plain"}, {";lead"}},
+         true,
+         {},
+         {{"separator-char", ";"}},
+         {"a;b", "plain", ""},
+         false,
+         3,
+         -1},
         {"separator-values", {}, false, {"x--y", "z"}, {{"separator-char", "--"}}, {"x", "z"}, false, 2, -1},
         {"active", {{"a"}, {"b"}}, true, {}, {}, {"a", "b"}, false, 2, 1},
     };
@@ -73,8 +92,10 @@ TEST_F(CTextViewSourcesTest, FillsFromTheSourceAsTheTableSays)
 TEST_F(CTextViewSourcesTest, TheNextFillEnablesTheViewAgainAndKeepsTheUncutTexts)
 {
     CDynListTestProvider* p = provider("presets");
-    ziq::CTextView* v = listView("list", {{"text-source", "ui.presets"}, {"no-items-title", "<no items>"},
-                                          {"separator-char", "|"}, {"is-disabled", "0"}});
+    ziq::CTextView* v = listView("list", {{"text-source", "ui.presets"},
+                                          {"no-items-title", "<no items>"},
+                                          {"separator-char", "|"},
+                                          {"is-disabled", "0"}});
     EXPECT_EQ(shownParagraphs(v), Lines({"<no items>"}));
     EXPECT_TRUE(v->getBoolAttribute("is-disabled"));
 
@@ -104,13 +125,13 @@ TEST_F(CTextViewSourcesTest, ASubListViewShowsTheListItsParentItemOpens)
     CDynListTestProvider* p = provider("menu");
     p->lists[0] = {{"Top", -1, false, 4}};
     p->lists[4] = {{"Inner"}, {"Inner 2"}};
-    ziq::CTextView* v = listView("sub", {{"text-source", "ui.menu"}, {"dynamic-list-parent-id", "0"},
-                                         {"dynamic-list-parent-item", "0"}});
+    ziq::CTextView* v = listView(
+        "sub", {{"text-source", "ui.menu"}, {"dynamic-list-parent-id", "0"}, {"dynamic-list-parent-item", "0"}});
     EXPECT_EQ(v->dynListId, 4);
     EXPECT_EQ(shownParagraphs(v), Lines({"Inner", "Inner 2"}));
     // A parent item that opens nothing shows list -1: nothing.
-    ziq::CTextView* w = listView("none", {{"text-source", "ui.menu"}, {"dynamic-list-parent-id", "0"},
-                                          {"dynamic-list-parent-item", "3"}});
+    ziq::CTextView* w = listView(
+        "none", {{"text-source", "ui.menu"}, {"dynamic-list-parent-id", "0"}, {"dynamic-list-parent-item", "3"}});
     EXPECT_EQ(w->dynListId, -1);
     EXPECT_TRUE(w->isShowingNoItemsTitle);
 }

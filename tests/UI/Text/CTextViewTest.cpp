@@ -20,11 +20,11 @@ TEST_F(TextViewAttrs, RegisteredTagsAndHandlers)
 
     auto const* handlers = CObject::Creators.findNode(CTextView::Tag);
     ASSERT_NE(handlers, nullptr);
-    for (char const* attr : {"font-name", "is-paragraph-hoverable", "is-paragraph-selectable", "is-text-wrapped",
-                             "line-height-modifier", "max-text-height", "paragraph-hover-color",
-                             "paragraph-select-color", "paragraph-select-text-color", "paragraph-spacing",
-                             "text-alignment", "text-alignment-v", "text-color", "text-color1", "text-color2", "title",
-                             "palette", "width"})
+    for (char const* attr :
+         {"font-name", "is-paragraph-hoverable", "is-paragraph-selectable", "is-text-wrapped", "line-height-modifier",
+          "max-text-height", "paragraph-hover-color", "paragraph-select-color", "paragraph-select-text-color",
+          "paragraph-spacing", "text-alignment", "text-alignment-v", "text-color", "text-color1", "text-color2",
+          "title", "palette", "width"})
         EXPECT_NE(handlers->value.getHandlers()->attributeHandlers.findNode(attr), nullptr) << attr;
     for (char const* event : {"auto-click", "copy", "cursor-timer", "editbox-text-changed", "editbox-timer", "paste",
                               "text-source-update", "virtual-keyboard-press", "mouse-press", "popup-result"})

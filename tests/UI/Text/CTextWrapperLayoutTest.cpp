@@ -33,7 +33,7 @@ TEST_F(TextLayout, ParagraphsStackWithSpacing)
     EXPECT_DOUBLE_EQ(height, 32.0);
     EXPECT_DOUBLE_EQ(width, 20.0);
     EXPECT_DOUBLE_EQ(w.getParagraph(0)->top, 0.0);
-    EXPECT_DOUBLE_EQ(w.getParagraph(1)->top, 14.0);  // the spacing lies inside the paragraph's range
+    EXPECT_DOUBLE_EQ(w.getParagraph(1)->top, 14.0); // the spacing lies inside the paragraph's range
     EXPECT_DOUBLE_EQ(w.getParagraph(1)->height, 14.0);
     CTextWrapper::CLine& first = w.getParagraph(0)->lines[0];
     CTextWrapper::CLine& second = w.getParagraph(1)->lines[0];
@@ -66,7 +66,7 @@ TEST_F(TextLayout, VerticalCentringKeepsTheIndexKeys)
     w.addParagraph("a");
     CTextWrapper::CParagraph* p = w.getParagraph(0);
     EXPECT_DOUBLE_EQ(p->top, 2.5);
-    EXPECT_DOUBLE_EQ(p->lines[0].y, 3.0);  // rounded away from zero
+    EXPECT_DOUBLE_EQ(p->lines[0].y, 3.0); // rounded away from zero
     ASSERT_EQ(w.lineIndex.getItemCount(), 1);
     EXPECT_DOUBLE_EQ(w.lineIndex.begin()->key, 0.0);
     EXPECT_DOUBLE_EQ(w.textHeight, 15.0);
@@ -81,11 +81,9 @@ TEST_F(TextLayout, StoredTexts)
         bool disabled;
     };
     Case const cases[] = {
-        {"[N/A]Gamma", 3, "Gam", true},  // the prefix goes before the cut
-        {"[N/A]", 0, "", true},
-        {"Delta", 3, "Del", false},
-        {"[N/A", 0, "[N/A", false},
-        {"x[N/A]", 0, "x[N/A]", false},
+        {"[N/A]Gamma", 3, "Gam", true}, // the prefix goes before the cut
+        {"[N/A]", 0, "", true},         {"Delta", 3, "Del", false},
+        {"[N/A", 0, "[N/A", false},     {"x[N/A]", 0, "x[N/A]", false},
     };
     for (auto const& c : cases) {
         w.maxParagraphLength = c.limit;
@@ -113,12 +111,8 @@ TEST_F(TextLayout, ItemEnabled)
         char const* result;
     };
     Case const cases[] = {
-        {"Name", 0, "[N/A]Name"},
-        {"[N/A]Name", 0, "[N/A]Name"},
-        {"Name", 1, "Name"},
-        {"[N/A]Name", 1, "Name"},
-        {"[N/A]Name", 7, "Name"},
-        {"", 0, "[N/A]"},
+        {"Name", 0, "[N/A]Name"}, {"[N/A]Name", 0, "[N/A]Name"}, {"Name", 1, "Name"},
+        {"[N/A]Name", 1, "Name"}, {"[N/A]Name", 7, "Name"},      {"", 0, "[N/A]"},
     };
     for (auto const& c : cases)
         EXPECT_EQ(narrow(CTextWrapper::setItemEnabled(c.text, c.enabled)), c.result) << c.text << " " << c.enabled;
@@ -138,7 +132,7 @@ TEST_F(TextLayout, ActiveParagraphRewrapsOnlyTheTwo)
     EXPECT_EQ(w.getParagraph(2)->lines[0].characters.getItemCount(), 6);
 
     long const wraps = w.getWrapCount();
-    w.setActiveParagraph(2);  // unchanged: nothing due
+    w.setActiveParagraph(2); // unchanged: nothing due
     w.update();
     EXPECT_EQ(w.getWrapCount(), wraps);
     EXPECT_EQ(owner.recompacts, 1);

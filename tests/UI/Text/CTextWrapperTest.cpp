@@ -112,7 +112,7 @@ TEST_F(TextWrapper, MarkupWrapAndAlignment)
              auto const& image = p.lines[0].characters[0];
              EXPECT_EQ(image.image, buttonImage(0));
              EXPECT_DOUBLE_EQ(image.advance, 12.0);
-             EXPECT_DOUBLE_EQ(image.y, -(9.0 + 12.0) * 0.5 + 11.0);  // centred on the cap height
+             EXPECT_DOUBLE_EQ(image.y, -(9.0 + 12.0) * 0.5 + 11.0); // centred on the cap height
              EXPECT_EQ(image.colourIndex, -1);
          }},
         {"superscript before bold",
@@ -126,14 +126,29 @@ TEST_F(TextWrapper, MarkupWrapAndAlignment)
              EXPECT_DOUBLE_EQ(p.lines[0].characters[0].y, 11.0 - 4.5);
              EXPECT_DOUBLE_EQ(p.lines[0].characters[1].y, 11.0);
          }},
-        {"word wider than the line", "abcdefgh ij", 46, true, Left, {{"abcdefgh", "rrrrrrrr", 2, 81, 14}, {"ij", "rr", 2, 20, 14}}},
+        {"word wider than the line",
+         "abcdefgh ij",
+         46,
+         true,
+         Left,
+         {{"abcdefgh", "rrrrrrrr", 2, 81, 14}, {"ij", "rr", 2, 20, 14}}},
         {"overflowing space", "abcd efgh", 46, true, Left, {{"abcd", "rrrr", 2, 41, 14}, {"efgh", "rrrr", 2, 40, 14}}},
         {"wrap inside a word", "ab cdef", 46, true, Left, {{"ab", "rr", 2, 21, 14}, {"cdef", "rrrr", 2, 40, 14}}},
         // The tag before the overflow lies in the rescanned word: its
         // characters before the tag keep the style of the word's start.
-        {"style tag in a rescanned word", "ab c[B]de", 46, true, Left, {{"ab", "rr", 2, 21, 14}, {"cde", "rbb", 2, 30, 14}}},
+        {"style tag in a rescanned word",
+         "ab c[B]de",
+         46,
+         true,
+         Left,
+         {{"ab", "rr", 2, 21, 14}, {"cde", "rbb", 2, 30, 14}}},
         {"line break unwrapped", "ab[BR]cd", 20, false, Left, {{"ab", "rr", 2, 20, 14}, {"cd", "rr", 2, 20, 14}}},
-        {"line feed", "ab\ncd", 20, false, Right, {{"ab", "rr", 20 - 6 - 20, 20, 14}, {"cd", "rr", 20 - 6 - 20, 20, 14}}},
+        {"line feed",
+         "ab\ncd",
+         20,
+         false,
+         Right,
+         {{"ab", "rr", 20 - 6 - 20, 20, 14}, {"cd", "rr", 20 - 6 - 20, 20, 14}}},
         {"empty, left", "", 100, true, Left, {{"", "", 2, 0, 14}}},
         {"empty, centre", "", 100, true, Centre, {{"", "", 50, 0, 14}}},
         {"empty, right", "", 100, true, Right, {{"", "", 94, 0, 14}}},
@@ -169,7 +184,7 @@ TEST_F(TextWrapper, MarkupWrapAndAlignment)
              EXPECT_EQ(p.lines[0].characters[0].colourIndex, 0);
              EXPECT_EQ(p.lines[0].characters[2].colourIndex, 0);
              EXPECT_EQ(p.lines[0].characters[2].image, buttonImage(2));
-             EXPECT_DOUBLE_EQ(p.lines[0].topOffset, (9.0 + 20.0) * 0.5 - 11.0);  // the tall arrow
+             EXPECT_DOUBLE_EQ(p.lines[0].topOffset, (9.0 + 20.0) * 0.5 - 11.0); // the tall arrow
          }},
         {"accent colours",
          "[C1]a[C2]b[/C2]c[/C1]d",
@@ -195,7 +210,7 @@ TEST_F(TextWrapper, MarkupWrapAndAlignment)
          false,
          [](TextWrapper&, CTextWrapper::CParagraph& p) {
              EXPECT_DOUBLE_EQ(p.lines[0].spaceExtra, (70.0 - 51.0) / 1.0);
-             EXPECT_DOUBLE_EQ(p.lines[1].spaceExtra, 0.0);  // the last line stays as it is
+             EXPECT_DOUBLE_EQ(p.lines[1].spaceExtra, 0.0); // the last line stays as it is
          }},
     };
     for (auto const& c : cases) {

@@ -92,9 +92,8 @@ inline ziq::CFontObject* loadMonoFont(char const* name = "mono")
     for (char const* style : {"regular", "bold", "italic", "bold-italic", "superscript"}) {
         ziq::CObject* child = addTextTestChild(object, style);
         EXPECT_EQ(child->setAttribute("is-font-style", "true", true), 0);
-        EXPECT_EQ(child->setAttribute("file", std::string(style) == "superscript" ? "test:mono-sup.fnt"
-                                                                                  : "test:mono.fnt",
-                                      true),
+        EXPECT_EQ(child->setAttribute(
+                      "file", std::string(style) == "superscript" ? "test:mono-sup.fnt" : "test:mono.fnt", true),
                   0);
     }
     EXPECT_EQ(object->init(), 0);
@@ -158,7 +157,8 @@ protected:
     ziq::CImage* glyph(int slot, int code) const { return fontObject->getFont(slot)->getImage(code); }
     static ziq::CImage* buttonImage(int number)
     {
-        auto* set = static_cast<ziq::CImageSetObject*>(ziq::CObject::SharedObject.get()->findObjectInternal("is.button"));
+        auto* set =
+            static_cast<ziq::CImageSetObject*>(ziq::CObject::SharedObject.get()->findObjectInternal("is.button"));
         return set->getImageSet()->getImage(number);
     }
 

@@ -66,8 +66,11 @@ protected:
     // (names with a leading "/" skip the view's base colour name).
     ziq::CTextView* textView(char const* name, Attrs attrs, ziq::CObject* parent = nullptr)
     {
-        Attrs const base{{"font-name", "shared::font.mono"}, {"text-color", "/Text"}, {"text-color1", "/Text1"},
-                         {"is-read-only", "true"}, {"text-alignment", "left"}};
+        Attrs const base{{"font-name", "shared::font.mono"},
+                         {"text-color", "/Text"},
+                         {"text-color1", "/Text1"},
+                         {"is-read-only", "true"},
+                         {"text-alignment", "left"}};
         attrs.insert(attrs.begin(), base.begin(), base.end());
         return control<ziq::CTextView>(ziq::CTextView::Tag, name, attrs, parent);
     }

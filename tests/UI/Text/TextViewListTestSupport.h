@@ -31,10 +31,16 @@ class CTextViewListLog : public ziq::CObject {
 public:
     static constexpr char const* Tag = "test:textview-list-log";
     static ziq::CObject* create() { return new CTextViewListLog; }
-    static constexpr char const* Names[] = {"mouse-enter",      "mouse-exit",         "mouse-move",
-                                            "mouse-press",      "mouse-release",      "mouse-release-r",
-                                            "selected-paragraph-changed", "paragraph-dbl-clicked",
-                                            "reset-auto-click", "tick"};
+    static constexpr char const* Names[] = {"mouse-enter",
+                                            "mouse-exit",
+                                            "mouse-move",
+                                            "mouse-press",
+                                            "mouse-release",
+                                            "mouse-release-r",
+                                            "selected-paragraph-changed",
+                                            "paragraph-dbl-clicked",
+                                            "reset-auto-click",
+                                            "tick"};
     static void registerHandlers(ziq::CObjectHandlers& h)
     {
         ziq::CObject::registerHandlers(h);

@@ -40,8 +40,8 @@ protected:
     // the font, then `attrs`, loaded as the loader does: attributes stored,
     // init, the held-back handlers, the children, initChilds. The first
     // failing step's code goes to `err`; without it a failure fails the test.
-    ziq::CTextView* textView(char const* name, TextViewDoc attrs = {}, Children const& children = {}, long* err = nullptr,
-                             ziq::CObject* parent = nullptr)
+    ziq::CTextView* textView(char const* name, TextViewDoc attrs = {}, Children const& children = {},
+                             long* err = nullptr, ziq::CObject* parent = nullptr)
     {
         attrs.insert(attrs.begin(), {"font-name", FontPath});
         auto* v = static_cast<ziq::CTextView*>(add(parent ? parent : root, name, ziq::CTextView::Tag));

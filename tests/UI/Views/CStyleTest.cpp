@@ -56,15 +56,30 @@ TEST_F(StyleTest, TruthTable)
         char const *flat, *shadows, *spotlight, *textures;
         std::vector<std::string> expected;
     } const cases[] = {
-        {"true", "true", "true", "true",
+        {"true",
+         "true",
+         "true",
+         "true",
          {"shared::is.buttonreal", "0", "0", "1", "0.00", "0.33", "0.75", "Panel", "PanelGradient"}},
-        {"false", "false", "false", "false",
+        {"false",
+         "false",
+         "false",
+         "false",
          {"shared::is.button", "1", "1", "0", "1.00", "0.00", "0.33", "RealisticPanel", "RealisticPanelGradient"}},
-        {"true", "false", "true", "false",
+        {"true",
+         "false",
+         "true",
+         "false",
          {"shared::is.buttonreal", "0", "1", "1", "0.00", "0.00", "0.00", "Panel", "RealisticPanelGradient"}},
-        {"false", "true", "true", "true",
+        {"false",
+         "true",
+         "true",
+         "true",
          {"shared::is.button", "0", "0", "0", "0.66", "0.33", "1.00", "Panel", "PanelGradient"}},
-        {"false", "true", "false", "false",
+        {"false",
+         "true",
+         "false",
+         "false",
          {"shared::is.button", "1", "0", "0", "1.00", "0.33", "0.33", "RealisticPanel", "RealisticPanelGradient"}},
     };
     for (auto const& c : cases) {
@@ -78,7 +93,7 @@ TEST_F(StyleTest, TruthTable)
 TEST_F(StyleTest, AbsentSwitchReadsFalseAndSameValueStillWrites)
 {
     setSwitches("true", nullptr, nullptr, nullptr);
-    EXPECT_EQ(derived()[2], "1");  // no "ui-shadows": hidden
+    EXPECT_EQ(derived()[2], "1"); // no "ui-shadows": hidden
     EXPECT_EQ(derived()[1], "1");
     // A pass writes all nine even when nothing changes: overwrite one and
     // set a switch to the value it has.
@@ -102,8 +117,7 @@ TEST_F(StyleTest, NoWindowSharedDataLogsAndSucceeds)
     EXPECT_TRUE(logged);
 }
 
-}  // namespace
-
+} // namespace
 
 namespace {
 
@@ -121,9 +135,9 @@ TEST_F(StyleWindows, RedrawsEveryRegisteredRootSkippingGoneOnes)
     shared->registerWindow(firstWindow);
     shared->registerWindow(secondWindow);
     shared->registerWindow(thirdWindow);
-    shared->registeredWindows.add("ui.nowhere");  // removed long ago
+    shared->registeredWindows.add("ui.nowhere"); // removed long ago
     CObject* plain = build(holder, "plain");
-    CObject* orphanWindow = build(plain, "renderer");  // parent is not a view
+    CObject* orphanWindow = build(plain, "renderer"); // parent is not a view
     shared->registeredWindows.add(orphanWindow->getFullName());
     auto* style = static_cast<CStyle*>(build(ui, "style", CStyle::Tag));
     for (CView* v : {first, second, third})
@@ -136,4 +150,4 @@ TEST_F(StyleWindows, RedrawsEveryRegisteredRootSkippingGoneOnes)
     EXPECT_TRUE(third->isFullRedraw);
 }
 
-}  // namespace
+} // namespace

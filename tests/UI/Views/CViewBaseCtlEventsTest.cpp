@@ -10,7 +10,7 @@ class CViewCtlEvents : public ViewFixture {};
 TEST_F(CViewCtlEvents, FlagsComeFromAttributesAtInit)
 {
     ziq::CView fresh;
-    EXPECT_TRUE(fresh.isClickThrough);  // until init reads the attributes
+    EXPECT_TRUE(fresh.isClickThrough); // until init reads the attributes
 
     struct Row {
         Attrs attrs;
@@ -20,7 +20,11 @@ TEST_F(CViewCtlEvents, FlagsComeFromAttributesAtInit)
         {{}, false, false, false, false, false},
         {{{"is-click-through", "true"}, {"is-focusable", "1"}}, true, true, false, false, false},
         {{{"is-intercepting", "true"}, {"is-intercepting-allow-childs", "true"}, {"is-intercepting-hover-other", "1"}},
-         false, false, true, true, true},
+         false,
+         false,
+         true,
+         true,
+         true},
         // A text that reads as no boolean is false.
         {{{"is-click-through", "maybe"}, {"is-focusable", "maybe"}}, false, false, false, false, false},
     };
@@ -91,12 +95,11 @@ TEST_F(CViewCtlEvents, EveryInputEventIsRegistered)
     ziq::CView* v = view(windowRoot(), "v");
     ziq::CAttributeMap params;
     params["x"] = 3.0;
-    for (char const* name :
-         {"blur", "mouse-cancel", "mouse-cancel-r", "mouse-enter", "mouse-exit", "mouse-top-exit"})
+    for (char const* name : {"blur", "mouse-cancel", "mouse-cancel-r", "mouse-enter", "mouse-exit", "mouse-top-exit"})
         EXPECT_EQ(v->runEvent(name), 0) << name;
-    for (char const* name : {"focus", "key-press", "key-release", "mouse-move", "mouse-press", "mouse-press-r",
-                             "mouse-release", "mouse-release-r", "mouse-wheel", "mouse-xbutton-press",
-                             "mouse-xbutton-release"})
+    for (char const* name :
+         {"focus", "key-press", "key-release", "mouse-move", "mouse-press", "mouse-press-r", "mouse-release",
+          "mouse-release-r", "mouse-wheel", "mouse-xbutton-press", "mouse-xbutton-release"})
         EXPECT_EQ(v->runEvent(name, params), 0) << name;
     EXPECT_EQ(countLog("rror"), 0);
 }

@@ -37,8 +37,8 @@ TEST_F(PlacementAttrs, NumbersSpellTheWholeTextAndOnlyLengthsScale)
     Case const cases[] = {
         {"width", "100", A::sizeX, 200, false},
         {"width", "1,5", A::sizeX, 3, false},
-        {"width", "50%", A::sizeX, 100, false},  // half of 200, not scaled
-        {"width", "-20", A::sizeX, 0, false},    // -40 raised to 0
+        {"width", "50%", A::sizeX, 100, false}, // half of 200, not scaled
+        {"width", "-20", A::sizeX, 0, false},   // -40 raised to 0
         {"width", "20px", A::sizeX, 0, true},
         {"width", "5.", A::sizeX, 0, true},
         {"width", " 5", A::sizeX, 0, true},
@@ -70,7 +70,7 @@ TEST_F(PlacementAttrs, NumbersSpellTheWholeTextAndOnlyLengthsScale)
         {"scroller-height", "1e999", A::scrollerSizeY, 0, true},
         {"ratio-x", "1e999", A::virtualRatioX, 1, true},
         {"compact-width", "1e999", A::compactSizeX, 0, true},
-        {"width", "1e999", A::sizeX, 24, true},  // 0, raised to the minimum width
+        {"width", "1e999", A::sizeX, 24, true}, // 0, raised to the minimum width
         {"max-height", "1e999", A::maxSizeY, 0, true},
     };
     for (Case const& c : cases) {
@@ -102,7 +102,7 @@ TEST_F(PlacementAttrs, KeywordsCompareExactly)
     struct Case {
         char const* attr;
         char const* text;
-        char const* error;  // empty: accepted
+        char const* error; // empty: accepted
     };
     Case const cases[] = {
         {"placement", "Left", "Invalid placement 'Left'."},
@@ -162,7 +162,7 @@ TEST_F(PlacementAttrs, MatchFollowsTheNamedViewAndIgnoresSizes)
     m->setAttribute("placement-match", "^nothing", false);
     EXPECT_EQ(set(m, "placement", "match"), "Invalid match '^nothing'.");
     m->setAttribute("placement-match", "^^", false);
-    EXPECT_EQ(set(m, "placement", "match"), "Invalid match '^^'.");  // a plain object, not a view
+    EXPECT_EQ(set(m, "placement", "match"), "Invalid match '^^'."); // a plain object, not a view
     EXPECT_EQ(m->viewArea->placement, A::PlacementNone);
     EXPECT_EQ(m->viewArea->matchArea, nullptr);
 

@@ -36,7 +36,7 @@ TEST_F(PlacementBorders, TextsGiveTheFourSides)
     struct Case {
         char const* text;
         double scale;
-        bool rounded;  // as "inner-border" and "outer-border"; "spread" is not
+        bool rounded; // as "inner-border" and "outer-border"; "spread" is not
         Sides expected;
     };
     Case const cases[] = {
@@ -88,8 +88,8 @@ TEST_F(PlacementBorders, HandlersSetTheAreaWithTheirRounding)
     EXPECT_EQ((std::vector<double>{l, t, r, b}), (std::vector<double>{5, 5, 3, 4}));
 
     EXPECT_EQ(set(v, "outer-border", "L.5 T1.4"), "");
-    EXPECT_FLOAT_EQ(var(v, A::outerBorderLeft), 1);  // 0.625 rounds to 1
-    EXPECT_FLOAT_EQ(var(v, A::outerBorderTop), 2);   // 1.75 rounds to 2
+    EXPECT_FLOAT_EQ(var(v, A::outerBorderLeft), 1); // 0.625 rounds to 1
+    EXPECT_FLOAT_EQ(var(v, A::outerBorderTop), 2);  // 1.75 rounds to 2
 
     EXPECT_EQ(set(v, "spread", "T3 B-5"), "");
     EXPECT_DOUBLE_EQ(v->viewArea->spreadTop, 3.75);
@@ -110,8 +110,8 @@ TEST_F(PlacementBorders, ShrinkingInnerBordersGoFirst)
         double next, current;
         bool shrinking;
     };
-    for (Case c : {Case{2, 4, true}, Case{4, 2, false}, Case{4, 4, false}, Case{-1, 0, true},
-                   Case{4 - 1e-17, 4, false}})
+    for (Case c :
+         {Case{2, 4, true}, Case{4, 2, false}, Case{4, 4, false}, Case{-1, 0, true}, Case{4 - 1e-17, 4, false}})
         EXPECT_EQ(CViewBasePlacement::isShrinking(c.next, c.current), c.shrinking) << c.next << " " << c.current;
 
     ScaleScope scale(1);

@@ -30,7 +30,10 @@ protected:
         ASSERT_NE(win, nullptr);
     }
 
-    CTestView* find(char const* path) { return dynamic_cast<CTestView*>(holder->findObjectInternal(CString(".") + path)); }
+    CTestView* find(char const* path)
+    {
+        return dynamic_cast<CTestView*>(holder->findObjectInternal(CString(".") + path));
+    }
 
     CTestView* win = nullptr;
 };

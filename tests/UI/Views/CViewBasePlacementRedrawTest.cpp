@@ -100,10 +100,10 @@ TEST_F(PlacementRedraw, OpacityTextsAndProducts)
         char const* text;
         double expected;
     };
-    for (Case c : {Case{"opacity", "50%", 0.5}, Case{"opacity", "150%", 1}, Case{"opacity", "-0.5", 0},
-                   Case{"opacity", "", 0}, Case{"opacity", "0,25", 0.25}, Case{"opacity", "half", 0},
-                   Case{"draw-opacity", "", 1}, Case{"draw-opacity", "50%", 1}, Case{"draw-opacity", "0.3", 0.3},
-                   Case{"draw-opacity", "7", 1}}) {
+    for (Case c :
+         {Case{"opacity", "50%", 0.5}, Case{"opacity", "150%", 1}, Case{"opacity", "-0.5", 0}, Case{"opacity", "", 0},
+          Case{"opacity", "0,25", 0.25}, Case{"opacity", "half", 0}, Case{"draw-opacity", "", 1},
+          Case{"draw-opacity", "50%", 1}, Case{"draw-opacity", "0.3", 0.3}, Case{"draw-opacity", "7", 1}}) {
         child->opacity = child->drawOpacity = 0.9;
         EXPECT_EQ(set(child, c.attr, c.text), "");
         EXPECT_DOUBLE_EQ(std::string(c.attr) == "opacity" ? child->opacity : child->drawOpacity, c.expected)
@@ -147,7 +147,7 @@ TEST_F(PlacementRedraw, DisabledStateRunsMouseExitOncePerChange)
     EXPECT_FALSE(grandchild->isDisabled);
     EXPECT_FALSE(root->getIsDisabled());
 
-    EXPECT_EQ(set(parent, "is-disabled", "no"), "");  // not a bool: false
+    EXPECT_EQ(set(parent, "is-disabled", "no"), ""); // not a bool: false
     EXPECT_EQ(parent->mouseExits, 2);
     EXPECT_FALSE(grandchild->getIsDisabled());
 

@@ -62,8 +62,11 @@ TEST_F(Placement, ViewsPastTheLayoutVariablesFailInitAndLogOnce)
 TEST_F(Placement, RootViewIgnoresItsChildAttributesAndOwnsTheSectorMap)
 {
     SectorMapCounter maps;
-    CTestView* root = rootView({{"is-scrollable", "true"}, {"unclip-level", "3"}, {"is-dynamic", "true"},
-                                {"z-index", "77"}, {"placement", "left"}});
+    CTestView* root = rootView({{"is-scrollable", "true"},
+                                {"unclip-level", "3"},
+                                {"is-dynamic", "true"},
+                                {"z-index", "77"},
+                                {"placement", "left"}});
     EXPECT_EQ(root->rootPlacement, root);
     EXPECT_EQ(root->parentPlacement, nullptr);
     ASSERT_NE(root->viewArea, nullptr);
@@ -175,8 +178,9 @@ TEST_F(Placement, ScaleAndRectangleText)
         CRectangle r;
         char const* text;
     };
-    for (Case c : {Case{{10, 20.5, 100, 0.25}, "(10.00 20.50; 100.00 x 0.25)"}, Case{{-3.5, 0, 0, 0}, "(-3.50 0.00; 0.00 x 0.00)"},
-                   Case{{0, 0, 0, 0}, "(0.00 0.00; 0.00 x 0.00)"}, Case{{0.05, -0.004, 12, 7.125}, "(0.05 0.00; 12.00 x 7.13)"}})
+    for (Case c : {Case{{10, 20.5, 100, 0.25}, "(10.00 20.50; 100.00 x 0.25)"},
+                   Case{{-3.5, 0, 0, 0}, "(-3.50 0.00; 0.00 x 0.00)"}, Case{{0, 0, 0, 0}, "(0.00 0.00; 0.00 x 0.00)"},
+                   Case{{0.05, -0.004, 12, 7.125}, "(0.05 0.00; 12.00 x 7.13)"}})
         EXPECT_EQ(text(c.r), c.text);
 }
 
@@ -200,29 +204,70 @@ public:
 
 TEST_F(Placement, AttributeTableHoldsThe32NamesInOrder)
 {
-    char const* const names[] = {"alignment-h", "alignment-v", "compact-width", "compact-height", "draw-opacity", "hint",
-                                 "inline-alignment-h", "inline-alignment-v", "inner-border", "is-disabled", "is-hidden",
-                                 "is-inline-vertical", "is-new-inline-row", "is-visible", "max-width", "max-height",
-                                 "min-ratio-x", "min-ratio-y", "min-width", "min-height", "offset-x", "offset-y",
-                                 "opacity", "outer-border", "placement", "ratio-x", "ratio-y", "scroller-width",
-                                 "scroller-height", "spread", "width", "height"};
-    CAttributeHandler const functions[] = {
-        &CViewBasePlacement::_attrAlignmentH, &CViewBasePlacement::_attrAlignmentV,
-        &CViewBasePlacement::_attrCompactWidth, &CViewBasePlacement::_attrCompactHeight,
-        &CViewBasePlacement::_attrDrawOpacity, &CViewBasePlacement::_attrHint,
-        &CViewBasePlacement::_attrInlineAlignmentH, &CViewBasePlacement::_attrInlineAlignmentV,
-        &CViewBasePlacement::_attrInnerBorder, &CViewBasePlacement::_attrIsDisabled,
-        &CViewBasePlacement::_attrIsHidden, &CViewBasePlacement::_attrIsInlineVertical,
-        &CViewBasePlacement::_attrIsNewInlineRow, &CViewBasePlacement::_attrIsVisible,
-        &CViewBasePlacement::_attrMaxWidth, &CViewBasePlacement::_attrMaxHeight,
-        &CViewBasePlacement::_attrMinRatioX, &CViewBasePlacement::_attrMinRatioY,
-        &CViewBasePlacement::_attrMinWidth, &CViewBasePlacement::_attrMinHeight,
-        &CViewBasePlacement::_attrOffsetX, &CViewBasePlacement::_attrOffsetY,
-        &CViewBasePlacement::_attrOpacity, &CViewBasePlacement::_attrOuterBorder,
-        &CViewBasePlacement::_attrPlacement, &CViewBasePlacement::_attrRatioX,
-        &CViewBasePlacement::_attrRatioY, &CViewBasePlacement::_attrScrollerWidth,
-        &CViewBasePlacement::_attrScrollerHeight, &CViewBasePlacement::_attrSpread,
-        &CViewBasePlacement::_attrWidth, &CViewBasePlacement::_attrHeight};
+    char const* const names[] = {"alignment-h",
+                                 "alignment-v",
+                                 "compact-width",
+                                 "compact-height",
+                                 "draw-opacity",
+                                 "hint",
+                                 "inline-alignment-h",
+                                 "inline-alignment-v",
+                                 "inner-border",
+                                 "is-disabled",
+                                 "is-hidden",
+                                 "is-inline-vertical",
+                                 "is-new-inline-row",
+                                 "is-visible",
+                                 "max-width",
+                                 "max-height",
+                                 "min-ratio-x",
+                                 "min-ratio-y",
+                                 "min-width",
+                                 "min-height",
+                                 "offset-x",
+                                 "offset-y",
+                                 "opacity",
+                                 "outer-border",
+                                 "placement",
+                                 "ratio-x",
+                                 "ratio-y",
+                                 "scroller-width",
+                                 "scroller-height",
+                                 "spread",
+                                 "width",
+                                 "height"};
+    CAttributeHandler const functions[] = {&CViewBasePlacement::_attrAlignmentH,
+                                           &CViewBasePlacement::_attrAlignmentV,
+                                           &CViewBasePlacement::_attrCompactWidth,
+                                           &CViewBasePlacement::_attrCompactHeight,
+                                           &CViewBasePlacement::_attrDrawOpacity,
+                                           &CViewBasePlacement::_attrHint,
+                                           &CViewBasePlacement::_attrInlineAlignmentH,
+                                           &CViewBasePlacement::_attrInlineAlignmentV,
+                                           &CViewBasePlacement::_attrInnerBorder,
+                                           &CViewBasePlacement::_attrIsDisabled,
+                                           &CViewBasePlacement::_attrIsHidden,
+                                           &CViewBasePlacement::_attrIsInlineVertical,
+                                           &CViewBasePlacement::_attrIsNewInlineRow,
+                                           &CViewBasePlacement::_attrIsVisible,
+                                           &CViewBasePlacement::_attrMaxWidth,
+                                           &CViewBasePlacement::_attrMaxHeight,
+                                           &CViewBasePlacement::_attrMinRatioX,
+                                           &CViewBasePlacement::_attrMinRatioY,
+                                           &CViewBasePlacement::_attrMinWidth,
+                                           &CViewBasePlacement::_attrMinHeight,
+                                           &CViewBasePlacement::_attrOffsetX,
+                                           &CViewBasePlacement::_attrOffsetY,
+                                           &CViewBasePlacement::_attrOpacity,
+                                           &CViewBasePlacement::_attrOuterBorder,
+                                           &CViewBasePlacement::_attrPlacement,
+                                           &CViewBasePlacement::_attrRatioX,
+                                           &CViewBasePlacement::_attrRatioY,
+                                           &CViewBasePlacement::_attrScrollerWidth,
+                                           &CViewBasePlacement::_attrScrollerHeight,
+                                           &CViewBasePlacement::_attrSpread,
+                                           &CViewBasePlacement::_attrWidth,
+                                           &CViewBasePlacement::_attrHeight};
     CObjectHandlers plain;
     CObject::registerHandlers(plain);
     CObjectHandlers table;

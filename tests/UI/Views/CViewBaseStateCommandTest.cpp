@@ -86,7 +86,8 @@ TEST_F(StateCommandTest, ConditionsSkipCommandsWhileATransitionRuns)
     auto* win = window();
     auto* v = view(win, "v", {{"opacity", "0"}});
     state(v, "show", {{"state-name", "show"}, {"state-attrs", "opacity"}, {"opacity", "1"}, {"duration", "0.2"}});
-    command(v, "c1", {{"on-event", "go"}, {"condition-state-set", "show"}, {"set-attr", "label"}, {"set-attr-value", "cond"}});
+    command(v, "c1",
+            {{"on-event", "go"}, {"condition-state-set", "show"}, {"set-attr", "label"}, {"set-attr-value", "cond"}});
     command(v, "c2", {{"on-event", "go"}, {"set-attr", "flag"}, {"set-attr-value", "plain"}});
     ASSERT_EQ(finish(v), 0);
     ASSERT_EQ(v->setState("show", false), 0);
@@ -96,7 +97,8 @@ TEST_F(StateCommandTest, ConditionsSkipCommandsWhileATransitionRuns)
     EXPECT_EQ(v->writesOf("flag"), std::vector<std::string>{"plain"});
 
     runLoopFor(0.3);
-    EXPECT_GT(renderer->ticks, 5) << narrow(v->getWindowName()) << " " << mainLoop().nextDueTime() << " " << mainLoop().now();
+    EXPECT_GT(renderer->ticks, 5) << narrow(v->getWindowName()) << " " << mainLoop().nextDueTime() << " "
+                                  << mainLoop().now();
     ASSERT_FALSE(v->isSimpleTransitionRunning);
     ASSERT_EQ(v->runCommand("go", nullptr), 0);
     EXPECT_EQ(v->writesOf("label"), std::vector<std::string>{"cond"});
@@ -106,9 +108,15 @@ TEST_F(StateCommandTest, ALaterCommandSeesWhatAnEarlierOneDidInTheSamePass)
 {
     auto* v = view(holder, "v");
     command(v, "c1", {{"on-event", "go"}, {"condition-state-unset", "on"}, {"set-state", "on"}, {"state-target", "."}});
-    command(v, "c2", {{"on-event", "go"}, {"condition-state-set", "on"}, {"unset-state", "on"}, {"state-target", "."},
-                      {"set-attr", "label"}, {"set-attr-value", "second"}});
-    command(v, "c3", {{"on-event", "two"}, {"condition-state-set", "a b"}, {"set-attr", "label"}, {"set-attr-value", "x"}});
+    command(v, "c2",
+            {{"on-event", "go"},
+             {"condition-state-set", "on"},
+             {"unset-state", "on"},
+             {"state-target", "."},
+             {"set-attr", "label"},
+             {"set-attr-value", "second"}});
+    command(v, "c3",
+            {{"on-event", "two"}, {"condition-state-set", "a b"}, {"set-attr", "label"}, {"set-attr-value", "x"}});
     ASSERT_EQ(finish(v), 0);
     ASSERT_EQ(v->runCommand("go", nullptr), 0);
     EXPECT_TRUE(v->activeStates.isEmpty());
@@ -124,14 +132,19 @@ TEST_F(StateCommandTest, EventsRunOnEveryTargetInOrderAndMissingTargetsAreLogged
 {
     auto* parent = view(holder, "p");
     auto* v = view(parent, "v");
-    command(v, "c", {{"on-event", "go"}, {"run-event", "ping"}, {"run-event-target", ". nowhere ^"},
-                     {"set-attr", "label"}, {"set-attr-value", "still"}});
+    command(v, "c",
+            {{"on-event", "go"},
+             {"run-event", "ping"},
+             {"run-event-target", ". nowhere ^"},
+             {"set-attr", "label"},
+             {"set-attr-value", "still"}});
     ASSERT_EQ(finish(v), 0);
     ASSERT_EQ(finish(parent), 0);
     calls().clear();
     console.lines.clear();
     ASSERT_EQ(v->runCommand("go", nullptr), 0);
-    EXPECT_EQ(calls(), (std::vector<std::string>{narrow(v->getFullName()) + ":ping", narrow(parent->getFullName()) + ":ping"}));
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{narrow(v->getFullName()) + ":ping", narrow(parent->getFullName()) + ":ping"}));
     ASSERT_EQ(console.lines.size(), 1u);
     EXPECT_NE(console.lines[0].find("Target not found: 'nowhere' (command ping) // " + narrow(v->getFullName())),
               std::string::npos)
@@ -143,7 +156,10 @@ TEST_F(StateCommandTest, ParametersComeFromChildrenThenPopupTagThenForwardedValu
 {
     auto* v = view(holder, "v");
     auto* c = open(v, "c", ziq::CViewCommand::Tag,
-                   {{"on-event", "go"}, {"run-event", "ping"}, {"run-event-target", "."}, {"run-event-params", ".p"},
+                   {{"on-event", "go"},
+                    {"run-event", "ping"},
+                    {"run-event-target", "."},
+                    {"run-event-params", ".p"},
                     {"run-event-forward-params", "n missing"}});
     auto* p = open(c, "p", "core:object", {{"popup-tag", "pt"}});
     make(p, "d1", "ui:param-data", {{"attr", "n"}, {"value", "12"}});
@@ -157,7 +173,7 @@ TEST_F(StateCommandTest, ParametersComeFromChildrenThenPopupTagThenForwardedValu
 
     std::string const self = narrow(v->getFullName()) + ":ping";
     calls().clear();
-    ASSERT_EQ(v->runCommand("go", nullptr), 0);  // no map: nothing forwarded
+    ASSERT_EQ(v->runCommand("go", nullptr), 0); // no map: nothing forwarded
     // Types: 0 bool, 1 double, 2 int, 3 text.
     EXPECT_EQ(calls(), std::vector<std::string>{self + " n=12/2 on=true/0 popup-tag=pt/3 word=later/3"});
 
@@ -177,8 +193,12 @@ TEST_F(StateCommandTest, AParameterOfAWrongTagFailsTheRunEvenWithoutATarget)
 {
     auto* v = view(holder, "v");
     auto* c = open(v, "c", ziq::CViewCommand::Tag,
-                   {{"on-event", "go"}, {"run-event", "ping"}, {"run-event-target", "nowhere"},
-                    {"run-event-params", ".p"}, {"set-attr", "label"}, {"set-attr-value", "x"}});
+                   {{"on-event", "go"},
+                    {"run-event", "ping"},
+                    {"run-event-target", "nowhere"},
+                    {"run-event-params", ".p"},
+                    {"set-attr", "label"},
+                    {"set-attr-value", "x"}});
     auto* p = make(c, "p", "core:object");
     make(p, "bad", "core:object");
     ASSERT_EQ(finish(c), 0);
@@ -191,13 +211,14 @@ TEST_F(StateCommandTest, AParameterOfAWrongTagFailsTheRunEvenWithoutATarget)
 TEST_F(StateCommandTest, BridgedEventsReturnNothingAndDirectOnesReturnTheirErrors)
 {
     auto* v = view(holder, "v");
-    command(v, "b", {{"on-event", "bridged"}, {"run-event", "ping"}, {"run-event-target", "."},
-                     {"is-run-event-bridged", "true"}});
+    command(
+        v, "b",
+        {{"on-event", "bridged"}, {"run-event", "ping"}, {"run-event-target", "."}, {"is-run-event-bridged", "true"}});
     command(v, "d", {{"on-event", "direct"}, {"run-event", "nope"}, {"run-event-target", "."}});
     ASSERT_EQ(finish(v), 0);
     calls().clear();
     EXPECT_EQ(v->runCommand("bridged", nullptr), 0);
-    EXPECT_TRUE(calls().empty());  // queued for the owner's thread
+    EXPECT_TRUE(calls().empty()); // queued for the owner's thread
     drainLoop();
     ASSERT_EQ(calls().size(), 1u);
     EXPECT_NE(calls()[0].find("sender=" + narrow(v->getFullName())), std::string::npos) << calls()[0];
@@ -222,8 +243,13 @@ TEST_F(StateCommandTest, ABridgedEventWithoutAHandlerAtItsTargetStillReturnsNoth
     auto* owner = addThreadOwner(holder->getParent(), "elsewhere", &bridge);
     build(owner, "target", "core:object");
     auto* v = view(holder, "v");
-    command(v, "b", {{"on-event", "go"}, {"run-event", "nope"}, {"run-event-target", "^^.elsewhere.target"},
-                     {"is-run-event-bridged", "true"}, {"set-attr", "label"}, {"set-attr-value", "after"}});
+    command(v, "b",
+            {{"on-event", "go"},
+             {"run-event", "nope"},
+             {"run-event-target", "^^.elsewhere.target"},
+             {"is-run-event-bridged", "true"},
+             {"set-attr", "label"},
+             {"set-attr-value", "after"}});
     ASSERT_EQ(finish(v), 0);
     EXPECT_EQ(v->runCommand("go", nullptr), 0);
     EXPECT_EQ(bridge.events, std::vector<std::string>{"nope"});
@@ -236,9 +262,13 @@ TEST_F(StateCommandTest, AttributeActionsFallBackToTheViewAndStateActionsNeedAVi
     auto* other = view(v, "other");
     ASSERT_EQ(finish(other), 0);
     make(v, "plain", "core:object");
-    command(v, "c1", {{"on-event", "set"}, {"set-attr", "label"}, {"set-attr-value", "mine"}, {"set-attr-target", "nowhere"}});
-    command(v, "c2", {{"on-event", "set-other"}, {"set-attr", "label"}, {"set-attr-value", "theirs"},
-                      {"set-attr-target", ".other"}});
+    command(v, "c1",
+            {{"on-event", "set"}, {"set-attr", "label"}, {"set-attr-value", "mine"}, {"set-attr-target", "nowhere"}});
+    command(v, "c2",
+            {{"on-event", "set-other"},
+             {"set-attr", "label"},
+             {"set-attr-value", "theirs"},
+             {"set-attr-target", ".other"}});
     command(v, "c3", {{"on-event", "toggle"}, {"toggle-attr", "flag"}});
     command(v, "c4", {{"on-event", "state"}, {"set-state", "on"}, {"state-target", "nowhere"}});
     command(v, "c5", {{"on-event", "state"}, {"set-state", "on"}, {"state-target", ".plain"}});
@@ -313,8 +343,11 @@ TEST_F(StateCommandTest, BridgedEventsRaisedByCommandsAreBoundedPerPassAndPerCha
     for (char const* targets : {". .", "."}) {
         SCOPED_TRACE(targets);
         auto* v = view(holder, "v");
-        command(v, "storm", {{"on-event", "relay"}, {"run-event", "relay"}, {"run-event-target", targets},
-                             {"is-run-event-bridged", "true"}});
+        command(v, "storm",
+                {{"on-event", "relay"},
+                 {"run-event", "relay"},
+                 {"run-event-target", targets},
+                 {"is-run-event-bridged", "true"}});
         ASSERT_EQ(finish(v), 0);
         console.lines.clear();
         ASSERT_EQ(v->runCommand("relay", nullptr), 0);
@@ -353,8 +386,12 @@ TEST_F(StateCommandTest, TheWalkSurvivesReleasedCommandsAndStillReachesAppendedO
                           Case{".c2", "before", {"c1", "late"}}, Case{".c2", "after", {"c1", "late"}},
                           Case{"", "before", {"c1", "c2", "late"}}}) {
         auto* v = view(holder, "v", {{"victim", c.victim}, {"grow", c.grow}});
-        command(v, "c1", {{"on-event", "go"}, {"run-event", "drop"}, {"run-event-target", "."}, {"set-attr", "label"},
-                          {"set-attr-value", "c1"}});
+        command(v, "c1",
+                {{"on-event", "go"},
+                 {"run-event", "drop"},
+                 {"run-event-target", "."},
+                 {"set-attr", "label"},
+                 {"set-attr-value", "c1"}});
         command(v, "c2", {{"on-event", "go"}, {"set-attr", "label"}, {"set-attr-value", "c2"}});
         ASSERT_EQ(finish(v), 0);
         ASSERT_EQ(v->runCommand("go", nullptr), 0) << c.victim << " " << c.grow;
@@ -366,8 +403,12 @@ TEST_F(StateCommandTest, TheWalkSurvivesReleasedCommandsAndStillReachesAppendedO
 TEST_F(StateCommandTest, TheWalkEndsQuietlyWhenAnActionReleasesTheView)
 {
     auto* v = view(holder, "v", {{"victim", "."}});
-    command(v, "c1", {{"on-event", "go"}, {"run-event", "drop"}, {"run-event-target", "."}, {"set-attr", "label"},
-                      {"set-attr-value", "c1"}});
+    command(v, "c1",
+            {{"on-event", "go"},
+             {"run-event", "drop"},
+             {"run-event-target", "."},
+             {"set-attr", "label"},
+             {"set-attr-value", "c1"}});
     command(v, "c2", {{"on-event", "go"}, {"set-attr", "label"}, {"set-attr-value", "c2"}});
     ASSERT_EQ(finish(v), 0);
     EXPECT_EQ(v->runCommand("go", nullptr), 0);
@@ -416,7 +457,7 @@ TEST_F(StateCommandTest, TheWalkRunsCommandsAppendedDuringItAsAWalkByPositionDoe
     for (unsigned seed = 1; seed <= 60; ++seed) {
         std::mt19937 random(seed);
         int const initial = 1 + static_cast<int>(random() % 5);
-        CSpawnView::spawnCounts.assign(256, 0);  // ids from 40 on spawn nothing
+        CSpawnView::spawnCounts.assign(256, 0); // ids from 40 on spawn nothing
         for (int id = 0; id < 40; ++id)
             CSpawnView::spawnCounts[id] = static_cast<int>(random() % 3);
 
@@ -449,7 +490,8 @@ protected:
     void SetUp() override
     {
         StateCommandTest::SetUp();
-        ensureClass(ziq::CSharedAttribute::Tag, &ziq::CSharedAttribute::create, &ziq::CSharedAttribute::registerHandlers);
+        ensureClass(ziq::CSharedAttribute::Tag, &ziq::CSharedAttribute::create,
+                    &ziq::CSharedAttribute::registerHandlers);
         ensureClass(CLoopOwner::Tag, &CLoopOwner::create, &CObject::registerHandlers);
         drainLoop();
         tree.attach(ziq::AppDataLocal);

@@ -59,7 +59,7 @@ TEST_F(StateDocumentTest, AFadeStartsFromTheDocumentValue)
     EXPECT_TRUE(caption->isSimpleTransitionRunning);
     EXPECT_DOUBLE_EQ(caption->simpleTransitions.opacityTransition.toValue, 1.0);
     EXPECT_DOUBLE_EQ(caption->simpleTransitions.opacityTransition.fromValue, 0.0);
-    EXPECT_FALSE(caption->isMorphTransitionRunning);  // "show" governs no look
+    EXPECT_FALSE(caption->isMorphTransitionRunning); // "show" governs no look
 }
 
 } // namespace

@@ -56,7 +56,7 @@ TEST_F(StateRegistryTest, CommandLeavesTheListItRegisteredInAfterItsEventNameCha
     c1->release();
     EXPECT_FALSE(view->viewCommands.findNode("mouse-press"));
     EXPECT_FALSE(view->viewCommands.findNode("mouse-release"));
-    EXPECT_EQ(view->runCommand("mouse-press", nullptr), 0);  // would reach the freed command
+    EXPECT_EQ(view->runCommand("mouse-press", nullptr), 0); // would reach the freed command
 }
 
 TEST_F(StateRegistryTest, BaseValuesAreWhatTheViewShowsWhenTheStateRegisters)
@@ -110,7 +110,7 @@ TEST_F(StateRegistryTest, StatesThatCannotGovernAnythingAreRefusedAndLeaveTheVie
         EXPECT_FALSE(view->viewStates.findNode("bad")) << c.stateAttrs;
         ASSERT_EQ(finish(view), 0);
         EXPECT_EQ(view->setState("bad", false), 0) << c.stateAttrs;
-        s->release();  // nothing registered, nothing to remove
+        s->release(); // nothing registered, nothing to remove
         view->release();
     }
 }

@@ -19,12 +19,18 @@ protected:
     CStateView* button()
     {
         auto* view = open<CStateView>(holder, "b", CStateView::Tag, {{"label", "base"}});
-        state(view, "active", {{"state-name", "active"}, {"state-attrs", "color-state image-set-range"},
-                               {"color-state", "Active"}, {"image-set-range", "Active"}});
+        state(view, "active",
+              {{"state-name", "active"},
+               {"state-attrs", "color-state image-set-range"},
+               {"color-state", "Active"},
+               {"image-set-range", "Active"}});
         state(view, "hover", {{"state-name", "hover"}, {"state-attrs", "color-state"}, {"color-state", "Hover"}});
         state(view, "focus", {{"state-name", "focus"}, {"state-attrs", "color-state"}, {"color-state", "/Hover"}});
-        state(view, "pushed", {{"state-name", "pushed"}, {"state-attrs", "image-set-range label"},
-                               {"image-set-range", "Pushed"}, {"label", "down"}});
+        state(view, "pushed",
+              {{"state-name", "pushed"},
+               {"state-attrs", "image-set-range label"},
+               {"image-set-range", "Pushed"},
+               {"label", "down"}});
         EXPECT_EQ(finish(view), 0);
         return view;
     }
@@ -36,7 +42,7 @@ TEST_F(StateSwitchTest, NamesAreSplitAtBlanksAndAnEmptyTextAppliesNothing)
     view->writes.clear();
     ASSERT_EQ(view->setState("", false), 0);
     EXPECT_TRUE(view->writes.empty());
-    ASSERT_EQ(view->setState("  ", false), 0);  // applies again, changes nothing
+    ASSERT_EQ(view->setState("  ", false), 0); // applies again, changes nothing
     EXPECT_EQ(view->writesOf("label"), std::vector<std::string>{"base"});
     EXPECT_TRUE(view->activeStates.isEmpty());
 
@@ -82,7 +88,7 @@ TEST_F(StateSwitchTest, ColourStatesAccumulateInKeyOrderWithoutDoublingAWord)
              Case{"active hover", "ActiveHover", "Active", "active hover"},
              Case{"focus hover", "Hover", "", "focus hover"},
              Case{"active focus hover", "Hover", "Active", "active focus hover"},
-             Case{"active pushed", "Active", "Pushed", "active pushed"},  // "pushed" later in key order
+             Case{"active pushed", "Active", "Pushed", "active pushed"}, // "pushed" later in key order
              Case{"hover unknown", "Hover", "", "hover unknown"},
              Case{"", "", "", ""},
          }) {
@@ -101,22 +107,27 @@ TEST_F(StateSwitchTest, TheLastRegisteredActiveStateInKeyOrderDecidesTheDuration
 {
     auto* view = open<CStateView>(holder, "v", CStateView::Tag,
                                   {{"opacity", "0"}, {"duration", "0.25"}, {"morph-duration", "0.125"}});
-    state(view, "hover", {{"state-name", "hover"}, {"state-attrs", "opacity color-state"}, {"opacity", "1"},
-                          {"color-state", "Hover"}, {"duration", "0.5"}, {"morph-duration", "0.75"}});
+    state(view, "hover",
+          {{"state-name", "hover"},
+           {"state-attrs", "opacity color-state"},
+           {"opacity", "1"},
+           {"color-state", "Hover"},
+           {"duration", "0.5"},
+           {"morph-duration", "0.75"}});
     state(view, "pushed", {{"state-name", "pushed"}, {"state-attrs", "label"}, {"label", "P"}});
     ASSERT_EQ(finish(view), 0);
     auto const& fade = view->simpleTransitions.opacityTransition;
     auto span = [&] { return fade.endTime - fade.startTime; };
-    EXPECT_DOUBLE_EQ(span(), 0.25);  // no state: the view's own durations
+    EXPECT_DOUBLE_EQ(span(), 0.25); // no state: the view's own durations
 
     ASSERT_EQ(view->setState("hover", false), 0);
     EXPECT_DOUBLE_EQ(span(), 0.5);
     EXPECT_DOUBLE_EQ(view->morphTransition.nextDuration, 0.75);
     ASSERT_EQ(view->setState("pushed", false), 0);
-    EXPECT_DOUBLE_EQ(span(), 0.0);  // "pushed" gives none: 0, not hover's 0.5
+    EXPECT_DOUBLE_EQ(span(), 0.0); // "pushed" gives none: 0, not hover's 0.5
     EXPECT_DOUBLE_EQ(view->morphTransition.nextDuration, 0.0);
     ASSERT_EQ(view->unsetState("pushed", true), 0);
-    EXPECT_DOUBLE_EQ(span(), 0.0);  // immediate
+    EXPECT_DOUBLE_EQ(span(), 0.0); // immediate
     EXPECT_DOUBLE_EQ(view->morphTransition.nextDuration, 0.0);
 }
 

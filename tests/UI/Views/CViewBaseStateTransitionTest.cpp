@@ -32,7 +32,7 @@ protected:
         state(v, "s", stateAttrs);
         command(v, "ready", {{"on-event", "state-ready"}, {"run-event", "ping"}, {"run-event-target", "."}});
         EXPECT_EQ(finish(v), 0);
-        runLoopFor(0.1);  // the base application settles
+        runLoopFor(0.1); // the base application settles
         v->writes.clear();
         calls().clear();
         return v;
@@ -46,9 +46,9 @@ TEST(StateEaseTest, WeightsFollowTheCosineCurveAndAnEmptySpanGivesOne)
     struct Case {
         double t, start, end, weight;
     };
-    for (Case const& c : {Case{0.0, 0.0, 0.2, 0.0}, Case{0.1, 0.0, 0.2, 0.5}, Case{0.05, 0.0, 0.2, 0.1464466094067262},
-                          Case{-1.0, 0.0, 1.0, 0.0}, Case{2.0, 0.0, 1.0, 1.0}, Case{5.0, 5.0, 5.0, 1.0},
-                          Case{1.0, 1.0, 0.0, 1.0}})
+    for (Case const& c :
+         {Case{0.0, 0.0, 0.2, 0.0}, Case{0.1, 0.0, 0.2, 0.5}, Case{0.05, 0.0, 0.2, 0.1464466094067262},
+          Case{-1.0, 0.0, 1.0, 0.0}, Case{2.0, 0.0, 1.0, 1.0}, Case{5.0, 5.0, 5.0, 1.0}, Case{1.0, 1.0, 0.0, 1.0}})
         EXPECT_NEAR(ziq::CViewBaseState::easeAt(c.t, c.start, c.end), c.weight, 1e-12) << c.t << " " << c.end;
 }
 
@@ -56,7 +56,7 @@ TEST_F(StateTransitionTest, OpacityRisesAlongTheCurveThenReadyRunsOnceAndListeni
 {
     auto* v = viewWith({{"opacity", "0.0"}}, {{"state-attrs", "opacity"}, {"opacity", "1.0"}, {"duration", "0.2"}});
     editorClock() = 0.0;
-    renderer->startTime = -1.0;  // the clock restarts at the next tick
+    renderer->startTime = -1.0; // the clock restarts at the next tick
     ASSERT_EQ(v->setState("s", false), 0);
     runLoopFor(0.5);
 
@@ -67,7 +67,7 @@ TEST_F(StateTransitionTest, OpacityRisesAlongTheCurveThenReadyRunsOnceAndListeni
         expected.push_back(fixed4(eased(k / 30.0 / 0.2)));
     auto writes = v->writesOf("opacity");
     ASSERT_GE(writes.size(), expected.size());
-    ASSERT_LE(writes.size(), expected.size() + 1);  // 6/30 may land either side of the end
+    ASSERT_LE(writes.size(), expected.size() + 1); // 6/30 may land either side of the end
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(writes[i], expected[i]) << i;
     EXPECT_EQ(writes.back(), "1.0000");
@@ -125,7 +125,7 @@ TEST_F(StateTransitionTest, ASecondApplicationContinuesFromTheCurrentValueTimedA
     ASSERT_LT(reached, 100.0);
     ASSERT_EQ(v->setState("t", false), 0);
     auto const& r = v->simpleTransitions.widthTransition;
-    EXPECT_NEAR(r.fromValue, reached, 1e-4);  // read back from the attribute's text
+    EXPECT_NEAR(r.fromValue, reached, 1e-4); // read back from the attribute's text
     EXPECT_DOUBLE_EQ(r.toValue, 40.0);
     EXPECT_DOUBLE_EQ(r.startTime, now);
     EXPECT_DOUBLE_EQ(r.endTime, now + 0.4);
@@ -145,7 +145,7 @@ TEST_F(StateTransitionTest, TextsThatAreNoPlainNumberPairAreWrittenAsTheyStand)
         EXPECT_EQ(v->writesOf("width"), std::vector<std::string>{c.to}) << c.from;
         EXPECT_EQ(narrow(v->getStringAttribute("width")), c.to);
         EXPECT_FALSE(v->isSimpleTransitionRunning) << c.from;
-        EXPECT_EQ(calls().size(), 1u) << c.from;  // ready at once
+        EXPECT_EQ(calls().size(), 1u) << c.from; // ready at once
         v->release();
     }
 }
@@ -159,16 +159,16 @@ TEST_F(StateTransitionTest, TimesAndTargetsThatAreNotFiniteAreRefusedWithALogLin
         char const* from;
         char const* to;
         char const* duration;
-        char const* own;  // the view's own duration, read as the base state's
+        char const* own; // the view's own duration, read as the base state's
         char const* expected;
         char const* log;
     };
     Case const cases[] = {
         {"0.0", "1.0", "1e999", "0", "1.0", "Transition 'duration' is not a finite time, using 0"},
-        {"0.0", "1.0", "0.1", "-1e999", "1.0", ""},  // the state's own time wins
+        {"0.0", "1.0", "0.1", "-1e999", "1.0", ""}, // the state's own time wins
         {"0.5", "1e999", "0.2", "0", "0.5", "Target of 'opacity' is not finite, left unchanged"},
         {"0.5", "-1e999", "0", "0", "0.5", "Target of 'opacity' is not finite, left unchanged"},
-        {"1e999", "0.25", "0.2", "0", "0.25", ""},  // from an endless value: the target text at once
+        {"1e999", "0.25", "0.2", "0", "0.25", ""}, // from an endless value: the target text at once
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " -> " + c.to + " in " + c.duration);
@@ -179,7 +179,7 @@ TEST_F(StateTransitionTest, TimesAndTargetsThatAreNotFiniteAreRefusedWithALogLin
         runLoopFor(0.5);
         EXPECT_FALSE(v->isSimpleTransitionRunning);
         EXPECT_DOUBLE_EQ(v->getDoubleAttribute("opacity"), std::stod(c.expected));
-        EXPECT_EQ(calls().size(), 1u);  // ready ran once
+        EXPECT_EQ(calls().size(), 1u); // ready ran once
         if (*c.log) {
             int logged = 0;
             for (auto const& line : console.lines)
@@ -203,8 +203,11 @@ TEST_F(StateTransitionTest, AFailingReadyCommandIsReportedOnceNotAtEveryTick)
 TEST_F(StateTransitionTest, ALookRequestedDuringACrossFadeWaitsAndFollowsPast95Percent)
 {
     auto* v = viewWith({}, {{"state-attrs", "color-state"}, {"color-state", "Hover"}, {"morph-duration", "0.5"}});
-    state(v, "t", {{"state-name", "t"}, {"state-attrs", "image-set-range"}, {"image-set-range", "Pushed"},
-                   {"morph-duration", "0.5"}});
+    state(v, "t",
+          {{"state-name", "t"},
+           {"state-attrs", "image-set-range"},
+           {"image-set-range", "Pushed"},
+           {"morph-duration", "0.5"}});
     auto const& m = v->morphTransition;
     ASSERT_EQ(v->setState("s", false), 0);
     EXPECT_EQ(narrow(m.toState.stateNames), "s");
@@ -229,7 +232,7 @@ TEST_F(StateTransitionTest, ALookRequestedDuringACrossFadeWaitsAndFollowsPast95P
     EXPECT_GE(calls().size(), 1u);
     int const redraws = v->redraws;
     runLoopFor(0.2);
-    EXPECT_EQ(v->redraws, redraws);  // no longer listening
+    EXPECT_EQ(v->redraws, redraws); // no longer listening
 }
 
 TEST_F(StateTransitionTest, AnEqualLookEndsAtOnceAndDurationZeroShowsTheNewLookFirst)
@@ -246,7 +249,7 @@ TEST_F(StateTransitionTest, AnEqualLookEndsAtOnceAndDurationZeroShowsTheNewLookF
     EXPECT_EQ(calls().size(), 1u);
 
     calls().clear();
-    ASSERT_EQ(v->setState("s", false), 0);  // morph duration 0
+    ASSERT_EQ(v->setState("s", false), 0); // morph duration 0
     EXPECT_EQ(narrow(m.fromState.colorState), "Hover");
     EXPECT_TRUE(v->isMorphTransitionRunning);
     EXPECT_TRUE(calls().empty());

@@ -92,4 +92,4 @@ TEST(CViewClipRegion, AbsurdCoordinatesStayBounded)
     EXPECT_EQ(a.width, 128);
 }
 
-}  // namespace
+} // namespace

@@ -16,10 +16,17 @@ struct ColorsFixture {
 
     ColorsFixture()
     {
-        for (auto [name, red] : std::vector<std::pair<char const*, int>>{
-                 {"Default", 1}, {"Panel", 2}, {"Panel_Hover", 3}, {"Indicator_Hover", 4}, {"Button", 5},
-                 {"ButtonText", 6}, {"Button_Hover", 7}, {"ButtonText_Hover", 8}, {"Disabled", 9},
-                 {"DisabledText", 10}, {"Green", 11}})
+        for (auto [name, red] : std::vector<std::pair<char const*, int>>{{"Default", 1},
+                                                                         {"Panel", 2},
+                                                                         {"Panel_Hover", 3},
+                                                                         {"Indicator_Hover", 4},
+                                                                         {"Button", 5},
+                                                                         {"ButtonText", 6},
+                                                                         {"Button_Hover", 7},
+                                                                         {"ButtonText_Hover", 8},
+                                                                         {"Disabled", 9},
+                                                                         {"DisabledText", 10},
+                                                                         {"Green", 11}})
             addFlat(palette, name, red);
         // The fallback is read when the palette is loaded; built ones keep grey.
         root.rootColors = &root;
@@ -38,7 +45,7 @@ TEST(CViewColors, StateSwitchResolvesLazilyAndOnlyOnce)
     EXPECT_TRUE(f.view.isUpdateNeeded);
     EXPECT_EQ(f.view.getColor(0), f.named("Panel_Hover"));
     f.view.setColorState("");
-    EXPECT_FALSE(f.view.isUpdateNeeded);  // a known state marks nothing
+    EXPECT_FALSE(f.view.isUpdateNeeded); // a known state marks nothing
     EXPECT_EQ(f.view.colorStateIndex, 0);
     EXPECT_EQ(f.view.getColor(0), f.named("Panel"));
     EXPECT_EQ(f.view.colorStates.getItemCount(), 2);
@@ -181,4 +188,4 @@ TEST(CViewColors, FindColorUsesRootPaletteUnchanged)
     EXPECT_EQ(orphan.findColor("Panel"), nullptr);
 }
 
-}  // namespace
+} // namespace

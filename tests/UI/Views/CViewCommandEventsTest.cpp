@@ -73,9 +73,10 @@ TEST_F(CViewCommands, HoverFollowsEnterAndExitWithTheirCommands)
 TEST_F(CViewCommands, PointerEventsRunTheirCommandsOthersRunNone)
 {
     std::vector<std::string> const running = {"mouse-press", "mouse-press-r", "mouse-release", "mouse-release-r",
-                                              "mouse-move", "mouse-cancel", "mouse-cancel-r"};
+                                              "mouse-move",  "mouse-cancel",  "mouse-cancel-r"};
     std::vector<std::string> const silent = {"mouse-wheel", "mouse-xbutton-press", "mouse-xbutton-release",
-                                             "key-press", "key-release", "focus", "blur", "mouse-top-exit"};
+                                             "key-press",   "key-release",         "focus",
+                                             "blur",        "mouse-top-exit"};
     std::vector<std::string> all = running;
     all.insert(all.end(), silent.begin(), silent.end());
     ziq::CView* v = commandView("v", all);
@@ -99,7 +100,8 @@ TEST_F(CViewCommands, SelfTargetRunsResultCommandsOnce)
     EXPECT_EQ(v->init(), 0);
     EXPECT_EQ(v->initAttrs(), 0);
     ziq::CObject* c = add(v, "c", ziq::CViewCommand::Tag);
-    for (auto const& [key, value] : Attrs{{"on-event", "popup-result"}, {"run-event", "ping"}, {"run-event-target", "rec"}})
+    for (auto const& [key, value] :
+         Attrs{{"on-event", "popup-result"}, {"run-event", "ping"}, {"run-event-target", "rec"}})
         EXPECT_EQ(c->setAttribute(key, value, false), 0);
     EXPECT_EQ(c->init(), 0);
     EXPECT_EQ(c->initAttrs(), 0);

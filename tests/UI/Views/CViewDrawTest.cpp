@@ -64,7 +64,10 @@ struct DrawFixture {
     }
 };
 
-int red(CLinearBitmap const& b, int x = 5, int y = 5) { return b.getPixel(x, y)[0]; }
+int red(CLinearBitmap const& b, int x = 5, int y = 5)
+{
+    return b.getPixel(x, y)[0];
+}
 
 TEST(CViewDraw, DrawAllThresholds)
 {
@@ -74,11 +77,10 @@ TEST(CViewDraw, DrawAllThresholds)
         int draws;
         int red;
     } const cases[] = {
-        {{0, 0, 0.1, 512}, 1.0, 0, 20},       // 0.1 px wide: nothing
-        {{0, 0, 512, 0.1}, 1.0, 0, 20},
-        {{0, 0, 512, 512}, 0.0009, 0, 20},    // below 0.001: nothing
-        {{0, 0, 512, 512}, 0.999, 1, 50},     // opaque: drawn straight
-        {{0, 0, 512, 512}, 0.5, 1, 35},       // blended: 20 + (50 - 20) / 2
+        {{0, 0, 0.1, 512}, 1.0, 0, 20},                                      // 0.1 px wide: nothing
+        {{0, 0, 512, 0.1}, 1.0, 0, 20},   {{0, 0, 512, 512}, 0.0009, 0, 20}, // below 0.001: nothing
+        {{0, 0, 512, 512}, 0.999, 1, 50},                                    // opaque: drawn straight
+        {{0, 0, 512, 512}, 0.5, 1, 35},                                      // blended: 20 + (50 - 20) / 2
     };
     for (auto const& c : cases) {
         DrawFixture f;
@@ -92,7 +94,9 @@ TEST(CViewDraw, DrawAllThresholds)
 
 TEST(CViewDraw, MorphCrossFadesTheLooks)
 {
-    auto blend = [](int d, int c, double w) { return CLinearBitmap::blend16(d, c, static_cast<uint32_t>(std::round(w * 65536))); };
+    auto blend = [](int d, int c, double w) {
+        return CLinearBitmap::blend16(d, c, static_cast<uint32_t>(std::round(w * 65536)));
+    };
     struct Case {
         double factor;
         double opacity;
@@ -165,7 +169,7 @@ TEST(CViewDraw, TilesStartLeftOfTheSector)
     EXPECT_EQ(CViewDraw::firstTileStart(130, 10, 128), 120);
     DrawFixture f;
     std::vector<bool> mask(10, false);
-    mask[0] = true;  // one opaque column marks each tile's start
+    mask[0] = true; // one opaque column marks each tile's start
     CImage* image = f.images.putImage(0, new CImage);
     addSolidLayer(*image, 10, 1, 0, mask);
     CColorList colors;
@@ -177,10 +181,10 @@ TEST(CViewDraw, TilesStartLeftOfTheSector)
         if (red(s.bitmap, x, 4))
             starts.push_back(128 + x);
     std::vector<int> expected;
-    for (int x = 133; x <= 253; x += 10)  // tiles 123 to 253; 123 lies left of the sector
+    for (int x = 133; x <= 253; x += 10) // tiles 123 to 253; 123 lies left of the sector
         expected.push_back(x);
     EXPECT_EQ(starts, expected);
-    EXPECT_EQ(red(s.bitmap, 5, 5), 0);  // one row only without vertical tiling
+    EXPECT_EQ(red(s.bitmap, 5, 5), 0); // one row only without vertical tiling
 }
 
 TEST(CViewDraw, AlignedImageCoords)
@@ -199,7 +203,7 @@ TEST(CViewDraw, AlignedImageCoords)
     }
     EXPECT_EQ(countLines(f.log, "getAlignedImageCoords CLIP 0"), 0);
     CPointInt p{-1, -1};
-    CViewDraw::getAlignedImageCoords(f.source, 5, false, "", 0, 0, 0, p);  // no image: unchanged
+    CViewDraw::getAlignedImageCoords(f.source, 5, false, "", 0, 0, 0, p); // no image: unchanged
     EXPECT_EQ(p.x, -1);
     EXPECT_EQ(countLines(f.log, "getAlignedImageCoords CLIP 0 // ui.win.view"), 1);
 }
@@ -259,4 +263,4 @@ TEST(CViewDraw, ClearedRegionAndDrawOpacity)
     EXPECT_EQ(d.bitmap.getPixel(3, 3)[3], 255);
 }
 
-}  // namespace
+} // namespace

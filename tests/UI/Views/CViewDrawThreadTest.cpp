@@ -36,7 +36,7 @@ struct LargeView {
         looks.factor = 0.37;
         looks.fromColorState = colors.addColorState("");
         looks.toColorState = colors.addColorState("Hover");
-        colors.update();  // the main thread's prepare step
+        colors.update(); // the main thread's prepare step
         for (int i = 0; i < 2; ++i) {
             CViewClipRegion& r = regions.add();
             r.parentRegion = i ? &regions[0] : nullptr;
@@ -102,4 +102,4 @@ TEST(CViewDrawThreads, FourThreadsDrawTheSamePixelsAsOne)
     EXPECT_GT(single[5]->bitmap.getPixel(64, 64)[0], 0);
 }
 
-}  // namespace
+} // namespace

@@ -43,8 +43,10 @@ protected:
             writeFile(path, LEBytes()
                                 .u32(1)
                                 .u32(2)
-                                .str("Default").flatColor(1.0, red, 0, 0)
-                                .str("Panel").flatColor(1.0, red + 1, 0, 0)
+                                .str("Default")
+                                .flatColor(1.0, red, 0, 0)
+                                .str("Panel")
+                                .flatColor(1.0, red + 1, 0, 0)
                                 .u32(0)
                                 .s);
             CObject* p = build(pal, name, CPaletteObject::Tag);
@@ -165,10 +167,10 @@ TEST_F(ViewDrawing, AreaUpdateMovesRegionsAndReportsOnlyChanges)
     calls().clear();
     CRectangle const total{10, 20, 300, 40}, clip{10, 20, 200, 40};
     ASSERT_EQ(v->handleViewAreaUpdate(total, clip), 0);
-    EXPECT_EQ(calls().size(), 0u);  // nobody asked yet
+    EXPECT_EQ(calls().size(), 0u); // nobody asked yet
     ASSERT_EQ(v->runEvent("request-view-area-updates"), 0);
     ASSERT_EQ(v->handleViewAreaUpdate(total, clip), 0);
-    EXPECT_EQ(calls().size(), 0u);  // equal report
+    EXPECT_EQ(calls().size(), 0u); // equal report
     CRectangle tiny = clip;
     tiny.x += 2.220446049250313e-16;
     ASSERT_EQ(v->handleViewAreaUpdate(total, tiny), 0);
@@ -178,7 +180,7 @@ TEST_F(ViewDrawing, AreaUpdateMovesRegionsAndReportsOnlyChanges)
     EXPECT_EQ(calls().size(), 1u);
     CRectangleInt a;
     ASSERT_TRUE(v->clipRegions[1].getSectorDrawArea(1, 0, {0, 0, 128, 128}, a));
-    EXPECT_EQ(a.x + a.width, 210 - 128);  // the whole rectangle cut to the visible one
+    EXPECT_EQ(a.x + a.width, 210 - 128); // the whole rectangle cut to the visible one
 }
 
 TEST_F(ViewDrawing, ColorSlotChild)
@@ -198,7 +200,7 @@ TEST_F(ViewDrawing, ColorSlotChild)
     EXPECT_NE(firstLineOf(err).find("Parent object is not a view."), std::string::npos);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -225,7 +227,7 @@ TEST_F(ViewDrawing, ScrollableViewPublishesRatiosAndLowersOffsets)
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -236,8 +238,7 @@ public:
     static CObject* create() { return new CFillView; }
     void draw(CSector const& sector) const override
     {
-        drawFilledRect(sector, totalClipRegionIndex,
-                       viewColors->getResolvedColor(sector.colorStateIndex, 0), 255);
+        drawFilledRect(sector, totalClipRegionIndex, viewColors->getResolvedColor(sector.colorStateIndex, 0), 255);
     }
 };
 
@@ -246,21 +247,21 @@ TEST_F(ViewDrawing, MorphingViewCrossFadesInItsSector)
     ensureClass(CFillView::Tag, &CFillView::create, &CView::registerHandlers);
     // Blue's "Panel" is red 12; a hover colour joins it for the new look.
     CView* root = windowRoot("win", {{"palette", "Blue"}, {"width", "256"}, {"height", "256"}});
-    auto* v = static_cast<CFillView*>(view(root, "fill", {{"width", "200"}, {"height", "100"}}, nullptr,
-                                           CFillView::Tag));
+    auto* v =
+        static_cast<CFillView*>(view(root, "fill", {{"width", "200"}, {"height", "100"}}, nullptr, CFillView::Tag));
     ASSERT_EQ(root->updateDelayedOperations(), 0);
     ASSERT_GT(v->viewAreaClip.width, 100);
     v->isMorphTransitionRunning = true;
     v->morphTransition.factor = 0.5;
     v->morphTransition.fromState.colorState = "";
-    v->morphTransition.toState.colorState = "Missing";  // the palette's default: red 11
+    v->morphTransition.toState.colorState = "Missing"; // the palette's default: red 11
     ASSERT_TRUE(v->getIsPrepareDraw(1));
     int const states = v->viewColors->colorStates.getItemCount();
     SectorFixture s(0, 0, 0);
     v->drawAll(s.sector);
     SectorFixture again(0, 0, 0);
     v->drawAll(again.sector);
-    EXPECT_EQ(v->viewColors->colorStates.getItemCount(), states);  // drawing added no state
+    EXPECT_EQ(v->viewColors->colorStates.getItemCount(), states); // drawing added no state
     auto blend = [](int d, int c, double w) {
         return CLinearBitmap::blend16(d, c, static_cast<uint32_t>(std::round(w * 65536)));
     };
@@ -269,7 +270,7 @@ TEST_F(ViewDrawing, MorphingViewCrossFadesInItsSector)
     EXPECT_EQ(bytesOf(s.bitmap), bytesOf(again.bitmap));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -285,15 +286,15 @@ TEST_F(ViewDrawing, ExtraClipRegionsFollowTheViewBox)
     EXPECT_DOUBLE_EQ(r.x, v->viewAreaTotal.x + 10);
     EXPECT_DOUBLE_EQ(r.y, v->viewAreaTotal.y + 5);
     CRectangle const before = v->clipRegions[1].requestedRect;
-    v->changeClipRegion(1, CRectangle{0, 0, 1, 1});  // built-in: ignored
-    v->changeClipRegion(9, CRectangle{0, 0, 1, 1});  // no such region
+    v->changeClipRegion(1, CRectangle{0, 0, 1, 1}); // built-in: ignored
+    v->changeClipRegion(9, CRectangle{0, 0, 1, 1}); // no such region
     EXPECT_DOUBLE_EQ(v->clipRegions[1].requestedRect.width, before.width);
     v->clearClipRegion(extra);
     CRectangleInt a;
     EXPECT_FALSE(v->clipRegions[extra].getSectorDrawArea(0, 0, {0, 0, 128, 128}, a));
 }
 
-}  // namespace
+} // namespace
 
 #include "UI/Views/CViewState.h"
 
@@ -313,8 +314,10 @@ TEST_F(ViewDrawing, HoverStateCrossFadesFrameByFrame)
     ASSERT_EQ(v->init(), 0);
     ASSERT_EQ(v->initAttrs(), 0);
     CObject* hover = add(v, "hover-state", CViewState::Tag);
-    for (auto [k, val] : std::vector<std::pair<char const*, char const*>>{
-             {"state-name", "hover"}, {"state-attrs", "color-state"}, {"color-state", "Hover"}, {"morph-duration", "0.5"}})
+    for (auto [k, val] : std::vector<std::pair<char const*, char const*>>{{"state-name", "hover"},
+                                                                          {"state-attrs", "color-state"},
+                                                                          {"color-state", "Hover"},
+                                                                          {"morph-duration", "0.5"}})
         ASSERT_EQ(hover->setAttribute(k, val, false), 0);
     ASSERT_EQ(hover->init(), 0);
     ASSERT_EQ(hover->initAttrs(), 0);
@@ -357,4 +360,4 @@ TEST_F(ViewDrawing, HoverStateCrossFadesFrameByFrame)
     EXPECT_EQ(s.bitmap.getPixel(x, y)[0], 11);
 }
 
-}  // namespace
+} // namespace

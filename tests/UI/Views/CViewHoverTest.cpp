@@ -75,7 +75,10 @@ protected:
         window->actualY = 500;
         auto* panel = probe(root, "panel", {{"placement", "top"}, {"width", "full"}, {"height", "100"}});
         probe(panel, "button",
-              {{"placement", "left"}, {"width", "50"}, {"height", "full"}, {"is-hidden", isButtonHidden ? "true" : "false"}});
+              {{"placement", "left"},
+               {"width", "50"},
+               {"height", "full"},
+               {"is-hidden", isButtonHidden ? "true" : "false"}});
         probe(panel, "knob", {{"placement", "right"}, {"width", "50"}, {"height", "full"}});
         probe(root, "side", {{"placement", "full"}, {"width", "full"}, {"height", "full"}});
         long const e = root->initChilds();
@@ -91,7 +94,10 @@ protected:
         return static_cast<CHoverProbe*>(view(parent, name, attrs, nullptr, CHoverProbe::Tag));
     }
 
-    CHoverProbe* find(char const* path) { return dynamic_cast<CHoverProbe*>(holder->findObject(ziq::CString(".") + path)); }
+    CHoverProbe* find(char const* path)
+    {
+        return dynamic_cast<CHoverProbe*>(holder->findObject(ziq::CString(".") + path));
+    }
 
     // The hover chain as last name segments, innermost first.
     Calls chain() const
@@ -131,7 +137,9 @@ TEST_F(ViewHover, ChangesSendExitEnterAndTopExitAlongTheChains)
          {"button:mouse-exit", "knob:mouse-enter", "panel:mouse-top-exit", "win:mouse-top-exit"},
          {"knob", "panel", "win"}},
         {"win.panel.knob", {}, {"knob", "panel", "win"}},
-        {"win.side", {"knob:mouse-exit", "panel:mouse-exit", "side:mouse-enter", "win:mouse-top-exit"}, {"side", "win"}},
+        {"win.side",
+         {"knob:mouse-exit", "panel:mouse-exit", "side:mouse-enter", "win:mouse-top-exit"},
+         {"side", "win"}},
         // Up to an ancestor: the ancestor is already in the chain and is the view itself now.
         {"win", {"side:mouse-exit"}, {"win"}},
         {nullptr, {"win:mouse-exit"}, {}},
@@ -154,8 +162,8 @@ TEST_F(ViewHover, DisabledViewsGetNoEnterButStayInTheChain)
     ASSERT_EQ(find("win.panel")->setAttribute("is-disabled", "true", true), 0);
     EXPECT_EQ(hoverTo("win.panel.button"), (Calls{"win:mouse-enter", "panel:mouse-top-exit", "win:mouse-top-exit"}));
     EXPECT_EQ(chain(), (Calls{"button", "panel", "win"}));
-    EXPECT_EQ(hoverTo("win.side"), (Calls{"button:mouse-exit", "panel:mouse-exit", "side:mouse-enter",
-                                          "win:mouse-top-exit"}));
+    EXPECT_EQ(hoverTo("win.side"),
+              (Calls{"button:mouse-exit", "panel:mouse-exit", "side:mouse-enter", "win:mouse-top-exit"}));
 }
 
 TEST_F(ViewHover, FailingEventIsReturnedAfterTheOthersAreSent)
@@ -180,12 +188,11 @@ TEST_F(ViewHover, ChangeAskedForDuringAChangeRunsAfterIt)
     button->onEnter = [&] {
         button->onEnter = nullptr;
         EXPECT_EQ(shared->setHoverView(find("win.side")), 0);
-        EXPECT_EQ(chain(), (Calls{"button", "panel", "win"}));  // not yet
+        EXPECT_EQ(chain(), (Calls{"button", "panel", "win"})); // not yet
     };
-    EXPECT_EQ(hoverTo("win.panel.button"),
-              (Calls{"button:mouse-enter", "panel:mouse-enter", "win:mouse-enter", "panel:mouse-top-exit",
-                     "win:mouse-top-exit", "button:mouse-exit", "panel:mouse-exit", "side:mouse-enter",
-                     "win:mouse-top-exit"}));
+    EXPECT_EQ(hoverTo("win.panel.button"), (Calls{"button:mouse-enter", "panel:mouse-enter", "win:mouse-enter",
+                                                  "panel:mouse-top-exit", "win:mouse-top-exit", "button:mouse-exit",
+                                                  "panel:mouse-exit", "side:mouse-enter", "win:mouse-top-exit"}));
     EXPECT_EQ(chain(), (Calls{"side", "win"}));
     EXPECT_FALSE(shared->isHoverBusy);
     EXPECT_FALSE(shared->isHoverPending);
@@ -210,7 +217,7 @@ TEST_F(ViewHover, ViewsThatKeepMovingTheHoverStopAfterABoundedNumberOfRounds)
 TEST_F(ViewHover, HitTestTakesTheTopmostUnblockedWindow)
 {
     probeWindow("lower");
-    probeWindow("upper");  // registered later: lies on top
+    probeWindow("upper"); // registered later: lies on top
     ziq::CWindowRenderer* upper = window;
     struct Case {
         double x, y;
@@ -221,8 +228,8 @@ TEST_F(ViewHover, HitTestTakesTheTopmostUnblockedWindow)
         {1020, 550, false, "upper.panel.button"},
         {1020, 550, true, "lower.panel.button"},
         {1150, 650, false, "upper.side"},
-        {999, 550, false, nullptr},   // left of both windows
-        {1020, 701, true, nullptr},   // below them
+        {999, 550, false, nullptr}, // left of both windows
+        {1020, 701, true, nullptr}, // below them
     };
     for (auto const& c : cases) {
         ASSERT_EQ(upper->setAttribute("is-blocked", c.isUpperBlocked ? "true" : "false", true), 0);

@@ -46,8 +46,8 @@ protected:
 
 TEST_F(CViewPopups, PlacementUnderTheViewAndManual)
 {
-    EXPECT_EQ(toggle(button, {{"popup-tag", "ui:menu"}, {"shift-x", "2"}, {"shift-y", "-1"}, {"tag", "x"},
-                              {"color", "Menu"}}),
+    EXPECT_EQ(toggle(button,
+                     {{"popup-tag", "ui:menu"}, {"shift-x", "2"}, {"shift-y", "-1"}, {"tag", "x"}, {"color", "Menu"}}),
               0);
     ASSERT_EQ(shared->requests.size(), 1u);
     OpenRequest const& r = shared->requests[0];
@@ -59,12 +59,16 @@ TEST_F(CViewPopups, PlacementUnderTheViewAndManual)
     EXPECT_EQ(std::stod(r.attr("window-y")), 268);
     EXPECT_EQ(r.attr("popup-width"), "compact");
     EXPECT_EQ(r.attr("window-tag"), "ui:menu");
-    EXPECT_EQ(r.attr("color"), "Menu");  // passed on
+    EXPECT_EQ(r.attr("color"), "Menu"); // passed on
     for (char const* gone : {"shift-x", "shift-y", "tag", "is-manual-coords", "do-showerror"})
         EXPECT_EQ(r.attr(gone), "<none>") << gone;
 
-    EXPECT_EQ(toggle(button, {{"popup-tag", "ui:list"}, {"shift-x", "2"}, {"shift-y", "-1"},
-                              {"is-manual-coords", "true"}, {"is-same-width", "1"}, {"width-modif", "10"},
+    EXPECT_EQ(toggle(button, {{"popup-tag", "ui:list"},
+                              {"shift-x", "2"},
+                              {"shift-y", "-1"},
+                              {"is-manual-coords", "true"},
+                              {"is-same-width", "1"},
+                              {"width-modif", "10"},
                               {"do-showerror", "1"}}),
               0);
     ASSERT_EQ(shared->requests.size(), 2u);

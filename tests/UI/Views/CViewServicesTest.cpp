@@ -31,19 +31,20 @@ TEST_F(CViewServices, CursorCoordsKeepTheHundredthTolerance)
         bool inside;
     };
     Row const rows[] = {
-        {310, 220, false, true},        // top-left corner
-        {410, 270, false, true},        // right and bottom edges
-        {410.02, 250, false, false},    // past the tolerance (410.01 sits on it, within rounding)
-        {309.995, 250, false, true},    // -0.005
-        {309.98, 250, false, false},    // -0.02
-        {320, 225, true, false},        // above the clip rectangle
+        {310, 220, false, true},     // top-left corner
+        {410, 270, false, true},     // right and bottom edges
+        {410.02, 250, false, false}, // past the tolerance (410.01 sits on it, within rounding)
+        {309.995, 250, false, true}, // -0.005
+        {309.98, 250, false, false}, // -0.02
+        {320, 225, true, false},     // above the clip rectangle
         {320, 230, true, true},
     };
     for (auto const& row : rows) {
         shared->hidInfo.pos.x = row.x;
         shared->hidInfo.pos.y = row.y;
         ziq::CPoint p{};
-        EXPECT_EQ(child->getCursorCoords(p, row.isClip), row.inside) << row.x << "," << row.y << " -> " << p.x << "," << p.y;
+        EXPECT_EQ(child->getCursorCoords(p, row.isClip), row.inside)
+            << row.x << "," << row.y << " -> " << p.x << "," << p.y;
         EXPECT_NEAR(p.x, row.x - 310, 1e-9);
         EXPECT_NEAR(p.y, row.y - 200 - (row.isClip ? 30 : 20), 1e-9);
     }
@@ -54,7 +55,7 @@ TEST_F(CViewServices, NoOrDestroyedWindowGivesMinusOne)
     shared->hidInfo.pos.x = 320;
     shared->hidInfo.pos.y = 230;
     ziq::CPoint p{};
-    window->failOrigin = true;  // logged, not fatal
+    window->failOrigin = true; // logged, not fatal
     EXPECT_TRUE(child->getCursorCoords(p, false));
     EXPECT_EQ(countLog("Origin failed."), 1);
 

@@ -63,7 +63,7 @@ TEST_F(CViewInit, ColorSlotsDropEmptyPiecesAndDotIsEmptyName)
         {".|Outer|Inner|Text", {"", "Outer", "Inner", "Text"}},
         {"|A||B|", {"A", "B"}},
         {"A|.", {"A", ""}},
-        {"", {""}},  // a table starts with one empty slot name
+        {"", {""}}, // a table starts with one empty slot name
     };
     ziq::CView* root = windowRoot();
     int n = 0;
@@ -104,7 +104,7 @@ TEST_F(CViewInit, FailureRowsAndReleaseAfterEach)
         {plainParent, "f5", {}, "Unable to find sector map."},
         {holder, "f6", {}, "Unable to locate parent view."},
     };
-    add(root, "later", ziq::CView::Tag);  // made, never initialised
+    add(root, "later", ziq::CView::Tag); // made, never initialised
     for (auto const& row : rows) {
         long err = 0;
         ziq::CView* v = view(row.parent, row.name, row.attrs, &err);
@@ -123,10 +123,9 @@ TEST_F(CViewInit, RootPaletteMissingOrForeignFailsCheckedLookup)
     EXPECT_NE(firstLineOf(err).find("Unable to find object 'ui.palette'"), std::string::npos) << firstLineOf(err);
     v->release();
 
-    add(ui, "palette");  // a plain object in its place
+    add(ui, "palette"); // a plain object in its place
     v = view(holder, "r2", {{"is-root-view", "true"}}, &err);
-    EXPECT_NE(firstLineOf(err).find("Incompatible type of object 'ui.palette'"), std::string::npos)
-        << firstLineOf(err);
+    EXPECT_NE(firstLineOf(err).find("Incompatible type of object 'ui.palette'"), std::string::npos) << firstLineOf(err);
     v->release();
 
     // A root with a "palette" of its own does not need "ui.palette".
@@ -166,7 +165,7 @@ TEST_F(CViewInit, RootLaysOutThenContentReadyThenViewReady)
     window = static_cast<CTestRenderer*>(build(root, "renderer", CTestRenderer::Tag));
     calls().clear();
     EXPECT_EQ(root->initChilds(), 0);
-    EXPECT_EQ(root->viewArea->totalRect.width, 200);  // laid out
+    EXPECT_EQ(root->viewArea->totalRect.width, 200); // laid out
     EXPECT_EQ(calls(), (std::vector<std::string>{"win.renderer:content-ready", "ui.listener:ping"}));
 
     // A root view without a window still tells its listeners.

@@ -41,10 +41,14 @@ protected:
         writeFile(path, LEBytes()
                             .u32(1)
                             .u32(4)
-                            .str("Default").flatColor(1.0, 9, 9, 9)
-                            .str("Panel").flatColor(1.0, 40, 50, 60)
-                            .str("Panel_Hover").flatColor(1.0, 90, 20, 200)
-                            .str("PanelText_Hover").flatColor(0.7, 250, 120, 5)
+                            .str("Default")
+                            .flatColor(1.0, 9, 9, 9)
+                            .str("Panel")
+                            .flatColor(1.0, 40, 50, 60)
+                            .str("Panel_Hover")
+                            .flatColor(1.0, 90, 20, 200)
+                            .str("PanelText_Hover")
+                            .flatColor(0.7, 250, 120, 5)
                             .u32(0)
                             .s);
         CObject* blue = build(pal, "Blue", CPaletteObject::Tag);
@@ -56,9 +60,8 @@ protected:
 TEST_F(ViewThreadDraw, FourRenderThreadsDrawWhatOneDraws)
 {
     CView* root = windowRoot("win", {{"palette", "Blue"}, {"width", "600"}, {"height", "600"}});
-    auto* v = static_cast<CPatternView*>(
-        view(root, "pattern", {{"width", "500"}, {"height", "480"}, {"color-slots", ".|Text"}}, nullptr,
-             CPatternView::Tag));
+    auto* v = static_cast<CPatternView*>(view(
+        root, "pattern", {{"width", "500"}, {"height", "480"}, {"color-slots", ".|Text"}}, nullptr, CPatternView::Tag));
     ASSERT_EQ(root->updateDelayedOperations(), 0);
     CImageSet images;
     CImage* image = images.putImage(0, new CImage);
@@ -69,13 +72,14 @@ TEST_F(ViewThreadDraw, FourRenderThreadsDrawWhatOneDraws)
     v->isMorphTransitionRunning = true;
     v->morphTransition.factor = 0.42;
     v->morphTransition.toState.colorState = "Hover";
-    ASSERT_TRUE(v->getIsPrepareDraw(1));  // the main thread's part of the frame
+    ASSERT_TRUE(v->getIsPrepareDraw(1)); // the main thread's part of the frame
 
     auto makeSectors = [] {
         std::vector<std::unique_ptr<SectorFixture>> out;
         for (int row = 0; row < 4; ++row)
             for (int column = 0; column < 4; ++column)
-                out.push_back(std::make_unique<SectorFixture>(column, row, static_cast<uint8_t>(30 + row * 4 + column)));
+                out.push_back(
+                    std::make_unique<SectorFixture>(column, row, static_cast<uint8_t>(30 + row * 4 + column)));
         return out;
     };
     auto single = makeSectors();
@@ -92,7 +96,7 @@ TEST_F(ViewThreadDraw, FourRenderThreadsDrawWhatOneDraws)
         th.join();
     for (size_t i = 0; i < single.size(); ++i)
         EXPECT_EQ(bytesOf(single[i]->bitmap), bytesOf(shared[i]->bitmap)) << "sector " << i;
-    EXPECT_NE(bytesOf(single[0]->bitmap), std::vector<uint8_t>(128 * 128 * 4, 30));  // something was drawn
+    EXPECT_NE(bytesOf(single[0]->bitmap), std::vector<uint8_t>(128 * 128 * 4, 30)); // something was drawn
 }
 
-}  // namespace
+} // namespace

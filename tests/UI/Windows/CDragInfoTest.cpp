@@ -21,16 +21,14 @@ protected:
     void SetUp() override
     {
         WindowFixture::SetUp();
-        ensureClass(ziq::CGlobalSettings::Tag, &ziq::CGlobalSettings::create,
-                    &ziq::CGlobalSettings::registerHandlers);
+        ensureClass(ziq::CGlobalSettings::Tag, &ziq::CGlobalSettings::create, &ziq::CGlobalSettings::registerHandlers);
         settings = static_cast<ziq::CGlobalSettings*>(build(ui, "global-settings", ziq::CGlobalSettings::Tag));
         ASSERT_EQ(settings->setAttribute("shift-key-precision", "0.5", true), 0);
         // The knob at global (200, 200), 100 x 200.
         recorderWindow("win", 200, 200, 300, 200, {}, [&](CRecorderView* root) {
             knob = recorder(root, "knob", {{"placement", "left"}, {"width", "100"}, {"height", "full"}});
         });
-        window->windowSharedData.bindRequired(window, "ui.window-shared-data", ziq::CString(), nullptr,
-                                              ziq::CString());
+        window->windowSharedData.bindRequired(window, "ui.window-shared-data", ziq::CString(), nullptr, ziq::CString());
         ziq::CPlatHeadlessWindowBackend::instance().reset();
         pointerTo(500, 400);
     }
@@ -70,7 +68,7 @@ TEST_F(DragInfo, StepsFollowThePointerWithFineAdjustmentAndOffsetLimits)
     drag.update(true);
     EXPECT_NEAR(drag.delta.x, 2.58199, 1e-5);
     EXPECT_EQ(drag.delta.y, 0.0);
-    drag.update(false);  // no movement since
+    drag.update(false); // no movement since
     EXPECT_EQ(drag.delta.x, 0.0);
 
     // Offset limits cut the step and let it go as soon as the raw offset is back inside.
@@ -95,7 +93,7 @@ TEST_F(DragInfo, PositionLimitsClampThePositionAndLocksHoldAnAxis)
 {
     CDragInfo drag;
     drag.start(knob, nullptr, false, false, false);
-    drag.setMinMaxAuto();  // at 0: a minimum
+    drag.setMinMaxAuto(); // at 0: a minimum
     pointerBy(-5, 0);
     drag.update(false);
     EXPECT_EQ(drag.dragPos.x, 0.0);
@@ -197,7 +195,7 @@ TEST_F(DragInfo, ThePointerIsHiddenAtMostOnceAndShownAgainInEveryMode)
     struct Case {
         char const* name;
         bool isTablet;
-        bool isTabletLater;  // switched on after the first update
+        bool isTabletLater; // switched on after the first update
         bool isSettingsGone;
         int hides, warps, shows;
     } const cases[] = {

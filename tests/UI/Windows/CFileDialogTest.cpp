@@ -147,7 +147,7 @@ protected:
 
 TEST_F(CFileDialogTest, ResultMaps)
 {
-    std::string const clef = "\xF0\x9D\x84\x9E";  // U+1D11E
+    std::string const clef = "\xF0\x9D\x84\x9E"; // U+1D11E
     struct Case {
         Params params;
         std::string path;
@@ -155,21 +155,54 @@ TEST_F(CFileDialogTest, ResultMaps)
         std::vector<std::string> extensions;
         std::string result;
     } const cases[] = {
-        {request(CFileDialog::ModeSave, "A/B:C?D|E", {"cpf"}), "/u/presets/Warm", "A B:C D E", {"cpf"},
+        {request(CFileDialog::ModeSave, "A/B:C?D|E", {"cpf"}),
+         "/u/presets/Warm",
+         "A B:C D E",
+         {"cpf"},
          "extension=cpf filename=Warm.cpf path=/u/presets/"},
-        {request(CFileDialog::ModeSave, "a\\b*c\"d>e<f", {}), "/x/n", "a b c d e f", {}, "extension= filename=n path=/x/"},
-        {request(CFileDialog::ModeOpen, "A/B:C?D|E"), "/x/a.b.cpf", "A/B:C?D|E", {}, "extension=cpf filename=a.b.cpf path=/x/"},
-        {request(CFileDialog::ModeOpen, "", {}, "csv"), "/x.y/name", "", {}, "extension=csv filename=name.csv path=/x.y/"},
-        {request(CFileDialog::ModeOpen, "", {"cpf"}), "/x/name.", "", {"cpf"}, "extension=cpf filename=name..cpf path=/x/"},
+        {request(CFileDialog::ModeSave, "a\\b*c\"d>e<f", {}),
+         "/x/n",
+         "a b c d e f",
+         {},
+         "extension= filename=n path=/x/"},
+        {request(CFileDialog::ModeOpen, "A/B:C?D|E"),
+         "/x/a.b.cpf",
+         "A/B:C?D|E",
+         {},
+         "extension=cpf filename=a.b.cpf path=/x/"},
+        {request(CFileDialog::ModeOpen, "", {}, "csv"),
+         "/x.y/name",
+         "",
+         {},
+         "extension=csv filename=name.csv path=/x.y/"},
+        {request(CFileDialog::ModeOpen, "", {"cpf"}),
+         "/x/name.",
+         "",
+         {"cpf"},
+         "extension=cpf filename=name..cpf path=/x/"},
         {request(CFileDialog::ModeOpen), "/x/name", "", {}, "extension= filename=name path=/x/"},
         // The smallest type is the default extension; the types go in key order.
-        {request(CFileDialog::ModeOpen, "", {"cpf", "cbf"}), "/x/n", "", {"cbf", "cpf"}, "extension=cbf filename=n.cbf path=/x/"},
-        {request(CFileDialog::ModeOpen, "", {"cpf"}, "txt"), "/x/n", "", {"cpf"}, "extension=txt filename=n.txt path=/x/"},
-        {request(CFileDialog::ModeOpen, "", {"csv"}, "", true), "/x/a", "", {"csv"},
+        {request(CFileDialog::ModeOpen, "", {"cpf", "cbf"}),
+         "/x/n",
+         "",
+         {"cbf", "cpf"},
+         "extension=cbf filename=n.cbf path=/x/"},
+        {request(CFileDialog::ModeOpen, "", {"cpf"}, "txt"),
+         "/x/n",
+         "",
+         {"cpf"},
+         "extension=txt filename=n.txt path=/x/"},
+        {request(CFileDialog::ModeOpen, "", {"csv"}, "", true),
+         "/x/a",
+         "",
+         {"csv"},
          "extension1=csv filecount=1 filename1=a.csv path=/x/"},
         // Text beyond 8 bits both ways, as UTF-8 at the system boundary.
-        {request(CFileDialog::ModeSave, "\xC3\xA9" + clef + "?", {"cpf"}), "/u/d\xC3\xA9/" + clef + ".cpf",
-         "\xC3\xA9" + clef + " ", {"cpf"}, "extension=cpf filename=" + clef + ".cpf path=/u/d\xC3\xA9/"},
+        {request(CFileDialog::ModeSave, "\xC3\xA9" + clef + "?", {"cpf"}),
+         "/u/d\xC3\xA9/" + clef + ".cpf",
+         "\xC3\xA9" + clef + " ",
+         {"cpf"},
+         "extension=cpf filename=" + clef + ".cpf path=/u/d\xC3\xA9/"},
     };
     size_t asked = chooser.getRequests().size();
     for (auto const& c : cases) {
@@ -197,16 +230,18 @@ TEST_F(CFileDialogTest, ListsAndPathsWithoutSlashGivenDirectly)
         std::string result;
     } const cases[] = {
         {request(CFileDialog::ModeOpen), {"name"}, "extension= filename=name path="},
-        {request(CFileDialog::ModeOpen, "", {}, "csv"), {"/x", "a.csv", "", "b"},
+        {request(CFileDialog::ModeOpen, "", {}, "csv"),
+         {"/x", "a.csv", "", "b"},
          "extension1=csv extension2=csv filecount=2 filename1=a.csv filename2=b.csv path=/x/"},
-        {request(CFileDialog::ModeOpen, "", {}, "csv", true), {"/x", "", "c.d/e"},
-         "extension1=d/e filecount=1 filename1=c.d/e path=/x/"},  // names are not split
+        {request(CFileDialog::ModeOpen, "", {}, "csv", true),
+         {"/x", "", "c.d/e"},
+         "extension1=d/e filecount=1 filename1=c.d/e path=/x/"}, // names are not split
         {request(CFileDialog::ModeOpen), {"/x", ""}, "filecount=0 path=/x/"},
     };
     for (auto const& c : cases) {
         results().clear();
         int const id = create(c.params);
-        drainLoop();  // the chooser waits for an answer that never comes
+        drainLoop(); // the chooser waits for an answer that never comes
         CStructArray<CString, 32> paths;
         for (auto const& p : c.paths)
             paths.add() = CString(p.c_str());
@@ -264,7 +299,7 @@ TEST_F(CFileDialogTest, EachStepRunsOnALaterPassAndIdsAreNeverReused)
     EXPECT_EQ(second, first + 1);
     EXPECT_EQ(third, first + 2);
     EXPECT_EQ(FileDialog.getDialogCount(), startCount + 3);
-    EXPECT_EQ(chooser.getRequests().size(), asked);  // nothing shown inside createDialog
+    EXPECT_EQ(chooser.getRequests().size(), asked); // nothing shown inside createDialog
 
     mainLoop().pump();
     EXPECT_EQ(chooser.getRequests().size(), asked + 3);
@@ -274,7 +309,7 @@ TEST_F(CFileDialogTest, EachStepRunsOnALaterPassAndIdsAreNeverReused)
     // on the pass after the answer, and each request goes on the next one.
     ASSERT_TRUE(chooser.answerNext(Answer{}));
     ASSERT_TRUE(chooser.answerNext({CPlatFileChooser::Outcome::Chosen, "/b/x", ""}));
-    mainLoop().pump();  // the answers: results queued, removals posted
+    mainLoop().pump(); // the answers: results queued, removals posted
     EXPECT_EQ(FileDialog.getOpenChooserCount(), 1);
     EXPECT_TRUE(results().empty());
     EXPECT_TRUE(FileDialog.getParams(first).isStored);
@@ -367,11 +402,11 @@ TEST_F(CFileDialogTest, TheRememberedFolderRoundTripsAndDamageIsPassedOver)
         std::string payload;
         bool logged;
     } const cases[] = {
-        {""s, false},                          // an empty item
-        {"\0\0\0\0"s, false},                  // an empty folder text
-        {"\x40\x42\x0F\x00"s + "ab", true},     // a length far beyond the bytes
-        {"\x02\x00\x00\x00\xC3\x28"s, true},   // not UTF-8
-        {"\x01\x00"s, true},                   // a cut count
+        {""s, false},                        // an empty item
+        {"\0\0\0\0"s, false},                // an empty folder text
+        {"\x40\x42\x0F\x00"s + "ab", true},  // a length far beyond the bytes
+        {"\x02\x00\x00\x00\xC3\x28"s, true}, // not UTF-8
+        {"\x01\x00"s, true},                 // a cut count
     };
     for (auto const& c : cases) {
         ASSERT_TRUE(AppDataLocal.setData("test-folder", bytesOf(c.payload), nullptr, BlockIdData));
@@ -415,7 +450,7 @@ TEST_F(CFileDialogTest, TheDesktopChooserAnswersWithoutBlockingOrLogsItsAbsence)
     bin.add("zenity", "/u/presets/Warm.cpf\n", 0, 1);
     id = create(request(CFileDialog::ModeSave, "Warm", {"cpf"}));
     drainLoop();
-    EXPECT_EQ(FileDialog.getOpenChooserCount(), 1);  // shown, and the loop goes on
+    EXPECT_EQ(FileDialog.getOpenChooserCount(), 1); // shown, and the loop goes on
     ASSERT_TRUE(runUntilRemoved(id));
     ASSERT_EQ(results().size(), 1u);
     EXPECT_EQ(entries(results()[0]), "extension=cpf filename=Warm.cpf path=/u/presets/");

@@ -44,16 +44,16 @@ TEST_F(GlobalSettings, PreferencesBecomeFactorsAndFlags)
         char const* value;
         Field field;
         double expected;
-        double tolerance;  // relative; 0 for exact
+        double tolerance; // relative; 0 for exact
     } const cases[] = {
         {"drag-precision", "0", Drag, 0.05, 1e-15},
         {"drag-precision", "1", Drag, 0.001, 1e-14},
         {"drag-precision", "0.8", Drag, 0.00218672, 1e-5},
-        {"drag-precision", "2", Drag, 0.00002, 1e-12},  // not clamped
+        {"drag-precision", "2", Drag, 0.00002, 1e-12}, // not clamped
         {"shift-key-precision", "0", Shift, 0.6666666666666666, 1e-15},
         {"shift-key-precision", "1", Shift, 0.1, 1e-14},
         {"shift-key-precision", "0.5", Shift, 0.258199, 1e-5},
-        {"shift-key-precision", "fine", Shift, 0.6666666666666666, 1e-15},  // unconvertible: as 0
+        {"shift-key-precision", "fine", Shift, 0.6666666666666666, 1e-15}, // unconvertible: as 0
         {"mouse-wheel-precision", "0.5", Wheel, 0.0316228, 1e-5},
         {"mouse-wheel-precision", "0", Wheel, 0.2, 1e-15},
         {"oversampling-level", "3", Oversampling, 3, 0},

@@ -20,8 +20,11 @@ std::string state(CHIDInfo const& h)
 {
     auto num = [](double v) { return std::to_string(static_cast<int>(v)); };
     std::string s = "pos " + num(h.pos.x) + "," + num(h.pos.y) + " ref " + num(h.refPos.x) + "," + num(h.refPos.y);
-    for (auto [flag, name] : {std::pair{h.isButtonL, " L"}, {h.isButtonR, " R"}, {h.isAlt, " alt"},
-                              {h.isCtrl, " ctrl"}, {h.isShift, " shift"}})
+    for (auto [flag, name] : {std::pair{h.isButtonL, " L"},
+                              {h.isButtonR, " R"},
+                              {h.isAlt, " alt"},
+                              {h.isCtrl, " ctrl"},
+                              {h.isShift, " shift"}})
         if (flag)
             s += name;
     return s;
@@ -43,12 +46,17 @@ TEST(CHIDInfo, EventsSetWhatTheyCarryAndClearWhatTheyLack)
         std::vector<std::pair<char const*, char const*>> params;
         char const* expected;
     } const cases[] = {
-        {"press with keys", false,
+        {"press with keys",
+         false,
          {{"x", "10"}, {"y", "20"}, {"is-button-l", "1"}, {"is-shift", "1"}, {"is-ctrl", "1"}},
          "pos 10,20 ref 10,20 L ctrl shift"},
-        {"no is-shift clears Shift", false, {{"x", "30.5"}, {"y", "40"}, {"is-button-l", "1"}, {"is-ctrl", "1"}},
+        {"no is-shift clears Shift",
+         false,
+         {{"x", "30.5"}, {"y", "40"}, {"is-button-l", "1"}, {"is-ctrl", "1"}},
          "pos 30,40 ref 30,40 L ctrl"},
-        {"key moves nothing", true, {{"x", "99"}, {"y", "99"}, {"is-alt", "1"}, {"is-button-r", "1"}},
+        {"key moves nothing",
+         true,
+         {{"x", "99"}, {"y", "99"}, {"is-alt", "1"}, {"is-button-r", "1"}},
          "pos 30,40 ref 30,40 L alt"},
         {"right button, unreadable x", false, {{"x", "abc"}, {"y", "7"}, {"is-button-r", "1"}}, "pos 0,7 ref 0,7 R"},
         {"empty key event", true, {}, "pos 0,7 ref 0,7 R"},
@@ -82,7 +90,7 @@ TEST(CHIDInfo, CurrentStateComesFromTheSystem)
     system.x = 300;
     system.isCtrl = false;
     system.isAlt = true;
-    h.updateFromCurrentState(false, true);  // neither point moves
+    h.updateFromCurrentState(false, true); // neither point moves
     EXPECT_EQ(state(h), "pos 100,200 ref 5,6 R alt");
 
     h.updateFromCurrentState(true, true);
@@ -93,11 +101,14 @@ TEST(CHIDInfo, CurrentStateComesFromTheSystem)
 // Logs "<name> at <pos>" when told of a move; may leave on cue.
 class CMoveProbe : public ziq::CHIDInfoUpdateHandler {
 public:
-    CMoveProbe(CHIDInfo& info, std::string name, std::vector<std::string>& log) : info(info), name(std::move(name)), log(log) {}
+    CMoveProbe(CHIDInfo& info, std::string name, std::vector<std::string>& log)
+        : info(info), name(std::move(name)), log(log)
+    {
+    }
     void handleMouseMove() override
     {
-        log.push_back(name + " at " + std::to_string(static_cast<int>(info.pos.x)) + " warps "
-                      + std::to_string(ziq::CPlatHeadlessCursor::instance().warpCalls));
+        log.push_back(name + " at " + std::to_string(static_cast<int>(info.pos.x)) + " warps " +
+                      std::to_string(ziq::CPlatHeadlessCursor::instance().warpCalls));
         if (leaving)
             info.removeUpdateHandler(leaving);
     }
@@ -127,7 +138,7 @@ TEST(CHIDInfo, HandlersHearProgrammaticMovesInJoiningOrder)
     a.leaving = &c;
     h.setProgrammaticPosition({60, 0});
     EXPECT_EQ(log, (std::vector<std::string>{"a at 60 warps 0", "b at 60 warps 0"}));
-    h.removeUpdateHandler(&c);  // not joined: nothing changes
+    h.removeUpdateHandler(&c); // not joined: nothing changes
     EXPECT_EQ(h.updateHandlers.getItemCount(), 2);
 }
 

@@ -29,8 +29,9 @@ protected:
         recorderWindow(
             "win", 0, 0, 100, 100, {},
             [&](CRecorderView* r) {
-                e.field = recorder(r, "field", {{"placement", "full"}, {"width", "full"}, {"height", "full"},
-                                                {"is-focusable", "true"}});
+                e.field =
+                    recorder(r, "field",
+                             {{"placement", "full"}, {"width", "full"}, {"height", "full"}, {"is-focusable", "true"}});
             },
             root);
         e.window = window;
@@ -48,10 +49,10 @@ TEST_F(KeyboardHookEditors, TheLastFocusChangeOfAnyEditorTakesTheKeys)
 
     ASSERT_EQ(first.shared->setFocusedView(first.window, first.field, false), 0);
     EXPECT_TRUE(KeyboardHook.isHook(first.window));
-    EXPECT_FALSE(KeyboardHook.isHook(second.window));  // same name, other editor
+    EXPECT_FALSE(KeyboardHook.isHook(second.window)); // same name, other editor
 
     ASSERT_EQ(second.shared->setFocusedView(second.window, second.field, false), 0);
-    EXPECT_FALSE(KeyboardHook.isHook(first.window));  // the first passes keys on
+    EXPECT_FALSE(KeyboardHook.isHook(first.window)); // the first passes keys on
     EXPECT_TRUE(KeyboardHook.isHook(second.window));
 
     // Losing the focus in the second editor empties the hook.
@@ -84,7 +85,7 @@ TEST_F(KeyboardHookEditors, SettingAndResettingAreIdempotent)
     KeyboardHook.resetHook();
     KeyboardHook.resetHook();
     EXPECT_TRUE(KeyboardHook.isEmpty());
-    KeyboardHook.setHook(nullptr);  // none is no window
+    KeyboardHook.setHook(nullptr); // none is no window
     EXPECT_TRUE(KeyboardHook.isEmpty());
     EXPECT_FALSE(KeyboardHook.isHook(nullptr));
 }

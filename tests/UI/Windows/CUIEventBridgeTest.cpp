@@ -82,7 +82,7 @@ protected:
     CObject* root = nullptr;
     CStdEventBridge* ui = nullptr;
     CObject* knob = nullptr;
-    CObject* outside = nullptr;  // no thread owner above it
+    CObject* outside = nullptr; // no thread owner above it
 };
 
 TEST_F(CUIEventBridgeTest, OwnerIsTheCreatingThread)
@@ -123,12 +123,11 @@ TEST_F(CUIEventBridgeTest, OnTheOwningThreadTheEventRunsLaterOnce)
     EXPECT_TRUE(calls().empty());
     EXPECT_EQ(map.getItemCount(), 5);
     EXPECT_EQ(map["listener-id"].getType(), CAttribute::Int);
-    map["x"] = 6;  // the bridge ran with its own copy
+    map["x"] = 6; // the bridge ran with its own copy
 
     EXPECT_EQ(pump(), 1);
     std::string const id = std::to_string(knob->getId());
-    EXPECT_EQ(calls(), (Names{"ui.knob:info listener=ui.knob listener-id=" + id +
-                              " listener-proc=info sender=s x=5"}));
+    EXPECT_EQ(calls(), (Names{"ui.knob:info listener=ui.knob listener-id=" + id + " listener-proc=info sender=s x=5"}));
     EXPECT_EQ(pump(), 0);
     EXPECT_EQ(calls().size(), 1u);
     EXPECT_EQ(ui->getBridge()->getQueuedCount(), 0);
@@ -159,7 +158,7 @@ TEST_F(CUIEventBridgeTest, DeliveredMapIsCheckedByNameAndId)
 {
     struct Case {
         char const* listener;
-        int id;  // -2: no "listener-id"
+        int id; // -2: no "listener-id"
         bool runs;
     };
     int const knobId = knob->getId();
@@ -248,7 +247,7 @@ TEST_F(CUIEventBridgeTest, ReleasingTheOwnerDiscardsQueuedEvents)
     EXPECT_EQ(ui->getBridge()->getQueuedCount(), 4);
     ui->release();
     EXPECT_EQ(root->getNamedChild("ui"), nullptr);
-    EXPECT_EQ(pump(), 4);  // the posted deliveries run and find nothing
+    EXPECT_EQ(pump(), 4); // the posted deliveries run and find nothing
     EXPECT_TRUE(calls().empty());
 }
 

@@ -29,7 +29,7 @@ public:
             return 0L;
         });
     }
-    static inline int delivered = 0;  // main thread only
+    static inline int delivered = 0; // main thread only
 };
 
 class UIEventBridgeThreadTest : public TreeFixture {

@@ -37,7 +37,6 @@ protected:
         return err;
     }
 
-
     StandInPrograms bin;
     CObject* root = nullptr;
     CObject* opener = nullptr;
@@ -50,7 +49,7 @@ TEST_F(CURLOpenerTest, EachAddressIsOneArgumentAndRunsNothingElse)
     bin.add("xdg-open");
     std::string const dir = bin.root();
     CString wideL = wideOf("http://a.example/");
-    wideL += 0x13B;  // narrowed to its low byte it would be ';'
+    wideL += 0x13B; // narrowed to its low byte it would be ';'
     wideL += "rm";
     CString beyond = fromUTF8("http://a.example/");
     beyond += 0x1D11E;
@@ -62,7 +61,7 @@ TEST_F(CURLOpenerTest, EachAddressIsOneArgumentAndRunsNothingElse)
         {"http://a.example/?a=1&b=2&&c=3", "http://a.example/?a=1&b=2&&c=3"},
         {"http://a.example/a%20b", "http://a.example/a%20b"},
         {"http://a.example/a\tb", "http://a.example/a\tb"},
-        {"http://a.example/caf\xE9", "http://a.example/caf%C3%A9"},  // 8-bit é
+        {"http://a.example/caf\xE9", "http://a.example/caf%C3%A9"}, // 8-bit é
         {fromUTF8("http://a.example/caf\xC3\xA9"), "http://a.example/caf%C3%A9"},
         {wideL, "http://a.example/%C4%BBrm"},
         {beyond, "http://a.example/%F0%9D%84%9E"},
@@ -84,7 +83,7 @@ TEST_F(CURLOpenerTest, EachAddressIsOneArgumentAndRunsNothingElse)
 TEST_F(CURLOpenerTest, EmptyAddressOpensNothingAndEachEventOpensAgain)
 {
     bin.add("xdg-open");
-    EXPECT_EQ(opener->runEvent("open-url"), 0);  // no "url" at all
+    EXPECT_EQ(opener->runEvent("open-url"), 0); // no "url" at all
     EXPECT_EQ(open(""), 0);
     EXPECT_FALSE(bin.ran("xdg-open"));
 

@@ -26,28 +26,43 @@ TEST_F(WindowCloser, ScriptedAnswersDecideWhetherTheCloseIsPerformed)
 {
     struct Later {
         bool isConfirm;
-        int view;  // index into the windows
+        int view; // index into the windows
     };
     struct Case {
         char const* title;
-        std::vector<std::vector<std::string>> answers;  // per window, one entry per "pre-close-window"
+        std::vector<std::vector<std::string>> answers; // per window, one entry per "pre-close-window"
         std::vector<Later> later;
         char const* expected;
         int queuesLeft;
     } const cases[] = {
         {"one window confirming at once", {{}}, {}, "a:pre#1 a:perform a:end", 0},
-        {"the close during the last window's event", {{}, {}, {}}, {},
-         "a:pre#1 a:end b:pre#1 b:end c:pre#1 a:perform c:end", 0},
-        {"a deny after confirms; a later confirmation finds no queue", {{}, {"deny"}, {}}, {{true, 2}},
-         "a:pre#1 a:end b:pre#1 b:end", 0},
+        {"the close during the last window's event",
+         {{}, {}, {}},
+         {},
+         "a:pre#1 a:end b:pre#1 b:end c:pre#1 a:perform c:end",
+         0},
+        {"a deny after confirms; a later confirmation finds no queue",
+         {{}, {"deny"}, {}},
+         {{true, 2}},
+         "a:pre#1 a:end b:pre#1 b:end",
+         0},
         {"a deny after the same window's confirmation", {{"confirm+deny"}, {}}, {}, "a:pre#1 a:end", 0},
         {"a confirmation after the deny that cancelled", {{"deny+confirm"}, {}}, {}, "a:pre#1 a:end", 0},
-        {"waiting, then completed by the last late answer", {{"silent"}, {"silent"}}, {{true, 1}, {true, 0}},
-         "a:pre#1 a:end b:pre#1 b:end a:perform", 0},
-        {"a late answer twice, the latest counting", {{"silent"}, {"silent"}}, {{true, 0}, {true, 0}},
-         "a:pre#1 a:end b:pre#1 b:end", 1},
-        {"an out-of-order deny never lets the close happen", {{"silent"}, {"silent"}}, {{false, 1}, {true, 0}, {true, 1}},
-         "a:pre#1 a:end b:pre#1 b:end", 0},
+        {"waiting, then completed by the last late answer",
+         {{"silent"}, {"silent"}},
+         {{true, 1}, {true, 0}},
+         "a:pre#1 a:end b:pre#1 b:end a:perform",
+         0},
+        {"a late answer twice, the latest counting",
+         {{"silent"}, {"silent"}},
+         {{true, 0}, {true, 0}},
+         "a:pre#1 a:end b:pre#1 b:end",
+         1},
+        {"an out-of-order deny never lets the close happen",
+         {{"silent"}, {"silent"}},
+         {{false, 1}, {true, 0}, {true, 1}},
+         "a:pre#1 a:end b:pre#1 b:end",
+         0},
         {"an empty queue completes at once", {}, {}, "a:perform", 0},
         {"a failing pre-close-window cancels the queue", {{"fail"}, {}}, {}, "a:pre#1 a:end", 0},
     };

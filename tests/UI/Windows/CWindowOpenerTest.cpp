@@ -35,8 +35,8 @@ protected:
     static std::string created(char const* name, char const* tag = CGroupView::Tag, int isLocal = 0,
                                char const* window = "")
     {
-        return std::string(name) + ":created main:popup-created is-local-popup=" + std::to_string(isLocal)
-               + " window=" + window + " window-tag=" + tag;
+        return std::string(name) + ":created main:popup-created is-local-popup=" + std::to_string(isLocal) +
+               " window=" + window + " window-tag=" + tag;
     }
 
     // Moves the clock to the next timer tick and runs it.
@@ -147,7 +147,7 @@ TEST_F(WindowOpener, WhatTheOwnerAndItsWindowHear)
     struct Case {
         char const* title;
         OpenerAttrs attrs;
-        char const* ownerWindow;  // the owner root's "window"; null: its renderer
+        char const* ownerWindow; // the owner root's "window"; null: its renderer
         std::string expected;
     } const cases[] = {
         {"a plain window", {}, nullptr, created("w")},

@@ -19,14 +19,17 @@ protected:
         WindowGroupFixture::SetUp();
         ensureClass(CPaintView::Tag, &CPaintView::create, &ziq::CView::registerHandlers);
         ensureClass(CPopupCycleRoot::Tag, &CPopupCycleRoot::create, &ziq::CView::registerHandlers);
-        ensureClass(ziq::CWindowRenderer::Tag, &ziq::CWindowRenderer::create,
-                    &ziq::CWindowRenderer::registerHandlers);
+        ensureClass(ziq::CWindowRenderer::Tag, &ziq::CWindowRenderer::create, &ziq::CWindowRenderer::registerHandlers);
         backend.reset();
         // The main window at (100, 100), 300 x 200, its "button" along the top.
         mainRoot = static_cast<ziq::CView*>(add(ui, "main", CPopupCycleRoot::Tag));
-        for (auto const& [key, value] : Attrs{{"is-root-view", "true"}, {"width", "300"}, {"height", "200"},
-                                              {"window-alignment", "bottom"}, {"window-x", "100"},
-                                              {"window-y", "100"}, {"rgb", "1"}})
+        for (auto const& [key, value] : Attrs{{"is-root-view", "true"},
+                                              {"width", "300"},
+                                              {"height", "200"},
+                                              {"window-alignment", "bottom"},
+                                              {"window-x", "100"},
+                                              {"window-y", "100"},
+                                              {"rgb", "1"}})
             EXPECT_EQ(mainRoot->setAttribute(key, value, false), 0);
         EXPECT_EQ(mainRoot->init(), 0);
         EXPECT_EQ(mainRoot->initAttrs(), 0);
@@ -52,7 +55,10 @@ protected:
         return button->runEvent("popup-toggle", params);
     }
 
-    ziq::CView* popupRoot(char const* name) { return dynamic_cast<ziq::CView*>(button->findObject(ziq::CString(".") + name)); }
+    ziq::CView* popupRoot(char const* name)
+    {
+        return dynamic_cast<ziq::CView*>(button->findObject(ziq::CString(".") + name));
+    }
 
     static ziq::CPlatHeadlessWindow* nativeOf(ziq::CObject* root)
     {

@@ -41,13 +41,17 @@ protected:
         // "panel" (300-400) under the decorative "overlay".
         mainRoot = recorderWindow("main", 0, 0, 400, 200, {}, [&](CRecorderView* root) {
             auto* button = recorder(root, "button", column("true"));
-            recorder(button, "label", {{"placement", "top"}, {"width", "full"}, {"height", "20"},
-                                       {"is-click-through", "true"}, {"hint", "Label"}});
+            recorder(button, "label",
+                     {{"placement", "top"},
+                      {"width", "full"},
+                      {"height", "20"},
+                      {"is-click-through", "true"},
+                      {"hint", "Label"}});
             recorder(root, "field", column("true"));
             recorder(root, "combo", column("true"));
             auto* panel = recorder(root, "panel", column("false"));
-            recorder(panel, "overlay", {{"placement", "full"}, {"width", "full"}, {"height", "full"},
-                                        {"is-decorative", "true"}});
+            recorder(panel, "overlay",
+                     {{"placement", "full"}, {"width", "full"}, {"height", "full"}, {"is-decorative", "true"}});
         });
         mainWindow = attach(window);
         // The drop-down "popup" at (500, 0), 200 x 100, all "item".
@@ -96,7 +100,7 @@ protected:
 
     using Params = std::vector<std::pair<std::string, std::string>>;
     struct Step {
-        char const* event;  // on the main window's renderer
+        char const* event; // on the main window's renderer
         Params params;
     };
 
@@ -104,13 +108,9 @@ protected:
     {
         return raw("mouse-button", button, "1", x, y, extra);
     }
-    static Step release(int button, char const* x, char const* y)
-    {
-        return raw("mouse-button", button, "0", x, y, {});
-    }
+    static Step release(int button, char const* x, char const* y) { return raw("mouse-button", button, "0", x, y, {}); }
     static Step move(char const* x, char const* y) { return Step{"mouse-move", {{"x", x}, {"y", y}}}; }
-    static Step raw(char const* event, int button, char const* down, char const* x, char const* y,
-                    Params const& extra)
+    static Step raw(char const* event, int button, char const* down, char const* x, char const* y, Params const& extra)
     {
         Step s{event, {{"button", std::to_string(button)}, {"is-button-down", down}, {"x", x}, {"y", y}}};
         s.params.insert(s.params.end(), extra.begin(), extra.end());
@@ -129,9 +129,9 @@ protected:
         }
         Calls out;
         for (auto const& line : take()) {
-            bool const isHover = line.find(":mouse-enter") != std::string::npos
-                                 || line.find(":mouse-exit") != std::string::npos
-                                 || line.find(":mouse-top-exit") != std::string::npos;
+            bool const isHover = line.find(":mouse-enter") != std::string::npos ||
+                                 line.find(":mouse-exit") != std::string::npos ||
+                                 line.find(":mouse-top-exit") != std::string::npos;
             if (isHoverKept || !isHover)
                 out.push_back(line);
         }
@@ -158,24 +158,23 @@ TEST_F(RendererInput, PressesAndReleasesReachTheViewThatTookThePress)
     } const cases[] = {
         {"press, drag off and release: a cancel, nothing for the view under the release",
          {press(76, "50", "100"), move("150", "100"), release(76, "150", "100")},
-         {"button:focus is-tab=0",
-          "button:mouse-press x=50.0000 y=100.0000", "field:mouse-move button=76 x=50.0000 y=100.0000",
-          "button:mouse-cancel"},
+         {"button:focus is-tab=0", "button:mouse-press x=50.0000 y=100.0000",
+          "field:mouse-move button=76 x=50.0000 y=100.0000", "button:mouse-cancel"},
          "main.button"},
         {"a double click",
          {press(76, "150", "60", {{"is-double-click", "1"}}), release(76, "150", "60")},
-         {"field:focus is-tab=0",
-          "field:mouse-press is-double-click=1 x=50.0000 y=60.0000", "field:mouse-release x=50.0000 y=60.0000"},
+         {"field:focus is-tab=0", "field:mouse-press is-double-click=1 x=50.0000 y=60.0000",
+          "field:mouse-release x=50.0000 y=60.0000"},
          "main.field"},
         {"a right press while the left is held, and its release, are dropped",
          {press(76, "50", "100"), press(82, "150", "100"), release(82, "150", "100"), release(76, "50", "100")},
-         {"button:focus is-tab=0",
-          "button:mouse-press x=50.0000 y=100.0000", "button:mouse-release x=50.0000 y=100.0000"},
+         {"button:focus is-tab=0", "button:mouse-press x=50.0000 y=100.0000",
+          "button:mouse-release x=50.0000 y=100.0000"},
          "main.button"},
         {"a simulated right click is a right press and release",
          {press(82, "150", "100", {{"is-right-click-simulated", "1"}}), release(76, "150", "100")},
-         {"field:focus is-tab=0",
-          "field:mouse-press-r x=50.0000 y=100.0000", "field:mouse-release-r x=50.0000 y=100.0000"},
+         {"field:focus is-tab=0", "field:mouse-press-r x=50.0000 y=100.0000",
+          "field:mouse-release-r x=50.0000 y=100.0000"},
          "main.field"},
         {"the middle button leaves the focus alone",
          {press(2, "150", "100"), release(2, "150", "100")},
@@ -191,8 +190,8 @@ TEST_F(RendererInput, PressesAndReleasesReachTheViewThatTookThePress)
          ""},
         {"a press on a click-through label goes to its button",
          {press(76, "50", "10"), release(76, "50", "10")},
-         {"button:focus is-tab=0",
-          "button:mouse-press x=50.0000 y=10.0000", "button:mouse-release x=50.0000 y=10.0000"},
+         {"button:focus is-tab=0", "button:mouse-press x=50.0000 y=10.0000",
+          "button:mouse-release x=50.0000 y=10.0000"},
          "main.button"},
         {"a press on nothing and a release without a press reach nobody",
          {press(76, "450", "50"), release(76, "450", "50"), release(76, "50", "100")},
@@ -214,30 +213,35 @@ TEST_F(RendererInput, DropDownsCloseOnPressesOutsideAndTakeADragFromTheirControl
         std::vector<Step> steps;
         Calls expected;
     } const cases[] = {
-        {"a press outside closes it and is delivered", false,
+        {"a press outside closes it and is delivered",
+         false,
          {press(76, "150", "100"), release(76, "150", "100")},
          {"popup.renderer:close-window", "field:focus is-tab=0", "field:mouse-press x=50.0000 y=100.0000",
           "field:mouse-release x=50.0000 y=100.0000"}},
-        {"a press on its control closes it and reaches the control; the release is swallowed", false,
+        {"a press on its control closes it and reaches the control; the release is swallowed",
+         false,
          {press(76, "250", "100"), release(76, "250", "100")},
          {"popup.renderer:close-window", "combo:focus is-tab=0", "combo:mouse-press x=50.0000 y=100.0000"}},
-        {"the control's release is delivered with the drop-down behaviour off", true,
+        {"the control's release is delivered with the drop-down behaviour off",
+         true,
          {press(76, "250", "100"), release(76, "250", "100")},
          {"popup.renderer:close-window", "combo:focus is-tab=0", "combo:mouse-press x=50.0000 y=100.0000",
           "combo:mouse-release x=50.0000 y=100.0000"}},
-        {"a drag from the control into the drop-down releases on the item", false,
+        {"a drag from the control into the drop-down releases on the item",
+         false,
          {press(76, "250", "100"), move("600", "50"), release(76, "600", "50")},
          {"popup.renderer:close-window", "combo:focus is-tab=0", "combo:mouse-press x=50.0000 y=100.0000",
           "item:mouse-move button=76 x=100.0000 y=50.0000", "item:mouse-release x=100.0000 y=50.0000"}},
-        {"a press with no view under it only closes it", false,
+        {"a press with no view under it only closes it",
+         false,
          {press(76, "450", "50"), release(76, "450", "50")},
          {"popup.renderer:close-window"}},
     };
     for (auto const& c : cases) {
         resetInput();
         shared->setPopupWindow(find("main.combo"), popupWindow);
-        ASSERT_EQ(find("main.combo")->setAttribute("is-drop-down-behavior-disabled",
-                                                   c.isBehaviorDisabled ? "true" : "false", true),
+        ASSERT_EQ(find("main.combo")
+                      ->setAttribute("is-drop-down-behavior-disabled", c.isBehaviorDisabled ? "true" : "false", true),
                   0);
         EXPECT_EQ(run(c.steps), c.expected) << c.name;
         EXPECT_EQ(shared->pressedButton, ziq::CWindowSharedData::NoButton) << c.name;
@@ -259,8 +263,8 @@ TEST_F(RendererInput, ABlockedWindowTakesNothingButItsButtonIsStillAwaited)
     EXPECT_EQ(run({press(82, "150", "100"), release(82, "150", "100")}), Calls{});
     EXPECT_EQ(run({release(76, "100", "350")}), Calls{});
     EXPECT_EQ(shared->pressedButton, ziq::CWindowSharedData::NoButton);
-    EXPECT_EQ(run({press(76, "150", "100")}), (Calls{"button:blur", "field:focus is-tab=0",
-                                                     "field:mouse-press x=50.0000 y=100.0000"}));
+    EXPECT_EQ(run({press(76, "150", "100")}),
+              (Calls{"button:blur", "field:focus is-tab=0", "field:mouse-press x=50.0000 y=100.0000"}));
 }
 
 TEST_F(RendererInput, HoverAndHintFollowMovesAndLeaveOnceWithThePointer)
@@ -299,9 +303,9 @@ TEST_F(RendererInput, HostWheelStepsReachTheViewUnderThePointer)
     for (bool isNegative : {true, false}) {
         EXPECT_TRUE(mainWindow->handleMouseWheel(isNegative));
         std::string const delta = isNegative ? "-1" : "1";
-        EXPECT_EQ(run({}), (Calls{"field:mouse-wheel button=63 delta=" + delta
-                                  + " is-alt=0 is-button-l=0 is-button-r=0 is-ctrl=0 is-shift=1"
-                                  + " x=50.0000 y=100.0000"}));
+        EXPECT_EQ(run({}),
+                  (Calls{"field:mouse-wheel button=63 delta=" + delta +
+                         " is-alt=0 is-button-l=0 is-button-r=0 is-ctrl=0 is-shift=1" + " x=50.0000 y=100.0000"}));
     }
     EXPECT_TRUE(shared->hidInfo.isShift);
 }
@@ -346,11 +350,11 @@ TEST_F(RendererInput, InterceptingViewsTakeMovesAndPressesUntilTheRelease)
 TEST_F(RendererInput, TextViewsKeepTheFocusFromRightPressesAndTakeAutoClicks)
 {
     resetInput();
-    EXPECT_EQ(run({press(76, "150", "100"), release(76, "150", "100"), press(82, "100", "350"),
-                   release(82, "100", "350")}),
-              (Calls{"field:focus is-tab=0", "field:mouse-press x=50.0000 y=100.0000",
-                     "field:mouse-release x=50.0000 y=100.0000", "text:mouse-press-r x=100.0000 y=50.0000",
-                     "text:mouse-release-r x=100.0000 y=50.0000"}));
+    EXPECT_EQ(
+        run({press(76, "150", "100"), release(76, "150", "100"), press(82, "100", "350"), release(82, "100", "350")}),
+        (Calls{"field:focus is-tab=0", "field:mouse-press x=50.0000 y=100.0000",
+               "field:mouse-release x=50.0000 y=100.0000", "text:mouse-press-r x=100.0000 y=50.0000",
+               "text:mouse-release-r x=100.0000 y=50.0000"}));
     EXPECT_EQ(focused(), "main.field");
     EXPECT_EQ(narrow(shared->realFocusedWindowPath), narrow(mainWindow->getFullName()));
 
@@ -358,13 +362,15 @@ TEST_F(RendererInput, TextViewsKeepTheFocusFromRightPressesAndTakeAutoClicks)
     // root view's timeout is 0.5 s.
     struct Tick {
         double time;
-        char const* event;  // run on the text's window before the tick
+        char const* event; // run on the text's window before the tick
         bool isClick;
     } const ticks[] = {
-        {2.0, nullptr, false},  // arms at 2.5
-        {2.4, nullptr, false}, {2.5, nullptr, true},   // again at 3.0
-        {2.8, "reset-auto-click", false},             // at 3.3
-        {3.0, nullptr, false}, {3.3, nullptr, true},
+        {2.0, nullptr, false}, // arms at 2.5
+        {2.4, nullptr, false},
+        {2.5, nullptr, true},             // again at 3.0
+        {2.8, "reset-auto-click", false}, // at 3.3
+        {3.0, nullptr, false},
+        {3.3, nullptr, true},
     };
     for (auto const& t : ticks) {
         shared->time = t.time;

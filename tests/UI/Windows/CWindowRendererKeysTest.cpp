@@ -20,8 +20,8 @@ protected:
     {
         WindowFixture::SetUp();
         recorderWindow("win", 0, 0, 300, 200, {}, [&](CRecorderView* root) {
-            recorder(root, "field", {{"placement", "left"}, {"width", "100"}, {"height", "full"},
-                                     {"is-focusable", "true"}});
+            recorder(root, "field",
+                     {{"placement", "left"}, {"width", "100"}, {"height", "full"}, {"is-focusable", "true"}});
         });
         win = window;
         win->windowSharedData.bindRequired(win, "ui.window-shared-data", ziq::CString(), nullptr, ziq::CString());
@@ -63,20 +63,20 @@ TEST_F(RendererKeys, CtrlAndShiftMakeTheEditingShortcuts)
     struct Case {
         int code;
         bool isCtrl, isShift;
-        int expected;  // 0: nothing delivered
+        int expected; // 0: nothing delivered
     } const cases[] = {
-        {'C', true, false, 0x7F16}, {'c', true, true, 0x7F16},   {'Z', true, true, 0x7F19},
-        {'Z', true, false, 0x7F18}, {'y', true, false, 0x7F19},  {'a', true, false, 0x7F14},
-        {'X', true, false, 0x7F15}, {'v', true, false, 0x7F17},  {'Q', true, false, 0},
-        {'q', false, false, 'q'},   {'Q', false, true, 'Q'},     {0x7F02, false, true, 0x7F17},
+        {'C', true, false, 0x7F16},    {'c', true, true, 0x7F16},     {'Z', true, true, 0x7F19},
+        {'Z', true, false, 0x7F18},    {'y', true, false, 0x7F19},    {'a', true, false, 0x7F14},
+        {'X', true, false, 0x7F15},    {'v', true, false, 0x7F17},    {'Q', true, false, 0},
+        {'q', false, false, 'q'},      {'Q', false, true, 'Q'},       {0x7F02, false, true, 0x7F17},
         {0x7F02, true, false, 0x7F16}, {0x7F18, false, true, 0x7F19}, {0x7F06, false, false, 0x7F06},
-        {0x7F0F, false, false, 0},  {0x7F10, false, true, 0},    {0, false, false, 0},
+        {0x7F0F, false, false, 0},     {0x7F10, false, true, 0},      {0, false, false, 0},
     };
     for (auto const& c : cases) {
         Calls expected;
         if (c.expected)
-            expected.push_back("field:key-press is-alt=0 is-ctrl=" + std::to_string(c.isCtrl) + " is-shift="
-                               + std::to_string(c.isShift) + " keycode=" + std::to_string(c.expected));
+            expected.push_back("field:key-press is-alt=0 is-ctrl=" + std::to_string(c.isCtrl) +
+                               " is-shift=" + std::to_string(c.isShift) + " keycode=" + std::to_string(c.expected));
         EXPECT_EQ(key("key-press", c.code, c.isCtrl, c.isShift), expected)
             << c.code << (c.isCtrl ? " ctrl" : "") << (c.isShift ? " shift" : "");
     }
@@ -109,7 +109,7 @@ TEST_F(RendererKeys, FocusRequestsMoveTheFocusAndALossWaitsOutTheGuard)
     request["is-tab"] = 1;
     ASSERT_EQ(win->runEvent("change-key-focus", request), 0);
     EXPECT_EQ(take(), Calls{"field:focus is-tab=1"});
-    request["key-focus-view"] = "win";  // a view that takes no focus clears it
+    request["key-focus-view"] = "win"; // a view that takes no focus clears it
     ASSERT_EQ(win->runEvent("change-key-focus", request), 0);
     EXPECT_EQ(take(), Calls{"field:blur"});
     EXPECT_EQ(narrow(shared->focusedViewPath), "");
@@ -120,7 +120,7 @@ TEST_F(RendererKeys, FocusRequestsMoveTheFocusAndALossWaitsOutTheGuard)
     // A text view taking the focus keeps it for 0.2 s.
     win->focusKeepUntil = shared->time + 0.2;
     struct Step {
-        double after;  // seconds after the focus was taken
+        double after; // seconds after the focus was taken
         bool isCleared;
     } const steps[] = {{0.1, false}, {0.3, true}};
     double const start = shared->time;
@@ -141,9 +141,9 @@ struct KeysTestHandler : ziq::CHIDInfoUpdateHandler {
     void handleMouseMove() override
     {
         auto const& cursor = ziq::CPlatHeadlessCursor::instance();
-        heard->push_back(std::string(name) + " pos " + std::to_string(int(hid->pos.x)) + ","
-                         + std::to_string(int(hid->pos.y)) + " ref " + std::to_string(int(hid->refPos.x)) + ","
-                         + std::to_string(int(hid->refPos.y)) + " warps " + std::to_string(cursor.warpCalls));
+        heard->push_back(std::string(name) + " pos " + std::to_string(int(hid->pos.x)) + "," +
+                         std::to_string(int(hid->pos.y)) + " ref " + std::to_string(int(hid->refPos.x)) + "," +
+                         std::to_string(int(hid->refPos.y)) + " warps " + std::to_string(cursor.warpCalls));
     }
 };
 
@@ -180,13 +180,19 @@ TEST_F(RendererKeys, TheWrapCarriesThePointerAcrossTheScreenNearItsEdges)
     auto& cursor = ziq::CPlatHeadlessCursor::instance();
     struct Case {
         double x, y;
-        double toX, toY;  // where the pointer goes; no warp when it stays
+        double toX, toY; // where the pointer goes; no warp when it stays
     } const cases[] = {
-        {1375, 450, 75, 450},   {65, 450, 1365, 450},  {700, 835, 700, 75},  {700, 60, 700, 820},
-        {1375, 835, 75, 75},    {70, 70, 70, 70},      {1370, 830, 1370, 830},
+        {1375, 450, 75, 450},
+        {65, 450, 1365, 450},
+        {700, 835, 700, 75},
+        {700, 60, 700, 820},
+        {1375, 835, 75, 75},
+        {70, 70, 70, 70},
+        {1370, 830, 1370, 830},
         // The second screen's usable part starts below its panel.
-        {1500, 300, 2160, 300}, {1600, 99, 1600, 529},
-        {3000, 100, 3000, 100},  // on no screen
+        {1500, 300, 2160, 300},
+        {1600, 99, 1600, 529},
+        {3000, 100, 3000, 100}, // on no screen
     };
     for (auto const& c : cases) {
         cursor.reset();

@@ -24,7 +24,9 @@ protected:
         Recipe recipe;
         std::string const top = std::to_string(int(y));
         recipe.root = {{"window-x", "0"}, {"window-y", top.c_str()}};
-        recipe.fill = [&](CView* root) { paint(root, "button", {{"placement", "top"}, {"width", "80"}, {"height", "20"}}); };
+        recipe.fill = [&](CView* root) {
+            paint(root, "button", {{"placement", "top"}, {"width", "80"}, {"height", "20"}});
+        };
         CView* root = makeWindow(name.c_str(), 400, 300, recipe);
         auto* button = dynamic_cast<CView*>(root->findObject(".button"));
         button->viewArea->totalRect = CRectangle{20, 100, 80, 20};
@@ -55,15 +57,15 @@ TEST_F(CWindowPlacementTest, AlignmentToTheOpenerThePointerAndThePopupFlip)
 {
     struct Case {
         char const* alignment;
-        char const* opener;  // "button", or a name that does not resolve
+        char const* opener; // "button", or a name that does not resolve
         int baseY;
         double height;
         bool isPopup;
         bool isManual;
-        double openerY;      // where the opener's window stands
+        double openerY; // where the opener's window stands
         double visibleBottom;
         double x, y;
-        char const* error;   // expected in the failure; empty for success
+        char const* error; // expected in the failure; empty for success
     } const cases[] = {
         {"right", "button", 140, 100, false, false, 0, 900, 680, 20, ""},
         {"left", "button", 140, 100, false, false, 0, 900, 80, 20, ""},
@@ -95,8 +97,10 @@ TEST_F(CWindowPlacementTest, AlignmentToTheOpenerThePointerAndThePopupFlip)
         CView* button = openerWindow("main" + n, c.openerY);
         std::string const baseY = std::to_string(c.baseY);
         CProbeRenderer* r = window("pop" + n, 200, c.height,
-                                   {{"is-popup-window", c.isPopup ? "true" : "false"}, {"window-x", "300"},
-                                    {"window-y", baseY.c_str()}, {"is-manual-coords", c.isManual ? "true" : "false"}},
+                                   {{"is-popup-window", c.isPopup ? "true" : "false"},
+                                    {"window-x", "300"},
+                                    {"window-y", baseY.c_str()},
+                                    {"is-manual-coords", c.isManual ? "true" : "false"}},
                                    {{"timer-tag", "core:timer"}});
         CView* root = static_cast<CView*>(r->getRootView());
         std::string const opener = c.opener == std::string("button") ? narrow(button->getFullName()) : c.opener;
@@ -123,7 +127,7 @@ TEST_F(CWindowPlacementTest, BelowOnePointNothingIsTouched)
     r->windowX = -7;
     r->isBoundsChanged = false;
     int const columns = root->getSectorMap()->columns;
-    EXPECT_EQ(r->updateWindowAlignment(), 0);  // no alignment error either
+    EXPECT_EQ(r->updateWindowAlignment(), 0); // no alignment error either
     EXPECT_EQ(r->updateWindowBounds(true), 0);
     EXPECT_EQ(r->windowX, -7);
     EXPECT_FALSE(r->isBoundsChanged);
@@ -136,9 +140,9 @@ TEST_F(CWindowPlacementTest, WindowsAreKeptOnTheVisiblePartOfTheirScreen)
     struct Case {
         double visibleX;
         double w, h;
-        double desktopX, desktopY;  // where the desktop reports the window
+        double desktopX, desktopY; // where the desktop reports the window
         double x, y;
-        int moves;                  // native moves, one per changed coordinate
+        int moves; // native moves, one per changed coordinate
     } const cases[] = {
         {0, 200, 100, -100, 300, 0, 300, 1},
         {0, 200, 100, 0, 300, 0, 300, 0},
@@ -171,8 +175,8 @@ TEST_F(CWindowPlacementTest, WindowsAreKeptOnTheVisiblePartOfTheirScreen)
 
 TEST_F(CWindowPlacementTest, AutomaticAlignmentWinsOverXAndY)
 {
-    CProbeRenderer* r = window("auto", 100, 50,
-                               {{"window-x", "300"}, {"window-y", "200"}, {"is-window-alignment-auto", "true"}});
+    CProbeRenderer* r =
+        window("auto", 100, 50, {{"window-x", "300"}, {"window-y", "200"}, {"is-window-alignment-auto", "true"}});
     ASSERT_EQ(r->setAttribute("x", 500, true), 0);
     EXPECT_EQ(r->windowX, 300);
     EXPECT_EQ(nativeOf(r)->x, 300);

@@ -130,7 +130,7 @@ TEST_F(CWindowPopupsTest, DeactivationClosesThePopupOnTheNextTickUnlessActivated
     CTestRenderer* other = window;
     take();
 
-    ASSERT_EQ(mainWin->runEvent("deactivate-window"), 0);  // not the popup: nothing
+    ASSERT_EQ(mainWin->runEvent("deactivate-window"), 0); // not the popup: nothing
     EXPECT_EQ(deactivated(), 0);
     ASSERT_EQ(popup->runEvent("deactivate-window"), 0);
     EXPECT_EQ(deactivated(), 1);
@@ -181,7 +181,7 @@ TEST_F(CWindowPopupsTest, HelperAndPopupCloseWhenTheirOwnerMoves)
         r->trackedWindowX = r->trackedWindowY = 0;
         owner->x = 300;
         take();
-        ASSERT_EQ(r->runEvent("popup-position-timer"), 0);  // the first only records
+        ASSERT_EQ(r->runEvent("popup-position-timer"), 0); // the first only records
         ASSERT_EQ(r->runEvent("popup-position-timer"), 0);
         EXPECT_EQ(r->trackedWindowX, 300);
         EXPECT_EQ(take(), PopupsCalls{});

@@ -41,8 +41,11 @@ protected:
     {
         Recipe recipe;
         recipe.parent = opener;
-        recipe.root = {{"window-x", "600"}, {"window-y", "500"}, {"window-position-id", "settings"},
-                       {"is-window-position-stored", "true"}, {"is-window-position-storing-enabled", "true"}};
+        recipe.root = {{"window-x", "600"},
+                       {"window-y", "500"},
+                       {"window-position-id", "settings"},
+                       {"is-window-position-stored", "true"},
+                       {"is-window-position-storing-enabled", "true"}};
         recipe.root.insert(recipe.root.end(), extra.begin(), extra.end());
         recipe.timers = {"render-timer", "winpos-store-timer"};
         return rendererOf(makeWindow(name, 200, 100, recipe));
@@ -53,10 +56,7 @@ protected:
         return narrow(store.getString(CString("winpos-plugin-settings"), CString("<none>")));
     }
 
-    static void tick(CProbeRenderer* r)
-    {
-        static_cast<ziq::CTimer*>(r->findObject(".winpos-store-timer"))->tick();
-    }
+    static void tick(CProbeRenderer* r) { static_cast<ziq::CTimer*>(r->findObject(".winpos-store-timer"))->tick(); }
 
     AppDataTree tree;
     CView* opener = nullptr;
@@ -147,7 +147,8 @@ TEST_F(CWindowPositionTest, IdsAndWindowsWithoutParent)
     long err = 0;
     Recipe recipe;
     recipe.parent = opener;
-    recipe.root = {{"window-position-id", ""}, {"is-window-position-stored", "true"},
+    recipe.root = {{"window-position-id", ""},
+                   {"is-window-position-stored", "true"},
                    {"is-window-position-storing-enabled", "true"}};
     recipe.timers = {"render-timer", "winpos-store-timer"};
     makeWindow("noid", 200, 100, recipe, &err);

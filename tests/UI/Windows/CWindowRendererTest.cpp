@@ -20,7 +20,7 @@ protected:
     CPaintView* mainWindow(Attrs renderer = {{"is-main-window", "true"}})
     {
         Recipe recipe;
-        recipe.root = {{"rgb", "1056816"}};  // 0x102030
+        recipe.root = {{"rgb", "1056816"}}; // 0x102030
         recipe.renderer = renderer;
         recipe.fill = [&](CView* root) {
             paint(root, "bar", {{"placement", "top"}, {"width", "full"}, {"height", "24"}, {"rgb", "16711680"}});
@@ -40,7 +40,7 @@ TEST_F(CWindowRendererTest, MainWindowInTheHostAndPopupShowTheirFirstFrame)
     EXPECT_EQ(nativeOf(main), host);
     EXPECT_TRUE(main->isWindowCreated);
     EXPECT_TRUE(main->isEmbedded);
-    EXPECT_EQ(main->osData.window, 0u);  // no window of its own
+    EXPECT_EQ(main->osData.window, 0u); // no window of its own
     EXPECT_EQ(host->x, 0);
     EXPECT_EQ(host->y, 0);
     EXPECT_EQ(host->width, 300);
@@ -112,7 +112,8 @@ TEST_F(CWindowRendererTest, InitRefusesWhatItCannotWorkWith)
     std::thread other([f = done.get_future()]() mutable { f.wait(); });
     for (bool foreign : {false, true}) {
         SCOPED_TRACE(foreign);
-        static_cast<COwnerObject*>(ui)->own(foreign ? &bridge : nullptr, foreign ? other.native_handle() : pthread_self());
+        static_cast<COwnerObject*>(ui)->own(foreign ? &bridge : nullptr,
+                                            foreign ? other.native_handle() : pthread_self());
         Recipe recipe;
         recipe.parent = ui;
         makeWindow(foreign ? "w2" : "w1", 50, 50, recipe, &err);
@@ -148,14 +149,18 @@ TEST_F(CWindowRendererTest, TimersAreLookedUpAsTheWindowNeedsThem)
         char const* what;
         Attrs root;
         std::vector<char const*> timers;
-        char const* error;  // first line, or null
+        char const* error; // first line, or null
     } const cases[] = {
         {"render timer only", {}, {"render-timer"}, nullptr},
         {"no render timer", {}, {}, "Unable to find object '.render-timer'"},
         {"auto-click 0 needs none", {{"auto-click-timeout", "0"}}, {"render-timer"}, nullptr},
-        {"auto-click missing", {{"auto-click-timeout", "0.5"}}, {"render-timer"},
+        {"auto-click missing",
+         {{"auto-click-timeout", "0.5"}},
+         {"render-timer"},
          "Unable to find object '.auto-click-timer'"},
-        {"popup without deactivate", {{"is-popup-window", "true"}}, {"render-timer"},
+        {"popup without deactivate",
+         {{"is-popup-window", "true"}},
+         {"render-timer"},
          "Unable to find object '.deactivate-timer'"},
         {"stored position, timer missing", {{"is-window-position-stored", "true"}}, {"render-timer"}, nullptr},
     };
@@ -177,8 +182,8 @@ TEST_F(CWindowRendererTest, TimersAreLookedUpAsTheWindowNeedsThem)
     recipe.root = {{"auto-click-timeout", "2"}};
     recipe.fill = nullptr;
     CPaintView* root = static_cast<CPaintView*>(add(ui, "cast", CPaintView::Tag));
-    for (auto const& [key, value] : Attrs{{"is-root-view", "true"}, {"width", "50"}, {"height", "50"},
-                                          {"auto-click-timeout", "2"}})
+    for (auto const& [key, value] :
+         Attrs{{"is-root-view", "true"}, {"width", "50"}, {"height", "50"}, {"auto-click-timeout", "2"}})
         root->setAttribute(key, value, false);
     ASSERT_EQ(root->init(), 0);
     CObject* r = add(root, "window-renderer", CWindowRenderer::Tag);
@@ -225,7 +230,7 @@ TEST_F(CWindowRendererTest, DestroyingTheWindow)
         CWindowRenderer* r = rendererOf(makeWindow(("w" + std::to_string(n++)).c_str(), 60, 60, recipe));
         ASSERT_TRUE(r->isWindowCreated);
         auto* timer = static_cast<CTimer*>(r->findObject(".render-timer"));
-        KeyboardHook.setHook(shared);  // another object holds the hook
+        KeyboardHook.setHook(shared); // another object holds the hook
         shared->hidInfo.cursorHideCount = 2;
         shared->hidInfo.isCursorHidden = true;
         cursor.reset();
@@ -278,7 +283,7 @@ TEST_F(CWindowRendererTest, TheNativeWindowFollowsTheRootViewsSize)
         EXPECT_EQ(w->height, 50);
         EXPECT_EQ(root->getSectorMap()->columns, 3);
         backend.flushPaints();
-        EXPECT_EQ(pixelAt(w, 299, 49), 123);  // the new part is drawn
+        EXPECT_EQ(pixelAt(w, 299, 49), 123); // the new part is drawn
     }
 }
 
@@ -294,12 +299,14 @@ protected:
             for (int i = 0; i < 3; ++i) {
                 std::string const name = "col" + std::to_string(i);
                 // Columns draw nothing of their own.
-                CView* column = paint(root, name.c_str(),
-                                      {{"placement", "left"}, {"width", "128"}, {"height", "full"}, {"is-skipped", "true"}});
+                CView* column =
+                    paint(root, name.c_str(),
+                          {{"placement", "left"}, {"width", "128"}, {"height", "full"}, {"is-skipped", "true"}});
                 for (int j = 0; j < 2; ++j) {
                     Attrs attrs = squareAttrs;
                     std::string const rgb = std::to_string(0x100000 * (i + 1) + 0x1000 * (j + 1));
-                    attrs.insert(attrs.end(), {{"placement", "top"}, {"width", "full"}, {"height", "128"}, {"rgb", rgb.c_str()}});
+                    attrs.insert(attrs.end(),
+                                 {{"placement", "top"}, {"width", "full"}, {"height", "128"}, {"rgb", rgb.c_str()}});
                     squares[i][j] = paint(column, ("s" + std::to_string(j)).c_str(), attrs);
                 }
             }
@@ -339,17 +346,17 @@ protected:
 TEST_F(RendererFrames, WorkersJoinForMoreThanTwoSectorsAndSectorsGoLastFirst)
 {
     sectorWindow("2");
-    EXPECT_EQ(wakes(), 2);  // the first frame: 6 sectors
+    EXPECT_EQ(wakes(), 2); // the first frame: 6 sectors
     backend.flushPaints();
 
     dirty({{0, 0}, {2, 1}});
     ASSERT_EQ(r->render(), 0);
-    EXPECT_EQ(wakes(), 2);  // 2 sectors: the main thread alone
+    EXPECT_EQ(wakes(), 2); // 2 sectors: the main thread alone
     EXPECT_EQ(painted(), (std::vector<std::pair<int, int>>{{2, 1}, {0, 0}}));
 
     dirty({{1, 0}, {0, 1}, {2, 0}});
     ASSERT_EQ(r->render(), 0);
-    EXPECT_EQ(wakes(), 4);  // 3 sectors: every worker woken once more
+    EXPECT_EQ(wakes(), 4); // 3 sectors: every worker woken once more
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(r->workerPool.get(i)->getWakeCount(), 2);
     EXPECT_EQ(painted().size(), 3u);
@@ -424,8 +431,9 @@ protected:
         Recipe recipe;
         recipe.root = {{"rgb", "17"}};
         recipe.fill = [&](CView* root) {
-            child = paint(root, "child", {{"placement", "top"}, {"width", "40"}, {"height", "40"}, {"rgb", "34"},
-                                          {"is-dynamic", childDynamic}});
+            child = paint(
+                root, "child",
+                {{"placement", "top"}, {"width", "40"}, {"height", "40"}, {"rgb", "34"}, {"is-dynamic", childDynamic}});
         };
         root = makeWindow("win", 100, 100, recipe);
         r = rendererOf(root);
@@ -484,7 +492,7 @@ TEST_F(RendererSnapshots, DynamicViewsDrawOverTheRestoredArea)
     EXPECT_EQ(sector->drawArea.y, cy + 3);
     EXPECT_EQ(sector->drawArea.width, 2);
     EXPECT_EQ(sector->drawArea.height, 2);
-    EXPECT_EQ(root->draws, 1);  // restored, not drawn
+    EXPECT_EQ(root->draws, 1); // restored, not drawn
     EXPECT_EQ(child->draws, 2);
     EXPECT_EQ(sector->bitmap.getPixel(cx + 3, cy + 4)[2], 51);
     EXPECT_EQ(sector->bitmap.getPixel(cx + 10, cy + 10)[2], 34);
@@ -513,8 +521,8 @@ TEST(CWindowRendererUpdateRect, WholePixelsOfTheDirtyArea)
         CRectangleInt expected;
     } const cases[] = {
         {{130.4, 5.7, 10.2, 3.0}, {1, 0}, {2, 5, 11, 4}},
-        {{0, 0, 0, 0}, {1, 1}, {0, 0, 0, 0}},              // empty: nothing
-        {{-5, 120, 400, 20}, {0, 0}, {0, 120, 128, 8}},    // cut to the sector
+        {{0, 0, 0, 0}, {1, 1}, {0, 0, 0, 0}},           // empty: nothing
+        {{-5, 120, 400, 20}, {0, 0}, {0, 120, 128, 8}}, // cut to the sector
         {{250, 250, 10, 10}, {2, 1}, {0, 122, 5, 6}},
     };
     for (auto const& c : cases) {

@@ -29,12 +29,18 @@ protected:
             tiles.clear();
             for (int row = 0; row < 6; ++row) {
                 std::string const rowName = "row" + std::to_string(row);
-                CView* band = paint(root, rowName.c_str(), {{"placement", "top"}, {"width", "full"}, {"height", "50"},
-                                                            {"rgb", std::to_string(row * 0x0A0A0A).c_str()}});
+                CView* band = paint(root, rowName.c_str(),
+                                    {{"placement", "top"},
+                                     {"width", "full"},
+                                     {"height", "50"},
+                                     {"rgb", std::to_string(row * 0x0A0A0A).c_str()}});
                 for (int i = 0; i < 7; ++i)
                     tiles.push_back(paint(band, ("t" + std::to_string(i)).c_str(),
-                                          {{"placement", "inline"}, {"width", "53"}, {"height", "45"},
-                                           {"is-dynamic", i % 2 ? "true" : "false"}, {"rgb", "0"}}));
+                                          {{"placement", "inline"},
+                                           {"width", "53"},
+                                           {"height", "45"},
+                                           {"is-dynamic", i % 2 ? "true" : "false"},
+                                           {"rgb", "0"}}));
             }
         };
         return makeWindow(name, 400, 300, recipe);

@@ -60,8 +60,7 @@ protected:
         recipe.rendererTag = rendererTag;
         recipe.fill = [&](CView* root) {
             paint(root, "bar", {{"placement", "top"}, {"width", "full"}, {"height", "24"}, {"rgb", "16711680"}});
-            view(root, "rec", {{"placement", "top"}, {"width", "full"}, {"height", "50"}}, nullptr,
-                 CRecorderView::Tag);
+            view(root, "rec", {{"placement", "top"}, {"width", "full"}, {"height", "50"}}, nullptr, CRecorderView::Tag);
             paint(root, "column", {{"placement", "left"}, {"width", "37"}, {"height", "full"}, {"rgb", "255"}});
         };
         return makeWindow(name, 300, 200, recipe);
@@ -83,8 +82,11 @@ protected:
         parent = hostWindow(30, 40, 400, 300);
         holder->setAttributePlain<void*>("ParentWindow", reinterpret_cast<void*>(uintptr_t(parent)), false);
         mainRoot = static_cast<CView*>(add(ui, "main", CPopupCycleRoot::Tag));
-        for (auto const& [key, value] : Attrs{{"is-root-view", "true"}, {"width", "300"}, {"height", "200"},
-                                              {"window-alignment", "bottom"}, {"is-main-renderer", "true"},
+        for (auto const& [key, value] : Attrs{{"is-root-view", "true"},
+                                              {"width", "300"},
+                                              {"height", "200"},
+                                              {"window-alignment", "bottom"},
+                                              {"is-main-renderer", "true"},
                                               {"rgb", "1"}})
             EXPECT_EQ(mainRoot->setAttribute(key, value, false), 0);
         EXPECT_EQ(mainRoot->init(), 0);
@@ -129,7 +131,7 @@ TEST_F(CWindowRendererX11Test, EmbeddedDocumentShowsWhatTheHeadlessWindowShows)
     CProbeRenderer* renderer = rendererOf(win);
     Window const ours = xWindowOf(renderer);
     ASSERT_NE(ours, 0u);
-    settle();   // the first frame's paint
+    settle(); // the first frame's paint
     XImage* shown = XGetImage(host.get(), ours, 0, 0, 300, 200, AllPlanes, ZPixmap);
     ASSERT_NE(shown, nullptr);
 
@@ -187,7 +189,7 @@ TEST_F(CWindowRendererX11Test, ForwardedEventsReachTheViewsInViewCoordinates)
     motion.xmotion.y_root = 72;
     send(ours, motion, PointerMotionMask);
     send(ours, buttonEvent(ButtonPress, Button5, 15, 32, 45, 72), ButtonPressMask);
-    send(ours, buttonEvent(ButtonRelease, Button5, 15, 32, 45, 72), ButtonReleaseMask);   // nothing
+    send(ours, buttonEvent(ButtonRelease, Button5, 15, 32, 45, 72), ButtonReleaseMask); // nothing
     // Keys as hosts forward them; Ctrl+C is "c" with Ctrl.
     XEvent key{};
     key.xkey.type = KeyPress;
@@ -197,7 +199,7 @@ TEST_F(CWindowRendererX11Test, ForwardedEventsReachTheViewsInViewCoordinates)
     key.xkey.keycode = XKeysymToKeycode(host.get(), XK_Left);
     key.xkey.state = 0;
     send(ours, key, KeyPressMask);
-    key.xkey.keycode = XKeysymToKeycode(host.get(), XK_Shift_L);   // types nothing: dropped
+    key.xkey.keycode = XKeysymToKeycode(host.get(), XK_Shift_L); // types nothing: dropped
     send(ours, key, KeyPressMask);
     std::vector<std::string> got;
     for (std::string const& line : calls())
@@ -212,7 +214,7 @@ TEST_F(CWindowRendererX11Test, ForwardedEventsReachTheViewsInViewCoordinates)
         "rec:mouse-enter",
         "rec:mouse-wheel button=63 delta=-1 is-alt=0 is-button-l=0 is-button-r=0 is-ctrl=0 is-shift=0 x=15.0000 "
         "y=8.0000",
-        "rec:key-press is-alt=0 is-ctrl=1 is-shift=0 keycode=" + std::to_string(0x7F16),   // the copy shortcut
+        "rec:key-press is-alt=0 is-ctrl=1 is-shift=0 keycode=" + std::to_string(0x7F16), // the copy shortcut
         "rec:key-press is-alt=0 is-ctrl=0 is-shift=0 keycode=" + std::to_string(0x7F0B),
     };
     EXPECT_EQ(got, expected);
@@ -228,7 +230,7 @@ TEST_F(CWindowRendererX11Test, ForwardedEventsReachTheViewsInViewCoordinates)
             drag.stop();
     };
     send(ours, buttonEvent(ButtonPress, Button1, 10, 30, 40, 70), ButtonPressMask);
-    EXPECT_EQ(x11->getCursor()->getHideCount(), 0);   // hidden at the first step
+    EXPECT_EQ(x11->getCursor()->getHideCount(), 0); // hidden at the first step
     motion.xmotion.state = Button1Mask;
     motion.xmotion.x_root = 48;
     motion.xmotion.y_root = 80;
@@ -245,8 +247,8 @@ TEST_F(CWindowRendererX11Test, ForwardedEventsReachTheViewsInViewCoordinates)
     XSendEvent(host.get(), ours, False, KeyPressMask, &key);
     XSync(host.get(), False);
     EXPECT_TRUE(CWindowSharedData::processApplicationEvents(true, 1));
-    EXPECT_EQ(calls(), std::vector<std::string>{"rec:key-press is-alt=0 is-ctrl=0 is-shift=0 keycode="
-                                                + std::to_string(0x7F01)});
+    EXPECT_EQ(calls(), std::vector<std::string>{"rec:key-press is-alt=0 is-ctrl=0 is-shift=0 keycode=" +
+                                                std::to_string(0x7F01)});
     EXPECT_EQ(x11->getDisplay()->getErrorCount(), 0);
 }
 
@@ -269,8 +271,9 @@ TEST_F(CWindowRendererX11Test, KeysReachOnlyTheWindowTheKeyboardHookNames)
         bool isHooked;
         int reached;
     };
-    for (Case const& c : {Case{"the hook's window", ours, true, 1}, Case{"another window of the editor", theirs, true, 0},
-                          Case{"an empty hook", ours, false, 0}}) {
+    for (Case const& c :
+         {Case{"the hook's window", ours, true, 1}, Case{"another window of the editor", theirs, true, 0},
+          Case{"an empty hook", ours, false, 0}}) {
         SCOPED_TRACE(c.what);
         if (!c.isHooked)
             KeyboardHook.resetHook();

@@ -22,13 +22,18 @@ protected:
     {
         return recorderWindow(name, 0, 0, 300, 200, attrs, [&](CRecorderView* root) {
             recorder(root, "status", {{"placement", "bottom"}, {"width", "full"}, {"height", "20"}});
-            auto* panel = recorder(root, "panel", {{"placement", "top"}, {"width", "full"}, {"height", "100"},
-                                                   {"hint", "Panel"}});
+            auto* panel = recorder(root, "panel",
+                                   {{"placement", "top"}, {"width", "full"}, {"height", "100"}, {"hint", "Panel"}});
             for (char const* child : {"a", "b"})
-                recorder(panel, child, {{"placement", "left"}, {"width", "50"}, {"height", "full"}, {"is-focusable", "true"}});
+                recorder(panel, child,
+                         {{"placement", "left"}, {"width", "50"}, {"height", "full"}, {"is-focusable", "true"}});
             recorder(panel, "plain", {{"placement", "left"}, {"width", "50"}, {"height", "full"}});
-            recorder(root, "hinted", {{"placement", "full"}, {"width", "full"}, {"height", "full"},
-                                      {"is-focusable", "true"}, {"hint", "Own hint"}});
+            recorder(root, "hinted",
+                     {{"placement", "full"},
+                      {"width", "full"},
+                      {"height", "full"},
+                      {"is-focusable", "true"},
+                      {"hint", "Own hint"}});
         });
     }
 
@@ -58,9 +63,9 @@ TEST_F(WindowFocus, FocusMovesWithBlurAndFocusAndCarriesTheKeyboardHook)
         bool isHooked;
     } const steps[] = {
         {"win.panel.a", false, {"a:focus is-tab=0"}, "win.panel.a", true},
-        {"win.panel.a", true, {}, "win.panel.a", true},  // the focused view again: nothing
+        {"win.panel.a", true, {}, "win.panel.a", true}, // the focused view again: nothing
         {"win.panel.b", true, {"a:blur", "b:focus is-tab=1"}, "win.panel.b", true},
-        {"win.panel.plain", false, {"b:blur"}, "", false},  // takes no focus
+        {"win.panel.plain", false, {"b:blur"}, "", false}, // takes no focus
         {"win.panel.a", false, {"a:focus is-tab=0"}, "win.panel.a", true},
         {nullptr, false, {"a:blur"}, "", false},
         {nullptr, false, {}, "", false},
@@ -153,15 +158,16 @@ TEST_F(WindowFocus, HintsShowInTheStatusObjectOfTheirWindow)
         bool isWindowGiven;
         char const* status;
     } const steps[] = {
-        {"win.panel.a", false, "Panel"},  // no hint of its own: the panel's
+        {"win.panel.a", false, "Panel"}, // no hint of its own: the panel's
         {"win.hinted", false, "Own hint"},
         {"win.panel", false, "Panel"},
-        {nullptr, true, ""},  // the pointer left the window
+        {nullptr, true, ""}, // the pointer left the window
         {"win.hinted", false, "Own hint"},
-        {nullptr, false, ""},  // no window given: the one last used
+        {nullptr, false, ""}, // no window given: the one last used
     };
     for (auto const& s : steps) {
-        long const err = shared->setHintView(s.view ? find<ziq::CView>(s.view) : nullptr, s.isWindowGiven ? win : nullptr);
+        long const err =
+            shared->setHintView(s.view ? find<ziq::CView>(s.view) : nullptr, s.isWindowGiven ? win : nullptr);
         EXPECT_EQ(err, 0) << firstLineOf(err);
         EXPECT_EQ(title("win.status"), s.status) << (s.view ? s.view : "none");
     }

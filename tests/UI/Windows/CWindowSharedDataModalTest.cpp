@@ -23,7 +23,8 @@ protected:
             if (!renderer)
                 continue;
             ziq::CObject* root = renderer->getParent();
-            text += (text.empty() ? "" : " ") + lastSegment(*root) + "=" + std::to_string(root->getIntAttribute("is-blocked"));
+            text += (text.empty() ? "" : " ") + lastSegment(*root) + "=" +
+                    std::to_string(root->getIntAttribute("is-blocked"));
         }
         return text;
     }
@@ -71,8 +72,8 @@ TEST_F(WindowGroupModal, TheLastRegisteredModalWindowBlocksEveryWindowOutsideIt)
         char const* action;
         char const* expected;
     } const steps[] = {
-        {"+p", "a=1 b=1 m=0 p=0"},    // a popup inside the modal window
-        {"+m2", "a=1 b=1 m=1 p=1 m2=0"},  // a later modal window outside it
+        {"+p", "a=1 b=1 m=0 p=0"},       // a popup inside the modal window
+        {"+m2", "a=1 b=1 m=1 p=1 m2=0"}, // a later modal window outside it
         {"-m2", "a=1 b=1 m=0 p=0"},
         {"-m", "a=0 b=0 p=0"},
     };
@@ -216,14 +217,12 @@ TEST_F(WindowGroupWithoutChildren, AMissingCloserOrOpenerGivesALookupError)
     CGroupView* w = registeredWindow("w");
     console.lines.clear();
     long err = group->prepareCloseWindow(rendererIn(w));
-    EXPECT_EQ(firstLineOf(err),
-              "Unable to find object '.window-closer' ('ui.window-shared-data.window-closer')");
+    EXPECT_EQ(firstLineOf(err), "Unable to find object '.window-closer' ('ui.window-shared-data.window-closer')");
     EXPECT_TRUE(take().empty());
 
     ziq::CAttributeMap params;
     err = group->openWindowDelayed("w", CGroupView::Tag, "x", params, "", false);
-    EXPECT_EQ(firstLineOf(err),
-              "Unable to find object '.window-opener' ('ui.window-shared-data.window-opener')");
+    EXPECT_EQ(firstLineOf(err), "Unable to find object '.window-opener' ('ui.window-shared-data.window-opener')");
     EXPECT_TRUE(take().empty());
     EXPECT_EQ(countLog("Target object not found"), 2);
 }

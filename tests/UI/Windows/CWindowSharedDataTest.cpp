@@ -32,7 +32,7 @@ protected:
 
 TEST_F(WindowSharedData, HitTestTakesTheFrontmostUnblockedWindowInsideItsBorder)
 {
-    EXPECT_EQ(shared->getViewAt(150, 150, false), nullptr);  // nothing registered
+    EXPECT_EQ(shared->getViewAt(150, 150, false), nullptr); // nothing registered
 
     // "lower" at (100, 100) and "upper" at (200, 150), both 200 x 100; upper
     // has an inner border of 4 and is registered last.
@@ -52,13 +52,13 @@ TEST_F(WindowSharedData, HitTestTakesTheFrontmostUnblockedWindowInsideItsBorder)
         char const* expected;
     } const cases[] = {
         {150, 120, Unlisted, false, "lower.body"},
-        {250, 170, Unlisted, false, "upper.body"},  // neither listed: the later registered one
+        {250, 170, Unlisted, false, "upper.body"}, // neither listed: the later registered one
         {250, 170, OnlyLowerListed, false, "upper.body"},
         {250, 170, UpperFront, false, "upper.body"},
         {250, 170, LowerFront, false, "lower.body"},
-        {250, 170, UpperFront, true, "lower.body"},  // a blocked window hides nothing
-        {200.5, 170, Unlisted, false, "none"},       // upper's border band; lower is not tried
-        {204.5, 170, Unlisted, false, "none"},       // the pixel just inside the border
+        {250, 170, UpperFront, true, "lower.body"}, // a blocked window hides nothing
+        {200.5, 170, Unlisted, false, "none"},      // upper's border band; lower is not tried
+        {204.5, 170, Unlisted, false, "none"},      // the pixel just inside the border
         {205, 170, Unlisted, false, "upper.body"},
         {395, 245, Unlisted, false, "upper.body"},
         {395.5, 170, Unlisted, false, "none"},
@@ -102,7 +102,8 @@ TEST_F(WindowSharedData, HitTestTakesTheFrontmostUnblockedWindowInsideItsBorder)
 TEST_F(WindowSharedData, HintLookupGivesTheNearestViewWithAHint)
 {
     recorderWindow("win", 0, 0, 200, 100, {}, [&](CRecorderView* root) {
-        auto* panel = recorder(root, "panel", {{"placement", "full"}, {"width", "full"}, {"height", "full"}, {"hint", "Panel"}});
+        auto* panel =
+            recorder(root, "panel", {{"placement", "full"}, {"width", "full"}, {"height", "full"}, {"hint", "Panel"}});
         recorder(panel, "knob", {{"placement", "left"}, {"width", "50"}, {"height", "full"}});
     });
     ASSERT_EQ(shared->registerWindow(window), 0);
@@ -124,10 +125,10 @@ TEST_F(WindowSharedData, RegistryKeepsEachRegistrationAndFindsWindowsByName)
 
     shared->setMainAppWindow(a);
     ASSERT_EQ(shared->unregisterWindow(b), 0);
-    EXPECT_EQ(shared->getMainAppWindow(), a);  // another window leaves the main window
+    EXPECT_EQ(shared->getMainAppWindow(), a); // another window leaves the main window
     EXPECT_EQ(shared->findWindow("beta"), c);
     ASSERT_EQ(shared->unregisterWindow(a), 0);
-    EXPECT_EQ(shared->getWindowCount(), 2);  // one of the two entries
+    EXPECT_EQ(shared->getWindowCount(), 2); // one of the two entries
     EXPECT_EQ(narrow(shared->getWindowName(0)), narrow(a->getFullName()));
     EXPECT_TRUE(shared->mainAppWindowPath.isEmpty());
     EXPECT_EQ(shared->getMainAppWindow(), nullptr);

@@ -89,9 +89,8 @@ public:
     BlockAutomation(int params, int frames)
     {
         for (int id = 0; id < params; ++id)
-            changes.queues.emplace_back(ziq::vst::ParamID(id),
-                                        std::vector<std::pair<ziq::vst::int32, double>>{{0, 0.0}, {frames / 2, 0.0},
-                                                                                        {frames - 1, 0.0}});
+            changes.queues.emplace_back(ziq::vst::ParamID(id), std::vector<std::pair<ziq::vst::int32, double>>{
+                                                                   {0, 0.0}, {frames / 2, 0.0}, {frames - 1, 0.0}});
     }
     void next(std::mt19937& rng, bool bypassToo)
     {
@@ -122,8 +121,8 @@ protected:
     {
         ProductCore::SetUp();
         if (!ziq::CObject::Creators.findNode(ziq::CString(CLoopOwner::Tag))) {
-            ASSERT_EQ(ziq::CApplication::registerClass({CLoopOwner::Tag, &CLoopOwner::create,
-                                                        &ziq::CObject::registerHandlers}),
+            ASSERT_EQ(ziq::CApplication::registerClass(
+                          {CLoopOwner::Tag, &CLoopOwner::create, &ziq::CObject::registerHandlers}),
                       0);
         }
         effect = new ziq::CAudioWrapperVST3(&ziq::CExtParamTexts::get());
@@ -178,9 +177,9 @@ protected:
         connector->setAttribute("base-connector", "plugin.interface-base-connector", false);
         ASSERT_EQ(connector->init(), 0);
         ziq::CObject* made = nullptr;
-        ASSERT_EQ(ui->addChild(made, ziq::CString(ziq::CAudioInterfaceClient::Tag), ziq::CString("interface-client"),
-                               false),
-                  0);
+        ASSERT_EQ(
+            ui->addChild(made, ziq::CString(ziq::CAudioInterfaceClient::Tag), ziq::CString("interface-client"), false),
+            0);
         made->setAttribute("client-connector", "^interface-client-connector", false);
         ASSERT_EQ(made->init(), 0);
         client = dynamic_cast<ziq::CAudioInterfaceClient*>(made);

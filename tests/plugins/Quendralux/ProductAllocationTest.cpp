@@ -31,7 +31,7 @@ protected:
         Signal in;
         std::mt19937 rng{11};
         bool finite = true;
-        bool measuring = false;  // blocks count their allocations
+        bool measuring = false; // blocks count their allocations
 
         // Sets processing up for rate and blockLength, and runs a second of
         // audio so every lazily taken block has been met. The mirrors catch

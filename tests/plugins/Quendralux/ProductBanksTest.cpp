@@ -41,8 +41,7 @@ class ProductBanks : public ziqtest::ProductStarted {
 protected:
     // Every item names a definition of the shared tree whose layout reads the
     // item's storage record to its end, with numbers within the limits.
-    void expectItemsFit(CAudioPreset const& preset, std::string const& pathPrefix,
-                        std::vector<std::string> const& keys)
+    void expectItemsFit(CAudioPreset const& preset, std::string const& pathPrefix, std::vector<std::string> const& keys)
     {
         SCOPED_TRACE(preset.name.c_str());
         std::vector<std::string> seen;
@@ -83,7 +82,7 @@ protected:
     }
 };
 
-std::vector<std::string> const ModeKeys = {"cross-gain", "delay-ramp", "len-ramp", "makeup-gain",
+std::vector<std::string> const ModeKeys = {"cross-gain", "delay-ramp", "len-ramp",  "makeup-gain",
                                            "mode-name",  "op-count",   "ramp-type", "vol-ramp"};
 
 TEST_F(ProductBanks, FactoryBankHoldsNineteenPresetsThatFitTheirDefinitions)
@@ -99,10 +98,11 @@ TEST_F(ProductBanks, FactoryBankHoldsNineteenPresetsThatFitTheirDefinitions)
 
     EXPECT_EQ(bank.name, CString("Bank"));
     ASSERT_EQ(bank.presets.getItemCount(), 19);
-    char const* const shown[] = {"Default", "Bright Studio", "Warm Hall", "In Your Face", "Plate Reverb",
-                                 "Grand Hall", "Empty Stage", "Mono Verb", "Wide Plate", "Smooth Reverb",
-                                 "Spatial Plate", "Nice Hall", "Drum Room", "Master Mix Reverb", "School Gym",
-                                 "Big Reflective Room", "Vintage Plate", "Deep Reverb", "Reverse Swell"};
+    char const* const shown[] = {"Default",       "Bright Studio",     "Warm Hall",     "In Your Face",
+                                 "Plate Reverb",  "Grand Hall",        "Empty Stage",   "Mono Verb",
+                                 "Wide Plate",    "Smooth Reverb",     "Spatial Plate", "Nice Hall",
+                                 "Drum Room",     "Master Mix Reverb", "School Gym",    "Big Reflective Room",
+                                 "Vintage Plate", "Deep Reverb",       "Reverse Swell"};
     std::vector<std::string> keys = {"instance-name",          "modQuendralux.damphi",  "modQuendralux.damplo",
                                      "modQuendralux.drygain",  "modQuendralux.drymute", "modQuendralux.eq-gain",
                                      "modQuendralux.predelay", "modQuendralux.space",   "modQuendralux.time",

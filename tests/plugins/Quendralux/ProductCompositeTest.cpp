@@ -223,8 +223,11 @@ TEST_F(ProductComposite, LaidOutHoveredAndDrawn)
         char const* name;
         CRectangle clip;
     } const boxes[] = {
-        {"win.bar", {0, 0, 256, 24}},         {"win.row", {0, 24, 256, 40}},       {"win.button", {0, 96, 64, 32}},
-        {"win.scroll", {64, 64, 192, 96}},    {"win.scroll.content", {64, 64, 192, 96}},
+        {"win.bar", {0, 0, 256, 24}},
+        {"win.row", {0, 24, 256, 40}},
+        {"win.button", {0, 96, 64, 32}},
+        {"win.scroll", {64, 64, 192, 96}},
+        {"win.scroll.content", {64, 64, 192, 96}},
     };
     for (auto const& b : boxes) {
         CView* v = find(b.name);
@@ -244,7 +247,7 @@ TEST_F(ProductComposite, LaidOutHoveredAndDrawn)
     // The grid has a column more than 256 pixels fill; no view reaches it,
     // so only the 2 x 2 sectors with views are drawn.
     EXPECT_EQ(firstFrame, 4);
-    CLinearBitmap sheet;  // before, mid-fade, hovered, active, one above the other
+    CLinearBitmap sheet; // before, mid-fade, hovered, active, one above the other
     sheet.resize(256, 160 * 4);
     auto keep = [&](int row) {
         for (int y = 0; y < 160; ++y)
@@ -258,14 +261,14 @@ TEST_F(ProductComposite, LaidOutHoveredAndDrawn)
         int differ = 0;
         for (int y = 0; y < CSector::Size; ++y)
             for (int x = 0; x < 64; ++x)
-                differ += std::memcmp(framebuffer.getPixel(x, sector->area.y + y), alone.getPixel(x, y), 3) != 0
-                          && sector->area.y + y >= 96 && sector->area.y + y < 128;
+                differ += std::memcmp(framebuffer.getPixel(x, sector->area.y + y), alone.getPixel(x, y), 3) != 0 &&
+                          sector->area.y + y >= 96 && sector->area.y + y < 128;
         return differ;
     };
     CLinearBitmap idle;
     drawButtonAlone(idle, Background);
     EXPECT_EQ(sameAsAlone(idle), 0);
-    EXPECT_NE(idle.getPixel(32, 112)[2], Background);  // the image shows
+    EXPECT_NE(idle.getPixel(32, 112)[2], Background); // the image shows
 
     // Hover at 1 s; the renderer ticks 30 times a second on the manual clock.
     // Fades step on the frame's "render", before the frame moves the editor
@@ -295,7 +298,7 @@ TEST_F(ProductComposite, LaidOutHoveredAndDrawn)
             EXPECT_EQ(button->morphTransition.factor, 0.0);
             continue;
         }
-        EXPECT_EQ(sectors, 1) << tick;  // only the button's sector is dirty
+        EXPECT_EQ(sectors, 1) << tick; // only the button's sector is dirty
         EXPECT_NEAR(button->morphTransition.factor, eased, 1e-9) << tick;
         if (tick == 4 || tick == 7)
             mids.push_back({tick, button->morphTransition.factor, pixelsOf(framebuffer)});
@@ -335,7 +338,7 @@ TEST_F(ProductComposite, LaidOutHoveredAndDrawn)
                 changed += idle.getPixel(x, sy)[0] != hovered.getPixel(x, sy)[0];
             }
         EXPECT_GT(checked, 200) << m.tick;
-        EXPECT_GT(changed, 200) << m.tick;  // the hover colour really differs
+        EXPECT_GT(changed, 200) << m.tick; // the hover colour really differs
     }
 
     // "active" swaps colours and images; settled, the frame shows it alone.
@@ -359,5 +362,4 @@ TEST_F(ProductComposite, LaidOutHoveredAndDrawn)
 #endif
 }
 
-}  // namespace
-
+} // namespace

@@ -39,7 +39,8 @@ protected:
     {
         ProductCore::SetUp();
         if (!CObject::Creators.findNode(CString(CLoopOwner::Tag))) {
-            ASSERT_EQ(CApplication::registerClass({CLoopOwner::Tag, &CLoopOwner::create, &CObject::registerHandlers}), 0);
+            ASSERT_EQ(CApplication::registerClass({CLoopOwner::Tag, &CLoopOwner::create, &CObject::registerHandlers}),
+                      0);
         }
     }
     void TearDown() override
@@ -61,7 +62,8 @@ protected:
         EXPECT_EQ(editorRoot->addChild(ui, CString(CLoopOwner::Tag), CString("ui"), false), 0);
         CObject* connector = nullptr;
         EXPECT_EQ(ui->addChild(connector, CString(CParamInterfaceClientConnectorUni::Tag),
-                               CString("interface-client-connector"), false), 0);
+                               CString("interface-client-connector"), false),
+                  0);
         connector->setAttribute("base-connector", "plugin.interface-base-connector", false);
         EXPECT_EQ(connector->init(), 0);
         CObject* client = nullptr;

@@ -44,9 +44,9 @@ protected:
     static void write(ziq::CAudioWrapper& core, char const* path, double v, int element = 0)
     {
         ziq::CAudioParam* p = core.getParamCollector()->getParam(ziq::CString(path));
-        p->setElements(ziq::CAudioParam::makeChange(0, element, 1, false, nullptr, p->getLayout(), &v,
-                                                    &p->storage.data),
-                       nullptr, ziq::CAudioParamDist{});
+        p->setElements(
+            ziq::CAudioParam::makeChange(0, element, 1, false, nullptr, p->getLayout(), &v, &p->storage.data), nullptr,
+            ziq::CAudioParamDist{});
     }
     // The message of an error record (released), or "" for success.
     static std::string message(long code)

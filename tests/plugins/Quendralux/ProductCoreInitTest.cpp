@@ -54,7 +54,7 @@ TEST_F(ProductCoreInit, ProductDocumentGivesItsIdentityAndThirteenHostParameters
     ASSERT_EQ(message(core.init()), "");
     EXPECT_EQ(ziqtest::narrow(core.appName), "Quendralux");
     EXPECT_EQ(ziqtest::narrow(core.appVendor), "Quarmel");
-    EXPECT_EQ(core.pluginCode, 0x32357233u);  // "25r3": 'r' is 0x72
+    EXPECT_EQ(core.pluginCode, 0x32357233u); // "25r3": 'r' is 0x72
     EXPECT_EQ(core.versionMajor, 2);
     EXPECT_EQ(core.versionMinor, 3);
     EXPECT_EQ(core.versionRevision, 0);
@@ -75,18 +75,12 @@ TEST_F(ProductCoreInit, ProductDocumentGivesItsIdentityAndThirteenHostParameters
         int element;
     };
     Row const rows[] = {
-        {"Bypass", "plugin.modMain.bypass-enable", 0},
-        {"PreDly", "plugin.modMain.modQuendralux.predelay", 0},
-        {"Space", "plugin.modMain.modQuendralux.space", 0},
-        {"Time", "plugin.modMain.modQuendralux.time", 0},
-        {"Width", "plugin.modMain.modQuendralux.width", 0},
-        {"DampLo", "plugin.modMain.modQuendralux.damplo", 0},
-        {"DampHi", "plugin.modMain.modQuendralux.damphi", 0},
-        {"EQLo", "plugin.modMain.modQuendralux.eq-gain", 0},
-        {"EQMid", "plugin.modMain.modQuendralux.eq-gain", 1},
-        {"EQHi", "plugin.modMain.modQuendralux.eq-gain", 2},
-        {"RevGain", "plugin.modMain.modQuendralux.wetgain", 0},
-        {"DryGain", "plugin.modMain.modQuendralux.drygain", 0},
+        {"Bypass", "plugin.modMain.bypass-enable", 0},          {"PreDly", "plugin.modMain.modQuendralux.predelay", 0},
+        {"Space", "plugin.modMain.modQuendralux.space", 0},     {"Time", "plugin.modMain.modQuendralux.time", 0},
+        {"Width", "plugin.modMain.modQuendralux.width", 0},     {"DampLo", "plugin.modMain.modQuendralux.damplo", 0},
+        {"DampHi", "plugin.modMain.modQuendralux.damphi", 0},   {"EQLo", "plugin.modMain.modQuendralux.eq-gain", 0},
+        {"EQMid", "plugin.modMain.modQuendralux.eq-gain", 1},   {"EQHi", "plugin.modMain.modQuendralux.eq-gain", 2},
+        {"RevGain", "plugin.modMain.modQuendralux.wetgain", 0}, {"DryGain", "plugin.modMain.modQuendralux.drygain", 0},
         {"DryMute", "plugin.modMain.modQuendralux.drymute", 0},
     };
     CAudioHostParamList* list = core.getHostParamList();
@@ -152,7 +146,7 @@ TEST_F(ProductCoreInit, WindowSizeFollowsTheInterfaceScale)
     LocalSettings.uiScale = scale;
     ASSERT_EQ(message(err), "");
     EXPECT_EQ(core.windowWidth, 1197);
-    EXPECT_EQ(core.windowHeight, 323);  // 322.5 away from zero
+    EXPECT_EQ(core.windowHeight, 323); // 322.5 away from zero
     int w = -1, h = -1;
     EXPECT_FALSE(core.getMinWindowSize(w, h));
     EXPECT_EQ(w, -1);
@@ -164,7 +158,7 @@ TEST_F(ProductCoreInit, DefinitionsThatDoNotFitFailWithTheirMessage)
         char const* path;
         char const* attribute;
         char const* text;
-        char const* error;  // "" for success
+        char const* error; // "" for success
     };
     Case const cases[] = {
         {"shared::project", "app-name", "", "Plug-in name is empty."},
@@ -213,8 +207,8 @@ TEST_F(ProductCoreInit, VersionAndTailTextsAsTheyRead)
         char const* version;
         int major, minor, revision;
     };
-    for (Case const& c : {Case{"2.3.1", 2, 3, 1}, Case{"2..3", 2, 3, 0}, Case{"2.3.", 2, 3, 0},
-                          Case{"0x2.3", 2, 3, 0}}) {
+    for (Case const& c :
+         {Case{"2.3.1", 2, 3, 1}, Case{"2..3", 2, 3, 0}, Case{"2.3.", 2, 3, 0}, Case{"0x2.3", 2, 3, 0}}) {
         SCOPED_TRACE(c.version);
         setShared("shared::project", "app-version", c.version);
         CAudioWrapperOffline core;
@@ -253,5 +247,7 @@ TEST_F(ProductCoreInit, InitAgainAfterAFailureBuildsOneWorkingInstance)
     EXPECT_EQ(core.getHostParamList()->getHostParamCount(), 13);
 
     // Destroying a core that never ran init releases nothing else.
-    { CAudioWrapperOffline idle; }
+    {
+        CAudioWrapperOffline idle;
+    }
 }

@@ -75,7 +75,7 @@ TEST_F(ProductCoreProcess, SubBlocksEndAtTheNextEventAndNeverPassTheirLimit)
         std::vector<int> offsets;
         int frames;
         std::vector<int> cuts;
-        std::vector<int> positions;  // of the events, in order
+        std::vector<int> positions; // of the events, in order
     };
     Case const cases[] = {
         {{100, 0, 100}, 1000, {100, 512, 388}, {0, 100, 100}},
@@ -173,7 +173,7 @@ TEST_F(ProductCoreProcess, HostFormatsReadAndWriteTheSameSamples)
     // Bypassed, the product passes its input through unchanged.
     write(core, "plugin.modMain.bypass-enable", 1.0);
     core.startProcessing();
-    run(8192);  // past the bypass's cross-fade
+    run(8192); // past the bypass's cross-fade
     int const frames = 1500;
     auto const x = noise(frames, 9);
     for (bool is64 : {true, false})
@@ -334,7 +334,7 @@ TEST_F(ProductCoreProcess, LatencyChangeIsMarkedReportedAndReadOnce)
     core.markLatencyChange();
     EXPECT_EQ(value(core, mark), 0.0);
     write(core, mark, 5.0);
-    core.markLatencyChange();  // already read: nothing written
+    core.markLatencyChange(); // already read: nothing written
     EXPECT_EQ(value(core, mark), 5.0);
 
     LatencyCore other;
@@ -345,7 +345,7 @@ TEST_F(ProductCoreProcess, LatencyChangeIsMarkedReportedAndReadOnce)
     std::vector<double> a(1000), b(1000);
     void* bufs[] = {a.data(), b.data()};
     other.performProcess(bufs, bufs, 1000);
-    EXPECT_EQ(other.latencyReportCount, reports + 1);  // once, after the last sub-block
+    EXPECT_EQ(other.latencyReportCount, reports + 1); // once, after the last sub-block
     EXPECT_EQ(value(other, mark), 1.0);
 }
 
@@ -394,7 +394,7 @@ TEST_F(ProductCoreProcess, TempoAndRecordingFollowOnlyTheirSwitches)
     EXPECT_FALSE(core.isHostRecording);
     core.useHostBPM = core.useHostRecording = true;
     core.updateHostBPM(120);
-    core.updateHostBPM(std::nan(""));  // no tempo at all
+    core.updateHostBPM(std::nan("")); // no tempo at all
     core.updateIsHostRecording(true);
     EXPECT_EQ(core.hostBPM, 120.0);
     EXPECT_TRUE(core.isHostRecording);

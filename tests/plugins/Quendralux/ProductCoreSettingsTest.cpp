@@ -64,7 +64,7 @@ TEST_F(ProductCoreSettings, OfflineOversamplingFollowsTheLevelAndTheRate)
 {
     CAudioWrapperOffline core;
     ASSERT_EQ(core.build(), 0);
-    EXPECT_EQ(core.oversamplingLevel, 1);  // no item: "1"
+    EXPECT_EQ(core.oversamplingLevel, 1); // no item: "1"
     struct Case {
         int level;
         double rate;
@@ -79,7 +79,7 @@ TEST_F(ProductCoreSettings, OfflineOversamplingFollowsTheLevelAndTheRate)
         EXPECT_EQ(core.hostOversamplingMode, c.mode);
         EXPECT_TRUE(core.isHostOffline);
         core.updateHostOversamplingMode(false);
-        EXPECT_EQ(core.hostOversamplingMode, 0);  // "auto-oversampling-rtmode" 1 less 1
+        EXPECT_EQ(core.hostOversamplingMode, 0); // "auto-oversampling-rtmode" 1 less 1
     }
 
     // The same offline state twice writes "host-offline" once.
@@ -108,7 +108,7 @@ TEST_F(ProductCoreSettings, MinimumWindowSizeScalesOnlyWhenBothAreGiven)
     project->setAttribute(CString("min-window-height"), CString("301"), false);
     EXPECT_TRUE(core.getMinWindowSize(w, h));
     EXPECT_EQ(w, 600);
-    EXPECT_EQ(h, 452);  // 451.5 away from zero
+    EXPECT_EQ(h, 452); // 451.5 away from zero
     project->setAttribute(CString("min-window-width"), CString(""), false);
     project->setAttribute(CString("min-window-height"), CString(""), false);
     LocalSettings.uiScale = scale;
@@ -129,7 +129,7 @@ TEST_F(ProductCoreSettings, HostHearsOfProgramsAndEditsOnlyOnceReady)
     core.beginParamEdit(time, 0, 0);
     core.endParamEdit(time, 0, 0);
     EXPECT_EQ(core.editBracketCount, 2);
-    core.beginParamEdit(time, 1, 0);  // no host parameter there
+    core.beginParamEdit(time, 1, 0); // no host parameter there
     EXPECT_EQ(core.editBracketCount, 2);
 
     int const shown = core.programDisplayCount;
@@ -172,8 +172,8 @@ TEST_F(ProductCoreSettings, WindowSizeParameterInUnscaledUnits)
     size->assignParamInfo(info, nullptr, CAudioParamDist{});
 
     core.setWindowSizeParam(801, 216);
-    EXPECT_EQ(value(core, "plugin.modMain.main-window-size", 0), 534);  // 801 / 1.5
-    EXPECT_EQ(value(core, "plugin.modMain.main-window-size", 1), 144);  // 216 / 1.5
+    EXPECT_EQ(value(core, "plugin.modMain.main-window-size", 0), 534); // 801 / 1.5
+    EXPECT_EQ(value(core, "plugin.modMain.main-window-size", 1), 144); // 216 / 1.5
     EXPECT_EQ(core.windowWidth, 801);
     EXPECT_EQ(core.windowHeight, 216);
     ASSERT_FALSE(core.asked.empty());

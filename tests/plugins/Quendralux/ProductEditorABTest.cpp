@@ -153,7 +153,7 @@ TEST_F(ProductEditorAB, CopyThenAClickLeavesEveryValue)
     setPreDelay(0.25);
     double const live = preDelay();
     click(copy);
-    expectSide(true);  // the copy button swaps nothing
+    expectSide(true); // the copy button swaps nothing
     click(ab);
     expectSide(false);
     EXPECT_DOUBLE_EQ(preDelay(), live);
@@ -198,4 +198,3 @@ TEST_F(ProductEditorAB, HeldLeftAndReenteredMovesTheLabelsAndARightReleaseDoesNo
     release(ab, "-r");
     expectSide(false);
 }
-

@@ -35,8 +35,14 @@ struct HostSide : CAudioInterfaceDataProvider, CAudioExtParamHostBridge {
     int getOutputChannelCount() const override { return 2; }
     int getSidechainChannelCount() const override { return 0; }
     double getSampleRate() const override { return 48000.0; }
-    void beginParamEdit(CAudioParam* p, int, int element) override { edits.push_back("begin " + narrow(p->getName()) + " " + std::to_string(element)); }
-    void endParamEdit(CAudioParam* p, int, int element) override { edits.push_back("end " + narrow(p->getName()) + " " + std::to_string(element)); }
+    void beginParamEdit(CAudioParam* p, int, int element) override
+    {
+        edits.push_back("begin " + narrow(p->getName()) + " " + std::to_string(element));
+    }
+    void endParamEdit(CAudioParam* p, int, int element) override
+    {
+        edits.push_back("end " + narrow(p->getName()) + " " + std::to_string(element));
+    }
     void importChannelLabels() override {}
     void setAutomationValue(int index, double value) override { automation.emplace_back(index, value); }
 };
@@ -63,7 +69,8 @@ protected:
     {
         ProductStarted::SetUp();
         if (!CObject::Creators.findNode(CString(CLoopOwner::Tag))) {
-            ASSERT_EQ(CApplication::registerClass({CLoopOwner::Tag, &CLoopOwner::create, &CObject::registerHandlers}), 0);
+            ASSERT_EQ(CApplication::registerClass({CLoopOwner::Tag, &CLoopOwner::create, &CObject::registerHandlers}),
+                      0);
         }
         instance = std::make_unique<ProductInstance>();
         long const err = instance->build();
@@ -106,7 +113,8 @@ protected:
         EXPECT_EQ(e->root->addChild(ui, CString(CLoopOwner::Tag), CString("ui"), false), 0);
         CObject* connector = nullptr;
         EXPECT_EQ(ui->addChild(connector, CString(CParamInterfaceClientConnectorUni::Tag),
-                               CString("interface-client-connector"), false), 0);
+                               CString("interface-client-connector"), false),
+                  0);
         connector->setAttribute("base-connector", "plugin.interface-base-connector", false);
         initObject(connector);
         CObject* client = nullptr;
@@ -198,7 +206,8 @@ TEST_F(ProductEditors, AnEditorFollowsEditsUndoesPresetsAndCloses)
     EXPECT_NE(changed, before);
     EXPECT_NEAR(b.param(Time).value(), changed, 1e-12);
     EXPECT_NEAR(timeA.value(), changed, 1e-12);
-    EXPECT_EQ(host.edits, std::vector<std::string>({"begin " + std::string(Time) + " 0", "end " + std::string(Time) + " 0"}));
+    EXPECT_EQ(host.edits,
+              std::vector<std::string>({"begin " + std::string(Time) + " 0", "end " + std::string(Time) + " 0"}));
     ASSERT_FALSE(host.automation.empty());
     EXPECT_EQ(host.automation.back().first, 3);
     int const position = a.client->undoHistoryPosition;

@@ -211,8 +211,8 @@ TEST_F(ProductEditorView, CreateViewAnswersOnlyTheEditorAndDoesNothingElse)
     struct {
         char const* type;
         tresult expected;
-    } const types[] = {{"X11EmbedWindowID", kResultTrue}, {"NSView", kResultFalse}, {"HWND", kResultFalse},
-                       {"x11embedwindowid", kResultFalse}, {"", kResultFalse}, {nullptr, kResultFalse}};
+    } const types[] = {{"X11EmbedWindowID", kResultTrue},  {"NSView", kResultFalse}, {"HWND", kResultFalse},
+                       {"x11embedwindowid", kResultFalse}, {"", kResultFalse},       {nullptr, kResultFalse}};
     for (auto const& t : types)
         EXPECT_EQ(a->isPlatformTypeSupported(t.type), t.expected) << (t.type ? t.type : "(null)");
     EXPECT_EQ(a->attached(reinterpret_cast<void*>(EditorViewHostWindow), "NSView"), kResultFalse);
@@ -289,8 +289,7 @@ TEST_F(ProductEditorView, SizesFollowTheCoreBeforeAndAfterAttach)
     project->setAttribute(CString("min-window-height"), CString(""), false);
 
     EXPECT_EQ(view->setFrame(&frame), kResultOk);
-    ASSERT_EQ(view->attached(reinterpret_cast<void*>(EditorViewHostWindow), kPlatformTypeX11EmbedWindowID),
-              kResultOk);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(EditorViewHostWindow), kPlatformTypeX11EmbedWindowID), kResultOk);
     view->getSize(&back);
     EXPECT_EQ(back.right, 650);
     EXPECT_EQ(view->onWheel(-0.1f), kResultTrue);
@@ -438,7 +437,7 @@ TEST_F(ProductEditorView, AValueTheHostSetsReachesItsBridge)
         CSubDouble shown;
         bridge->getRealValue(0, 0, shown);
         EXPECT_DOUBLE_EQ(shown[0], real) << normalized;
-    }    // The instance's name has a bridge of its own, for a read-out to show.
+    } // The instance's name has a bridge of its own, for a read-out to show.
     auto* name = dynamic_cast<CParamBridge*>(view->getEditorRoot()->findObject(CString("ui.instance-name-bridge")));
     ASSERT_NE(name, nullptr);
     EXPECT_TRUE(name->isValid());
@@ -498,11 +497,11 @@ namespace {
 // The eleven knobs of the main window: where they sit, the bridge and
 // element they show, and the host's parameter id behind them.
 struct EditorViewKnob {
-    char const* path;  // below "ui.main-window."
+    char const* path; // below "ui.main-window."
     char const* bridge;
     int element;
     ParamID id;
-    int scaleAtWindowEdge = 0;  // scale labels moved inward to the window's edge
+    int scaleAtWindowEdge = 0; // scale labels moved inward to the window's edge
 };
 constexpr EditorViewKnob EditorViewKnobs[] = {
     {"panel-left-cell.panel-left.knobs.knob", "ui.predelay-bridge", 0, 1, 2},
@@ -572,7 +571,7 @@ TEST_F(ProductEditorView, TheElevenKnobsShowTheirParametersInsideTheirPanels)
         CRectangle const panel = std::string(k.path).starts_with("panel-left") ? left : right;
         EXPECT_GE(r.x, panel.x);
         EXPECT_LE(r.x + r.width, panel.x + panel.width);
-        EXPECT_GT(r.y, panel.y + 20);  // below the caption
+        EXPECT_GT(r.y, panel.y + 20); // below the caption
         EXPECT_LE(r.y + r.height, buttons.y);
         // Neighbours in a row: the rings that take the pointer never meet.
         if (previous && previous->viewArea->totalRect.y == r.y) {
@@ -984,9 +983,9 @@ TEST_F(ProductEditorView, EachButtonsLabelShowsItsTitleInsideTheButton)
         char const* button;
         char const* title;
     } const cases[] = {{"bypass", "Bypass"},
-                     {"drymute", "Dry mute"},
-                     {"param-value-selector-cell.param-value-selector.object0.button", "Log Up"},
-                     {"op-count-selector-cell.op-count-selector.object0.button", "24 ops"}};
+                       {"drymute", "Dry mute"},
+                       {"param-value-selector-cell.param-value-selector.object0.button", "Log Up"},
+                       {"op-count-selector-cell.op-count-selector.object0.button", "24 ops"}};
     CPlatHeadlessTarget const& shown = backend().getWindows()[0]->getTarget();
     for (auto const& c : cases) {
         SCOPED_TRACE(c.button);
@@ -1115,8 +1114,7 @@ TEST_F(ProductEditorView, RemovedAndAttachedAgainBuildsAFreshTree)
     EXPECT_TRUE(backend().getWindows().empty());
     drainLoop();
 
-    ASSERT_EQ(view->attached(reinterpret_cast<void*>(EditorViewHostWindow), kPlatformTypeX11EmbedWindowID),
-              kResultOk);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(EditorViewHostWindow), kPlatformTypeX11EmbedWindowID), kResultOk);
     CObject* second = view->getEditorRoot();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->findAttribute("mark"), nullptr);
@@ -1193,8 +1191,8 @@ TEST_F(ProductEditorView, TheFrameLendsItsRunLoopUntilSetFrameNull)
 
 namespace {
 
-char const* const EditorViewRampTypeButton =
-    "ui.main-window.panel-right-cell.panel-right.button-row.param-value-selector-cell.param-value-selector.object0.button";
+char const* const EditorViewRampTypeButton = "ui.main-window.panel-right-cell.panel-right.button-row.param-value-"
+                                             "selector-cell.param-value-selector.object0.button";
 char const* const EditorViewOpCountButton =
     "ui.main-window.panel-right-cell.panel-right.button-row.op-count-selector-cell.op-count-selector.object0.button";
 

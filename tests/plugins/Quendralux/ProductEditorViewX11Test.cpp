@@ -174,9 +174,8 @@ TEST_F(ProductEditorViewX11, TheEditorLivesInTheHostsWindowOnTheHostsLoop)
     turnHostLoop(20);
     EXPECT_EQ(renderer->frameCounter, hiddenAt);
     XMapWindow(host.get(), parent);
-    EXPECT_TRUE(turnHostLoopUntil([&] {
-        return renderer->frameCounter > hiddenAt && pixelAt(child, 400, 100) == panelShown;
-    }));
+    EXPECT_TRUE(
+        turnHostLoopUntil([&] { return renderer->frameCounter > hiddenAt && pixelAt(child, 400, 100) == panelShown; }));
     EXPECT_GT(renderer->frameCounter, hiddenAt);
     EXPECT_EQ(pixelAt(child, 400, 100), panelShown);
 

@@ -51,7 +51,8 @@ TEST_F(ProductFadeBlocks, ChangesAtAnyBlockLengthTakeNoMemory)
             // Every host parameter but the bypass (index 0), between blocks.
             if (b % 60 == 20)
                 for (int index = 1; index < core.getHostParamList()->getHostParamCount(); ++index)
-                    core.getHostParamList()->getHostParam(index)->setAutomationValueFromHost(double((b / 60 + 1) % 3) / 2.0);
+                    core.getHostParamList()->getHostParam(index)->setAutomationValueFromHost(double((b / 60 + 1) % 3) /
+                                                                                             2.0);
             ziqtest::AllocationCounter counter;
             core.performProcess(ins, outs, lengths[size_t(b) % std::size(lengths)]);
             if (counter.allocations() && firstBlock < 0)

@@ -52,8 +52,8 @@ protected:
 
 TEST_F(ProductGraph, InstanceTreeHoldsItsObjectsAndRegistries)
 {
-    for (char const* name : {"audio-env", "param-collector", "param-registry-io", "param-registry", "appdata",
-                             "param-registry-mode"})
+    for (char const* name :
+         {"audio-env", "param-collector", "param-registry-io", "param-registry", "appdata", "param-registry-mode"})
         EXPECT_NE(instance->find<CObject>((std::string("plugin.") + name).c_str()), nullptr) << name;
     ASSERT_NE(instance->registry("param-registry"), nullptr);
     EXPECT_EQ(instance->registry("param-registry")->getProgramCount(), 19);
@@ -135,7 +135,7 @@ TEST_F(ProductGraph, ImpulseGivesAFiniteStereoTailAtEitherRate)
             // The tail: energy well after the direct sound.
             EXPECT_GT(energy(channel, size_t(rate / 10)), 1e-6);
         }
-        EXPECT_GT(maxDifference({out[0]}, {out[1]}), 1e-6);  // the width decorrelates the channels
+        EXPECT_GT(maxDifference({out[0]}, {out[1]}), 1e-6); // the width decorrelates the channels
     }
 }
 

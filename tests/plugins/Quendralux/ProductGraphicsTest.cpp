@@ -24,11 +24,11 @@ namespace {
 using ziq::CObject;
 
 const char* const Palettes[] = {"Military", "Default", "Red", "Blue", "Green"};
-const char* const ImageSets[] = {"button",     "buttonab",  "buttonreal", "checkbox",    "close",        "csurface",
-                                 "editbox",    "frame",     "globallight", "groupcaption", "history",     "instancename",
-                                 "knob",       "listoutline", "palicon",  "popup",       "popup2",       "quarmel",
-                                 "ruler",      "screenshots", "scroller", "shadow",      "shadowhard",   "shadowknob",
-                                 "statusbar",  "texture"};
+const char* const ImageSets[] = {
+    "button",  "buttonab",    "buttonreal",   "checkbox",  "close",        "csurface",    "editbox",
+    "frame",   "globallight", "groupcaption", "history",   "instancename", "knob",        "listoutline",
+    "palicon", "popup",       "popup2",       "quarmel",   "ruler",        "screenshots", "scroller",
+    "shadow",  "shadowhard",  "shadowknob",   "statusbar", "texture"};
 
 // The image count and lowest and highest number of each two-channel set.
 struct SetShape {
@@ -36,14 +36,13 @@ struct SetShape {
     int images, first, last;
 };
 const SetShape Shapes[] = {
-    {"button", 43, 1, 80},      {"buttonab", 3, 1, 3},     {"buttonreal", 24, 1, 28}, {"checkbox", 3, 1, 3},
-    {"close", 2, 1, 2},         {"csurface", 44, 0, 205},  {"editbox", 8, 1, 8},      {"frame", 8, 0, 7},
-    {"globallight", 1, 1, 1},   {"groupcaption", 3, 4, 8}, {"history", 6, 1, 6},      {"instancename", 8, 1, 8},
-    {"knob", 86, 0, 100},       {"listoutline", 1, 10, 10}, {"palicon", 2, 0, 1},     {"popup", 8, 1, 8},
-    {"popup2", 8, 1, 8},        {"ruler", 24, 0, 23},      {"scroller", 22, 0, 21},   {"shadow", 8, 0, 7},
-    {"shadowhard", 8, 1, 8},    {"shadowknob", 1, 1, 1},   {"statusbar", 8, 1, 8},    {"texture", 1, 0, 0},
+    {"button", 43, 1, 80},    {"buttonab", 3, 1, 3},      {"buttonreal", 24, 1, 28}, {"checkbox", 3, 1, 3},
+    {"close", 2, 1, 2},       {"csurface", 44, 0, 205},   {"editbox", 8, 1, 8},      {"frame", 8, 0, 7},
+    {"globallight", 1, 1, 1}, {"groupcaption", 3, 4, 8},  {"history", 6, 1, 6},      {"instancename", 8, 1, 8},
+    {"knob", 86, 0, 100},     {"listoutline", 1, 10, 10}, {"palicon", 2, 0, 1},      {"popup", 8, 1, 8},
+    {"popup2", 8, 1, 8},      {"ruler", 24, 0, 23},       {"scroller", 22, 0, 21},   {"shadow", 8, 0, 7},
+    {"shadowhard", 8, 1, 8},  {"shadowknob", 1, 1, 1},    {"statusbar", 8, 1, 8},    {"texture", 1, 0, 0},
 };
-
 
 // Every range of the two-channel sets: "name first-last" (one number when
 // first and last agree), "" being the default range.
@@ -52,18 +51,23 @@ struct SetRanges {
     std::vector<std::string> ranges;
 };
 const SetRanges Ranges[] = {
-    {"button", {"\"\" 1-8", "Active 21-28", "Arrow 32", "ArrowLeft 37", "ArrowRight 36", "ArrowSm 33", "ArrowUp 34",
-                "ArrowUpDn 35", "Color 80", "DynListArrow 70", "DynListCircle 71", "HR 60", "IconCMD 51",
-                "IconCTRL 50", "IconLMB 40", "IconLMBD 41", "IconRMB 42", "IconRMBD 43", "IconWheel 44", "Lamp 30",
-                "LampOff 31", "Pushed 11-18"}},
+    {"button", {"\"\" 1-8",     "Active 21-28", "Arrow 32",   "ArrowLeft 37",    "ArrowRight 36",    "ArrowSm 33",
+                "ArrowUp 34",   "ArrowUpDn 35", "Color 80",   "DynListArrow 70", "DynListCircle 71", "HR 60",
+                "IconCMD 51",   "IconCTRL 50",  "IconLMB 40", "IconLMBD 41",     "IconRMB 42",       "IconRMBD 43",
+                "IconWheel 44", "Lamp 30",      "LampOff 31", "Pushed 11-18"}},
     {"buttonab", {"\"\" 1", "Active 3", "B 2", "Pushed 3"}},
     {"buttonreal", {"\"\" 1-8", "Active 21-28", "Pushed 11-18"}},
     {"checkbox", {"\"\" 1", "Active 1", "Pushed 3", "Tick 2"}},
     {"close", {"\"\" 1", "Pushed 2"}},
     {"csurface", {}},
-    {"editbox", {"\"\" 1-8"}}, {"frame", {"\"\" 0-7"}}, {"instancename", {"\"\" 1-8"}},
-    {"popup", {"\"\" 1-8"}}, {"popup2", {"\"\" 1-8"}}, {"shadow", {"\"\" 0-7"}},
-    {"shadowhard", {"\"\" 1-8"}}, {"statusbar", {"\"\" 1-8"}},
+    {"editbox", {"\"\" 1-8"}},
+    {"frame", {"\"\" 0-7"}},
+    {"instancename", {"\"\" 1-8"}},
+    {"popup", {"\"\" 1-8"}},
+    {"popup2", {"\"\" 1-8"}},
+    {"shadow", {"\"\" 0-7"}},
+    {"shadowhard", {"\"\" 1-8"}},
+    {"statusbar", {"\"\" 1-8"}},
     {"globallight", {"\"\" 1"}},
     {"groupcaption", {"\"\" 1-8", "Pushed 1-8"}},
     {"history", {"\"\" 1-3", "Active 4-6", "Pushed 4-6"}},
@@ -71,9 +75,10 @@ const SetRanges Ranges[] = {
     {"listoutline", {"Arrow 10"}},
     {"palicon", {"\"\" 0", "Active 1", "Pushed 1"}},
     {"ruler", {"\"\" 0-23"}},
-    {"scroller", {"HBar 11-15", "HBase 10", "HButtonNext 16", "HButtonNextPushed 18", "HButtonPrev 17",
-                  "HButtonPrevPushed 19", "Pan 20", "PanPushed 21", "VBar 1-5", "VBase 0", "VButtonNext 6",
-                  "VButtonNextPushed 8", "VButtonPrev 7", "VButtonPrevPushed 9"}},
+    {"scroller",
+     {"HBar 11-15", "HBase 10", "HButtonNext 16", "HButtonNextPushed 18", "HButtonPrev 17", "HButtonPrevPushed 19",
+      "Pan 20", "PanPushed 21", "VBar 1-5", "VBase 0", "VButtonNext 6", "VButtonNextPushed 8", "VButtonPrev 7",
+      "VButtonPrevPushed 9"}},
     {"shadowknob", {"\"\" 1"}},
     {"texture", {}},
 };
@@ -90,10 +95,7 @@ protected:
         return ziq::CApplication::initSharedObject("SharedData.xml");
     }
 
-    void TearDown() override
-    {
-        ASSERT_EQ(reloadAt(savedScale), 0);
-    }
+    void TearDown() override { ASSERT_EQ(reloadAt(savedScale), 0); }
 
     template <class T>
     static T* find(const char* path)
@@ -210,9 +212,8 @@ TEST_F(ProductGraphics, TwoChannelSetsHaveExactlyTheirRanges)
     for (const SetRanges& set : Ranges) {
         SCOPED_TRACE(set.name);
         std::vector<std::string> stored;
-        for (const auto& range : find<ziq::CImageSetObject>((std::string("is.") + set.name).c_str())
-                                     ->getImageSet()
-                                     ->getRanges()) {
+        for (const auto& range :
+             find<ziq::CImageSetObject>((std::string("is.") + set.name).c_str())->getImageSet()->getRanges()) {
             auto name = range.key.convertToUTF8();
             std::string text = range.key.isEmpty() ? "\"\"" : reinterpret_cast<const char*>(name.data);
             text += " " + std::to_string(range.value.first);
@@ -236,7 +237,9 @@ TEST_F(ProductGraphics, FrameAndShadowSetsAreNineParts)
             SCOPED_TRACE(name);
             auto* set = find<ziq::CImageSetObject>((std::string("is.") + name).c_str())->getImageSet();
             ASSERT_NE(set, nullptr);
-            struct { int imageWidth, imageHeight; } sizes[8] = {};
+            struct {
+                int imageWidth, imageHeight;
+            } sizes[8] = {};
             for (int n = 0; n < 8; ++n) {
                 ziq::CImage* image = set->getImage(n);
                 ASSERT_NE(image, nullptr) << n;
@@ -249,11 +252,11 @@ TEST_F(ProductGraphics, FrameAndShadowSetsAreNineParts)
                 EXPECT_EQ(sizes[n].imageWidth, corner) << n;
                 EXPECT_EQ(sizes[n].imageHeight, corner) << n;
             }
-            for (int n : {0, 3}) {  // bottom and top edges
+            for (int n : {0, 3}) { // bottom and top edges
                 EXPECT_EQ(sizes[n].imageWidth, 1) << n;
                 EXPECT_EQ(sizes[n].imageHeight, corner) << n;
             }
-            for (int n : {1, 2}) {  // left and right edges
+            for (int n : {1, 2}) { // left and right edges
                 EXPECT_EQ(sizes[n].imageWidth, corner) << n;
                 EXPECT_EQ(sizes[n].imageHeight, 1) << n;
             }
@@ -292,13 +295,38 @@ TEST_F(ProductGraphics, PalettesResolveNamesAndGroups)
         EXPECT_EQ(std::memcmp(palette->findColor("Default", 0.0)->getRamp(), grey.getRamp(), ziq::CColor::RampBytes),
                   0);
         // Names the editor, its swatches and its icons use.
-        for (const char* needed :
-             {"Default_Hover", "Background", "Panel", "PanelText", "KnobIndicator", "Button", "ButtonText_Active",
-              "Selection", "SelectionText", "Custom10", "CustomSpec16", "PalIconBlue", "PalIconBlueInner",
-              "PalIconDefaultOuter_Hover", "PalIconGreenText_Active", "PalIconMilitaryInner_ActiveHover",
-              "PalIconRedText_Hover", "HIDIcon", "HIDIcon[2]", "ActionText_Hover", "AlarmText_ActiveHover",
-              "Disabled", "DisabledText", "RealisticPanel", "RealisticPanelGradient", "PanelGradient", "Indicator",
-              "CSSliderBar", "Button_Error", "Button_ErrorHover", "Button_Hilite", "Button_HiliteHover"})
+        for (const char* needed : {"Default_Hover",
+                                   "Background",
+                                   "Panel",
+                                   "PanelText",
+                                   "KnobIndicator",
+                                   "Button",
+                                   "ButtonText_Active",
+                                   "Selection",
+                                   "SelectionText",
+                                   "Custom10",
+                                   "CustomSpec16",
+                                   "PalIconBlue",
+                                   "PalIconBlueInner",
+                                   "PalIconDefaultOuter_Hover",
+                                   "PalIconGreenText_Active",
+                                   "PalIconMilitaryInner_ActiveHover",
+                                   "PalIconRedText_Hover",
+                                   "HIDIcon",
+                                   "HIDIcon[2]",
+                                   "ActionText_Hover",
+                                   "AlarmText_ActiveHover",
+                                   "Disabled",
+                                   "DisabledText",
+                                   "RealisticPanel",
+                                   "RealisticPanelGradient",
+                                   "PanelGradient",
+                                   "Indicator",
+                                   "CSSliderBar",
+                                   "Button_Error",
+                                   "Button_ErrorHover",
+                                   "Button_Hilite",
+                                   "Button_HiliteHover"})
             EXPECT_NE(palette->getColors().find(ziq::CString(needed)), palette->getColors().end()) << needed;
     }
 }
@@ -324,9 +352,9 @@ TEST_F(ProductGraphics, FontsCarryTheirMetricsAndGlyphs)
         const char* file;
         int ascent, descent, leading;
     };
-    const Metrics table[] = {{"base", 14, 3, 3},     {"base_b", 14, 3, 3},     {"micro", 14, 3, 2},
-                             {"micro_b", 14, 3, 2},   {"micro-sm", 11, 3, 2},   {"micro-sm_b", 11, 3, 2},
-                             {"small", 10, 3, 3},     {"small_b", 10, 3, 3},    {"title", 16, 5, 4},
+    const Metrics table[] = {{"base", 14, 3, 3},    {"base_b", 14, 3, 3},   {"micro", 14, 3, 2},
+                             {"micro_b", 14, 3, 2}, {"micro-sm", 11, 3, 2}, {"micro-sm_b", 11, 3, 2},
+                             {"small", 10, 3, 3},   {"small_b", 10, 3, 3},  {"title", 16, 5, 4},
                              {"title_b", 17, 5, 5}};
     for (double scale : {1.0, 1.25}) {
         ziq::LocalSettings.uiScale = scale;
@@ -379,8 +407,8 @@ TEST_F(ProductGraphics, BrushesKeepTheVariantOfTheScale)
         int brush, size;
         double centre;
     };
-    const Pinned pinned[] = {{1.0, 2, 5, 1.75},  {0.8, 0, 2, 0.5},   {1.0, 0, 2, 0.5},  {1.25, 0, 2, 0.5},
-                             {0.8, 4, 6, 2.3},   {1.0, 4, 7, 2.75},  {1.25, 4, 8, 3.3125}};
+    const Pinned pinned[] = {{1.0, 2, 5, 1.75}, {0.8, 0, 2, 0.5},  {1.0, 0, 2, 0.5},    {1.25, 0, 2, 0.5},
+                             {0.8, 4, 6, 2.3},  {1.0, 4, 7, 2.75}, {1.25, 4, 8, 3.3125}};
     const double widths[] = {0.0, 1.48, 2.5, 3.5, 4.5};
     for (const Pinned& p : pinned) {
         SCOPED_TRACE(p.scale);
@@ -403,11 +431,11 @@ TEST_F(ProductGraphics, BrushesKeepTheVariantOfTheScale)
     const ziq::CBrush* brush = find<ziq::CBrushSetObject>("bs.brushes")->getBrushSet()->getBrush(2);
     EXPECT_EQ(ziq::CBrush::expectedStampBytes(brush->getSubPixelBits(), brush->getStampSize()), 6400);
     const unsigned char* masks = brush->getStamps();
-    const unsigned char* stamped = masks - 4;  // the stored byte count in front
+    const unsigned char* stamped = masks - 4; // the stored byte count in front
     EXPECT_EQ(stamped[0] | stamped[1] << 8 | stamped[2] << 16 | stamped[3] << 24, 6400);
     EXPECT_EQ(masks[1 * 5 + 1], 255);
     EXPECT_EQ(masks[4 * 5 + 4], 0);
-    const unsigned char* last = masks + 255 * 25;  // offset 15/16 on both axes
+    const unsigned char* last = masks + 255 * 25; // offset 15/16 on both axes
     EXPECT_EQ(last[2 * 5 + 2], 255);
     EXPECT_EQ(last[0], 0);
     for (int i = 0; i < 5; ++i) {

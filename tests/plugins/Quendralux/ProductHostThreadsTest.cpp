@@ -18,7 +18,7 @@ using namespace ziqtest;
 namespace {
 
 #ifdef ZIQ_HOST_THREADS_SHORT
-constexpr int Blocks = 200;  // under the thread sanitizer
+constexpr int Blocks = 200; // under the thread sanitizer
 #else
 constexpr int Blocks = 2000;
 #endif
@@ -136,8 +136,8 @@ TEST_F(HostThreads, TheAudioThreadNeverWaitsAndNothingIsLost)
         for (size_t i = 0; i < listeners.size(); ++i) {
             CAudioParam* param = collector->getParam(listenerNames[i]);
             CSyncKeeper hold(param->sync);
-            if (!param->isDefined() || param->info.elementSize != 1
-                || param->info.dataType != CAudioParamInfo::DataReal)
+            if (!param->isDefined() || param->info.elementSize != 1 ||
+                param->info.dataType != CAudioParamInfo::DataReal)
                 continue;
             for (int g = 0; g < param->storage.groupCount; ++g)
                 for (int e = 0; e < param->storage.getElementCount(g); ++e)
@@ -156,7 +156,7 @@ TEST_F(HostThreads, AutomationMeetingABusyHandOverWaitsForTheNextBlockInOrder)
     vst3host::ParameterChanges changes;
     changes.queues.emplace_back(vst::ParamID(id), std::vector<std::pair<vst::int32, double>>{{0, 0.25}, {100, 0.75}});
     vst3host::ParameterChanges none;
-    processElsewhere(512, &none);  // the host's layout settles
+    processElsewhere(512, &none); // the host's layout settles
     double const before = audioAndModel(id).first;
 
     // The user-interface thread holds the hand-over for the whole block:
@@ -184,7 +184,7 @@ TEST_F(HostThreads, TheEditorHearsOfNewChannelCountsFromTheMainLoopNotTheAudioTh
     start(48000.0, 512);
     openEditor();
     vst3host::ParameterChanges none;
-    processElsewhere(512, &none);  // the host's layout settles
+    processElsewhere(512, &none); // the host's layout settles
     drainLoop();
     ASSERT_EQ(client->inputChannelCount, 2);
 
@@ -227,12 +227,12 @@ TEST_F(HostThreads, BlocksThatDoNotFitTheLayoutTakeNothingAndTheMainThreadLaysOu
 {
     struct Case {
         char const* name;
-        int arranged;  // mono or stereo in and out
-        int ins;       // -1: no input bus
+        int arranged; // mono or stereo in and out
+        int ins;      // -1: no input bus
         int outs;
         bool nullPointers;
         int frames;
-        int laidIn;  // the layout once the main thread caught up
+        int laidIn; // the layout once the main thread caught up
         int laidOut;
     } const cases[] = {
         {"fewer inputs and outputs", 2, 1, 1, false, 512, 1, 1},
@@ -246,8 +246,8 @@ TEST_F(HostThreads, BlocksThatDoNotFitTheLayoutTakeNothingAndTheMainThreadLaysOu
         SCOPED_TRACE(c.name);
         effect->setProcessing(0);
         effect->setActive(0);
-        ziq::vst::SpeakerArrangement arrangement = c.arranged == 1 ? ziq::vst::SpeakerArr::kMono
-                                                                   : ziq::vst::SpeakerArr::kStereo;
+        ziq::vst::SpeakerArrangement arrangement =
+            c.arranged == 1 ? ziq::vst::SpeakerArr::kMono : ziq::vst::SpeakerArr::kStereo;
         ASSERT_EQ(effect->setBusArrangements(&arrangement, 1, &arrangement, 1), ziq::vst::kResultOk);
         start(48000.0, 512);
         drainUI();
@@ -276,12 +276,11 @@ TEST_F(HostThreads, BlocksThatDoNotFitTheLayoutTakeNothingAndTheMainThreadLaysOu
             if (round == 1)
                 break;
             // The catch-up timer lays the core out for the host's buffers.
-            auto const until = std::chrono::steady_clock::now() + std::chrono::milliseconds(c.laidOut == c.arranged
-                                                                                              ? 200
-                                                                                              : 5000);
-            while (std::chrono::steady_clock::now() < until
-                   && (effect->getInputChannelCount() != c.laidIn || effect->getOutputChannelCount() != c.laidOut
-                       || c.laidOut == c.arranged))
+            auto const until =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(c.laidOut == c.arranged ? 200 : 5000);
+            while (std::chrono::steady_clock::now() < until &&
+                   (effect->getInputChannelCount() != c.laidIn || effect->getOutputChannelCount() != c.laidOut ||
+                    c.laidOut == c.arranged))
                 ziq::CPlatMainLoop::instance().pump();
             EXPECT_EQ(effect->getInputChannelCount(), c.laidIn);
             EXPECT_EQ(effect->getOutputChannelCount(), c.laidOut);

@@ -25,7 +25,7 @@ namespace ziqtest {
 
 class ProductInstance {
 public:
-    using Signal = std::vector<std::vector<double>>;  // [channel][sample]
+    using Signal = std::vector<std::vector<double>>; // [channel][sample]
 
     ziq::CAudioWrapperOffline core;
     ziq::CObject* root = nullptr;

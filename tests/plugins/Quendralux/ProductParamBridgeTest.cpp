@@ -57,8 +57,9 @@ protected:
     {
         ProductCore::SetUp();
         if (!CObject::Creators.findNode(CString(CEchoRecorder::Tag))) {
-            ASSERT_EQ(CApplication::registerClass({CEchoRecorder::Tag, &CEchoRecorder::create,
-                                                   &CEchoRecorder::registerHandlers}), 0);
+            ASSERT_EQ(CApplication::registerClass(
+                          {CEchoRecorder::Tag, &CEchoRecorder::create, &CEchoRecorder::registerHandlers}),
+                      0);
         }
         mainLoop().setMainThread();
         drainLoop();

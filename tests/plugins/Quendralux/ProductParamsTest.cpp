@@ -68,7 +68,7 @@ TEST_F(ProductParams, SixtyDefinitionsAllDescribedWithTheirConverters)
 struct PinnedReal {
     char const* name;
     char const* converter;
-    double min, max, def;  // stored units
+    double min, max, def; // stored units
     bool global, storable, singleGroup, singleElement;
 };
 
@@ -157,7 +157,7 @@ TEST_F(ProductParams, ReverbRangesStayWithinWhatTheReverbReserves)
         double most;
     };
     Reach const reaches[] = {{"predelay", N::MaxPreDelay}, {"pre-delay", N::MaxPreDelay}, {"space", N::MaxSpace},
-                             {"delay-ramp", N::MaxRamp},   {"len-ramp", N::MaxRamp},       {"width", N::MaxWidth},
+                             {"delay-ramp", N::MaxRamp},   {"len-ramp", N::MaxRamp},      {"width", N::MaxWidth},
                              {"op-count", N::MaxPairCount}};
     int checked = 0;
     for (auto const& [name, def] : defs) {
@@ -173,5 +173,5 @@ TEST_F(ProductParams, ReverbRangesStayWithinWhatTheReverbReserves)
             ++checked;
         }
     }
-    EXPECT_GE(checked, 12);  // the product's six and the module's own
+    EXPECT_GE(checked, 12); // the product's six and the module's own
 }

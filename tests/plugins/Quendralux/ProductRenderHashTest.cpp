@@ -55,7 +55,7 @@ double inputSample(int i, uint32_t& noise)
 struct Renders {
     uint64_t programs;
     uint64_t sweeps;
-    double peak;  // a silent render would prove nothing
+    double peak; // a silent render would prove nothing
 };
 
 // Every program in turn, then a triangle sweep of each host parameter with

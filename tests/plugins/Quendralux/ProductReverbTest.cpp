@@ -50,10 +50,18 @@ TEST_F(ProductReverb, OwnDefaultsGiveTheDesignedNetwork)
         double value;
     };
     const Own own[] = {
-        {P::OpCount, 12},     {P::VolRamp, std::pow(10.0, -4.0 / 20)}, {P::DelayRamp, 2.5},
-        {P::LenRamp, 2},      {P::DampLo, 5},                          {P::DampHi, 20000},
-        {P::PreDelay, 0.05},  {P::Space, 0.07},                        {P::Time, 2.5},
-        {P::Width, 0.5},      {P::CrossGain, std::pow(10.0, -18.0 / 20)}, {P::RampType, 0},
+        {P::OpCount, 12},
+        {P::VolRamp, std::pow(10.0, -4.0 / 20)},
+        {P::DelayRamp, 2.5},
+        {P::LenRamp, 2},
+        {P::DampLo, 5},
+        {P::DampHi, 20000},
+        {P::PreDelay, 0.05},
+        {P::Space, 0.07},
+        {P::Time, 2.5},
+        {P::Width, 0.5},
+        {P::CrossGain, std::pow(10.0, -18.0 / 20)},
+        {P::RampType, 0},
         {P::MakeupGain, 1.0},
     };
     for (const Own& o : own) {

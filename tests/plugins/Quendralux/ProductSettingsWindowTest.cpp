@@ -187,7 +187,7 @@ TEST_F(ProductSettingsWindow, TheProductListShowsTheFirstProductAndPagesBothWays
     CObject* card = list->findObject(CString(".product-button.product-card"));
     ASSERT_NE(card, nullptr);
     struct {
-        char const* step;  // the button clicked before; null: none
+        char const* step; // the button clicked before; null: none
         char const* title;
         char const* url;
     } const cases[] = {

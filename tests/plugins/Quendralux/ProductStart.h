@@ -18,7 +18,7 @@ protected:
         for (auto const* row = ziq::CApplication::Creators; row->create; ++row)
             ziq::CObject::Creators.erase(ziq::CString(row->tag));
         ziq::CObject::SharedObject.reset(nullptr);
-        ziq::test::RecordingConsole console;  // the start-up line
+        ziq::test::RecordingConsole console; // the start-up line
         app = std::make_unique<ziq::CApplication>();
         startResult = app->init(ziq::CApplication::Creators, ziq::CApplication::Resources);
         // The audio core builds instances only while the application exists.

@@ -25,9 +25,10 @@ TEST(ProductTables, EveryTaggedClassIsRegisteredAndTheSharedTreeIsBuilt)
     ASSERT_FALSE(tags.empty());
     for (size_t i = 1; i < tags.size(); ++i)
         EXPECT_LT(tags[i - 1], tags[i]);
-    for (char const* tag : {"audio:audio-env", "audio:cvt-gain", "audio:cvt-enum", "audio:param", "audio:process-def", "audio:process-link", "audio:modQXReverb",
-                            "audio:param-registry", "core:object", "core:timer",
-                            "core:shared-attribute", "core:attr-doubler", "ui:ui-event-bridge", "ui:url-opener"})
+    for (char const* tag :
+         {"audio:audio-env", "audio:cvt-gain", "audio:cvt-enum", "audio:param", "audio:process-def",
+          "audio:process-link", "audio:modQXReverb", "audio:param-registry", "core:object", "core:timer",
+          "core:shared-attribute", "core:attr-doubler", "ui:ui-event-bridge", "ui:url-opener"})
         EXPECT_NE(std::find(tags.begin(), tags.end(), tag), tags.end()) << tag;
 
     for (auto const& tag : tags)

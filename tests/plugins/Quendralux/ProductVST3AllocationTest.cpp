@@ -68,7 +68,7 @@ TEST_F(ProductVST3Allocation, NoBlockAllocatesFromTheFirstOne)
             vst3host::ParameterChanges changes;
             for (ParamID id = 0; id < 13; ++id) {
                 if (id == 0 && k % 500 > 3)
-                    continue;  // bypass: switched now and then
+                    continue; // bypass: switched now and then
                 double const v = std::fmod(0.011 * k + 0.07 * id, 1.0);
                 int32 const at = int32((37 * k + 61 * int(id)) % frames);
                 changes.queues.emplace_back(id, std::vector<std::pair<int32, double>>{{0, v}, {at, 1.0 - v}});

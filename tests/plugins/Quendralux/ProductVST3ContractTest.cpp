@@ -280,10 +280,9 @@ TEST_F(ProductVST3Contract, SampleRatesNoHostRunsAtAreRefused)
     struct Case {
         double rate;
         tresult result;
-    } const cases[] = {{0.0, kResultFalse},   {-48000.0, kResultFalse}, {nan, kResultFalse},
-                       {inf, kResultFalse},   {999.0, kResultFalse},    {768001.0, kResultFalse},
-                       {5e6, kResultFalse},   {1e7, kResultFalse},      {48000.0, kResultOk},
-                       {8000.0, kResultOk},   {96000.0, kResultOk}};
+    } const cases[] = {{0.0, kResultFalse},   {-48000.0, kResultFalse}, {nan, kResultFalse}, {inf, kResultFalse},
+                       {999.0, kResultFalse}, {768001.0, kResultFalse}, {5e6, kResultFalse}, {1e7, kResultFalse},
+                       {48000.0, kResultOk},  {8000.0, kResultOk},      {96000.0, kResultOk}};
     for (auto const& c : cases) {
         double const before = effect->getSampleRate();
         ProcessSetup setup{kRealtime, kSample32, 512, c.rate};

@@ -88,7 +88,9 @@ TEST_F(ProductVST3RunLength, ShortHostBlocksStockFewerBlocksAndNoLengthAllocates
     } const cases[] = {{32, 32}, {128, 128}, {512, 512}, {4096, 512}};
     // What the first instance of the process sets up once for all is not
     // counted.
-    { RunLengthInstance warmUp(&context, &handler, 512, kRealtime); }
+    {
+        RunLengthInstance warmUp(&context, &handler, 512, kRealtime);
+    }
     int64_t lastMade = 0;
     unsigned long lastBytes = 0;
     for (const Case& c : cases) {

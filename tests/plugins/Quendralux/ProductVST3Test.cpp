@@ -49,10 +49,10 @@ struct ParamRow {
 TEST_F(ProductVST3Declare, ThirteenParametersThenTheProgramParameter)
 {
     ParamRow const rows[] = {
-        {0, "Bypass", "", 0x10001, 1}, {1, "PreDly", "ms", 1, 0}, {2, "Space", "ms", 1, 0},
-        {3, "Time", "ms", 1, 0},       {4, "Width", "%", 1, 0},   {5, "DampLo", "Hz", 1, 0},
-        {6, "DampHi", "Hz", 1, 0},     {7, "EQLo", "dB", 1, 0},   {8, "EQMid", "dB", 1, 0},
-        {9, "EQHi", "dB", 1, 0},       {10, "RevGain", "dB", 1, 0}, {11, "DryGain", "dB", 1, 0},
+        {0, "Bypass", "", 0x10001, 1}, {1, "PreDly", "ms", 1, 0},        {2, "Space", "ms", 1, 0},
+        {3, "Time", "ms", 1, 0},       {4, "Width", "%", 1, 0},          {5, "DampLo", "Hz", 1, 0},
+        {6, "DampHi", "Hz", 1, 0},     {7, "EQLo", "dB", 1, 0},          {8, "EQMid", "dB", 1, 0},
+        {9, "EQHi", "dB", 1, 0},       {10, "RevGain", "dB", 1, 0},      {11, "DryGain", "dB", 1, 0},
         {12, "DryMute", "", 1, 1},     {999, "Program", "", 0x8008, 18},
     };
     ASSERT_EQ(effect->getParameterCount(), 14);
@@ -243,8 +243,8 @@ TEST_F(ProductVST3Process, AutomationIsCutToThirtyTwoPointsPerParameter)
     for (auto const& c : cases) {
         vst3host::ParameterChanges changes;
         changes.queues.emplace_back(4, pointsOf(c.n));
-        changes.queues.emplace_back(999, pointsOf(3));  // the program: never here
-        changes.queues.emplace_back(13, pointsOf(3));   // past the host parameters
+        changes.queues.emplace_back(999, pointsOf(3)); // the program: never here
+        changes.queues.emplace_back(13, pointsOf(3));  // past the host parameters
         changes.extraNullQueues = 1;
         effect->events.clear();
         ASSERT_EQ(runBlock(64, &changes), kResultOk);
