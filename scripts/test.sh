@@ -27,6 +27,7 @@ run_ctest() {
   fi
 }
 bash scripts/check-includes.sh || note_failure "include check"
+bash scripts/check-format.sh || note_failure "format check (clang-format -i the files named above)"
 source scripts/configure.sh
 run_config() {
   local dir=$1; shift
