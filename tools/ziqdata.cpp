@@ -32,7 +32,10 @@ const ziqdata::Command* const Commands[] = {
 
 void printUsage(FILE* out)
 {
-    std::fprintf(out, "usage: ziqdata COMMAND ARGUMENTS...\n\ncommands:\n");
+    std::fprintf(out, "usage: ziqdata COMMAND [--] ARGUMENTS...\n       ziqdata --help | --version\n"
+                      "'--' before the arguments lets a name start with '-'. A summary goes to standard\n"
+                      "error when the output is standard output. Exit status: 0 done, 1 failed, 2 wrong usage.\n"
+                      "\ncommands:\n");
     for (const auto* command : Commands)
         std::fprintf(out, "  %s %s\n      %s\n", command->name, command->arguments, command->summary);
 }
@@ -49,14 +52,33 @@ int main(int argc, char** argv)
         printUsage(stdout);
         return 0;
     }
+    if (!std::strcmp(argv[1], "--version")) {
+        std::printf("ziqdata (Quendralux %s)\n", QUENDRALUX_VERSION);
+        return 0;
+    }
     for (const auto* command : Commands) {
         if (std::strcmp(argv[1], command->name))
             continue;
-        if (argc - 2 != command->argumentCount) {
-            std::fprintf(stderr, "usage: ziqdata %s %s\n", command->name, command->arguments);
+        // "--" before the names lets one start with '-'.
+        char** names = argv + 2;
+        int count = argc - 2;
+        if (count > 0 && !std::strcmp(names[0], "--")) {
+            ++names;
+            --count;
+        } else {
+            for (int i = 0; i < count; ++i)
+                if (names[i][0] == '-' && names[i][1] && std::strcmp(names[i], "-")) {
+                    std::fprintf(stderr,
+                                 "ziqdata %s: unknown option '%s' (a name that starts with '-' goes after --)\n",
+                                 command->name, names[i]);
+                    return 2;
+                }
+        }
+        if (count != command->argumentCount) {
+            std::fprintf(stderr, "usage: ziqdata %s [--] %s\n", command->name, command->arguments);
             return 2;
         }
-        return command->run(argv + 2);
+        return command->run(names);
     }
     std::fprintf(stderr, "ziqdata: unknown command '%s'\n", argv[1]);
     printUsage(stderr);

@@ -192,6 +192,15 @@ public:
     // The same up to the terminating 0 byte, which is never read past: a
     // sequence cut by it ends the text and is dropped.
     void assignUTF8(unsigned char const* text);
+    // A string from UTF-8 bytes up to their 0 byte: a command-line argument,
+    // a name the system gives. A null pointer gives the empty string.
+    static Derived fromUTF8(char const* text)
+    {
+        Derived s;
+        if (text)
+            s.assignUTF8(reinterpret_cast<unsigned char const*>(text));
+        return s;
+    }
     // UTF-8 bytes and one 0 byte; the buffer's size counts that 0 byte.
     // Surrogates and codes above 0x10FFFF are left out.
     UTF8Buffer convertToUTF8() const;

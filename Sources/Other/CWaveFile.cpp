@@ -89,6 +89,8 @@ long CWaveFile::loadInput()
 {
     hasRF64Marker = false;
     seenDS64 = false;
+    isDataSizeRepaired = false;
+    isRiffSizeRepaired = false;
     cueIndex.clear();
     cueIndexed = 0;
     long code = input->getSize(inputSize);
@@ -144,6 +146,12 @@ long CWaveFile::readWAVE(long long& left)
     // so a file without that chunk is refused for it, not for a short read.
     if (marker && left > inputSize - chunkPos)
         left = inputSize - chunkPos;
+    // A container size past the file's end (a stream of unknown length, a
+    // writer that could not go back): the chunks run to the end of the file.
+    if (!marker && left > inputSize - chunkPos) {
+        left = inputSize - chunkPos;
+        isRiffSizeRepaired = true;
+    }
     long code = 0;
     if (!isWave64) {
         long long form = 0;
@@ -216,6 +224,13 @@ long CWaveFile::readDataHeader(long long& left, long long& id, long long& size, 
         size -= 24;
         id = guid == W64CHUNKID_FMT ? fourCC("fmt ") : guid == W64CHUNKID_DATA ? fourCC("data") : 0;
     }
+    // Sample data claimed past the file's end is read up to the end, in
+    // whole frames; it ends the walk, so no pad byte follows it.
+    bool const cut = id == fourCC("data") && size > inputSize - chunkPos;
+    if (cut) {
+        size = inputSize - chunkPos;
+        isDataSizeRepaired = true;
+    }
     if ((code = checkDataLeft(left, size)))
         return ZIQ_PASS_ERROR(code);
     // Content that the file does not hold is refused here rather than met as
@@ -226,7 +241,7 @@ long CWaveFile::readDataHeader(long long& left, long long& id, long long& size, 
                              unsignedNum(static_cast<uint64_t>(chunkPos) + static_cast<uint64_t>(size)),
                              num(inputSize));
     next = chunkPos + size;
-    const long long pad = isWave64 ? (8 - size % 8) % 8 : size & 1;
+    const long long pad = cut ? 0 : isWave64 ? (8 - size % 8) % 8 : size & 1;
     if (pad) {
         if ((code = checkDataLeft(left, pad)))
             return ZIQ_PASS_ERROR(code);

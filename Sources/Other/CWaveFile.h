@@ -194,6 +194,8 @@ public:
     // readers take, read until the stream ends. Such a stream carries no
     // metadata.
     long long streamFrameCount = -1;
+    // RF64 whatever the size (a ".rf64" file); otherwise RIFF up to 4 GB.
+    bool writeRF64 = false;
     long long clipCount = 0;
     double clipPeak = 0.0;
 
@@ -213,6 +215,10 @@ public:
     bool isRF64 = false;
     bool isWave64 = false;
     bool isStreaming = false;
+    // The last read took sizes that claim more than the file holds (a stream
+    // written before its length was known) and read to the file's end.
+    bool isDataSizeRepaired = false;
+    bool isRiffSizeRepaired = false;
     CFileReader inFile;
     long long chunkPos = 0;
     long long framePos = 0;

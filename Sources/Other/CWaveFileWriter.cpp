@@ -123,7 +123,7 @@ long CWaveFile::writeStreamHeader()
         streamFrameCount >= 0 ? streamFrameCount * blockAlign : UnknownDataBytes - UnknownDataBytes % blockAlign;
     const long long riffSize = 4 + formatBytes + 8 + dataBytes + dataBytes % 2;
     long code = 0;
-    if (riffSize > riffSizeLimit) {
+    if (riffSize > riffSizeLimit || writeRF64) {
         // Sizes past 32 bits go in the "ds64" chunk, in front as always.
         unsigned char head[12 + DS64ChunkBytes];
         putRF64Head(head, riffSize + DS64ChunkBytes, dataBytes, streamFrameCount);
@@ -236,7 +236,7 @@ long CWaveFile::finalize()
     if (!code)
         code = outFile.getSize(fileSize);
     if (!code) {
-        if (fileSize - 8 > riffSizeLimit) {
+        if (fileSize - 8 > riffSizeLimit || writeRF64) {
             code = switchToRF64(fileSize);
         } else if (!(code = outFile.setPosition(4)) && !(code = writeU32Field(fileSize - 8)) &&
                    !(code = outFile.setPosition(dataOffset + 4))) {

@@ -367,24 +367,64 @@ TEST(WaveReader, RefusesDamagedFilesWithTheirMessages)
         {"Wave64 chunk below its header", w64File(w64Size.s + std::string(8, '\0')), "Invalid chunk size '8'."},
         {"Wave64 size beyond 2^63", WaveBytes().guid(CWaveFile::W64CHUNKID_RIFF).u64(~0ull).s,
          "Invalid chunk size '18446744073709551615'."},
-        {"data past the end", riffFile(fmt16 + WaveBytes().tag("data").u32(1000).s, 4 + 24 + 8 + 1000),
-         "Chunk ending at 1044 passes the end of the file (44 bytes)."},
-        {"data size left open", riffFile(fmt16 + WaveBytes().tag("data").u32(0xFFFFFFFF).s + std::string(8, '\0')),
-         "Data composition error (left 8, required 4294967295)."},
         {"cue count beyond the chunk",
          riffFile(fmt16 + data4 + chunk("cue ", WaveBytes().u32(2).s + std::string(24, '\0'))),
          "Data composition error (left 0, required 24)."},
         {"ds64 size beyond 2^63",
          riffFile(chunk("ds64", WaveBytes().u32(0).u32(0x80000000u).u64(0).s) + fmt16 + data4, 0xFFFFFFFF, "RF64"),
          "Invalid RF64 size '9223372036854775808'."},
-        {"ds64 sizes near 2^63",
-         riffFile(chunk("ds64", WaveBytes().u64(0x7FFFFFFFFFFFFFFF).u64(0x7FFFFFFFFFFFFFC3).s) + fmt16 +
-                      WaveBytes().tag("data").u32(0xFFFFFFFF).s,
-                  0xFFFFFFFF, "RF64"),
-         "Chunk ending at 9223372036854775815 passes the end of the file (68 bytes)."},
+        {"list past the end", riffFile(fmt16 + data4 + WaveBytes().tag("LIST").u32(1000).s),
+         "Chunk ending at 1052 passes the end of the file (52 bytes)."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(loadMessage(c.bytes).substr(0, c.message.size()), c.message) << c.name;
+}
+
+// Streams written before their length was known (a pipe, sox's unknown
+// length, sizes left at 0xFFFFFFFF) claim more than the file holds: the
+// data runs to the file's end, in whole frames, and the read says so.
+TEST(WaveReader, SizesPastTheEndAreReadToTheEndInWholeFrames)
+{
+    const std::string fmt16 = chunk("fmt ", fmtContent(1, 2, 8000, 4, 16));
+    const std::string frames = WaveBytes().u16(1).u16(2).u16(3).u16(4).u16(5).u16(6).s; // three stereo frames
+    const auto dataClaiming = [&](uint64_t size, const std::string& bytes) {
+        return WaveBytes().tag("data").u32(size).raw(bytes).s;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        long long frames;
+        bool dataRepaired, riffRepaired;
+    } const cases[] = {
+        {"exact sizes", riffFile(fmt16 + chunk("data", frames)), 3, false, false},
+        {"data past the end", riffFile(fmt16 + dataClaiming(1000, frames), 4 + 24 + 8 + 1000), 3, true, false},
+        {"both sizes 0xFFFFFFFF", riffFile(fmt16 + dataClaiming(0xFFFFFFFF, frames), 0xFFFFFFFF), 3, true, true},
+        {"sox's unknown length", riffFile(fmt16 + dataClaiming(0x7FFFF000 - 36, frames), 0x7FFFF000), 3, true, true},
+        {"a cut last frame", riffFile(fmt16 + dataClaiming(0xFFFFFFFF, frames + "\x07\x00\x08"), 0xFFFFFFFF), 3, true,
+         true},
+        {"riff size past the end only", riffFile(fmt16 + chunk("data", frames), 4000), 3, false, true},
+        {"ds64 sizes near 2^63",
+         riffFile(chunk("ds64", WaveBytes().u64(0x7FFFFFFFFFFFFFFF).u64(0x7FFFFFFFFFFFFFC3).s) + fmt16 +
+                      dataClaiming(0xFFFFFFFF, frames),
+                  0xFFFFFFFF, "RF64"),
+         3, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeFile(dir.path("in.wav"), c.bytes);
+        CWaveFile wave;
+        ASSERT_EQ(errorMessage(wave.loadFile(dir.path("in.wav").c_str())), "");
+        EXPECT_EQ(wave.frameCount, c.frames);
+        EXPECT_EQ(wave.isDataSizeRepaired, c.dataRepaired);
+        EXPECT_EQ(wave.isRiffSizeRepaired, c.riffRepaired);
+        double left[3] = {}, right[3] = {};
+        double* channels[2] = {left, right};
+        int got = 0;
+        ASSERT_EQ(errorMessage(wave.readData(channels, 3, got)), "");
+        EXPECT_EQ(got, 3);
+        EXPECT_EQ(right[2], 6 / 32768.0);
+    }
 }
 
 TEST(WaveReader, EmptyFileReportsTheShortRead)
@@ -548,13 +588,17 @@ TEST(WaveReader, EmptyDataAndCallsWithoutAFile)
     EXPECT_EQ(closed.closeInFile(), 0);
 }
 
-TEST(WaveReader, SampleDataCutShortIsRefused)
+// A file cut inside its sample data keeps the whole frames before the cut,
+// and the read says it was repaired.
+TEST(WaveReader, SampleDataCutShortKeepsItsWholeFrames)
 {
     std::string bytes = pcm16File({1, 2, 3});
     bytes.resize(bytes.size() - 1);
     CMemoryReader memory(bytes.data(), static_cast<int>(bytes.size()));
     CWaveFile wave;
-    EXPECT_NE(errorMessage(wave.loadStream(memory)), "");
+    ASSERT_EQ(errorMessage(wave.loadStream(memory)), "");
+    EXPECT_EQ(wave.frameCount, 2);
+    EXPECT_TRUE(wave.isDataSizeRepaired);
 }
 
 } // namespace

@@ -169,7 +169,8 @@ TEST_F(RenderTool, FailuresGiveTheirMessageStatusOneAndNoOutput)
         {{in, out, "--frobnicate"}, "--frobnicate"},
         {{in, out, "--program", "19"}, "the factory programs are 0 to 18"},
         {{in, out, "--param", "tme=3"}, "unknown parameter \"tme\"; the parameters are bypass-enable, "},
-        {{in, out, "--param", "time=slow"}, "cannot read \"slow\" as a value of time; the parameters are "},
+        {{in, out, "--param", "time=slow"}, "cannot read \"slow\" as a value of time: give a number"},
+        {{in, out, "-x"}, "unknown option '-x' (a file whose name starts with '-' goes after --)"},
         {{dir.path("damaged.wav"), out}, "cannot read '" + dir.path("damaged.wav") + "': "},
         {{dir.path("missing.wav"), out}, "cannot read '" + dir.path("missing.wav") + "': "},
         {{in, dir.path("no/such/folder/out.wav")}, "cannot write '" + dir.path("no/such/folder/out.wav") + "': "},
@@ -325,7 +326,30 @@ TEST_F(RenderTool, ValuesMessagesNamesAndHelpSayWhatHappens)
         {{dir.path("missing.wav"), out}, 1, "(No such file or directory)", "(error"},
         {{in, dir.path("folder.wav")}, 1, "(Is a directory)", "(error"},
         {{dir.path("text.wav"), out}, 1, "Unrecognized file type 'not '", "544501614"},
-        {{in, dir.path("out.flac")}, 1, "'" + dir.path("out.flac") + "' does not name a WAVE file", ""},
+        {{in, dir.path("out.flac")}, 1, "'" + dir.path("out.flac") + "' does not name a file the render writes", ""},
+        {{in, dir.path("out.w64")}, 1, "(Wave64, .w64, is read, not written)", ""},
+        // Values as --help writes ranges, and what is no value.
+        {{in, out, "--tail", "0", "--param", "time=2,000"},
+         1,
+         "cannot read \"2,000\" as a value of time: give a number without thousands separators, optionally followed "
+         "by its unit (ms or s); time runs 200 to 10000 ms",
+         ""},
+        {{in, out, "--tail", "0", "--param", "time=1500x"}, 1, "(ms or s); time runs 200 to 10000 ms", ""},
+        {{in, out, "--tail", "0", "--param", "drygain=-3 dB", "--param", "width=50%", "--param", "damphi=5 kHz",
+          "--param", "time=1.5 s", "--param", "damplo=0.2k", "--param", "predelay= 20ms "},
+         0,
+         "",
+         "warning"},
+        {{in, out, "--tail", "0", "--param", "time=3 dB"}, 1, "(ms or s)", ""},
+        {{in, out, "--tail", "0", "--param", "bypass-enable=2"},
+         0,
+         "warning: --param bypass-enable=2 is outside Off to On; On was used",
+         ""},
+        {{in, out, "--tail", "0", "--param", "drymute=-1"},
+         0,
+         "warning: --param drymute=-1 is outside Off to On; Off was used",
+         ""},
+        {{in, out, "--tail", "0", "--param", "drymute=On"}, 0, "", "warning"},
         {{in, dir.path("out.WAV")}, 0, "", "does not name"},
         {{in, dir.path("out.rf64")}, 0, "", "does not name"},
         {{in, out, "--state-in", dir.path("fifo")}, 1, "it is no regular file", ""},
@@ -333,7 +357,8 @@ TEST_F(RenderTool, ValuesMessagesNamesAndHelpSayWhatHappens)
         {{in, out, "--module", dir.path("fifo")}, 1, "it is no regular file", ""},
         {{"--help"},
          0,
-         "time               Decay setting (a measured RT60 is 1.2 to 1.35 times it), 200 to 10000 ms",
+         "time               Decay setting (the measured RT60 is about 1 to 1.3 times it, by program), 200 to 10000 "
+         "ms",
          "RT60 time"},
     };
     for (auto const& c : cases) {
@@ -406,7 +431,7 @@ TEST_F(RenderTool, HelpListsTheParametersWithRangesAndUnits)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("--param NAME=VALUE"), std::string::npos);
     for (char const* line :
-         {"time               Decay setting (a measured RT60 is 1.2 to 1.35 times it), 200 to "
+         {"time               Decay setting (the measured RT60 is about 1 to 1.3 times it, by program), 200 to "
           "10000 ms",
           "predelay           Pre-delay, 10.0 to 150 ms", "width              Stereo width, 0.0 to 100.0 %",
           "damphi             High damping, 2.00k to 21.0k Hz", "bypass-enable      Bypass, Off to On"})

@@ -23,7 +23,7 @@ inline std::string writeWave(const std::string& path, double rate, int channels,
     std::vector<const double*> pointers;
     for (auto& c : data)
         pointers.push_back(c.data());
-    long code = wave.saveFile(ziq::CString(path.c_str()));
+    long code = wave.saveFile(ziq::CString::fromUTF8(path.c_str()));
     if (!code)
         code = wave.writeData(pointers.data(), static_cast<int>(data[0].size()));
     if (!code)
@@ -43,7 +43,7 @@ inline Wave readWave(const std::string& path)
 {
     ziq::CWaveFile file;
     Wave wave;
-    EXPECT_EQ(ziqtest::errorMessage(file.loadFile(ziq::CString(path.c_str()))), "");
+    EXPECT_EQ(ziqtest::errorMessage(file.loadFile(ziq::CString::fromUTF8(path.c_str()))), "");
     wave.rate = file.sampleRate;
     wave.channels = file.channelCount;
     wave.bits = file.physicalBits;

@@ -144,8 +144,9 @@ TEST_F(ZiqDataTest, UnpackWritesIntoAPipeNamedThroughItsDescriptor)
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(path("stderr.txt"));
-        // The bytes, then the line that names the block.
-        EXPECT_EQ(got, "through the pipeadat 16 bytes\n");
+        // The bytes alone; the line that names the block goes to the errors.
+        EXPECT_EQ(got, "through the pipe");
+        EXPECT_EQ(slurp(path("stderr.txt")), "adat 16 bytes\n");
     }
 }
 

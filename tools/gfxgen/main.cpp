@@ -76,7 +76,7 @@ bool toInt(const std::string& text, int& value)
 
 bool store(ziq::CDataSet& set, const std::string& path)
 {
-    long code = set.storeSet(ziq::CString(path.c_str()));
+    long code = set.storeSet(ziq::CString::fromUTF8(path.c_str()));
     if (!code)
         return true;
     ziq::CString text;

@@ -48,7 +48,7 @@ std::string CDemoSignal::write(const std::string& path)
     wave.realBits = 24;
     wave.blockAlign = 6;
     double* channels[2] = {signal[0].data(), signal[1].data()};
-    long code = wave.saveFile(CString(path.c_str()));
+    long code = wave.saveFile(CString::fromUTF8(path.c_str()));
     if (!code)
         code = wave.writeData(channels, static_cast<int>(signal[0].size()));
     if (!code)

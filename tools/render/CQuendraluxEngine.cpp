@@ -109,7 +109,7 @@ std::string CQuendraluxEngine::setParam(const std::string& name, const std::stri
     {
         CSyncKeeper hold(param.sync);
         const CAudioParamConverter* converter = param.info.getConverter(0);
-        value = converter->convertStringToReal(param.info, 0, CString(valueText.c_str()), &readable);
+        value = converter->convertStringToReal(param.info, 0, CString::fromUTF8(valueText.c_str()), &readable);
         // Through the host's normalised value, as the module takes it, so
         // that both renders run on one value to the last bit.
         if (readable && std::isfinite(value))

@@ -32,6 +32,8 @@ public:
     // current settings; the automatic tail waits longer than that.
     virtual double getLongestDelaySeconds() const { return 0.0; }
     virtual std::vector<ParamInfo> listParams() const = 0;
+    // The factory programs' names by number; empty when the engine cannot tell.
+    virtual std::vector<std::string> listPrograms() const { return {}; }
 
     // The instance's whole state in a file, read back before the program
     // and parameters, written after the render.

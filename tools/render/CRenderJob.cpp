@@ -54,19 +54,27 @@ bool isSameFile(const std::string& a, const std::string& b)
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// Whether a name asks for what the render writes: a WAVE extension, or none
-// (a device or a pipe such as /dev/stdout).
-bool isWaveName(const std::string& path)
+// A name's extension in lower case; empty without one (a device or a pipe
+// such as /dev/stdout).
+std::string extensionOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     const size_t dot = base.rfind('.');
     if (dot == std::string::npos || dot == 0)
-        return true;
+        return {};
     std::string extension = base.substr(dot + 1);
     for (char& c : extension)
         c = char(std::tolower(static_cast<unsigned char>(c)));
-    return extension == "wav" || extension == "wave" || extension == "w64" || extension == "rf64";
+    return extension;
+}
+
+// Whether a name asks for what the render writes: RIFF WAVE (RF64 for
+// ".rf64", and past 4 GB), or no extension.
+bool isWaveName(const std::string& path)
+{
+    const std::string extension = extensionOf(path);
+    return extension.empty() || extension == "wav" || extension == "wave" || extension == "rf64";
 }
 
 // Takes NaN and infinity as silence; returns how many there were.
@@ -131,8 +139,8 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
     const auto stopped = [&] { return stopRequest && *stopRequest != 0; };
     if (!isWaveName(options.outputPath))
         return "'" + options.outputPath +
-               "' does not name a WAVE file; the render writes WAVE, so give the output "
-               "the extension .wav, .wave, .w64 or .rf64, or none";
+               "' does not name a file the render writes: it writes RIFF WAVE (RF64 past 4 GB), "
+               "so give the output the extension .wav, .wave or .rf64, or none (Wave64, .w64, is read, not written)";
     // Checked before anything is read: the render would replace its input.
     if (isSameFile(options.inputPath, options.outputPath))
         return "'" + options.outputPath +
@@ -153,7 +161,7 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
         return problem;
 
     CWaveFile input;
-    if (long code = input.loadFile(CString(options.inputPath.c_str())))
+    if (long code = input.loadFile(CString::fromUTF8(options.inputPath.c_str())))
         return "cannot read '" + options.inputPath + "': " + errorMessageOf(code);
     const double rate = input.sampleRate;
     if (!(rate <= MaxSampleRate))
@@ -172,9 +180,10 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
     if (outChannels != inChannels)
         output.channelMask = outChannels == 2 ? 0x3 : 0;
     // A pipe gets the sizes before the data: known with a fixed tail.
+    output.writeRF64 = extensionOf(options.outputPath) == "rf64";
     if (options.hasTail)
         output.streamFrameCount = input.frameCount + std::llround(options.tailSeconds * rate);
-    if (long code = output.saveFile(CString(options.outputPath.c_str())))
+    if (long code = output.saveFile(CString::fromUTF8(options.outputPath.c_str())))
         return "cannot write '" + options.outputPath + "': " + errorMessageOf(code);
 
     // The file is read and written a chunk of whole blocks at a time, the
@@ -279,6 +288,12 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
     clippedSamples = output.clipCount;
     clipPeak = output.clipPeak;
     warnings = engine.paramWarnings;
+    if (input.isDataSizeRepaired || input.isRiffSizeRepaired)
+        warnings.push_back("'" + options.inputPath +
+                           "' claims more data than it holds (a stream of unknown length); it was read to its end, " +
+                           std::to_string(input.frameCount) + " frames");
+    if (input.frameCount == 0)
+        warnings.push_back("'" + options.inputPath + "' holds no sample frames; only the reverb's tail was rendered");
     if (nonFiniteSamples > 0)
         warnings.push_back("'" + options.inputPath + "' holds " + std::to_string(nonFiniteSamples) +
                            " non-finite samples (NaN or infinity); they were rendered as silence");

@@ -40,30 +40,60 @@ const char* CRenderOptions::usage()
     return "usage: quendralux-render IN.wav OUT.wav [--program N] [--param NAME=VALUE ...]\n"
            "                         [--tail SECONDS] [--block N] [--state-in FILE]\n"
            "                         [--state-out FILE] [--module PATH]\n"
-           "  --program N        factory program to start from (default 0)\n"
+           "  --program N        program to start from (default 0: the factory programs);\n"
+           "                     after --state-in, the state's own program N, edits kept\n"
            "  --param NAME=VALUE set a parameter from its text, in the parameter's unit\n"
            "  --tail SECONDS     length of the tail after the input (default: until the\n"
            "                     output stays below -90 dBFS for 100 ms longer than the\n"
            "                     reverb's longest delay, at most 30 s)\n"
            "  --block N          frames per processing block, 1 to 8192 (default 512)\n"
            "  --state-in FILE    restore the plug-in's state saved by --state-out before\n"
-           "                     the program (only if --program is given) and parameters\n"
+           "                     the program (only if --program is given) and parameters;\n"
+           "                     the state holds its programs with their edits\n"
            "  --state-out FILE   save the plug-in's state after the render\n"
            "  --module PATH      the Quendralux.vst3 bundle to render through (default:\n"
            "                     the one built with this tool)\n"
-           "  --help             this text and the parameters\n";
+           "  --quiet            no progress line (it is shown only on a terminal)\n"
+           "  --help             this text, the programs and the parameters\n"
+           "  --version          the tool's and the product's version\n"
+           "  --                 the names that follow are files, even if they start with '-'\n"
+           "IN.wav or OUT.wav may be '-': standard input or output (a WAVE stream).\n"
+           "OUT may end in .wav, .wave, .rf64 (written as RF64) or have no extension.\n"
+           "environment: ZIQ_NOISE_SEED=N makes the denormal noise and the dither\n"
+           "             repeatable: two renders with one seed give the same file\n"
+           "exit status: 0 rendered (warnings may be printed); 1 the command line was\n"
+           "             wrong or the render failed, and no output was written\n";
 }
 
 std::string CRenderOptions::parse(int argc, const char* const* argv)
 {
     std::vector<std::string> positional;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (optionsEnded || arg == "-") {
+            positional.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
         if (arg == "--help" || arg == "-h") {
             wantsHelp = true;
             continue;
         }
-        if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+        if (arg == "--version") {
+            wantsVersion = true;
+            continue;
+        }
+        if (arg == "--quiet" || arg == "-q") {
+            quiet = true;
+            continue;
+        }
+        if (arg[0] == '-' && arg.compare(0, 2, "--") != 0)
+            return "unknown option '" + arg + "' (a file whose name starts with '-' goes after --)";
+        if (arg.compare(0, 2, "--") != 0) {
             positional.push_back(arg);
             continue;
         }
@@ -111,12 +141,12 @@ std::string CRenderOptions::parse(int argc, const char* const* argv)
             params.emplace_back(value.substr(0, sep), value.substr(sep + 1));
         }
     }
-    if (wantsHelp)
+    if (wantsHelp || wantsVersion)
         return {};
     if (positional.size() != 2)
         return positional.size() < 2 ? "an input and an output file are needed" : "too many file names";
-    inputPath = positional[0];
-    outputPath = positional[1];
+    inputPath = positional[0] == "-" ? "/dev/stdin" : positional[0];
+    outputPath = positional[1] == "-" ? "/dev/stdout" : positional[1];
     return {};
 }
 

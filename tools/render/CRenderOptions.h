@@ -20,14 +20,17 @@ struct CRenderOptions {
     double tailSeconds = 0.0;
     int block = DefaultBlock;
     bool wantsHelp = false;
+    bool wantsVersion = false;
+    bool quiet = false; // no progress line
     std::string stateIn, stateOut;
     std::string modulePath; // empty: the bundle in the build tree
     // Not in the usage: "framework" renders through the framework's own
     // instance, to compare the module's output with.
     std::string engine = "module";
 
-    // Empty on success, else what was wrong. "--help" anywhere only sets
-    // wantsHelp; the paths are then not required.
+    // Empty on success, else what was wrong. "--help" or "--version"
+    // anywhere only sets its flag; the paths are then not required. "-" is
+    // standard input or output; "--" ends the options.
     std::string parse(int argc, const char* const* argv);
 
     static const char* usage();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "CParamValueText.h"
 #include "CRenderJob.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CFileReader.h"
@@ -26,12 +27,18 @@ struct KnownParam {
     const char* label;
 };
 constexpr KnownParam Known[] = {
-    {"Bypass", "bypass-enable", "Bypass"}, {"PreDly", "predelay", "Pre-delay"},
-    {"Space", "space", "Space"},           {"Time", "time", "Decay setting (a measured RT60 is 1.2 to 1.35 times it)"},
-    {"Width", "width", "Stereo width"},    {"DampLo", "damplo", "Low damping"},
-    {"DampHi", "damphi", "High damping"},  {"EQLo", "eqlo", "Low EQ gain"},
-    {"EQMid", "eqmid", "Mid EQ gain"},     {"EQHi", "eqhi", "High EQ gain"},
-    {"RevGain", "wetgain", "Reverb gain"}, {"DryGain", "drygain", "Dry gain"},
+    {"Bypass", "bypass-enable", "Bypass"},
+    {"PreDly", "predelay", "Pre-delay"},
+    {"Space", "space", "Space"},
+    {"Time", "time", "Decay setting (the measured RT60 is about 1 to 1.3 times it, by program)"},
+    {"Width", "width", "Stereo width"},
+    {"DampLo", "damplo", "Low damping"},
+    {"DampHi", "damphi", "High damping"},
+    {"EQLo", "eqlo", "Low EQ gain"},
+    {"EQMid", "eqmid", "Mid EQ gain"},
+    {"EQHi", "eqhi", "High EQ gain"},
+    {"RevGain", "wetgain", "Reverb gain"},
+    {"DryGain", "drygain", "Dry gain"},
     {"DryMute", "drymute", "Dry mute"},
 };
 
@@ -203,6 +210,20 @@ std::string CVST3Engine::selectProgram(int program)
     return {};
 }
 
+std::vector<std::string> CVST3Engine::listPrograms() const
+{
+    std::vector<std::string> names;
+    if (!controller || !hasProgramList)
+        return names;
+    for (int k = 0; k < programCount; ++k) {
+        String128 name{};
+        const double value = programCount > 1 ? double(k) / double(programCount - 1) : 0.0;
+        controller->getParamStringByValue(programId, value, name);
+        names.push_back(narrow(name));
+    }
+    return names;
+}
+
 std::string CVST3Engine::setParam(const std::string& name, const std::string& valueText)
 {
     if (!controller)
@@ -210,34 +231,47 @@ std::string CVST3Engine::setParam(const std::string& name, const std::string& va
     auto it = params.find(name);
     if (it == params.end())
         return "unknown parameter \"" + name + "\"; the parameters are " + validNames();
+    const ParamID first = it->second.front();
+    ParameterInfo info{};
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+        if (controller->getParameterInfo(i, info) == kResultOk && info.id == first)
+            break;
+    const std::string unit = narrow(info.units);
+    const std::string withUnit = unit.empty() ? "" : " " + unit;
+    String128 lo{}, hi{};
+    controller->getParamStringByValue(first, 0.0, lo);
+    controller->getParamStringByValue(first, 1.0, hi);
+    const std::string range = narrow(lo) + " to " + narrow(hi) + withUnit;
+
+    CParamValueText read;
+    std::string problem = read.read(valueText, unit);
     String128 text{};
     ParamValue value = 0.0;
-    const bool readable = !valueText.empty() && widen(valueText, text) &&
-                          controller->getParamValueByString(it->second.front(), text, value) == kResultOk &&
-                          std::isfinite(value) && value >= 0.0 && value <= 1.0;
-    if (!readable)
-        return "cannot read \"" + valueText + "\" as a value of " + name + "; the parameters are " + validNames();
+    if (problem.empty() &&
+        !(widen(read.plain, text) && controller->getParamValueByString(first, text, value) == kResultOk &&
+          std::isfinite(value) && value >= 0.0 && value <= 1.0))
+        problem = unit.empty() ? "give one of its values or its number" : "the effect cannot read it";
+    if (!problem.empty())
+        return "cannot read \"" + valueText + "\" as a value of " + name + ": " + problem + "; " + name + " runs " +
+               range;
+
     // The effect takes a number past a limit as the limit; say so.
-    const ParamID first = it->second.front();
     if (value <= 0.0 || value >= 1.0) {
         String128 boundText{};
-        double asked = 0, askedStep = 0, bound = 0, boundStep = 0;
+        double bound = 0, boundStep = 0, askedStep = 0, asked = read.number;
         controller->getParamStringByValue(first, value, boundText);
         const std::string used = narrow(boundText);
-        if (leadingNumber(valueText, asked, askedStep) && leadingNumber(used, bound, boundStep) &&
-            (value <= 0.0 ? asked < bound - boundStep : asked > bound + boundStep)) {
-            String128 lo{}, hi{};
-            controller->getParamStringByValue(first, 0.0, lo);
-            controller->getParamStringByValue(first, 1.0, hi);
-            ParameterInfo info{};
-            std::string unit;
-            for (int32 i = 0; i < controller->getParameterCount() && unit.empty(); ++i)
-                if (controller->getParameterInfo(i, info) == kResultOk && info.id == first)
-                    unit = narrow(info.units);
-            const std::string withUnit = unit.empty() ? "" : " " + unit;
-            paramWarnings.push_back("--param " + name + "=" + valueText + " is outside " + narrow(lo) + " to " +
-                                    narrow(hi) + withUnit + "; " + used + withUnit + " was used");
+        bool outside = false;
+        if (read.isNumber && unit.empty() && info.stepCount > 0) {
+            // A switch or a choice by number: 0 to its step count.
+            outside = value <= 0.0 ? asked < 0.0 : asked > double(info.stepCount);
+        } else if (read.isNumber && leadingNumber(read.plain, asked, askedStep) &&
+                   leadingNumber(used, bound, boundStep)) {
+            outside = value <= 0.0 ? asked < bound - boundStep : asked > bound + boundStep;
         }
+        if (outside)
+            paramWarnings.push_back("--param " + name + "=" + valueText + " is outside " + range + "; " + used +
+                                    withUnit + " was used");
     }
     for (ParamID id : it->second)
         controller->setParamNormalized(id, value);
@@ -354,7 +388,7 @@ std::string CVST3Engine::loadState(const std::string& path)
     // and the size is checked before anything is read.
     CFileReader file;
     long long size = 0;
-    long code = file.open(CString(path.c_str()), false);
+    long code = file.open(CString::fromUTF8(path.c_str()), false);
     if (!code)
         code = file.getSize(size);
     if (code)

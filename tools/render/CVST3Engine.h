@@ -27,6 +27,7 @@ public:
     std::string open(const std::string& bundlePath);
 
     std::string selectProgram(int program) override;
+    std::vector<std::string> listPrograms() const override;
     std::string setParam(const std::string& name, const std::string& valueText) override;
     std::string prepare(double sampleRate, int maxBlockFrames, int inputChannels) override;
     int getOutputChannels() const override { return 2; }

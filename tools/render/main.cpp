@@ -81,6 +81,12 @@ int fail(const std::string& message)
 void printHelp(const ziq::CRenderEngine& engine)
 {
     std::fputs(ziq::CRenderOptions::usage(), stdout);
+    const std::vector<std::string> programs = engine.listPrograms();
+    if (!programs.empty()) {
+        std::puts("\nfactory programs (--program N):");
+        for (size_t k = 0; k < programs.size(); ++k)
+            std::printf("  %2zu  %s\n", k, programs[k].c_str());
+    }
     std::puts("\nparameters (--param NAME=VALUE):");
     for (const auto& param : engine.listParams())
         std::printf("  %-18s %s, %s\n", param.name.c_str(), param.label.c_str(), param.range.c_str());
@@ -93,9 +99,14 @@ std::string runWith(const ziq::CRenderOptions& options, ziq::CRenderEngine& engi
         printHelp(engine);
         return {};
     }
+    if (options.wantsVersion) {
+        std::printf("quendralux-render (Quendralux %s)\n", QUENDRALUX_VERSION);
+        return {};
+    }
     ziq::CRenderJob job;
     job.stopRequest = &stopSignal;
-    std::string message = job.run(options, engine, stderr);
+    // A progress line is for a person at a terminal, never for a log.
+    std::string message = job.run(options, engine, !options.quiet && isatty(STDERR_FILENO) ? stderr : nullptr);
     if (message.empty()) {
         for (const auto& warning : job.warnings)
             std::fprintf(stderr, "quendralux-render: warning: %s\n", warning.c_str());
@@ -152,7 +163,7 @@ int main(int argc, char** argv)
     catchStopSignals();
     ziq::CRenderOptions options;
     const std::string problem = options.parse(argc, argv);
-    if (!problem.empty() && !options.wantsHelp)
+    if (!problem.empty() && !options.wantsHelp && !options.wantsVersion)
         return fail(problem + "\n" + ziq::CRenderOptions::usage());
 
     std::string message;

@@ -1,5 +1,7 @@
 // pack / unpack: one compressed block around a file's bytes.
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "Core/CCompressedBlock.h"
@@ -27,7 +29,7 @@ int pack(char** args)
     long long size = 0;
     {
         ziq::CFileReader input;
-        long code = input.open(args[1], false);
+        long code = input.open(argText(args[1]), false);
         if (!code)
             code = input.getSize(size);
         if (code)
@@ -46,12 +48,22 @@ int pack(char** args)
                              ziq::MaxCompressedBlockSize);
 
     ziq::CFileWriter writer;
-    code = writer.openReplace(args[2]);
+    code = writer.openReplace(argText(args[2]));
     if (!code)
         code = writer.writeCompressedData(raw, tag);
     if (!code)
         code = writer.commit();
     return code ? reportError(code) : 0;
+}
+
+// Whether `path` names this process's standard output (/dev/stdout, a
+// /dev/fd or /proc/self/fd alias, or the file it is redirected to).
+bool isStandardOutput(const char* path)
+{
+    struct stat named {};
+    struct stat out {};
+    return stat(path, &named) == 0 && fstat(STDOUT_FILENO, &out) == 0 && named.st_dev == out.st_dev &&
+           named.st_ino == out.st_ino;
 }
 
 int unpack(char** args)
@@ -85,7 +97,8 @@ int unpack(char** args)
         return reportError(code);
     char text[17];
     formatTag(tag, text);
-    std::printf("%s %d bytes\n", text, raw.size);
+    // The summary never mixes into a payload written to standard output.
+    std::fprintf(isStandardOutput(args[1]) ? stderr : stdout, "%s %d bytes\n", text, raw.size);
     return 0;
 }
 

@@ -194,7 +194,7 @@ int gfxInfo(char** args)
 // ---- contact sheet ----
 
 // The bitmap as an 8-bit RGB PNG.
-long writePng(const ziq::CString& path, const ziq::CLinearBitmap& bitmap)
+long writePng(const char* path, const ziq::CLinearBitmap& bitmap)
 {
     const int w = bitmap.getWidth(), h = bitmap.getHeight();
     std::vector<unsigned char> rgb;

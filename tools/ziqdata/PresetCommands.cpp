@@ -635,7 +635,7 @@ int bankBuild(char** args)
     }
     ziq::CFileWriter writer;
     if (!err)
-        err = writer.openReplace(args[1]);
+        err = writer.openReplace(argText(args[1]));
     if (!err)
         err = writer.writeCompressedData(raw, id);
     if (!err)

@@ -36,10 +36,13 @@ void printInfo(const char* key, const ziq::CString& text)
 int wavInfo(char** args)
 {
     ziq::CWaveFile wave;
-    long code = wave.loadFile(args[0]);
+    long code = wave.loadFile(argText(args[0]));
     if (code)
         return reportError(code);
     std::printf("container: %s\n", wave.isWave64 ? "Wave64" : wave.isRF64 ? "RF64" : "RIFF");
+    if (wave.isDataSizeRepaired || wave.isRiffSizeRepaired)
+        std::printf("sizes: the header claims more than the file holds (a stream of unknown length); read to the "
+                    "file's end\n");
     std::printf("format: %s, %d bits in %d, %d channel%s, %.0f Hz, block align %d", wave.isFloat ? "float" : "integer",
                 wave.realBits, wave.physicalBits, wave.channelCount, wave.channelCount == 1 ? "" : "s", wave.sampleRate,
                 wave.blockAlign);

@@ -26,10 +26,10 @@ long pass(long code, int line)
 
 } // namespace
 
-long readWholeFile(const CString& path, ByteBuffer& bytes)
+long readWholeFile(const char* path, ByteBuffer& bytes)
 {
     ziq::CFileReader reader;
-    long code = reader.open(path, false);
+    long code = reader.open(argText(path), false);
     long long size = 0;
     if (!code)
         code = reader.getSize(size);
@@ -45,10 +45,10 @@ long readWholeFile(const CString& path, ByteBuffer& bytes)
     return code ? pass(code, __LINE__) : 0;
 }
 
-long writeWholeFile(const CString& path, const unsigned char* data, int count)
+long writeWholeFile(const char* path, const unsigned char* data, int count)
 {
     ziq::CFileWriter writer;
-    long code = writer.openReplace(path);
+    long code = writer.openReplace(argText(path));
     if (!code)
         code = writer.write(data, count);
     if (!code)

@@ -19,10 +19,16 @@ struct Command {
     int (*run)(char** arguments);
 };
 
-// Whole-file helpers; they return framework error codes.
-long readWholeFile(const ziq::CString& path, ByteBuffer& bytes);
+// Whole-file helpers; they return framework error codes. A path is the
+// UTF-8 bytes the command line or the system gave.
+long readWholeFile(const char* path, ByteBuffer& bytes);
 // Replaces the file only once every byte was written.
-long writeWholeFile(const ziq::CString& path, const unsigned char* data, int count);
+long writeWholeFile(const char* path, const unsigned char* data, int count);
+// A command-line argument (UTF-8 bytes) as the framework's text.
+inline ziq::CString argText(const char* argument)
+{
+    return ziq::CString::fromUTF8(argument);
+}
 
 // Prints the error's lines to standard error, releases it and returns the
 // exit status 1.

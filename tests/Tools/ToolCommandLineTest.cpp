@@ -1,0 +1,58 @@
+// What every tool says to --help and --version, how it takes "--" before a
+// name that starts with '-', and that it refuses options it does not know.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ToolRunSupport.h"
+
+namespace {
+
+class ToolCommandLine : public ziq::test::ToolTest {};
+
+TEST_F(ToolCommandLine, HelpVersionAndUnknownOptions)
+{
+    std::string const version = std::string("(Quendralux ") + QUENDRALUX_VERSION + ")";
+    struct Tool {
+        char const* name;
+        std::string bin;
+    } const tools[] = {
+        {"quendralux-render", QUENDRALUX_RENDER_BIN},
+        {"quendralux-demo-signal", QUENDRALUX_DEMO_SIGNAL_BIN},
+        {"ziqdata", ZIQDATA_BIN},
+    };
+    for (auto const& t : tools) {
+        SCOPED_TRACE(t.name);
+        auto const help = runTool(t.bin, {"--help"});
+        EXPECT_EQ(help.status, 0) << help.err;
+        EXPECT_NE(help.out.find("usage: " + std::string(t.name)), std::string::npos) << help.out;
+        EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
+        auto const shown = runTool(t.bin, {"--version"});
+        EXPECT_EQ(shown.status, 0) << shown.err;
+        EXPECT_EQ(shown.out, std::string(t.name) + " " + version + "\n");
+    }
+    // The demo signal: "--help" was once taken as the output's name.
+    auto const bogus = runTool(QUENDRALUX_DEMO_SIGNAL_BIN, {"--bogus"});
+    EXPECT_EQ(bogus.status, 1);
+    EXPECT_NE(bogus.err.find("unknown option '--bogus'"), std::string::npos) << bogus.err;
+    EXPECT_NE(runTool(QUENDRALUX_DEMO_SIGNAL_BIN, {path("d.flac")}).status, 0);
+    EXPECT_FALSE(std::filesystem::exists(path("d.flac")));
+    EXPECT_EQ(runTool(QUENDRALUX_DEMO_SIGNAL_BIN, {"--help"}).status, 0);
+    EXPECT_FALSE(std::filesystem::exists(path("--help")));
+
+    // A name that starts with '-' after "--".
+    auto const dashed =
+        runTool("/bin/bash", {"-c",
+                              "cd \"$1\" && \"$2\" -- -d.wav && \"$3\" --tail 0 -- -d.wav -o.wav && "
+                              "\"$4\" wav-info -- -o.wav",
+                              "bash", dir, QUENDRALUX_DEMO_SIGNAL_BIN, QUENDRALUX_RENDER_BIN, ZIQDATA_BIN});
+    EXPECT_EQ(dashed.status, 0) << dashed.err;
+    EXPECT_NE(dashed.out.find("container: RIFF"), std::string::npos) << dashed.out;
+    auto const unknown = run({"wav-info", "-o.wav"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("unknown option '-o.wav'"), std::string::npos) << unknown.err;
+}
+
+} // namespace

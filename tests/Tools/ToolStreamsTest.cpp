@@ -1,0 +1,108 @@
+// The tools against what other programs write and read: WAVE streams of
+// unknown length, RF64 by name, payloads piped out, and a program chosen
+// after a restored state.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ToolRunSupport.h"
+#include "WaveTestSupport.h"
+
+namespace {
+
+class ToolStreams : public ziq::test::ToolTest {
+protected:
+    ziq::test::Result shell(std::string const& line)
+    {
+        return runTool("/bin/bash", {"-c", "set -o pipefail; cd \"$1\" && " + line, "bash", dir});
+    }
+    void writeInput(int frames = 4800)
+    {
+        std::vector<std::vector<double>> signal(2, std::vector<double>(size_t(frames), 0.0));
+        signal[0][0] = 0.5;
+        ASSERT_EQ(ziqtest::writeWave(path("in.wav"), 48000.0, 2, 24, false, signal), "");
+    }
+};
+
+// Files whose header claims more than they hold are read to their end, with
+// a word about it, by wav-info and by the render.
+TEST_F(ToolStreams, StreamsOfUnknownLengthReadBackWhole)
+{
+    writeInput();
+    std::string const render = std::string("\"") + QUENDRALUX_RENDER_BIN + "\"";
+    struct Case {
+        char const* what;
+        std::string line;
+    } const cases[] = {
+        {"our render piped out", render + " in.wav /dev/stdout | cat > s.wav"},
+        {"sox's stream of unknown length",
+         "sox in.wav -t raw - | sox -t raw -r 48000 -e signed -b 24 -c 2 - -t wav - | cat > s.wav"},
+        {"sizes left at 0xFFFFFFFF",
+         "cp in.wav s.wav && at=$(grep -obUa data s.wav | head -n1 | cut -d: -f1) && "
+         "printf '\\377\\377\\377\\377' | dd of=s.wav bs=1 seek=4 conv=notrunc status=none && "
+         "printf '\\377\\377\\377\\377' | dd of=s.wav bs=1 seek=$((at + 4)) conv=notrunc status=none"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto const made = shell(c.line);
+        ASSERT_EQ(made.status, 0) << made.err;
+        auto const info = run({"wav-info", path("s.wav")});
+        ASSERT_EQ(info.status, 0) << info.err;
+        EXPECT_NE(info.out.find("read to the file's end"), std::string::npos) << info.out;
+        auto const again = runTool(QUENDRALUX_RENDER_BIN, {path("s.wav"), path("o.wav"), "--tail", "0"});
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_NE(again.err.find("claims more data than it holds"), std::string::npos) << again.err;
+    }
+}
+
+TEST_F(ToolStreams, OutputsNamedRf64AreRf64)
+{
+    writeInput();
+    auto const r = runTool(QUENDRALUX_RENDER_BIN, {path("in.wav"), path("o.rf64"), "--tail", "0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto const info = run({"wav-info", path("o.rf64")});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("container: RF64"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("length: 4800 frames"), std::string::npos) << info.out;
+}
+
+TEST_F(ToolStreams, UnpackToAPipeWritesThePayloadAlone)
+{
+    ziq::test::spit(path("p.txt"), "abcdefg");
+    ASSERT_EQ(run({"pack", "abcd", path("p.txt"), path("p.blk")}).status, 0);
+    auto const piped = shell(std::string("\"") + ZIQDATA_BIN + "\" unpack p.blk /dev/stdout | cat > got.txt");
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(ziq::test::slurp(path("got.txt")), "abcdefg");
+    EXPECT_NE(piped.err.find("abcd 7 bytes"), std::string::npos) << piped.err;
+    auto const file = run({"unpack", path("p.blk"), path("q.txt")});
+    EXPECT_NE(file.out.find("abcd 7 bytes"), std::string::npos) << file.out;
+}
+
+// --program with --state-in chooses that program of the restored state: the
+// state's programs keep their edits, as a host finds them.
+TEST_F(ToolStreams, AProgramGivenWithAStateIsChosenAfterIt)
+{
+    writeInput(48000);
+    std::string const bin = QUENDRALUX_RENDER_BIN;
+    auto const render = [&](std::string const& out, std::vector<std::string> extra) {
+        std::vector<std::string> args = {path("in.wav"), path(out), "--tail", "1"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        auto const r = runTool("/usr/bin/env", [&] {
+            std::vector<std::string> all = {"ZIQ_NOISE_SEED=7", bin};
+            all.insert(all.end(), args.begin(), args.end());
+            return all;
+        }());
+        EXPECT_EQ(r.status, 0) << r.err;
+        return ziq::test::slurp(path(out));
+    };
+    std::string const edited =
+        render("b.wav", {"--program", "5", "--param", "time=9000", "--state-out", path("s.bin")});
+    EXPECT_EQ(render("c.wav", {"--state-in", path("s.bin")}), edited);
+    EXPECT_EQ(render("d.wav", {"--state-in", path("s.bin"), "--program", "5"}), edited);
+    EXPECT_EQ(render("e.wav", {"--state-in", path("s.bin"), "--program", "4"}), render("f.wav", {"--program", "4"}));
+    EXPECT_NE(render("g.wav", {"--program", "5"}), edited);
+}
+
+} // namespace
