@@ -475,10 +475,15 @@ void wildValues(IPluginFactory* factory, char const* cid)
         ParameterInfo info{};
         fx.controller->getParameterInfo(i, info);
         for (double v : wild) {
-            String128 text{};
+            // Taken at the nearer end of 0..1, NaN as 0, before any conversion.
+            double const near = v >= 0.0 ? (v > 1.0 ? 1.0 : v) : 0.0;
+            String128 text{}, nearText{};
             check(fx.controller->getParamStringByValue(info.id, v, text) == kResultTrue, "a wild value has a readout");
-            check(std::isfinite(fx.controller->normalizedParamToPlain(info.id, v)),
-                  "a wild value converts to a finite plain value");
+            fx.controller->getParamStringByValue(info.id, near, nearText);
+            check(std::memcmp(text, nearText, sizeof text) == 0, "a wild value reads as the nearer end of 0..1");
+            check(fx.controller->normalizedParamToPlain(info.id, v) ==
+                      fx.controller->normalizedParamToPlain(info.id, near),
+                  "a wild value converts as the nearer end of 0..1");
             check(inRange(fx.controller->plainParamToNormalized(info.id, v)), "a wild plain value converts into 0..1");
             double const before = fx.controller->getParamNormalized(info.id);
             fx.controller->setParamNormalized(info.id, v);
