@@ -359,6 +359,11 @@ protected:
     // Ends a block's events; the deferred ones stay queued.
     void finishExtEvents();
 
+    // The audio thread's host automation: hands the change to the processes
+    // without the write path and leaves the rest to catchUpAutomation; false
+    // (wait for the next block) while another thread holds the hand-over.
+    virtual bool handOverAutomation(CExtEvent const& event);
+
 private:
     // Per host index, the latest automation value the audio thread took and
     // whether the processes have it (Handed) or the main thread must write
@@ -373,10 +378,9 @@ private:
 
     // Applies one event by its type; false when it must wait for the next block.
     bool dispatchExtEvent(CExtEvent const& event);
-    // The audio thread's host automation: hands the change to the processes
-    // without the write path and leaves the rest to catchUpAutomation; false
-    // (wait for the next block) while another thread holds the hand-over.
-    bool handOverAutomation(CExtEvent const& event);
+    // The main thread outside a host block: the only place where the core's
+    // own write paths (and their locks) may run for what a block brings.
+    static bool isMainThreadOutsideBlock();
     // Whether an automation event of this host index waits already: later
     // ones wait behind it.
     bool isIndexDeferred(int index) const;

@@ -294,7 +294,7 @@ void CAudioWrapper::updateIOConfig()
     if (!changed)
         return;
     // The audio thread builds no editor message: the main loop sends it.
-    if (CPlatMainLoop::instance().isMainThread())
+    if (isMainThreadOutsideBlock())
         interfaceBase->updateIOChannelCounts(CAudioEditorLink::AllEditors);
     else
         isIOReportPending.store(true, std::memory_order_release);

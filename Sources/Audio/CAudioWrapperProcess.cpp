@@ -6,6 +6,7 @@
 #include "Audio/CAudioWrapper.h"
 #include "Audio/DSP/CDSPBlockManager.h"
 #include "Audio/Graph/CAudioProcessBase.h"
+#include "Audio/Params/CAudioEvent.h"
 #include "Audio/Params/CAudioParam.h"
 #include "Audio/Params/CAudioParamCollector.h"
 #include "Audio/Processes/CModOutput.h"
@@ -77,6 +78,11 @@ void writeChannel(void* buffer, double const* from, int channel, int channels, b
 }
 
 } // namespace
+
+bool CAudioWrapper::isMainThreadOutsideBlock()
+{
+    return CPlatMainLoop::instance().isMainThread() && !CAudioEventList::isInsideBlock();
+}
 
 int ExtEventsSortFnAscend(void const* a, void const* b)
 {
@@ -152,7 +158,9 @@ bool CAudioWrapper::dispatchExtEvent(CExtEvent const& event)
     if (event.type == CExtEvent::TypeMIDI) {
         handleExtEventMIDI(event);
     } else if (event.type == CExtEvent::TypeAutomation) {
-        if (!CPlatMainLoop::instance().isMainThread())
+        // A host block takes the lock-free path on whichever thread it runs:
+        // the write path's locks are shared with the user-interface thread.
+        if (!isMainThreadOutsideBlock())
             return handOverAutomation(event);
         handleExtEventAutomation(event);
     }
@@ -295,7 +303,7 @@ void CAudioWrapper::performProcess(void** inputs, void** outputs, int count)
         audioEnv->songTime += double(length) / audioEnv->sampleRate;
     }
     if (audioEnv->latency != latency) {
-        if (CPlatMainLoop::instance().isMainThread())
+        if (isMainThreadOutsideBlock())
             setLatencyChange();
         else
             isLatencyChangePending.store(true, std::memory_order_release);

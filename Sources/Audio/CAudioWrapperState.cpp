@@ -147,6 +147,10 @@ long CAudioWrapper::applyStateRecord(unsigned char const* bytes, int size)
         return fail(__LINE__, "@ziqstr_CAudioParamRegistry_activatePreset_IncompatiblePreset Incompatible preset.");
     // The host's project load is not an edit: no undo step records it.
     CAudioParamRegistry::CRegistryLock hold(*paramRegistry);
+    // Every item is read before the program is switched: a state refused
+    // for a damaged item leaves the program and the values as they were.
+    if (long err = paramRegistry->checkPresetData(record.items, true))
+        return ZIQ_PASS_ERROR(err);
     // The state belongs to the program it was saved from, when the bank
     // still has one of its name.
     paramRegistry->takeProgramNamed(record.name);

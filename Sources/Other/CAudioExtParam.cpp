@@ -156,7 +156,7 @@ void CAudioExtParam::applyHostValue(double value, bool handedOver)
     // path fills the elements in between with their defaults in one change.
     param->setElements(
         CAudioParam::makeChange(group, elementIndex, 1, false, this, param->getLayout(), &real, &param->storage.data),
-        &context, CAudioParamDist{nullptr, nullptr, false, handedOver});
+        &context, CAudioParamDist{nullptr, nullptr, false, handedOver, true});
     // Closing the context releases the lock, then tells the host of the
     // other ext params of this element.
 }
@@ -185,8 +185,15 @@ void CAudioExtParam::updateAutomationValue(CAudioParamSync& sync)
     CAudioParamConverter const* converter = getConverter();
     if (!converter)
         return;
-    double const automation = converter->convertRealToAutomation(param->info, 0, getElementValue());
+    double const real = getElementValue();
+    double const automation = converter->convertRealToAutomation(param->info, 0, real);
     if (automation == lastAutomationValue)
+        return;
+    // The host's own value stays while it stands for this very setting: the
+    // conversion there and back need not give it again to the last bit (a
+    // state saved and loaded again would move it).
+    if (param->info.elementSize == 1 && lastAutomationValue >= 0.0 && lastAutomationValue <= 1.0 &&
+        converter->convertAutomationToReal(param->info, 0, lastAutomationValue) == real)
         return;
     lastAutomationValue = automation;
     if (hostBridge)

@@ -36,7 +36,7 @@ void CParamInterfaceBaseConnectorUni::handOut(int clientId, CParamMessageBuffer&
 {
     // The client map's lock is shared with the editors' threads: the audio
     // thread leaves the message with its sender and the editors catch up.
-    if (CAudioEventList::isAudioThreadBlock()) {
+    if (CAudioEventList::isInsideBlock()) {
         audioThreadDrops.fetch_add(1, std::memory_order_release);
         return;
     }

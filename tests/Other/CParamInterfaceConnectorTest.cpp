@@ -397,7 +397,7 @@ TEST_F(ConnectorTest, AChangeOnTheAudioThreadTakesNoLockAndTheEditorReadsItAtIts
     });
     held.get_future().wait();
     auto audio = std::async(std::launch::async, [&] {
-        CAudioEventList::CFixedNodesScope block(true);
+        CAudioEventList::CFixedNodesScope block;
         ConnectorTestSet(param, 0.75);
     });
     bool const returned = audio.wait_for(std::chrono::seconds(10)) == std::future_status::ready;

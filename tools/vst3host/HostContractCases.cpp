@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -414,6 +416,152 @@ void refusedRates(IPluginFactory* factory, char const* cid)
     check(fx.run(b, 256) == kResultOk, "processing after refused rates");
 }
 
+// process() on threads the module has never seen, as a host's pool workers
+// run it: nothing is allocated from each one's first block on.
+void noAllocationsOnNewThreads(IPluginFactory* factory, char const* cid)
+{
+    if (!HostAllocationCount::available())
+        return;
+    Instance fx(factory, cid);
+    check(fx.ready() && fx.start(48000.0), "an instance for the new threads");
+    if (!fx.ready())
+        return;
+    int const frames = 512;
+    for (int worker = 0; worker < 3; ++worker) {
+        // The host's own buffers and queues are made before the count opens.
+        std::vector<ParameterChanges> blocks(40);
+        for (size_t k = 0; k < blocks.size(); ++k)
+            for (size_t p = 0; p < fx.automatable.size(); ++p)
+                if (fx.automatable[p] != fx.bypassId)
+                    blocks[k].queues.emplace_back(fx.automatable[p],
+                                                  std::vector<std::pair<int32, double>>{
+                                                      {int32((k * 37 + p * 11) % frames), 0.05 * double(k % 20)}});
+        Block b(2, 2, frames);
+        long allocations = 0;
+        int firstBlock = -1;
+        std::thread audio([&] {
+            for (size_t k = 0; k < blocks.size(); ++k) {
+                long now = 0;
+                {
+                    HostAllocationCount count;
+                    fx.run(b, frames, &blocks[k]);
+                    now = count.allocations();
+                }
+                if (now > 0 && firstBlock < 0)
+                    firstBlock = int(k);
+                allocations += now;
+            }
+        });
+        audio.join();
+        std::printf("contract: new audio thread %d: %ld system allocations inside process (first in block %d)\n",
+                    worker, allocations, firstBlock);
+        check(allocations == 0, "no system allocation inside process on a new thread from its first block");
+    }
+}
+
+// Values no host should send, to every parameter method of every
+// parameter: answers within 0..1, readouts made, nothing undefined.
+void wildValues(IPluginFactory* factory, char const* cid)
+{
+    Instance fx(factory, cid);
+    check(fx.ready() && fx.start(48000.0), "an instance for the wild values");
+    if (!fx.ready())
+        return;
+    double const inf = std::numeric_limits<double>::infinity();
+    double const nan = std::numeric_limits<double>::quiet_NaN();
+    double const wild[] = {1e300, -1e300, nan, inf, -inf, -2.49e87, 1.0000001, -1e-300};
+    auto inRange = [](double v) { return v >= 0.0 && v <= 1.0; };
+    for (int32 i = 0; i < fx.controller->getParameterCount(); ++i) {
+        ParameterInfo info{};
+        fx.controller->getParameterInfo(i, info);
+        for (double v : wild) {
+            // Taken at the nearer end of 0..1, NaN as 0, before any conversion.
+            double const near = v >= 0.0 ? (v > 1.0 ? 1.0 : v) : 0.0;
+            String128 text{}, nearText{};
+            check(fx.controller->getParamStringByValue(info.id, v, text) == kResultTrue, "a wild value has a readout");
+            fx.controller->getParamStringByValue(info.id, near, nearText);
+            check(std::memcmp(text, nearText, sizeof text) == 0, "a wild value reads as the nearer end of 0..1");
+            check(fx.controller->normalizedParamToPlain(info.id, v) ==
+                      fx.controller->normalizedParamToPlain(info.id, near),
+                  "a wild value converts as the nearer end of 0..1");
+            check(inRange(fx.controller->plainParamToNormalized(info.id, v)), "a wild plain value converts into 0..1");
+            double const before = fx.controller->getParamNormalized(info.id);
+            fx.controller->setParamNormalized(info.id, v);
+            double const after = fx.controller->getParamNormalized(info.id);
+            check(inRange(after), "a wild value is stored within 0..1");
+            if (std::isnan(v))
+                check(after == before, "NaN leaves the value as it was");
+        }
+        for (char const* typed : {"1e300", "-1e300", "nan", "inf", "-inf"}) {
+            String128 text{};
+            for (int k = 0; typed[k]; ++k)
+                text[k] = char16(typed[k]);
+            ParamValue read = 0.5;
+            if (fx.controller->getParamValueByString(info.id, text, read) == kResultTrue)
+                check(inRange(read), "typed text converts into 0..1");
+        }
+    }
+    // The same values as automation, every point of a block.
+    ParameterChanges changes;
+    for (ParamID id : fx.automatable) {
+        std::vector<std::pair<int32, double>> points;
+        for (size_t k = 0; k < std::size(wild); ++k)
+            points.emplace_back(int32(k * 50), wild[k]);
+        changes.queues.emplace_back(id, points);
+    }
+    Block b(2, 2, 512);
+    b.in[0][0] = b.in[1][0] = 1.0f;
+    check(fx.run(b, 512, &changes) == kResultOk, "a block of wild automation");
+    bool finite = true;
+    for (int k = 0; k < 20; ++k) {
+        for (auto const& channel : b.out)
+            for (float x : channel)
+                finite = finite && std::isfinite(x);
+        fx.run(b, 512);
+    }
+    check(finite, "wild automation leaves the output finite");
+    for (int32 i = 0; i < fx.controller->getParameterCount(); ++i) {
+        ParameterInfo info{};
+        fx.controller->getParameterInfo(i, info);
+        check(inRange(fx.controller->getParamNormalized(info.id)), "wild automation leaves every value within 0..1");
+    }
+    std::printf("contract: wild values to every parameter method answered\n");
+}
+
+// getState then setState gives every value back bit for bit, the host's own
+// values between the steps of a list included.
+void stateRoundTripIsExact(IPluginFactory* factory, char const* cid)
+{
+    Instance fx(factory, cid);
+    check(fx.ready() && fx.start(48000.0), "an instance for the round trip");
+    if (!fx.ready())
+        return;
+    for (size_t p = 0; p < fx.automatable.size(); ++p)
+        if (fx.automatable[p] != fx.bypassId)
+            fx.controller->setParamNormalized(fx.automatable[p], 0.37 + 0.0123456789 * double(p));
+    auto values = [&] {
+        std::vector<double> v;
+        for (int32 i = 0; i < fx.controller->getParameterCount(); ++i) {
+            ParameterInfo info{};
+            fx.controller->getParameterInfo(i, info);
+            v.push_back(fx.controller->getParamNormalized(info.id));
+        }
+        return v;
+    };
+    std::vector<double> const before = values();
+    std::vector<unsigned char> const saved = fx.state();
+    check(fx.load(saved) == kResultOk, "setState of the state just taken");
+    std::vector<double> const after = values();
+    bool same = before.size() == after.size();
+    for (size_t i = 0; same && i < before.size(); ++i)
+        if (std::memcmp(&before[i], &after[i], sizeof(double)) != 0) {
+            std::printf("  parameter %zu was %.17g, is %.17g\n", i, before[i], after[i]);
+            same = false;
+        }
+    check(same, "a state round trip gives back every value bit for bit");
+    check(fx.state() == saved, "a state round trip gives back the same bytes");
+}
+
 } // namespace
 
 void playContractCases(IPluginFactory* factory, char const* classId)
@@ -425,6 +573,9 @@ void playContractCases(IPluginFactory* factory, char const* classId)
     monoIntoStereo(factory, classId);
     activationResets(factory, classId);
     refusedRates(factory, classId);
+    noAllocationsOnNewThreads(factory, classId);
+    wildValues(factory, classId);
+    stateRoundTripIsExact(factory, classId);
 }
 
 } // namespace vst3host

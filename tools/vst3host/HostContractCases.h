@@ -3,7 +3,8 @@
 // calls after terminate, no allocation inside process() from the first
 // block, no value of the host's sent back to it, bypass and program through
 // a state reload, mono into stereo, a reset at activation, no input bus and
-// refused sample rates.
+// refused sample rates; process() on new threads, wild values to every
+// parameter method and a state round trip bit for bit.
 #include "Audio/VST/IPluginFactory.h"
 
 namespace vst3host {

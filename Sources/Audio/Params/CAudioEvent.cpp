@@ -158,12 +158,11 @@ bool CAudioEvent::concerns(CAudioParamChangeData const& change, int group, int e
     return element >= change.firstElement && (change.isSetCount || element < change.firstElement + change.elementCount);
 }
 
-thread_local bool CAudioEventList::isFixedNodes = false;
-thread_local bool CAudioEventList::isInBlock = false;
+CThreadMarks<CAudioEventList::MaxBlockThreads> CAudioEventList::blockThreads;
 
 CAudioEventListItem* CAudioEventList::appendNode()
 {
-    if (isFixedNodes && !items.freeHead && items.getItemTotal() >= SubscribedNodes)
+    if (!items.freeHead && items.getItemTotal() >= SubscribedNodes && isInsideBlock())
         return nullptr;
     return items.append();
 }

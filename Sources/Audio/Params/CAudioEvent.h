@@ -10,6 +10,7 @@
 #include "Audio/Params/CAudioParamData.h"
 #include "Core/CBuffer.h"
 #include "Core/CLinkedListTail.h"
+#include "Core/CThreadMarks.h"
 
 namespace ziq {
 
@@ -108,43 +109,32 @@ public:
     static void* operator new(std::size_t bytes) { return CZiqMemAllocator::allocmem(bytes); }
     static void operator delete(void* p) { CZiqMemAllocator::freemem(p); }
 
+    // Threads inside a host block at once; past this many a block runs as
+    // if outside one.
+    static constexpr int MaxBlockThreads = 64;
     // While one is open on a thread, lists appended there use only the nodes
     // they have: a list out of nodes refuses the event (the collector then
     // sends the parameter again in full from the main thread) instead of
-    // allocating. The audio thread opens one for each host block.
+    // allocating. process() opens one for each host block, whichever thread
+    // the host runs it on.
     // A list made inside a block (a process a program change makes there)
     // still grows to its first SubscribedNodes, in blocks the pools hold.
     class CFixedNodesScope {
     public:
-        explicit CFixedNodesScope(bool fixed) : previous(isFixedNodes), wasInBlock(isInBlock)
-        {
-            isFixedNodes = fixed || previous;
-            isInBlock = true;
-        }
-        ~CFixedNodesScope()
-        {
-            isFixedNodes = previous;
-            isInBlock = wasInBlock;
-        }
-        CFixedNodesScope(CFixedNodesScope const&) = delete;
-        CFixedNodesScope& operator=(CFixedNodesScope const&) = delete;
+        CFixedNodesScope() : mark(blockThreads) {}
 
     private:
-        bool previous;
-        bool wasInBlock;
+        CThreadMarks<MaxBlockThreads>::CScope mark;
     };
-    // Whether this thread runs a host block now.
-    static bool isInsideBlock() { return isInBlock; }
-    // Whether this thread runs a host block as the audio thread (where
-    // lists take no memory): nothing there may lock, allocate or post.
-    static bool isAudioThreadBlock() { return isFixedNodes; }
+    // Whether this thread runs a host block now: nothing there may lock,
+    // allocate or post.
+    static bool isInsideBlock() { return blockThreads.isMarked(); }
     // The nodes a list gets when it subscribes: its node blocks up to the
     // largest a pool serves.
     static constexpr int SubscribedNodes = 255;
 
 private:
-    static thread_local bool isFixedNodes;
-    static thread_local bool isInBlock;
+    static CThreadMarks<MaxBlockThreads> blockThreads;
     // A node at the end, or null when there is none to take.
     CAudioEventListItem* appendNode();
 };

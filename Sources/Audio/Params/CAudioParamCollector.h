@@ -129,11 +129,12 @@ public:
 
     // --- hand-over to the audio thread ---
     // Queues a change for the next hand-over (merged into a pending event of
-    // the parameter while the audio core is not processing), or, with
+    // the parameter while the audio core is not processing, or always when
+    // only the latest value counts, as for a host's values), or, with
     // `immediate`, hands it to the parameter's subscribers at once, after
     // the changes of the parameter still pending. False when an event list
     // had no room left and the change did not reach everyone.
-    bool addEvent(CAudioParam* param, CAudioParamChangeData const& change, bool immediate);
+    bool addEvent(CAudioParam* param, CAudioParamChangeData const& change, bool immediate, bool latestOnly = false);
     // Queues a whole batch for one hand-over: it becomes the pending list
     // when nothing is pending (the keeper is emptied), else its events are
     // merged or shared into the pending list and the caller keeps its list.

@@ -64,7 +64,8 @@ CPlatSpinLock* CAudioParamCollector::getSpinLock() const
     return env ? &env->spinLock : nullptr;
 }
 
-bool CAudioParamCollector::addEvent(CAudioParam* param, CAudioParamChangeData const& change, bool immediate)
+bool CAudioParamCollector::addEvent(CAudioParam* param, CAudioParamChangeData const& change, bool immediate,
+                                    bool latestOnly)
 {
     if (!param)
         return true;
@@ -76,8 +77,10 @@ bool CAudioParamCollector::addEvent(CAudioParam* param, CAudioParamChangeData co
         if (!pendingEvents)
             pendingEvents.reset(makePendingList());
         // While the audio core processes, every change stays a change of its
-        // own so that the processes see each value in order.
-        bool const isProcessing = env && env->isProcessing;
+        // own so that the processes see each value in order; one whose
+        // latest value is all that counts replaces the one waiting, so that
+        // a block takes one change per parameter however fast they come.
+        bool const isProcessing = env && env->isProcessing && !latestOnly;
         // Inside a host block (the host may run it on its main thread, with
         // the whole write path) the event comes from the reserve: the pool's
         // free list is what other writers left of it.
@@ -112,7 +115,7 @@ void CAudioParamCollector::reportLostEvents()
     if (lostEventCount.load(std::memory_order_relaxed) == 0 && !isResendPending.load(std::memory_order_relaxed))
         return;
     // The audio thread must not log or wait; the main thread speaks for it.
-    if (!CPlatMainLoop::instance().isMainThread())
+    if (!CPlatMainLoop::instance().isMainThread() || CAudioEventList::isInsideBlock())
         return;
     int32_t const lost = lostEventCount.exchange(0, std::memory_order_relaxed);
     if (lost > 0)

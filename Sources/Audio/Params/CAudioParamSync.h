@@ -75,6 +75,9 @@ struct CAudioParamDist {
     // The audio processes have the change already (host automation the audio
     // thread handed over itself): the collector does not queue it again.
     bool isHandedOver = false;
+    // Only the latest value counts (a host's values): a change still waiting
+    // for the audio thread is replaced, not followed.
+    bool isLatestOnly = false;
 };
 
 } // namespace ziq

@@ -102,7 +102,7 @@ void CAudioParam::distributeChange(CAudioParamChangeData const& change, CAudioPa
     if (options.eventList)
         kept = options.eventList->addEvent(this, change) != nullptr;
     else if (collector && !options.isHandedOver)
-        kept = collector->addEvent(this, change, options.eventFlag);
+        kept = collector->addEvent(this, change, options.eventFlag, options.isLatestOnly);
     if (!kept)
         CConsole::logLine(getName(), "Change of group %i (elements %i..%i) lost: no room left in an event list.",
                           change.group, change.firstElement, change.firstElement + change.elementCount - 1);

@@ -217,6 +217,8 @@ public:
     // stored values, which a host state about to be applied replaces; false
     // when no program has the name.
     bool takeProgramNamed(CString const& fullName);
+    // Whether every item would apply; changes no value.
+    long checkPresetData(CPresetItems const& items, bool withPersistent);
     // Renames a program; `name` is a display name.
     void setPresetName(int index, CString const& name, void* source);
     // The caller holds registrySync.
@@ -264,8 +266,6 @@ private:
     // The members the items go to, in key order, each item checked; the
     // caller holds paramMapSync.
     long planPresetData(CPresetItems const& items, bool withPersistent, CApplySteps& steps);
-    // Whether every item would apply; changes no value.
-    long checkPresetData(CPresetItems const& items, bool withPersistent);
     long parseNameRemaps(CString const& text);
     long failPresetIndex(int index);
     // The live state and undo history into the shadow; the caller holds registrySync.

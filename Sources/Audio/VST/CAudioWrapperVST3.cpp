@@ -1,6 +1,7 @@
 #include "Audio/VST/CAudioWrapperVST3.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "Audio/CAudioEnv.h"
@@ -26,10 +27,6 @@ using namespace vst;
 
 namespace {
 
-// The instance whose host call this thread is running, while that call
-// applies what the host set.
-thread_local CAudioWrapperVST3 const* HostValueWriter = nullptr;
-
 // A requested layout in one word: a mark that it is there, then the main
 // input, side chain and output counts, a byte each.
 constexpr uint32_t LayoutRequested = uint32_t(1) << 24;
@@ -38,20 +35,6 @@ uint32_t packLayout(int main, int side, int out)
 {
     return LayoutRequested | uint32_t(main & 0xff) << 16 | uint32_t(side & 0xff) << 8 | uint32_t(out & 0xff);
 }
-
-class CHostValueScope {
-public:
-    explicit CHostValueScope(CAudioWrapperVST3 const* instance) : previous(HostValueWriter)
-    {
-        HostValueWriter = instance;
-    }
-    ~CHostValueScope() { HostValueWriter = previous; }
-    CHostValueScope(CHostValueScope const&) = delete;
-    CHostValueScope& operator=(CHostValueScope const&) = delete;
-
-private:
-    CAudioWrapperVST3 const* previous;
-};
 
 } // namespace
 
@@ -149,7 +132,7 @@ tresult CAudioWrapperVST3::terminate()
 
 bool CAudioWrapperVST3::isApplyingHostValues() const
 {
-    return HostValueWriter == this;
+    return hostValueThreads.isMarked();
 }
 
 int CAudioWrapperVST3::coreInputChannels(int main, int out) const
@@ -200,6 +183,8 @@ void CAudioWrapperVST3::catchUpHostLayout()
         CConsole::logLine(CString("plugin"),
                           "A host block with more channels than the instance takes (%i) was answered with silence.",
                           intChannelCount);
+    if (int const mode = requestedMode.exchange(0, std::memory_order_acquire))
+        setOffline(mode == ModeOffline);
     uint32_t const wanted = requestedLayout.exchange(0, std::memory_order_acquire);
     if (!wanted || !isLive())
         return;
@@ -322,10 +307,11 @@ uint32 CAudioWrapperVST3::getTailSamples()
 
 void CAudioWrapperVST3::setOffline(bool isOffline)
 {
-    if (isOffline == offline)
+    requestedMode.store(0, std::memory_order_relaxed);
+    if (isOffline == offline.load(std::memory_order_relaxed))
         return;
-    offline = isOffline;
-    updateHostOversamplingMode(offline);
+    offline.store(isOffline, std::memory_order_relaxed);
+    updateHostOversamplingMode(isOffline);
 }
 
 tresult CAudioWrapperVST3::setupProcessing(ProcessSetup& setup)
@@ -376,8 +362,11 @@ void CAudioWrapperVST3::queueAutomation(IParameterChanges* changes)
             int32 const j = k < m - 1 ? int32((int64(k) * n) / m) : n - 1;
             int32 offset = 0;
             ParamValue value = 0.0;
-            if (queue->getPoint(j, offset, value) != kResultOk)
+            // NaN is no value; the rest is taken at the nearer end of 0..1,
+            // as a value set through the controller is.
+            if (queue->getPoint(j, offset, value) != kResultOk || std::isnan(value))
                 continue;
+            value = Parameter::toUnitRange(value);
             CExtEvent event;
             event.sampleOffset = offset;
             event.type = CExtEvent::TypeAutomation;
@@ -458,10 +447,16 @@ tresult CAudioWrapperVST3::process(ProcessData& data)
 tresult CAudioWrapperVST3::processBlock(ProcessData& data)
 {
     // What the host hands in here is its own: none of it goes back.
-    CHostValueScope fromHost(this);
-    // On the host's audio thread the event lists take no memory.
-    CAudioEventList::CFixedNodesScope fixedNodes(!CPlatMainLoop::instance().isMainThread());
-    setOffline(data.processMode == kOffline);
+    HostValueScope fromHost(hostValueThreads);
+    // A new process mode writes parameters: the main thread does that.
+    bool const isOfflineBlock = data.processMode == kOffline;
+    if (isOfflineBlock != offline.load(std::memory_order_relaxed)) {
+        getAudioEnv()->isOffline.store(isOfflineBlock);
+        requestedMode.store(isOfflineBlock ? ModeOffline : ModeRealtime, std::memory_order_release);
+    }
+    // Whichever thread the host runs blocks on, the event lists take no
+    // memory and the core takes the audio thread's lock-free path.
+    CAudioEventList::CFixedNodesScope fixedNodes;
     if (data.inputParameterChanges)
         queueAutomation(data.inputParameterChanges);
 
@@ -666,7 +661,7 @@ void CAudioWrapperVST3::applyAutomationFromAudio(int index, double value, bool h
 {
     // The host reads back what its automation set; it is the host's own
     // value, so none of it goes back as an edit.
-    CHostValueScope fromHost(this);
+    HostValueScope fromHost(hostValueThreads);
     Parameter* parameter = parameters.getParameter(ParamID(index));
     if (parameter && parameter->isTypeOf("CAudioWrapperVST3Parameter", false))
         static_cast<CAudioWrapperVST3Parameter*>(parameter)->setValueFromCore(value);
@@ -691,7 +686,7 @@ tresult CAudioWrapperVST3::setParamNormalized(ParamID id, ParamValue value)
         catchUpAutomation();
     tresult result = kResultFalse;
     {
-        CHostValueScope fromHost(this);
+        HostValueScope fromHost(hostValueThreads);
         result = SingleComponentEffect::setParamNormalized(id, value);
     }
     runPostedWork();
@@ -726,7 +721,7 @@ tresult CAudioWrapperVST3::setProcessorState(IBStream* state)
     catchUpAutomation();
     long code = 0;
     {
-        CHostValueScope fromHost(this);
+        HostValueScope fromHost(hostValueThreads);
         CInputStreamVST in(state);
         code = loadPresetData(in);
     }

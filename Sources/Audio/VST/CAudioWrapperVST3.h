@@ -10,6 +10,7 @@
 
 #include "Audio/CAudioWrapper.h"
 #include "Audio/VST/SingleComponentEffect.h"
+#include "Core/CThreadMarks.h"
 #include "Platform/CPlatSpinLock.h"
 
 namespace ziq {
@@ -97,7 +98,7 @@ public:
     bool isCoreInitialized() const { return coreInitialized; }
     // Initialised and not terminated: the host may use the instance.
     bool isLive() const { return coreInitialized && isInitialized(); }
-    bool isOffline() const { return offline; }
+    bool isOffline() const { return offline.load(std::memory_order_relaxed); }
     CAudioWrapperVST3ProgramParameter* getProgramParameter() const { return programParameter; }
 
 protected:
@@ -144,7 +145,13 @@ private:
     CVST3HostParamTexts* paramTexts;
     vst::ProgramListID programListId = 0;
     CAudioWrapperVST3ProgramParameter* programParameter = nullptr;
-    bool offline = false;
+    // Written by the main thread; a block only reads it and, when the host
+    // switched its process mode, leaves the new mode in requestedMode
+    // (ModeRealtime, ModeOffline or 0) for the main thread to apply.
+    std::atomic<bool> offline{false};
+    static constexpr int ModeRealtime = 1;
+    static constexpr int ModeOffline = 2;
+    std::atomic<int> requestedMode{0};
     bool coreInitialized = false;
     // Restart flags a host call could not send at once (a bank of another
     // size loaded by the host); sent at the next activation or state load.
@@ -159,6 +166,13 @@ private:
     // block refused for its channel counts: news for the main thread.
     std::atomic<uint32_t> requestedLayout{0};
     std::atomic<bool> isRefusedBlockSeen{false};
+    // Threads inside a host call (a block, a value or state the host set)
+    // that applies the host's own values: none of them goes back to it.
+    // Kept in the instance, never in thread-local storage, whose first touch
+    // on a new audio thread would allocate inside process().
+    using HostValueMarks = CThreadMarks<8>;
+    using HostValueScope = HostValueMarks::CScope;
+    HostValueMarks hostValueThreads;
 };
 
 } // namespace ziq

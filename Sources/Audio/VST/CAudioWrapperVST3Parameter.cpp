@@ -122,10 +122,9 @@ vst::ParamValue CAudioWrapperVST3ProgramParameter::toNormalized(vst::ParamValue 
 
 int CAudioWrapperVST3ProgramParameter::toIndex(vst::ParamValue value) const
 {
-    double const plain = toPlain(value);
-    if (!std::isfinite(plain))
-        return -1;
-    return int(plain >= 0.0 ? plain + 0.5 : plain - 0.5);
+    // Within 0..1 the index cannot overflow an int.
+    double const plain = toPlain(toUnitRange(value));
+    return int(plain + 0.5);
 }
 
 CString CAudioWrapperVST3ProgramParameter::getProgramDisplayName(int index) const

@@ -30,6 +30,15 @@ public:
     virtual ParamValue toPlain(ParamValue valueNormalized) const;
     virtual ParamValue toNormalized(ParamValue plainValue) const;
 
+    // A host's value within 0..1, NaN as 0: what every conversion is given
+    // (a value far outside would overflow a conversion to an index).
+    static ParamValue toUnitRange(ParamValue value)
+    {
+        if (!(value >= 0.0))
+            return 0.0;
+        return value > 1.0 ? 1.0 : value;
+    }
+
 protected:
     // Stores a value without announcing it.
     void setNormalizedSilently(ParamValue value) { valueNormalized = value; }

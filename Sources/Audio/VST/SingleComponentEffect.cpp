@@ -246,7 +246,7 @@ tresult SingleComponentEffect::getParamStringByValue(ParamID id, ParamValue valu
     Parameter* parameter = parameters.getParameter(id);
     if (!parameter || !string)
         return kResultFalse;
-    parameter->toString(valueNormalized, string);
+    parameter->toString(Parameter::toUnitRange(valueNormalized), string);
     return kResultTrue;
 }
 
@@ -255,19 +255,24 @@ tresult SingleComponentEffect::getParamValueByString(ParamID id, TChar* string, 
     Parameter* parameter = parameters.getParameter(id);
     if (!parameter || !string)
         return kResultFalse;
-    return parameter->fromString(string, valueNormalized) ? kResultTrue : kResultFalse;
+    ParamValue read = 0.0;
+    if (!parameter->fromString(string, read))
+        return kResultFalse;
+    valueNormalized = Parameter::toUnitRange(read);
+    return kResultTrue;
 }
 
 ParamValue SingleComponentEffect::normalizedParamToPlain(ParamID id, ParamValue valueNormalized)
 {
     Parameter* parameter = parameters.getParameter(id);
-    return parameter ? parameter->toPlain(valueNormalized) : valueNormalized;
+    return parameter ? parameter->toPlain(Parameter::toUnitRange(valueNormalized)) : valueNormalized;
 }
 
 ParamValue SingleComponentEffect::plainParamToNormalized(ParamID id, ParamValue plainValue)
 {
     Parameter* parameter = parameters.getParameter(id);
-    return parameter ? parameter->toNormalized(plainValue) : plainValue;
+    // A plain value the parameter cannot take still reads as one it can.
+    return parameter ? Parameter::toUnitRange(parameter->toNormalized(plainValue)) : plainValue;
 }
 
 ParamValue SingleComponentEffect::getParamNormalized(ParamID id)

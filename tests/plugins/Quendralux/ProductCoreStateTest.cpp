@@ -3,6 +3,7 @@
 // instance left as it was.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 #include "Audio/CAudioEditorLink.h"
 #include "Audio/Params/CAudioParamUndo.h"
+#include "Audio/Registry/CAudioParamRegistry.h"
 #include "Audio/Registry/CAudioPreset.h"
 #include "Core/CCompressedBlock.h"
 #include "Core/CMemoryReader.h"
@@ -143,6 +145,39 @@ TEST_F(ProductCoreState, ForeignAndDamagedStatesAreRefusedWithNothingChanged)
     EXPECT_NE(message(load(Bytes())), "");
     EXPECT_EQ(store(), now);
     EXPECT_EQ(undoSteps(), steps);
+}
+
+// A state whose record reads whole but one of whose items is of a data set
+// version this build does not know is refused before anything changes: the
+// program it was saved from is not taken, no value moves.
+TEST_F(ProductCoreState, AStateRefusedForAnItemLeavesTheProgramAndTheValues)
+{
+    CAudioParamRegistry* registry = core.getParamRegistry();
+    registry->setCurrentProgram(3, nullptr);
+    double const marker = 4.123456789;
+    write(core, Time, marker);
+    Bytes record = inflate(store());
+    registry->setCurrentProgram(7, nullptr);
+    write(core, Width, 0.3);
+    Bytes const before = store();
+
+    // The Time item's storage record: version, element size, data type,
+    // group count, the group's element count, then the value.
+    size_t at = 0;
+    for (size_t i = 20; i + sizeof(double) <= record.size() && !at; ++i)
+        if (std::memcmp(record.data() + i, &marker, sizeof(double)) == 0)
+            at = i - 20;
+    ASSERT_NE(at, 0u);
+    int32_t version = 0;
+    std::memcpy(&version, record.data() + at, 4);
+    ASSERT_EQ(version, 1);
+    version = 256;
+    std::memcpy(record.data() + at, &version, 4);
+
+    EXPECT_NE(message(load(block("aprs", record))).find("Unsupported data set version 256."), std::string::npos);
+    EXPECT_EQ(registry->getCurrentProgram(), 7);
+    EXPECT_EQ(store(), before);
+    EXPECT_DOUBLE_EQ(value(core, Width), 0.3);
 }
 
 // A saved session whose one item no longer fits its parameter (its layout

@@ -291,3 +291,90 @@ TEST_F(HostThreads, BlocksThatDoNotFitTheLayoutTakeNothingAndTheMainThreadLaysOu
         }
     }
 }
+
+// A host that loads and processes on one thread (an offline renderer, a
+// plug-in server) while its user-interface thread calls the controller:
+// the blocks on the main loop's own thread take the same lock-free path.
+TEST_F(HostThreads, BlocksOnTheLoadingThreadNeverWaitForTheControllerThread)
+{
+    start(48000.0, 512);
+    for (int program = 0; program < 19; ++program) {
+        effect->setParamNormalized(ziq::CAudioWrapperVST3::ProgramListId, double(program) / 18.0);
+        drainUI();
+        processElsewhere(512, nullptr);
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<long> rounds{0};
+    std::thread ui([&] {
+        std::mt19937 rng(17);
+        std::uniform_real_distribution<double> value(0.0, 1.0);
+        while (!stop.load()) {
+            for (int id = 0; id < hostParams; ++id) {
+                effect->setParamNormalized(vst::ParamID(id), id == bypassId ? 0.0 : value(rng));
+                (void)effect->getParamNormalized(vst::ParamID(id));
+                vst::String128 text{};
+                effect->getParamStringByValue(vst::ParamID(id), value(rng), text);
+            }
+            ++rounds;
+        }
+    });
+    ASSERT_TRUE(CPlatMainLoop::instance().isMainThread());
+    std::mt19937 rng(7);
+    BlockAutomation automation(hostParams, 512);
+    automation.bypassId = bypassId;
+    std::vector<std::vector<float>> in(2, std::vector<float>(512)), out = in;
+    std::vector<float*> inPtrs{in[0].data(), in[1].data()}, outPtrs{out[0].data(), out[1].data()};
+    Run result;
+    for (int b = 0; b < Blocks; ++b) {
+        automation.next(rng, false);
+        for (int k = 0; k < 512; ++k)
+            in[0][size_t(k)] = in[1][size_t(k)] = float((b * 512 + k) % 89) / 89.0f - 0.5f;
+        HostThreadsStereoBlock block(512, inPtrs.data(), outPtrs.data(), &automation.changes);
+        ThreadProbe probe;
+        if (effect->process(block.data) != vst::kResultOk)
+            ++result.refusedBlocks;
+        result.inside += probe.seen();
+        ++result.blocks;
+    }
+    stop = true;
+    ui.join();
+    EXPECT_GT(rounds.load(), 0);
+    expectQuietInside(result);
+    EXPECT_EQ(handler.fromAudio.load(), 0);
+}
+
+// A user-interface thread that sets every parameter over and over between
+// two blocks leaves one waiting change per parameter, not one per write.
+TEST_F(HostThreads, HostWritesWaitingForABlockAreOneChangePerParameter)
+{
+    start(48000.0, 512);
+    vst3host::ParameterChanges none;
+    processElsewhere(512, &none);
+    CAudioParamCollector* collector = effect->getParamCollector();
+    auto waiting = [&] {
+        CSyncKeeperSpin hold(&effect->getAudioEnv()->spinLock);
+        return collector->pendingEvents ? collector->pendingEvents->getCount() : 0;
+    };
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> value(0.0, 1.0);
+    auto round = [&] {
+        for (int id = 0; id < hostParams; ++id)
+            effect->setParamNormalized(vst::ParamID(id), id == bypassId ? 0.0 : value(rng));
+    };
+    round();
+    int const once = waiting();
+    for (int k = 0; k < 300; ++k)
+        round();
+    EXPECT_GT(once, 0);
+    EXPECT_EQ(waiting(), once);
+    EXPECT_LE(once, collector->params.getItemCount());
+
+    // The next block takes the latest of each.
+    processElsewhere(512, &none);
+    collector->catchUpMirrors();
+    for (int id = 0; id < hostParams; ++id) {
+        SCOPED_TRACE(id);
+        auto const [audio, model] = audioAndModel(id);
+        EXPECT_EQ(audio, model);
+    }
+}

@@ -13,14 +13,22 @@
 
 namespace ziqtest {
 
-// Records every automation event the core hands back, as "index:value".
+// Records every automation event the core applies, in place (outside a
+// block) or handed over (inside one, whichever thread runs it).
 class RecordingVST3 : public ziq::CAudioWrapperVST3 {
 public:
-    RecordingVST3() : CAudioWrapperVST3(&ziq::CExtParamTexts::get()) {}
+    RecordingVST3() : CAudioWrapperVST3(&ziq::CExtParamTexts::get()) { events.reserve(4096); }
     void handleExtEventAutomation(CExtEvent const& event) override
     {
         events.push_back(event);
         CAudioWrapperVST3::handleExtEventAutomation(event);
+    }
+    bool handOverAutomation(CExtEvent const& event) override
+    {
+        // Only within the room made here: a block must not allocate.
+        if (events.size() < events.capacity())
+            events.push_back(event);
+        return CAudioWrapperVST3::handOverAutomation(event);
     }
     std::vector<CExtEvent> events;
 };

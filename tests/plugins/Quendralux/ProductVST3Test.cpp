@@ -347,6 +347,9 @@ TEST_F(ProductVST3Process, AnImpulseComesOutAsAFiniteTailAndWideLayoutsAreRefuse
     inBus.channelBuffers32 = nullptr;
     data.processMode = kOffline;
     EXPECT_EQ(effect->process(data), kResultOk);
+    // The new mode writes parameters: the main thread takes it at its next
+    // host call.
+    effect->getParamNormalized(0);
     EXPECT_TRUE(effect->isOffline());
     EXPECT_TRUE(std::isfinite(outs[0][0]));
 }
