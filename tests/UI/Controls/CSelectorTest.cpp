@@ -502,3 +502,23 @@ TEST_F(SelectorTest, ThePaletteSelectorNeedsThePalettes)
     EXPECT_EQ(s->getButtonCount(), 0);
     EXPECT_TRUE(sharedRoot->refileNamedChild(pal));
 }
+
+TEST_F(SelectorTest, AStoreThatFailsIsLoggedAndTheChoiceStaysShown)
+{
+    // A user folder that cannot be made: the store refuses every write.
+    env.emplace();
+    writeFile(dir.path("blocked"), "a file where the folder would be");
+    env->set("XDG_CONFIG_HOME", dir.path("blocked") + "/config");
+    AppDataLocal.assignBaseFolder();
+    made(owner, "ui-scale", CSharedAttribute::Tag,
+         {{"is-global", "false"}, {"attribute", "scale"}, {"def-value", "1.0"}});
+    list("titles", {"80%", "100%", "125%"});
+    auto* s = selector<CSelectorScale>(
+        CSelectorScale::Tag,
+        {{"button-title-list", "^titles"}, {"shared-attribute", "sel.ui-scale"}, {"scale", "{*/sel.ui-scale scale}"}});
+    expectActive(s, 1);
+    click(s->buttons[0]);
+    drainLoop();
+    expectActive(s, 0);
+    EXPECT_EQ(countLog("could not be stored"), 1);
+}
