@@ -285,7 +285,10 @@ void CSpectrumBuilder::buildColumns(CSources const& sources, bool usePeak, bool 
     double const* db = sources.db;
     for (int i = 0; i < width; ++i) {
         if (!(centre < sources.limit)) {
-            curve.increaseCapacity(i);
+            if (i == 0)
+                curve.reset(0);
+            else
+                curve.increaseCapacity(i);
             return;
         }
         double const here = centre;

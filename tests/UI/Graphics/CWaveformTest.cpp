@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -229,6 +231,47 @@ TEST(Waveform, DrawingColumnsGridAndOpacity)
             EXPECT_EQ(at(27, 50, 2), 60);
             EXPECT_EQ(at(27, 51, 2), 0);
         }
+    }
+}
+
+TEST(Waveform, DenseGridMatchesTheLineByLineWalk)
+{
+    // Lines less than a pixel apart fill their columns at once; a plain walk
+    // over every half second must paint the same columns.
+    std::mt19937 random(124);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    CColor const grey = ziqtest::flatColor(40, 50, 60);
+    for (int round = 0; round < 300; ++round) {
+        CWaveform w;
+        double const span = 0.5 + 400.0 * unit(random) * unit(random);
+        CRectangle const rect{20.0 * unit(random), 3, 150, 20};
+        w.timeSpan = span;
+        w.stepRate = 150 / span / 5; // 5 columns a step
+        w.endTime = 1000.0 * unit(random);
+        w.prepareDraw(rect, true, w.endTime);
+        ASSERT_TRUE(w.getIsDrawable());
+        int const dx = static_cast<int>(20 * unit(random)) - 10;
+        CRectangleInt const clip{static_cast<int>(30 * unit(random)), 0, 100 + static_cast<int>(60 * unit(random)), 30};
+        CLinearBitmap bitmap;
+        ASSERT_EQ(bitmap.resize(200, 30), 0);
+        ziqtest::fillBytes(bitmap, 0);
+        w.drawWaveform(rect, &bitmap, dx, 0, clip, nullptr, 255, 1.0, &grey, 255, nullptr, true);
+
+        std::vector<int> want(200, 0);
+        int const right = std::min(clip.x + clip.width, 200) - 1;
+        for (double t = std::ceil(w.endTime + 0.51);; t -= 0.5) {
+            double const u = (1 - (w.endTime - t) / span) * 150;
+            if (u < 0)
+                break;
+            int const x = static_cast<int>(std::floor(rect.x + u + dx));
+            if (x >= clip.x && x <= right)
+                want[x] = 40;
+        }
+        std::vector<uint8_t> const bytes = ziqtest::bytesOf(bitmap);
+        std::vector<int> got(200, 0);
+        for (int x = 0; x < 200; ++x)
+            got[x] = bytes[(10 * 200 + x) * 4];
+        ASSERT_EQ(got, want) << "span " << span << " end " << w.endTime;
     }
 }
 
