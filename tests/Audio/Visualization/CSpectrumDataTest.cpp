@@ -200,7 +200,7 @@ TEST(SpectrumData, DamagedRecordsAreRefusedAndChangeNothing)
     Bytes cut = spectrumDataHeader(1, 0).b;
     cut.resize(35);
     CSpectrumData set;
-    EXPECT_NE(spectrumDataLoad(set, cut), 0);
+    EXPECT_NE(takeMessage(spectrumDataLoad(set, cut)), "");
     EXPECT_EQ(set.sampleRate, 0.0);
     EXPECT_TRUE(set.groupName.isEmpty());
 
