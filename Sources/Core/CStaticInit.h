@@ -32,6 +32,7 @@
 //  31  ziq::CAudioVizCollector::GlobalVizSlotManagerSync
 //  32  ziq::CAudioVizCollector::GlobalVizSlotManager
 //  36  ziq::FileDialog
+//  37  ziq::CDSPRealFFTKeeper::StateSync, FFTObjects (the pooled transforms)
 //  38  ziq::KeyboardHook
 //  39  ziq::CWindowSharedData::WinSharedDatasSync, WinSharedDatas
 //

@@ -151,8 +151,10 @@ public:
                       CColor const* colour, int shade, bool isOnePointPerColumn) const;
     void drawPolyLineFast(CSector const& sector, CPointBuffer const& points, int count, double opacity,
                           CColor const* colour, int shade, bool isPerPixel, bool isFilled) const;
-    // Waveforms come with the spectrum display; draws nothing yet.
-    void drawWaveform(CSector const& sector) const;
+    // The waveform prepared for this frame, in the sector's part of the
+    // view's main clip region; nothing without a brush.
+    void drawWaveform(CSector const& sector, CRectangle const& rect, CWaveform const& waveform, CBrush const* brush,
+                      CColor const* colour, int shade, CColor const* gridColour, int gridShade, bool isColumns) const;
 
     int addClipRegion();
     void changeClipRegion(int index, CRectangle const& rect);

@@ -9,6 +9,7 @@
 #include "Other/CImageSet.h"
 #include "UI/Graphics/CLinearBitmap.h"
 #include "UI/Graphics/CSector.h"
+#include "UI/Graphics/CWaveform.h"
 #include "UI/Views/CViewColors.h"
 
 namespace ziq {
@@ -304,6 +305,19 @@ void CViewDraw::drawPolyLineFast(CViewDrawSource const& source, CSector const& s
         bitmap->drawPolyLineFilled(first + skip, last - skip, dx, dy, area, colour, shade, weight);
     else
         bitmap->drawPolyLineFastPerPixel(first + skip, last - skip, dx, dy, area, colour, shade, weight);
+}
+
+void CViewDraw::drawWaveform(CViewDrawSource const& source, CSector const& sector, CRectangle const& rect,
+                             CWaveform const& waveform, CBrush const* brush, CColor const* colour, int shade,
+                             CColor const* gridColour, int gridShade, bool isColumns)
+{
+    if (!brush)
+        return;
+    CRectangleInt area;
+    if (!getArea(source, sector, source.totalClipRegionIndex, area) || area.width <= 0 || area.height <= 0)
+        return;
+    waveform.drawWaveform(rect, sector.target, -sector.area.x, -sector.area.y, area, colour, shade,
+                          source.cumulativeDrawOpacity, gridColour, gridShade, brush, isColumns);
 }
 
 } // namespace ziq

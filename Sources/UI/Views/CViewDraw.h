@@ -28,6 +28,7 @@ class CImageLayer;
 class CImageSet;
 class CSector;
 class CViewColors;
+class CWaveform;
 
 using CColorList = CArray<CColor const*, 32>;
 using CPointBuffer = CBuffer<CPoint, 48, CZiqMemAllocator>;
@@ -100,6 +101,12 @@ public:
     static void drawPolyLineFast(CViewDrawSource const& source, CSector const& sector, CPointBuffer const& points,
                                  int count, double opacity, CColor const* colour, int shade, bool isPerPixel,
                                  bool isFilled);
+
+    // The waveform, clipped to the sector's part of the main clip region,
+    // at the view's opacity; nothing without a brush.
+    static void drawWaveform(CViewDrawSource const& source, CSector const& sector, CRectangle const& rect,
+                             CWaveform const& waveform, CBrush const* brush, CColor const* colour, int shade,
+                             CColor const* gridColour, int gridShade, bool isColumns);
 
     // Tile starts on one axis: the first at or left of `edge`, stepping by
     // `step` while left of edge + extent.

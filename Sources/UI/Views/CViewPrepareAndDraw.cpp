@@ -146,9 +146,10 @@ void CView::drawPolyLineFast(CSector const& sector, CPointBuffer const& points, 
     CViewDraw::drawPolyLineFast(drawSource, sector, points, count, opacity, colour, shade, isPerPixel, isFilled);
 }
 
-void CView::drawWaveform(CSector const&) const
+void CView::drawWaveform(CSector const& sector, CRectangle const& rect, CWaveform const& waveform, CBrush const* brush,
+                         CColor const* colour, int shade, CColor const* gridColour, int gridShade, bool isColumns) const
 {
-    // No waveform support yet; no view of this product draws one.
+    CViewDraw::drawWaveform(drawSource, sector, rect, waveform, brush, colour, shade, gridColour, gridShade, isColumns);
 }
 
 int CView::addClipRegion()
