@@ -567,7 +567,10 @@ TEST_F(EditorHostTool, ABurstOfClicksOnAListButtonOpensOnePopupAtMost)
     for (size_t at = 0; (at = result.out.find("\nmemory: ", at)) != std::string::npos; ++at)
         memory.push_back(std::stol(result.out.substr(at + 9)));
     ASSERT_EQ(memory.size(), 2u) << result.out;
+#ifndef __SANITIZE_ADDRESS__
+    // The sanitizers keep freed memory in quarantine: no figure to hold there.
     EXPECT_LE(memory[1], memory[0] + 8) << result.out;
+#endif
     size_t const windows = result.out.find("\nwindows: ");
     ASSERT_NE(windows, std::string::npos);
     EXPECT_LE(std::stoi(result.out.substr(windows + 10)), 1) << result.out;
