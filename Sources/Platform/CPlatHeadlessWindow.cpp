@@ -120,6 +120,15 @@ void CPlatHeadlessWindow::deliver(char const* name, CPlatEventParams* params)
         client->handleWindowEvent(name, params);
 }
 
+void CPlatHeadlessWindow::hostHidden(bool isHidden)
+{
+    if (!parent || isShown == !isHidden)
+        return;
+    isShown = !isHidden;
+    if (isHidden)
+        deliver("window-hidden", nullptr);
+}
+
 CPlatWindow* CPlatHeadlessWindowBackend::createEmbedded(uint64_t parentWindow, double width, double height,
                                                         CPlatWindowClient* client)
 {

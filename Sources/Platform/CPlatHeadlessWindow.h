@@ -61,6 +61,10 @@ public:
     // The host destroys the window under the renderer: "close-window",
     // unless the client was detached.
     void hostDestroyed() { deliver("close-window", nullptr); }
+    // The host hides (unmaps) or shows its window with an embedded one in
+    // it: hiding reports "window-hidden", as the native layer does.
+    void hostHidden(bool isHidden);
+    bool isShowing() const override { return !parent || isShown; }
 
 private:
     CPlatHeadlessWindowBackend& backend;

@@ -4,6 +4,7 @@
 // blitted into it and reporting the user's input and its own needs as
 // framework events ("mouse-button", "mouse-move", "mouse-wheel",
 // "mouse-exit", "key-press", "paint", "close-window", ...) to its client.
+// An embedded window whose host window is hidden reports "window-hidden".
 // Every coordinate is top-left: global positions from the top-left of the
 // main screen, window positions from the window's top-left, y downwards.
 // A backend is used on the main thread only.
@@ -45,6 +46,9 @@ class CPlatWindowClient {
 public:
     // `params` is null for events without parameters ("mouse-exit", "close-window").
     virtual void handleWindowEvent(char const* name, CPlatEventParams* params) = 0;
+    // Whether a view of the window takes keys now; the keys it does not
+    // take go to the host.
+    virtual bool isTakingKeys() const { return true; }
 
 protected:
     ~CPlatWindowClient() = default;
@@ -75,6 +79,9 @@ public:
     // The keyboard goes to the window: it takes key presses now. Nothing
     // where the desktop has no such notion.
     virtual void takeFocus() {}
+    // The window is done with the keyboard: it goes back to where it was
+    // before takeFocus, when the window still has it.
+    virtual void releaseFocus() {}
     // From now on the window reports nothing, also when the host destroys it.
     virtual void detachClient() = 0;
     // False while nothing of the window can be seen (an embedded window

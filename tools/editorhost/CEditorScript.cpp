@@ -73,6 +73,22 @@ std::string CEditorCommand::describe() const
                (button != 1 ? " " + std::to_string(button) : std::string());
     case Kind::ShotWindow:
         return "shot-window " + std::to_string(window) + " " + text;
+    case Kind::Keys: {
+        std::string line = "keys";
+        for (std::string const& name : names)
+            line += " " + name;
+        return line;
+    }
+    case Kind::RealKey:
+        return "xkey " + text;
+    case Kind::Clicks:
+        return "clicks " + std::to_string(count) + " " + std::to_string(x) + " " + std::to_string(y);
+    case Kind::Unmap:
+        return "unmap";
+    case Kind::Map:
+        return "map";
+    case Kind::Memory:
+        return "memory";
     }
     return {};
 }
@@ -138,6 +154,12 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
         {"windows", Kind::Windows, 0, 0, "nothing", {}},
         {"click-window", Kind::ClickWindow, 3, 4, "N X Y [BUTTON]", {{1, 64}, {0, 32767}, {0, 32767}, {1, 5}}},
         {"shot-window", Kind::ShotWindow, 2, size_t(-1), "N FILE", {{1, 64}}},
+        {"keys", Kind::Keys, 1, 64, "NAME...", {}},
+        {"xkey", Kind::RealKey, 1, 1, "NAME", {}},
+        {"clicks", Kind::Clicks, 3, 3, "N X Y", {{1, 100000}, {0, 32767}, {0, 32767}}},
+        {"unmap", Kind::Unmap, 0, 0, "nothing", {}},
+        {"map", Kind::Map, 0, 0, "nothing", {}},
+        {"memory", Kind::Memory, 0, 0, "nothing", {}},
     };
     Form const* form = nullptr;
     for (Form const& f : forms)
@@ -147,7 +169,7 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
         error =
             "unknown command '" + name +
             "' (click, drag, key, resize, shot, wait, close, reopen, editor, value, popup, popup-click, popup-shot, "
-            "windows, click-window, shot-window)";
+            "windows, click-window, shot-window, keys, xkey, clicks, unmap, map, memory)";
         return false;
     }
     if (args.size() < form->least || args.size() > form->most) {
@@ -159,8 +181,10 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
     int* const targets[] = {&command.x, &command.y, isDrag ? &command.toX : &command.button, &command.toY,
                             &command.steps};
     // A window's number comes first.
-    bool const isWindow = command.kind == Kind::ClickWindow || command.kind == Kind::ShotWindow;
-    int* const windowTargets[] = {&command.window, &command.x, &command.y, &command.button, nullptr};
+    bool const isWindow =
+        command.kind == Kind::ClickWindow || command.kind == Kind::ShotWindow || command.kind == Kind::Clicks;
+    int* const windowTargets[] = {command.kind == Kind::Clicks ? &command.count : &command.window, &command.x,
+                                  &command.y, &command.button, nullptr};
     for (size_t i = 0; i < args.size() && i < 5 && form->rules[i].high > 0; ++i) {
         EditorScriptNumberRule const rule = form->rules[i];
         if (!editorScriptNumber(args[i], rule.low, rule.high, isWindow ? *windowTargets[i] : *targets[i])) {
@@ -186,6 +210,10 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
         }
         command.text = key;
     }
+    if (command.kind == Kind::Keys)
+        command.names = args;
+    if (command.kind == Kind::RealKey)
+        command.text = args[0];
     if (command.kind == Kind::Shot || command.kind == Kind::PopupShot)
         command.text = editorScriptTrim(line.substr(name.size()));
     if (command.kind == Kind::ShotWindow) {

@@ -20,6 +20,14 @@
 //   popup                 where the editor's topmost popup window is shown, or none
 //   popup-click X Y [BUTTON]  a press and release at that popup's point
 //   popup-shot FILE       that popup as a PNG
+//   keys NAME...          the keys sent one after another with the loop not
+//                         turned in between, as a busy host lets them pile up
+//   xkey NAME             a key typed at the X server (XTEST): it goes where
+//                         the keyboard is
+//   clicks N X Y          N presses and releases at the window's point, the
+//                         loop not turned in between
+//   unmap, map            the host hides or shows its window
+//   memory                the host process's resident memory in MB
 #include <map>
 #include <string>
 #include <vector>
@@ -43,7 +51,13 @@ struct CEditorCommand {
         PopupShot,
         Windows,
         ClickWindow,
-        ShotWindow
+        ShotWindow,
+        Keys,
+        RealKey,
+        Clicks,
+        Unmap,
+        Map,
+        Memory
     };
     enum Modifier : unsigned { Shift = 1, Ctrl = 2, Alt = 4 };
     // A real pointer moves a few pixels at a time.
@@ -57,8 +71,10 @@ struct CEditorCommand {
     int toX = 0, toY = 0; // drag: where it ends
     int steps = DragSteps;
     unsigned modifiers = 0;
-    std::string text;  // key: the name; shot, popup-shot, shot-window: the file
-    std::string where; // "SOURCE:LINE" for messages
+    int count = 1;                  // clicks: how many
+    std::string text;               // key, xkey: the name; shot, popup-shot, shot-window: the file
+    std::vector<std::string> names; // keys: the key names
+    std::string where;              // "SOURCE:LINE" for messages
 
     // The command as a script line, in one spelling.
     std::string describe() const;

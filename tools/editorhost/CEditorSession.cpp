@@ -1,5 +1,7 @@
 #include "CEditorSession.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "CPngWriter.h"
@@ -20,6 +22,19 @@ constexpr int EditorSessionMaxSide = 16384;
 std::string editorSessionSize(ViewRect const& r)
 {
     return std::to_string(r.getWidth()) + " x " + std::to_string(r.getHeight());
+}
+
+// The process's resident memory in whole MB; 0 when it cannot be read.
+long editorSessionResidentMB()
+{
+    long pages = 0, resident = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return 0;
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+        resident = 0;
+    std::fclose(statm);
+    return resident * sysconf(_SC_PAGESIZE) / (1024 * 1024);
 }
 
 bool editorSessionUsable(ViewRect const& r)
@@ -159,6 +174,8 @@ std::string CEditorSession::open()
     }
     window->resize(size.getWidth(), size.getHeight());
     window->map();
+    // The host's window has the keyboard, as a host's shown window does.
+    window->takeFocus();
     say("window: " + editorSessionSize(size) + ", mapped");
     runLoopFor(0);
     return {};
@@ -403,6 +420,32 @@ std::string CEditorSession::run(CEditorCommand const& command)
     case Kind::ShotWindow:
         error = otherWindow(command);
         break;
+    case Kind::Keys:
+        window->processEvents();
+        if (!window->sendKeys(command.names))
+            error = "cannot send the keys: an unknown X key name, or no editor window";
+        break;
+    case Kind::RealKey: {
+        std::string why;
+        if (!window->typeRealKey(command.text, why))
+            error = "cannot type the key '" + command.text + "': " + why;
+        break;
+    }
+    case Kind::Clicks:
+        window->processEvents();
+        for (int i = 0; i < command.count && error.empty(); ++i)
+            if (!window->sendClick(command.x, command.y, 1))
+                error = "no editor window at " + std::to_string(command.x) + ", " + std::to_string(command.y);
+        break;
+    case Kind::Unmap:
+        window->unmap();
+        break;
+    case Kind::Map:
+        window->map();
+        break;
+    case Kind::Memory:
+        say("memory: " + std::to_string(editorSessionResidentMB()) + " MB");
+        break;
     case Kind::Value: {
         // Read back through the controller, as a host shows it.
         char text[32];
@@ -413,6 +456,11 @@ std::string CEditorSession::run(CEditorCommand const& command)
     }
     if (error.empty() && view)
         runLoopFor(0);
+    if (window) {
+        window->processEvents();
+        for (std::string const& key : window->takeReceivedKeys())
+            say("host: key " + key);
+    }
     return error;
 }
 

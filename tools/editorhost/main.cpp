@@ -37,6 +37,11 @@ char const* const EditorHostUsage =
     "  windows              lists the editor's own windows (popups, on-screen keyboard)\n"
     "  click-window N X Y [BUTTON]  press and release at a point of window N of that list\n"
     "  shot-window N FILE   window N of that list as a PNG\n"
+    "  keys NAME...         keys sent back to back, the loop not turned in between\n"
+    "  xkey NAME            a key typed at the X server (XTEST), where the keyboard is\n"
+    "  clicks N X Y         N clicks at the window's point, back to back\n"
+    "  unmap, map           the host hides or shows its window\n"
+    "  memory               prints the host's resident memory in MB\n"
     "Exits with 0 when every step held, 1 when one failed or the effect broke\n"
     "the host's contract, 2 for a wrong command line.\n";
 

@@ -30,12 +30,14 @@
     F(XFreeGC) \
     F(XGetAtomNames) \
     F(XGetImage) \
+    F(XGetInputFocus) \
     F(XGetSelectionOwner) \
     F(XGetWindowAttributes) \
     F(XGetWindowProperty) \
     F(XInternAtom) \
     F(XInternAtoms) \
     F(XKeysymToKeycode) \
+    F(XKeysymToString) \
     F(XLookupString) \
     F(XMapRaised) \
     F(XMapWindow) \
@@ -120,12 +122,14 @@ private:
 #define XFreeGC (::ziq::CPlatX11Api::get().XFreeGCFn)
 #define XGetAtomNames (::ziq::CPlatX11Api::get().XGetAtomNamesFn)
 #define XGetImage (::ziq::CPlatX11Api::get().XGetImageFn)
+#define XGetInputFocus (::ziq::CPlatX11Api::get().XGetInputFocusFn)
 #define XGetSelectionOwner (::ziq::CPlatX11Api::get().XGetSelectionOwnerFn)
 #define XGetWindowAttributes (::ziq::CPlatX11Api::get().XGetWindowAttributesFn)
 #define XGetWindowProperty (::ziq::CPlatX11Api::get().XGetWindowPropertyFn)
 #define XInternAtom (::ziq::CPlatX11Api::get().XInternAtomFn)
 #define XInternAtoms (::ziq::CPlatX11Api::get().XInternAtomsFn)
 #define XKeysymToKeycode (::ziq::CPlatX11Api::get().XKeysymToKeycodeFn)
+#define XKeysymToString (::ziq::CPlatX11Api::get().XKeysymToStringFn)
 #define XLookupString (::ziq::CPlatX11Api::get().XLookupStringFn)
 #define XMapRaised (::ziq::CPlatX11Api::get().XMapRaisedFn)
 #define XMapWindow (::ziq::CPlatX11Api::get().XMapWindowFn)

@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cstdint>
 #include <utility>
@@ -105,8 +107,9 @@ bool CPlatX11HostWindow::makeWindow(int newWidth, int newHeight)
                                  BlackPixel(display, screen), BlackPixel(display, screen));
     width = newWidth;
     height = newHeight;
-    // The embedded child's arrival, moves and size changes.
-    XSelectInput(display, window, StructureNotifyMask | SubstructureNotifyMask);
+    // The embedded child's arrival, moves and size changes; the keys that
+    // reach the host's window.
+    XSelectInput(display, window, StructureNotifyMask | SubstructureNotifyMask | KeyPressMask);
     XStoreName(display, window, "editor host");
     XSync(display, False);
     return true;
@@ -159,7 +162,78 @@ void CPlatX11HostWindow::processEvents()
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
+        if (event.type != KeyPress || event.xkey.window != window)
+            continue;
+        KeySym symbol = NoSymbol;
+        char text[8];
+        XLookupString(&event.xkey, text, int(sizeof text), &symbol, nullptr);
+        char const* name = symbol == NoSymbol ? nullptr : XKeysymToString(symbol);
+        receivedKeys.push_back(std::string(name ? name : "?") + (event.xkey.send_event ? " (passed)" : ""));
     }
+}
+
+std::vector<std::string> CPlatX11HostWindow::takeReceivedKeys()
+{
+    std::vector<std::string> keys;
+    keys.swap(receivedKeys);
+    return keys;
+}
+
+void CPlatX11HostWindow::takeFocus()
+{
+    HostWindowErrorTrap trap(display);
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    trap.held();
+}
+
+bool CPlatX11HostWindow::typeRealKey(std::string const& keyName, std::string& error)
+{
+    using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
+    using Query = int (*)(Display*, int*, int*, int*, int*);
+    // Loaded at run time: only this tool types real keys, and a system
+    // without the library still runs the rest.
+    static void* const library = dlopen("libXtst.so.6", RTLD_LAZY | RTLD_LOCAL);
+    auto const fake = library ? reinterpret_cast<FakeKey>(dlsym(library, "XTestFakeKeyEvent")) : nullptr;
+    auto const query = library ? reinterpret_cast<Query>(dlsym(library, "XTestQueryExtension")) : nullptr;
+    int event = 0, errorBase = 0, major = 0, minor = 0;
+    if (!fake || !query) {
+        error = "no XTEST library (libXtst.so.6)";
+        return false;
+    }
+    if (!query(display, &event, &errorBase, &major, &minor)) {
+        error = "the X server has no XTEST extension";
+        return false;
+    }
+    KeySym const symbol = XStringToKeysym(keyName.c_str());
+    KeyCode const code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
+    if (code == 0) {
+        error = "no such X key name";
+        return false;
+    }
+    fake(display, code, True, 0);
+    fake(display, code, False, 0);
+    XSync(display, False);
+    return true;
+}
+
+bool CPlatX11HostWindow::sendKeys(std::vector<std::string> const& keyNames)
+{
+    std::vector<KeyCode> codes;
+    for (std::string const& name : keyNames) {
+        KeySym const symbol = XStringToKeysym(name.c_str());
+        KeyCode const code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
+        if (code == 0)
+            return false;
+        codes.push_back(code);
+    }
+    CPlatHostChildGeometry const child = getChild();
+    if (!child.window)
+        return false;
+    for (KeyCode code : codes) {
+        sendToChild(child, KeyPress, code, 0, 0, 0);
+        sendToChild(child, KeyRelease, code, 0, 0, 0);
+    }
+    return true;
 }
 
 void CPlatX11HostWindow::sync()

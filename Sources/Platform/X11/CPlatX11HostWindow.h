@@ -2,7 +2,8 @@
 // A host's window for an embedded editor, on a display connection of its
 // own: made, sized and mapped by the host, read back as RGBA, and the way
 // input reaches the editor's child window as a host forwards it (synthetic
-// button and key events sent to that child).
+// button and key events sent to that child), or as the user types it
+// (XTEST); the keys that reach the host's window itself are noted.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -91,6 +92,20 @@ public:
     // sent to the child; false for an unknown name or without a child.
     enum Modifier : unsigned { ModifierShift = 1, ModifierControl = 2, ModifierAlt = 4 };
     bool sendKey(std::string const& keyName, unsigned modifiers);
+    // The keys sent one after another with nothing read in between, as a
+    // busy host lets them pile up; false (none sent) when a name is unknown.
+    bool sendKeys(std::vector<std::string> const& keyNames);
+    // The window takes the keyboard, as a host's window has it before its
+    // editor asks for it.
+    void takeFocus();
+    // A press and release of the key typed at the server (XTEST): it goes
+    // wherever the keyboard is. False with the message when the server or
+    // the system lacks XTEST, or for an unknown name.
+    bool typeRealKey(std::string const& keyName, std::string& error);
+    // The keys (X keysym names) that reached this window since the last
+    // call, a key passed on by the editor marked " (passed)"; read by
+    // processEvents.
+    std::vector<std::string> takeReceivedKeys();
 
 private:
     CPlatX11HostWindow(_XDisplay* display, std::string name);
@@ -110,6 +125,7 @@ private:
     int width = 0;
     int height = 0;
     int pointerX = 0, pointerY = 0; // the window's point a drag last reached
+    std::vector<std::string> receivedKeys;
 };
 
 } // namespace ziq

@@ -21,7 +21,8 @@ namespace ziq {
 namespace {
 
 constexpr long WindowEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask |
-                              EnterWindowMask | KeyPressMask | ExposureMask | StructureNotifyMask | FocusChangeMask;
+                              EnterWindowMask | KeyPressMask | KeyReleaseMask | ExposureMask | StructureNotifyMask |
+                              FocusChangeMask;
 
 // Whole pixels, at least one: X has no empty windows.
 unsigned int pixels(double extent)
@@ -181,6 +182,16 @@ void CPlatX11Window::postFlush()
     });
 }
 
+void CPlatX11Window::postHidden()
+{
+    std::weak_ptr<CPlatX11Window*> weak = self;
+    CPlatMainLoop::instance().post([weak] {
+        auto alive = weak.lock();
+        if (alive && *alive && !(*alive)->isParentMapped && !(*alive)->dead)
+            (*alive)->deliver("window-hidden", nullptr);
+    });
+}
+
 bool CPlatX11Window::flushPaint()
 {
     if (!isParentMapped || dead)
@@ -197,6 +208,10 @@ bool CPlatX11Window::handleParentEvent(XEvent const& event)
     if (dead || event.xany.window != parent)
         return false;
     if (event.type == UnmapNotify && event.xunmap.window == parent) {
+        // Reported once the filters are done: the client may take windows
+        // down, and with them filters.
+        if (isParentMapped)
+            postHidden();
         isParentMapped = false;
     } else if (event.type == MapNotify && event.xmap.window == parent && !isParentMapped) {
         isParentMapped = true;
@@ -217,16 +232,70 @@ void CPlatX11Window::blit(CPlatImage const& image, int x, int y)
     backend.getDisplay()->dispatchQueuedLater();
 }
 
+void CPlatX11Window::rememberFocus()
+{
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    // None and PointerRoot are no windows to go back to; our own windows
+    // hand the focus among themselves.
+    if (focus == None || focus == PointerRoot || focus == window)
+        return;
+    for (CPlatX11Window* other : backend.getWindows())
+        if (other->window == focus)
+            return;
+    focusBefore = focus;
+}
+
 void CPlatX11Window::takeFocus()
 {
     if (!isLive())
         return;
     if (mapped) {
+        rememberFocus();
         XSetInputFocus(display, window, RevertToParent, CurrentTime);
         XFlush(display);
     } else {
         wantsFocus = true;
     }
+}
+
+void CPlatX11Window::passKeyToParent(XEvent const& event)
+{
+    if (!parent)
+        return;
+    XEvent passed = event;
+    passed.xkey.window = parent;
+    passed.xkey.subwindow = window;
+    XSendEvent(display, parent, True, event.type == KeyPress ? KeyPressMask : KeyReleaseMask, &passed);
+    XFlush(display);
+}
+
+void CPlatX11Window::releaseFocus()
+{
+    if (!isLive())
+        return;
+    wantsFocus = false;
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus != window) {
+        focusBefore = 0;
+        return;
+    }
+    // Back to where it came from; an embedded window's host window when
+    // that one is gone or was none of the host's.
+    Window back = focusBefore ? Window(focusBefore) : parent;
+    focusBefore = 0;
+    if (!back)
+        return;
+    CPlatX11Display& connection = *backend.getDisplay();
+    int const errorsBefore = connection.getErrorCount();
+    XSetInputFocus(display, back, RevertToParent, CurrentTime);
+    connection.sync();
+    if (connection.getErrorCount() != errorsBefore && back != parent && parent && isLive())
+        XSetInputFocus(display, parent, RevertToParent, CurrentTime);
+    XFlush(display);
 }
 
 bool CPlatX11Window::isLive() const
@@ -242,6 +311,19 @@ void CPlatX11Window::lose()
     deliver("close-window", nullptr);
 }
 
+Bool CPlatX11Window::isNextMotion(Display*, XEvent* queued, XPointer arg)
+{
+    // Asked for the queued events in order: the first that is no motion of
+    // the same window and buttons ends the run.
+    auto* run = reinterpret_cast<CMotionRun*>(arg);
+    if (run->isEnded)
+        return False;
+    if (queued->type == MotionNotify && queued->xmotion.window == run->window && queued->xmotion.state == run->state)
+        return True;
+    run->isEnded = true;
+    return False;
+}
+
 void CPlatX11Window::handleEvent(XEvent& event)
 {
     if (!isLive())
@@ -253,10 +335,17 @@ void CPlatX11Window::handleEvent(XEvent& event)
         if (translate.button(event.xbutton, result))
             deliver(result);
         return;
-    case MotionNotify:
+    case MotionNotify: {
+        // Moves queued right behind this one stand for it: only the last
+        // place counts, however many a busy host let pile up.
+        CMotionRun run{event.xmotion.window, event.xmotion.state, false};
+        XEvent later;
+        while (XCheckIfEvent(display, &later, &CPlatX11Window::isNextMotion, reinterpret_cast<XPointer>(&run)))
+            event = later;
         if (translate.motion(event.xmotion, result))
             deliver(result);
         return;
+    }
     case LeaveNotify:
         if (translate.leave(event.xcrossing, result))
             deliver(result);
@@ -268,15 +357,21 @@ void CPlatX11Window::handleEvent(XEvent& event)
         char text[16];
         KeySym keysym = NoSymbol;
         int const length = XLookupString(&plain, text, int(sizeof text), &keysym, nullptr);
-        if (!CPlatX11EventTranslate::key(event.xkey.state, keysym, text, length, result))
+        // A key no view of ours takes belongs to the host, as with any
+        // embedded window that does not want it.
+        if (!client || !client->isTakingKeys()) {
+            passKeyToParent(event);
             return;
-        // Keys typed ahead of this one go, as the framework expects.
-        XEvent queued;
-        while (XCheckTypedWindowEvent(display, window, KeyPress, &queued)) {
         }
-        deliver(result);
+        // Every key, in order: keys typed ahead of a slow frame are text too.
+        if (CPlatX11EventTranslate::key(event.xkey.state, keysym, text, length, result))
+            deliver(result);
         return;
     }
+    case KeyRelease:
+        if (!client || !client->isTakingKeys())
+            passKeyToParent(event);
+        return;
     case Expose: {
         CPlatEventParams paint;
         if (exposures.add(event.xexpose, paint))
@@ -287,6 +382,7 @@ void CPlatX11Window::handleEvent(XEvent& event)
         mapped = true;
         if (wantsFocus) {
             wantsFocus = false;
+            rememberFocus();
             XSetInputFocus(display, window, RevertToParent, CurrentTime);
             XFlush(display);
         }

@@ -8,8 +8,8 @@
 // When the host destroys its window first, ours goes with it: the client
 // hears "close-window" once, and nothing is asked of the server for that
 // window any more. While the host's window is unmapped (a host hides its
-// editor window that way) nothing is painted; mapped again, the whole window
-// is painted once.
+// editor window that way) nothing is painted and the client hears
+// "window-hidden"; mapped again, the whole window is painted once.
 #include <X11/Xlib.h>
 
 #include <cstdint>
@@ -56,6 +56,9 @@ public:
     void blit(CPlatImage const& image, int x, int y) override;
     // The keyboard goes to the window (the window that takes key presses).
     void takeFocus() override;
+    // While the window has the keyboard it goes back to the window that had
+    // it before (else to the host's window).
+    void releaseFocus() override;
 
     bool isValid() const { return window != 0; }
     // Destroyed by the server (with the host's window).
@@ -74,9 +77,25 @@ private:
     // Whether requests for the window may go to the server.
     bool isLive() const;
     void handleEvent(XEvent& event);
+    // A run of queued moves of one window with the same buttons held.
+    struct CMotionRun {
+        Window window;
+        unsigned int state;
+        bool isEnded;
+    };
+    // XCheckIfEvent's test, asked for the queued events in order: the event
+    // continues the run `arg`; the first that does not ends it.
+    static Bool isNextMotion(Display* display, XEvent* queued, XPointer arg);
     // The host's window mapped or unmapped; never consumes the event.
     bool handleParentEvent(XEvent const& event);
     void postFlush();
+    // The X focus as it is now, when it is none of our windows: where
+    // releaseFocus gives it back to.
+    void rememberFocus();
+    // A key press or release no view takes goes to the host's window.
+    void passKeyToParent(XEvent const& event);
+    // "window-hidden" from the main loop, unless shown again meanwhile.
+    void postHidden();
     void deliver(CPlatX11EventTranslate::CResult& result);
     void deliver(char const* name, CPlatEventParams* params);
 
@@ -93,6 +112,7 @@ private:
     bool mapped = false;
     bool modal = false;
     bool wantsFocus = false;
+    uint64_t focusBefore = 0;
     bool isParentMapped = true; // always for a top-level window
     uint64_t parentFilter = 0;
     CPlatDirtyRect dirty;

@@ -57,6 +57,9 @@ public:
     CMap<CString, CString> popupWindows;
     CView* parentView = nullptr; // not owned
     CString localPopupWindow;
+    // The popup a press of this view closed last, while it is on its way
+    // out; empty when none.
+    CString closingPopupWindow;
     CTarget<CView*> redirectGetViewAt;
     CView* rootView = nullptr; // not owned
     CTarget<CView*> scrollerBarH;

@@ -35,6 +35,13 @@ long CView::onPopupToggle(CAttributeMap& params)
     bool const alwaysCreate = boolParam(params, "is-popup-toggle-always-create");
     CString waitFor;
 
+    if (!alwaysCreate && !closingPopupWindow.isEmpty()) {
+        // Presses queued behind the one that closed the popup open no new
+        // one before it is gone: a burst of clicks leaves one popup at most.
+        if (findObject(closingPopupWindow))
+            return 0;
+        closingPopupWindow = CString();
+    }
     if (!localPopupWindow.isEmpty()) {
         CObject* popup = findObject(localPopupWindow);
         if (!popup) {
@@ -47,6 +54,7 @@ long CView::onPopupToggle(CAttributeMap& params)
             if (!alwaysCreate) {
                 localPopupWindow = CString();
                 isPopupOpen = false;
+                closingPopupWindow = waitFor;
                 return 0;
             }
         }
@@ -59,8 +67,10 @@ long CView::onPopupToggle(CAttributeMap& params)
                 waitFor = open->getFullName();
                 if (long err = open->runEvent("close-window"))
                     return ZIQ_PASS_OBJECT_ERROR(err);
-                if (!alwaysCreate)
+                if (!alwaysCreate) {
+                    closingPopupWindow = waitFor;
                     return 0;
+                }
             }
         }
     }

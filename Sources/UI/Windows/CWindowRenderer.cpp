@@ -45,6 +45,11 @@ void CWindowContent::handleWindowEvent(char const* name, CPlatEventParams* param
         CSystem::echoErrorCodeInfo(err);
 }
 
+bool CWindowContent::isTakingKeys() const
+{
+    return KeyboardHook.isHook(&renderer);
+}
+
 CWindowRenderer::CWindowRenderer() = default;
 
 CWindowRenderer::~CWindowRenderer()

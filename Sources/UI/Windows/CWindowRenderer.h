@@ -43,6 +43,7 @@ class CWindowContent : public CPlatWindowClient {
 public:
     explicit CWindowContent(CWindowRenderer& renderer) : renderer(renderer) {}
     void handleWindowEvent(char const* name, CPlatEventParams* params) override;
+    bool isTakingKeys() const override;
 
 private:
     CWindowRenderer& renderer;
@@ -246,6 +247,9 @@ public:
     virtual long onPopupChanged(CAttributeMap& params);
     virtual long onPopupClose();
     virtual long onPopupPositionTimer();
+    // The host hid this window: the focus inside it goes (an edit box keeps
+    // what was typed) and its popups and helper windows close.
+    virtual long onWindowHidden();
     // Starts the confirmed close; the window goes on "perform-close-window".
     virtual long onCloseWindow();
     virtual long onPerformCloseWindow();
@@ -256,6 +260,7 @@ public:
     static long _onPopupChanged(CObject* object, CAttributeMap& params);
     static long _onPopupClose(CObject* object);
     static long _onCloseWindow(CObject* object);
+    static long _onWindowHidden(CObject* object);
     static long _onPerformCloseWindow(CObject* object);
     static long _onCloseApp(CObject* object);
     // End of activation, popups and closing

@@ -310,9 +310,19 @@ long CWindowRenderer::onMouseMove(CAttributeMap& params)
         putViewCoordinates(map, target, window, x, y);
         int const delta = intParam(params, "delta");
         if (delta != 0) {
+            // A wheel step goes where a press would: past views the pointer
+            // clicks through (a knob's shadow lies over its face).
+            CView* wheeled = target;
+            if (!intercepting) {
+                while (wheeled && wheeled->isClickThrough)
+                    wheeled = wheeled->parentView;
+            }
             map["delta"] = delta < 0 ? -1 : 1;
-            if (long err = target->runEvent("mouse-wheel", map))
-                return ZIQ_PASS_OBJECT_ERROR(err);
+            if (wheeled && !wheeled->getIsDisabled()) {
+                putViewCoordinates(map, wheeled, window, x, y);
+                if (long err = wheeled->runEvent("mouse-wheel", map))
+                    return ZIQ_PASS_OBJECT_ERROR(err);
+            }
         } else {
             if (long err = target->runEvent("mouse-move", map))
                 return ZIQ_PASS_OBJECT_ERROR(err);

@@ -1,7 +1,8 @@
 // A window among the editor's others: its parent and main window, the
 // editor's current popup (recorded, kept open while activation stays inside
 // it, closed when it loses it or its owner moves), the confirmed close and
-// its completion, put off while a nested event loop dispatches.
+// its completion, put off while a nested event loop dispatches; the popups
+// and helper windows of a window the host hides.
 #include <cmath>
 
 #include "Core/CErrorCodeInfo.h"
@@ -132,11 +133,48 @@ long CWindowRenderer::onPopupPositionTimer()
     if (std::fabs(left - trackedWindowX) <= Epsilon && std::fabs(top - trackedWindowY) <= Epsilon)
         return 0;
     if (isHelperWindow && !isPopupWindow) {
+        // The owner's focus loss may close the view that opened this window
+        // and release this renderer with it.
+        CString const name = getFullName();
+        uint64_t const serial = getSerial();
+        CObject* const root = getRoot();
         if (long err = owner->runEvent("focus-lost"))
             return ZIQ_PASS_OBJECT_ERROR(err);
+        CObject* const still = root ? root->findObjectInternal(name) : nullptr;
+        if (!still || still->getSerial() != serial)
+            return 0;
     }
     if (long err = runEvent("close-window"))
         return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CWindowRenderer::onWindowHidden()
+{
+    CWindowSharedData* shared = windowSharedData.get();
+    if (!shared)
+        return 0;
+    // The names first: each close may release windows of the list.
+    CStructArray<CString, 32> closing;
+    for (int i = shared->getWindowCount() - 1; i >= 0; --i) {
+        auto* other = dynamic_cast<CWindowRenderer*>(shared->findObjectInternal(shared->getWindowName(i)));
+        if (other && other != this && (other->isPopupWindow || other->isHelperWindow) && other->getMainWindow() == this)
+            closing.add(other->getFullName());
+    }
+    // The focus goes first: an edit box takes its text as typed so far, and
+    // its on-screen keyboard goes with it.
+    auto* focused = dynamic_cast<CWindowRenderer*>(shared->findObjectInternal(shared->focusedWindowPath));
+    if (focused && focused->getMainWindow() == this) {
+        if (long err = shared->setFocusedView(nullptr, nullptr, false))
+            return ZIQ_PASS_OBJECT_ERROR(err);
+    }
+    for (int i = 0; i < closing.getItemCount(); ++i) {
+        auto* other = dynamic_cast<CWindowRenderer*>(shared->findObjectInternal(closing[i]));
+        if (!other || !other->isWindowCreated)
+            continue;
+        if (long err = other->runEvent("close-window"))
+            return ZIQ_PASS_OBJECT_ERROR(err);
+    }
     return 0;
 }
 
@@ -205,6 +243,7 @@ ZIQ_POPUPS_THUNK(_onDeactivateWindow(CObject* object), onDeactivateWindow())
 ZIQ_POPUPS_THUNK(_onPopupChanged(CObject* object, CAttributeMap& params), onPopupChanged(params))
 ZIQ_POPUPS_THUNK(_onPopupClose(CObject* object), onPopupClose())
 ZIQ_POPUPS_THUNK(_onCloseWindow(CObject* object), onCloseWindow())
+ZIQ_POPUPS_THUNK(_onWindowHidden(CObject* object), onWindowHidden())
 ZIQ_POPUPS_THUNK(_onPerformCloseWindow(CObject* object), onPerformCloseWindow())
 ZIQ_POPUPS_THUNK(_onCloseApp(CObject* object), onCloseApp())
 #undef ZIQ_POPUPS_THUNK
@@ -218,6 +257,7 @@ void CWindowRenderer::registerPopupHandlers(CObjectHandlers& handlers)
     handlers.regEvent("perform-close-window", &_onPerformCloseWindow);
     handlers.regEvent("popup-changed", &_onPopupChanged);
     handlers.regEvent("popup-close", &_onPopupClose);
+    handlers.regEvent("window-hidden", &_onWindowHidden);
 }
 
 } // namespace ziq

@@ -123,6 +123,9 @@ long CWindowRenderer::destroyWindow(bool isUnlistenTimers)
                 unlistenObject((*timer)->getFullName(), "tick");
             *timer = nullptr;
         }
+        // The owner tracking ends with the window, not with the release.
+        if (isPopupWindow || isHelperWindow)
+            unlistenObject(getFullName() + ".popup-position-timer", "tick");
     }
     if (!isHelperWindow)
         KeyboardHook.resetHook();

@@ -217,6 +217,7 @@ long CWindowSharedData::setFocusedView(CWindowRenderer* window, CView* view, boo
     if (oldView == view)
         return 0;
     CString const newWindowPath = nameOf(window);
+    CString const oldWindowPath = focusedWindowPath;
     if (oldWindow && oldView && registeredWindows.find(focusedWindowPath) >= 0) {
         if (!oldView->getIsDisabled()) {
             if (long err = oldView->runEvent("blur"))
@@ -224,11 +225,19 @@ long CWindowSharedData::setFocusedView(CWindowRenderer* window, CView* view, boo
         }
         KeyboardHook.resetHook();
     }
+    bool const isFocusing = view && view->isFocusable && !view->getIsDisabled();
+    if (!isFocusing) {
+        // No view wants keys: the keyboard goes back to the host. Looked up
+        // again, as the blur may have closed the window.
+        auto* left = resolve<CWindowRenderer>(this, oldWindowPath);
+        if (left && left->nativeWindow)
+            left->nativeWindow->releaseFocus();
+    }
     focusedViewPath = CString();
     // The window is recorded before "focus" runs, so that a failing handler
     // leaves the focused view with its own window and it is blurred later.
     focusedWindowPath = newWindowPath;
-    if (view && view->isFocusable && !view->getIsDisabled()) {
+    if (isFocusing) {
         focusedViewPath = view->getFullName();
         KeyboardHook.setHook(window);
         // Keys come to the window that has the keyboard: the host forwards

@@ -43,6 +43,8 @@ struct X11WindowTestEvent {
 struct X11WindowTestClient : ziq::CPlatWindowClient {
     std::vector<X11WindowTestEvent> events;
     std::unique_ptr<CPlatWindow>* owner = nullptr; // closes the window on "close-window"
+    bool takesKeys = true;
+    bool isTakingKeys() const override { return takesKeys; }
     void handleWindowEvent(char const* name, CPlatEventParams* params) override
     {
         X11WindowTestEvent e{name, {}};
@@ -326,6 +328,8 @@ TEST_F(X11WindowTest, NothingIsPaintedWhileTheHostsWindowIsUnmapped)
     XUnmapWindow(host.get(), parent);
     settle();
     EXPECT_FALSE(window->isShowing());
+    EXPECT_EQ(client.count("window-hidden"), 1);
+    client.events.clear();
     window->invalidate(10, 10, 5, 5);
     settle();
     window->invalidate(50, 20, 5, 5);
@@ -362,6 +366,109 @@ TEST_F(X11WindowTest, NothingIsPaintedWhileTheHostsWindowIsUnmapped)
     EXPECT_GE(second.count("paint"), 1);
     // The first window heard nothing of the second's host window.
     EXPECT_TRUE(window->isShowing());
+    EXPECT_EQ(backend->getDisplay()->getErrorCount(), 0);
+}
+
+// Keys typed ahead of a slow frame all arrive, in order, and moves queued
+// behind each other arrive as the last; once the client takes no keys they
+// go to the host's window, and the keyboard the window took goes back to
+// the host's window it came from.
+TEST_F(X11WindowTest, QueuedKeysArriveInOrderAndKeysNobodyTakesGoBackToTheHost)
+{
+    Window const parent = hostWindow(30, 40, 400, 300);
+    XSelectInput(host.get(), parent, KeyPressMask | KeyReleaseMask);
+    X11WindowTestClient client;
+    std::unique_ptr<CPlatWindow> window(backend->createEmbedded(parent, 128, 128, &client));
+    ASSERT_TRUE(window);
+    Window const ourWindow = static_cast<CPlatX11Window*>(window.get())->getWindow();
+    settle();
+    client.events.clear();
+    auto const send = [&](KeySym key, int type) {
+        XEvent k{};
+        k.xkey.type = type;
+        k.xkey.window = ourWindow;
+        k.xkey.keycode = XKeysymToKeycode(host.get(), key);
+        XSendEvent(host.get(), ourWindow, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &k);
+    };
+    for (KeySym key : {XK_1, XK_2, XK_2, XK_3, XK_4}) {
+        send(key, KeyPress);
+        send(key, KeyRelease);
+    }
+    XSync(host.get(), False);
+    settle();
+    std::vector<double> codes;
+    for (auto const& e : client.events)
+        if (e.name == "key-press")
+            codes.push_back(e.params.at("keycode"));
+    EXPECT_EQ(codes, (std::vector<double>{'1', '2', '2', '3', '4'}));
+    XEvent seen;
+    EXPECT_FALSE(XCheckTypedWindowEvent(host.get(), parent, KeyPress, &seen));
+
+    // A thousand moves queued behind each other are one, at the last place;
+    // a click between two runs keeps them apart.
+    client.events.clear();
+    auto const move = [&](int x) {
+        XEvent m{};
+        m.xmotion.type = MotionNotify;
+        m.xmotion.window = ourWindow;
+        m.xmotion.x_root = x;
+        m.xmotion.y_root = 50;
+        XSendEvent(host.get(), ourWindow, False, PointerMotionMask, &m);
+    };
+    for (int x = 0; x < 1000; ++x)
+        move(x);
+    XEvent click{};
+    click.xbutton.type = ButtonPress;
+    click.xbutton.window = ourWindow;
+    click.xbutton.button = Button1;
+    XSendEvent(host.get(), ourWindow, False, ButtonPressMask, &click);
+    move(7);
+    move(8);
+    XSync(host.get(), False);
+    settle();
+    std::vector<std::string> names;
+    std::vector<double> places;
+    for (auto const& e : client.events) {
+        names.push_back(e.name);
+        if (e.name == "mouse-move")
+            places.push_back(e.params.at("x"));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"mouse-move", "mouse-button", "mouse-move"}));
+    EXPECT_EQ(places, (std::vector<double>{999, 8}));
+
+    client.events.clear();
+    client.takesKeys = false;
+    send(XK_space, KeyPress);
+    send(XK_space, KeyRelease);
+    XSync(host.get(), False);
+    settle();
+    XSync(host.get(), False);
+    EXPECT_EQ(client.count("key-press"), 0);
+    ASSERT_TRUE(XCheckTypedWindowEvent(host.get(), parent, KeyPress, &seen));
+    EXPECT_EQ(seen.xkey.keycode, XKeysymToKeycode(host.get(), XK_space));
+    EXPECT_TRUE(XCheckTypedWindowEvent(host.get(), parent, KeyRelease, &seen));
+
+    // The focus taken from the host's window goes back there.
+    XSetInputFocus(host.get(), parent, RevertToParent, CurrentTime);
+    XSync(host.get(), False);
+    window->takeFocus();
+    settle();
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(host.get(), &focus, &revert);
+    EXPECT_EQ(focus, ourWindow);
+    window->releaseFocus();
+    settle();
+    XGetInputFocus(host.get(), &focus, &revert);
+    EXPECT_EQ(focus, parent);
+    // Not ours any more: nothing is given away.
+    Window const other = hostWindow(500, 40, 50, 50);
+    XSetInputFocus(host.get(), other, RevertToParent, CurrentTime);
+    XSync(host.get(), False);
+    window->releaseFocus();
+    settle();
+    XGetInputFocus(host.get(), &focus, &revert);
+    EXPECT_EQ(focus, other);
     EXPECT_EQ(backend->getDisplay()->getErrorCount(), 0);
 }
 

@@ -44,9 +44,11 @@ TEST(CEditorScript, LinesAndTheirMessages)
         {"close\neditor 2\nshot a.png\nclose\neditor 1\nreopen", "close|editor 2|shot a.png|close|editor 1|reopen"},
         // Bad lines.
         {"klick 1 2", "s:1: unknown command 'klick' (click, drag, key, resize, shot, wait, close, reopen, editor, "
-                      "value, popup, popup-click, popup-shot, windows, click-window, shot-window)"},
+                      "value, popup, popup-click, popup-shot, windows, click-window, shot-window, keys, xkey, clicks, "
+                      "unmap, map, memory)"},
         {"Click 1 2", "s:1: unknown command 'Click' (click, drag, key, resize, shot, wait, close, reopen, editor, "
-                      "value, popup, popup-click, popup-shot, windows, click-window, shot-window)"},
+                      "value, popup, popup-click, popup-shot, windows, click-window, shot-window, keys, xkey, clicks, "
+                      "unmap, map, memory)"},
         {"click 1", "s:1: 'click' takes X Y [BUTTON]"},
         {"click 1 2 3 4", "s:1: 'click' takes X Y [BUTTON]"},
         {"click -1 2", "s:1: 'click': '-1' is not a whole number from 0 to 32767"},

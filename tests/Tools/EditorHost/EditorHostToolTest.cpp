@@ -434,6 +434,148 @@ TEST_F(EditorHostTool, TypingIntoTheTimeReadOutByKeysAndByTheOnScreenKeyboard)
     EXPECT_GT(changed(pictures[0], pictures[1]), 10);
 }
 
+namespace {
+
+// The values the "value ID" lines of a run print, in order.
+std::vector<std::string> editorHostToolValues(std::string const& out, int id)
+{
+    std::vector<std::string> values;
+    std::string const line = "\nvalue " + std::to_string(id) + " ";
+    for (size_t at = 0; (at = out.find(line, at)) != std::string::npos; ++at)
+        values.push_back(out.substr(at + line.size(), out.find('\n', at + 1) - at - line.size()));
+    return values;
+}
+
+} // namespace
+
+// Time's edit box and the on-screen keyboard open, "55" typed: the host
+// hides its window (the box and the keyboard close, the editor lives on and
+// opens them again once shown), then hides it and removes the editor with
+// both open. The process lives through it, under the sanitizers as well.
+TEST_F(EditorHostTool, HidingAndClosingTheWindowWithTheEditBoxOpen)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    std::string const open = "click 190 106; wait 300; windows; keys 5 5; wait 100; ";
+    auto const result =
+        run({QUENDRALUX_BUNDLE, "-c",
+             "wait 1000; " + open + "unmap; wait 500; windows; map; wait 300; " + open + "unmap; close; wait 500"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.find("FAULT"), std::string::npos) << result.out;
+    std::vector<std::string> counts;
+    for (size_t at = 0; (at = result.out.find("\nwindows: ", at)) != std::string::npos; ++at)
+        counts.push_back(result.out.substr(at + 10, 1));
+    EXPECT_EQ(counts, (std::vector<std::string>{"1", "0", "1"})) << result.out;
+    std::string const tail = "view: closed\n> wait 500\n";
+    ASSERT_GE(result.out.size(), tail.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - tail.size()), tail) << result.out;
+}
+
+// Wheel steps (buttons 4 and 5) over the Time knob: each step up raises
+// it and each step down lowers it, every one a gesture of its own; three
+// down after three up bring the value back.
+TEST_F(EditorHostTool, WheelStepsTurnAKnob)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    std::string const up = "click 190 75 4; wait 50; ";
+    std::string const down = "click 190 75 5; wait 50; ";
+    auto const result =
+        run({QUENDRALUX_BUNDLE, "-c",
+             "wait 1000; value 3; " + up + "value 3; " + up + up + "value 3; " + down + down + down + "value 3"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> const values = editorHostToolValues(result.out, 3);
+    ASSERT_EQ(values.size(), 4u) << result.out;
+    EXPECT_GT(std::stod(values[1]), std::stod(values[0]));
+    EXPECT_GT(std::stod(values[2]), std::stod(values[1]));
+    EXPECT_EQ(values[3], values[0]);
+    size_t begins = 0;
+    for (size_t at = 0; (at = result.out.find("edit: begin 3\nedit: perform 3 ", at)) != std::string::npos; ++at)
+        ++begins;
+    EXPECT_EQ(begins, 6u) << result.out;
+}
+
+// "1234" and Return typed into Time's read-out faster than the host turns
+// its loop reach the host as 1234 ms, the same value the keys give one by
+// one, and not the "1" that is left when keys typed ahead are dropped.
+TEST_F(EditorHostTool, KeysTypedAheadAllReachTheEditBox)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    std::string const box = "click 190 106; wait 300; ";
+    auto const result = run({QUENDRALUX_BUNDLE, "-c",
+                             "wait 1000; " + box + "keys 1 2 3 4 Return; wait 300; value 3; " + box +
+                                 "key 1; key Return; wait 300; value 3; " + box +
+                                 "key 1; key 2; key 3; key 4; key Return; wait 300; value 3"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> const values = editorHostToolValues(result.out, 3);
+    ASSERT_EQ(values.size(), 3u) << result.out;
+    EXPECT_EQ(values[0], values[2]) << result.out;
+    EXPECT_NE(values[0], values[1]) << result.out;
+}
+
+// The keyboard after the edit box: real keys (XTEST) go to the host's
+// window, then into the box while it is open, and to the host's window
+// again once it closed; a key sent to the editor while no view takes keys
+// is passed on to the host's window.
+TEST_F(EditorHostTool, TheKeyboardGoesBackToTheHostAfterTheEditBox)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    auto const result = run({QUENDRALUX_BUNDLE, "-c",
+                             "wait 1000; xkey space; wait 100; click 190 106; wait 300; xkey 1; xkey 5; xkey 0; "
+                             "xkey 0; xkey Return; wait 300; value 3; xkey space; wait 100; key space; wait 100"});
+    if (result.err.find("XTEST") != std::string::npos)
+        GTEST_SKIP() << result.err;
+    EXPECT_EQ(result.status, 0) << result.err;
+    auto const after = [&](std::string const& step) {
+        size_t const at = result.out.find(step);
+        if (at == std::string::npos)
+            return std::string("no step ") + step;
+        size_t const next = result.out.find("\n> ", at + 1);
+        return result.out.substr(at + step.size(),
+                                 next == std::string::npos ? std::string::npos : next + 1 - at - step.size());
+    };
+    EXPECT_EQ(after("> xkey space\n"), "host: key space\n") << result.out;
+    EXPECT_EQ(result.out.find("host: key 1"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("host: key Return"), std::string::npos) << result.out;
+    std::vector<std::string> const values = editorHostToolValues(result.out, 3);
+    ASSERT_EQ(values.size(), 1u) << result.out;
+    EXPECT_NE(values[0].substr(0, 4), "0.00") << result.out;
+    // The second space, after the box closed, reaches the host as well.
+    size_t const last = result.out.rfind("> xkey space\n");
+    ASSERT_NE(last, std::string::npos);
+    std::string const reached = "> xkey space\nhost: key space\n";
+    EXPECT_EQ(result.out.compare(last, reached.size(), reached), 0) << result.out;
+    EXPECT_NE(result.out.find("> key space\nhost: key space (passed)\n"), std::string::npos) << result.out;
+}
+
+// 2,000 clicks on the operator count's list button sent back to back:
+// at most one list is shown afterwards and the host's memory stays where
+// it was, give or take a few MB.
+TEST_F(EditorHostTool, ABurstOfClicksOnAListButtonOpensOnePopupAtMost)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    auto const result =
+        run({QUENDRALUX_BUNDLE, "-c",
+             "wait 1000; click 642 168; wait 300; click 642 168; wait 300; memory; clicks 2000 642 168; wait 2000; "
+             "popup; windows; memory"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.find("FAULT"), std::string::npos) << result.out;
+    std::vector<long> memory;
+    for (size_t at = 0; (at = result.out.find("\nmemory: ", at)) != std::string::npos; ++at)
+        memory.push_back(std::stol(result.out.substr(at + 9)));
+    ASSERT_EQ(memory.size(), 2u) << result.out;
+#ifndef __SANITIZE_ADDRESS__
+    // The sanitizers keep freed memory in quarantine: no figure to hold there.
+    EXPECT_LE(memory[1], memory[0] + 8) << result.out;
+#endif
+    size_t const windows = result.out.find("\nwindows: ");
+    ASSERT_NE(windows, std::string::npos);
+    EXPECT_LE(std::stoi(result.out.substr(windows + 10)), 1) << result.out;
+}
+
 // The probe's editor under the test's own Xvfb: the opening order's lines,
 // a click's edit and colour, a key's colour and the size the editor asks
 // for, a host resize through the editor's constraint, close and reopen.

@@ -93,7 +93,11 @@ TEST_F(CViewPopups, LocalPopupTogglesOpenAndClosed)
     EXPECT_TRUE(button->localPopupWindow.isEmpty());
     EXPECT_EQ(shared->requests.size(), 1u);
 
-    // A popup window gone by itself: the next toggle opens a new one.
+    // Toggles while the closed popup is still on its way out open nothing;
+    // once it is gone, the next toggle opens a new one.
+    EXPECT_EQ(toggle(button, {{"popup-tag", "ui:menu"}}), 0);
+    EXPECT_EQ(shared->requests.size(), 1u);
+    popup->getParent()->release();
     EXPECT_EQ(toggle(button, {{"popup-tag", "ui:menu"}}), 0);
     EXPECT_EQ(shared->requests.size(), 2u);
 }

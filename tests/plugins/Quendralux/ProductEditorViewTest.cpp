@@ -1296,3 +1296,141 @@ TEST_F(ProductEditorView, AnOperatorCountChoiceInItsPopupWritesTheCountAndCloses
     EXPECT_EQ(backend().getWindows().size(), 1u);
     EXPECT_FALSE(button->isActive);
 }
+
+// The edit box of Space's read-out open with the on-screen keyboard, "55"
+// typed: the host moving (as a window manager does on hiding) or hiding
+// its window closes both cleanly (the keyboard's owner tracking runs into
+// the box's close), and an editor removed with both open leaves nothing
+// behind that fires later.
+TEST_F(ProductEditorView, TheHostTakingItsWindowAwayWithTheEditBoxOpenClosesItCleanly)
+{
+    for (int how : {0, 1, 2}) {
+        SCOPED_TRACE(how == 0 ? "moved" : how == 1 ? "hidden" : "removed");
+        CAudioWrapperVST3Editor* view = nullptr;
+        CObject* root = openShownRoot(&view);
+        CReadOut* readout = EditorViewReadOutAt(root, EditorViewKnobs[1]);
+        ASSERT_NE(readout, nullptr);
+        clickOn(rendererOf(view), readout);
+        CReadOut* box = editBoxOf(readout);
+        ASSERT_NE(box, nullptr);
+        ASSERT_EQ(backend().getWindows().size(), 2u);
+        typeKeys(box, "55");
+        runLoopFor(0.1);
+        CPlatHeadlessWindow* host = backend().getWindows()[0];
+        if (how == 0) {
+            // A window manager takes a hidden window's frame away: the
+            // keyboard's tracking sees the host's window move.
+            host->x = 100;
+            runLoopFor(0.1);
+            host->x += 40;
+            runLoopFor(0.5);
+        } else if (how == 1) {
+            host->hostHidden(true);
+            runLoopFor(0.5);
+        } else {
+            host->hostHidden(true);
+            close(view);
+            runLoopFor(2.0);
+            EXPECT_TRUE(backend().getWindows().empty());
+            continue;
+        }
+        EXPECT_EQ(editBoxOf(readout), nullptr);
+        EXPECT_EQ(backend().getWindows().size(), 1u);
+        if (how == 1)
+            host->hostHidden(false);
+        host->x = 0;
+        runLoopFor(0.1);
+        // The editor goes on: a new box opens.
+        clickOn(rendererOf(view), readout);
+        EXPECT_NE(editBoxOf(readout), nullptr);
+        close(view);
+        runLoopFor(1.0);
+    }
+}
+
+// Wheel steps over a knob's face: each step up raises the parameter and
+// each step down lowers it, every one a gesture of its own for the host;
+// as many back down bring the value back.
+TEST_F(ProductEditorView, WheelStepsOverAKnobTurnItOneHostEditEach)
+{
+    CAudioWrapperVST3Editor* view = nullptr;
+    CObject* root = openShownRoot(&view);
+    CWindowRenderer* renderer = rendererOf(view);
+    for (EditorViewKnob const& k : {EditorViewKnobs[1], EditorViewKnobs[2], EditorViewKnobs[9]}) {
+        SCOPED_TRACE(k.path);
+        CKnob* knob = EditorViewKnobAt(root, k);
+        ASSERT_NE(knob, nullptr);
+        auto [x, y] = EditorViewKnobCentre(knob);
+        auto const wheel = [&](int delta, double px, double py) {
+            CAttributeMap m;
+            m[CString("x")] = px;
+            m[CString("y")] = py;
+            m[CString("delta")] = delta;
+            ASSERT_EQ(renderer->runEvent("mouse-wheel", m), 0);
+            runLoopFor(0.05);
+        };
+        // On the ring, beside the read-out: wherever the pointer is on the knob.
+        for (auto [px, py] : {std::pair{x, y}, std::pair{x + 18.0, y - 12.0}}) {
+            ASSERT_EQ(effect->setParamNormalized(k.id, 0.5), kResultTrue);
+            runLoopFor(0.1);
+            handler.calls.clear();
+            std::vector<double> values;
+            for (int step = 0; step < 3; ++step) {
+                wheel(1, px, py);
+                values.push_back(effect->getParamNormalized(k.id));
+            }
+            EXPECT_GT(values[0], 0.5);
+            EXPECT_GT(values[1], values[0]);
+            EXPECT_GT(values[2], values[1]);
+            std::string const id = std::to_string(k.id);
+            ASSERT_EQ(handler.calls.size(), 9u);
+            for (size_t i = 0; i < handler.calls.size(); i += 3) {
+                EXPECT_EQ(handler.calls[i], "begin " + id);
+                EXPECT_TRUE(handler.calls[i + 1].starts_with("perform " + id + " ")) << handler.calls[i + 1];
+                EXPECT_EQ(handler.calls[i + 2], "end " + id);
+            }
+            for (int step = 0; step < 3; ++step)
+                wheel(-1, px, py);
+            EXPECT_NEAR(effect->getParamNormalized(k.id), 0.5, 1e-6);
+            EXPECT_NEAR(knob->value, 0.5, 1e-6);
+        }
+    }
+}
+
+// Clicks on the operator count's button queued faster than the editor
+// turns its loop: whatever their number, at most one list is open or on
+// its way out at any time, and each click pair toggles it.
+TEST_F(ProductEditorView, ABurstOfClicksOnAListButtonLeavesOnePopupAtMost)
+{
+    CAudioWrapperVST3Editor* view = openView(&frame);
+    drainLoop();
+    CObject* root = view->getEditorRoot();
+    auto* button = dynamic_cast<CButton*>(root->findObject(CString(EditorViewOpCountButton)));
+    ASSERT_NE(button, nullptr);
+    auto const popups = [button] {
+        int n = 0;
+        for (int i = 0; i < button->getChildCount(); ++i)
+            n += button->getChild(i)->getBoolAttribute("is-popup-window") ? 1 : 0;
+        return n;
+    };
+    int most = 0;
+    for (int click = 0; click < 2000; ++click) {
+        CAttributeMap params;
+        ASSERT_EQ(button->runEvent("mouse-press", params), 0);
+        ASSERT_EQ(button->runEvent("mouse-release", params), 0);
+        most = std::max(most, popups());
+    }
+    EXPECT_EQ(most, 1);
+    runLoopFor(0.5);
+    EXPECT_LE(popups(), 1);
+    EXPECT_LE(backend().getWindows().size(), 2u);
+    // The editor goes on: a click toggles the list as before.
+    CAttributeMap params;
+    int const before = popups();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(button->runEvent("mouse-press", params), 0);
+        ASSERT_EQ(button->runEvent("mouse-release", params), 0);
+        runLoopFor(0.1);
+        EXPECT_EQ(popups(), i == 0 ? 1 - before : before);
+    }
+}
