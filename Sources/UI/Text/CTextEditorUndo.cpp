@@ -86,7 +86,10 @@ void CTextEditor::makeUndoSnapshot()
 
 void CTextEditor::endRedoBranch()
 {
-    if (undoIndex + 2 < undoItems.getItemCount())
+    // While the text shown is a stored item (after an undo or a redo, even
+    // a redo back to the newest), the edit starts a new newest step; else
+    // an undo would skip over the edit and lose it.
+    if (undoIndex + 1 < undoItems.getItemCount())
         makeUndoSnapshot();
 }
 
