@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Core/CConsole.h"
 #include "Platform/CPlatClipboard.h"
 
 namespace ziq {
@@ -85,11 +86,19 @@ void CClipboard::getText(CString& text)
     CPlatClipboard* clip = theClipboard;
     if (clip == nullptr)
         return;
+    clip->takeReadTimedOut(); // what an earlier call left
     clip->synchronize();
     int count = clip->getItemCount();
     for (int item = 0; item < count; ++item) {
         if (readItem(clip, item, text))
-            return;
+            break;
+    }
+    // An owner that does not hand its text over in time gets nothing pasted,
+    // not a part of it.
+    if (clip->takeReadTimedOut()) {
+        text = CString::EmptyString;
+        CConsole::logLine(CString::EmptyString,
+                          "Clipboard: the program that owns it did not hand over its text in time; nothing pasted.");
     }
 }
 

@@ -92,6 +92,7 @@ public:
         return target()->copyFlavorData(item, type, data);
     }
     bool clear() override { return target()->clear(); }
+    bool takeReadTimedOut() override { return target()->takeReadTimedOut(); }
     bool putFlavor(int item, Flavor const& flavor, unsigned char const* data, size_t size) override
     {
         return target()->putFlavor(item, flavor, data, size);

@@ -30,6 +30,9 @@ public:
     virtual bool copyFlavorData(int item, std::string const& type, std::vector<unsigned char>& data) = 0;
     // Removes every item.
     virtual bool clear() = 0;
+    // True once after a read that another program did not finish in time
+    // (the reader gave up on it); false otherwise.
+    virtual bool takeReadTimedOut() { return false; }
     // Puts a flavour on an item, replacing one of the same type; the item
     // index getItemCount() starts a new item.
     virtual bool putFlavor(int item, Flavor const& flavor, unsigned char const* data, size_t size) = 0;

@@ -130,6 +130,47 @@ void TextListLineAt(benchmark::State& state)
     }
 }
 
+// Outside text that once took time out of proportion: a run of "[", a run
+// of "[IMG=:" closed at the very end, and one word longer than its line,
+// each of state.range(1) characters, laid out whole (scale 1, wrapped).
+void TextHostileLayout(benchmark::State& state)
+{
+    CFontObject* font = baseFontAt(1.0);
+    if (!font) {
+        state.SkipWithError("the product's base font did not load");
+        return;
+    }
+    size_t const length = static_cast<size_t>(state.range(1));
+    std::string text;
+    switch (state.range(0)) {
+    case 0:
+        text.assign(length, '[');
+        break;
+    case 1:
+        while (text.size() + 6 < length)
+            text += "[IMG=:";
+        text += "]";
+        break;
+    default:
+        text.assign(length, 'w');
+        break;
+    }
+    CTextEditor wrapper(nullptr);
+    wrapper.setFontObject(font);
+    wrapper.setTextAlignment(CTextWrapper::AlignLeft);
+    wrapper.setWrapWidth(300.0);
+    wrapper.setIsWrapped(true);
+    wrapper.addParagraph(text.c_str());
+    for (auto _ : state) {
+        wrapper.requireFullUpdate();
+        wrapper.update();
+        benchmark::DoNotOptimize(wrapper.textHeight);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(length));
+    state.SetLabel(state.range(0) == 0 ? "[" : state.range(0) == 1 ? "[IMG=:" : "one word");
+}
+
+BENCHMARK(TextHostileLayout)->ArgsProduct({{0, 1, 2}, {4096, 16384, 65536}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(TextListFullUpdate)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TextListChangeOne)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TextLongFullUpdate)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+
+#include "Core/LogCapture.h"
 
 using ziq::CClipboard;
 using ziq::CPlatClipboard;
@@ -204,6 +207,8 @@ namespace {
 struct FailingClipboard : CPlatClipboard {
     bool countFails = false;
     bool clearFails = false;
+    bool firstFlavorTimesOut = false;
+    bool timedOut = false;
     int putCalls = 0;
     void synchronize() override {}
     int getItemCount() override { return countFails ? -1 : 2; }
@@ -216,12 +221,20 @@ struct FailingClipboard : CPlatClipboard {
     }
     bool copyFlavorData(int, std::string const& type, ClipBytes& data) override
     {
-        if (type == "utf16")
+        if (type == "utf16") {
+            timedOut = firstFlavorTimesOut;
             return false;
+        }
         data = {'o', 'k'};
         return true;
     }
     bool clear() override { return !clearFails; }
+    bool takeReadTimedOut() override
+    {
+        bool const was = timedOut;
+        timedOut = false;
+        return was;
+    }
     bool putFlavor(int, Flavor const&, unsigned char const*, size_t) override
     {
         ++putCalls;
@@ -250,4 +263,25 @@ TEST_F(CClipboardTest, FailuresAreSilent)
     fake.clearFails = false;
     CClipboard::setText(CString("x"));
     EXPECT_EQ(fake.putCalls, 1);
+}
+
+TEST_F(CClipboardTest, AReadThatRanOutOfTimePastesNothingAndSaysSo)
+{
+    FailingClipboard fake;
+    CPlatClipboard::attachBackend(&fake);
+    ziq::test::RecordingConsole console;
+
+    // A stale report from an earlier call changes nothing.
+    fake.timedOut = true;
+    CString text;
+    CClipboard::getText(text);
+    EXPECT_EQ(text, "ok");
+    EXPECT_TRUE(console.lines.empty());
+
+    // The owner ran out of time on one flavour: no other flavour is pasted.
+    fake.firstFlavorTimesOut = true;
+    CClipboard::getText(text);
+    EXPECT_TRUE(text.isEmpty());
+    ASSERT_EQ(console.lines.size(), 1u);
+    EXPECT_NE(console.lines[0].find("nothing pasted"), std::string::npos) << console.lines[0];
 }

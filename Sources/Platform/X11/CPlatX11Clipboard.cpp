@@ -315,7 +315,7 @@ bool CPlatX11Clipboard::handleEvent(XEvent& event)
 template <class Match>
 bool CPlatX11Clipboard::waitFor(XEvent& found, Match match)
 {
-    auto const deadline = Clock::now() + readTimeout;
+    auto const deadline = std::min(Clock::now() + readTimeout, readEnd);
     for (;;) {
         // A lost connection brings nothing more.
         if (!isUsable())
@@ -331,8 +331,11 @@ bool CPlatX11Clipboard::waitFor(XEvent& found, Match match)
             handleEvent(event);
         }
         auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
+        if (left <= 0) {
+            if (readEnd != Clock::time_point::max())
+                readTimedOut = true;
             return false;
+        }
         // Short slices: events read into the queue by other calls do not
         // wake the poll.
         pollfd p{ConnectionNumber(display), POLLIN, 0};
@@ -540,8 +543,21 @@ void CPlatX11Clipboard::dropStaleOutgoing()
 
 // --- Reading another owner's selection ---
 
+bool CPlatX11Clipboard::takeReadTimedOut()
+{
+    bool const was = readTimedOut;
+    readTimedOut = false;
+    return was;
+}
+
 CPlatX11Clipboard::Result CPlatX11Clipboard::convert(Atom target, std::vector<unsigned char>& data, Atom& type)
 {
+    // One deadline for the whole read, however the owner paces its chunks.
+    readEnd = Clock::now() + readDeadline;
+    struct ReadEndReset {
+        Clock::time_point& end;
+        ~ReadEndReset() { end = Clock::time_point::max(); }
+    } const reset{readEnd};
     data.clear();
     // What a reply that came too late left.
     XDeleteProperty(display, window, dataAtom);

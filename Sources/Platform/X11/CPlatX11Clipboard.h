@@ -12,7 +12,9 @@
 // While this process owns the selection, reads come from its own items.
 //
 // Every wait for another client is bounded (readTimeout, restarted by each
-// chunk of an incremental transfer) and pumps only this clipboard's events
+// chunk of an incremental transfer), and so is one whole read, chunks and
+// all (readDeadline): an owner that drips its data cannot hold the caller
+// for longer. Each wait pumps only this clipboard's events
 // from the connection; everything else stays queued for the caller (read
 // from the socket already, so the caller drains XPending after a clipboard
 // call rather than wait for its fd to wake). Data
@@ -52,6 +54,8 @@ public:
     Window getWindow() const { return window; }
     bool isOwner() const { return owner; }
     void setReadTimeout(std::chrono::milliseconds timeout) { readTimeout = timeout; }
+    void setReadDeadline(std::chrono::milliseconds deadline) { readDeadline = deadline; }
+    bool takeReadTimedOut() override;
 
     void synchronize() override;
     int getItemCount() override;
@@ -97,6 +101,7 @@ private:
     Result receiveIncremental(Atom property, std::vector<unsigned char>& data, Atom& type, size_t sizeHint);
     bool readTargets();
 
+    // False when nothing matched before readTimeout or the end of the read.
     template <class Match>
     bool waitFor(XEvent& found, Match match);
     // A window on a connection that was not lost.
@@ -108,6 +113,10 @@ private:
     Atom clipboardAtom, targetsAtom, timestampAtom, incrAtom, utf8Atom, textAtom, utf8MimeAtom, dataAtom, stampAtom;
     Atom stringAtom, integerAtom, atomAtom;
     std::chrono::milliseconds readTimeout{1000};
+    std::chrono::milliseconds readDeadline{3000};
+    // The end of the read under way; none outside convert.
+    std::chrono::steady_clock::time_point readEnd = std::chrono::steady_clock::time_point::max();
+    bool readTimedOut = false;
 
     bool owner = false;
     Time ownedSince = CurrentTime;

@@ -143,11 +143,17 @@ bool CPlatX11EventTranslate::leave(XCrossingEvent const& event, CResult& out)
     return true;
 }
 
-int CPlatX11EventTranslate::keyCode(KeySym keysym, char const* text, int length)
+int CPlatX11EventTranslate::keyCode(KeySym keysym, char const* text, int length, bool* isSpecialKey)
 {
-    for (KeyRow const& row : KeyTable)
-        if (row.keysym == keysym)
+    if (isSpecialKey)
+        *isSpecialKey = false;
+    for (KeyRow const& row : KeyTable) {
+        if (row.keysym == keysym) {
+            if (isSpecialKey)
+                *isSpecialKey = true;
             return row.code;
+        }
+    }
     if (keysym > UnicodeKeysymBase + 0xFF && keysym <= UnicodeKeysymBase + 0x10FFFF) {
         unsigned long const point = keysym - UnicodeKeysymBase;
         // The first unit: a high surrogate past the basic plane.
@@ -160,7 +166,8 @@ int CPlatX11EventTranslate::keyCode(KeySym keysym, char const* text, int length)
 
 bool CPlatX11EventTranslate::key(unsigned int state, KeySym keysym, char const* text, int length, CResult& out)
 {
-    int const code = keyCode(keysym, text, length);
+    bool isSpecialKey = false;
+    int const code = keyCode(keysym, text, length, &isSpecialKey);
     // A dead key or a modifier alone types nothing: no key code to give.
     if (code == 0)
         return false;
@@ -169,6 +176,7 @@ bool CPlatX11EventTranslate::key(unsigned int state, KeySym keysym, char const* 
     out.params.setInt("is-ctrl", (state & ControlMask) != 0);
     out.params.setInt("is-shift", (state & ShiftMask) != 0);
     out.params.setInt("keycode", code);
+    out.params.setInt("is-special-key", isSpecialKey);
     out.name = "key-press";
     return true;
 }

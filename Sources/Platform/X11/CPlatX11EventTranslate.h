@@ -34,8 +34,9 @@ public:
     // without Control, so Ctrl+C gives "c"). A key without a code is dropped.
     static bool key(unsigned int state, KeySym keysym, char const* text, int length, CResult& out);
     // The framework's code of a key: 0x7F.. for the editing and moving keys,
-    // else the first UTF-16 unit of its text; 0 when it has none.
-    static int keyCode(KeySym keysym, char const* text, int length);
+    // else the first UTF-16 unit of its text; 0 when it has none. Characters
+    // share codes with those keys (U+7F01..), so isSpecialKey says which.
+    static int keyCode(KeySym keysym, char const* text, int length, bool* isSpecialKey = nullptr);
 
     void setDoubleClickTime(unsigned long ms) { doubleClickMs = ms; }
     bool isButtonLDown() const { return isButtonL; }

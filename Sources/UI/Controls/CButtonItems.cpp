@@ -95,7 +95,9 @@ long CButton::selectNextItem(int step, bool combineChanges)
             index = count - 1;
         if (index >= count)
             index = 0;
-        if (isItemUnavailable(titles, index))
+        // A computed list may mark an item disabled without the prefix.
+        CDynListObject* computed = itemList.get() ? nullptr : itemDynList.get();
+        if (isItemUnavailable(titles, index) || (computed && computed->getIsListItemDisabled(0, index)))
             --tries;
         else
             found = true;

@@ -5,6 +5,7 @@
 #include "Core/CAppData.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CObjectHandlers.h"
+#include "UI/Text/CTextEditor.h"
 
 namespace ziq {
 
@@ -26,6 +27,10 @@ long CLastCheckDate::initChilds()
     if (long err = CTextView::initChilds())
         return ZIQ_PASS_OBJECT_ERROR(err);
     urlOpener.bindRequired(this, CString(".url-opener"), CString(), nullptr, CString());
+    // The date is read from the user's folder: what it holds is shown as
+    // text, never laid out as markup.
+    if (CTextEditor* e = editor.get())
+        e->setIsMarkup(false);
     titleTemplate = getStringAttribute("title");
     lastCheckDate = AppDataLocal.getString(CString(DateItem), CString());
     if (long err = updateTitle())

@@ -65,6 +65,9 @@ public:
 
     // Keys and text changes. Key codes are the window layer's: characters
     // as their code, special keys from 0x7F01 up; isCtrl is the Control key.
+    // Characters U+7F01.. share codes with special keys: isSpecialKey tells
+    // them apart; the short form goes by the code's range.
+    void handleKeyPress(int keyCode, bool isSpecialKey, bool isCtrl, bool isShift, bool& isFinished);
     void handleKeyPress(int keyCode, bool isCtrl, bool isShift, bool& isFinished);
     // Empty: every character is accepted.
     void setAcceptChars(CString const& chars);

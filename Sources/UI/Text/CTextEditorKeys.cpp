@@ -46,27 +46,32 @@ int CTextEditor::getCursorParagraph()
 
 void CTextEditor::handleKeyPress(int keyCode, bool isCtrl, bool isShift, bool& isFinished)
 {
+    handleKeyPress(keyCode, keyCode >= KeyFirstSpecial, isCtrl, isShift, isFinished);
+}
+
+void CTextEditor::handleKeyPress(int keyCode, bool isSpecialKey, bool isCtrl, bool isShift, bool& isFinished)
+{
     isCursorShown = true;
     isBlinkHeld = true;
     isFinished = false;
     // Negative codes come from no key.
     if (isReadOnly || keyCode < 0)
         return;
-    if (keyCode < KeyFirstSpecial && !isCharAccepted(keyCode))
+    if (!isSpecialKey && !isCharAccepted(keyCode))
         return;
     if (!getCursorLine(cursor))
         return;
-    if (keyCode == KeyRedo) {
+    if (isSpecialKey && keyCode == KeyRedo) {
         redo();
         return;
     }
-    if (keyCode == KeyUndo) {
+    if (isSpecialKey && keyCode == KeyUndo) {
         undo();
         return;
     }
     if (isSelectionEmpty())
         collapseSelection();
-    if (keyCode < KeyFirstSpecial) {
+    if (!isSpecialKey) {
         if (keyCode == ' ')
             makeUndoSnapshot();
         // A selection that cannot go keeps the character out and stays.

@@ -1,4 +1,6 @@
 // The editor's clipboard exchange and its own edit history.
+#include <algorithm>
+
 #include "Core/CClipboard.h"
 #include "UI/Text/CTextEditor.h"
 #include "UI/Text/CTextOwner.h"
@@ -48,14 +50,52 @@ void CTextEditor::pasteFromClipboard()
     }
     CStructArray<CString, 32> lines;
     text.split(lines, 10, true);
+    int const p = getCursorParagraph();
+    if (p < 0 || lines.isEmpty()) {
+        collapseSelection();
+        return;
+    }
+    // Line by line as typed: each line goes in at the cursor while the
+    // paragraph has room, and each but the last ends its paragraph. The new
+    // paragraphs go in at once and the text is laid out once.
+    CString const old = getParagraph(p)->text;
+    int const limit = maxParagraphLength > 0 ? maxParagraphLength : 999999999;
+    int const k = std::clamp(cursor.position, 0, old.getLength());
+    CString const tail = old.substr(k);
+    CString head = old.substr(0, k);
+    CStructArray<CString, 32> ended; // the paragraphs the line breaks close
     for (int i = 0; i < lines.getItemCount(); ++i) {
         CString line = lines[i];
         line.replace("\r", "");
         line.replace("[BR]", "\n");
-        insertAtCursor(line, true);
-        if (i + 1 < lines.getItemCount())
-            insertNewParagraphAtCursor();
+        int const room = limit - head.getLength() - tail.getLength();
+        if (room >= 1)
+            head += line.substr(0, std::min(line.getLength(), room));
+        if (i + 1 < lines.getItemCount()) {
+            ended.add(head);
+            head = CString();
+        }
     }
+    endRedoBranch();
+    int const last = p + ended.getItemCount();
+    for (int n = 0; n < ended.getItemCount(); ++n)
+        redrawParagraph(p + n);
+    if (!ended.isEmpty()) {
+        changeParagraph(p, ended[0]);
+        ended.erase(0);
+        CString lastText = head;
+        lastText += tail;
+        ended.add(lastText);
+        insertParagraphs(p + 1, ended);
+    } else {
+        CString whole = head;
+        whole += tail;
+        changeParagraph(p, whole);
+    }
+    update();
+    for (int n = p; n <= last; ++n)
+        redrawParagraph(n);
+    getCursorFromOffset(last, head.getLength(), cursor, true, true, false);
     collapseSelection();
 }
 
@@ -86,7 +126,10 @@ void CTextEditor::makeUndoSnapshot()
 
 void CTextEditor::endRedoBranch()
 {
-    if (undoIndex + 2 < undoItems.getItemCount())
+    // While the text shown is a stored item (after an undo or a redo, even
+    // a redo back to the newest), the edit starts a new newest step; else
+    // an undo would skip over the edit and lose it.
+    if (undoIndex + 1 < undoItems.getItemCount())
         makeUndoSnapshot();
 }
 

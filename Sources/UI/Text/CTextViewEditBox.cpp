@@ -185,6 +185,7 @@ long CTextView::onVirtualKeyboardPress(CAttributeMap& params)
     CObject* caps = capsPath.isEmpty() ? nullptr : findObject(capsPath);
     bool const isCaps = caps && caps->getBoolAttribute("is-active");
     int code = 0;
+    bool isSpecialKey = true;
     if (key == CString("OK")) {
         code = VirtualKeyEnter;
     } else if (key == CString("Cancel")) {
@@ -200,6 +201,7 @@ long CTextView::onVirtualKeyboardPress(CAttributeMap& params)
             return ZIQ_PASS_OBJECT_ERROR(err);
         return 0;
     } else {
+        isSpecialKey = false;
         code = int(key[0]);
         if (!isCaps && code >= 'A' && code <= 'Z')
             code += 'a' - 'A';
@@ -208,6 +210,7 @@ long CTextView::onVirtualKeyboardPress(CAttributeMap& params)
     press["is-ctrl"] = 0;
     press["is-shift"] = 0;
     press["keycode"] = code;
+    press["is-special-key"] = isSpecialKey ? 1 : 0;
     if (long err = runEvent("key-press", press))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;

@@ -12,6 +12,7 @@ namespace ziq {
 
 namespace {
 
+constexpr int TextViewKeyFirstSpecial = 0x7F00;
 constexpr int TextViewKeyTab = 0x7F05;
 constexpr int TextViewKeyEnter = 0x7F06;
 // How long a focus that opened the on-screen keyboard survives the window
@@ -131,12 +132,16 @@ long CTextView::onKeyPress(CAttributeMap& params)
     bool const isCtrl = textViewFlag(params, "is-ctrl");
     bool const isShift = textViewFlag(params, "is-shift");
     int const keyCode = textViewInt(params, "keycode");
-    if (isAcceptEnter && keyCode == TextViewKeyEnter) {
+    // A character may share its code with a special key; a source that does
+    // not say which it is goes by the code's range.
+    auto* specialNode = params.findNode("is-special-key");
+    bool const isSpecial = specialNode ? specialNode->value.getBool(false) : keyCode >= TextViewKeyFirstSpecial;
+    if (isSpecial && isAcceptEnter && keyCode == TextViewKeyEnter) {
         if (long err = changeFocus(CString(), false))
             return ZIQ_PASS_OBJECT_ERROR(err);
         return 0;
     }
-    if (keyCode == TextViewKeyTab && !isCtrl) {
+    if (isSpecial && keyCode == TextViewKeyTab && !isCtrl) {
         if (long err = processTabKey(isShift))
             return ZIQ_PASS_OBJECT_ERROR(err);
         return 0;
@@ -145,7 +150,7 @@ long CTextView::onKeyPress(CAttributeMap& params)
     if (!e)
         return 0;
     bool isFinished = false;
-    e->handleKeyPress(keyCode, isCtrl, isShift, isFinished);
+    e->handleKeyPress(keyCode, isSpecial, isCtrl, isShift, isFinished);
     if (long err = updateCompactSize())
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (isFinished) {

@@ -139,13 +139,16 @@ void CTextWrapper::wrapParagraph(int index)
     double savedPenX = 0.0;
 
     CArray<CLine::CCharacter, 32> characters;
-    double lineHeight = text == SeparatorLine ? 0.0 : baseHeight;
+    double lineHeight = isMarkup && text == SeparatorLine ? 0.0 : baseHeight;
     double topOffset = 0.0;
     double penX = 0.0;
     double width = 0.0;
     bool separator = false;
     int spaceCount = 0;
     int lineStart = 0;
+    // The last space laid out on the line (-1: none): a word that overflows
+    // breaks there without searching the line again for every character.
+    int lastSpaceSlot = -1;
 
     auto endLine = [&](int next, bool wrapped) {
         if (penX > width)
@@ -163,6 +166,7 @@ void CTextWrapper::wrapParagraph(int index)
                 line.spaceExtra = (availableWidth - width) / spaceCount;
         }
         characters.clear();
+        lastSpaceSlot = -1;
         lineHeight = baseHeight;
         topOffset = 0.0;
         penX = 0.0;
@@ -190,8 +194,18 @@ void CTextWrapper::wrapParagraph(int index)
         int next = i + 1;
         bool isText = true;
 
-        if (c == '[') {
-            int const close = text.findChar(']', i + 1);
+        if (c == '[' && isMarkup) {
+            // A tag holds no "[": the scan stops at the next one, so every
+            // character is looked at by one tag at most and a run of "["
+            // costs no more than its length.
+            int close = -1;
+            for (int k = i + 1; k < length && close < 0; ++k) {
+                int const t = static_cast<int>(text[k]);
+                if (t == '[')
+                    break;
+                if (t == ']')
+                    close = k;
+            }
             if (close > i) {
                 CString const name = text.substr(i + 1, close - i - 1);
                 bool recognised = applyStyleTag(name, style);
@@ -267,14 +281,10 @@ void CTextWrapper::wrapParagraph(int index)
         bool append = !isWrapped || newPenX <= availableWidth;
         if (!append) {
             int breakAt = 0;
-            if (c == ' ') {
+            if (c == ' ')
                 breakAt = characters.getItemCount();
-            } else {
-                for (int k = characters.getItemCount() - 1; k >= 1 && breakAt == 0; --k) {
-                    if (characters[k].isSpace)
-                        breakAt = k;
-                }
-            }
+            else if (lastSpaceSlot >= 1)
+                breakAt = lastSpaceSlot;
             if (breakAt < 1) {
                 append = true; // a word wider than the line stays whole
             } else {
@@ -298,6 +308,8 @@ void CTextWrapper::wrapParagraph(int index)
             ch.isText = isText;
             ch.isSeparator = separator;
             ch.isSpace = c == ' ';
+            if (ch.isSpace)
+                lastSpaceSlot = characters.getItemCount() - 1;
             ch.textIndex = i;
             ch.y = raise + ascent;
             penX = newPenX;

@@ -5,7 +5,10 @@
 // and every reader calls it first.
 //
 // Markup: [B] [I] [C1] [C2] [SUP] with their closing forms, [BR], and
-// [IMG=set#image:colour]. Anything else in brackets is plain text.
+// [IMG=set#image:colour]. Anything else in brackets is plain text, and so
+// is a "[" followed by another before its "]". A wrapper set to plain
+// text (setIsMarkup(false)) shows every text as it stands: no tags, no
+// disabled prefix, no separator line.
 #include "Core/CArray.h"
 #include "Core/CMap.h"
 #include "Core/CString.h"
@@ -82,6 +85,9 @@ public:
     int addParagraph(CString const& text);
     // The caller keeps index within 0 .. count.
     void insertParagraph(int index, CString const& text);
+    // Several at once, in order, with one pass over the later paragraphs;
+    // the caller keeps index within 0 .. count.
+    void insertParagraphs(int index, CStructArray<CString, 32> const& texts);
     // The caller keeps index within 0 .. count - 1.
     void deleteParagraph(int index);
     // False for an index out of range or an unchanged text.
@@ -111,6 +117,9 @@ public:
     void setParagraphSpacing(double value);
     void setInnerBorder(double left, double top, double right, double bottom);
     void setIsPassword(bool value);
+    // False shows texts that come from outside (the user's files) as plain
+    // text; texts stored before keep what their prefix made of them.
+    void setIsMarkup(bool value);
     void requireFullUpdate() { isFullUpdateRequired = true; }
 
     // Rebuilds the lines and colour names of one paragraph; an index out of
@@ -145,6 +154,7 @@ public:
     bool isLayoutChanged = false;
     bool isNoParagraphAllowed = false;
     bool isPassword = false;
+    bool isMarkup = true;
     bool isWrapped = false;
     double lineHeightModifier = 0.0;
     double ascent = 0.0;

@@ -123,6 +123,28 @@ void CTextWrapper::insertParagraph(int index, CString const& text)
     isLayoutChanged = true;
 }
 
+void CTextWrapper::insertParagraphs(int index, CStructArray<CString, 32> const& texts)
+{
+    int const count = paragraphs.getItemCount();
+    int const added = texts.getItemCount();
+    if (added == 0)
+        return;
+    // Appended, then moved into place in one reorder.
+    CArray<int, 32> order;
+    order.setItemCount(count + added);
+    for (int i = 0; i < count + added; ++i)
+        order[i] = i < index ? i : i < index + added ? count + (i - index) : i - added;
+    paragraphs.setItemCount(count + added);
+    paragraphs.reorder(&order[0]);
+    for (int n = 0; n < added; ++n)
+        assignParagraphText(index + n, texts[n]);
+    for (int p = index + added; p < paragraphs.getItemCount(); ++p) {
+        for (int l = 0; l < paragraphs[p].lines.getItemCount(); ++l)
+            paragraphs[p].lines[l].paragraph = p;
+    }
+    isLayoutChanged = true;
+}
+
 void CTextWrapper::deleteParagraph(int index)
 {
     paragraphs.erase(index);
@@ -146,7 +168,7 @@ void CTextWrapper::assignParagraphText(int index, CString const& text)
     CParagraph& paragraph = paragraphs[index];
     paragraph.isDisabled = false;
     paragraph.text = text;
-    if (!getItemEnabled(text)) {
+    if (isMarkup && !getItemEnabled(text)) {
         paragraph.isDisabled = true;
         paragraph.text = text.substr(DisabledPrefixLength);
     }
@@ -307,6 +329,11 @@ void CTextWrapper::setInnerBorder(double left, double top, double right, double 
 void CTextWrapper::setIsPassword(bool value)
 {
     setLayoutValue(isPassword, value);
+}
+
+void CTextWrapper::setIsMarkup(bool value)
+{
+    setLayoutValue(isMarkup, value);
 }
 
 } // namespace ziq

@@ -11,6 +11,7 @@ namespace ziq {
 namespace {
 
 // Framework key codes the shortcuts produce or read.
+constexpr int KeyFirstSpecial = 0x7F00;
 constexpr int KeyCopyOrPaste = 0x7F02;
 constexpr int KeyNever1 = 0x7F0F;
 constexpr int KeyNever2 = 0x7F10;
@@ -108,16 +109,21 @@ long CWindowRenderer::translateKey(CAttributeMap& params, bool isPress)
     bool const isShift = boolParam(params, "is-shift");
     auto* codeNode = params.findNode("keycode");
     int code = codeNode ? codeNode->value.getInt(0) : 0;
+    // Typed characters U+7F01.. share codes with the special keys: the event
+    // says which it is; a source that does not say uses the code's range.
+    auto* specialNode = params.findNode("is-special-key");
+    bool isSpecial = specialNode ? specialNode->value.getBool(false) : code >= KeyFirstSpecial;
     bool isFinal = false;
     if (isCtrl) {
-        isFinal = code == 'z' || code == 'Z';
-        code = ctrlShortcut(code, isShift);
+        isFinal = !isSpecial && (code == 'z' || code == 'Z');
+        code = !isSpecial && code >= KeyFirstSpecial ? 0 : ctrlShortcut(code, isShift);
+        isSpecial = true;
     }
-    if (!isFinal && isShift && (code == KeyCopyOrPaste || code == KeyUndo)) {
+    if (!isFinal && isShift && isSpecial && (code == KeyCopyOrPaste || code == KeyUndo)) {
         code = code == KeyCopyOrPaste ? KeyPaste : KeyRedo;
         isFinal = true;
     }
-    if (!isFinal && (code == 0 || code == KeyNever1 || code == KeyNever2))
+    if (!isFinal && (code == 0 || (isSpecial && (code == KeyNever1 || code == KeyNever2))))
         return 0;
 
     CWindowSharedData* shared = windowSharedData.get();
@@ -130,6 +136,7 @@ long CWindowRenderer::translateKey(CAttributeMap& params, bool isPress)
     map["is-ctrl"] = isCtrl ? 1 : 0;
     map["is-shift"] = isShift ? 1 : 0;
     map["keycode"] = code;
+    map["is-special-key"] = isSpecial ? 1 : 0;
     if (long err = view->runEvent(isPress ? "key-press" : "key-release", map))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;

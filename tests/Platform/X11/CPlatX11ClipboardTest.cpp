@@ -541,8 +541,12 @@ TEST_F(CPlatX11ClipboardTest, TakenOverSelectionIsReportedAndLeftToTheNewOwner)
 namespace {
 
 // A raw owner in a child process that answers TARGETS and then misbehaves
-// on the data request as the mode says.
-enum X11ClipboardRawMode { X11ClipboardSilent, X11ClipboardGoneMidIncr, X11ClipboardHugeIncr };
+// on the data request as the mode says. The dripping owner sends its data
+// by INCR one byte every X11ClipboardDripMs, each chunk well inside the
+// reader's wait, and ends after X11ClipboardDripBytes.
+enum X11ClipboardRawMode { X11ClipboardSilent, X11ClipboardGoneMidIncr, X11ClipboardHugeIncr, X11ClipboardDrip };
+constexpr int X11ClipboardDripMs = 200;
+constexpr int X11ClipboardDripBytes = 30;
 
 void X11ClipboardRawOwner(Display* d, int toTest, int fromTest, X11ClipboardRawMode mode)
 {
@@ -555,6 +559,7 @@ void X11ClipboardRawOwner(Display* d, int toTest, int fromTest, X11ClipboardRawM
     XSync(d, False);
     X11ClipboardSend(toTest, X11ClipboardBytes("ready"));
     bool sentChunk = false;
+    int dripped = 0;
     Window requestor = None;
     Atom property = None;
     for (;;) {
@@ -584,6 +589,15 @@ void X11ClipboardRawOwner(Display* d, int toTest, int fromTest, X11ClipboardRawM
                 reply.xselection.time = r.time;
                 XSendEvent(d, r.requestor, False, NoEventMask, &reply);
                 XFlush(d);
+            } else if (mode == X11ClipboardDrip && e.type == PropertyNotify && e.xproperty.window == requestor &&
+                       e.xproperty.atom == property && e.xproperty.state == PropertyDelete) {
+                usleep(X11ClipboardDripMs * 1000);
+                unsigned char drop = 'd';
+                // The empty chunk after the last byte ends the transfer.
+                XChangeProperty(d, requestor, property, utf8, 8, PropModeReplace, &drop,
+                                dripped < X11ClipboardDripBytes ? 1 : 0);
+                XSync(d, False);
+                ++dripped;
             } else if (e.type == PropertyNotify && e.xproperty.window == requestor && e.xproperty.atom == property &&
                        e.xproperty.state == PropertyDelete && !sentChunk) {
                 // One piece, and then this owner goes away.
@@ -643,6 +657,34 @@ TEST_F(CPlatX11ClipboardTest, UnresponsiveOrVanishingOwnerEndsTheReadInTime)
         reader.synchronize();
         EXPECT_EQ(reader.getItemCount(), 0);
     }
+}
+
+TEST_F(CPlatX11ClipboardTest, AnOwnerThatDripsItsDataEndsTheReadAtItsDeadline)
+{
+    CPlatX11Clipboard reader(display.get());
+    reader.setReadTimeout(std::chrono::milliseconds(600));
+    reader.setReadDeadline(std::chrono::milliseconds(1500));
+    X11ClipboardPeer owner(server.name, [&](Display* d, int toTest, int fromTest) {
+        X11ClipboardRawOwner(d, toTest, fromTest, X11ClipboardDrip);
+    });
+    Bytes record;
+    ASSERT_TRUE(owner.receive(record, display.get(), nullptr));
+    reader.synchronize();
+    ASSERT_EQ(reader.getItemCount(), 1);
+    EXPECT_FALSE(reader.takeReadTimedOut());
+
+    // Whole, the drip takes 6 s; no chunk comes later than a wait allows.
+    auto const start = std::chrono::steady_clock::now();
+    Bytes data;
+    EXPECT_FALSE(reader.copyFlavorData(0, "UTF8_STRING", data));
+    auto const took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(data.empty());
+    EXPECT_TRUE(reader.takeReadTimedOut());
+    EXPECT_FALSE(reader.takeReadTimedOut()); // told once
+    // Chunks kept coming past one wait; the read ended at its deadline.
+    EXPECT_GT(took, std::chrono::milliseconds(1200));
+    EXPECT_LT(took, std::chrono::milliseconds(X11ClipboardDripMs * X11ClipboardDripBytes));
+    owner.finish();
 }
 
 #else

@@ -213,6 +213,7 @@ TEST(CPlatX11EventTranslate, KeysAndTheirCodes)
         {XK_eacute, "\xe9", Mod1Mask, 0xE9},
         {0x010020AC, "", 0, 0x20AC}, // the euro sign as a Unicode keysym
         {0x0101F600, "", 0, 0xD83D}, // past the basic plane: the high surrogate
+        {0x01007F04, "", 0, 0x7F04}, // a character that shares Backspace's code
         {XK_dead_acute, "", 0, 0},   // types nothing: dropped
         {XK_Shift_L, "", ShiftMask, 0},
         {XK_F1, "", 0, 0},
@@ -225,10 +226,12 @@ TEST(CPlatX11EventTranslate, KeysAndTheirCodes)
         if (!raised)
             continue;
         EXPECT_STREQ(out.name, "key-press");
-        EXPECT_EQ(x11TranslateMapOf(out.params), (X11TranslateMap{{"is-alt", (c.state & Mod1Mask) != 0},
-                                                                  {"is-ctrl", (c.state & ControlMask) != 0},
-                                                                  {"is-shift", (c.state & ShiftMask) != 0},
-                                                                  {"keycode", c.code}}));
+        EXPECT_EQ(x11TranslateMapOf(out.params),
+                  (X11TranslateMap{{"is-alt", (c.state & Mod1Mask) != 0},
+                                   {"is-ctrl", (c.state & ControlMask) != 0},
+                                   {"is-shift", (c.state & ShiftMask) != 0},
+                                   {"keycode", c.code},
+                                   {"is-special-key", c.keysym < 0x01000000 && c.code >= 0x7F00}}));
     }
 }
 

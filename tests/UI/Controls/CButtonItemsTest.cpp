@@ -7,6 +7,7 @@
 
 #include "UI/Controls/ButtonTestSupport.h"
 #include "UI/Params/CDynListValueList.h"
+#include "UI/Params/DynListTestSupport.h"
 
 using namespace ziq;
 using namespace ziqtest;
@@ -106,6 +107,37 @@ TEST_F(ButtonItems, SteppingSkipsUnavailableItemsAndWrapsAtTheEnds)
     CButtonProbe* none = listButton("none", nullptr, "0");
     ASSERT_EQ(none->selectNextItem(1, false), 0);
     EXPECT_TRUE(choices(none).empty());
+}
+
+TEST_F(ButtonItems, SteppingSkipsItemsAComputedListMarksDisabled)
+{
+    ensureClass(CDynListTestProvider::Tag, &CDynListTestProvider::create, &CObject::registerHandlers);
+    struct Case {
+        char const* name;
+        std::vector<DynListTestItem> items;
+        char const* selected;
+        int step;
+        CButtonItemsLines result;
+    };
+    std::vector<Case> const cases = {
+        {"a marked item forwards", {{"A"}, {"B", -1, true}, {"C"}, {"D"}}, "0", 1, {"result 2 combine 1"}},
+        {"a marked item backwards", {{"A"}, {"B", -1, true}, {"C"}, {"D"}}, "2", -1, {"result 0 combine 1"}},
+        {"marked and prefixed together", {{"A"}, {"B", -1, true}, {"[N/A]C"}, {"D"}}, "0", 1, {"result 3 combine 1"}},
+        {"every other item marked", {{"A"}, {"B", -1, true}, {"C", -1, true}}, "0", 1, {}},
+        {"nothing marked", {{"A"}, {"B"}, {"C"}}, "0", 1, {"result 1 combine 1"}},
+    };
+    int n = 0;
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const name = "d" + std::to_string(n++);
+        std::string const list = name + "-items";
+        auto* provider = static_cast<CDynListTestProvider*>(made(root, list.c_str(), CDynListTestProvider::Tag, {}));
+        provider->lists[0] = c.items;
+        std::string const path = "^." + list;
+        CButtonProbe* b = listButton(name.c_str(), nullptr, c.selected, {{"item-list", path.c_str()}});
+        ASSERT_EQ(b->selectNextItem(c.step, true), 0);
+        EXPECT_EQ(choices(b), c.result);
+    }
 }
 
 TEST_F(ButtonItems, TheWheelAndSideButtonsStepOnlyWhenAllowed)

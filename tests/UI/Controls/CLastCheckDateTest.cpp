@@ -122,6 +122,33 @@ TEST_F(LastCheckDate, ShowsTheStoredDateThroughItsTemplate)
     }
 }
 
+TEST_F(LastCheckDate, AStoredDateIsShownAsTextNotMarkup)
+{
+    // "€" then a long run of image tags: once a freeze, and markup either way.
+    std::string stored = "[B][N/A]";
+    for (int i = 0; i < 2000; ++i)
+        stored += "[IMG=:";
+    stored += "]";
+    ASSERT_TRUE(ziq::AppDataLocal.setString(ziq::CString(ziq::CLastCheckDate::DateItem), ziq::CString(stored.c_str()),
+                                            nullptr));
+    ziq::CLastCheckDate* v = link("%date%");
+    ziq::CTextEditor* e = v->editor.get();
+    ASSERT_NE(e, nullptr);
+    ziq::CTextWrapper::CParagraph* p = e->getParagraph(0);
+    EXPECT_FALSE(p->isDisabled);
+    EXPECT_EQ(narrow(p->text), stored);
+    int laidOut = 0;
+    for (int l = 0; l < p->lines.getItemCount(); ++l) {
+        auto const& line = p->lines[l];
+        for (int k = 0; k < line.characters.getItemCount(); ++k) {
+            EXPECT_TRUE(line.characters[k].isText);
+            ++laidOut;
+        }
+    }
+    EXPECT_EQ(laidOut, int(stored.size())); // the font has every one of them
+    v->release();
+}
+
 TEST_F(LastCheckDate, ACheckOpensThePageAndRecordsTheDay)
 {
     ziq::CLastCheckDate* v = link("(last checked on %date%)");

@@ -3,6 +3,7 @@
 // an audio parameter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -85,8 +86,13 @@ TEST_F(ParamGroupSelectorTest, StandAloneIndexIsAnnouncedOnceAndCheckedAgainstTh
     EXPECT_EQ(sel->getStandAloneIndex(), 5);
     setEntries(list, {"L;1", "R;2", "X;6"});
     EXPECT_EQ(sel->getGroupIndex(), 5);
-    Lines seen = events->take();
-    EXPECT_EQ(seen.back(), "group-change 5");
+    // The list's own "values-changed" may come before or after, as the
+    // listeners fall; the selector announces the kept index once.
+    Lines const seen = events->take();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "group-change 5"), 1);
+    EXPECT_EQ(
+        std::count_if(seen.begin(), seen.end(), [](std::string const& e) { return e.rfind("group-change", 0) == 0; }),
+        1);
 
     // Nothing changes: no announcement from the client's count either.
     groupCount(4);

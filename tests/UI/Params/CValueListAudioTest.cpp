@@ -3,6 +3,7 @@
 // empty list while a UI parameter is inactive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 #include <string>
@@ -85,7 +86,10 @@ TEST_F(ValueListAudioTest, CurrentGroupFollowsTheSelector)
     events->take();
     EXPECT_EQ(sel->setGroupIndex(0), 0);
     EXPECT_EQ(entries(cur), Lines({"Front"}));
-    EXPECT_EQ(events->take(), Lines({"group-change 0", "values-changed"}));
+    // Both listeners hear it; the order among listeners is not ours to fix.
+    Lines seen = events->take();
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, Lines({"group-change 0", "values-changed"}));
 
     // The same index changes nothing; an index that is no number is none.
     CAttributeMap same;

@@ -164,6 +164,34 @@ TEST_F(CTextEditorUndoFixture, TypingAfterAnUndoIsNeverOverwrittenByRedo)
     EXPECT_EQ(texts(), std::vector<std::string>({"abx"}));
 }
 
+TEST_F(CTextEditorUndoFixture, TypingAfterARedoToTheNewestCanBeUndoneAndRedone)
+{
+    start({""}, 0, 0);
+    type("ab cd");
+    press(UndoKeyUndo);
+    press(UndoKeyRedo);
+    type("x");
+    EXPECT_EQ(texts(), std::vector<std::string>({"ab cdx"}));
+    press(UndoKeyUndo);
+    EXPECT_EQ(texts(), std::vector<std::string>({"ab cd"}));
+    EXPECT_EQ(e.cursor.position, 5);
+    press(UndoKeyRedo);
+    EXPECT_EQ(texts(), std::vector<std::string>({"ab cdx"}));
+
+    // Again after a redo, then all the way back and forth.
+    type("y");
+    press(UndoKeyUndo);
+    EXPECT_EQ(texts(), std::vector<std::string>({"ab cdx"}));
+    press(UndoKeyUndo);
+    press(UndoKeyUndo);
+    EXPECT_EQ(texts(), std::vector<std::string>({"ab"}));
+    press(UndoKeyRedo);
+    press(UndoKeyRedo);
+    press(UndoKeyRedo);
+    EXPECT_EQ(texts(), std::vector<std::string>({"ab cdxy"}));
+    EXPECT_EQ(e.cursor.position, 7);
+}
+
 TEST_F(CTextEditorUndoFixture, UndoAcrossParagraphsAndTheRedoBranch)
 {
     start({"ab", "cd", "ef"}, 2, 1);

@@ -70,13 +70,16 @@ protected:
         return path.substr(path.rfind('.') + 1);
     }
 
-    // A key to the focused view, as the window delivers it.
-    void press(int code, bool ctrl = false, bool shift = false)
+    // A key to the focused view, as the window delivers it; special -1
+    // leaves out whether the code is a special key or a character.
+    void press(int code, bool ctrl = false, bool shift = false, int special = -1)
     {
         auto* v = dynamic_cast<CTextView*>(root->findObject(shared->focusedViewPath));
         ASSERT_NE(v, nullptr) << "no focused text view";
         CAttributeMap map;
         map["keycode"] = code;
+        if (special >= 0)
+            map["is-special-key"] = special;
         map["is-ctrl"] = ctrl ? 1 : 0;
         map["is-shift"] = shift ? 1 : 0;
         long const err = v->runEvent("key-press", map);
@@ -234,6 +237,38 @@ TEST_F(CTextViewFocusFixture, EnterAndEscapeEndTheEdit)
                                                                            "is-cancelled=0 paragraph-index=0 "
                                                                            "sender=win.plain text=") +
                                                                    braces}));
+}
+
+TEST_F(CTextViewFocusFixture, CharactersSharingTheSpecialKeysCodesAreTyped)
+{
+    CTextView* v = field("cjk", {{"title", "ab"}, {"is-accept-enter", "true"}});
+    struct Case {
+        int code;
+        int special; // -1: the event does not say
+        std::vector<int> text;
+        bool stillFocused;
+    } const cases[] = {
+        {0x7F04, 0, {'a', 'b', 0x7F04}, true}, // U+7F04, not Backspace
+        {0x7F06, 0, {'a', 'b', 0x7F06}, true}, // not Enter: the edit goes on
+        {0x7F05, 0, {'a', 'b', 0x7F05}, true}, // not Tab
+        {0x7F18, 0, {'a', 'b', 0x7F18}, true}, // not undo
+        {0x7F04, 1, {'a'}, true},              // Backspace
+        {0x7F04, -1, {'a'}, true},             // by its range: Backspace
+        {0x7F06, 1, {'a', 'b'}, false},        // Enter commits
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + " special " + std::to_string(c.special));
+        focus(nullptr);
+        ASSERT_EQ(v->setAttributeLiteral("title", "ab", true), 0);
+        focusToType(v);
+        press(c.code, false, false, c.special);
+        CString const& text = v->editor.get()->getParagraph(0)->text;
+        std::vector<int> got;
+        for (int i = 0; i < text.getLength(); ++i)
+            got.push_back(int(text[i]));
+        EXPECT_EQ(got, c.text);
+        EXPECT_EQ(focused() == "cjk", c.stillFocused);
+    }
 }
 
 TEST_F(CTextViewFocusFixture, WholeTextCopyAndPaste)

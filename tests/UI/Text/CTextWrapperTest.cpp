@@ -100,6 +100,13 @@ TEST_F(TextWrapper, MarkupWrapAndAlignment)
         {"unterminated", "a[b", 100, false, Left, {{"a[b", "rrr", 2, 30, 14}}},
         {"empty name", "[]x", 100, false, Left, {{"[]x", "rrr", 2, 30, 14}}},
         {"bracket before a tag", "[[B]x", 100, false, Left, {{"[x", "rb", 2, 20, 14}}},
+        {"bracket inside a tag's brackets", "[B[I]x", 100, false, Left, {{"[Bx", "rri", 2, 30, 14}}},
+        {"image tag holding a bracket",
+         "[IMG=is.button#Dot:a[b]z",
+         300,
+         false,
+         Left,
+         {{"[IMG=is.button#Dot:a[b]z", "rrrrrrrrrrrrrrrrrrrrrrrr", 2, 240, 14}}},
         {"unknown image set", "[IMG=no#A]z", 100, false, Left, {{"[IMG=no#A]z", "rrrrrrrrrrr", 2, 110, 14}}},
         {"unknown image",
          "[IMG=is.button#Nope]z",
@@ -227,6 +234,24 @@ TEST_F(TextWrapper, MarkupWrapAndAlignment)
 // The wrap is a loop over the characters with a rescan after each break; a
 // line's text index is where its scan began, so each line picks up after
 // the previous one.
+TEST_F(TextWrapper, PlainTextShowsEveryCharacterAsItStands)
+{
+    CTextWrapper w(&owner);
+    setUpWrapper(w, 300, false, Left);
+    w.setIsMarkup(false);
+    struct Case {
+        char const* text;
+    } const cases[] = {{"[B]x[/B]"}, {"[N/A]ab"}, {"[IMG=is.button#HR:Action]"}, {"a[BR]b"}};
+    for (Case const& c : cases) {
+        w.clearParagraphs();
+        w.addParagraph(c.text);
+        std::string const text = c.text;
+        expectLines(w, 0, {{text, std::string(text.size(), 'r'), 2, 10.0 * double(text.size()), 14}}, text);
+        EXPECT_FALSE(w.getParagraph(0)->isDisabled) << text;
+        EXPECT_EQ(std::string(w.getParagraph(0)->text.c_str()), text);
+    }
+}
+
 TEST_F(TextWrapper, LinesStartWhereTheScanResumed)
 {
     CTextWrapper w(&owner);

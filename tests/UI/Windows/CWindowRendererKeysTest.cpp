@@ -42,10 +42,13 @@ protected:
         calls().clear();
     }
 
-    Calls key(char const* event, int code, bool isCtrl, bool isShift)
+    // special -1 leaves out whether the code is a special key.
+    Calls key(char const* event, int code, bool isCtrl, bool isShift, int special = -1)
     {
         ziq::CAttributeMap map;
         map["keycode"] = code;
+        if (special >= 0)
+            map["is-special-key"] = special;
         map["is-alt"] = 0;
         map["is-ctrl"] = isCtrl ? 1 : 0;
         map["is-shift"] = isShift ? 1 : 0;
@@ -63,25 +66,46 @@ TEST_F(RendererKeys, CtrlAndShiftMakeTheEditingShortcuts)
     struct Case {
         int code;
         bool isCtrl, isShift;
+        int special;  // -1: the event does not say
         int expected; // 0: nothing delivered
+        bool isSpecial;
     } const cases[] = {
-        {'C', true, false, 0x7F16},    {'c', true, true, 0x7F16},     {'Z', true, true, 0x7F19},
-        {'Z', true, false, 0x7F18},    {'y', true, false, 0x7F19},    {'a', true, false, 0x7F14},
-        {'X', true, false, 0x7F15},    {'v', true, false, 0x7F17},    {'Q', true, false, 0},
-        {'q', false, false, 'q'},      {'Q', false, true, 'Q'},       {0x7F02, false, true, 0x7F17},
-        {0x7F02, true, false, 0x7F16}, {0x7F18, false, true, 0x7F19}, {0x7F06, false, false, 0x7F06},
-        {0x7F0F, false, false, 0},     {0x7F10, false, true, 0},      {0, false, false, 0},
+        {'C', true, false, -1, 0x7F16, true},
+        {'c', true, true, -1, 0x7F16, true},
+        {'Z', true, true, -1, 0x7F19, true},
+        {'Z', true, false, -1, 0x7F18, true},
+        {'y', true, false, -1, 0x7F19, true},
+        {'a', true, false, -1, 0x7F14, true},
+        {'X', true, false, -1, 0x7F15, true},
+        {'v', true, false, 0, 0x7F17, true},
+        {'Q', true, false, -1, 0, false},
+        {'q', false, false, -1, 'q', false},
+        {'Q', false, true, 0, 'Q', false},
+        {0x7F02, false, true, -1, 0x7F17, true},
+        {0x7F02, true, false, 1, 0x7F16, true},
+        {0x7F18, false, true, -1, 0x7F19, true},
+        {0x7F06, false, false, -1, 0x7F06, true},
+        {0x7F0F, false, false, -1, 0, false},
+        {0x7F10, false, true, 1, 0, false},
+        {0, false, false, -1, 0, false},
+        // Characters that share codes with the special keys stay characters.
+        {0x7F06, false, false, 0, 0x7F06, false},
+        {0x7F02, false, true, 0, 0x7F02, false},
+        {0x7F0F, false, false, 0, 0x7F0F, false},
+        {0x7F02, true, false, 0, 0, false},
     };
     for (auto const& c : cases) {
         Calls expected;
         if (c.expected)
-            expected.push_back("field:key-press is-alt=0 is-ctrl=" + std::to_string(c.isCtrl) +
-                               " is-shift=" + std::to_string(c.isShift) + " keycode=" + std::to_string(c.expected));
-        EXPECT_EQ(key("key-press", c.code, c.isCtrl, c.isShift), expected)
-            << c.code << (c.isCtrl ? " ctrl" : "") << (c.isShift ? " shift" : "");
+            expected.push_back("field:key-press is-alt=0 is-ctrl=" + std::to_string(c.isCtrl) + " is-shift=" +
+                               std::to_string(c.isShift) + " is-special-key=" + std::to_string(c.isSpecial) +
+                               " keycode=" + std::to_string(c.expected));
+        EXPECT_EQ(key("key-press", c.code, c.isCtrl, c.isShift, c.special), expected)
+            << c.code << (c.isCtrl ? " ctrl" : "") << (c.isShift ? " shift" : "") << " special " << c.special;
     }
-    EXPECT_EQ(key("key-release", 'c', true, false),
-              (Calls{"field:key-release is-alt=0 is-ctrl=1 is-shift=0 keycode=" + std::to_string(0x7F16)}));
+    EXPECT_EQ(
+        key("key-release", 'c', true, false),
+        (Calls{"field:key-release is-alt=0 is-ctrl=1 is-shift=0 is-special-key=1 keycode=" + std::to_string(0x7F16)}));
     // The modifiers are recorded whatever becomes of the key.
     key("key-press", 'Q', true, true);
     EXPECT_TRUE(shared->hidInfo.isCtrl);

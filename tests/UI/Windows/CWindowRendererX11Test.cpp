@@ -214,8 +214,9 @@ TEST_F(CWindowRendererX11Test, ForwardedEventsReachTheViewsInViewCoordinates)
         "rec:mouse-enter",
         "rec:mouse-wheel button=63 delta=-1 is-alt=0 is-button-l=0 is-button-r=0 is-ctrl=0 is-shift=0 x=15.0000 "
         "y=8.0000",
-        "rec:key-press is-alt=0 is-ctrl=1 is-shift=0 keycode=" + std::to_string(0x7F16), // the copy shortcut
-        "rec:key-press is-alt=0 is-ctrl=0 is-shift=0 keycode=" + std::to_string(0x7F0B),
+        "rec:key-press is-alt=0 is-ctrl=1 is-shift=0 is-special-key=1 keycode=" +
+            std::to_string(0x7F16), // the copy shortcut
+        "rec:key-press is-alt=0 is-ctrl=0 is-shift=0 is-special-key=1 keycode=" + std::to_string(0x7F0B),
     };
     EXPECT_EQ(got, expected);
 
@@ -247,8 +248,9 @@ TEST_F(CWindowRendererX11Test, ForwardedEventsReachTheViewsInViewCoordinates)
     XSendEvent(host.get(), ours, False, KeyPressMask, &key);
     XSync(host.get(), False);
     EXPECT_TRUE(CWindowSharedData::processApplicationEvents(true, 1));
-    EXPECT_EQ(calls(), std::vector<std::string>{"rec:key-press is-alt=0 is-ctrl=0 is-shift=0 keycode=" +
-                                                std::to_string(0x7F01)});
+    EXPECT_EQ(calls(),
+              std::vector<std::string>{"rec:key-press is-alt=0 is-ctrl=0 is-shift=0 is-special-key=1 keycode=" +
+                                       std::to_string(0x7F01)});
     EXPECT_EQ(x11->getDisplay()->getErrorCount(), 0);
 }
 
