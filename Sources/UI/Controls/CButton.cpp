@@ -1,6 +1,5 @@
 #include "UI/Controls/CButton.h"
 
-#include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CSharedAttribute.h"
 #include "UI/Params/CDynListObject.h"
@@ -30,11 +29,6 @@ CButton::~CButton()
 CObject* CButton::create()
 {
     return new CButton;
-}
-
-long CButton::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &registerHandlers});
 }
 
 void CButton::registerHandlers(CObjectHandlers& handlers)

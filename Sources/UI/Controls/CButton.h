@@ -62,7 +62,6 @@ public:
     ~CButton() override;
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
-    static long registerClass();
 
     long init() override;
     long initChilds() override;

@@ -1,6 +1,5 @@
 #include "UI/Controls/CButtonAB.h"
 
-#include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CObjectCreate.h"
 #include "Core/CSystem.h"
@@ -17,11 +16,6 @@ CButtonAB::~CButtonAB()
 CObject* CButtonAB::create()
 {
     return new CButtonAB;
-}
-
-long CButtonAB::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &registerHandlers});
 }
 
 void CButtonAB::registerHandlers(CObjectHandlers& handlers)

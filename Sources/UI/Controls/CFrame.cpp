@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
 #include "UI/Layout/CViewArea.h"
 
@@ -13,13 +12,6 @@ CFrame::~CFrame() = default;
 CObject* CFrame::create()
 {
     return new CFrame;
-}
-
-long CFrame::registerClass()
-{
-    if (long err = CApplication::registerClass({Tag, &create, &CView::registerHandlers}))
-        return err;
-    return CApplication::registerClass({ShadowTag, &create, &CView::registerHandlers});
 }
 
 long CFrame::init()

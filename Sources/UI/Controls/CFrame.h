@@ -32,7 +32,6 @@ public:
     ~CFrame() override;
     static CObject* create();
     // Both tags, with the view's handlers.
-    static long registerClass();
 
     long init() override;
     long handleViewAreaUpdate(CRectangle const& total, CRectangle const& clip) override;

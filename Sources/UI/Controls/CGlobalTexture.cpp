@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
 #include "UI/Layout/CViewArea.h"
 
@@ -13,11 +12,6 @@ CGlobalTexture::~CGlobalTexture() = default;
 CObject* CGlobalTexture::create()
 {
     return new CGlobalTexture;
-}
-
-long CGlobalTexture::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &CView::registerHandlers});
 }
 
 long CGlobalTexture::init()

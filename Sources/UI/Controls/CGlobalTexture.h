@@ -15,7 +15,6 @@ public:
 
     ~CGlobalTexture() override;
     static CObject* create();
-    static long registerClass();
 
     long init() override;
     long handleViewAreaUpdate(CRectangle const& total, CRectangle const& clip) override;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CMemoryBlockPoolAllocator.h"
 #include "Other/CImage.h"
@@ -35,11 +34,6 @@ CGradient::~CGradient()
 CObject* CGradient::create()
 {
     return new CGradient;
-}
-
-long CGradient::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &CView::registerHandlers});
 }
 
 long CGradient::init()

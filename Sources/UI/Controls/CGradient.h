@@ -32,7 +32,6 @@ public:
 
     ~CGradient() override;
     static CObject* create();
-    static long registerClass();
 
     long init() override;
     long handleViewAreaUpdate(CRectangle const& total, CRectangle const& clip) override;

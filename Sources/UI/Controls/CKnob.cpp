@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CObjectCreate.h"
 #include "Other/CImageSet.h"
@@ -49,11 +48,6 @@ void CKnob::registerHandlers(CObjectHandlers& handlers)
 {
     CView::registerHandlers(handlers);
     handlers.regAttribute("element", &_attrElement);
-}
-
-long CKnob::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &registerHandlers});
 }
 
 long CKnob::init()

@@ -70,7 +70,6 @@ public:
     ~CKnob() override;
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
-    static long registerClass();
 
     long init() override;
     long initChilds() override;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CObjectCreate.h"
 #include "UI/Layout/CExpressionSystem.h"
@@ -58,11 +57,6 @@ void CKnobLabels::registerHandlers(CObjectHandlers& handlers)
 {
     CView::registerHandlers(handlers);
     handlers.regEvent("scale-values-change", &_onScaleValuesChange);
-}
-
-long CKnobLabels::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &registerHandlers});
 }
 
 long CKnobLabels::initChilds()

@@ -35,7 +35,6 @@ public:
     ~CKnobLabels() override;
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
-    static long registerClass();
 
     long initChilds() override;
     long handleViewAreaUpdate(CRectangle const& total, CRectangle const& clip) override;

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "Core/CApplication.h"
 #include "Core/CConsole.h"
 #include "Core/CErrorCodeInfo.h"
 
@@ -48,11 +47,6 @@ void CParamGroupController::registerHandlers(CObjectHandlers& handlers)
     handlers.regEvent("group-change", CAttrEventHandler(&_onGroupChange));
     handlers.regEvent("copy-group", CAttrEventHandler(&_onCopyGroup));
     handlers.regEvent("reset-group", CPlainEventHandler(&_onResetGroup));
-}
-
-long CParamGroupController::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &registerHandlers});
 }
 
 long CParamGroupController::_onGroupChange(CObject* object, CAttributeMap& params)

@@ -31,7 +31,6 @@ public:
     ~CParamGroupController() override;
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
-    static long registerClass();
 
     // Binds the selector and the client, takes the current group and
     // gathers the bridge references from the children.

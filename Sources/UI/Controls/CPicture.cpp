@@ -1,6 +1,5 @@
 #include "UI/Controls/CPicture.h"
 
-#include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CLocalSettings.h"
 #include "UI/Layout/CViewArea.h"
@@ -23,11 +22,6 @@ CPicture::~CPicture() = default;
 CObject* CPicture::create()
 {
     return new CPicture;
-}
-
-long CPicture::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &CView::registerHandlers});
 }
 
 double CPicture::getUIScale()

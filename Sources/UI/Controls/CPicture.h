@@ -28,7 +28,6 @@ public:
 
     ~CPicture() override;
     static CObject* create();
-    static long registerClass();
 
     long init() override;
     long handleViewAreaUpdate(CRectangle const& total, CRectangle const& clip) override;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "Core/CApplication.h"
 #include "Core/CConsole.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CObjectHandlers.h"
@@ -39,11 +38,6 @@ void CRuler::registerHandlers(CObjectHandlers& handlers)
     handlers.regEvent("titles-update", &_onTitlesUpdate);
     handlers.regEvent("update-hint", &_onUpdateHint);
     handlers.regEvent("update-ruler", &_onUpdateRuler);
-}
-
-long CRuler::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &registerHandlers});
 }
 
 int CRuler::nearest(double value)

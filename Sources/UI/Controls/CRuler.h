@@ -57,7 +57,6 @@ public:
     ~CRuler() override;
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
-    static long registerClass();
 
     long init() override;
     long initChilds() override;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CObjectCreate.h"
 #include "UI/Layout/CExpressionSystem.h"
@@ -68,11 +67,6 @@ void CScrollerBar::registerHandlers(CObjectHandlers& handlers)
     handlers.regEvent("scrolled-view-changed", CPlainEventHandler(&_onScrolledViewChanged));
     handlers.regEvent("switch-snapshot", CPlainEventHandler(&_onSwitchSnapshot));
     handlers.regEvent("update-scroller", CPlainEventHandler(&_onUpdateScroller));
-}
-
-long CScrollerBar::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &registerHandlers});
 }
 
 long CScrollerBar::init()

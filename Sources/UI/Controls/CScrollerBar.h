@@ -82,7 +82,6 @@ public:
     ~CScrollerBar() override;
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
-    static long registerClass();
 
     long init() override;
     void performRelease() override;

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "Audio/Converters/CAudioParamConverter.h"
-#include "Core/CApplication.h"
 #include "Core/CConsole.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CObjectCreate.h"
@@ -57,11 +56,6 @@ void CUIParamController::registerHandlers(CObjectHandlers& handlers)
     handlers.regEvent("scale", &_onScale);
     handlers.regEvent("start-scale", &_onStartScale);
     handlers.regEvent("update-timer", &_onUpdateTimer);
-}
-
-long CUIParamController::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &registerHandlers});
 }
 
 long CUIParamController::init()

@@ -64,7 +64,6 @@ public:
     ~CUIParamController() override;
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
-    static long registerClass();
 
     long init() override;
 

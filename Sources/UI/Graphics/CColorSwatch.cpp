@@ -1,7 +1,5 @@
 #include "UI/Graphics/CColorSwatch.h"
 
-#include "Core/CApplication.h"
-
 namespace ziq {
 
 CColorSwatch::~CColorSwatch() = default;
@@ -9,11 +7,6 @@ CColorSwatch::~CColorSwatch() = default;
 CObject* CColorSwatch::create()
 {
     return new CColorSwatch;
-}
-
-long CColorSwatch::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &CObject::registerHandlers});
 }
 
 long CColorSwatch::initChilds()

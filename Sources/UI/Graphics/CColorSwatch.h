@@ -15,7 +15,6 @@ public:
 
     ~CColorSwatch() override;
     static CObject* create();
-    static long registerClass();
 
     long initChilds() override;
 

@@ -1,6 +1,5 @@
 #include "UI/Graphics/CDynamicColor.h"
 
-#include "Core/CApplication.h"
 #include "Core/CConsole.h"
 #include "Other/CColor.h"
 #include "UI/Graphics/CDynamicColorData.h"
@@ -40,11 +39,6 @@ void CDynamicColor::registerHandlers(CObjectHandlers& handlers)
     CObject::registerHandlers(handlers);
     for (char const* name : {"brightness", "contrast", "opacity", "tone", "tone2", "tone3"})
         handlers.regAttribute(name, &_attrColorParamChange);
-}
-
-long CDynamicColor::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &registerHandlers});
 }
 
 long CDynamicColor::init()

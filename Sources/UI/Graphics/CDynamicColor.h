@@ -27,7 +27,6 @@ public:
     ~CDynamicColor() override;
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
-    static long registerClass();
 
     long init() override;
     long initAttrs() override;

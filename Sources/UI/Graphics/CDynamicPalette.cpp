@@ -1,7 +1,6 @@
 #include "UI/Graphics/CDynamicPalette.h"
 
 #include "Core/CAppData.h"
-#include "Core/CApplication.h"
 #include "Core/CCompressedBlock.h"
 #include "Core/CConsole.h"
 #include "Core/CMemoryReader.h"
@@ -45,11 +44,6 @@ void CDynamicPalette::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
     handlers.regEvent("color-change", &_onColorChange);
-}
-
-long CDynamicPalette::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &registerHandlers});
 }
 
 long CDynamicPalette::init()

@@ -34,7 +34,6 @@ public:
     ~CDynamicPalette() override;
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
-    static long registerClass();
 
     long init() override;
     long initChilds() override;

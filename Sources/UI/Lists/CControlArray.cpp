@@ -1,7 +1,6 @@
 // The control array's children and what they show.
 #include "UI/Lists/CControlArray.h"
 
-#include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
 #include "UI/Layout/CExpressionSystem.h"
 #include "UI/Params/CDynListValueList.h"
@@ -31,11 +30,6 @@ CControlArray::~CControlArray()
 CObject* CControlArray::create()
 {
     return new CControlArray;
-}
-
-long CControlArray::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &registerHandlers});
 }
 
 void CControlArray::registerHandlers(CObjectHandlers& handlers)

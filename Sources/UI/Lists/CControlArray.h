@@ -63,7 +63,6 @@ public:
     ~CControlArray() override;
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
-    static long registerClass();
 
     long init() override;
     long initChilds() override;

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "Core/CApplication.h"
 #include "Core/CConsole.h"
 #include "Core/CErrorCodeInfo.h"
 #include "UI/Params/CParamGroupSelector.h"
@@ -25,11 +24,6 @@ void CDynListAudioExportSlots::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
     handlers.regEvent("update-slot-names", &_onUpdateSlotNames);
-}
-
-long CDynListAudioExportSlots::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &registerHandlers});
 }
 
 long CDynListAudioExportSlots::_onUpdateSlotNames(CObject* object)

@@ -33,7 +33,6 @@ public:
     ~CDynListAudioExportSlots() override;
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
-    static long registerClass();
 
     // Binds the swatch and the exchange, reads "is-import", follows the
     // exchange's "export-slot-names-changed" and declares slot 0.

@@ -1,6 +1,5 @@
 #include "UI/Lists/CDynListWhatsNew.h"
 
-#include "Core/CApplication.h"
 #include "UI/Text/CTextWrapper.h"
 
 namespace ziq {
@@ -10,11 +9,6 @@ CDynListWhatsNew::~CDynListWhatsNew() = default;
 CObject* CDynListWhatsNew::create()
 {
     return new CDynListWhatsNew;
-}
-
-long CDynListWhatsNew::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &CObject::registerHandlers});
 }
 
 void CDynListWhatsNew::generateList(int, CStructArray<CString, 32>& items)

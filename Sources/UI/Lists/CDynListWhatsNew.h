@@ -17,7 +17,6 @@ public:
 
     ~CDynListWhatsNew() override;
     static CObject* create();
-    static long registerClass();
 
     void generateList(int listId, CStructArray<CString, 32>& items) override;
 };

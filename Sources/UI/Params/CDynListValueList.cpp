@@ -1,6 +1,5 @@
 #include "UI/Params/CDynListValueList.h"
 
-#include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
 
 namespace ziq {
@@ -19,11 +18,6 @@ void CDynListValueList::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
     handlers.regEvent("values-changed", &_onValuesChanged);
-}
-
-long CDynListValueList::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &registerHandlers});
 }
 
 long CDynListValueList::_onValuesChanged(CObject* object)

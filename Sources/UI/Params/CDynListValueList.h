@@ -21,7 +21,6 @@ public:
     ~CDynListValueList() override;
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
-    static long registerClass();
 
     // Binds the value list named by "value-list" (required) and follows its
     // "values-changed".

@@ -3,7 +3,6 @@
 #include <cfloat>
 #include <cmath>
 
-#include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
 #include "UI/Params/CParamBridge.h"
 #include "UI/Params/CUIParam.h"
@@ -31,11 +30,6 @@ void CMinMax::registerHandlers(CObjectHandlers& handlers)
     CObject::registerHandlers(handlers);
     handlers.regAttribute("min", &_attrMin);
     handlers.regAttribute("max", &_attrMax);
-}
-
-long CMinMax::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &registerHandlers});
 }
 
 long CMinMax::_attrMin(CObject* object, CAttribute& value)

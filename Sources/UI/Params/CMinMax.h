@@ -22,7 +22,6 @@ public:
     ~CMinMax() override;
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
-    static long registerClass();
 
     // Reads "is-log" and "scale-power" once.
     long init() override;

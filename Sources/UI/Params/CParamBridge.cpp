@@ -1,7 +1,6 @@
 #include "UI/Params/CParamBridge.h"
 
 #include "Audio/Converters/CAudioParamConverter.h"
-#include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CInputStream.h"
 
@@ -27,11 +26,6 @@ void CParamBridge::registerHandlers(CObjectHandlers& handlers)
     CObject::registerHandlers(handlers);
     handlers.regAttribute("param", &_attrParam);
     handlers.regEvent("reset", &_onReset);
-}
-
-long CParamBridge::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &registerHandlers});
 }
 
 long CParamBridge::_attrParam(CObject* object, CAttribute& value)

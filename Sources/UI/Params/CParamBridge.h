@@ -48,7 +48,6 @@ public:
 
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
-    static long registerClass();
 
     long init() override;
     // Stops listening and drops an open record while the client is there.

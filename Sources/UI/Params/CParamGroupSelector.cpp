@@ -3,7 +3,6 @@
 #include <climits>
 #include <cmath>
 
-#include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
 
 namespace ziq {
@@ -36,11 +35,6 @@ void CParamGroupSelector::registerHandlers(CObjectHandlers& handlers)
     CObject::registerHandlers(handlers);
     handlers.regAttribute("group-index", &_attrGroupIndex);
     handlers.regEvent("update-group-count", &_onUpdateGroupCount);
-}
-
-long CParamGroupSelector::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &registerHandlers});
 }
 
 long CParamGroupSelector::_attrGroupIndex(CObject* object, CAttribute& value)

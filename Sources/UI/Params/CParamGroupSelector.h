@@ -32,7 +32,6 @@ public:
     ~CParamGroupSelector() override;
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
-    static long registerClass();
 
     // Declares ".ui-param-group" and binds the list and the client.
     long init() override;

@@ -2,7 +2,6 @@
 // its targets. The condition language is in CStateSwitchConditions.cpp.
 #include "UI/Params/CStateSwitch.h"
 
-#include "Core/CApplication.h"
 #include "Core/CConsole.h"
 #include "Core/CErrorCodeInfo.h"
 #include "UI/Params/CParamBridge.h"
@@ -48,15 +47,6 @@ CStateSwitch::~CStateSwitch() = default;
 CObject* CStateSwitch::create()
 {
     return new CStateSwitch;
-}
-
-long CStateSwitch::registerClass()
-{
-    if (long code = CApplication::registerClass({Tag, &create, &CObject::registerHandlers}))
-        return ZIQ_PASS_ERROR(code);
-    if (long code = CApplication::registerClass({DataTag, &CObject::create, &CObject::registerHandlers}))
-        return ZIQ_PASS_ERROR(code);
-    return 0;
 }
 
 long CStateSwitch::initChilds()

@@ -61,7 +61,6 @@ public:
     CStateSwitch() = default;
     ~CStateSwitch() override;
     static CObject* create();
-    static long registerClass();
 
     // Builds the states (creating the UI parameters their conditions need)
     // and applies them once.

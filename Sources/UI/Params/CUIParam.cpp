@@ -2,7 +2,6 @@
 // refreshes it asks of its owner.
 #include "UI/Params/CUIParam.h"
 
-#include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CSharedAttribute.h"
 #include "UI/Params/CUIParamUpdateHandler.h"
@@ -46,11 +45,6 @@ void CUIParam::registerHandlers(CObjectHandlers& handlers)
     handlers.regAttribute("shared-attribute-value", &_attrSharedAttributeValue);
     handlers.regEvent("group-change", &_onGroupChange);
     handlers.regEvent("param-change", &_onParamChange);
-}
-
-long CUIParam::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &registerHandlers});
 }
 
 long CUIParam::_attrBridge(CObject* object, CAttribute& value)

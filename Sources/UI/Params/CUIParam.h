@@ -50,7 +50,6 @@ public:
     ~CUIParam() override;
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
-    static long registerClass();
 
     // Binds the source and registers with the owner.
     long init() override;

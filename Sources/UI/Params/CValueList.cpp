@@ -1,6 +1,5 @@
 #include "UI/Params/CValueList.h"
 
-#include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
 
 namespace ziq {
@@ -32,11 +31,6 @@ void CValueList::registerHandlers(CObjectHandlers& handlers)
     CObject::registerHandlers(handlers);
     handlers.regAttribute("max-capacity", &_attrMaxCapacity);
     handlers.regEvent("update-values", &_onUpdateValues);
-}
-
-long CValueList::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &registerHandlers});
 }
 
 long CValueList::_attrMaxCapacity(CObject* object, CAttribute& value)

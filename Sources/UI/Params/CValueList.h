@@ -23,7 +23,6 @@ public:
     ~CValueList() override;
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
-    static long registerClass();
 
     // Reads "add-empty-value", "is-add-manual-items" and "separator-char";
     // later changes of them have no effect.

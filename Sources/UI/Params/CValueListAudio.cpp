@@ -3,7 +3,6 @@
 // and CValueListAudioRouting.cpp.
 #include "UI/Params/CValueListAudio.h"
 
-#include "Core/CApplication.h"
 #include "Core/CConsole.h"
 #include "Core/CErrorCodeInfo.h"
 
@@ -91,11 +90,6 @@ void CValueListAudio::registerHandlers(CObjectHandlers& handlers)
     handlers.regAttribute("routing-label-show-all-groups", &_attrRoutingLabelShowAllGroups);
     handlers.regAttribute("value-count", &_attrValueCount);
     handlers.regEvent("group-change", &_onGroupChange);
-}
-
-long CValueListAudio::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &registerHandlers});
 }
 
 long CValueListAudio::_attrRoutingLabelShowAllGroups(CObject* object, CAttribute& value)

@@ -89,7 +89,6 @@ public:
     ~CValueListAudio() override;
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
-    static long registerClass();
 
     // Reads the mode and its attributes, binds the client and the selector
     // the mode needs and makes its child UI parameters.

@@ -1,6 +1,5 @@
 #include "UI/Presets/CPluginControl.h"
 
-#include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
 
 namespace ziq {
@@ -13,11 +12,6 @@ CPluginControl::~CPluginControl()
 CObject* CPluginControl::create()
 {
     return new CPluginControl;
-}
-
-long CPluginControl::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &registerHandlers});
 }
 
 void CPluginControl::registerHandlers(CObjectHandlers& handlers)

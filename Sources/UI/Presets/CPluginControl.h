@@ -27,7 +27,6 @@ public:
 
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
-    static long registerClass();
 
     // Binds the interface client and listens to "param-registry" (none when
     // empty).

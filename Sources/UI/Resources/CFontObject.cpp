@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "Core/CApplication.h"
-
 namespace ziq {
 
 char const* const CFontObject::StyleNames[StyleCount] = {"bold", "bold-italic", "italic", "regular", "superscript"};
@@ -17,11 +15,6 @@ CFontObject::~CFontObject()
 CObject* CFontObject::create()
 {
     return new CFontObject;
-}
-
-long CFontObject::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &CObject::registerHandlers});
 }
 
 long CFontObject::initChilds()

@@ -22,7 +22,6 @@ public:
 
     ~CFontObject() override;
     static CObject* create();
-    static long registerClass();
 
     // Loads one font per style child, in creation order; an unknown style or
     // a failed load ends it with an error.

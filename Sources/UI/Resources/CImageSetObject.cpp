@@ -1,6 +1,5 @@
 #include "UI/Resources/CImageSetObject.h"
 
-#include "Core/CApplication.h"
 #include "Core/CConsole.h"
 
 namespace ziq {
@@ -20,11 +19,6 @@ void CImageSetObject::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
     handlers.regAttribute("file", &_attrFile);
-}
-
-long CImageSetObject::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &registerHandlers});
 }
 
 long CImageSetObject::attrFile(CAttribute& value)

@@ -1,7 +1,5 @@
 #include "UI/Resources/CPaletteObject.h"
 
-#include "Core/CApplication.h"
-
 namespace ziq {
 
 CPaletteObject::~CPaletteObject()
@@ -19,11 +17,6 @@ void CPaletteObject::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
     handlers.regAttribute("file", &_attrFile);
-}
-
-long CPaletteObject::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &registerHandlers});
 }
 
 long CPaletteObject::attrFile(CAttribute& value)

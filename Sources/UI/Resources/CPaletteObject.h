@@ -20,7 +20,6 @@ public:
     ~CPaletteObject() override;
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
-    static long registerClass();
 
     static long _attrFile(CObject* object, CAttribute& value)
     {

@@ -1,6 +1,5 @@
 #include "UI/Text/CTextView.h"
 
-#include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
 #include "UI/Layout/CViewArea.h"
 
@@ -42,15 +41,6 @@ void CTextView::registerHandlers(CObjectHandlers& handlers)
     handlers.regEvent("paste", &_onPaste);
     handlers.regEvent("text-source-update", &_onTextSourceUpdate);
     handlers.regEvent("virtual-keyboard-press", &_onVirtualKeyboardPress);
-}
-
-long CTextView::registerClass()
-{
-    if (long err = CApplication::registerClass({Tag, &create, &registerHandlers}))
-        return err;
-    if (long err = CApplication::registerClass({ParagraphTag, &CObject::create, &CObject::registerHandlers}))
-        return err;
-    return CApplication::registerClass({BreakTag, &CObject::create, &CObject::registerHandlers});
 }
 
 long CTextView::handleTextChange()

@@ -116,7 +116,6 @@ public:
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
     // "ui:textview", and the paragraph children as plain objects.
-    static long registerClass();
 
     // --- attributes ---
     virtual long attrFontName(CAttribute& value);

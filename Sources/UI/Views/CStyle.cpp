@@ -1,6 +1,5 @@
 #include "UI/Views/CStyle.h"
 
-#include "Core/CApplication.h"
 #include "UI/Views/CViewBasePlacement.h"
 
 namespace ziq {
@@ -22,11 +21,6 @@ void CStyle::registerHandlers(CObjectHandlers& handlers)
     handlers.regAttribute("ui-shadows", &_attrUIShadows);
     handlers.regAttribute("ui-spotlight", &_attrUISpotlight);
     handlers.regAttribute("ui-textures", &_attrUITextures);
-}
-
-long CStyle::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &registerHandlers});
 }
 
 long CStyle::init()

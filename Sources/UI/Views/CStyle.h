@@ -15,7 +15,6 @@ public:
     ~CStyle() override;
     static CObject* create();
     static void registerHandlers(CObjectHandlers& handlers);
-    static long registerClass();
 
     long init() override;
 

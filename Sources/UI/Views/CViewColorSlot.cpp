@@ -1,6 +1,5 @@
 #include "UI/Views/CViewColorSlot.h"
 
-#include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
 #include "UI/Views/CView.h"
 
@@ -9,11 +8,6 @@ namespace ziq {
 CObject* CViewColorSlot::create()
 {
     return new CViewColorSlot;
-}
-
-long CViewColorSlot::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &CObject::registerHandlers});
 }
 
 long CViewColorSlot::init()

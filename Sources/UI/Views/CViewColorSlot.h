@@ -18,7 +18,6 @@ public:
     CView* parentView = nullptr; // not owned
 
     static CObject* create();
-    static long registerClass();
     long init() override;
 };
 

@@ -1,6 +1,5 @@
 #include "UI/Views/CViewCommand.h"
 
-#include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
 #include "UI/Views/CViewBaseState.h"
 
@@ -9,11 +8,6 @@ namespace ziq {
 CObject* CViewCommand::create()
 {
     return new CViewCommand;
-}
-
-long CViewCommand::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &CObject::registerHandlers});
 }
 
 long CViewCommand::init()

@@ -15,7 +15,6 @@ public:
     CViewBaseState* parentView = nullptr;
 
     static CObject* create();
-    static long registerClass();
 
     long init() override;
     void performRelease() override;

@@ -1,6 +1,5 @@
 #include "UI/Views/CViewState.h"
 
-#include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
 #include "UI/Views/CViewBaseState.h"
 
@@ -9,11 +8,6 @@ namespace ziq {
 CObject* CViewState::create()
 {
     return new CViewState;
-}
-
-long CViewState::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &CObject::registerHandlers});
 }
 
 long CViewState::initChilds()

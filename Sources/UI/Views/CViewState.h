@@ -16,7 +16,6 @@ public:
     CViewBaseState* parentView = nullptr;
 
     static CObject* create();
-    static long registerClass();
 
     long initChilds() override;
     void performRelease() override;

@@ -1,7 +1,5 @@
 #include "UI/Windows/CStdEventBridge.h"
 
-#include "Core/CApplication.h"
-
 namespace ziq {
 
 CStdEventBridge::~CStdEventBridge()
@@ -16,11 +14,6 @@ CObject* CStdEventBridge::create()
     made->bridge.reset(new CUIEventBridge(made));
     made->setThreadOwner(pthread_self(), made->bridge.get());
     return made;
-}
-
-long CStdEventBridge::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &CObject::registerHandlers});
 }
 
 } // namespace ziq

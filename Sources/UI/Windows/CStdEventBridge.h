@@ -13,7 +13,6 @@ public:
 
     ~CStdEventBridge() override;
     static CObject* create();
-    static long registerClass();
 
     CUIEventBridge* getBridge() const { return bridge.get(); }
 
