@@ -179,6 +179,10 @@ long CWaveFile::readWAVE(long long& left)
             dataOffset = chunkPos;
             dataSize = size;
             hasData = true;
+            // Data that ran to the file's end ends the walk, whatever the
+            // container's size still claims.
+            if (isDataSizeRepaired)
+                left = 0;
         } else if (id == fourCC("ds64") && marker && !seenDS64) {
             long long riff64 = 0;
             code = readWAVEDS64(size, riff64);
@@ -241,7 +245,9 @@ long CWaveFile::readDataHeader(long long& left, long long& id, long long& size, 
                              unsignedNum(static_cast<uint64_t>(chunkPos) + static_cast<uint64_t>(size)),
                              num(inputSize));
     next = chunkPos + size;
-    const long long pad = cut ? 0 : isWave64 ? (8 - size % 8) % 8 : size & 1;
+    // A chunk ending at the file's end needs no pad byte (writers leave the
+    // last one out).
+    const long long pad = cut || chunkPos + size >= inputSize ? 0 : isWave64 ? (8 - size % 8) % 8 : size & 1;
     if (pad) {
         if ((code = checkDataLeft(left, pad)))
             return ZIQ_PASS_ERROR(code);

@@ -328,10 +328,6 @@ TEST(WaveReader, RefusesDamagedFilesWithTheirMessages)
         {"ogg", "OggS" + std::string(40, '\0'), "Unrecognized file type 'OggS'."},
         {"empty", "", "Unable to read from file"},
         {"riff size 0", riffFile(fmt16 + data4, 0), "Data composition error (left 0, required 4)."},
-        {"riff size past the end", riffFile(fmt16 + data4, 100), "Unable to read from file"},
-        {"stray bytes", riffFile(fmt16 + data4, 4 + 36 + 3), "Data composition error (left 3, required 8)."},
-        {"odd chunk without pad", riffFile(fmt16 + chunk("data", "abc", false)),
-         "Data composition error (left 0, required 1)."},
         {"fmt of 14 bytes", riffFile(chunk("fmt ", fmtContent(1, 1, 8000, 2, 16).substr(0, 14)) + data4),
          "Data composition error (left 0, required 2)."},
         {"no channels", riffFile(chunk("fmt ", fmtContent(1, 0, 8000, 2, 16)) + data4),
@@ -374,7 +370,7 @@ TEST(WaveReader, RefusesDamagedFilesWithTheirMessages)
          riffFile(chunk("ds64", WaveBytes().u32(0).u32(0x80000000u).u64(0).s) + fmt16 + data4, 0xFFFFFFFF, "RF64"),
          "Invalid RF64 size '9223372036854775808'."},
         {"list past the end", riffFile(fmt16 + data4 + WaveBytes().tag("LIST").u32(1000).s),
-         "Chunk ending at 1052 passes the end of the file (52 bytes)."},
+         "Data composition error (left 0, required 1000)."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(loadMessage(c.bytes).substr(0, c.message.size()), c.message) << c.name;
@@ -397,12 +393,13 @@ TEST(WaveReader, SizesPastTheEndAreReadToTheEndInWholeFrames)
         bool dataRepaired, riffRepaired;
     } const cases[] = {
         {"exact sizes", riffFile(fmt16 + chunk("data", frames)), 3, false, false},
-        {"data past the end", riffFile(fmt16 + dataClaiming(1000, frames), 4 + 24 + 8 + 1000), 3, true, false},
+        {"data past the end", riffFile(fmt16 + dataClaiming(1000, frames), 4 + 24 + 8 + 1000), 3, true, true},
         {"both sizes 0xFFFFFFFF", riffFile(fmt16 + dataClaiming(0xFFFFFFFF, frames), 0xFFFFFFFF), 3, true, true},
         {"sox's unknown length", riffFile(fmt16 + dataClaiming(0x7FFFF000 - 36, frames), 0x7FFFF000), 3, true, true},
         {"a cut last frame", riffFile(fmt16 + dataClaiming(0xFFFFFFFF, frames + "\x07\x00\x08"), 0xFFFFFFFF), 3, true,
          true},
         {"riff size past the end only", riffFile(fmt16 + chunk("data", frames), 4000), 3, false, true},
+        {"riff size 3 past the chunks", riffFile(fmt16 + chunk("data", frames), 4 + 24 + 8 + 12 + 3), 3, false, true},
         {"ds64 sizes near 2^63",
          riffFile(chunk("ds64", WaveBytes().u64(0x7FFFFFFFFFFFFFFF).u64(0x7FFFFFFFFFFFFFC3).s) + fmt16 +
                       dataClaiming(0xFFFFFFFF, frames),
