@@ -174,7 +174,8 @@ TEST_F(EditorHostTool, ShowsTheProductsEditor)
         ASSERT_EQ(picture.height, 215);
         for (auto [x, y] : {std::pair{0, 0}, std::pair{797, 214}}) {
             uint8_t const* p = picture.pixel(x, y);
-            EXPECT_TRUE(p[0] == 0x1c && p[1] == 0x1d && p[2] == 0x20 && p[3] == 255)
+            // "Background" of the "Military" palette, a first start's colour scheme.
+            EXPECT_TRUE(p[0] == 0x22 && p[1] == 0x24 && p[2] == 0x1c && p[3] == 255)
                 << "background at " << x << ", " << y;
         }
         // The left panel (x 8..300, y 7..206): its outline darker than its
@@ -184,7 +185,7 @@ TEST_F(EditorHostTool, ShowsTheProductsEditor)
         double const inside = at(20, 140, 120, 160);
         EXPECT_LT(at(20, 7, 120, 8), inside - 20);
         EXPECT_GT(at(230, 18, 250, 36), inside + 8);
-        EXPECT_LT(at(20, 207, 120, 209), 0x1c + 0x1d + 0x20 - 4);
+        EXPECT_LT(at(20, 207, 120, 209), 0x22 + 0x24 + 0x1c - 4);
     }
     EXPECT_TRUE(pictures[0].raw == pictures[1].raw) << "the reopened editor draws another picture";
 }
