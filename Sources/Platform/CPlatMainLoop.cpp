@@ -262,6 +262,13 @@ void CPlatMainLoop::useManualClock(double start)
     notifyTimersLocked();
 }
 
+void CPlatMainLoop::useSystemClock()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    manualClock = false;
+    notifyTimersLocked();
+}
+
 bool CPlatMainLoop::setTime(double time)
 {
     std::lock_guard<std::mutex> lock(mutex);

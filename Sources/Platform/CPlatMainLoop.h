@@ -110,6 +110,9 @@ public:
     // Switches to a manual clock that stands at `start` until moved; timers
     // already added keep their due times.
     void useManualClock(double start = 0.0);
+    // Back to the monotonic clock, as a loop is made; timers already added
+    // keep their due times.
+    void useSystemClock();
     // Moves the manual clock; time never goes back: false (unchanged) for an
     // earlier time or when the clock is not manual.
     bool setTime(double time);

@@ -5,6 +5,7 @@
 // does) lets tests see what is asynchronous.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -19,14 +20,38 @@ inline ziq::CPlatMainLoop& mainLoop()
     return ziq::CPlatMainLoop::instance();
 }
 
-// Manual from now on, never going back within one test program. The clock
-// starts at a fixed time (later calls at the next multiple of 1024 s), so
-// how due times round does not depend on how long the machine has been up.
+// Gives the loop its monotonic clock back once the test that took the manual
+// one has ended (its fixture gone too): a later test in the same process
+// runs its timers on real time, as it does in a process of its own.
+class ManualLoopClockRestorer : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestEnd(::testing::TestInfo const&) override
+    {
+        if (!manual)
+            return;
+        reached = mainLoop().now();
+        mainLoop().useSystemClock();
+        manual = false;
+    }
+    bool manual = false;
+    double reached = 0.0; // where the last manual stretch ended
+};
+
+// Manual until the end of the running test. The clock starts at a fixed
+// time (later calls at the next multiple of 1024 s past any time a manual
+// clock showed before, so it never goes back), so how due times round does
+// not depend on how long the machine has been up.
 inline void useManualLoopClock()
 {
-    static bool manual = false;
-    double const start = manual ? (std::floor(mainLoop().now() / 1024.0) + 1.0) * 1024.0 : 1024.0;
-    manual = true;
+    static ManualLoopClockRestorer* restorer = nullptr;
+    double start = 1024.0;
+    if (!restorer) {
+        restorer = new ManualLoopClockRestorer;
+        ::testing::UnitTest::GetInstance()->listeners().Append(restorer); // owned by the listener list
+    } else {
+        start = (std::floor(std::max(mainLoop().now(), restorer->reached) / 1024.0) + 1.0) * 1024.0;
+    }
+    restorer->manual = true;
     mainLoop().useManualClock(start);
 }
 
