@@ -1,6 +1,7 @@
 #pragma once
 // Geometry of the editor: rectangles and points in doubles (layout, window
 // coordinates) and in ints (pixel areas of bitmaps and sectors).
+#include <cmath>
 #include <cstdint>
 
 #include "Core/CString.h"
@@ -37,6 +38,10 @@ struct CRectangleInt {
 struct CPoint {
     double x = 0;
     double y = 0;
+
+    // A coordinate rounded to a tenth, halves away from zero, so that a
+    // later rounding to whole pixels does not flip on the noise of sums.
+    static double preroundCoord(double value) { return std::round(value * 10.0) * 0.1; }
 };
 
 struct CPointInt {

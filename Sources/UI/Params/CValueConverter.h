@@ -1,0 +1,35 @@
+#pragma once
+// The editor's conversions of values into texts for display: ruler titles
+// now, more as controls need them. Static operations only; nothing is kept
+// between calls.
+#include "Core/CString.h"
+
+namespace ziq {
+
+class CValueList;
+
+class CValueConverter {
+public:
+    // Titles never get longer than this buffer holds, terminator included.
+    static constexpr int TitleBufferSize = 64;
+    // Width and precision of a title format have at most this many digits.
+    static constexpr int MaxFormatFieldDigits = 2;
+    // What a title format that does not print one number safely becomes.
+    static constexpr char const* FallbackTitleFormat = "%g";
+
+    // With a list, the list's entry nearest to where value lies between
+    // minValue and maxValue (empty when the list has none); otherwise value
+    // printed through format in the "C" numeric locale, thousands as "k"
+    // when thousandsFlag is not 0, "-0" as "0". A format that
+    // isTitleFormat refuses prints as FallbackTitleFormat.
+    static CString convertValueToTitle(double value, double thousandsFlag, CString const& format, CValueList* list,
+                                       double minValue, double maxValue);
+
+    // Whether format is literal text ("%%" included) around exactly one
+    // floating conversion: flags "-+ #0", width and precision of digits
+    // only, then f, F, e, E, g or G. Anything else could read arguments
+    // that are not there or write through them.
+    static bool isTitleFormat(CString const& format);
+};
+
+} // namespace ziq
