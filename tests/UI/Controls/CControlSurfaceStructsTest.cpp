@@ -146,3 +146,33 @@ TEST_F(ControlSurfaceStructsTest, ResetAsksEachBoundParameterInOrder)
         EXPECT_EQ(sent(), c.lines);
     }
 }
+
+TEST_F(ControlSurfaceStructsTest, AFreshViewStartsAtItsStatedDefaults)
+{
+    CControlSurface const& cs = *surface;
+    for (CSIndex const* index : {&cs.activePoint, &cs.nextActivePoint, &cs.hoveredPoint, &cs.hoveredSlider,
+                                 &cs.dragPoint, &cs.insertedPoint, &cs.undefinedPoint})
+        EXPECT_FALSE(index->isDefined());
+    EXPECT_EQ(cs.hoveredSegment, -1);
+    EXPECT_EQ(cs.dragSegment, -1);
+    EXPECT_EQ(cs.surfaceArea.width, 0.001);
+    EXPECT_EQ(cs.surfaceArea.height, 0.001);
+    EXPECT_TRUE(cs.isMouseOutside);
+    EXPECT_TRUE(cs.isShadowHidden);
+    EXPECT_FALSE(cs.isCrosshairShown);
+    EXPECT_EQ(cs.currentLayer, 0);
+    EXPECT_EQ(cs.layers.getItemCount(), 0);
+    EXPECT_EQ(cs.selection, nullptr);
+
+    // A new layer record: visible, the freeform defaults, no parameters.
+    CControlSurface& m = *surface;
+    auto const& layer = m.layers[m.addLayer("l")];
+    EXPECT_TRUE(layer.isVisible);
+    EXPECT_FALSE(layer.isEditable);
+    EXPECT_EQ(layer.freeformDrawingDistanceThreshold, 0.05);
+    EXPECT_EQ(layer.freeformDrawingPointCount, 60);
+    EXPECT_EQ(layer.minDistance, -1.0);
+    EXPECT_EQ(layer.uiParamXY, nullptr);
+    EXPECT_EQ(layer.defaultPoint.basePointNum, '1');
+    EXPECT_EQ(layer.defaultPoint.filterMode, -1);
+}
