@@ -1,0 +1,374 @@
+#pragma once
+// The point-curve editor "ui:control-surface" and its class chain:
+//   CControlSurface : CControlSurfaceVisual : CControlSurfaceEvents
+//     : CControlSurfaceBase : CControlSurfaceStructs : CView
+// CControlSurfaceStructs holds the records the model and the interaction and
+// drawing layers share; CControlSurfaceBase is the model: the layers (curves
+// of points whose values live in UI parameters), the view's configuration,
+// read once by init, and the mapping between parameter values and positions
+// on the plot area. The events and drawing layers sit on top; until they
+// land, they add nothing but their place in the chain.
+// Everything runs on the editor's main thread.
+#include <cstdint>
+
+#include "Core/CArray.h"
+#include "Core/CBuffer.h"
+#include "Core/CMap.h"
+#include "Core/CString.h"
+#include "Core/CTarget.h"
+#include "UI/Graphics/CColorSwatch.h"
+#include "UI/Graphics/CRectangle.h"
+#include "UI/Params/CMinMax.h"
+#include "UI/Params/CUIParam.h"
+#include "UI/Params/CUIParamGroupUndo.h"
+#include "UI/Views/CView.h"
+#include "UI/Windows/CDragInfo.h"
+#include "UI/Windows/CGlobalSettings.h"
+
+namespace ziq {
+
+class CColor;
+class CControlSurfaceSelection;
+class CRuler;
+class CTextView;
+
+class CControlSurfaceStructs : public CView {
+public:
+    // Pixels of the view: how far from a segment the pointer still hovers
+    // it, and how near its ends the pointer is not on it (when asked).
+    static constexpr double MaxDistToSegment = 6.0;
+    static constexpr double MinDistToSegmentVertex = 12.0;
+
+    struct CCSPointIndex {
+        int32_t layer = -1;
+        int32_t point = -1;
+
+        bool operator==(CCSPointIndex const& other) const { return layer == other.layer && point == other.point; }
+        bool operator!=(CCSPointIndex const& other) const { return !(*this == other); }
+        // Only -1 means "no point"; whether the point exists is the view's
+        // checkPointIndex.
+        bool isDefined() const { return layer != -1 && point != -1; }
+    };
+
+    // The model's copy of one point; positions are 0 to 1 across the plot
+    // area, y from the bottom.
+    struct CCSPointStruct {
+        double bandwidth = 0.0;
+        int32_t basePointNum = '1';
+        int32_t color = 0;
+        double dynamics = 0.0;
+        int32_t filterMode = -1;
+        int32_t kind = 0; // 0 point, 3 anchor
+        bool isFixedX = false;
+        bool isFixedY = false;
+        double x = 0.0;
+        double y = 0.0;
+    };
+
+    struct CCSLayerStruct {
+        CTarget<CColorSwatch*> colorSwatch;
+        CCSPointStruct defaultPoint;
+        CString filterTypeTextSource;
+        double freeformDrawingDistanceThreshold = 0.05;
+        int32_t freeformDrawingPointCount = 60;
+        bool isInactive = false;
+        bool isDragSegments = false;
+        bool isEditable = false;
+        bool isFreeformDrawing = false;
+        bool isPointsHidden = false;
+        bool isSorted = false;
+        bool isVertical = false;
+        bool isVisible = true;
+        CString linkedLayer;
+        double minDistance = -1.0;
+        CTarget<CMinMax*> minMaxX;
+        CTarget<CMinMax*> minMaxY;
+        CTarget<CMinMax*> minMaxYAlt;
+        CString name;
+        int32_t pointCount = 0;
+        CArray<int, 32> pointOrder;
+        // Not owned: the layer object's "ui:ui-param" children.
+        CUIParam* uiParamCount = nullptr;
+        CUIParam* uiParamXY = nullptr;
+        CUIParam* uiParamX = nullptr;
+        CUIParam* uiParamY = nullptr;
+        CUIParam* uiParamBW = nullptr;
+        CUIParam* uiParamDyn = nullptr;
+        CUIParam* uiParamFilterMode = nullptr;
+        CUIParam* uiParamPrevFilterMode = nullptr;
+        CUIParam* uiParamSel = nullptr;
+        CUIParam* uiParamReset = nullptr;
+        CUIParam* uiParamFreeformDrawing = nullptr;
+        CUIParam* uiParamHidePoints = nullptr;
+        // May hold more records than pointCount; grows on demand.
+        CInitArray<CCSPointStruct, 32> points;
+
+        // The record of point `index` (>= 0), adding slots up to it as
+        // copies of defaultPoint; pointCount stays.
+        CCSPointStruct* getPoint(int index);
+        // The parameters back to their defaults (-1: every point, the
+        // freeform flag and the count too), within undo record undoId (-1:
+        // each parameter records its own).
+        void resetPoint(int point, int undoId);
+    };
+
+    struct CCSSegmentStruct {
+        CColor const* color = nullptr;
+        CCSPointIndex from;
+        CCSPointIndex to;
+        CBuffer<CPoint, 48, CZiqMemAllocator> points; // window pixels
+    };
+
+    struct CCSDrawPoint {
+        CPoint visualPosition; // view pixels
+        CString colorName;
+        CPointInt pixelPosition;
+        bool isAnchorLine = false;
+        int32_t imageIndex = 0;
+        bool isInRange = false;
+        CCSPointIndex index;
+        CRectangle hitBox;
+    };
+
+    struct CCSDrawPointLast {
+        double x = 0.0;
+        double y = 0.0;
+        CCSPointIndex index;
+        bool isHovered = false;
+        bool isSelected = false;
+    };
+
+    // One rule of "add-band-auto-types": a band added with its rounded real
+    // x in [from, to] gets filter mode `type`.
+    struct CAddBandAutoTypeStruct {
+        int32_t type = 0;
+        int32_t from = 0;
+        int32_t to = 0;
+    };
+
+    struct CCSLinkedChangeStruct {
+        double dx = 0.0;
+        double dy = 0.0;
+        bool isChangedX = false;
+        bool isChangedY = false;
+        CCSPointIndex index;
+    };
+
+    CControlSurfaceStructs() = default;
+    ~CControlSurfaceStructs() override = default;
+};
+
+class CControlSurfaceBase : public CControlSurfaceStructs {
+public:
+    // One axis range in display units, as a "ui:min-max" gives it.
+    struct CAxisRange {
+        double min = 0.0;
+        double max = 0.0;
+        bool isLog = false;
+        double scalePower = 1.0;
+    };
+    // Differences up to this much count as none.
+    static constexpr double Epsilon = 2.220446049250313e-16;
+    static constexpr int MaxSliders = 30;
+
+    // --- selection state ---
+    CCSPointIndex activePointBeforeSweep;
+    CCSPointIndex activePoint;
+    CCSPointIndex nextActivePoint;
+
+    // --- geometry ---
+    CRectangle surfaceArea{0.0, 0.0, 0.001, 0.001}; // the plot area, view pixels
+    CStructArray<CAddBandAutoTypeStruct, 32> addBandAutoTypes;
+    // Where the point popup's add command inserts; nothing sets it yet.
+    double popupInsertX = 0.0;
+    double popupInsertY = 0.0;
+    int32_t popupInsertLayer = 0;
+    CArray<int, 32> anchorLineClipRegions;
+    CPoint scrollTargetOffset;
+    CTarget<CObject*> autoScrollTimer;
+    int32_t crosshairClipRegionX = 0;
+    int32_t crosshairClipRegionY = 0;
+
+    // --- gesture state ---
+    CDragInfo pointDrag;
+    CCSPointIndex dragPoint;
+    int32_t dragSegment = -1;
+    double dragSegmentPosition = 0.0;
+    CPoint dragGrabOffset;
+    CInitArray<CPoint, 32> dragStartPositions;
+    CStructArray<CCSDrawPoint, 32> drawPoints;
+    CStructArray<CCSDrawPointLast, 32> lastDrawPoints;
+    // Never changed: passed where an operation is given no point.
+    CCSPointIndex const undefinedPoint;
+    CPoint freehandLastPosition;
+    double freehandRightButtonDelta = 0.0; // pointer distance between freehand steps
+    double freehandAccumulated = 0.0;
+    CTarget<CGlobalSettings*> globalSettings;
+    CStructArray<CTarget<CView*>, 32> hairlineViews;
+
+    // --- hover ---
+    CCSPointIndex hoveredPoint;
+    CInitArray<CCSPointIndex, 32> hoveredPoints;
+    int32_t hoveredSegment = -1;
+    CCSPointIndex hoveredSlider;
+    CTarget<CAudioInterfaceClient*> interfaceClient;
+
+    // --- flags ---
+    bool isBandwidthMode = false;
+    bool copyFreqToClipboard = false;
+    bool isCrosshairShown = false;
+    bool isReleaseHandled = false;
+    bool isDblClickAddPoint = false;
+    bool isSimpleXYReordered = false;
+    bool isDragStarted = false;
+    bool isDrawSegments = false;
+    bool isDynamicsMode = false;
+    bool isExportX = false;
+    bool isExportY = false;
+    bool isExportBW = false;
+    bool isFreehandButtonDown = false;
+    bool isFreehandModeAllowed = false;
+    bool isGainShown = false;
+    bool isMouseOutside = true;
+    bool isPointerCaptured = false;
+    bool isSelectionAreaEnabled = false;
+    bool isShadowHidden = true;
+    bool isSimpleXYDefaultsShown = false;
+    bool isPopupOneShot = false;
+    bool isSimpleXYIgnoreMinMax = false;
+    bool isSimpleXYParamMode = false;
+    bool isSliderMode = false;
+    bool isSweepingEnabled = false;
+    bool isSelectionAreaShown = false;
+    bool isZoomingEnabled = false;
+    bool isRightButtonDrag = false;
+
+    // --- layers and points ---
+    CCSPointIndex insertedPoint; // made by the last insertion
+    CStructArray<CCSLayerStruct, 32> layers;
+    CInitArray<CCSLinkedChangeStruct, 32> linkedChanges;
+    CTarget<CColorSwatch*> colorSwatch;
+    int32_t currentLayer = 0;
+    int32_t maxPointNumberShown = 0;
+    int32_t maxPointNumberShownGroups = 0;
+    bool isScrollToPointPending = false;
+    bool isHoverChanged = false; // "current-graph-point" is refreshed next
+    bool isReleasePending = false;
+    bool isSurfaceUpdatePending = false; // the drawing is rebuilt next
+    CUIParamGroupUndo groupUndo;
+    CStructArray<CTarget<CView*>, 32> pointNumberLabels;
+
+    // --- slider mode ---
+    int32_t sliderCount = 0;
+    CRectangle sliderRects[MaxSliders];
+    CCSPointIndex sliderPoints[MaxSliders];
+    CPointInt sliderPositions[MaxSliders];
+    bool isSliderVertical = false;
+
+    CStructArray<CTarget<CRuler*>, 32> rulers;
+    CTarget<CView*> scrollerBaseViewX;
+    CTarget<CView*> scrollerBaseViewY;
+    CTarget<CView*> scrollerBaseViewYAlt;
+    CStructArray<CCSSegmentStruct, 32> drawSegments;
+
+    // --- selection ---
+    CControlSurfaceSelection* selection = nullptr; // not owned here
+    CRectangle selectionArea;
+    int32_t selectionClipRegion = 0;
+    CString currentContextName;
+    CString requestedContextName;
+    CRectangle selectionAreaDrawing;
+
+    // The spectrum container named by "spectrum-container".
+    CTarget<CObject*> spectrumContainer;
+    CMap<int, bool> layersToSend;
+    CMap<int, CMap<int, bool>> pointsToSend;
+    CTarget<CObject*> unholdTimer;
+    CTarget<CObject*> updateTimer;
+    bool isZoomed = false;
+    CPoint zoomOffset;
+    CTarget<CTextView*> zoomInLabel;
+
+    CControlSurfaceBase();
+    ~CControlSurfaceBase() override;
+
+    long init() override;
+    long initChilds() override;
+
+    // Subsystem above overrides: start scrolling towards a point; rebuild
+    // the drawing.
+    virtual void scrollToPointStart() {}
+    virtual long updateControlSurface() { return 0; }
+
+    bool getIsMouseOutside() const { return isMouseOutside || isRightButtonDrag; }
+    long clearHoveredPoints();
+
+    // --- records ---
+    bool checkPointIndex(CCSPointIndex const& index) const;
+    // Null unless checkPointIndex holds.
+    CCSPointStruct* getPointStruct(CCSPointIndex const& index);
+    // The channel group of the layer's x, else y, else x/y parameter; -1.
+    int getAudioGroup(int layer) const;
+
+    // --- layer registry; the setters trust their index ---
+    int addLayer(CString const& name);
+    int getLayerByName(CString const& name) const;
+    void setLayerColorSwatch(int layer, CColorSwatch* swatch);
+    void setLayerFreeformDrawingDistanceThreshold(int layer, double value);
+    void setLayerFreeformDrawingPointCount(int layer, int value);
+    void setLayerIsDragSegments(int layer, bool value);
+    void setLayerIsEditable(int layer, bool value);
+    void setLayerIsSorted(int layer, bool value);
+    void setLayerIsVertical(int layer, bool value);
+    void setLayerIsVisible(int layer, bool value);
+    void setLayerUIParamFilterTypeTextSource(int layer, CString const& text);
+
+    // --- value-to-position mapping (not clamped) ---
+    double convertAutomationToNormVisualPos(double value, bool isY, int layer);
+    double convertNormVisualPosToAutomation(double position, bool isY, int layer);
+    // The two directions for display range dmin..dmax over `range`. A
+    // degenerate range gives 0, and never NaN.
+    static double automationToPosition(double value, double dmin, double dmax, CAxisRange const& range);
+    static double positionToAutomation(double position, double dmin, double dmax, CAxisRange const& range);
+
+    // --- operations of later parts ---
+    // Switches to the selection of the requested context.
+    long updateSelectionContext() { return 0; }
+    // The "curpos-" read-outs.
+    long updateExportedReadouts() { return 0; }
+    // The layer's display order: by position when sorted.
+    void reorderLayerPoints(int layer);
+
+    // Marks the view's area changed and queues it once with the layout.
+    void requestViewAreaUpdate();
+
+private:
+    // The range and the parameter of one axis; false: map unchanged.
+    bool getAxis(bool isY, int layer, CAxisRange& range, double& dmin, double& dmax);
+    // "add-band-auto-types": from, to, type, in groups of three.
+    void readAddBandAutoTypes();
+};
+
+class CControlSurfaceEvents : public CControlSurfaceBase {
+public:
+    static void registerHandlers(CObjectHandlers& handlers);
+
+    // The handlers init connects; the pointer and file handling fill them.
+    virtual long onAutoScrollTimer() { return 0; }
+    virtual long onPerformCSVLoad(CAttributeMap&) { return 0; }
+    virtual long onPerformCSVSave(CAttributeMap&) { return 0; }
+    static long _onAutoScrollTimer(CObject* object);
+    static long _onPerformCSVLoad(CObject* object, CAttributeMap& params);
+    static long _onPerformCSVSave(CObject* object, CAttributeMap& params);
+};
+
+class CControlSurfaceVisual : public CControlSurfaceEvents {};
+
+class CControlSurface : public CControlSurfaceVisual {
+public:
+    static constexpr char const* Tag = "ui:control-surface";
+    static CObject* create();
+    static long registerClass();
+};
+
+} // namespace ziq
