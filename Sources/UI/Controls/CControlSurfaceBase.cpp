@@ -2,7 +2,6 @@
 
 #include <map>
 
-#include "Core/CApplication.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CObjectHandlers.h"
 #include "UI/Controls/CRuler.h"
@@ -58,11 +57,6 @@ CObject* CControlSurface::create()
 {
     // Members start at their declared defaults; nothing is zero-filled.
     return new CControlSurface;
-}
-
-long CControlSurface::registerClass()
-{
-    return CApplication::registerClass({Tag, &create, &CControlSurfaceEvents::registerHandlers});
 }
 
 long CControlSurfaceBase::init()

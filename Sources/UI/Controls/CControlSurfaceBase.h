@@ -368,7 +368,6 @@ class CControlSurface : public CControlSurfaceVisual {
 public:
     static constexpr char const* Tag = "ui:control-surface";
     static CObject* create();
-    static long registerClass();
 };
 
 } // namespace ziq
