@@ -46,10 +46,10 @@ constexpr uintptr_t EditorViewHostWindow = 0x4a00007;
 constexpr int EditorViewWidth = 798;
 constexpr int EditorViewHeight = 215;
 constexpr ParamID EditorViewPreDelayId = 1;
-// The window round the panels: "Background" of the "Default" palette; the
-// status line below them: "StatusBar".
-constexpr uint8_t EditorViewBackground[3] = {0x1c, 0x1d, 0x20};
-constexpr uint8_t EditorViewStatusBar[3] = {0x1a, 0x1b, 0x1e};
+// The window round the panels: "Background" of the "Military" palette (the
+// colour scheme of a first start); the status line below them: "StatusBar".
+constexpr uint8_t EditorViewBackground[3] = {0x22, 0x24, 0x1c};
+constexpr uint8_t EditorViewStatusBar[3] = {0x1f, 0x21, 0x19};
 
 // Mean brightness (r + g + b) of the pixels of x0..x1-1, y0..y1-1.
 double EditorViewBrightness(CPlatHeadlessTarget const& shown, int x0, int y0, int x1, int y1)
@@ -337,7 +337,7 @@ TEST_F(ProductEditorView, TheAttachedViewDrawsTheMainWindowInTheHostsWindow)
     for (auto [x, y] : {std::pair{8, 195}, std::pair{789, 210}, std::pair{400, 203}})
         EXPECT_TRUE(std::equal(EditorViewStatusBar, EditorViewStatusBar + 3, shown.getPixel(x, y))) << x << ", " << y;
     auto const at = [&](int x0, int y0, int x1, int y1) { return EditorViewBrightness(shown, x0, y0, x1, y1); };
-    double const background = 0x1c + 0x1d + 0x20;
+    double const background = 0x22 + 0x24 + 0x1c;
     double const inside = at(20, 140, 120, 160);
     // The shadow darkens the background under the panel's lower edge.
     EXPECT_LT(at(20, 190, 120, 192), background - 4);

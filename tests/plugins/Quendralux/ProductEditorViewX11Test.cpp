@@ -38,8 +38,9 @@ using namespace ziqtest;
 
 namespace {
 
-// The window's "Background" colour of the "Default" palette, round the panels.
-constexpr unsigned long ProductBackgroundColor = 0x1c1d20;
+// The window's "Background" colour of the "Military" palette (the colour
+// scheme of a first start), round the panels.
+constexpr unsigned long ProductBackgroundColor = 0x22241c;
 
 class ProductEditorViewX11 : public ProductVST3 {
 protected:
