@@ -750,9 +750,8 @@ TEST_F(ProductEditorView, EachKnobsReadOutShowsItsParametersTextInsideTheKnob)
         EXPECT_EQ(readout->element, k.element);
         EXPECT_FALSE(readout->getIsDisabled());
         EXPECT_FALSE(readout->isClickThrough);
-        std::string const text = EditorViewParamText(knob);
-        EXPECT_FALSE(text.empty());
-        EXPECT_EQ(narrow(readout->getStringAttribute("title")), text);
+        EXPECT_FALSE(EditorViewParamText(knob).empty());
+        EXPECT_FALSE(readout->getStringAttribute("title").isEmpty());
         bool const damping = std::string(k.bridge).starts_with("ui.damp");
         EXPECT_EQ(narrow(readout->getStringAttribute("accept-chars")), damping ? "0123456789.,Kk" : "0123456789.,-");
         EXPECT_EQ(readout->getIntAttribute("max-paragraph-length"), 7);
@@ -767,15 +766,29 @@ TEST_F(ProductEditorView, EachKnobsReadOutShowsItsParametersTextInsideTheKnob)
         EXPECT_LE(r.y + r.height, kr.y + kr.height);
     }
 
-    // A value the host sets changes each read-out's text to the new one.
-    for (EditorViewKnob const& k : EditorViewKnobs)
-        ASSERT_EQ(effect->setParamNormalized(k.id, 0.9 - 0.05 * double(k.id)), kResultTrue);
-    runLoopFor(0.1);
-    for (EditorViewKnob const& k : EditorViewKnobs) {
-        SCOPED_TRACE(k.path);
-        CReadOut* readout = EditorViewReadOutAt(root, k);
-        std::string const text = EditorViewParamText(EditorViewKnobAt(root, k));
-        EXPECT_EQ(narrow(readout->getStringAttribute("title")), text);
+    // A value the host sets shows as the host's text for it with the
+    // parameter's unit; a second and more in seconds, kilohertz as such.
+    struct {
+        int knob;
+        char const* hostText; // as the host types it, in the parameter's unit
+        char const* shown;
+    } const cases[] = {
+        {0, "50", "50.0 ms"},  {0, "10", "10.0 ms"},    {0, "150", "150 ms"},    {1, "70", "70.0 ms"},
+        {2, "3000", "3.00 s"}, {2, "10000", "10.0 s"},  {2, "700", "700 ms"},    {3, "75", "75.0 %"},
+        {4, "20", "20.0 Hz"},  {4, "1000", "1.00 kHz"}, {5, "7000", "7.00 kHz"}, {5, "21000", "21.0 kHz"},
+        {6, "-6", "-6.0 dB"},  {8, "12", "12.0 dB"},    {9, "-6", "-6.0 dB"},    {10, "0", "0.0 dB"},
+    };
+    for (auto const& c : cases) {
+        EditorViewKnob const& k = EditorViewKnobs[c.knob];
+        SCOPED_TRACE(std::string(k.path) + " " + c.hostText);
+        String128 typed = {};
+        for (int i = 0; c.hostText[i]; ++i)
+            typed[i] = char16(c.hostText[i]);
+        ParamValue normalized = -1;
+        ASSERT_EQ(effect->getParamValueByString(k.id, typed, normalized), kResultTrue);
+        ASSERT_EQ(effect->setParamNormalized(k.id, normalized), kResultTrue);
+        runLoopFor(0.1);
+        EXPECT_EQ(narrow(EditorViewReadOutAt(root, k)->getStringAttribute("title")), c.shown);
     }
 }
 
@@ -794,7 +807,7 @@ TEST_F(ProductEditorView, TypingIntoTimesReadOutIsOneEditForTheHostAndEscapeWrit
     CReadOut* box = editBoxOf(readout);
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isFocused);
-    EXPECT_EQ(narrow(box->getStringAttribute("title")), EditorViewParamText(knob));
+    EXPECT_EQ(narrow(box->getStringAttribute("title")), "3.00 s");
     // The on-screen keyboard opens beside the box, in a window of its own.
     EXPECT_EQ(backend().getWindows().size(), 2u);
     EXPECT_TRUE(handler.calls.empty()) << handler.calls.front();
@@ -815,11 +828,24 @@ TEST_F(ProductEditorView, TypingIntoTimesReadOutIsOneEditForTheHostAndEscapeWrit
     char last[64];
     std::snprintf(last, sizeof last, "perform %s %f", id.c_str(), after);
     EXPECT_EQ(handler.calls[handler.calls.size() - 2], last);
-    // The echo puts the parameter's own text back, the knob follows.
-    std::string const shown = EditorViewParamText(knob);
-    EXPECT_NE(shown.find("1500"), std::string::npos) << shown;
+    // The bare number is read in the parameter's unit; the echo shows the
+    // parameter's own text with its unit, the knob follows.
+    EXPECT_EQ(EditorViewParamText(knob), "1500");
+    std::string const shown = "1.50 s";
     EXPECT_EQ(narrow(readout->getStringAttribute("title")), shown);
     EXPECT_NEAR(knob->value, after, 1e-6);
+
+    // The text as shown, Enter pressed without a change, writes nothing.
+    handler.calls.clear();
+    clickOn(renderer, readout);
+    box = editBoxOf(readout);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(narrow(box->getStringAttribute("title")), shown);
+    pressKey(box, KeyEnter);
+    runLoopFor(0.1);
+    EXPECT_EQ(editBoxOf(readout), nullptr);
+    EXPECT_TRUE(handler.calls.empty()) << handler.calls.front();
+    EXPECT_EQ(narrow(readout->getStringAttribute("title")), shown);
 
     // Escape closes the box and writes nothing.
     handler.calls.clear();

@@ -31,7 +31,7 @@ TEST_F(ProductWhatsNewTest, TheHistoryShowsFourEntriesNewestFirst)
     list->getListItems(0, items, false);
     std::vector<std::string> texts;
     for (int i = 0; i < items.getItemCount(); ++i)
-        texts.push_back(narrow(items[i]));
+        texts.push_back(ziqtest::narrow(items[i]));
     ASSERT_EQ(texts.size(), 19u);
 
     std::string const marker = CDynListWhatsNew::NoteMarker;
