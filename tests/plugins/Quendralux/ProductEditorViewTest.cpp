@@ -417,6 +417,32 @@ TEST_F(ProductEditorView, TheStatusLineShowsTheHintUnderThePointer)
     EXPECT_EQ(textOf(status), "Reverb space: pre-delay, size, decay time and stereo width.");
     moveTo(500, 140);
     EXPECT_EQ(textOf(status), "Tone and output: damping, equaliser and the wet and dry levels.");
+    // Every control says what it does in a sentence of its own.
+    struct {
+        char const* path; // below "ui.main-window."
+        char const* hint;
+    } const controls[] = {
+        {"panel-left-cell.panel-left.buttons.ab", "A/B: switch between two settings to compare them."},
+        {"panel-left-cell.panel-left.buttons.copy", "Copy the setting you hear now to the other of A and B."},
+        {"panel-left-cell.panel-left.knobs.knob#2.knob-base", "Time: how long the reverb takes to fade away."},
+        {"panel-right-cell.panel-right.button-row.bypass", "Bypass: let the signal through untouched."},
+        {"panel-right-cell.panel-right.button-row.drymute",
+         "Dry mute: silence the dry signal, leaving the reverb alone."},
+        {"panel-right-cell.panel-right.button-row.param-value-selector-cell.caption",
+         "Ramp: whether the reverb's delays grow (Log Up) or shrink (Log Down) from line to line."},
+        {"panel-right-cell.panel-right.button-row.op-count-selector-cell.caption",
+         "Operator count: how many delay lines the reverb runs."},
+        {"window-status.settings", "Open the settings: update check and the vendor's products."},
+        {"window-status.instance-name", "The name of this instance: click to rename it."},
+    };
+    for (auto const& c : controls) {
+        SCOPED_TRACE(c.path);
+        auto* v = dynamic_cast<CView*>(root->findObject(CString("ui.main-window.") + c.path));
+        ASSERT_NE(v, nullptr);
+        CRectangle const r = v->viewArea->totalRect;
+        moveTo(r.x + r.width / 2, r.y + r.height / 2);
+        EXPECT_EQ(textOf(status), c.hint);
+    }
     // The status line itself and the window round the panels have none.
     moveTo(500, 203);
     EXPECT_EQ(textOf(status), "");
