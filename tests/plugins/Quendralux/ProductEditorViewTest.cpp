@@ -1416,6 +1416,19 @@ TEST_F(ProductEditorView, AnOperatorCountChoiceInItsPopupWritesTheCountAndCloses
     list->editor->update();
     ASSERT_EQ(list->editor->getParagraphCount(), 6);
     EXPECT_EQ(narrow(list->editor->getParagraph(4)->text), "48 ops");
+    // The popup paints its whole window: nothing left unpainted (black)
+    // behind or between its items.
+    showFrame();
+    CPlatHeadlessWindow const* shownPopup = backend().getWindows()[1];
+    CPlatHeadlessTarget const& pixels = shownPopup->getTarget();
+    ASSERT_GT(pixels.getWidth() * pixels.getHeight(), 0);
+    int unpainted = 0;
+    for (int y = 0; y < pixels.getHeight(); ++y)
+        for (int x = 0; x < pixels.getWidth(); ++x) {
+            uint8_t const* p = pixels.getPixel(x, y);
+            unpainted += p[0] == 0 && p[1] == 0 && p[2] == 0 ? 1 : 0;
+        }
+    EXPECT_EQ(unpainted, 0) << pixels.getWidth() << " x " << pixels.getHeight();
 
     int const steps = EditorViewUndoSteps(*effect);
     handler.calls.clear();
