@@ -1,8 +1,12 @@
 #include "UI/Controls/CReadOut.h"
 
+#include <cmath>
+
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CObjectHandlers.h"
 #include "UI/Controls/CUIParamController.h"
+#include "UI/Params/CParamBridge.h"
+#include "Audio/Converters/CAudioParamConverter.h"
 #include "UI/Params/CUIParam.h"
 
 namespace ziq {
@@ -131,6 +135,56 @@ CString CReadOut::readValueText()
     return text;
 }
 
+CString CReadOut::unitLabel() const
+{
+    if (!uiParam || !getBoolAttribute("is-unit-shown"))
+        return CString();
+    CParamBridge const* bridge = uiParam->getBridge();
+    CAudioParamConverter const* converter = bridge && bridge->isValid() ? bridge->paramInfo.getConverter(0) : nullptr;
+    return converter ? converter->getLabel() : CString();
+}
+
+CString CReadOut::withUnit(CString const& text) const
+{
+    CString const label = unitLabel();
+    if (label.isEmpty() || text.isEmpty())
+        return text;
+    int const n = text.getLength();
+    if (label == "ms") {
+        bool ok = false;
+        double const ms = text.getDouble(0.0, &ok);
+        // A second and more reads better in seconds.
+        if (ok && std::fabs(ms) >= 1000.0)
+            return CString::ftos(ms / 1000.0, std::fabs(ms) >= 10000.0 ? 1 : 2) + " s";
+    }
+    if (label == "Hz" && (text[n - 1] == 'k' || text[n - 1] == 'K'))
+        return text.substr(0, n - 1) + " kHz";
+    return text + " " + label;
+}
+
+CString CReadOut::withoutUnit(CString const& text) const
+{
+    CString const label = unitLabel();
+    CString t = text.trim();
+    int const n = t.getLength();
+    if (label.isEmpty() || n == 0)
+        return t;
+    auto const endsWith = [&](char const* suffix) {
+        CString const s(suffix);
+        return n >= s.getLength() && t.substr(n - s.getLength()) == s;
+    };
+    if (label == "Hz" && endsWith("kHz"))
+        return t.substr(0, n - 3).trim() + "k";
+    if (label == "ms" && !endsWith("ms") && endsWith("s")) {
+        bool ok = false;
+        double const s = t.substr(0, n - 1).trim().getDouble(0.0, &ok);
+        return ok ? CString::ftos(s * 1000.0, 3) : t;
+    }
+    if (endsWith(label.c_str()))
+        return t.substr(0, n - label.getLength()).trim();
+    return t;
+}
+
 long CReadOut::updateParamState(CUIParam* param, int, int)
 {
     valueText = CString();
@@ -138,8 +192,7 @@ long CReadOut::updateParamState(CUIParam* param, int, int)
         param->getStringValue(element, valueText, -1, -1, 0);
     if (valueText.isEmpty())
         valueText = defaultValue();
-    // The converter's text is shown as it stands.
-    if (long err = setAttributeLiteral("title", valueText, true))
+    if (long err = setAttributeLiteral("title", withUnit(valueText), true))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -179,13 +232,17 @@ long CReadOut::handleTextChange()
     CString old = readValueText().trim();
     if (old.isEmpty())
         old = defaultValue();
+    CString const shown = withUnit(old);
+    // The shown text left as it was is no change, whatever its unit.
+    bool const unchanged = typed == shown;
+    typed = withoutUnit(typed);
     if (typed.isEmpty())
         typed = defaultValue();
-    if (long err = setAttributeLiteral("title", old, true))
+    if (long err = setAttributeLiteral("title", shown, true))
         return ZIQ_PASS_OBJECT_ERROR(err);
     // An empty text has no value to give, and without an element there is
     // nothing to write: the parameter keeps its own.
-    if (element >= 0 && !typed.isEmpty() && typed != old) {
+    if (element >= 0 && !unchanged && !typed.isEmpty() && typed != old) {
         uiParam->startChange(false, -1, nullptr);
         uiParam->setStringValue(element, typed, 0);
         uiParam->finishChange();

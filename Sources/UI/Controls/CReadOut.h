@@ -2,7 +2,8 @@
 // The value read-out ("ui:readout"): a text view showing one element of a
 // parameter as the parameter's own text. It makes its UI parameter child
 // (on a bridge or a shared attribute) and, when asked, a controller child
-// for drags and the wheel; typed text goes to the parameter as a string
+// for drags and the wheel; it can show the parameter's unit after the
+// text; typed text goes to the parameter as a string
 // value in one change bracket, and the parameter parses it.
 #include <cstdint>
 
@@ -52,6 +53,12 @@ private:
     // The element's value text from the parameter, or empty.
     CString readValueText();
     CString defaultValue() const;
+    // With "is-unit-shown": the parameter's unit after its text, in the
+    // form a musician reads ("3.00 s" for 3000 ms, "7.00 kHz" for 7.00k Hz),
+    // and the typed form of such a text back as the converter reads it.
+    CString unitLabel() const;
+    CString withUnit(CString const& text) const;
+    CString withoutUnit(CString const& text) const;
 };
 
 } // namespace ziq

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Core/DocumentTestSupport.h"
+#include "UI/Controls/CFrame.h"
 #include "UI/Params/DynListTestSupport.h"
 #include "UI/RendererTestSupport.h"
 #include "UI/Text/CTextView.h"
@@ -67,12 +68,21 @@ protected:
         WindowGroupFixture::SetUp();
         ziq::LocalSettings.uiScale = 1.0;
         ensureClass(ziq::CTextView::Tag, &ziq::CTextView::create, &ziq::CTextView::registerHandlers);
+        // The window is a frame that paints its whole area.
+        ensureClass(ziq::CFrame::Tag, &ziq::CFrame::create, &ziq::CView::registerHandlers);
         ensureClass(ziq::CWindowRenderer::Tag, &ziq::CWindowRenderer::create, &ziq::CWindowRenderer::registerHandlers);
         ensureClass(CPopupCycleRoot::Tag, &CPopupCycleRoot::create, &ziq::CView::registerHandlers);
         ensureClass(CPopupListTestOpener::Tag, &CPopupListTestOpener::create, &ziq::CView::registerHandlers);
         ensureClass(CDynListTestProvider::Tag, &CDynListTestProvider::create, &ziq::CObject::registerHandlers);
         addTextResources();
         loadMonoFont("base");
+        // The window's frame draws from "shared::is.frame".
+        ziq::CObject* frames = addTextTestChild(ziq::CObject::SharedObject.get()->findObjectInternal("is"), "frame",
+                                                ziq::CImageSetObject::Tag);
+        ASSERT_EQ(frames->init(), 0);
+        ASSERT_EQ(frames->initAttrs(), 0);
+        ASSERT_EQ(frames->initChilds(), 0);
+        ASSERT_EQ(frames->setAttribute("file", "test:button.is", true), 0);
         document = popupListTestTemplate();
         CStreamOnlyReader reader(document.data(), int(document.size()));
         ASSERT_EQ(ui->loadXMLDataFrom(reader, false), 0);
@@ -144,7 +154,8 @@ TEST_F(CTextViewPopupListTest, ASubListChoiceReachesTheFirstOpenerAndEveryPopupC
     params["popup-text-source"] = lists->getFullName();
     params["popup-dynamic-list-parent-id"] = -1;
     params["popup-dynamic-list-parent-item"] = 0;
-    ASSERT_EQ(opener->runEvent("popup-toggle", params), 0);
+    long const opened = opener->runEvent("popup-toggle", params);
+    ASSERT_EQ(opened, 0) << firstLineOf(opened);
     runLoopFor(0.5);
     ziq::CTextView* first = popupList(opener, "popup-1");
     ASSERT_NE(first, nullptr);

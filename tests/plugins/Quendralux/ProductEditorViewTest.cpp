@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <set>
 #include <utility>
@@ -29,8 +30,10 @@
 #include "UI/Controls/CKnobLabels.h"
 #include "UI/Controls/CReadOut.h"
 #include "UI/Controls/CWinErrorMessage.h"
+#include "UI/Graphics/CLinearBitmap.h"
 #include "UI/Graphics/CSectorMap.h"
 #include "UI/Params/CParamBridge.h"
+#include "UI/PngTestSupport.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Windows/CEditorMainWindow.h"
 #include "UI/Windows/CWindowRenderer.h"
@@ -325,25 +328,25 @@ TEST_F(ProductEditorView, TheAttachedViewDrawsTheMainWindowInTheHostsWindow)
 
     // The first frame covers the whole window: every sector drawn. Round
     // the panels the background shows; the left panel (window x 8..300,
-    // y 7..189) lies in its shadow, with its frame, texture and light; the
-    // status line (y 195..211) runs below both.
+    // y 7..185) lies in its shadow, with its frame, texture and light; the
+    // status line (y 191..211) runs below both.
     showFrame();
     EXPECT_EQ(renderer->sectorMap->paintedSectors.getItemCount(), 7 * 2);
     CPlatHeadlessTarget const& shown = window->getTarget();
     ASSERT_EQ(shown.getWidth(), EditorViewWidth);
     ASSERT_EQ(shown.getHeight(), EditorViewHeight);
-    for (auto [x, y] : {std::pair{0, 0}, std::pair{797, 214}, std::pair{400, 1}, std::pair{400, 194}})
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{797, 214}, std::pair{400, 1}, std::pair{400, 190}})
         EXPECT_TRUE(std::equal(EditorViewBackground, EditorViewBackground + 3, shown.getPixel(x, y))) << x << ", " << y;
-    for (auto [x, y] : {std::pair{8, 195}, std::pair{789, 210}, std::pair{400, 203}})
+    for (auto [x, y] : {std::pair{8, 191}, std::pair{789, 210}, std::pair{400, 203}})
         EXPECT_TRUE(std::equal(EditorViewStatusBar, EditorViewStatusBar + 3, shown.getPixel(x, y))) << x << ", " << y;
     auto const at = [&](int x0, int y0, int x1, int y1) { return EditorViewBrightness(shown, x0, y0, x1, y1); };
     double const background = 0x22 + 0x24 + 0x1c;
     double const inside = at(20, 140, 120, 160);
     // The shadow darkens the background under the panel's lower edge.
-    EXPECT_LT(at(20, 190, 120, 192), background - 4);
+    EXPECT_LT(at(20, 186, 120, 188), background - 4);
     // The frame's outline is darker than the fill it surrounds, on every side.
     EXPECT_LT(at(20, 7, 120, 8), inside - 20);
-    EXPECT_LT(at(20, 188, 120, 189), inside - 20);
+    EXPECT_LT(at(20, 184, 120, 185), inside - 20);
     EXPECT_LT(at(8, 100, 9, 140), inside - 20);
     EXPECT_LT(at(299, 100, 300, 140), inside - 20);
     // The texture's grain: the fill is not one colour.
@@ -357,17 +360,17 @@ TEST_F(ProductEditorView, TheAttachedViewDrawsTheMainWindowInTheHostsWindow)
     EXPECT_GT(at(230, 18, 250, 36), inside + 8);
     // The default look is flat: no gradient band, so the top and the middle
     // of a panel away from the light, below its knobs, are alike ...
-    double const top = at(620, 14, 780, 20), middle = at(620, 116, 780, 122);
+    double const top = at(620, 14, 780, 20), middle = at(620, 132, 780, 138);
     EXPECT_NEAR(middle, top, 4);
     // ... and the realistic look brings the band in: brighter in the middle.
     root->findObject(CString("ui.style"))->setAttribute("ui-flat-panels", "false", true);
     showFrame();
-    EXPECT_GT(at(620, 116, 780, 122), middle + 8);
-    EXPECT_LT(at(620, 14, 780, 20), at(620, 116, 780, 122) - 8);
+    EXPECT_GT(at(620, 132, 780, 138), middle + 8);
+    EXPECT_LT(at(620, 14, 780, 20), at(620, 132, 780, 138) - 8);
     // Without shadows the background under the panel is plain again.
     root->findObject(CString("ui.style"))->setAttribute("ui-shadows", "false", true);
     showFrame();
-    EXPECT_EQ(at(20, 190, 120, 192), background);
+    EXPECT_EQ(at(20, 186, 120, 188), background);
 
     close(view);
     EXPECT_TRUE(backend().getWindows().empty());
@@ -395,9 +398,9 @@ TEST_F(ProductEditorView, TheStatusLineShowsTheHintUnderThePointer)
     ASSERT_NE(label, nullptr);
     CRectangle const area = label->viewArea->totalRect;
     EXPECT_EQ(area.x, 8 + 110);
-    EXPECT_EQ(area.y, 195);
+    EXPECT_EQ(area.y, 191);
     EXPECT_EQ(area.width, EditorViewWidth - 16 - 60 - 110);
-    EXPECT_EQ(area.height, 16);
+    EXPECT_EQ(area.height, 20);
     EXPECT_EQ(textOf(status), "");
 
     CWindowRenderer* renderer = rendererOf(view);
@@ -414,6 +417,32 @@ TEST_F(ProductEditorView, TheStatusLineShowsTheHintUnderThePointer)
     EXPECT_EQ(textOf(status), "Reverb space: pre-delay, size, decay time and stereo width.");
     moveTo(500, 140);
     EXPECT_EQ(textOf(status), "Tone and output: damping, equaliser and the wet and dry levels.");
+    // Every control says what it does in a sentence of its own.
+    struct {
+        char const* path; // below "ui.main-window."
+        char const* hint;
+    } const controls[] = {
+        {"panel-left-cell.panel-left.buttons.ab", "A/B: switch between two settings to compare them."},
+        {"panel-left-cell.panel-left.buttons.copy", "Copy the setting you hear now to the other of A and B."},
+        {"panel-left-cell.panel-left.knobs.knob#2.knob-base", "Time: how long the reverb takes to fade away."},
+        {"panel-right-cell.panel-right.button-row.bypass", "Bypass: let the signal through untouched."},
+        {"panel-right-cell.panel-right.button-row.drymute",
+         "Dry mute: silence the dry signal, leaving the reverb alone."},
+        {"panel-right-cell.panel-right.button-row.param-value-selector-cell.caption",
+         "Ramp: whether the reverb's delays grow (Log Up) or shrink (Log Down) from line to line."},
+        {"panel-right-cell.panel-right.button-row.op-count-selector-cell.caption",
+         "Operator count: how many delay lines the reverb runs."},
+        {"window-status.settings", "Open the settings: update check and the vendor's products."},
+        {"window-status.instance-name", "The name of this instance: click to rename it."},
+    };
+    for (auto const& c : controls) {
+        SCOPED_TRACE(c.path);
+        auto* v = dynamic_cast<CView*>(root->findObject(CString("ui.main-window.") + c.path));
+        ASSERT_NE(v, nullptr);
+        CRectangle const r = v->viewArea->totalRect;
+        moveTo(r.x + r.width / 2, r.y + r.height / 2);
+        EXPECT_EQ(textOf(status), c.hint);
+    }
     // The status line itself and the window round the panels have none.
     moveTo(500, 203);
     EXPECT_EQ(textOf(status), "");
@@ -735,6 +764,81 @@ std::string EditorViewParamText(CKnob* knob)
 
 } // namespace
 
+// Each knob's name under it in the caption colour, on one line inside its
+// box; every caption lies in the window, clear of the knobs, the read-outs,
+// the other captions, the panels' titles and button rows and the status
+// line. With ZIQ_EDITOR_PNG set, the window as shown is written there.
+TEST_F(ProductEditorView, EachKnobsCaptionNamesItClearOfEveryOtherView)
+{
+    CObject* root = openShownRoot();
+    if (char const* png = std::getenv("ZIQ_EDITOR_PNG")) {
+        CPlatHeadlessTarget const& shown = backend().getWindows()[0]->getTarget();
+        CLinearBitmap copy;
+        ASSERT_EQ(copy.resize(shown.getWidth(), shown.getHeight()), 0);
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
+                std::copy_n(shown.getPixel(x, y), 3, copy.getPixel(x, y));
+        EXPECT_TRUE(writePng(png, copy));
+    }
+    char const* const names[] = {"Pre-delay", "Space", "Time", "Width",  "Low damp", "High damp",
+                                 "Low",       "Mid",   "High", "Reverb", "Dry"};
+    auto const rectOf = [root](std::string const& path) {
+        auto* v = dynamic_cast<CView*>(root->findObject(CString("ui.main-window.") + path.c_str()));
+        EXPECT_NE(v, nullptr) << path;
+        return v ? v->viewArea->totalRect : CRectangle();
+    };
+    std::vector<std::pair<std::string, CRectangle>> others;
+    for (char const* path :
+         {"panel-left-cell.panel-left.caption", "panel-left-cell.panel-left.buttons",
+          "panel-right-cell.panel-right.caption", "panel-right-cell.panel-right.button-row", "window-status"})
+        others.emplace_back(path, rectOf(path));
+    for (EditorViewKnob const& k : EditorViewKnobs) {
+        others.emplace_back(std::string(k.path) + " knob", EditorViewKnobAt(root, k)->viewArea->totalRect);
+        others.emplace_back(std::string(k.path) + " read-out", EditorViewReadOutAt(root, k)->viewArea->totalRect);
+        others.emplace_back(std::string(k.path) + ".caption", rectOf(std::string(k.path) + ".caption"));
+    }
+    auto const overlap = [](CRectangle const& a, CRectangle const& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    for (size_t i = 0; i < std::size(EditorViewKnobs); ++i) {
+        EditorViewKnob const& k = EditorViewKnobs[i];
+        SCOPED_TRACE(k.path);
+        auto* caption = dynamic_cast<CTextView*>(root->findObject(CString("ui.main-window.") + k.path + ".caption"));
+        ASSERT_NE(caption, nullptr);
+        EXPECT_TRUE(caption->isClickThrough);
+        EXPECT_EQ(narrow(caption->getStringAttribute("font-name")), "shared::font.small");
+        caption->editor->update();
+        ASSERT_EQ(caption->editor->getParagraphCount(), 1);
+        EXPECT_EQ(narrow(caption->editor->getParagraph(0)->text), names[i]);
+        EXPECT_EQ(caption->editor->getParagraph(0)->lines.getItemCount(), 1);
+        double textWidth = 0, textHeight = 0;
+        caption->editor->getTextSize(textWidth, textHeight);
+        CRectangle const r = caption->viewArea->totalRect;
+        EXPECT_LE(textWidth, r.width);
+        EXPECT_LE(textHeight, r.height + 1e-9);
+        EXPECT_GE(r.x, 0);
+        EXPECT_GE(r.y, 0);
+        EXPECT_LE(r.x + r.width, EditorViewWidth);
+        EXPECT_LE(r.y + r.height, EditorViewHeight);
+        // Under its own knob, centred on it.
+        CRectangle const kr = EditorViewKnobAt(root, k)->viewArea->totalRect;
+        EXPECT_GE(r.y, kr.y + kr.height);
+        EXPECT_NEAR(r.x + r.width / 2, kr.x + kr.width / 2, 1.0);
+        for (auto const& [name, other] : others) {
+            if (name != std::string(k.path) + ".caption") {
+                EXPECT_FALSE(overlap(r, other)) << name;
+            }
+        }
+    }
+    // The settings button lies whole inside the window and its status line.
+    CRectangle const settings = rectOf("window-status.settings"), status = rectOf("window-status");
+    EXPECT_GE(settings.x, status.x);
+    EXPECT_GE(settings.y, status.y);
+    EXPECT_LE(settings.x + settings.width, status.x + status.width);
+    EXPECT_LE(settings.y + settings.height, status.y + status.height);
+    EXPECT_LE(status.y + status.height, EditorViewHeight);
+}
+
 TEST_F(ProductEditorView, EachKnobsReadOutShowsItsParametersTextInsideTheKnob)
 {
     CObject* root = openShownRoot();
@@ -750,12 +854,11 @@ TEST_F(ProductEditorView, EachKnobsReadOutShowsItsParametersTextInsideTheKnob)
         EXPECT_EQ(readout->element, k.element);
         EXPECT_FALSE(readout->getIsDisabled());
         EXPECT_FALSE(readout->isClickThrough);
-        std::string const text = EditorViewParamText(knob);
-        EXPECT_FALSE(text.empty());
-        EXPECT_EQ(narrow(readout->getStringAttribute("title")), text);
+        EXPECT_FALSE(EditorViewParamText(knob).empty());
+        EXPECT_FALSE(readout->getStringAttribute("title").isEmpty());
         bool const damping = std::string(k.bridge).starts_with("ui.damp");
         EXPECT_EQ(narrow(readout->getStringAttribute("accept-chars")), damping ? "0123456789.,Kk" : "0123456789.,-");
-        EXPECT_EQ(readout->getIntAttribute("max-paragraph-length"), 7);
+        EXPECT_EQ(readout->getIntAttribute("max-paragraph-length"), 9);
         EXPECT_EQ(narrow(readout->getStringAttribute("tab-group")), "knobs");
         // Below the knob's centre, inside the knob's own rectangle.
         CRectangle const r = readout->viewArea->totalRect, kr = knob->viewArea->totalRect;
@@ -767,15 +870,32 @@ TEST_F(ProductEditorView, EachKnobsReadOutShowsItsParametersTextInsideTheKnob)
         EXPECT_LE(r.y + r.height, kr.y + kr.height);
     }
 
-    // A value the host sets changes each read-out's text to the new one.
-    for (EditorViewKnob const& k : EditorViewKnobs)
-        ASSERT_EQ(effect->setParamNormalized(k.id, 0.9 - 0.05 * double(k.id)), kResultTrue);
-    runLoopFor(0.1);
-    for (EditorViewKnob const& k : EditorViewKnobs) {
-        SCOPED_TRACE(k.path);
+    // A value the host sets shows as the host's text for it with the
+    // parameter's unit; a second and more in seconds, kilohertz as such.
+    struct {
+        int knob;
+        char const* hostText; // as the host types it, in the parameter's unit
+        char const* shown;
+    } const cases[] = {
+        {0, "50", "50.0 ms"},  {0, "10", "10.0 ms"},    {0, "150", "150 ms"},    {1, "70", "70.0 ms"},
+        {2, "3000", "3.00 s"}, {2, "10000", "10.0 s"},  {2, "700", "700 ms"},    {3, "75", "75.0 %"},
+        {4, "20", "20.0 Hz"},  {4, "1000", "1.00 kHz"}, {5, "7000", "7.00 kHz"}, {5, "21000", "21.0 kHz"},
+        {6, "-6", "-6.0 dB"},  {8, "12", "12.0 dB"},    {9, "-6", "-6.0 dB"},    {10, "0", "0.0 dB"},
+    };
+    for (auto const& c : cases) {
+        EditorViewKnob const& k = EditorViewKnobs[c.knob];
+        SCOPED_TRACE(std::string(k.path) + " " + c.hostText);
+        String128 typed = {};
+        for (int i = 0; c.hostText[i]; ++i)
+            typed[i] = char16(c.hostText[i]);
+        ParamValue normalized = -1;
+        ASSERT_EQ(effect->getParamValueByString(k.id, typed, normalized), kResultTrue);
+        ASSERT_EQ(effect->setParamNormalized(k.id, normalized), kResultTrue);
+        runLoopFor(0.1);
         CReadOut* readout = EditorViewReadOutAt(root, k);
-        std::string const text = EditorViewParamText(EditorViewKnobAt(root, k));
-        EXPECT_EQ(narrow(readout->getStringAttribute("title")), text);
+        EXPECT_EQ(narrow(readout->getStringAttribute("title")), c.shown);
+        readout->editor->update();
+        EXPECT_EQ(narrow(readout->editor->getParagraph(0)->text), c.shown);
     }
 }
 
@@ -794,7 +914,7 @@ TEST_F(ProductEditorView, TypingIntoTimesReadOutIsOneEditForTheHostAndEscapeWrit
     CReadOut* box = editBoxOf(readout);
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isFocused);
-    EXPECT_EQ(narrow(box->getStringAttribute("title")), EditorViewParamText(knob));
+    EXPECT_EQ(narrow(box->getStringAttribute("title")), "3.00 s");
     // The on-screen keyboard opens beside the box, in a window of its own.
     EXPECT_EQ(backend().getWindows().size(), 2u);
     EXPECT_TRUE(handler.calls.empty()) << handler.calls.front();
@@ -815,11 +935,24 @@ TEST_F(ProductEditorView, TypingIntoTimesReadOutIsOneEditForTheHostAndEscapeWrit
     char last[64];
     std::snprintf(last, sizeof last, "perform %s %f", id.c_str(), after);
     EXPECT_EQ(handler.calls[handler.calls.size() - 2], last);
-    // The echo puts the parameter's own text back, the knob follows.
-    std::string const shown = EditorViewParamText(knob);
-    EXPECT_NE(shown.find("1500"), std::string::npos) << shown;
+    // The bare number is read in the parameter's unit; the echo shows the
+    // parameter's own text with its unit, the knob follows.
+    EXPECT_EQ(EditorViewParamText(knob), "1500");
+    std::string const shown = "1.50 s";
     EXPECT_EQ(narrow(readout->getStringAttribute("title")), shown);
     EXPECT_NEAR(knob->value, after, 1e-6);
+
+    // The text as shown, Enter pressed without a change, writes nothing.
+    handler.calls.clear();
+    clickOn(renderer, readout);
+    box = editBoxOf(readout);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(narrow(box->getStringAttribute("title")), shown);
+    pressKey(box, KeyEnter);
+    runLoopFor(0.1);
+    EXPECT_EQ(editBoxOf(readout), nullptr);
+    EXPECT_TRUE(handler.calls.empty()) << handler.calls.front();
+    EXPECT_EQ(narrow(readout->getStringAttribute("title")), shown);
 
     // Escape closes the box and writes nothing.
     handler.calls.clear();
@@ -859,9 +992,9 @@ TEST_F(ProductEditorView, TheInstanceNameShowsInTheStatusLineAndTypingRenamesItI
     CRectangle const label = areaOf("ui.main-window.window-status.label");
     CRectangle const settings = areaOf("ui.main-window.window-status.settings");
     EXPECT_EQ(r.x, 8);
-    EXPECT_EQ(r.y, 195);
+    EXPECT_EQ(r.y, 191);
     EXPECT_EQ(r.width, 110);
-    EXPECT_EQ(r.height, 16);
+    EXPECT_EQ(r.height, 20);
     EXPECT_LE(r.x + r.width, label.x);
     EXPECT_LE(label.x + label.width, settings.x);
 
@@ -1283,6 +1416,19 @@ TEST_F(ProductEditorView, AnOperatorCountChoiceInItsPopupWritesTheCountAndCloses
     list->editor->update();
     ASSERT_EQ(list->editor->getParagraphCount(), 6);
     EXPECT_EQ(narrow(list->editor->getParagraph(4)->text), "48 ops");
+    // The popup paints its whole window: nothing left unpainted (black)
+    // behind or between its items.
+    showFrame();
+    CPlatHeadlessWindow const* shownPopup = backend().getWindows()[1];
+    CPlatHeadlessTarget const& pixels = shownPopup->getTarget();
+    ASSERT_GT(pixels.getWidth() * pixels.getHeight(), 0);
+    int unpainted = 0;
+    for (int y = 0; y < pixels.getHeight(); ++y)
+        for (int x = 0; x < pixels.getWidth(); ++x) {
+            uint8_t const* p = pixels.getPixel(x, y);
+            unpainted += p[0] == 0 && p[1] == 0 && p[2] == 0 ? 1 : 0;
+        }
+    EXPECT_EQ(unpainted, 0) << pixels.getWidth() << " x " << pixels.getHeight();
 
     int const steps = EditorViewUndoSteps(*effect);
     handler.calls.clear();
