@@ -199,7 +199,7 @@ public:
     CStructArray<CCSDrawPoint, 32> drawPoints;
     CStructArray<CCSDrawPointLast, 32> lastDrawPoints;
     // Never changed: passed where an operation is given no point.
-    CCSPointIndex const undefinedPoint;
+    CCSPointIndex const undefinedPoint{};
     CPoint freehandLastPosition;
     double freehandRightButtonDelta = 0.0; // pointer distance between freehand steps
     double freehandAccumulated = 0.0;
