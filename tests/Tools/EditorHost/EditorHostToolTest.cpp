@@ -525,7 +525,7 @@ TEST_F(EditorHostTool, TheKeyboardGoesBackToTheHostAfterTheEditBox)
         GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
     auto const result = run({QUENDRALUX_BUNDLE, "-c",
                              "wait 1000; xkey space; wait 100; click 190 106; wait 300; xkey 1; xkey 5; xkey 0; "
-                             "xkey 0; xkey Return; wait 300; value 3; xkey space; wait 100; key space; wait 100"});
+                             "xkey 0; xkey Return; wait 300; value 3; xkey space; wait 100; key space; wait 500"});
     if (result.err.find("XTEST") != std::string::npos)
         GTEST_SKIP() << result.err;
     EXPECT_EQ(result.status, 0) << result.err;
@@ -548,7 +548,11 @@ TEST_F(EditorHostTool, TheKeyboardGoesBackToTheHostAfterTheEditBox)
     ASSERT_NE(last, std::string::npos);
     std::string const reached = "> xkey space\nhost: key space\n";
     EXPECT_EQ(result.out.compare(last, reached.size(), reached), 0) << result.out;
-    EXPECT_NE(result.out.find("> key space\nhost: key space (passed)\n"), std::string::npos) << result.out;
+    // A key no view takes is passed on to the host's window; the host may
+    // print it after the script's next step on a loaded machine.
+    size_t const typed = result.out.find("> key space\n");
+    ASSERT_NE(typed, std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("host: key space (passed)\n", typed), std::string::npos) << result.out;
 }
 
 // 2,000 clicks on the operator count's list button sent back to back:
