@@ -1,7 +1,6 @@
 #include "CRenderJob.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <sys/stat.h>
@@ -54,26 +53,11 @@ bool isSameFile(const std::string& a, const std::string& b)
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// A name's extension in lower case; empty without one (a device or a pipe
-// such as /dev/stdout).
-std::string extensionOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = base.rfind('.');
-    if (dot == std::string::npos || dot == 0)
-        return {};
-    std::string extension = base.substr(dot + 1);
-    for (char& c : extension)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
-
 // Whether a name asks for what the render writes: RIFF WAVE (RF64 for
 // ".rf64", and past 4 GB), or no extension.
 bool isWaveName(const std::string& path)
 {
-    const std::string extension = extensionOf(path);
+    const std::string extension = CRenderOptions::extensionOf(path);
     return extension.empty() || extension == "wav" || extension == "wave" || extension == "rf64";
 }
 
@@ -180,7 +164,7 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
     if (outChannels != inChannels)
         output.channelMask = outChannels == 2 ? 0x3 : 0;
     // A pipe gets the sizes before the data: known with a fixed tail.
-    output.writeRF64 = extensionOf(options.outputPath) == "rf64";
+    output.writeRF64 = CRenderOptions::extensionOf(options.outputPath) == "rf64";
     if (options.hasTail)
         output.streamFrameCount = input.frameCount + std::llround(options.tailSeconds * rate);
     if (long code = output.saveFile(CString::fromUTF8(options.outputPath.c_str())))

@@ -1,5 +1,6 @@
 #include "CRenderOptions.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -63,6 +64,19 @@ const char* CRenderOptions::usage()
            "             repeatable: two renders with one seed give the same file\n"
            "exit status: 0 rendered (warnings may be printed); 1 the command line was\n"
            "             wrong or the render failed, and no output was written\n";
+}
+
+std::string CRenderOptions::extensionOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = base.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return {};
+    std::string extension = base.substr(dot + 1);
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
 }
 
 std::string CRenderOptions::parse(int argc, const char* const* argv)

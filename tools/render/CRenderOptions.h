@@ -34,6 +34,9 @@ struct CRenderOptions {
     std::string parse(int argc, const char* const* argv);
 
     static const char* usage();
+    // A file name's extension in lower case; empty without one (a device or
+    // a pipe such as /dev/stdout).
+    static std::string extensionOf(const std::string& path);
 };
 
 } // namespace ziq

@@ -1,10 +1,10 @@
 // Writes the render tool's demo input: quendralux-demo-signal OUT.wav
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "CDemoSignal.h"
+#include "CRenderOptions.h"
 
 namespace {
 
@@ -18,15 +18,8 @@ const char* const Usage = "usage: quendralux-demo-signal [--] OUT.wav\n"
 // The signal is WAVE: a name that promises another format is refused.
 bool isWaveName(const std::string& path)
 {
-    const size_t slash = path.rfind('/');
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = base.rfind('.');
-    if (dot == std::string::npos || dot == 0)
-        return true;
-    std::string extension = base.substr(dot + 1);
-    for (char& c : extension)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return extension == "wav" || extension == "wave";
+    const std::string extension = ziq::CRenderOptions::extensionOf(path);
+    return extension.empty() || extension == "wav" || extension == "wave";
 }
 
 int fail(const std::string& message)
