@@ -38,10 +38,7 @@ long CApplication::init(CCreatorRow const* creators, CResourceReader::CResourceR
     // The graphic data sets of the shared document wait for their first
     // reader: an instance that only processes audio never needs them.
     CDeferredLoad::CScope deferGraphics;
-    if (long err = initSharedObject("SharedData.xml")) {
-        CErrorCodeInfo::fromCode(err)->echoLines();
-        CErrorCodeInfo::release(err);
-    }
+    logAndDrop(initSharedObject("SharedData.xml"));
     return 0;
 }
 

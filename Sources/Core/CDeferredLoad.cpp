@@ -50,8 +50,7 @@ void CDeferredLoad::unlock()
 
 void CDeferredLoad::report(long code)
 {
-    CErrorCodeInfo::fromCode(code)->echoLines();
-    CErrorCodeInfo::release(code);
+    logAndDrop(code);
 }
 
 } // namespace ziq

@@ -49,6 +49,15 @@ void CErrorCodeInfo::echoLines() const
     }
 }
 
+bool logAndDrop(long code)
+{
+    if (!code)
+        return false;
+    CErrorCodeInfo::fromCode(code)->echoLines();
+    CErrorCodeInfo::release(code);
+    return true;
+}
+
 long createErrorCode(long previous, CString const& sourcePath, int line, CString const& context, CString const& message,
                      CString const& arg1, CString const& arg2, CString const& arg3, CString const& arg4,
                      CString const& arg5)

@@ -42,6 +42,9 @@ long createErrorCode(long previous, CString const& sourcePath, int line, CString
 
 // Drops a failure: false for 0, else releases the record and returns true.
 bool isError(long code);
+// For a failure nobody can pass up: logs every line of it and drops it, as
+// isError does; 0 logs nothing.
+bool logAndDrop(long code);
 // Text form: line 0 (or every line) each ended by a line feed; releases the record.
 bool isError(long code, CString& text, bool allLines);
 

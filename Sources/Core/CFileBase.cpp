@@ -51,8 +51,7 @@ CFileBase::~CFileBase()
 {
     long code = close();
     if (code) {
-        CErrorCodeInfo::fromCode(code)->echoLines();
-        isError(code);
+        logAndDrop(code);
     }
 }
 

@@ -47,10 +47,7 @@ CInputZipStream::CInputZipStream()
 
 CInputZipStream::~CInputZipStream()
 {
-    if (long code = close()) {
-        CErrorCodeInfo::fromCode(code)->echoLines();
-        isError(code);
-    }
+    logAndDrop(close());
 }
 
 long CInputZipStream::fillInput()

@@ -12,10 +12,7 @@ void CObject::runEventBridged(CString const& senderName, CString const& eventNam
     attributes["listener"].assignOptimal(fullName);
     attributes["listener-id"] = id;
     attributes["listener-proc"].assignOptimal(eventName);
-    if (long err = bridge->bridgeEvent(attributes)) {
-        CErrorCodeInfo::fromCode(err)->echoLines();
-        CErrorCodeInfo::release(err);
-    }
+    logAndDrop(bridge->bridgeEvent(attributes));
 }
 
 void CObject::releaseBridged()

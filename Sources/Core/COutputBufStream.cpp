@@ -9,10 +9,7 @@ namespace ziq {
 
 COutputBufStream::~COutputBufStream()
 {
-    if (long code = flush()) {
-        CErrorCodeInfo::fromCode(code)->echoLines();
-        isError(code);
-    }
+    logAndDrop(flush());
 }
 
 long COutputBufStream::open(COutputStream& newTarget, int newSize)

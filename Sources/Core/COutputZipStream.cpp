@@ -38,10 +38,7 @@ COutputZipStream::COutputZipStream()
 
 COutputZipStream::~COutputZipStream()
 {
-    if (long code = close()) {
-        CErrorCodeInfo::fromCode(code)->echoLines();
-        isError(code);
-    }
+    logAndDrop(close());
 }
 
 long COutputZipStream::open(COutputStream* to, int level)

@@ -7,19 +7,6 @@
 
 namespace ziq {
 
-namespace {
-
-// Reported and dropped: a failed announcement does not change the answer.
-void echoAndDrop(long code)
-{
-    if (!code)
-        return;
-    CErrorCodeInfo::fromCode(code)->echoLines();
-    CErrorCodeInfo::release(code);
-}
-
-} // namespace
-
 CTargetBase::CTargetBase(CTargetBase const& other)
     : CCheckedObject(), attrName(other.attrName), changeEvent(other.changeEvent), notifyObject(other.notifyObject),
       required(other.required), objectPtr(other.objectPtr.load(std::memory_order_relaxed)),
@@ -133,10 +120,10 @@ void CTargetBase::handleObjectPtrChange()
     if (!changeEvent.isEmpty() && notifyObject) {
         // The handler may bind this reference again.
         CString const event = changeEvent;
-        echoAndDrop(notifyObject->runEvent(event));
+        logAndDrop(notifyObject->runEvent(event));
     }
     if (viewAreaUpdates && resolvedObject)
-        echoAndDrop(resolvedObject->runEvent("request-view-area-updates"));
+        logAndDrop(resolvedObject->runEvent("request-view-area-updates"));
 }
 
 void* CTargetBase::resolve(CastFunction cast)

@@ -11,10 +11,7 @@ CTextWriter::CTextWriter() : lineEnd("\n") {}
 
 CTextWriter::~CTextWriter()
 {
-    if (long err = stream.flush()) {
-        CErrorCodeInfo::fromCode(err)->echoLines();
-        CErrorCodeInfo::release(err);
-    }
+    logAndDrop(stream.flush());
 }
 
 long CTextWriter::createFile(CString const& name)

@@ -128,8 +128,7 @@ void CTimer::tick()
     // A listener that deleted the timer at once (not through a bridged
     // release) leaves no name to report.
     err = createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, frame.alive ? getFullName() : CString::EmptyString);
-    CErrorCodeInfo::fromCode(err)->echoLines();
-    CErrorCodeInfo::release(err);
+    logAndDrop(err);
 }
 
 void Timer_MainWndProc(CPlatMainLoop::TimerId, void* userData)

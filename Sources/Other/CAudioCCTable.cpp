@@ -36,10 +36,7 @@ long CAudioCCTable::initChilds()
     CString const item(CCItemName);
     setBridgeBase(&AppDataLocal, &item);
     // A damaged item costs the entries after the damage, never the instance.
-    if (long err = loadTable()) {
-        CErrorCodeInfo::fromCode(err)->echoLines();
-        CErrorCodeInfo::release(err);
-    }
+    logAndDrop(loadTable());
     return 0;
 }
 

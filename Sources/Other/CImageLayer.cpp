@@ -275,8 +275,7 @@ void CImageLayer::compile(int slot, unsigned char const* raster, int width, int 
     }
     delete runs;
     if (code) {
-        CErrorCodeInfo::fromCode(code)->echoLines();
-        CErrorCodeInfo::release(code);
+        logAndDrop(code);
     }
     CImageLayerData::PixelBuffer bytes;
     block.moveToBuffer(bytes);

@@ -36,10 +36,7 @@ long CParamInterfaceClientConnector::init()
 void CParamInterfaceClientConnector::processBaseData(CParamMessageBuffer& data)
 {
     queueBaseData(data);
-    if (long err = sendEvent("process-base-data-proxy", false)) {
-        CErrorCodeInfo::fromCode(err)->echoLines();
-        CErrorCodeInfo::release(err);
-    }
+    logAndDrop(sendEvent("process-base-data-proxy", false));
 }
 
 void CParamInterfaceClientConnector::queueBaseData(CParamMessageBuffer& data, CParamUpdateKey const* key)
@@ -83,8 +80,7 @@ void CParamInterfaceClientConnector::deliverPending()
 {
     if (long err = onProcessBaseData()) {
         err = ZIQ_PASS_OBJECT_ERROR(err);
-        CErrorCodeInfo::fromCode(err)->echoLines();
-        CErrorCodeInfo::release(err);
+        logAndDrop(err);
     }
 }
 

@@ -38,8 +38,7 @@ void CParamInterfaceMessage::check(long err)
     if (!err)
         return;
     long passed = ZIQ_PASS_ERROR(err);
-    CErrorCodeInfo::fromCode(passed)->echoLines();
-    CErrorCodeInfo::release(passed);
+    logAndDrop(passed);
 }
 
 void CParamInterfaceMessage::moveToBuffer(CParamMessageBuffer& out)

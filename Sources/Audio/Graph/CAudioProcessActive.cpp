@@ -52,8 +52,7 @@ void CAudioProcess::updateProcessLinks(CProcessDef* record, CArray<CSrcLink>& li
     auto const destination = [&]() -> CAudioProcessBase* { return record ? record->process.get() : this; };
     auto const report = [](long err) {
         if (err) {
-            CErrorCodeInfo::fromCode(err)->echoLines();
-            CErrorCodeInfo::release(err);
+            logAndDrop(err);
         }
     };
     // A child whose process object could not be made has no connections;
@@ -124,8 +123,7 @@ void CAudioProcess::addActiveProcess(CProcessDef* record)
         // A failed init leaves the object in the record: it stays connected,
         // so that the use counts hold, but never runs.
         record->isInitFailed = bool(record->process);
-        CErrorCodeInfo::fromCode(err)->echoLines();
-        CErrorCodeInfo::release(err);
+        logAndDrop(err);
     }
 }
 

@@ -8,10 +8,7 @@ namespace ziq {
 
 void CAudioProcessStack::echoError(long code)
 {
-    if (!code)
-        return;
-    CErrorCodeInfo::fromCode(code)->echoLines();
-    CErrorCodeInfo::release(code);
+    logAndDrop(code);
 }
 
 void CAudioProcessStack::updateGroupStacks()

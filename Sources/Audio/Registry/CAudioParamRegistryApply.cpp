@@ -58,10 +58,7 @@ struct CActivationBatch {
 
 void CAudioParamRegistry::logError(long code)
 {
-    if (!code)
-        return;
-    CErrorCodeInfo::fromCode(code)->echoLines();
-    CErrorCodeInfo::release(code);
+    logAndDrop(code);
 }
 
 bool CAudioParamRegistry::takesPart(CAudioParamInfo const& info, bool withPersistent)

@@ -11,15 +11,6 @@ namespace ziq {
 
 namespace {
 
-// A failure that cannot be passed up is logged.
-void knobLog(long code)
-{
-    if (!code)
-        return;
-    CErrorCodeInfo::fromCode(code)->echoLines();
-    CErrorCodeInfo::release(code);
-}
-
 // Half away from zero.
 int knobRound(double x)
 {
@@ -129,13 +120,13 @@ void CKnob::registerParam(CUIParam* param)
 void CKnob::activateParam(CUIParam* param)
 {
     if (param && param == uiParam)
-        knobLog(checkActivity());
+        logAndDrop(checkActivity());
 }
 
 void CKnob::deactivateParam(CUIParam* param)
 {
     if (param && param == uiParam)
-        knobLog(checkActivity());
+        logAndDrop(checkActivity());
 }
 
 long CKnob::updateParamState(CUIParam* param, int offset, int count)

@@ -4,30 +4,12 @@
 #include <numbers>
 
 #include "Core/CErrorCodeInfo.h"
+#include "Core/CAttributeReader.h"
 #include "UI/Controls/CKnob.h"
 
 namespace ziq {
 
 namespace {
-
-// Event attributes; an absent one reads as 0 or false.
-bool knobFlag(CAttributeMap& params, char const* name)
-{
-    auto it = params.find(CString(name));
-    return it != params.end() && it->value.getBool(false);
-}
-
-double knobNumber(CAttributeMap& params, char const* name)
-{
-    auto it = params.find(CString(name));
-    return it != params.end() ? it->value.getDouble(0.0) : 0.0;
-}
-
-int knobInteger(CAttributeMap& params, char const* name)
-{
-    auto it = params.find(CString(name));
-    return it != params.end() ? it->value.getInt(0) : 0;
-}
 
 constexpr int KnobButtonL = 'L';
 constexpr int KnobButtonR = 'R';
@@ -70,10 +52,7 @@ void CKnob::stopDrag()
     dragMode = DragNone;
     if (controller)
         controller->finish();
-    if (long err = updateParamState(uiParam, 0, 0)) {
-        CErrorCodeInfo::fromCode(err)->echoLines();
-        CErrorCodeInfo::release(err);
-    }
+    logAndDrop(updateParamState(uiParam, 0, 0));
     if (isLinkedDragActive) {
         for (int i = 0; i < linkedKnobs.getItemCount(); ++i) {
             if (CKnob* k = linkedKnobs[i]->get())
@@ -94,20 +73,20 @@ long CKnob::press(CAttributeMap& params, bool isRight)
 {
     if (getIsDisabled())
         return 0;
-    double const x = knobNumber(params, "x"), y = knobNumber(params, "y");
-    bool const isDoubleClick = knobFlag(params, "is-double-click");
+    double const x = CAttributeReader::number(params, "x"), y = CAttributeReader::number(params, "y");
+    bool const isDoubleClick = CAttributeReader::flag(params, "is-double-click");
     double const dx = x - centerXPixels, dy = y - centerYPixels;
     double const d2 = dx * dx + dy * dy;
     bool started = true;
-    if (d2 < innerRadiusPixels * innerRadiusPixels || knobFlag(params, "is-from-level-meter"))
+    if (d2 < innerRadiusPixels * innerRadiusPixels || CAttributeReader::flag(params, "is-from-level-meter"))
         startDrag(true, x, y, isDoubleClick, nullptr);
     else if (d2 < outerRadiusPixels * outerRadiusPixels)
         startDrag(false, x, y, isDoubleClick, nullptr);
     else
         started = false;
     if (started)
-        checkLinkedKnob(isRight || knobFlag(params, "is-ctrl"), x, y, isDoubleClick);
-    if (long err = updateMultiChangeVisibility(knobFlag(params, "is-alt")))
+        checkLinkedKnob(isRight || CAttributeReader::flag(params, "is-ctrl"), x, y, isDoubleClick);
+    if (long err = updateMultiChangeVisibility(CAttributeReader::flag(params, "is-alt")))
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (long err = updateMultiChange())
         return ZIQ_PASS_OBJECT_ERROR(err);
@@ -132,14 +111,16 @@ long CKnob::onMouseMove(CAttributeMap& params)
 {
     if (getIsDisabled() || dragMode == DragNone)
         return 0;
-    int const button = knobInteger(params, "button");
-    bool const isFine = knobFlag(params, "is-shift") || (button == KnobButtonL && knobFlag(params, "is-button-r")) ||
-                        (button == KnobButtonR && knobFlag(params, "is-button-l"));
+    int const button = CAttributeReader::integer(params, "button");
+    bool const isFine = CAttributeReader::flag(params, "is-shift") ||
+                        (button == KnobButtonL && CAttributeReader::flag(params, "is-button-r")) ||
+                        (button == KnobButtonR && CAttributeReader::flag(params, "is-button-l"));
     if (long err = driveLinkedKnobs(params, isFine))
         return ZIQ_PASS_OBJECT_ERROR(err);
-    double const x = knobNumber(params, "x"), y = knobNumber(params, "y");
+    double const x = CAttributeReader::number(params, "x"), y = CAttributeReader::number(params, "y");
     if (dragMode == DragLinear) {
-        controller->move(isFine, knobFlag(params, "is-from-level-meter-and-inverse"), !isLinkedDragActive);
+        controller->move(isFine, CAttributeReader::flag(params, "is-from-level-meter-and-inverse"),
+                         !isLinkedDragActive);
         if (isLinkedDragActive) {
             for (int i = 0; i < linkedKnobs.getItemCount(); ++i) {
                 CKnob* k = linkedKnobs[i]->get();
@@ -170,12 +151,12 @@ long CKnob::onMouseMove(CAttributeMap& params)
 
 long CKnob::driveLinkedKnobs(CAttributeMap& params, bool)
 {
-    bool const isRight = knobInteger(params, "button") == KnobButtonR;
-    bool const isCtrl = knobFlag(params, "is-ctrl");
+    bool const isRight = CAttributeReader::integer(params, "button") == KnobButtonR;
+    bool const isCtrl = CAttributeReader::flag(params, "is-ctrl");
     bool const drive = isRight || isCtrl;
     bool inversion = isRight ? (isCtrl != isLinkInversed) : false;
-    inversion = inversion != knobFlag(params, "is-from-level-meter-and-inverse");
-    double const x = knobNumber(params, "x"), y = knobNumber(params, "y");
+    inversion = inversion != CAttributeReader::flag(params, "is-from-level-meter-and-inverse");
+    double const x = CAttributeReader::number(params, "x"), y = CAttributeReader::number(params, "y");
     if (inversion != linkInversion) {
         linkInversion = inversion;
         checkLinkedKnob(false, x, y, false);
@@ -225,11 +206,11 @@ long CKnob::onMouseWheel(CAttributeMap& params)
 {
     if (getIsDisabled() || element < 0 || !controller)
         return 0;
-    double const delta = knobNumber(params, "delta");
-    bool const isFine = knobFlag(params, "is-shift");
+    double const delta = CAttributeReader::number(params, "delta");
+    bool const isFine = CAttributeReader::flag(params, "is-shift");
     controller->shift(delta, element, 1, isFine);
     updateLinkedKnob();
-    if (!knobFlag(params, "is-ctrl"))
+    if (!CAttributeReader::flag(params, "is-ctrl"))
         return 0;
     // Each linked knob steps the element it shows.
     for (int i = 0; i < linkedKnobs.getItemCount(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Core/CAttributeReader.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CObjectHandlers.h"
 #include "UI/Controls/CUIParamController.h"
@@ -10,24 +11,6 @@
 #include "UI/Params/CUIParam.h"
 
 namespace ziq {
-
-namespace {
-
-void readOutLog(long code)
-{
-    if (!code)
-        return;
-    CErrorCodeInfo::fromCode(code)->echoLines();
-    CErrorCodeInfo::release(code);
-}
-
-bool readOutFlag(CAttributeMap& params, char const* key)
-{
-    auto* node = params.findNode(key);
-    return node && node->value.getBool(false);
-}
-
-} // namespace
 
 CReadOut::~CReadOut() = default;
 
@@ -113,13 +96,13 @@ void CReadOut::registerParam(CUIParam* param)
 void CReadOut::activateParam(CUIParam* param)
 {
     if (param && param == uiParam)
-        readOutLog(checkActivity());
+        logAndDrop(checkActivity());
 }
 
 void CReadOut::deactivateParam(CUIParam* param)
 {
     if (param && param == uiParam)
-        readOutLog(checkActivity());
+        logAndDrop(checkActivity());
 }
 
 CString CReadOut::defaultValue() const
@@ -264,7 +247,7 @@ long CReadOut::onMousePress(CAttributeMap& params)
 long CReadOut::onMouseMove(CAttributeMap& params)
 {
     if (uiParamController)
-        uiParamController->move(readOutFlag(params, "is-shift"), false, true);
+        uiParamController->move(CAttributeReader::flag(params, "is-shift"), false, true);
     if (long err = CTextView::onMouseMove(params))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
@@ -284,7 +267,7 @@ long CReadOut::onMouseWheel(CAttributeMap& params)
     if (uiParamController) {
         auto* delta = params.findNode("delta");
         uiParamController->shift(delta ? delta->value.getDouble(0.0) : 0.0, element, 1,
-                                 readOutFlag(params, "is-shift"));
+                                 CAttributeReader::flag(params, "is-shift"));
     }
     if (long err = CTextView::onMouseWheel(params))
         return ZIQ_PASS_OBJECT_ERROR(err);

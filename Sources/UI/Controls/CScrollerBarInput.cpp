@@ -2,31 +2,13 @@
 // drags with the pointer hidden and re-centred, hover drags in popups, the
 // wheel, and the timed scrolling behind "scroll-start" and "scroll-stop".
 #include "Core/CErrorCodeInfo.h"
+#include "Core/CAttributeReader.h"
 #include "UI/Controls/CScrollerBar.h"
 #include "UI/Layout/CViewArea.h"
 
 namespace ziq {
 
 namespace {
-
-// Event attributes; an absent one reads as 0 or false.
-bool scrollerFlag(CAttributeMap& params, char const* name)
-{
-    auto it = params.find(CString(name));
-    return it != params.end() && it->value.getBool(false);
-}
-
-double scrollerNumber(CAttributeMap& params, char const* name)
-{
-    auto it = params.find(CString(name));
-    return it != params.end() ? it->value.getDouble(0.0) : 0.0;
-}
-
-int scrollerInteger(CAttributeMap& params, char const* name)
-{
-    auto it = params.find(CString(name));
-    return it != params.end() ? it->value.getInt(0) : 0;
-}
 
 bool scrollerContains(CRectangle const& r, double x, double y)
 {
@@ -91,13 +73,14 @@ long CScrollerBar::onMousePress(CAttributeMap& params)
     isPressed = true;
     if (!scrolledView.get())
         return 0;
-    bool const isPan = scrollerFlag(params, "is-pan");
-    if (scrollerFlag(params, "is-double-click") && !isPan && isSnapshotsEnabled) {
+    bool const isPan = CAttributeReader::flag(params, "is-pan");
+    if (CAttributeReader::flag(params, "is-double-click") && !isPan && isSnapshotsEnabled) {
         if (long err = switchSnapshot())
             return ZIQ_PASS_OBJECT_ERROR(err);
         return 0;
     }
-    if (long err = startDrag(scrollerNumber(params, "x"), scrollerNumber(params, "y"), false, isPan, true))
+    if (long err =
+            startDrag(CAttributeReader::number(params, "x"), CAttributeReader::number(params, "y"), false, isPan, true))
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (isPan) {
         // The thumb is drawn highlighted while panning.
@@ -111,8 +94,9 @@ long CScrollerBar::onMousePressR(CAttributeMap& params)
 {
     if (long err = CView::onMousePressR(params))
         return ZIQ_PASS_OBJECT_ERROR(err);
-    bool const isPan = scrollerFlag(params, "is-pan");
-    if (long err = startDrag(scrollerNumber(params, "x"), scrollerNumber(params, "y"), true, isPan, true))
+    bool const isPan = CAttributeReader::flag(params, "is-pan");
+    if (long err =
+            startDrag(CAttributeReader::number(params, "x"), CAttributeReader::number(params, "y"), true, isPan, true))
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (isPan) {
         hoverPart = PartBody;
@@ -123,10 +107,10 @@ long CScrollerBar::onMousePressR(CAttributeMap& params)
 
 long CScrollerBar::dragStep(int part, CAttributeMap& params, bool isPan)
 {
-    dragInfo.update(scrollerFlag(params, "is-shift"));
+    dragInfo.update(CAttributeReader::flag(params, "is-shift"));
     if (isCursorHiddenDrag && viewArea) {
         if (!isPan) {
-            double const x = scrollerNumber(params, "x"), y = scrollerNumber(params, "y");
+            double const x = CAttributeReader::number(params, "x"), y = CAttributeReader::number(params, "y");
             bool const isOutside = isVertical ? (y < 0 || y > viewArea->get(CViewArea::sizeY))
                                               : (x < 0 || x > viewArea->get(CViewArea::sizeX));
             if (isOutside)
@@ -139,7 +123,7 @@ long CScrollerBar::dragStep(int part, CAttributeMap& params, bool isPan)
     double const d = (dragInfo.isVertical ? dragInfo.delta.y : dragInfo.delta.x) / length;
     long err = 0;
     if (part == PartBody) {
-        if (isResizeable && scrollerInteger(params, "button") == ScrollerButtonR)
+        if (isResizeable && CAttributeReader::integer(params, "button") == ScrollerButtonR)
             err = setScrollRatio(ratio + (isVertical ? -d : d), 0, true);
         else
             err = setScrollOffset(offset + d, true, true);
@@ -159,11 +143,11 @@ long CScrollerBar::onMouseMove(CAttributeMap& params)
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (getLength() < MinLength)
         return 0;
-    bool const isPan = scrollerFlag(params, "is-pan");
-    double const x = scrollerNumber(params, "x"), y = scrollerNumber(params, "y");
+    bool const isPan = CAttributeReader::flag(params, "is-pan");
+    double const x = CAttributeReader::number(params, "x"), y = CAttributeReader::number(params, "y");
     // In a popup a drag that began elsewhere grabs the part the pointer
     // moves onto.
-    if (scrollerInteger(params, "button") == ScrollerButtonL && rootView &&
+    if (CAttributeReader::integer(params, "button") == ScrollerButtonL && rootView &&
         rootView->getBoolAttribute("is-popup-window") && !isPressed) {
         isHoverDrag = true;
         if (long err = startDrag(x, y, false, isPan, false))
@@ -199,7 +183,7 @@ long CScrollerBar::onMouseRelease(CAttributeMap& params)
     if (long err = CView::onMouseRelease(params))
         return ZIQ_PASS_OBJECT_ERROR(err);
     isPressed = false;
-    bool const isPan = scrollerFlag(params, "is-pan");
+    bool const isPan = CAttributeReader::flag(params, "is-pan");
     CWindowSharedData* shared = windowSharedData.get();
     if (shared && shared->hidInfo.isCursorHidden && dragPart != PartNone)
         dragInfo.center(partRects[dragPart]);
@@ -220,7 +204,7 @@ long CScrollerBar::onMouseReleaseR(CAttributeMap& params)
     if (long err = CView::onMouseReleaseR(params))
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (dragPart != PartNone) {
-        if (!scrollerFlag(params, "is-pan")) {
+        if (!CAttributeReader::flag(params, "is-pan")) {
             dragInfo.center(partRects[dragPart]);
         } else {
             hoverPart = PartNone;
@@ -251,7 +235,7 @@ long CScrollerBar::onMouseWheel(CAttributeMap& params)
         hoverPart = PartNone;
         redrawAll();
     }
-    double const delta = scrollerNumber(params, "delta");
+    double const delta = CAttributeReader::number(params, "delta");
     long err =
         isResizeable ? setScrollRatio(ratio + 0.1 * delta, 0, true) : setScrollOffset(offset - 0.1 * delta, true, true);
     if (err)
@@ -263,7 +247,7 @@ long CScrollerBar::onMouseWheel(CAttributeMap& params)
 
 long CScrollerBar::onScrollStart(CAttributeMap& params)
 {
-    scrollStep = 0.1 * scrollerNumber(params, "delta");
+    scrollStep = 0.1 * CAttributeReader::number(params, "delta");
     // A start without a stop before it still steps at once.
     scrollDelayTicks = 0;
     if (long err = onScrollTimer())
@@ -299,14 +283,14 @@ long CScrollerBar::onScrollStop()
 
 long CScrollerBar::onScroll(CAttributeMap& params)
 {
-    if (long err = setScrollOffset(scrollerNumber(params, "offset"), true, true))
+    if (long err = setScrollOffset(CAttributeReader::number(params, "offset"), true, true))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
 
 long CScrollerBar::onScrollBy(CAttributeMap& params)
 {
-    if (long err = setScrollOffset(offset + scrollerNumber(params, "delta"), true, true))
+    if (long err = setScrollOffset(offset + CAttributeReader::number(params, "delta"), true, true))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -315,7 +299,7 @@ long CScrollerBar::onChangeRatioBy(CAttributeMap& params)
 {
     if (!isResizeable)
         return 0;
-    if (long err = setScrollRatio(ratio + scrollerNumber(params, "delta"), 0, true))
+    if (long err = setScrollRatio(ratio + CAttributeReader::number(params, "delta"), 0, true))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

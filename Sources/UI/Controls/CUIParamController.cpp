@@ -12,15 +12,6 @@ namespace ziq {
 
 namespace {
 
-// A lookup failure is only logged: the lookup runs again at the next use.
-void uiParamControllerLog(long code)
-{
-    if (!code)
-        return;
-    CErrorCodeInfo::fromCode(code)->echoLines();
-    CErrorCodeInfo::release(code);
-}
-
 // An integer of a scale event as text; absent, empty or malformed: -1.
 int uiParamControllerIntOf(CAttributeMap& attributes, char const* name)
 {
@@ -75,21 +66,21 @@ void CUIParamController::updateUIParams()
 {
     if (!controlSurface) {
         cptr<CObject*> found;
-        uiParamControllerLog(findObjectByAttr(found, "control-surface", false));
+        logAndDrop(findObjectByAttr(found, "control-surface", false));
         controlSurface = dynamic_cast<CUIParamScaleFilter*>(found.get());
         if (found.get() && !controlSurface)
             CConsole::logLine(getFullName(), "control-surface is not a point selection");
     }
     if (!uiParam) {
         cptr<CUIParam*> found;
-        uiParamControllerLog(findObjectByAttr(found, "ui-param", false));
+        logAndDrop(findObjectByAttr(found, "ui-param", false));
         uiParam = found.get();
         if (uiParam)
             isSecondSubValue = uiParam->getElementSize() == 2;
     }
     if (!uiParamCount) {
         cptr<CUIParam*> found;
-        uiParamControllerLog(findObjectByAttr(found, "ui-param-count", false));
+        logAndDrop(findObjectByAttr(found, "ui-param-count", false));
         uiParamCount = found.get();
     }
 }

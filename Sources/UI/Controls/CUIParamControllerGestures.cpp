@@ -33,11 +33,8 @@ void CUIParamController::startDrag(EChangeMode mode, int first, int elementCount
     axis = calcAxis();
     isCursorWrapped = mode != ChangeModeManual;
     leader = leadBy;
-    if (long err =
-            dragInfo.start(parentView, leadBy ? &leadBy->dragInfo : nullptr, true, isCursorWrapped, isCursorWrapped)) {
-        CErrorCodeInfo::fromCode(err)->echoLines();
-        CErrorCodeInfo::release(err);
-    }
+    logAndDrop(
+        dragInfo.start(parentView, leadBy ? &leadBy->dragInfo : nullptr, true, isCursorWrapped, isCursorWrapped));
     isChangeStarted = false;
     isDragging = true;
 }
@@ -98,10 +95,7 @@ void CUIParamController::setValueManually(double value)
 void CUIParamController::finish()
 {
     if (updateTimer) {
-        if (long err = onUpdateTimer()) {
-            CErrorCodeInfo::fromCode(err)->echoLines();
-            CErrorCodeInfo::release(err);
-        }
+        logAndDrop(onUpdateTimer());
     }
     if (isChangeStarted) {
         uiParam->finishChange();

@@ -16,12 +16,6 @@ namespace {
 
 constexpr char const* DisabledPrefix = "[N/A]";
 
-void echoAndRelease(long code)
-{
-    CErrorCodeInfo::fromCode(code)->echoLines();
-    CErrorCodeInfo::release(code);
-}
-
 CString fieldOrEmpty(CString const& piece)
 {
     return piece == CDynamicPalette::EmptyField ? CString() : piece;
@@ -261,7 +255,7 @@ long CDynamicPalette::handleUIParam(CUIParamChangeData const& change)
 void CDynamicPalette::logStoreFailure(long code) const
 {
     if (code)
-        echoAndRelease(code);
+        logAndDrop(code);
 }
 
 long CDynamicPalette::storeToLocalData()
@@ -282,7 +276,7 @@ long CDynamicPalette::storeToLocalData()
         if (!code)
             code = entry.exportToStream(entries);
         if (code) {
-            echoAndRelease(ZIQ_PASS_OBJECT_ERROR(code));
+            logAndDrop(ZIQ_PASS_OBJECT_ERROR(code));
             continue;
         }
         ++count;
@@ -298,7 +292,7 @@ long CDynamicPalette::storeToLocalData()
     if (!code && AppDataLocal.setData(CacheItem, buffer, this, BlockIdData))
         return 0;
     if (code)
-        echoAndRelease(ZIQ_PASS_OBJECT_ERROR(code));
+        logAndDrop(ZIQ_PASS_OBJECT_ERROR(code));
     isCacheDirty = true;
     return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                            "@ziqstr_CDynamicPalette_storeToLocalData_NotStored Palette cache '%1' not stored.",
@@ -344,7 +338,7 @@ long CDynamicPalette::loadFromLocalData()
         // The cache only saves computing: drop it and let the colours
         // compute afresh; the next store replaces the item.
         CConsole::logLine(getFullName(), "Palette cache '%s' is damaged and is rebuilt.", CacheItem);
-        echoAndRelease(ZIQ_PASS_OBJECT_ERROR(code));
+        logAndDrop(ZIQ_PASS_OBJECT_ERROR(code));
         return 0;
     }
     for (auto it = staged.begin(); it != staged.end(); ++it)

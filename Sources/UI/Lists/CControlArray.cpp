@@ -140,10 +140,7 @@ void CControlArray::registerParam(CUIParam* param)
 
 void CControlArray::logDropped(long code)
 {
-    if (!code)
-        return;
-    CErrorCodeInfo::fromCode(code)->echoLines();
-    CErrorCodeInfo::release(code);
+    logAndDrop(code);
 }
 
 void CControlArray::activateParam(CUIParam*)

@@ -61,8 +61,7 @@ void CDynListValueList::generateList(int listId, CStructArray<CString, 32>& item
         // the listeners are told.
         if (long code = sendEvent("dynamic-list-updated", false)) {
             code = ZIQ_PASS_OBJECT_ERROR(code);
-            CErrorCodeInfo::fromCode(code)->echoLines();
-            CErrorCodeInfo::release(code);
+            logAndDrop(code);
         }
     }
 }

@@ -110,10 +110,7 @@ void CMinMax::setActive(CUIParam* param, bool active)
         isMinMaxParamActive = active;
     else
         return;
-    if (long code = updateRange()) {
-        CErrorCodeInfo::fromCode(code)->echoLines();
-        CErrorCodeInfo::release(code);
-    }
+    logAndDrop(updateRange());
 }
 
 void CMinMax::activateParam(CUIParam* param)

@@ -98,10 +98,7 @@ void CParamBridge::onParamChange(CAudioParamChangeData const& change)
     attributes["element-offset"] = static_cast<int>(change.firstElement);
     attributes["element-count"] = static_cast<int>(change.elementCount);
     attributes["is-replacing"] = change.isSetCount ? 1 : 0;
-    if (long err = sendEvent("param-change", attributes, false)) {
-        CErrorCodeInfo::fromCode(err)->echoLines();
-        CErrorCodeInfo::release(err);
-    }
+    logAndDrop(sendEvent("param-change", attributes, false));
 }
 
 double CParamBridge::getMinValue(int sub) const

@@ -30,14 +30,6 @@ int findChildIndex(CObject const* parent, CObject const* child)
     return parent->getChildCount();
 }
 
-void logAndRelease(long code)
-{
-    if (!code)
-        return;
-    CErrorCodeInfo::fromCode(code)->echoLines();
-    CErrorCodeInfo::release(code);
-}
-
 } // namespace
 
 // The members go in reverse order: the UI parameter entries, the targets
@@ -225,7 +217,7 @@ long CStateSwitch::replaceObject(CString const& tag)
             continue;
         }
         if (long code = replaceTarget(targets[i], old, tag)) {
-            logAndRelease(missing);
+            logAndDrop(missing);
             return ZIQ_PASS_OBJECT_ERROR(code);
         }
     }

@@ -2,6 +2,7 @@
 // refreshes it asks of its owner.
 #include "UI/Params/CUIParam.h"
 
+#include "Core/CAttributeReader.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CSharedAttribute.h"
 #include "UI/Params/CUIParamUpdateHandler.h"
@@ -13,18 +14,6 @@ namespace {
 // Past this many elements a held change is recorded as a full refresh: one
 // map entry per element would cost more than redrawing everything.
 constexpr int MaxHeldRange = 1024;
-
-int intOf(CAttributeMap& attributes, char const* name)
-{
-    auto* node = attributes.findNode(CString(name));
-    return node ? node->value.getInt(0) : 0;
-}
-
-bool boolOf(CAttributeMap& attributes, char const* name)
-{
-    auto* node = attributes.findNode(CString(name));
-    return node ? node->value.getBool(false) : false;
-}
 
 } // namespace
 
@@ -275,13 +264,14 @@ long CUIParam::attrSharedAttributeValue(CAttribute& value)
 
 long CUIParam::onParamChange(CAttributeMap& attributes)
 {
-    int const group = intOf(attributes, "group");
+    int const group = CAttributeReader::integer(attributes, "group");
     if (group != groupIndex && !updateOnAnyGroup && group != DefaultsGroup)
         return 0;
     checkActiveState();
     // The parameter's numbering, as the bridge sends it.
-    int const offset = intOf(attributes, "element-offset");
-    int const count = boolOf(attributes, "is-replacing") ? 0 : intOf(attributes, "element-count");
+    int const offset = CAttributeReader::integer(attributes, "element-offset");
+    int const count =
+        CAttributeReader::flag(attributes, "is-replacing") ? 0 : CAttributeReader::integer(attributes, "element-count");
     long code = 0;
     if (!holdingUpdates)
         code = reportUpdate(offset, count < 0 ? 0 : count);

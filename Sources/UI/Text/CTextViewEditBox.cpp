@@ -3,6 +3,7 @@
 // it; the owner then writes the trimmed text into the paragraph. Also the
 // on-screen keyboard's keys, turned into the key presses of a real keyboard.
 #include "Core/CErrorCodeInfo.h"
+#include "Core/CAttributeReader.h"
 #include "Core/CLocalSettings.h"
 #include "UI/Layout/CExpressionSystem.h"
 #include "UI/Layout/CViewArea.h"
@@ -21,15 +22,6 @@ constexpr int VirtualKeyEnter = 0x7F06;
 CString editBoxFieldName(CString const& boxName)
 {
     return boxName + ".readout";
-}
-
-// The text of a report field; empty when absent.
-CString editBoxReportText(CAttributeMap& params, char const* key)
-{
-    CString out;
-    if (auto* node = params.findNode(key))
-        node->value.getStringConst(out, CString::EmptyString);
-    return out;
 }
 
 } // namespace
@@ -135,7 +127,7 @@ long CTextView::onEditBoxTextChanged(CAttributeMap& params)
     auto* cancelled = params.findNode("is-cancelled");
     if (cancelled && cancelled->value.getBool(false))
         return 0;
-    CString text = editBoxReportText(params, "text").trim();
+    CString text = CAttributeReader::text(params, "text").trim();
     if (text.isEmpty())
         text = getStringAttribute("editbox-empty-value").trim();
     int index = 0;
@@ -178,10 +170,10 @@ long CTextView::onEditBoxTimer()
 
 long CTextView::onVirtualKeyboardPress(CAttributeMap& params)
 {
-    CString const key = editBoxReportText(params, "key");
+    CString const key = CAttributeReader::text(params, "key");
     if (key.isEmpty())
         return 0;
-    CString const capsPath = editBoxReportText(params, "caps-button");
+    CString const capsPath = CAttributeReader::text(params, "caps-button");
     CObject* caps = capsPath.isEmpty() ? nullptr : findObject(capsPath);
     bool const isCaps = caps && caps->getBoolAttribute("is-active");
     int code = 0;

@@ -3,6 +3,7 @@
 // tab group) and those it hands to the editor, whole-text copy and paste,
 // and the cursor blink.
 #include "Core/CErrorCodeInfo.h"
+#include "Core/CAttributeReader.h"
 #include "UI/Layout/CExpressionSystem.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Text/CTextView.h"
@@ -18,18 +19,6 @@ constexpr int TextViewKeyEnter = 0x7F06;
 // How long a focus that opened the on-screen keyboard survives the window
 // losing its own focus to that keyboard.
 constexpr double VirtualKeyboardFocusGuard = 0.2;
-
-bool textViewFlag(CAttributeMap& params, char const* key)
-{
-    auto* node = params.findNode(key);
-    return node && node->value.getBool(false);
-}
-
-int textViewInt(CAttributeMap& params, char const* key)
-{
-    auto* node = params.findNode(key);
-    return node ? node->value.getInt(0) : 0;
-}
 
 // The renderer of the view's window, named by its root view.
 CWindowRenderer* textViewWindow(CTextView& view)
@@ -77,7 +66,7 @@ long CTextView::onFocus(CAttributeMap& params)
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
     if (CTextEditor* e = editor.get())
-        e->handleFocus(isSelectAllOnFocus || textViewFlag(params, "is-tab"), isSelectAllOnFocus);
+        e->handleFocus(isSelectAllOnFocus || CAttributeReader::flag(params, "is-tab"), isSelectAllOnFocus);
     if (textViewShowsKeyboard(*this)) {
         isVirtualKeyboardCheckPending = true;
         CWindowRenderer* window = textViewWindow(*this);
@@ -129,9 +118,9 @@ long CTextView::onBlur()
 
 long CTextView::onKeyPress(CAttributeMap& params)
 {
-    bool const isCtrl = textViewFlag(params, "is-ctrl");
-    bool const isShift = textViewFlag(params, "is-shift");
-    int const keyCode = textViewInt(params, "keycode");
+    bool const isCtrl = CAttributeReader::flag(params, "is-ctrl");
+    bool const isShift = CAttributeReader::flag(params, "is-shift");
+    int const keyCode = CAttributeReader::integer(params, "keycode");
     // A character may share its code with a special key; a source that does
     // not say which it is goes by the code's range.
     auto* specialNode = params.findNode("is-special-key");

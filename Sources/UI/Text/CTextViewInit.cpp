@@ -12,12 +12,6 @@ constexpr char const* TabGroupListPrefix = ".tab-group-value-list-";
 // How long after creation the selected paragraph is kept in sight.
 constexpr double ScrollToSelectedTime = 1.0;
 
-void echoAndRelease(long code)
-{
-    CErrorCodeInfo::fromCode(code)->echoLines();
-    CErrorCodeInfo::release(code);
-}
-
 CString tabGroupListPath(CString const& group)
 {
     CString name(group);
@@ -185,7 +179,7 @@ void CTextView::performRelease()
             }
         }
         if (long err = list->setValues(values))
-            echoAndRelease(ZIQ_PASS_OBJECT_ERROR(err));
+            logAndDrop(ZIQ_PASS_OBJECT_ERROR(err));
     }
     CView::performRelease();
 }
@@ -195,7 +189,7 @@ int CTextView::addParagraph(CString const& text, bool updateSize)
     int const index = editor->addParagraph(text);
     if (updateSize) {
         if (long err = updateCompactSize())
-            echoAndRelease(ZIQ_PASS_OBJECT_ERROR(err));
+            logAndDrop(ZIQ_PASS_OBJECT_ERROR(err));
     }
     return index;
 }

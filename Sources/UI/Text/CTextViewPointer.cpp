@@ -1,26 +1,11 @@
 // Pointer input of the text view: hover, drag, press and release through the
 // editor, then the view's commands of the event's name.
 #include "Core/CErrorCodeInfo.h"
+#include "Core/CAttributeReader.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Text/CTextView.h"
 
 namespace ziq {
-
-namespace {
-
-double textViewPointerCoord(CAttributeMap const& params, char const* name)
-{
-    auto* node = params.findNode(name);
-    return node ? node->value.getDouble(0.0) : 0.0;
-}
-
-bool textViewPointerFlag(CAttributeMap const& params, char const* name)
-{
-    auto* node = params.findNode(name);
-    return node && node->value.getBool(false);
-}
-
-} // namespace
 
 long CTextView::onMouseEnter()
 {
@@ -52,10 +37,10 @@ long CTextView::onMouseTopExit()
 long CTextView::onMouseMove(CAttributeMap& params)
 {
     if (CTextEditor* text = editor.get()) {
-        double const x = textViewPointerCoord(params, "x");
-        double const y = textViewPointerCoord(params, "y");
+        double const x = CAttributeReader::number(params, "x");
+        double const y = CAttributeReader::number(params, "y");
         int const before = text->getHoveredParagraph();
-        bool const drag = isDragging && textViewPointerFlag(params, "is-button-l");
+        bool const drag = isDragging && CAttributeReader::flag(params, "is-button-l");
         text->handleMouseMove(x, y, drag);
         if (text->getHoveredParagraph() != before) {
             // Another item under the pointer: the window's auto-click
@@ -74,9 +59,9 @@ long CTextView::onMouseMove(CAttributeMap& params)
 
 long CTextView::onMousePress(CAttributeMap& params)
 {
-    bool const doubleClick = textViewPointerFlag(params, "is-double-click");
-    double const x = textViewPointerCoord(params, "x");
-    double const y = textViewPointerCoord(params, "y");
+    bool const doubleClick = CAttributeReader::flag(params, "is-double-click");
+    double const x = CAttributeReader::number(params, "x");
+    double const y = CAttributeReader::number(params, "y");
     isDragging = true;
     if (CTextEditor* text = editor.get()) {
         if (text->isReadOnly) {
@@ -104,8 +89,8 @@ long CTextView::onMousePress(CAttributeMap& params)
 long CTextView::onMouseRelease(CAttributeMap& params)
 {
     isDragging = false;
-    double const x = textViewPointerCoord(params, "x");
-    double const y = textViewPointerCoord(params, "y");
+    double const x = CAttributeReader::number(params, "x");
+    double const y = CAttributeReader::number(params, "y");
     CTextEditor* text = editor.get();
     if (!text || text->isPositionDisabled(x, y))
         return 0;
@@ -177,7 +162,7 @@ long CTextView::onAutoClick(CAttributeMap& params)
     if (!text)
         return 0;
     int const before = text->selectedParagraph;
-    text->handleMouseRelease(textViewPointerCoord(params, "x"), textViewPointerCoord(params, "y"));
+    text->handleMouseRelease(CAttributeReader::number(params, "x"), CAttributeReader::number(params, "y"));
     if (text->selectedParagraph != before) {
         bool opened = false;
         if (long err = openDynamicSubList(text->selectedParagraph, opened))

@@ -1,5 +1,6 @@
 // Popups, window closing and error windows of a view.
 #include "Core/CConsole.h"
+#include "Core/CAttributeReader.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CLocalSettings.h"
 #include "Core/CSystem.h"
@@ -7,32 +8,10 @@
 
 namespace ziq {
 
-namespace {
-
-bool boolParam(CAttributeMap const& params, char const* name)
-{
-    auto* n = params.findNode(name);
-    return n && n->value.getBool(false);
-}
-
-double doubleParam(CAttributeMap const& params, char const* name)
-{
-    auto* n = params.findNode(name);
-    return n ? n->value.getDouble(0.0) : 0.0;
-}
-
-CString textParam(CAttributeMap const& params, char const* name)
-{
-    auto* n = params.findNode(name);
-    return n ? n->value.getString() : CString();
-}
-
-} // namespace
-
 long CView::onPopupToggle(CAttributeMap& params)
 {
-    CString const tag = textParam(params, "popup-tag");
-    bool const alwaysCreate = boolParam(params, "is-popup-toggle-always-create");
+    CString const tag = CAttributeReader::text(params, "popup-tag");
+    bool const alwaysCreate = CAttributeReader::flag(params, "is-popup-toggle-always-create");
     CString waitFor;
 
     if (!alwaysCreate && !closingPopupWindow.isEmpty()) {
@@ -85,12 +64,12 @@ long CView::onPopupToggle(CAttributeMap& params)
     double const scale = LocalSettings.uiScale > 0 ? LocalSettings.uiScale : 1.0;
     CRectangle const& r = viewArea->totalRect;
 
-    bool const manual = boolParam(params, "is-manual-coords");
-    bool const sameWidth = boolParam(params, "is-same-width");
-    bool const showErrors = boolParam(params, "do-showerror");
-    double const shiftX = doubleParam(params, "shift-x") * scale;
-    double const shiftY = doubleParam(params, "shift-y") * scale;
-    double const widthModif = doubleParam(params, "width-modif") * scale;
+    bool const manual = CAttributeReader::flag(params, "is-manual-coords");
+    bool const sameWidth = CAttributeReader::flag(params, "is-same-width");
+    bool const showErrors = CAttributeReader::flag(params, "do-showerror");
+    double const shiftX = CAttributeReader::number(params, "shift-x") * scale;
+    double const shiftY = CAttributeReader::number(params, "shift-y") * scale;
+    double const widthModif = CAttributeReader::number(params, "width-modif") * scale;
 
     CAttributeMap attrs(params);
     for (char const* key :
@@ -127,14 +106,14 @@ long CView::onPopupToggle(CAttributeMap& params)
 
 long CView::onPopupCreated(CAttributeMap& params)
 {
-    CString const window = textParam(params, "window");
-    if (boolParam(params, "is-local-popup")) {
+    CString const window = CAttributeReader::text(params, "window");
+    if (CAttributeReader::flag(params, "is-local-popup")) {
         localPopupWindow = window;
         isPopupOpen = true;
         return 0;
     }
     if (CView* mainRoot = getMainWindowRootView())
-        mainRoot->popupWindows[textParam(params, "window-tag")] = window;
+        mainRoot->popupWindows[CAttributeReader::text(params, "window-tag")] = window;
     return 0;
 }
 
@@ -188,7 +167,7 @@ long CView::confirmCloseWindow(CAttributeMap& params, bool isConfirm, bool isBri
 {
     auto* idNode = params.findNode("queue-id");
     int const queueId = idNode ? idNode->value.getInt(0) : 0;
-    CString const closerPath = textParam(params, "window-closer");
+    CString const closerPath = CAttributeReader::text(params, "window-closer");
     CObject* closer = closerPath.isEmpty() ? nullptr : findObject(closerPath);
     if (!closer) {
         long const err = createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),

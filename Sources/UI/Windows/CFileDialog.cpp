@@ -35,15 +35,6 @@ CString fromUTF8(std::string const& text)
     return out;
 }
 
-// Writes the lines of the record to the log and frees it.
-void logError(long code)
-{
-    if (!code)
-        return;
-    CErrorCodeInfo::fromCode(code)->echoLines();
-    CErrorCodeInfo::release(code);
-}
-
 // The text after the last ".", or empty.
 CString extensionOf(CString const& name)
 {
@@ -215,7 +206,7 @@ void CFileDialog::handleResult(int dialogId, CStructArray<CString, 32> const& pa
 
         if (!request.folderItemName.isEmpty()) {
             CWriteSeqBuffer out(2048);
-            logError(out.writeString(path));
+            logAndDrop(out.writeString(path));
             CAppData::CByteBuffer data;
             out.moveToBuffer(data);
             AppDataLocal.setData(request.folderItemName, data, this, BlockIdData);
@@ -229,7 +220,7 @@ void CFileDialog::handleResult(int dialogId, CStructArray<CString, 32> const& pa
                     err = ZIQ_PASS_ERROR(sent);
             }
         }
-        logError(err);
+        logAndDrop(err);
     }
     postClose(dialogId);
 }
@@ -264,7 +255,7 @@ void CFileDialog::postOpen(int dialogId)
     CPlatMainLoop::instance().post([this, dialogId] {
         CFPUState fpuGuard;
         if (long err = handleEvent(dialogId))
-            logError(ZIQ_PASS_ERROR(err));
+            logAndDrop(ZIQ_PASS_ERROR(err));
     });
 }
 

@@ -1,5 +1,6 @@
 #include "UI/Windows/CHIDInfo.h"
 
+#include "Core/CAttributeReader.h"
 #include "Platform/CPlatCursor.h"
 
 namespace ziq {
@@ -18,36 +19,19 @@ void CHIDInfo::updateFromCurrentState(bool isUpdatePos, bool isUpdateRefPos)
         refPos = pos;
 }
 
-namespace {
-
-// Reading leaves the event's map as it came: the handlers hand parts of it on.
-bool flagOf(CAttributeMap& params, char const* key)
-{
-    auto* node = params.findNode(CString(key));
-    return node && node->value.getBool(false);
-}
-
-double valueOf(CAttributeMap& params, char const* key)
-{
-    auto* node = params.findNode(CString(key));
-    return node ? node->value.getDouble(0.0) : 0.0;
-}
-
-} // namespace
-
 void CHIDInfo::updateFromKeyEvent(CAttributeMap& params)
 {
-    isAlt = flagOf(params, "is-alt");
-    isCtrl = flagOf(params, "is-ctrl");
-    isShift = flagOf(params, "is-shift");
+    isAlt = CAttributeReader::flag(params, "is-alt");
+    isCtrl = CAttributeReader::flag(params, "is-ctrl");
+    isShift = CAttributeReader::flag(params, "is-shift");
 }
 
 void CHIDInfo::updateFromMouseEvent(CAttributeMap& params)
 {
-    pos.x = valueOf(params, "x");
-    pos.y = valueOf(params, "y");
-    isButtonL = flagOf(params, "is-button-l");
-    isButtonR = flagOf(params, "is-button-r");
+    pos.x = CAttributeReader::number(params, "x");
+    pos.y = CAttributeReader::number(params, "y");
+    isButtonL = CAttributeReader::flag(params, "is-button-l");
+    isButtonR = CAttributeReader::flag(params, "is-button-r");
     updateFromKeyEvent(params);
     refPos = pos;
 }

@@ -65,8 +65,7 @@ void CUIEventBridge::handleEvent(int key)
     }
     if (long err = handler->processBridgeEvent(*taken)) {
         err = ZIQ_PASS_ERROR(err);
-        CErrorCodeInfo::fromCode(err)->echoLines();
-        CErrorCodeInfo::release(err);
+        logAndDrop(err);
     }
 }
 

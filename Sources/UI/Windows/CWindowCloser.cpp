@@ -1,19 +1,11 @@
 #include "UI/Windows/CWindowCloser.h"
 
+#include "Core/CAttributeReader.h"
 #include "Core/CObjectCreate.h"
 #include "Core/CSystem.h"
 #include "UI/Views/CView.h"
 
 namespace ziq {
-
-namespace {
-
-int intParam(CAttributeMap& params, char const* key)
-{
-    return params[key].getInt(0);
-}
-
-} // namespace
 
 CWindowCloser::~CWindowCloser() = default;
 
@@ -130,7 +122,7 @@ bool CWindowCloser::hasNegativeReaction(int queueId) const
 
 long CWindowCloser::onConfirmCloseWindow(CAttributeMap& params)
 {
-    int const queueId = intParam(params, "queue-id");
+    int const queueId = CAttributeReader::integer(params, "queue-id");
     CString const window = params["window"].getString();
     acceptReaction(queueId, window, true);
     if (long err = checkAllPositiveReactions(queueId))
@@ -140,7 +132,7 @@ long CWindowCloser::onConfirmCloseWindow(CAttributeMap& params)
 
 long CWindowCloser::onDenyCloseWindow(CAttributeMap& params)
 {
-    int const queueId = intParam(params, "queue-id");
+    int const queueId = CAttributeReader::integer(params, "queue-id");
     CString const window = params["window"].getString();
     acceptReaction(queueId, window, false);
     if (hasNegativeReaction(queueId)) {

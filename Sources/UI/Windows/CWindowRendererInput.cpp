@@ -3,6 +3,7 @@
 // presses, moves and wheel steps with hover and hint, the pointer leaving
 // the window, and the auto-click of text views.
 #include "Core/CErrorCodeInfo.h"
+#include "Core/CAttributeReader.h"
 #include "Core/CSystem.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CView.h"
@@ -33,24 +34,6 @@ void copyIfPresent(CAttributeMap& to, CAttributeMap& from, char const* key)
         to[CString(key)].assignValues(node->value);
 }
 
-double doubleParam(CAttributeMap& params, char const* key)
-{
-    auto* node = params.findNode(key);
-    return node ? node->value.getDouble(0.0) : 0.0;
-}
-
-int intParam(CAttributeMap& params, char const* key)
-{
-    auto* node = params.findNode(key);
-    return node ? node->value.getInt(0) : 0;
-}
-
-bool boolParam(CAttributeMap& params, char const* key)
-{
-    auto* node = params.findNode(key);
-    return node && node->value.getBool(false);
-}
-
 // A global point in the coordinates of the view, whose window is `window`.
 void putViewCoordinates(CAttributeMap& map, CView const* view, CWindowRenderer const* window, double x, double y)
 {
@@ -76,15 +59,15 @@ long CWindowRenderer::onMouseButton(CAttributeMap& params)
     if (!shared)
         return 0;
     shared->hidInfo.updateFromMouseEvent(params);
-    int button = intParam(params, "button");
-    bool const isDown = boolParam(params, "is-button-down");
+    int button = CAttributeReader::integer(params, "button");
+    bool const isDown = CAttributeReader::flag(params, "is-button-down");
     if (isDown)
-        shared->isRightClickSimulated = boolParam(params, "is-right-click-simulated");
+        shared->isRightClickSimulated = CAttributeReader::flag(params, "is-right-click-simulated");
     else if (button == ButtonLeft && shared->isRightClickSimulated)
         button = ButtonRight;
     if (long err = updateWindowOrigin())
         return ZIQ_PASS_OBJECT_ERROR(err);
-    double const x = doubleParam(params, "x"), y = doubleParam(params, "y");
+    double const x = CAttributeReader::number(params, "x"), y = CAttributeReader::number(params, "y");
 
     // Only one button at a time: the others' presses and releases are dropped.
     if (isDown) {
@@ -187,7 +170,7 @@ long CWindowRenderer::onMouseButton(CAttributeMap& params)
 
     char const* eventName = button == ButtonLeft ? (isDown ? "mouse-press" : "mouse-release")
                                                  : (isDown ? "mouse-press-r" : "mouse-release-r");
-    int const xbutton = intParam(params, "xbutton");
+    int const xbutton = CAttributeReader::integer(params, "xbutton");
     if (xbutton > 0) {
         map["xbutton"] = xbutton;
         // No backend reports these two; they are handed on when a map has them.
@@ -239,7 +222,7 @@ long CWindowRenderer::onMouseMove(CAttributeMap& params)
     shared->hidInfo.updateFromMouseEvent(params);
     if (long err = updateWindowOrigin())
         return ZIQ_PASS_OBJECT_ERROR(err);
-    double const x = doubleParam(params, "x"), y = doubleParam(params, "y");
+    double const x = CAttributeReader::number(params, "x"), y = CAttributeReader::number(params, "y");
 
     CView* intercepting = shared->getInterceptingView();
     CView* target = shared->getViewAt(x, y, false);
@@ -308,7 +291,7 @@ long CWindowRenderer::onMouseMove(CAttributeMap& params)
         for (char const* key : {"is-button-l", "is-button-r", "is-alt", "is-ctrl", "is-shift"})
             copyIfPresent(map, params, key);
         putViewCoordinates(map, target, window, x, y);
-        int const delta = intParam(params, "delta");
+        int const delta = CAttributeReader::integer(params, "delta");
         if (delta != 0) {
             // A wheel step goes where a press would: past views the pointer
             // clicks through (a knob's shadow lies over its face).

@@ -2,6 +2,7 @@
 // focus requests and losses; the pointer carried across the display when an
 // endless drag nears an edge. Also the input handlers' registration.
 #include "Core/CErrorCodeInfo.h"
+#include "Core/CAttributeReader.h"
 #include "Platform/CPlatWindow.h"
 #include "UI/Views/CView.h"
 #include "UI/Windows/CWindowRenderer.h"
@@ -24,12 +25,6 @@ constexpr int KeyRedo = 0x7F19;
 
 // Distance from a display edge at which a wrap happens.
 constexpr double WrapMargin = 70.0;
-
-bool boolParam(CAttributeMap& params, char const* key)
-{
-    auto* node = params.findNode(key);
-    return node && node->value.getBool(false);
-}
 
 // The code Ctrl makes of a key: 0 for a key without a shortcut.
 int ctrlShortcut(int code, bool isShift)
@@ -104,9 +99,9 @@ long CWindowRenderer::onKeyRelease(CAttributeMap& params)
 
 long CWindowRenderer::translateKey(CAttributeMap& params, bool isPress)
 {
-    bool const isAlt = boolParam(params, "is-alt");
-    bool const isCtrl = boolParam(params, "is-ctrl");
-    bool const isShift = boolParam(params, "is-shift");
+    bool const isAlt = CAttributeReader::flag(params, "is-alt");
+    bool const isCtrl = CAttributeReader::flag(params, "is-ctrl");
+    bool const isShift = CAttributeReader::flag(params, "is-shift");
     auto* codeNode = params.findNode("keycode");
     int code = codeNode ? codeNode->value.getInt(0) : 0;
     // Typed characters U+7F01.. share codes with the special keys: the event
@@ -153,7 +148,7 @@ long CWindowRenderer::onChangeKeyFocus(CAttributeMap& params)
         if (!path.isEmpty())
             view = dynamic_cast<CView*>(findObjectInternal(path));
     }
-    if (long err = shared->setFocusedView(this, view, boolParam(params, "is-tab")))
+    if (long err = shared->setFocusedView(this, view, CAttributeReader::flag(params, "is-tab")))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

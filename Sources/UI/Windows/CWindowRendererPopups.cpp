@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Core/CErrorCodeInfo.h"
+#include "Core/CAttributeReader.h"
 #include "Core/CSyncObject.h"
 #include "UI/Views/CView.h"
 #include "UI/Windows/CWindowRenderer.h"
@@ -15,12 +16,6 @@ namespace ziq {
 namespace {
 
 constexpr double Epsilon = 2.220446049250313e-16;
-
-CString textParam(CAttributeMap const& params, char const* name)
-{
-    auto* n = params.findNode(name);
-    return n ? n->value.getString() : CString();
-}
 
 } // namespace
 
@@ -82,8 +77,8 @@ long CWindowRenderer::onDeactivateTimer()
 
 long CWindowRenderer::onPopupChanged(CAttributeMap& params)
 {
-    CString const openerName = textParam(params, "opener");
-    CString const popupName = textParam(params, "popup");
+    CString const openerName = CAttributeReader::text(params, "opener");
+    CString const popupName = CAttributeReader::text(params, "popup");
     CObject* opener = openerName.isEmpty() ? nullptr : findObjectInternal(openerName);
     CObject* popupRoot = popupName.isEmpty() ? nullptr : findObjectInternal(popupName);
     CWindowRenderer* popup = nullptr;
