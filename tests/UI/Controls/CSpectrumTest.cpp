@@ -16,6 +16,7 @@
 #include "Audio/Visualization/CSpectrumData.h"
 #include "Core/CCompressedBlock.h"
 #include "Core/CConsole.h"
+#include "Core/CErrorCodeInfo.h"
 #include "Core/CFileWriter.h"
 #include "Core/CResourceReader.h"
 #include "Core/CTimer.h"
@@ -386,7 +387,7 @@ TEST_F(SpectrumTest, LiveRecordsSlotsExpiryAndFreezing)
                        "Incompatible type of object '^plain' ('" + narrow(win->getFullName()) + ".plain')");
              EXPECT_FALSE(s->isFrozen);
              EXPECT_EQ(s->freezeButton, nullptr);
-             EXPECT_NE(freeze(s, "^nothing", "false"), 0);
+             EXPECT_TRUE(isError(freeze(s, "^nothing", "false")));
              EXPECT_FALSE(s->isFrozen);
              // A missing state freezes.
              EXPECT_EQ(freeze(s, "^freeze", nullptr), 0);
@@ -609,7 +610,7 @@ TEST_F(SpectrumStoredTest, WaveAnalysisFilesAndParameters)
          [&] {
              CSpectrum* s = spectrum({{"is-static", "true"}});
              setBytes(1, "garbage");
-             EXPECT_NE(s->readFromUIParam(param, 1), 0);
+             EXPECT_TRUE(isError(s->readFromUIParam(param, 1)));
              EXPECT_EQ(s->getChannelCount(), 1);
              EXPECT_NE(s->getStaticSpectrumData(), nullptr);
              EXPECT_EQ(spectrumTestEnabled(s), (std::vector<int>{0}));
@@ -622,8 +623,8 @@ TEST_F(SpectrumStoredTest, WaveAnalysisFilesAndParameters)
                  ASSERT_EQ(w.writeCompressedData(payload, BlockIdSpectrum), 0);
                  ASSERT_EQ(w.close(), 0);
              }
-             EXPECT_NE(s->readFromFile(bad.c_str(), param, 1), 0);
-             EXPECT_NE(s->readFromFile(dir.path("missing.aspc").c_str(), param, 1), 0);
+             EXPECT_TRUE(isError(s->readFromFile(bad.c_str(), param, 1)));
+             EXPECT_TRUE(isError(s->readFromFile(dir.path("missing.aspc").c_str(), param, 1)));
              EXPECT_EQ(bytesOf(1), "garbage");
              // An empty element switches the only slot off.
              setBytes(1, "");
