@@ -107,6 +107,12 @@ TEST_F(ControlSurfaceSendTest, MarkedPointsAndLinkedChanges)
         EXPECT_EQ(cs->linkedChanges.getItemCount(), 0);
         EXPECT_EQ(cs->groupUndo.getParamCount(), int(want.size()));
         cs->release();
+        // The next case makes bridges of the same names: the recorders of
+        // these must not read them once they are gone.
+        for (int i = 0; i < owner->getChildCount(); ++i) {
+            if (auto* r = dynamic_cast<CParamChangeRecorder*>(owner->getChild(i)))
+                r->bridge = nullptr;
+        }
         for (CParamBridge* b : bridges)
             b->release();
     }
