@@ -1,9 +1,8 @@
 #include "UI/Controls/CControlSurfaceBase.h"
 
-#include <map>
-
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CObjectHandlers.h"
+#include "UI/Controls/CControlSurfaceSweep.h"
 #include "UI/Controls/CRuler.h"
 #include "UI/Layout/CExpressionSystem.h"
 #include "UI/Layout/CViewArea.h"
@@ -11,7 +10,7 @@
 
 namespace ziq {
 
-CControlSurfaceBase::CControlSurfaceBase() = default;
+CControlSurfaceBase::CControlSurfaceBase() : sweep(new CControlSurfaceSweep) {}
 
 CControlSurfaceBase::~CControlSurfaceBase()
 {
@@ -36,6 +35,19 @@ void CControlSurfaceEvents::registerHandlers(CObjectHandlers& handlers)
     handlers.regEvent("auto-scroll-timer", &_onAutoScrollTimer);
     handlers.regEvent("perform-csv-load", &_onPerformCSVLoad);
     handlers.regEvent("perform-csv-save", &_onPerformCSVSave);
+    handlers.regEvent("unhold-timer", &_onUnholdTimer);
+}
+
+long CControlSurfaceEvents::_onUnholdTimer(CObject* object)
+{
+    return static_cast<CControlSurfaceEvents*>(object)->onUnholdTimer();
+}
+
+long CControlSurfaceEvents::onUnholdTimer()
+{
+    if (long err = doUnholdEditableLayers())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
 }
 
 long CControlSurfaceEvents::_onAutoScrollTimer(CObject* object)
@@ -186,25 +198,6 @@ void CControlSurfaceBase::requestViewAreaUpdate()
     viewArea->isUpdateForced = true;
     if (viewArea->expressionSystem)
         viewArea->expressionSystem->updateObject(viewArea);
-}
-
-void CControlSurfaceBase::reorderLayerPoints(int layer)
-{
-    CCSLayerStruct& l = layers[layer];
-    l.pointOrder.clear();
-    if (!l.isSorted) {
-        for (int i = 0; i < l.pointCount; ++i)
-            l.pointOrder.add(i);
-        return;
-    }
-    // Equal positions keep increasing point numbers.
-    std::multimap<double, int> byPosition;
-    for (int i = 0; i < l.pointCount; ++i) {
-        CCSPointStruct const* p = l.getPoint(i);
-        byPosition.emplace(l.isVertical ? p->y : p->x, i);
-    }
-    for (auto const& [key, point] : byPosition)
-        l.pointOrder.add(point);
 }
 
 } // namespace ziq

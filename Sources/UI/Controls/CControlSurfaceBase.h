@@ -14,6 +14,7 @@
 #include "Core/CArray.h"
 #include "Core/CBuffer.h"
 #include "Core/CMap.h"
+#include "Core/CPtrKeeper.h"
 #include "Core/CString.h"
 #include "Core/CTarget.h"
 #include "UI/Graphics/CColorSwatch.h"
@@ -158,8 +159,19 @@ public:
     ~CControlSurfaceStructs() override = default;
 };
 
+class CControlSurfaceSweep;
+
 class CControlSurfaceBase : public CControlSurfaceStructs {
 public:
+    // One point of a simple x/y layer while its parameter is sorted; index
+    // -1 for a point being added. Automation values.
+    struct CPointSortMapItem {
+        int32_t index = -1;
+        double x = 0.0;
+        double y = 0.0;
+    };
+    // Per UI parameter, per element, the value to write.
+    using CParamValues = CMap<CUIParam*, CMap<int, CSubDouble>>;
     // One axis range in display units, as a "ui:min-max" gives it.
     struct CAxisRange {
         double min = 0.0;
@@ -285,6 +297,7 @@ public:
     CMap<int, CMap<int, bool>> pointsToSend;
     CTarget<CObject*> unholdTimer;
     CTarget<CObject*> updateTimer;
+    CPtrKeeper<CControlSurfaceSweep*> sweep; // always made
     bool isZoomed = false;
     CPoint zoomOffset;
     CTarget<CTextView*> zoomInLabel;
@@ -331,13 +344,50 @@ public:
     static double automationToPosition(double value, double dmin, double dmax, CAxisRange const& range);
     static double positionToAutomation(double position, double dmin, double dmax, CAxisRange const& range);
 
+    // --- parameters to points; the layer index must be valid unless said ---
+    // A parameter of the layer turned active or inactive.
+    void activateParam(int layer, CUIParam* param);
+    void deactivateParam(int layer, CUIParam* param);
+    // Elements first .. first + count - 1 of param changed (count < 1: all).
+    long updateParamState(int layer, CUIParam* param, int first, int count);
+    // The number of points and its limit, in `group` (-1: each parameter's
+    // own); any layer index.
+    long getPointCount(int layer, int& count, int& maxCount, int group);
+    // Any layer index; reads the values of points that appear.
+    long setLayerPointCount(int layer, int count);
+    // Re-reads every bound parameter; errors are logged.
+    void updateLayerPointsFromParams(int layer);
+    // The layer's display order: by position when sorted.
+    void reorderLayerPoints(int layer);
+    // New records from the layer object; free coordinates and filter modes
+    // of existing points stay.
+    void setLayerPoints(int layer, CInitArray<CCSPointStruct, 32> const& points);
+    // Marks the whole layer for the next sendLayerUpdates.
+    void updateLayer(int layer);
+    // Simple x/y mode: keeps the x/y parameter sorted by x, optionally with
+    // one more point (automation values), renumbering every reference.
+    long sortSimpleXYPoints(int layer, bool isEnabled, int group, CPoint const* addedPoint);
+
+    // --- points to parameters ---
+    void updateLayerPoint(CCSPointIndex const& index);
+    // Writes what is marked, one change per run of elements.
+    long sendLayerUpdates();
+    void sendLayerUpdatesSinglePoint(int layer, int point, CParamValues& values, CMap<int, bool>& layersToSort);
+    // The per-point parameters of editable layers keep their echo from the
+    // press until shortly after the release.
+    void holdEditableLayers();
+    long unholdEditableLayers();
+    long doUnholdEditableLayers();
+
     // --- operations of later parts ---
     // Switches to the selection of the requested context.
     long updateSelectionContext() { return 0; }
     // The "curpos-" read-outs.
     long updateExportedReadouts() { return 0; }
-    // The layer's display order: by position when sorted.
-    void reorderLayerPoints(int layer);
+    // Redraws the sliders whose look changed, or rebuilds the surface.
+    void calcWeakUpdates() {}
+    // "current-graph-point" from the hovered or active point.
+    long updateCurrentGraphPointAttr(bool) { return 0; }
 
     // Marks the view's area changed and queues it once with the layout.
     void requestViewAreaUpdate();
@@ -352,6 +402,10 @@ private:
 class CControlSurfaceEvents : public CControlSurfaceBase {
 public:
     static void registerHandlers(CObjectHandlers& handlers);
+
+    // The unhold timer's tick ends the hold of the editable layers.
+    virtual long onUnholdTimer();
+    static long _onUnholdTimer(CObject* object);
 
     // The handlers init connects; the pointer and file handling fill them.
     virtual long onAutoScrollTimer() { return 0; }

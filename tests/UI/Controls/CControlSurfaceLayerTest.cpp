@@ -1,0 +1,147 @@
+// The layer object of a control surface: the points it builds from its
+// attributes or its "ui:cs-point" children, the parameter slots its
+// "ui:ui-param" children fill by name, and the range objects it binds.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ControlSurfaceTestSupport.h"
+
+using namespace ziq;
+using namespace ziqtest;
+
+namespace {
+
+class ControlSurfaceLayerTest : public ControlSurfaceFixture {};
+
+} // namespace
+
+TEST_F(ControlSurfaceLayerTest, PointsFromAttributesAndChildren)
+{
+    struct Case {
+        char const* what;
+        CSPairs attrs;
+        std::vector<CSPairs> points;
+        std::vector<double> x, y;
+        std::vector<int> colors, kinds, labels; // labels: basePointNum of each point
+        std::function<void(CControlSurfaceLayer*)> after = nullptr;
+    };
+    Case const cases[] = {
+        {"3 balanced horizontal",
+         {{"point-count", "3"}, {"is-balanced", "true"}, {"is-vertical", "false"}},
+         {},
+         {0, 0, 0},
+         {0, 0.5, 1},
+         {0, 0, 0},
+         {0, 0, 0},
+         {'1', '1', '1'}},
+        {"3 balanced vertical",
+         {{"point-count", "3"}, {"is-balanced", "true"}, {"is-vertical", "true"}},
+         {},
+         {0, 0.5, 1},
+         {0, 0, 0},
+         {0, 0, 0},
+         {0, 0, 0},
+         {'1', '1', '1'}},
+        {"one balanced point at 0.5", {{"point-count", "1"}, {"is-balanced", "true"}}, {}, {0}, {0.5}, {0}, {0}, {'1'}},
+        {"unbalanced", {{"point-count", "2"}}, {}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {'1', '1'}},
+        {"two cs-points: 0.8 and the balanced 1.0, colour -1 takes the layer's",
+         {{"point-count", "0"}, {"is-balanced", "true"}, {"color", "4"}, {"base-point-num", "A"}},
+         {{{"y", "0.8"}, {"color", "-1"}}, {{"kind", "anchor"}}},
+         {0, 0},
+         {0.8, 1.0},
+         {4, 0},
+         {0, 3},
+         {'1', '1'}},
+        {"\"Anchor\" keeps the kind; \"anchor\" then other text keeps 3",
+         {{"point-count", "1"}, {"kind", "Anchor"}},
+         {},
+         {0},
+         {0},
+         {0},
+         {0},
+         {'1'},
+         [](CControlSurfaceLayer* l) {
+             EXPECT_EQ(l->setAttribute("kind", "anchor", true), 0);
+             EXPECT_EQ(l->setAttribute("kind", "other", true), 0);
+             EXPECT_EQ(l->defaultPoint.kind, 3);
+         }},
+        {"base-point-num empty keeps, A labels from A",
+         {{"point-count", "2"}, {"base-point-num", "A"}},
+         {},
+         {0, 0},
+         {0, 0},
+         {0, 0},
+         {0, 0},
+         {'A', 'A'},
+         [](CControlSurfaceLayer* l) {
+             EXPECT_EQ(l->setAttribute("base-point-num", "", true), 0);
+             EXPECT_EQ(l->defaultPoint.basePointNum, 'A');
+         }},
+    };
+    int n = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        CControlSurface* cs = makeSurface(("cs" + std::to_string(n++)).c_str());
+        CControlSurfaceLayer* layer = makeLayer(cs, "group", c.attrs, {}, c.points);
+        ASSERT_EQ(layer->layerIndex, 0);
+        EXPECT_EQ(xs(cs, 0), c.x);
+        EXPECT_EQ(ys(cs, 0), c.y);
+        std::vector<int> colors, kinds, labels;
+        for (int i = 0; i < cs->layers[0].pointCount; ++i) {
+            auto* p = cs->layers[0].getPoint(i);
+            colors.push_back(p->color);
+            kinds.push_back(p->kind);
+            labels.push_back(p->basePointNum);
+        }
+        EXPECT_EQ(colors, c.colors);
+        EXPECT_EQ(kinds, c.kinds);
+        EXPECT_EQ(labels, c.labels);
+        if (c.after)
+            c.after(layer);
+    }
+}
+
+TEST_F(ControlSurfaceLayerTest, ParameterSlotsCountChangesAndRanges)
+{
+    arrayBridge("x", {{0.1, 0.2, 0.3, 0.4, 0.5}});
+    CParamBridge* count = arrayBridge("count", {{3}}, 1, 10.0, {3});
+    CControlSurface* cs = makeSurface("cs");
+    ensureClass(CMinMax::Tag, &CMinMax::create, &CMinMax::registerHandlers);
+    build(cs, "range", CMinMax::Tag);
+    CControlSurfaceLayer* layer =
+        makeLayer(cs, "group", {{"point-count", "3"}, {"is-fixed-y", "true"}, {"is-balanced", "true"}},
+                  {{"ui-param-x", {{"bridge", "ui.x"}}},
+                   {"ui-param-count", {{"bridge", "ui.count"}}},
+                   {"UI-param-y", {{"bridge", "ui.x"}}}});
+    auto& l = cs->layers[0];
+    EXPECT_NE(l.uiParamX, nullptr);
+    EXPECT_EQ(l.uiParamCount, layer->uiParamCount);
+    // A name differing only in case fills no slot.
+    EXPECT_EQ(l.uiParamY, nullptr);
+    EXPECT_EQ(xs(cs, 0), (std::vector<double>{0.1, 0.2, 0.3}));
+
+    // The count from 3 to 5: five records, the first three keep their x,
+    // the fixed y comes from the layer object.
+    l.getPoint(0)->x = 0.9; // a free coordinate stays where the model had it
+    update(count, paramControllerInfo("plugin.count", 0, 10, {3}), 0, 0, {5}, false);
+    EXPECT_EQ(layer->getIntAttribute("point-count"), 5);
+    EXPECT_EQ(l.pointCount, 5);
+    EXPECT_EQ(xs(cs, 0), (std::vector<double>{0.1, 0.2, 0.3, 0.4, 0.5}));
+    EXPECT_EQ(ys(cs, 0), (std::vector<double>{0.0, 0.25, 0.5, 0.75, 1.0}));
+
+    // A range bound, then emptied: no range and no error.
+    EXPECT_EQ(layer->setAttribute("min-max-x", "^range", true), 0);
+    EXPECT_NE(l.minMaxX.get(), nullptr);
+    EXPECT_EQ(layer->setAttribute("min-max-x", "", true), 0);
+    EXPECT_EQ(l.minMaxX.get(), nullptr);
+    EXPECT_TRUE(l.minMaxX.getObjectName().isEmpty());
+    // A name that resolves to nothing is an error and keeps the reference.
+    EXPECT_EQ(layer->setAttribute("min-max-y", "^range", true), 0);
+    long const err = layer->setAttribute("min-max-y", "^nothing", true);
+    ASSERT_NE(err, 0);
+    EXPECT_NE(takeLines(err)[0].find("non-existent"), std::string::npos);
+    EXPECT_NE(l.minMaxY.get(), nullptr);
+}
