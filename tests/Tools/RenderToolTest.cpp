@@ -38,6 +38,14 @@ protected:
         return result;
     }
 
+    ToolOutcome runZiqData(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), ZIQDATA_BIN);
+        auto const exit = ziqtest::runProgram(std::move(args), dir.path("stdout.txt"), dir.path("stderr.txt"), false);
+        return {exit.exited ? exit.status : -1, ziqtest::readFile(dir.path("stdout.txt")),
+                ziqtest::readFile(dir.path("stderr.txt"))};
+    }
+
     // Starts a render with its error stream in stderr.txt and waits (at most
     // 20 s) until it writes its temporary output.
     pid_t startRender(std::vector<std::string> args)
@@ -159,6 +167,15 @@ TEST_F(RenderTool, FailuresGiveTheirMessageStatusOneAndNoOutput)
     std::string const huge = dir.path("huge.wav");
     ASSERT_EQ(ziqtest::writeWave(huge, 4294967295.0, 2, 16, false, ziqtest::impulse(2, 2)), "");
     ASSERT_EQ(std::filesystem::file_size(huge), 52u);
+    // And one whose header declares 0 Hz (and 0 bytes a second): no writer
+    // makes it, so the bytes of a good one are changed.
+    std::string const zero = dir.path("zero.wav");
+    ASSERT_EQ(ziqtest::writeWave(zero, 48000.0, 2, 16, false, ziqtest::impulse(2, 2)), "");
+    std::string bytes = ziqtest::readFile(zero);
+    size_t const fmt = bytes.find("fmt ");
+    ASSERT_NE(fmt, std::string::npos);
+    bytes.replace(fmt + 12, 8, 8, '\0');
+    ziqtest::writeFile(zero, bytes);
     std::string const out = dir.path("out.wav");
     struct Case {
         std::vector<std::string> args;
@@ -175,6 +192,7 @@ TEST_F(RenderTool, FailuresGiveTheirMessageStatusOneAndNoOutput)
         {{dir.path("missing.wav"), out}, "cannot read '" + dir.path("missing.wav") + "': "},
         {{in, dir.path("no/such/folder/out.wav")}, "cannot write '" + dir.path("no/such/folder/out.wav") + "': "},
         {{huge, out}, "its sample rate of 4294967295 Hz is above the 768000 Hz a host runs at"},
+        {{zero, out}, "cannot render '" + zero + "': its header gives no sample rate (0 Hz)"},
         {{in, in}, "'" + in + "' is the input file; the render would replace it"},
     };
     for (auto const& c : cases) {
@@ -183,10 +201,18 @@ TEST_F(RenderTool, FailuresGiveTheirMessageStatusOneAndNoOutput)
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err.rfind("quendralux-render: ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
+        // Where in the sources a failure arose is for the log, not the user.
+        EXPECT_EQ(r.err.find(".cpp("), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(out));
     }
+    for (std::string const& name : {dir.path("damaged.wav"), dir.path("missing.wav")}) {
+        ToolOutcome const info = runZiqData({"wav-info", name});
+        EXPECT_EQ(info.status, 1);
+        EXPECT_EQ(info.err.rfind("ziqdata: ", 0), 0u) << info.err;
+        EXPECT_EQ(info.err.find(".cpp("), std::string::npos) << info.err;
+    }
     // Only the inputs and the captured output streams are left.
-    EXPECT_EQ(dir.list().size(), 5u);
+    EXPECT_EQ(dir.list().size(), 6u);
     EXPECT_EQ(ziqtest::readWave(in).data[0].size(), 480u);
 }
 

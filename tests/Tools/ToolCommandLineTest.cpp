@@ -22,6 +22,10 @@ TEST_F(ToolCommandLine, HelpVersionAndUnknownOptions)
         {"quendralux-render", QUENDRALUX_RENDER_BIN},
         {"quendralux-demo-signal", QUENDRALUX_DEMO_SIGNAL_BIN},
         {"ziqdata", ZIQDATA_BIN},
+        {"quendralux-vst3-host", QUENDRALUX_VST3_HOST_BIN},
+#ifdef QUENDRALUX_EDITOR_HOST_BIN
+        {"quendralux-editor-host", QUENDRALUX_EDITOR_HOST_BIN},
+#endif
     };
     for (auto const& t : tools) {
         SCOPED_TRACE(t.name);
@@ -53,6 +57,28 @@ TEST_F(ToolCommandLine, HelpVersionAndUnknownOptions)
     auto const unknown = run({"wav-info", "-o.wav"});
     EXPECT_EQ(unknown.status, 2);
     EXPECT_NE(unknown.err.find("unknown option '-o.wav'"), std::string::npos) << unknown.err;
+
+    // The hosts: "--help" was once loaded as a module. After "--" a dashed
+    // name is the bundle (absent here: status 1, not a usage error).
+    struct Host {
+        std::string bin;
+        char const* refused;
+    } const hosts[] = {
+        {QUENDRALUX_VST3_HOST_BIN, "unknown option '--bogus'"},
+#ifdef QUENDRALUX_EDITOR_HOST_BIN
+        {QUENDRALUX_EDITOR_HOST_BIN, "'--bogus' is no option or lacks its value"},
+#endif
+    };
+    for (auto const& h : hosts) {
+        SCOPED_TRACE(h.bin);
+        auto const refused = runTool(h.bin, {"--bogus", QUENDRALUX_BUNDLE});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_NE(refused.err.find(h.refused), std::string::npos) << refused.err;
+        auto const named = runTool(h.bin, {"--", "-x.vst3"});
+        EXPECT_EQ(named.status, 1) << named.err;
+        EXPECT_NE((named.out + named.err).find("'-x.vst3'"), std::string::npos) << named.out << named.err;
+        EXPECT_EQ(runTool(h.bin, {"-x.vst3"}).status, 2);
+    }
 }
 
 } // namespace

@@ -292,6 +292,10 @@ std::string CEditorSession::shoot(std::string const& path)
             std::to_string(child.x) + ", " + std::to_string(child.y) + (child.mapped ? ", mapped" : ", unmapped"));
     else
         say("child: none");
+    // An editor that put nothing into the host's window is not shown, whatever
+    // the picture holds (it may have opened another display).
+    if (!child.window)
+        return "the editor put no window into the host's window on the display '" + window->getDisplayName() + "'";
     return {};
 }
 
@@ -339,6 +343,38 @@ std::string CEditorSession::otherWindow(CEditorCommand const& command)
     say("shot: " + command.text.substr(slash == std::string::npos ? 0 : slash + 1) + ", " +
         std::to_string(other.width) + " x " + std::to_string(other.height));
     return {};
+}
+
+void CEditorSession::listWindows()
+{
+    window->processEvents();
+    // The shown ones besides the host's are numbered as click-window takes
+    // them; the host's own and the hidden ones follow.
+    auto const all = window->getTopLevelWindows();
+    auto const describe = [](CPlatTopLevelWindow const& each) {
+        CPlatHostChildGeometry const& g = each.geometry;
+        std::string line = std::to_string(g.width) + " x " + std::to_string(g.height) + " at " + std::to_string(g.x) +
+                           ", " + std::to_string(g.y);
+        if (each.isOverrideRedirect)
+            line += ", override-redirect";
+        if (!each.name.empty())
+            line += ", \"" + each.name + "\"";
+        return line;
+    };
+    int shown = 0;
+    for (auto const& each : all)
+        shown += each.geometry.mapped && !each.isHost;
+    say("windows: " + std::to_string(shown));
+    int number = 0;
+    for (auto const& each : all)
+        if (each.geometry.mapped && !each.isHost)
+            say("window " + std::to_string(++number) + ": " + describe(each));
+    for (auto const& each : all)
+        if (each.isHost)
+            say("host window: " + describe(each) + (each.geometry.mapped ? "" : ", unmapped"));
+    for (auto const& each : all)
+        if (!each.geometry.mapped && !each.isHost)
+            say("hidden window: " + describe(each));
 }
 
 std::string CEditorSession::run(CEditorCommand const& command)
@@ -406,16 +442,9 @@ std::string CEditorSession::run(CEditorCommand const& command)
     case Kind::PopupShot:
         error = shootPopup(command.text);
         break;
-    case Kind::Windows: {
-        window->processEvents();
-        auto const others = window->getOtherWindows();
-        say("windows: " + std::to_string(others.size()));
-        for (size_t i = 0; i < others.size(); ++i)
-            say("window " + std::to_string(i + 1) + ": " + std::to_string(others[i].width) + " x " +
-                std::to_string(others[i].height) + " at " + std::to_string(others[i].x) + ", " +
-                std::to_string(others[i].y));
+    case Kind::Windows:
+        listWindows();
         break;
-    }
     case Kind::ClickWindow:
     case Kind::ShotWindow:
         error = otherWindow(command);

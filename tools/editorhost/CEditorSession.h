@@ -58,6 +58,8 @@ private:
     void runLoopFor(int milliseconds);
     // Press, moves with the loop run between them, release; empty on success.
     std::string drag(CEditorCommand const& command);
+    // Every top-level window of the display, one line each.
+    void listWindows();
     std::string shoot(std::string const& path);
     std::string shootPopup(std::string const& path);
     // click-window and shot-window on a window that getOtherWindows lists.

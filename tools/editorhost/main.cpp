@@ -2,6 +2,7 @@
 // the way a Linux host does, follows a script against it and prints what
 // happened, one line an event.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -17,30 +18,43 @@ namespace {
 
 char const* const EditorHostUsage =
     "usage: quendralux-editor-host BUNDLE.vst3 [--display NAME] [--editors N] [--script FILE] [-c COMMANDS]...\n"
+    "       quendralux-editor-host [OPTIONS] -- BUNDLE.vst3\n"
     "       quendralux-editor-host --check [--script FILE] [-c COMMANDS]...\n"
     "Opens the effect's editor in a window of its own on the X display (DISPLAY or\n"
-    "--display), runs the script's commands in order, closes the editor and prints\n"
-    "each step, the run loop's registrations and the edits that reach the host.\n"
+    "--display, which the editor is given too), runs the script's commands in order,\n"
+    "closes the editor and prints each step, the run loop's registrations and the\n"
+    "edits that reach the host.\n"
     "--editors opens N instances (1 to 8) with an editor each, in order; the commands\n"
     "go to the first until 'editor' names another, and all close at the end in order.\n"
-    "--check only reads the script and prints its commands. Commands, one a line in\n"
-    "FILE or between ';' in COMMANDS ('#' starts a comment line):\n"
+    "--check only reads the script and prints its commands. --help prints this text,\n"
+    "--version the version; '--' ends the options (a bundle named '-x.vst3' follows).\n"
+    "Commands, one a line in FILE or between ';' in COMMANDS ('#' starts a comment line):\n"
     "  click X Y [BUTTON]   press and release at the window's point (button 1 to 5)\n"
+    "  clicks N X Y         N clicks at the window's point, back to back\n"
+    "  drag X0 Y0 X1 Y1 [STEPS]  the left button pressed at X0 Y0, moved in STEPS\n"
+    "                       (default 8) to X1 Y1 and released there; where the editor\n"
+    "                       warps the pointer, the rest of the drag goes on from there\n"
     "  key [MOD+]NAME       an X key name (a, Return, Escape), MOD shift, ctrl or alt\n"
+    "  keys NAME...         keys sent back to back, the loop not turned in between\n"
+    "  xkey NAME            a key typed at the X server (XTEST), where the keyboard is\n"
     "  resize W H           the host resizes the editor\n"
-    "  shot FILE            the window as a PNG\n"
+    "  shot FILE            the window as a PNG; fails when the editor put no window in it\n"
     "  wait MS              the run loop runs that long\n"
     "  close                the editor is removed and released\n"
     "  reopen               a new editor in a new window\n"
     "  editor N             the commands after it go to editor N\n"
     "  value ID             prints the parameter's normalized value from the controller\n"
-    "  windows              lists the editor's own windows (popups, on-screen keyboard)\n"
+    "  popup                where the editor's topmost popup window is shown, or none\n"
+    "  popup-click X Y [BUTTON]  press and release at a point of that popup\n"
+    "  popup-shot FILE      that popup as a PNG\n"
+    "  windows              lists every top-level window of the display: the shown\n"
+    "                       ones besides the host's numbered (popups, the on-screen\n"
+    "                       keyboard, other programs' windows, window-manager frames),\n"
+    "                       then the host's own window and the hidden ones\n"
     "  click-window N X Y [BUTTON]  press and release at a point of window N of that list\n"
     "  shot-window N FILE   window N of that list as a PNG\n"
-    "  keys NAME...         keys sent back to back, the loop not turned in between\n"
-    "  xkey NAME            a key typed at the X server (XTEST), where the keyboard is\n"
-    "  clicks N X Y         N clicks at the window's point, back to back\n"
-    "  unmap, map           the host hides or shows its window\n"
+    "  unmap                the host hides its window\n"
+    "  map                  the host shows its window again\n"
     "  memory               prints the host's resident memory in MB\n"
     "Exits with 0 when every step held, 1 when one failed or the effect broke\n"
     "the host's contract, 2 for a wrong command line.\n";
@@ -57,17 +71,32 @@ int main(int argc, char** argv)
 {
     std::string bundle, display;
     bool checkOnly = false;
+    bool optionsEnded = false;
     int editorCount = 1;
     ziq::CEditorScript script;
     int pieces = 0;
     for (int i = 1; i < argc; ++i) {
         std::string const arg = argv[i];
         bool const hasValue = i + 1 < argc;
+        if (optionsEnded || arg.empty() || arg[0] != '-') {
+            if (!bundle.empty()) {
+                std::fputs(EditorHostUsage, stderr);
+                return editorHostFail("one bundle only, not also '" + arg + "'", 2);
+            }
+            bundle = arg;
+            continue;
+        }
         if (arg == "-h" || arg == "--help") {
             std::fputs(EditorHostUsage, stdout);
             return 0;
         }
-        if (arg == "--check") {
+        if (arg == "--version") {
+            std::printf("quendralux-editor-host (Quendralux %s)\n", QUENDRALUX_VERSION);
+            return 0;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--check") {
             checkOnly = true;
         } else if (arg == "--display" && hasValue) {
             display = argv[++i];
@@ -91,13 +120,9 @@ int main(int argc, char** argv)
         } else if (arg == "-c" && hasValue) {
             if (!script.add(argv[++i], "-c" + std::to_string(++pieces), ';'))
                 return editorHostFail(script.getError());
-        } else if (!arg.empty() && arg[0] != '-' && bundle.empty()) {
-            bundle = arg;
         } else {
             std::fputs(EditorHostUsage, stderr);
-            return editorHostFail(arg[0] == '-' ? "'" + arg + "' is no option or lacks its value"
-                                                : "one bundle only, not also '" + arg + "'",
-                                  2);
+            return editorHostFail("'" + arg + "' is no option or lacks its value", 2);
         }
     }
     if (checkOnly) {
@@ -109,6 +134,11 @@ int main(int argc, char** argv)
         std::fputs(EditorHostUsage, stderr);
         return editorHostFail("name the bundle whose editor to open", 2);
     }
+
+    // The editor opens its own connection from DISPLAY: it must reach the
+    // display the host's window is on.
+    if (!display.empty() && setenv("DISPLAY", display.c_str(), 1) != 0)
+        return editorHostFail("cannot set DISPLAY to '" + display + "'");
 
     // Lines go out as they happen: a crash still shows how far it came.
     auto const print = [](std::string const& line) {

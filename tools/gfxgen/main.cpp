@@ -80,8 +80,11 @@ bool store(ziq::CDataSet& set, const std::string& path)
     if (!code)
         return true;
     ziq::CString text;
-    ziq::isError(code, text, true);
-    return fail(path, 0, "cannot write: %s", reinterpret_cast<const char*>(text.convertToUTF8().data));
+    ziq::isError(code, text, false);
+    std::string message = reinterpret_cast<const char*>(text.convertToUTF8().data);
+    while (!message.empty() && message.back() == '\n')
+        message.pop_back();
+    return fail(path, 0, "cannot write: %s", message.c_str());
 }
 
 } // namespace gfxgen

@@ -148,6 +148,8 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
     if (long code = input.loadFile(CString::fromUTF8(options.inputPath.c_str())))
         return "cannot read '" + options.inputPath + "': " + errorMessageOf(code);
     const double rate = input.sampleRate;
+    if (!(rate > 0))
+        return "cannot render '" + options.inputPath + "': its header gives no sample rate (0 Hz)";
     if (!(rate <= MaxSampleRate))
         return "cannot render '" + options.inputPath + "': its sample rate of " + std::to_string(std::llround(rate)) +
                " Hz is above the " + std::to_string(std::llround(MaxSampleRate)) + " Hz a host runs at";

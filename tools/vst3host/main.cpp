@@ -4,7 +4,7 @@
 // the interfaces promise, and wild ones. It prints what it did and ends
 // with 0 when every check held.
 //
-//   quendralux-vst3-host BUNDLE.vst3 [--program N] [--seconds S]
+//   quendralux-vst3-host [--program N] [--seconds S] [--] BUNDLE.vst3
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -297,21 +297,56 @@ void wildCalls(Effect& fx)
     std::printf("wild calls: done\n");
 }
 
+char const* const VST3HostUsage =
+    "usage: quendralux-vst3-host [--program N] [--seconds S] [--] BUNDLE.vst3\n"
+    "Loads the bundle through its exported entry points only, as a Linux host does,\n"
+    "lists its class, parameters, programs and buses, renders an impulse through\n"
+    "program N (default 0) for S seconds (default 1), saves and restores its state,\n"
+    "and plays the calls real hosts make beyond what the interfaces promise.\n"
+    "  --program N   0 to 1000000, a program the effect lists\n"
+    "  --seconds S   above 0 up to 3600\n"
+    "  --help        this text;  --version  the version\n"
+    "  --            ends the options: a bundle named '-x.vst3' follows it\n"
+    "Exits with 0 when every check held, 1 when one failed, 2 for a wrong command line.\n";
+
+int vst3HostUsageError(std::string const& message)
+{
+    std::fprintf(stderr, "quendralux-vst3-host: %s\n%s", message.c_str(), VST3HostUsage);
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s BUNDLE.vst3 [--program N] [--seconds S]\n", argv[0]);
-        return 2;
-    }
-    std::string const bundle = argv[1];
+    std::string bundle;
     int program = 0;
     double seconds = 1.0;
+    bool optionsEnded = false;
     // Numbers as the render tool reads them: the whole text, within range.
-    for (int i = 2; i < argc; i += 2) {
+    for (int i = 1; i < argc; ++i) {
         std::string const option = argv[i];
-        char const* value = i + 1 < argc ? argv[i + 1] : "";
+        if (optionsEnded || option.empty() || option[0] != '-') {
+            if (!bundle.empty())
+                return vst3HostUsageError("one bundle only, not also '" + option + "'");
+            bundle = option;
+            continue;
+        }
+        if (option == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (option == "-h" || option == "--help") {
+            std::fputs(VST3HostUsage, stdout);
+            return 0;
+        }
+        if (option == "--version") {
+            std::printf("quendralux-vst3-host (Quendralux %s)\n", QUENDRALUX_VERSION);
+            return 0;
+        }
+        if (option != "--program" && option != "--seconds")
+            return vst3HostUsageError("unknown option '" + option + "'");
+        char const* value = i + 1 < argc ? argv[++i] : "";
         char* end = nullptr;
         errno = 0;
         bool ok = false;
@@ -319,19 +354,18 @@ int main(int argc, char** argv)
             long const number = std::strtol(value, &end, 10);
             ok = *value && !errno && !*end && number >= 0 && number <= 1000000;
             program = ok ? int(number) : 0;
-        } else if (option == "--seconds") {
+        } else {
             double const number = std::strtod(value, &end);
             ok = *value && !*end && std::isfinite(number) && number > 0.0 && number <= 3600.0;
             seconds = ok ? number : 0.0;
         }
-        if (!ok) {
-            std::fprintf(stderr,
-                         "%s: '%s %s' is not an option this host takes (--program 0 to 1000000, "
-                         "--seconds above 0 up to 3600)\n",
-                         argv[0], option.c_str(), value);
-            return 2;
-        }
+        if (!ok)
+            return vst3HostUsageError(
+                "'" + option + " " + value +
+                "' is not an option this host takes (--program 0 to 1000000, --seconds above 0 up to 3600)");
     }
+    if (bundle.empty())
+        return vst3HostUsageError("name the bundle to load");
     ziq::CVST3Module module;
     std::string const problem = module.load(bundle);
     if (!problem.empty()) {

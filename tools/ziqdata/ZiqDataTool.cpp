@@ -58,11 +58,18 @@ long writeWholeFile(const char* path, const unsigned char* data, int count)
 
 int reportError(long code)
 {
+    if (!code)
+        return 1;
+    // The user reads the message; the source lines of the call chain go to
+    // the log only.
+    ziq::CErrorCodeInfo::fromCode(code)->echoLines();
     CString text;
-    if (ziq::isError(code, text, true)) {
-        auto utf8 = text.convertToUTF8();
-        std::fprintf(stderr, "ziqdata: %s", reinterpret_cast<const char*>(utf8.data));
-    }
+    ziq::isError(code, text, false);
+    auto utf8 = text.convertToUTF8();
+    const char* message = reinterpret_cast<const char*>(utf8.data);
+    if (!message[0] || message[0] == '\n')
+        message = "the operation failed (the log has the details)\n";
+    std::fprintf(stderr, "ziqdata: %s", message);
     return 1;
 }
 

@@ -323,6 +323,38 @@ std::vector<CPlatHostChildGeometry> CPlatX11HostWindow::getOtherWindows()
     return found;
 }
 
+std::vector<CPlatTopLevelWindow> CPlatX11HostWindow::getTopLevelWindows()
+{
+    std::vector<CPlatTopLevelWindow> found;
+    HostWindowErrorTrap trap(display);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return found;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, children[i], &attributes))
+            continue;
+        CPlatTopLevelWindow& each = found.emplace_back();
+        each.geometry = {children[i],      attributes.x,      attributes.y,
+                         attributes.width, attributes.height, attributes.map_state == IsViewable};
+        each.isHost = children[i] == window;
+        each.isOverrideRedirect = attributes.override_redirect;
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) && name) {
+            each.name = name;
+            XFree(name);
+        }
+    }
+    if (children)
+        XFree(children);
+    // Windows gone meanwhile are none.
+    if (!trap.held())
+        found.clear();
+    return found;
+}
+
 bool CPlatX11HostWindow::readBackOther(CPlatHostChildGeometry& other, std::vector<uint8_t>& rgba, std::string& error)
 {
     return readBackWindow(other.window, rgba, other.width, other.height, error);
@@ -422,6 +454,8 @@ bool CPlatX11HostWindow::sendPress(int x, int y, int button)
         return false;
     pointerX = x;
     pointerY = y;
+    warpX = warpY = 0;
+    isPointerPlaced = queryRealPointer(placedRootX, placedRootY);
     sendToChild(child, ButtonPress, unsigned(button), 0, x - child.x, y - child.y);
     return true;
 }
@@ -431,9 +465,10 @@ bool CPlatX11HostWindow::sendMotion(int x, int y, int button)
     CPlatHostChildGeometry const child = getChild();
     if (button < 1 || button > 5 || !child.window)
         return false;
-    pointerX = x;
-    pointerY = y;
-    sendToChild(child, MotionNotify, 0, unsigned(Button1Mask << (button - 1)), x - child.x, y - child.y);
+    followWarp();
+    pointerX = x + warpX;
+    pointerY = y + warpY;
+    sendToChild(child, MotionNotify, 0, unsigned(Button1Mask << (button - 1)), pointerX - child.x, pointerY - child.y);
     return true;
 }
 
@@ -442,10 +477,39 @@ bool CPlatX11HostWindow::sendRelease(int button)
     CPlatHostChildGeometry const child = getChild();
     if (button < 1 || button > 5 || !child.window)
         return false;
+    followWarp();
+    isPointerPlaced = false;
     // A release reports the button as held until then.
     sendToChild(child, ButtonRelease, unsigned(button), unsigned(Button1Mask << (button - 1)), pointerX - child.x,
                 pointerY - child.y);
     return true;
+}
+
+bool CPlatX11HostWindow::queryRealPointer(int& rootX, int& rootY)
+{
+    Window rootReturn = 0, child = 0;
+    int winX = 0, winY = 0;
+    unsigned mask = 0;
+    return XQueryPointer(display, DefaultRootWindow(display), &rootReturn, &child, &rootX, &rootY, &winX, &winY, &mask);
+}
+
+void CPlatX11HostWindow::followWarp()
+{
+    int rootX = 0, rootY = 0;
+    if (!isPointerPlaced || !queryRealPointer(rootX, rootY) || (rootX == placedRootX && rootY == placedRootY))
+        return;
+    // The editor warped the real pointer: the hand goes on from there, so
+    // the drag's points move by as much as the editor moved its point.
+    Window child = 0;
+    int hostX = 0, hostY = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &hostX, &hostY, &child);
+    int const jumpX = rootX - hostX - pointerX, jumpY = rootY - hostY - pointerY;
+    warpX += jumpX;
+    warpY += jumpY;
+    pointerX += jumpX;
+    pointerY += jumpY;
+    placedRootX = rootX;
+    placedRootY = rootY;
 }
 
 bool CPlatX11HostWindow::sendKey(std::string const& keyName, unsigned modifiers)

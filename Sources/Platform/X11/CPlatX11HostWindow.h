@@ -19,6 +19,14 @@ struct CPlatHostChildGeometry {
     bool mapped = false;
 };
 
+// A window on the display's root, as `getTopLevelWindows` lists it.
+struct CPlatTopLevelWindow {
+    CPlatHostChildGeometry geometry;
+    bool isHost = false;             // this host's own window
+    bool isOverrideRedirect = false; // a popup or helper the window manager leaves alone
+    std::string name;                // its WM_NAME, empty without one
+};
+
 class CPlatX11HostWindow {
 public:
     // Opens the display (empty: $DISPLAY) and makes an unmapped window of
@@ -69,6 +77,9 @@ public:
     // The shown windows on the root besides this one (an embedded editor's
     // popups and helper windows), bottom first, at their root positions.
     std::vector<CPlatHostChildGeometry> getOtherWindows();
+    // Every window on the root, shown or not, this one included, bottom
+    // first: window-manager frames, other clients' windows, popups.
+    std::vector<CPlatTopLevelWindow> getTopLevelWindows();
     // Another window's pixels as readBack gives them; its size is updated.
     bool readBackOther(CPlatHostChildGeometry& other, std::vector<uint8_t>& rgba, std::string& error);
     // A press and release of the button at a point of another window, sent
@@ -82,7 +93,8 @@ public:
     bool sendPopupClick(int x, int y, int button);
     // The parts of a drag: the button pressed at the window's point (false
     // without a child there), moves to points with it held, and its release
-    // at the last point. Motion and release go to the child wherever the
+    // at the last point. Where the editor warps the real pointer meanwhile,
+    // the later points move with it, as a hand's pointer does. Motion and release go to the child wherever the
     // point lies, as a pointer grab sends them; false without a child.
     bool sendPress(int x, int y, int button);
     bool sendMotion(int x, int y, int button);
@@ -116,6 +128,11 @@ private:
     CPlatHostChildGeometry childAt(int x, int y);
     bool readBackWindow(unsigned long id, std::vector<uint8_t>& rgba, int& readWidth, int& readHeight,
                         std::string& error);
+    // The real pointer's place on the root; false when it is on another screen.
+    bool queryRealPointer(int& rootX, int& rootY);
+    // Moves the drag's point by what the editor warped the real pointer
+    // since the last step.
+    void followWarp();
     // One event of the X type, at the child's point.
     void sendToChild(CPlatHostChildGeometry const& child, int type, unsigned detail, unsigned state, int x, int y);
 
@@ -125,6 +142,11 @@ private:
     int width = 0;
     int height = 0;
     int pointerX = 0, pointerY = 0; // the window's point a drag last reached
+    // Where the drag put the real pointer, and how far the editor has
+    // warped it since the press (a knob carries it across the screen).
+    int placedRootX = 0, placedRootY = 0;
+    int warpX = 0, warpY = 0;
+    bool isPointerPlaced = false;
     std::vector<std::string> receivedKeys;
 };
 

@@ -5,6 +5,7 @@
 
 #ifdef QUENDRALUX_EDITOR_HOST_BIN
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -130,6 +131,21 @@ TEST_F(EditorHostTool, UsageAndWrongCommandLines)
         EXPECT_EQ(result.err.substr(result.err.size() - last.size()), last);
         EXPECT_EQ(result.err.rfind("usage:", 0), 0u);
     }
+    // The help names every command the script takes, as its parser lists them.
+    auto const unknown = run({"--check", "-c", "frob"});
+    size_t const open = unknown.err.find('('), close = unknown.err.find(')');
+    ASSERT_NE(open, std::string::npos) << unknown.err;
+    std::string const names = unknown.err.substr(open + 1, close - open - 1);
+    auto const help = run({"--help"});
+    int listed = 0;
+    for (size_t at = 0; at < names.size();) {
+        size_t const end = std::min(names.find(", ", at), names.size());
+        std::string const name = names.substr(at, end - at);
+        EXPECT_NE(help.out.find("\n  " + name + " "), std::string::npos) << name;
+        ++listed;
+        at = end + 2;
+    }
+    EXPECT_GE(listed, 22);
     result = run({path("None.vst3")});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "quendralux-editor-host: no VST3 module at '" + path("None.vst3") + "'\n");
@@ -363,6 +379,59 @@ TEST_F(EditorHostTool, DraggingTheTimeKnobIsOneEditGestureAndTurnsTheKnob)
         for (int x = 160; x < 220; ++x)
             changed += std::memcmp(pictures[0].pixel(x, y), pictures[1].pixel(x, y), 3) != 0;
     EXPECT_GT(changed, 20);
+}
+
+// An upward drag that nears the screen's top edge: the editor carries the
+// pointer across the screen, and the rest of the drag goes on from where it
+// put it, so the knob turns on up and the release keeps the last step's value
+// (it once jumped to the top of the range at the release).
+TEST_F(EditorHostTool, ADragTheEditorWarpsEndsWhereItsStepsReached)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    auto const result = run({QUENDRALUX_BUNDLE, "-c", "wait 1000; drag 190 75 190 15 12; wait 300; value 3"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    size_t const at = result.out.find("> drag 190 75 190 15 12\n");
+    ASSERT_NE(at, std::string::npos) << result.out;
+    std::vector<double> values;
+    bool ended = false;
+    for (size_t line = at; (line = result.out.find("\nedit: ", line)) != std::string::npos; ++line) {
+        std::string const edit = result.out.substr(line + 7, result.out.find('\n', line + 1) - line - 7);
+        if (edit.rfind("perform 3 ", 0) == 0)
+            values.push_back(std::stod(edit.substr(10)));
+        ended = ended || edit == "end 3";
+    }
+    EXPECT_TRUE(ended) << result.out;
+    ASSERT_GE(values.size(), 3u) << result.out;
+    for (size_t i = 1; i < values.size(); ++i) {
+        EXPECT_GT(values[i], values[i - 1]) << result.out;
+        EXPECT_LT(values[i], values[i - 1] + 0.1) << result.out;
+    }
+    size_t const shown = result.out.find("\nvalue 3 ");
+    ASSERT_NE(shown, std::string::npos) << result.out;
+    EXPECT_NEAR(std::stod(result.out.substr(shown + 9)), values.back(), 1e-4) << result.out;
+    EXPECT_LT(values.back(), 0.99) << result.out;
+}
+
+// --display without DISPLAY: the editor opens on the host's display (it
+// once stayed away, leaving a black shot and status 0); "windows" lists the
+// host's own window and another host's, not only the editor's.
+TEST_F(EditorHostTool, TheEditorUsesTheHostsDisplayAndWindowsListsEveryWindow)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    env.unset("DISPLAY");
+    auto result = run({QUENDRALUX_BUNDLE, "--display", server.name, "-c", "wait 500; shot " + path("a.png")});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("\nchild: 798 x 215 at 0, 0, mapped\n"), std::string::npos) << result.out;
+
+    result = run({ZIQ_EDITOR_TEST_BUNDLE, "--display", server.name, "--editors", "2", "-c", "wait 300; windows"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    size_t const at = result.out.find("> windows\n");
+    ASSERT_NE(at, std::string::npos) << result.out;
+    std::string const listed = result.out.substr(at);
+    EXPECT_NE(listed.find("\nwindow 1: 160 x 100 at 0, 0, \"editor host\"\n"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("\nhost window: 160 x 100 at 0, 0, \"editor host\"\n"), std::string::npos) << listed;
 }
 
 // "1500" typed into the Time knob's read-out (id 3, below the knob's centre
