@@ -411,6 +411,11 @@ private:
     // the catch-up timer tells the editors.
     std::atomic<bool> isIOReportPending{false};
     uint64_t catchUpTimer = 0;
+    // Catch-ups in a row that found nothing noted (main thread).
+    int idleCatchUps = 0;
+    // The catch-up timer slows down past a while of idle ticks and speeds up
+    // at the first one with work.
+    void paceCatchUp(bool isIdle);
 };
 
 // Orders events by sample offset without the subtraction's overflow.

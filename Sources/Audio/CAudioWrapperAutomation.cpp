@@ -15,8 +15,13 @@ namespace ziq {
 
 namespace {
 
-// How often the main loop applies what the audio thread noted.
+// How often the main loop applies what the audio thread noted; after
+// CatchUpIdleAfter seconds with nothing noted, only every CatchUpIdleInterval
+// until the audio thread notes something again (an idle editor barely wakes
+// its host).
 constexpr double CatchUpInterval = 0.02;
+constexpr double CatchUpIdleAfter = 2.0;
+constexpr double CatchUpIdleInterval = 0.25;
 
 } // namespace
 
@@ -28,6 +33,20 @@ void CAudioWrapper::makeAutomationSlots()
     if (catchUpTimer)
         loop.removeTimer(catchUpTimer);
     catchUpTimer = loop.addTimer(CatchUpInterval, [this] { catchUpAutomation(); });
+    idleCatchUps = 0;
+}
+
+void CAudioWrapper::paceCatchUp(bool isIdle)
+{
+    int const idleLimit = int(CatchUpIdleAfter / CatchUpInterval);
+    bool const wasSlow = idleCatchUps >= idleLimit;
+    idleCatchUps = isIdle ? (wasSlow ? idleLimit : idleCatchUps + 1) : 0;
+    bool const isSlow = idleCatchUps >= idleLimit;
+    if (isSlow == wasSlow || !catchUpTimer)
+        return;
+    CPlatMainLoop& loop = CPlatMainLoop::instance();
+    loop.removeTimer(catchUpTimer);
+    catchUpTimer = loop.addTimer(isSlow ? CatchUpIdleInterval : CatchUpInterval, [this] { catchUpAutomation(); });
 }
 
 bool CAudioWrapper::isIndexDeferred(int index) const
@@ -71,11 +90,18 @@ bool CAudioWrapper::handOverAutomation(CExtEvent const& event)
 
 void CAudioWrapper::catchUpAutomation()
 {
+    bool const isMain = CPlatMainLoop::instance().isMainThread();
+    bool const isLost =
+        processEnv.paramCollector && processEnv.paramCollector->lostEventCount.load(std::memory_order_relaxed) != 0;
+    bool const isNoted = isAutomationPending.load(std::memory_order_acquire) ||
+                         isLatencyChangePending.load(std::memory_order_acquire) ||
+                         isIOReportPending.load(std::memory_order_acquire) || isLost;
+    if (isMain)
+        paceCatchUp(!isNoted);
     if (isLatencyChangePending.exchange(false, std::memory_order_acquire))
         setLatencyChange();
     if (isIOReportPending.exchange(false, std::memory_order_acquire) && interfaceBase)
         interfaceBase->updateIOChannelCounts(CAudioEditorLink::AllEditors);
-    bool const isMain = CPlatMainLoop::instance().isMainThread();
     if (isMain)
         catchUpHostLayout();
     // What the audio thread had no room for goes out again from here, and

@@ -52,6 +52,16 @@ void CNotifyServer::registerListener(CObject* listener, CEventHandler handler, C
     entry.procName = procName;
 }
 
+bool CNotifyServer::hasListeners(CString const& senderName, CString const& eventName)
+{
+    CEventData* event = findEvent(eventName);
+    if (!event)
+        return false;
+    CSyncKeeper keeper(event->eventSync);
+    auto* sender = event->senders.findNode(senderName);
+    return sender && !sender->value.listeners.isEmpty();
+}
+
 void CNotifyServer::unregisterListener(CObject* listener, CString const& senderName, CString const& eventName)
 {
     CEventData* event = findEvent(eventName);

@@ -69,6 +69,8 @@ public:
     // Also drops this listener's calls that running sends of the event have
     // not made yet.
     void unregisterListener(CObject* listener, CString const& senderName, CString const& eventName);
+    // Whether anyone listens for the event from that sender.
+    bool hasListeners(CString const& senderName, CString const& eventName);
     // Adds "sender" and "event-name" to the map (and the listener entries for
     // each hand-over to a bridge).
     long sendEvent(CString const& senderName, CString const& eventName, CAttributeMap& attributes, bool alwaysQueue);

@@ -1,6 +1,7 @@
 #include "Core/CConsole.h"
 #include "Core/CNotifyServer.h"
 #include "Core/CObject.h"
+#include "Core/CTimer.h"
 
 namespace ziq {
 
@@ -52,6 +53,11 @@ void CObject::listenObject(CString const& objectName, CString const& eventName, 
     events[eventName] = found->value;
     if (notifyServer)
         notifyServer->registerListener(this, found->value, handlerName, objectName, eventName);
+    // A timer that slept for want of listeners ticks again.
+    if (eventName == "tick") {
+        if (auto* timer = dynamic_cast<CTimer*>(findObjectInternal(objectName)))
+            timer->wake();
+    }
 }
 
 void CObject::unlistenObject(CString const& objectName, CString const& eventName)

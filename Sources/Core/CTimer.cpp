@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "Core/CErrorCodeInfo.h"
 #include "Core/CFPUState.h"
+#include "Core/CNotifyServer.h"
 
 namespace ziq {
 
@@ -111,12 +113,27 @@ void CTimer::deinitTimer()
     timerRef = 0;
 }
 
+void CTimer::wake()
+{
+    if (installed || 0.0 >= interval)
+        return;
+    if (long err = initTimer()) {
+        CErrorCodeInfo::fromCode(err)->echoLines();
+        CErrorCodeInfo::release(err);
+    }
+}
+
 void CTimer::tick()
 {
     // Listeners of the main thread run inside the send; a tick pumped on any
     // other thread would run them there.
     if (!CPlatMainLoop::instance().isMainThread())
         return;
+    // Ticks nobody hears only wake the main loop.
+    if (notifyServer && !notifyServer->hasListeners(getFullName(), "tick")) {
+        deinitTimer();
+        return;
+    }
     CFPUState const rounding;
     CTickFrame frame{true, tickFrames};
     tickFrames = &frame;

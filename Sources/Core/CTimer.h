@@ -3,6 +3,10 @@
 // per second) or "interval" (seconds between ticks), through a repeating
 // timer of the main loop. Ticks run only on the main thread, with rounding to
 // nearest. A timer with neither attribute never ticks.
+//
+// A timer nobody listens to sleeps (its main-loop timer goes) at its next
+// tick and wakes when a listener comes; an owner may also put it to sleep
+// and wake it as its own work comes and goes.
 #include "Core/CObject.h"
 #include "Platform/CPlatMainLoop.h"
 
@@ -54,8 +58,15 @@ public:
     void deinitTimer();
 
     // One tick: "tick" sent from this object; a failure is logged and the
-    // timer goes on.
+    // timer goes on. Without a listener the timer sleeps instead.
     void tick();
+
+    // The main-loop timer goes until wake(); the rate is kept.
+    void sleep() { deinitTimer(); }
+    // Installs the main-loop timer again when it sleeps: the first tick comes
+    // one interval from now. Nothing for a timer that has no rate.
+    void wake();
+    bool isAwake() const { return installed; }
 
     double getInterval() const { return interval; }
     bool isInstalled() const { return installed; }

@@ -98,8 +98,18 @@ void CParamInterfaceClientConnector::startDrain()
         pendingList.reserve(ReservedMessages);
         pendingKeys.reserve(ReservedMessages);
     }
+    idleDrains = 0;
     if (!drainTimer)
         drainTimer = CPlatMainLoop::instance().addTimer(DrainInterval, [this] { drain(); });
+}
+
+void CParamInterfaceClientConnector::setDrainInterval(double interval)
+{
+    if (!drainTimer)
+        return;
+    CPlatMainLoop& loop = CPlatMainLoop::instance();
+    loop.removeTimer(drainTimer);
+    drainTimer = loop.addTimer(interval, [this] { drain(); });
 }
 
 void CParamInterfaceClientConnector::stopDrain()
@@ -117,8 +127,15 @@ void CParamInterfaceClientConnector::drain()
     // run when it ends.
     if (CParamInterfaceDelivery::isInRequest())
         return;
-    if (getPendingCount() == 0 && !isOverflowed.load(std::memory_order_acquire))
+    int const idleLimit = int(IdleAfter / DrainInterval);
+    if (getPendingCount() == 0 && !isOverflowed.load(std::memory_order_acquire)) {
+        if (idleDrains < idleLimit && ++idleDrains == idleLimit)
+            setDrainInterval(IdleDrainInterval);
         return;
+    }
+    if (idleDrains >= idleLimit)
+        setDrainInterval(DrainInterval);
+    idleDrains = 0;
     if (isOwnedByCallingThread())
         deliverPending();
     else

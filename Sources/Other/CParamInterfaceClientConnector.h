@@ -26,6 +26,11 @@ public:
     static constexpr int ReservedMessages = 256;
     // Seconds between two drains of the queue by the main loop.
     static constexpr double DrainInterval = 0.015;
+    // After this long with nothing to drain the queue is looked at only
+    // every IdleDrainInterval, until a drain finds something again: an idle
+    // editor barely wakes its host.
+    static constexpr double IdleAfter = 2.0;
+    static constexpr double IdleDrainInterval = 0.25;
 
     int32_t clientId = 0; // given when registering with a base connector
     CSyncObject connectorSync;
@@ -50,6 +55,8 @@ public:
     size_t runningNext = 0;
     int runningDepth = 0;
     uint64_t drainTimer = 0; // 0 while not connected
+    // Drains in a row that found nothing; past IdleAfter the timer is slow.
+    int idleDrains = 0;
 
     CParamInterfaceClientConnector() = default;
     ~CParamInterfaceClientConnector() override;
@@ -91,6 +98,8 @@ public:
     void startDrain();
     // On leaving: the timer never fires again.
     void stopDrain();
+    // The drain timer again at another rate (while connected).
+    void setDrainInterval(double interval);
     // Main thread, from the timer: runs what waits (through the owner's
     // bridge when another thread owns this connector), and reads every value
     // again after an overflow or after messages the audio side could not send.

@@ -125,8 +125,7 @@ void CPlatHeadlessWindow::hostHidden(bool isHidden)
     if (!parent || isShown == !isHidden)
         return;
     isShown = !isHidden;
-    if (isHidden)
-        deliver("window-hidden", nullptr);
+    deliver(isHidden ? "window-hidden" : "window-shown", nullptr);
 }
 
 CPlatWindow* CPlatHeadlessWindowBackend::createEmbedded(uint64_t parentWindow, double width, double height,

@@ -62,7 +62,7 @@ public:
     // unless the client was detached.
     void hostDestroyed() { deliver("close-window", nullptr); }
     // The host hides (unmaps) or shows its window with an embedded one in
-    // it: hiding reports "window-hidden", as the native layer does.
+    // it: "window-hidden" and "window-shown", as the native layer reports.
     void hostHidden(bool isHidden);
     bool isShowing() const override { return !parent || isShown; }
 

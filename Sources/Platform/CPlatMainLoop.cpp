@@ -71,6 +71,16 @@ double CPlatMainLoop::nextDueTime() const
     return nextDueLocked();
 }
 
+double CPlatMainLoop::shortestInterval() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    double shortest = -1.0;
+    for (auto const& [id, timer] : timers)
+        if (shortest < 0.0 || timer->interval < shortest)
+            shortest = timer->interval;
+    return shortest;
+}
+
 double CPlatMainLoop::nextDueLocked() const
 {
     double next = -1.0;

@@ -80,6 +80,8 @@ public:
     bool removeTimer(TimerId id);
     // Due time of the earliest timer on the loop's clock; negative when none.
     double nextDueTime() const;
+    // The shortest interval of the timers, in seconds; negative when none.
+    double shortestInterval() const;
 
     // Main thread. Returns how many callbacks and timer ticks ran.
     int pump();

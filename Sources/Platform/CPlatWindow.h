@@ -4,7 +4,8 @@
 // blitted into it and reporting the user's input and its own needs as
 // framework events ("mouse-button", "mouse-move", "mouse-wheel",
 // "mouse-exit", "key-press", "paint", "close-window", ...) to its client.
-// An embedded window whose host window is hidden reports "window-hidden".
+// An embedded window whose host window is hidden reports "window-hidden",
+// shown again "window-shown".
 // Every coordinate is top-left: global positions from the top-left of the
 // main screen, window positions from the window's top-left, y downwards.
 // A backend is used on the main thread only.

@@ -2,18 +2,27 @@
 // clock, through the VST3 adapter as a Linux host drives it:
 // - EditorViewAttachToFirstFrame: attached (the editor document built into
 //   the host's window) up to the first frame drawn and painted;
-// - EditorViewIdleSecond: one second of an open, idle editor (its timers
-//   fired on the host's 10 ms ticks, the frames painted): the time shown is
-//   its CPU per second of wall time;
+// - EditorViewIdleSecond, EditorViewHiddenSecond, EditorViewAutomatedSecond:
+//   one second of an open editor driven by a Linux host's run loop on the
+//   manual clock (its timer ticking at the interval the editor registered,
+//   its event handlers run when their fd is readable, the frames painted):
+//   idle, with the host's window hidden, and with four parameters the host
+//   moves every 10 ms. The time shown is the editor's CPU per second of wall
+//   time; "hostWakesPerSecond" counts the host's calls into the editor
+//   (timer ticks and event handlers), "framesPerSecond" the frames drawn;
 // - EditorViewOpenClose100: 100 opens and closes; counter "heapGrowthKB" is
 //   what the heap holds more afterwards (0 when nothing leaks).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
+#include <cmath>
+
 #include <cstdint>
+#include <functional>
 
 #include "Audio/CAudioEditorUI.h"
+#include "Audio/VST/RunLoopTestSupport.h"
 #include "Audio/VST/CAudioWrapperVST3.h"
 #include "Audio/VST/CAudioWrapperVST3Editor.h"
 #include "HostObjects.h"
@@ -91,6 +100,141 @@ public:
     vst3host::ComponentHandler context;
 };
 
+// A Linux host's run loop on the manual clock: its one timer ticks every
+// registered interval from its registration on; the event handlers of
+// readable fds run as soon as they are readable.
+class EditorViewBenchHost {
+public:
+    ziqtest::HostRunLoop loop;
+    ziqtest::HostPlugFrame frame{&loop};
+    int wakes = 0;
+
+    // The loop `seconds` on; `every10ms` runs between the host's calls each
+    // 10 ms (the host's own work, as automation). The frames painted.
+    int run(double seconds, std::function<void()> const& every10ms = {})
+    {
+        CPlatMainLoop& main = CPlatMainLoop::instance();
+        double const end = main.now() + seconds;
+        double nextOwn = main.now() + HostTick;
+        int painted = 0;
+        for (;;) {
+            while (loop.dispatchIfReadable()) {
+                ++wakes;
+                follow();
+            }
+            painted += CPlatHeadlessWindowBackend::instance().flushPaints();
+            double next = period ? due : end + 1.0;
+            if (every10ms && nextOwn < next)
+                next = nextOwn;
+            if (next > end + 1e-9)
+                break;
+            main.setTime(next);
+            if (period && next >= due) {
+                loop.tick();
+                ++wakes;
+                due += double(period) / 1000.0;
+                follow();
+            } else {
+                every10ms();
+                nextOwn += HostTick;
+            }
+        }
+        main.setTime(end);
+        return painted;
+    }
+
+private:
+    // A timer registered anew starts its phase there.
+    void follow()
+    {
+        vst::uint64 const now = loop.timers.empty() ? 0 : loop.timers[0].second;
+        if (now != period) {
+            period = now;
+            due = CPlatMainLoop::instance().now() + double(period) / 1000.0;
+        }
+    }
+    vst::uint64 period = 0;
+    double due = 0.0;
+};
+
+// An editor opened in a host frame with a run loop and past its first frames.
+struct EditorViewBenchHosted {
+    EditorViewBench bench;
+    EditorViewBenchHost host;
+    vst::IPlugView* view = nullptr;
+
+    EditorViewBenchHosted()
+    {
+        view = bench.ok ? bench.effect->createView("editor") : nullptr;
+        if (!view)
+            return;
+        view->setFrame(&host.frame);
+        if (view->attached(reinterpret_cast<void*>(HostWindow), vst::kPlatformTypeX11EmbedWindowID) != vst::kResultOk) {
+            view->setFrame(nullptr);
+            view->release();
+            view = nullptr;
+            return;
+        }
+        // Past the first frame and the editor's first idle seconds.
+        host.run(3.0);
+    }
+    ~EditorViewBenchHosted()
+    {
+        if (!view)
+            return;
+        view->removed();
+        view->setFrame(nullptr);
+        view->release();
+        EditorViewBench::drain();
+    }
+};
+
+void EditorViewHostedSecond(benchmark::State& state, bool isHidden, bool isAutomated)
+{
+    EditorViewBenchHosted hosted;
+    if (!hosted.view) {
+        state.SkipWithError("no editor");
+        return;
+    }
+    if (isHidden)
+        for (CPlatHeadlessWindow* window : CPlatHeadlessWindowBackend::instance().getWindows())
+            window->hostHidden(true);
+    // Four of the knobs' parameters on slow ramps, a new value each 10 ms.
+    int step = 0;
+    auto const automate = [&] {
+        ++step;
+        for (vst::ParamID id : {1u, 3u, 4u, 10u})
+            hosted.bench.effect->setParamNormalized(id, 0.5 + 0.4 * std::sin(0.01 * step + id));
+    };
+    std::function<void()> const every10ms = isAutomated ? std::function<void()>(automate) : nullptr;
+    hosted.host.run(1.0, every10ms);
+    int const wakesBefore = hosted.host.wakes;
+    int frames = 0;
+    for (auto _ : state)
+        frames += hosted.host.run(1.0, every10ms);
+    double const seconds = double(state.iterations());
+    state.counters["hostWakesPerSecond"] = double(hosted.host.wakes - wakesBefore) / seconds;
+    state.counters["framesPerSecond"] = double(frames) / seconds;
+}
+
+void EditorViewIdleSecond(benchmark::State& state)
+{
+    EditorViewHostedSecond(state, false, false);
+}
+BENCHMARK(EditorViewIdleSecond)->Unit(benchmark::kMillisecond);
+
+void EditorViewHiddenSecond(benchmark::State& state)
+{
+    EditorViewHostedSecond(state, true, false);
+}
+BENCHMARK(EditorViewHiddenSecond)->Unit(benchmark::kMillisecond);
+
+void EditorViewAutomatedSecond(benchmark::State& state)
+{
+    EditorViewHostedSecond(state, false, true);
+}
+BENCHMARK(EditorViewAutomatedSecond)->Unit(benchmark::kMillisecond);
+
 size_t heapInUse()
 {
     struct mallinfo2 const info = mallinfo2();
@@ -119,23 +263,6 @@ void EditorViewAttachToFirstFrame(benchmark::State& state)
     }
 }
 BENCHMARK(EditorViewAttachToFirstFrame)->Unit(benchmark::kMillisecond);
-
-void EditorViewIdleSecond(benchmark::State& state)
-{
-    EditorViewBench bench;
-    vst::IPlugView* view = bench.ok ? bench.open() : nullptr;
-    if (!view) {
-        state.SkipWithError("no editor");
-        return;
-    }
-    EditorViewBench::run(0.2);
-    int frames = 0;
-    for (auto _ : state)
-        frames += EditorViewBench::run(1.0);
-    state.counters["paintsPerSecond"] = double(frames) / double(state.iterations());
-    EditorViewBench::close(view);
-}
-BENCHMARK(EditorViewIdleSecond)->Unit(benchmark::kMillisecond);
 
 void EditorViewOpenClose100(benchmark::State& state)
 {

@@ -272,3 +272,34 @@ TEST_F(CTimerTest, FailingListenerIsLoggedAndTimerGoesOn)
 }
 
 } // namespace
+
+// Nobody listening: the next tick puts the timer to sleep (no main-loop
+// timer left); a listener wakes it, its first tick one interval later. An
+// owner's sleep and wake keep the rate.
+TEST_F(CTimerTest, AnUnheardTimerSleepsUntilAListenerComes)
+{
+    CTimer* timer = makeTimer(attrs({{"interval", "0.1"}}));
+    ASSERT_NE(timer, nullptr);
+    listener->unlistenObject(timer->getFullName(), "tick");
+    runLoopFor(0.1 + Eps);
+    EXPECT_FALSE(timer->isAwake());
+    EXPECT_FALSE(timer->isInstalled());
+    runLoopFor(1.0);
+    EXPECT_TRUE(listener->times.empty());
+
+    double const woken = elapsed();
+    listener->listenObject(timer->getFullName(), "tick", "tick");
+    EXPECT_TRUE(timer->isAwake());
+    runLoopFor(0.25);
+    ASSERT_EQ(listener->times.size(), 2u);
+    EXPECT_NEAR(listener->times[0], woken + 0.1, 1e-6);
+    EXPECT_NEAR(listener->times[1], woken + 0.2, 1e-6);
+
+    timer->sleep();
+    runLoopFor(0.5);
+    EXPECT_EQ(listener->times.size(), 2u);
+    timer->wake();
+    EXPECT_NEAR(timer->getInterval(), 0.1, Eps);
+    runLoopFor(0.1 + Eps);
+    EXPECT_EQ(listener->times.size(), 3u);
+}

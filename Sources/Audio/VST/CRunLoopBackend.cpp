@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace ziq {
@@ -30,16 +31,11 @@ bool CRunLoopBackend::attach(IRunLoop* runLoop)
         eventFd = -1;
         return false;
     }
-    if (runLoop->registerTimer(&timerHandler, TickMilliseconds) != kResultOk) {
-        runLoop->unregisterEventHandler(&eventHandler);
-        close(eventFd);
-        eventFd = -1;
-        return false;
-    }
     runLoop->addRef();
     hostLoop = runLoop;
     mainLoop.attachBackend(this);
     syncFdHandlers();
+    retime();
     // Work posted before the host loop came waits no longer.
     wake();
     return true;
@@ -51,7 +47,9 @@ void CRunLoopBackend::detach()
         return;
     mainLoop.attachBackend(nullptr);
     unregisterFdHandlers();
-    hostLoop->unregisterTimer(&timerHandler);
+    if (timerPeriod)
+        hostLoop->unregisterTimer(&timerHandler);
+    timerPeriod = 0;
     hostLoop->unregisterEventHandler(&eventHandler);
     hostLoop->release();
     hostLoop = nullptr;
@@ -71,8 +69,56 @@ void CRunLoopBackend::wake()
 
 void CRunLoopBackend::timersChanged(double /*nextDue*/)
 {
-    // The steady host timer looks at the loop's timers at every tick; the
-    // host's loop may not be called from the thread that changed them.
+    // Inside one of the host's calls its end retimes; otherwise the event
+    // handler does it on the main thread (the host's loop is not to be
+    // called from another thread, nor under the loop's lock).
+    if (mainLoop.isMainThread() && hostCallDepth > 0)
+        return;
+    wake();
+}
+
+uint64 CRunLoopBackend::wantedPeriod() const
+{
+    double const shortest = mainLoop.shortestInterval();
+    if (shortest < 0.0)
+        return 0;
+    // Whole ms, rounded up: a tick never comes before the due time of a
+    // timer added together with the host timer.
+    return std::clamp(uint64(std::ceil(shortest * 1000.0)), TickMilliseconds, MaxTickMilliseconds);
+}
+
+void CRunLoopBackend::retime()
+{
+    if (!hostLoop)
+        return;
+    uint64 const period = wantedPeriod();
+    if (period == timerPeriod)
+        return;
+    if (timerPeriod)
+        hostLoop->unregisterTimer(&timerHandler);
+    timerPeriod = 0;
+    if (period && hostLoop->registerTimer(&timerHandler, period) == kResultOk)
+        timerPeriod = period;
+}
+
+void CRunLoopBackend::pumpFromHost(bool isTimerTick)
+{
+    ++hostCallDepth;
+    if (!isTimerTick) {
+        mainLoop.pump();
+    } else {
+        double const due = mainLoop.nextDueTime();
+        if (due >= 0.0 && due <= mainLoop.now())
+            mainLoop.pump();
+    }
+    --hostCallDepth;
+    if (!isTimerTick) {
+        retime();
+        return;
+    }
+    // Never registered again from its own tick: the event handler does it.
+    if (wantedPeriod() != timerPeriod)
+        wake();
 }
 
 void CRunLoopBackend::fdWatchesChanged()
@@ -140,7 +186,7 @@ void CRunLoopBackend::EventHandler::onFDIsSet(int fd)
     if (fd != backend.eventFd)
         return;
     backend.drainEventFd();
-    backend.mainLoop.pump();
+    backend.pumpFromHost(false);
 }
 
 tresult CRunLoopBackend::TimerHandler::queryInterface(TUID const queryId, void** obj)
@@ -155,9 +201,7 @@ tresult CRunLoopBackend::TimerHandler::queryInterface(TUID const queryId, void**
 
 void CRunLoopBackend::TimerHandler::onTimer()
 {
-    double const due = backend.mainLoop.nextDueTime();
-    if (due >= 0.0 && due <= backend.mainLoop.now())
-        backend.mainLoop.pump();
+    backend.pumpFromHost(true);
 }
 
 tresult CRunLoopBackend::FdHandler::queryInterface(TUID const queryId, void** obj)
@@ -172,8 +216,14 @@ tresult CRunLoopBackend::FdHandler::queryInterface(TUID const queryId, void** ob
 
 void CRunLoopBackend::FdHandler::onFDIsSet(int readableFd)
 {
-    if (readableFd == fd)
-        backend.mainLoop.fdReadable(fd);
+    if (readableFd != fd)
+        return;
+    // The watch may end itself and this handler with it: only locals after.
+    CRunLoopBackend& owner = backend;
+    ++owner.hostCallDepth;
+    owner.mainLoop.fdReadable(fd);
+    --owner.hostCallDepth;
+    owner.retime();
 }
 
 } // namespace ziq

@@ -2,9 +2,15 @@
 // Drives the process's main loop from a Linux VST3 host's run loop while
 // the host offers one (between an editor's setFrame(frame) and
 // setFrame(null)): posted work wakes an event handler through an eventfd,
-// a steady host timer runs the loop's timers when they fall due, and each
-// fd the loop watches (the display connection's) gets an event handler of
-// its own that runs the watch when the host finds the fd readable.
+// a host timer runs the loop's timers when they fall due, and each fd the
+// loop watches (the display connection's) gets an event handler of its own
+// that runs the watch when the host finds the fd readable.
+//
+// The host timer ticks at the loop's shortest timer interval (10 ms to 1 s)
+// and is there only while the loop has timers, so an idle editor wakes its
+// host only as often as its own timers ask. It is registered again from the
+// event handler or an fd's handler, never from its own tick.
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -15,8 +21,10 @@ namespace ziq {
 
 class CRunLoopBackend : public CPlatMainLoopBackend {
 public:
-    // Interval of the host timer that runs the loop's timers, in ms.
+    // Shortest and longest interval of the host timer that runs the loop's
+    // timers, in ms.
     static constexpr vst::uint64 TickMilliseconds = 10;
+    static constexpr vst::uint64 MaxTickMilliseconds = 1000;
 
     explicit CRunLoopBackend(CPlatMainLoop& loop);
     ~CRunLoopBackend() override;
@@ -33,6 +41,8 @@ public:
     int getEventFd() const { return eventFd; }
     // The watched fds registered with the host now.
     std::vector<int> getRegisteredFds() const;
+    // The host timer's interval now, in ms; 0 for none.
+    vst::uint64 getTimerMilliseconds() const { return timerPeriod; }
 
     // --- CPlatMainLoopBackend ---
     // Under the loop's lock.
@@ -82,6 +92,13 @@ private:
     };
 
     void drainEventFd();
+    // Main thread, not under the loop's lock: the host timer at the loop's
+    // shortest interval, registered again when that changed.
+    void retime();
+    // The host timer's interval the loop's timers ask for, in ms; 0 for none.
+    vst::uint64 wantedPeriod() const;
+    // Runs a pump of the loop from one of the host's calls, then retimes.
+    void pumpFromHost(bool isTimerTick);
     void syncFdHandlers();
     void unregisterFdHandlers();
 
@@ -92,6 +109,10 @@ private:
     TimerHandler timerHandler{*this};
     // Registered with the host while attached; each unregistered before it goes.
     std::vector<std::unique_ptr<FdHandler>> fdHandlers;
+    // The host timer's interval; 0 while none is registered.
+    vst::uint64 timerPeriod = 0;
+    // Main thread: inside one of the host's calls, whose end retimes.
+    int hostCallDepth = 0;
 };
 
 } // namespace ziq

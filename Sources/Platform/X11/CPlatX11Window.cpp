@@ -182,6 +182,16 @@ void CPlatX11Window::postFlush()
     });
 }
 
+void CPlatX11Window::postShown()
+{
+    std::weak_ptr<CPlatX11Window*> weak = self;
+    CPlatMainLoop::instance().post([weak] {
+        auto alive = weak.lock();
+        if (alive && *alive && (*alive)->isParentMapped && !(*alive)->dead)
+            (*alive)->deliver("window-shown", nullptr);
+    });
+}
+
 void CPlatX11Window::postHidden()
 {
     std::weak_ptr<CPlatX11Window*> weak = self;
@@ -219,6 +229,7 @@ bool CPlatX11Window::handleParentEvent(XEvent const& event)
         // of ours: one paint of the whole window.
         dirty.add(0, 0, int(pixels(width)), int(pixels(height)));
         postFlush();
+        postShown();
     }
     return false;
 }

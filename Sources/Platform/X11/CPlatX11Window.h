@@ -9,7 +9,8 @@
 // hears "close-window" once, and nothing is asked of the server for that
 // window any more. While the host's window is unmapped (a host hides its
 // editor window that way) nothing is painted and the client hears
-// "window-hidden"; mapped again, the whole window is painted once.
+// "window-hidden"; mapped again, it hears "window-shown" and the whole
+// window is painted once.
 #include <X11/Xlib.h>
 
 #include <cstdint>
@@ -96,6 +97,8 @@ private:
     void passKeyToParent(XEvent const& event);
     // "window-hidden" from the main loop, unless shown again meanwhile.
     void postHidden();
+    // "window-shown" from the main loop, unless hidden again meanwhile.
+    void postShown();
     void deliver(CPlatX11EventTranslate::CResult& result);
     void deliver(char const* name, CPlatEventParams* params);
 

@@ -89,6 +89,8 @@ void CSectorMap::markDirty(int column, int row)
         if (dirtySectors[i].x == column && dirtySectors[i].y == row)
             return;
     dirtySectors.add(CPointInt{column, row});
+    if (onDirty)
+        onDirty(onDirtyContext);
 }
 
 bool CSectorMap::takeDirtySector(CPointInt& sector)

@@ -38,6 +38,10 @@ public:
     CSectorList dirtySectors;
     // columns x rows, index column + columns x row; owned.
     CArray<CSector*, 32> sectors;
+    // Called on the main thread when a sector turns dirty: the window's
+    // renderer wakes its frames. Null for none.
+    void (*onDirty)(void* context) = nullptr;
+    void* onDirtyContext = nullptr;
 
     CSectorMap() = default;
     ~CSectorMap();

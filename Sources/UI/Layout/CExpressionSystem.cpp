@@ -579,6 +579,21 @@ void CExpressionSystem::queue(EList list, void* object)
     if (!l)
         l = new CObjectList;
     l->addUnique(object);
+    for (int i = 0; i < wakers.getItemCount(); ++i)
+        wakers[i]->objectQueued();
+}
+
+void CExpressionSystem::addWaker(CQueueWaker* waker)
+{
+    if (waker && wakers.find(waker) < 0)
+        wakers.add(waker);
+}
+
+void CExpressionSystem::removeWaker(CQueueWaker* waker)
+{
+    int const index = wakers.find(waker);
+    if (index >= 0)
+        wakers.erase(index);
 }
 
 bool CExpressionSystem::isQueued(EList list, const void* object) const

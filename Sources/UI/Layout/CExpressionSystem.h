@@ -133,6 +133,16 @@ public:
     int getCapacity() const { return capacity; }
     int getPageCount() const { return pageCount; }
 
+    // Told of every object queued on a work list: a window's renderer,
+    // whose frames take the lists, wakes its frame timer.
+    class CQueueWaker {
+    public:
+        virtual ~CQueueWaker() = default;
+        virtual void objectQueued() = 0;
+    };
+    void addWaker(CQueueWaker* waker);
+    void removeWaker(CQueueWaker* waker);
+
     // Layout work lists.
     void updateObject(void* object) { queue(UpdateList, object); }
     void recompactObject(void* object) { queue(RecompactList, object); }
@@ -173,6 +183,7 @@ private:
     int32_t pageCount = 0;
     CVariable* pages[MaxPages] = {};
     CArray<CObjectList*, 32> takenLists;
+    CArray<CQueueWaker*, 2 * sizeof(void*)> wakers;
     int32_t refusedCount = 0;
     bool isRefusalLogged = false;
     // Nesting of setVariableValue, what the outermost call may still

@@ -72,7 +72,7 @@ long CTextView::onFocus(CAttributeMap& params)
         CWindowRenderer* window = textViewWindow(*this);
         CWindowSharedData* shared = window ? window->windowSharedData.get() : nullptr;
         if (shared)
-            window->focusKeepUntil = shared->time + VirtualKeyboardFocusGuard;
+            window->focusKeepUntil = shared->currentTime() + VirtualKeyboardFocusGuard;
         if (viewArea && viewArea->expressionSystem) {
             // The keyboard is opened by the area update, also when the area did not move.
             viewArea->isUpdateForced = true;

@@ -3,6 +3,7 @@
 #include "Core/CConsole.h"
 #include "Core/CErrorCodeInfo.h"
 #include "UI/Views/CViewBaseState.h"
+#include "UI/Windows/CWindowRenderer.h"
 
 namespace ziq {
 
@@ -37,6 +38,9 @@ void CViewBaseState::listenRender()
 {
     CString const window = getWindowName();
     listenObject(window, "render", "timer");
+    // An animation needs frames even where nothing is queued yet.
+    if (auto* renderer = dynamic_cast<CWindowRenderer*>(findObjectInternal(window)))
+        renderer->wakeRenderTimer();
 }
 
 void CViewBaseState::unlistenRender()

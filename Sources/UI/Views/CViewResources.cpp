@@ -9,6 +9,7 @@
 #include "UI/Resources/CBrushSetObject.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Resources/CPaletteObject.h"
+#include "UI/Windows/CWindowRenderer.h"
 
 namespace ziq {
 
@@ -135,8 +136,12 @@ long CView::attrIsGradientAnimated(CAttribute& value)
     isGradientAnimated = v;
     if (v) {
         gradientStartTime = getTime();
-        if (rootView)
-            listenObject(rootView->getStringAttribute("window"), "render", "gradient-timer");
+        if (rootView) {
+            CString const& window = rootView->getStringAttribute("window");
+            listenObject(window, "render", "gradient-timer");
+            if (auto* renderer = dynamic_cast<CWindowRenderer*>(findObjectInternal(window)))
+                renderer->wakeRenderTimer();
+        }
     }
     for (int i = 0; i < getChildCount(); ++i) {
         auto* child = dynamic_cast<CView*>(getChild(i));

@@ -99,7 +99,7 @@ void CView::showCursor(bool isShow)
 double CView::getTime()
 {
     CWindowSharedData* shared = windowSharedData.get();
-    return shared ? shared->time : 0.0;
+    return shared ? shared->currentTime() : 0.0;
 }
 
 CHIDInfo* CView::getHIDInfo()

@@ -80,6 +80,7 @@ void CWindowRenderer::registerHandlers(CObjectHandlers& handlers)
     handlers.regEvent("render-timer", &_onRenderTimer);
     handlers.regEvent("update-window-bounds", &_onUpdateWindowBounds);
     handlers.regEvent("update-window-origin", &_onUpdateWindowOrigin);
+    handlers.regEvent("window-shown", &_onWindowShown);
     handlers.regEvent("winpos-store-timer", &_onWinPosStoreTimer);
     handlers.regAttribute("x", &_attrOrigin);
     handlers.regAttribute("y", &_attrOrigin);

@@ -17,6 +17,7 @@
 #include "Core/cptr.h"
 #include "Platform/CPlatWindow.h"
 #include "UI/Graphics/CRectangle.h"
+#include "UI/Layout/CExpressionSystem.h"
 #include "UI/Windows/CGlobalSettings.h"
 #include "UI/Windows/CWindowSharedData.h"
 #include "UI/Windows/CWorkerThreadPool.h"
@@ -83,6 +84,8 @@ public:
     bool isWindowPositionStoredGlobally = false;
     bool isWindowPositionChanged = false;
     int32_t frameCounter = 0;
+    // Whether the last render() drew any sector.
+    bool isFrameDrawn = false;
     cptr<CTimer*> renderTimer;
     CView* rootView = nullptr;       // the parent; not owned
     CSectorMap* sectorMap = nullptr; // the root view's
@@ -149,6 +152,19 @@ public:
     // The update rectangle of a sector (sector pixels) for a dirty area in
     // window coordinates.
     static CRectangleInt getUpdateRect(CRectangle const& dirty, CPointInt const& sector);
+
+    // --- idle ---
+    // The render timer sleeps once a tick draws nothing and nothing is left
+    // to draw; queued layout or redraws, an animation's "render" listener, a
+    // bounds change or the window shown again wake it. A hidden window's
+    // timer sleeps until "window-shown".
+    void wakeRenderTimer();
+    // Whether a frame has work still: "render" listeners, layout or redraws
+    // queued, dirty sectors, bounds of a top-level window to apply.
+    bool hasFrameWork() const;
+    bool isRenderTimerAwake() const { return renderTimer && renderTimer->isAwake(); }
+    virtual long onWindowShown();
+    static long _onWindowShown(CObject* object);
 
     // --- handlers ---
     virtual long onContentReady();
@@ -284,6 +300,21 @@ private:
     // worker reported, or 0.
     long waitForWorkers(int woken);
     void subscribeTimers();
+    // The render timer goes to sleep; the editor clock then reads live.
+    void sleepRenderTimer();
+    // Joins (or leaves) the root area's layout lists as their waker.
+    void setFrameWaker(bool isJoined);
+
+    class CFrameWaker : public CExpressionSystem::CQueueWaker {
+    public:
+        explicit CFrameWaker(CWindowRenderer& renderer) : renderer(renderer) {}
+        void objectQueued() override { renderer.wakeRenderTimer(); }
+
+    private:
+        CWindowRenderer& renderer;
+    };
+    CFrameWaker frameWaker{*this};
+    CExpressionSystem* frameWakerSystem = nullptr;
     // Sets "x" or "y"; a failure comes back wrapped.
     long setOriginAttribute(char const* name, double value, bool callNow);
 

@@ -370,7 +370,7 @@ long CWindowRenderer::onAutoClickTimer()
         return 0;
     CObject* root = getRootView();
     double const timeout = root ? root->getDoubleAttribute("auto-click-timeout") : 0.0;
-    double const now = shared->time;
+    double const now = shared->currentTime();
     if (autoClickTime < 1.0) {
         autoClickTime = now + timeout;
         return 0;
@@ -397,7 +397,7 @@ long CWindowRenderer::onResetAutoClick()
     CWindowSharedData* shared = windowSharedData.get();
     CObject* root = getRootView();
     double const timeout = root ? root->getDoubleAttribute("auto-click-timeout") : 0.0;
-    autoClickTime = (shared ? shared->time : 0.0) + timeout;
+    autoClickTime = (shared ? shared->currentTime() : 0.0) + timeout;
     return 0;
 }
 

@@ -157,7 +157,7 @@ long CWindowRenderer::onFocusLost()
 {
     CWindowSharedData* shared = windowSharedData.get();
     // A text view that just took the focus keeps it for a moment.
-    if (!shared || !(shared->time > focusKeepUntil))
+    if (!shared || !(shared->currentTime() > focusKeepUntil))
         return 0;
     if (long err = shared->setFocusedView(nullptr, nullptr, false))
         return ZIQ_PASS_OBJECT_ERROR(err);

@@ -97,6 +97,7 @@ long CWindowRenderer::updateWindowBounds(bool isReal)
     if (isEmbedded) {
         // The host places the view; only its size goes to it, at once.
         isBoundsChanged = true;
+        wakeRenderTimer();
         if (long err = updateWindowBoundsReal())
             return ZIQ_PASS_OBJECT_ERROR(err);
         return 0;
@@ -108,6 +109,7 @@ long CWindowRenderer::updateWindowBounds(bool isReal)
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
     isBoundsChanged = true;
+    wakeRenderTimer();
     if (isReal) {
         if (long err = updateWindowBoundsReal())
             return ZIQ_PASS_OBJECT_ERROR(err);
@@ -273,6 +275,7 @@ long CWindowRenderer::onUpdateWindowBounds(CAttributeMap& params)
     if (!winSize || !winSize->value.getBool(false))
         return 0;
     isBoundsChanged = true;
+    wakeRenderTimer();
     if (long err = render())
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (long err = updateWindowBoundsReal())

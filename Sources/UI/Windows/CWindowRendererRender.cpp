@@ -17,11 +17,17 @@ namespace ziq {
 
 long CWindowRenderer::onRenderTimer()
 {
-    // A hidden window draws no frames; its next tick after showing draws
-    // what changed meanwhile.
-    if (nativeWindow && !nativeWindow->isShowing())
+    // A hidden window draws no frames and its timer sleeps: being shown
+    // wakes it, and the next tick draws what changed meanwhile.
+    if (nativeWindow && !nativeWindow->isShowing()) {
+        sleepRenderTimer();
         return 0;
-    if (long err = render())
+    }
+    long const err = render();
+    // A tick that drew keeps the timer for one more: what the frame queued.
+    if (!isFrameDrawn && !hasFrameWork())
+        sleepRenderTimer();
+    if (err)
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -65,10 +71,13 @@ long CWindowRenderer::waitForWorkers(int woken)
 long CWindowRenderer::render()
 {
     ++frameCounter;
+    isFrameDrawn = false;
     if (long err = sendEvent("render", false))
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (CWindowSharedData* shared = windowSharedData.get()) {
         shared->updateTime();
+        if (isRenderTimerAwake())
+            shared->isTimeIdle = false;
         shared->hidInfo.refPos = shared->hidInfo.pos;
     }
     if (!sectorMap || sectorMap->isResizing)
@@ -82,6 +91,7 @@ long CWindowRenderer::render()
     if (sectorMap->dirtySectors.isEmpty())
         return 0;
     sectorMap->paintedSectors.clear();
+    isFrameDrawn = true;
     int const woken = sectorMap->dirtySectors.getItemCount() > MaxSectorsAlone ? wakeWorkers() : 0;
     long failure = 0;
     for (bool isMore = true; isMore && !failure;)

@@ -42,6 +42,7 @@ long CWindowRenderer::createWindow()
     if (rootView->getBoolAttribute("is-modal-window") && nativeWindow && !isEmbedded)
         nativeWindow->setModal();
     subscribeTimers();
+    setFrameWaker(true);
     isWindowCreated = true;
     return 0;
 }
@@ -117,6 +118,7 @@ long CWindowRenderer::destroyWindow(bool isUnlistenTimers)
     }
     if (nativeWindow)
         nativeWindow->detachClient();
+    setFrameWaker(false);
     if (isUnlistenTimers) {
         for (cptr<CTimer*>* timer : {&autoClickTimer, &deactivateTimer, &renderTimer}) {
             if (*timer)

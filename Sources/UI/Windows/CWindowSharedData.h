@@ -61,6 +61,9 @@ public:
     // Seconds since the first updateTime.
     double time = 0.0;
     double timeOrigin = 0.0;
+    // Set while a window's frame timer sleeps: `time` then stands still, so
+    // currentTime() reads the clock.
+    bool isTimeIdle = false;
     // The registered windows' full names, in registration order.
     CStructArray<CString, 32> registeredWindows;
 
@@ -105,6 +108,13 @@ public:
     virtual CView* getViewAt(double x, double y, bool isHintLookup);
     // Advances the editor clock; the first call sets it to 0.
     void updateTime();
+    // The editor clock, read afresh while frames sleep.
+    double currentTime()
+    {
+        if (isTimeIdle)
+            updateTime();
+        return time;
+    }
 
     // Moves the keyboard focus to `view` (none, or a view that takes no
     // focus, leaves no view focused) in `window`, sending "blur" and "focus"

@@ -28,8 +28,8 @@ TEST(CRunLoopBackend, PostedWorkAndDueTimersRunFromTheHostsLoop)
     CRunLoopBackend backend(loop);
     ASSERT_TRUE(backend.attach(&host));
     EXPECT_EQ(host.refs, 2);
-    ASSERT_EQ(host.timers.size(), 1u);
-    EXPECT_EQ(host.timers[0].second, CRunLoopBackend::TickMilliseconds);
+    // A loop without timers has no host timer.
+    EXPECT_TRUE(host.timers.empty());
     // Work posted before the host's loop came is run at its first chance.
     EXPECT_TRUE(host.dispatchIfReadable());
     EXPECT_EQ(early, 1);
@@ -41,8 +41,14 @@ TEST(CRunLoopBackend, PostedWorkAndDueTimersRunFromTheHostsLoop)
     EXPECT_TRUE(host.dispatchIfReadable());
     EXPECT_EQ(posted, 1);
 
+    // A timer added outside the host's calls wakes the event handler, which
+    // registers the host timer at its interval.
     int ticks = 0;
     loop.addTimer(0.03, [&] { ++ticks; });
+    EXPECT_TRUE(host.timers.empty());
+    EXPECT_TRUE(host.dispatchIfReadable());
+    ASSERT_EQ(host.timers.size(), 1u);
+    EXPECT_EQ(host.timers[0].second, 30u);
     host.tick();
     EXPECT_EQ(ticks, 0);
     loop.advanceTime(0.031);
@@ -61,6 +67,64 @@ TEST(CRunLoopBackend, PostedWorkAndDueTimersRunFromTheHostsLoop)
     EXPECT_EQ(posted, 1);
     EXPECT_EQ(loop.pump(), 1);
     EXPECT_EQ(posted, 2);
+}
+
+// The host timer ticks at the loop's shortest interval (whole ms, 10 ms to
+// 1 s) and is there only while the loop has timers; a change made inside
+// the timer's own tick is registered by the event handler afterwards.
+TEST(CRunLoopBackend, TheHostTimerFollowsTheLoopsShortestInterval)
+{
+    CPlatMainLoop loop;
+    loop.useManualClock(0.0);
+    HostRunLoop host;
+    CRunLoopBackend backend(loop);
+    ASSERT_TRUE(backend.attach(&host));
+    host.dispatchReadable();
+    auto const period = [&] { return host.timers.empty() ? uint64(0) : host.timers[0].second; };
+
+    std::vector<CPlatMainLoop::TimerId> ids;
+    struct {
+        char const* step;
+        double add;    // an interval to add, or
+        size_t remove; // 1 + the index of the timer to remove
+        uint64 expected;
+    } const steps[] = {
+        {"0.25 s", 0.25, 0, 250},
+        {"30 ms, faster", 0.03, 0, 30},
+        {"15 ms", 0.015, 0, 15},
+        {"15 ms goes", 0.0, 3, 30},
+        {"0.5 ms: 10 ms at least", 0.0005, 0, 10},
+        {"0.5 ms goes", 0.0, 4, 30},
+        {"30 ms goes", 0.0, 2, 250},
+        {"0.25 s goes: none", 0.0, 1, 0},
+        {"5 s: 1 s at most", 5.0, 0, 1000},
+    };
+    for (auto const& s : steps) {
+        SCOPED_TRACE(s.step);
+        if (s.remove)
+            EXPECT_TRUE(loop.removeTimer(ids[s.remove - 1]));
+        else
+            ids.push_back(loop.addTimer(s.add, [] {}));
+        host.dispatchReadable();
+        EXPECT_LE(host.timers.size(), 1u);
+        EXPECT_EQ(period(), s.expected);
+        EXPECT_EQ(backend.getTimerMilliseconds(), s.expected);
+    }
+
+    // A timer that adds a faster one: its own tick leaves the host timer be.
+    int fast = 0;
+    loop.addTimer(1.5, [&] { loop.addTimer(0.02, [&] { ++fast; }); });
+    loop.advanceTime(1.5);
+    host.tick();
+    EXPECT_EQ(period(), 1000u);
+    EXPECT_TRUE(host.dispatchIfReadable());
+    EXPECT_EQ(period(), 20u);
+    loop.advanceTime(0.02);
+    host.tick();
+    EXPECT_EQ(fast, 1);
+
+    backend.detach();
+    EXPECT_TRUE(host.timers.empty());
 }
 
 TEST(CRunLoopBackend, AHostThatRefusesLeavesNothingAttached)
