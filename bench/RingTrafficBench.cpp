@@ -8,16 +8,17 @@
 // at 48 kHz: at 1 set the rings stay in the caches; at 32 the taps and the
 // heads miss them, and the figure is the floor that memory alone puts under
 // the CPU of an instance, with stores as the loop kernels make them
-// (Plain). PlainAhead also asks for each ring's next block as it leaves
-// the ring. StreamedAhead writes whole aligned lines past the caches, which
+// (Plain: whole 512-bit registers where the processor has AVX-512, as the
+// fused kernels store them, else the baseline's). PlainAhead also asks for
+// each ring's next block as it leaves the ring. StreamedAhead writes whole aligned lines past the caches, which
 // skips the read a plain store makes of a line it does not hold: the best a
 // loop kernel that aligned its steps and summed its outputs before they
 // left the caches could reach (AVX-512 only).
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
 #include <sys/mman.h>
+#include <time.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -54,6 +55,15 @@ public:
     double* data = nullptr;
 };
 
+// The thread's CPU time: on a shared machine the wall clock also counts the
+// time other jobs held the core, while stalls on memory stay in this one.
+double ringTrafficCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 enum class RingStore { Plain, PlainAhead, StreamedAhead };
 
 // Where a span of a block starting `back` samples behind the head lies;
@@ -69,6 +79,18 @@ void ringTrafficPlain(double* to, const double* loop, const double* output, doub
     for (int i = 0; i < RingTrafficBlock; ++i) {
         to[i] = loop[i] * 0.7 + 1e-3;
         sum[i] += output[i] * 0.25;
+    }
+}
+
+// The fused kernels' loads and stores: plain 512-bit ones.
+__attribute__((target("avx512f"))) void ringTrafficPlain512(double* to, const double* loop, const double* output,
+                                                            double* sum)
+{
+    const __m512d gain = _mm512_set1_pd(0.7), noise = _mm512_set1_pd(1e-3), share = _mm512_set1_pd(0.25);
+    for (int i = 0; i < RingTrafficBlock; i += 8) {
+        _mm512_storeu_pd(to + i, _mm512_add_pd(_mm512_mul_pd(_mm512_loadu_pd(loop + i), gain), noise));
+        _mm512_storeu_pd(sum + i,
+                         _mm512_add_pd(_mm512_loadu_pd(sum + i), _mm512_mul_pd(_mm512_loadu_pd(output + i), share)));
     }
 }
 
@@ -99,6 +121,8 @@ void runRingTraffic(benchmark::State& state, RingStore store)
         state.SkipWithError("no AVX-512");
         return;
     }
+    // Timed at the store width of the kernels the rings are modelled on.
+    const auto plain = __builtin_cpu_supports("avx512f") ? ringTrafficPlain512 : ringTrafficPlain;
     const int instances = static_cast<int>(state.range(0));
     const int rings = instances * RingTrafficRings;
     // Rings a whole number of lines long, so streamed heads stay aligned.
@@ -112,7 +136,7 @@ void runRingTraffic(benchmark::State& state, RingStore store)
     int head = 0;
     double elapsed = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ringTrafficCpuSeconds();
         const int write = ringTrafficSpan(head, 0) / 8 * 8;
         const int output = ringTrafficSpan(head, RingTrafficOutput);
         const int loop = ringTrafficSpan(head, RingTrafficLoop);
@@ -122,7 +146,7 @@ void runRingTraffic(benchmark::State& state, RingStore store)
             if (store == RingStore::StreamedAhead)
                 ringTrafficStreamed(ring + write, ring + loop, ring + output, sum);
             else
-                ringTrafficPlain(ring + write, ring + loop, ring + output, sum);
+                plain(ring + write, ring + loop, ring + output, sum);
             if (store != RingStore::Plain) {
                 ringTrafficAsk(ring + ringTrafficSpan(next, RingTrafficOutput), false);
                 ringTrafficAsk(ring + ringTrafficSpan(next, RingTrafficLoop), false);
@@ -134,13 +158,13 @@ void runRingTraffic(benchmark::State& state, RingStore store)
             _mm_sfence();
         benchmark::DoNotOptimize(sum);
         benchmark::ClobberMemory();
-        elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        elapsed += ringTrafficCpuSeconds() - start;
         head = next % RingTrafficLength;
     }
     const double blocks = double(state.iterations());
     // Two taps read and the head written, per ring and frame.
     state.SetBytesProcessed(int64_t(blocks * rings * RingTrafficBlock * 3 * sizeof(double)));
-    // Blocks in a second of audio, at the mean time a block took, shared
+    // Blocks in a second of audio, at the mean CPU time a block took, shared
     // among the instances.
     const double blockSeconds = elapsed / blocks;
     state.counters["ms_per_instance_s"] = RingTrafficRate / RingTrafficBlock * blockSeconds * 1e3 / instances;

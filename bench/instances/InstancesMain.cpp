@@ -7,13 +7,17 @@
 // CPU per instance per second of audio. --evict MB writes that much other
 // memory before each instance's block, as the other instances of a busy host
 // would, so that one instance shows what losing the caches costs it; the
-// eviction's own time is not counted.
+// eviction's own time is not counted. --mark 1 stores to a marker before
+// each instance's block and prints the marker's address, the host's buffers
+// and the process's mappings to stderr, so that a memory trace
+// (bench/block-touch.sh) can be cut into host blocks.
 #include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +29,15 @@ namespace {
 
 using instancebench::residentMB;
 using instancebench::seconds;
+
+// Stored to before each block when marking: the trace's cut between blocks.
+volatile int blockMark = 0;
+
+void printSpan(const char* what, const void* p, size_t bytes)
+{
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    std::fprintf(stderr, "%s %lx %lx\n", what, (unsigned long)at, (unsigned long)(at + bytes));
+}
 
 double cpuSeconds()
 {
@@ -49,7 +62,7 @@ long minorFaults()
 int usage()
 {
     std::fprintf(stderr, "usage: quendralux-instances [--module PATH] [--rate HZ] [--count N] [--block FRAMES] "
-                         "[--seconds S] [--evict MB]\n");
+                         "[--seconds S] [--evict MB] [--mark 1]\n");
     return 1;
 }
 
@@ -63,6 +76,7 @@ int main(int argc, char** argv)
     int block = 128;
     double audioSeconds = 10;
     double evictMB = 0;
+    bool mark = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc)
@@ -80,6 +94,8 @@ int main(int argc, char** argv)
             audioSeconds = std::atof(v);
         else if (a == "--evict")
             evictMB = std::atof(v);
+        else if (a == "--mark")
+            mark = std::atoi(v) != 0;
         else
             return usage();
     }
@@ -127,6 +143,15 @@ int main(int argc, char** argv)
     const double* ins[2] = {};
     double* outs[] = {out[0].data(), out[1].data()};
     const long long frames = (long long)(audioSeconds * rate);
+    if (mark) {
+        printSpan("mark", const_cast<int*>(&blockMark), sizeof blockMark);
+        printSpan("host-noise", noise.channel(0), sizeof(double) * size_t(block) * 2 * noise.Count);
+        for (auto& c : out)
+            printSpan("host-out", c.data(), c.size() * sizeof(double));
+        std::ifstream maps("/proc/self/maps");
+        for (std::string line; std::getline(maps, line);)
+            std::fprintf(stderr, "map %s\n", line.c_str());
+    }
     const double cpu0 = cpuSeconds();
     const double wall0 = seconds();
     std::vector<uint64_t> evict(size_t(evictMB * 1024 * 1024 / sizeof(uint64_t)));
@@ -144,6 +169,8 @@ int main(int argc, char** argv)
                     evictSum += evict[i];
                 evictCpu += threadCpuSeconds() - e0;
             }
+            if (mark)
+                blockMark = blockMark + 1;
             engine->process(ins, outs, block);
         }
     }
