@@ -117,10 +117,7 @@ void CTimer::wake()
 {
     if (installed || 0.0 >= interval)
         return;
-    if (long err = initTimer()) {
-        CErrorCodeInfo::fromCode(err)->echoLines();
-        CErrorCodeInfo::release(err);
-    }
+    logAndDrop(initTimer());
 }
 
 void CTimer::tick()

@@ -26,13 +26,6 @@ double controlSurfaceUnit(double value)
     return clampr(value, 0.0, 1.0);
 }
 
-void controlSurfaceLogAndRelease(long code)
-{
-    if (CErrorCodeInfo* info = CErrorCodeInfo::fromCode(code))
-        info->echoLines();
-    CErrorCodeInfo::release(code);
-}
-
 // The position of the first entry equal to `index` in `list`, or -1.
 int controlSurfaceFind(CInitArray<CControlSurfaceStructs::CCSPointIndex, 32> const& list,
                        CControlSurfaceStructs::CCSPointIndex const& index)
@@ -265,7 +258,7 @@ void CControlSurfaceBase::updateLayerPointsFromParams(int layer)
             continue;
         // One failing parameter does not keep the others from being read.
         if (long err = updateParamState(layer, p, 0, 0))
-            controlSurfaceLogAndRelease(err);
+            logAndDrop(err);
     }
     requestViewAreaUpdate();
 }

@@ -208,11 +208,7 @@ long CControlSurfaceBase::unholdEditableLayers()
     if (long err = createChild(timer, getStringAttribute("timer-tag"), "unhold-timer", true, &attrs, nullptr)) {
         // Without a timer the layers would stay held and stop following
         // their parameters: release them now, and still report the failure.
-        if (long unholdErr = doUnholdEditableLayers()) {
-            if (CErrorCodeInfo* info = CErrorCodeInfo::fromCode(unholdErr))
-                info->echoLines();
-            CErrorCodeInfo::release(unholdErr);
-        }
+        logAndDrop(doUnholdEditableLayers());
         return ZIQ_PASS_OBJECT_ERROR(err);
     }
     unholdTimer.bind(this, timer->getFullName(), CString(), nullptr, CString());

@@ -84,27 +84,14 @@ void CDynListAudio::registerParam(CUIParam* param)
     }
 }
 
-namespace {
-
-void dynListAudioEcho(long code)
-{
-    if (!code)
-        return;
-    if (CErrorCodeInfo* info = CErrorCodeInfo::fromCode(code))
-        info->echoLines();
-    CErrorCodeInfo::release(code);
-}
-
-} // namespace
-
 void CDynListAudio::activateParam(CUIParam* param)
 {
-    dynListAudioEcho(assignParamActivity(param, true));
+    logAndDrop(assignParamActivity(param, true));
 }
 
 void CDynListAudio::deactivateParam(CUIParam* param)
 {
-    dynListAudioEcho(assignParamActivity(param, false));
+    logAndDrop(assignParamActivity(param, false));
 }
 
 long CDynListAudio::updateParamState(CUIParam*, int, int)

@@ -73,11 +73,7 @@ long CUIParam::_onParamChange(CObject* object, CAttributeMap& attributes)
 
 void CUIParam::logFailure(long code)
 {
-    if (!code)
-        return;
-    if (CErrorCodeInfo* info = CErrorCodeInfo::fromCode(code))
-        info->echoLines();
-    CErrorCodeInfo::release(code);
+    logAndDrop(code);
 }
 
 CObject* CUIParam::selectorObject() const

@@ -60,15 +60,6 @@ int keywordValue(CValueListAudioKeyword const (&table)[N], CString const& text)
     return -1;
 }
 
-void echoAndRelease(long code)
-{
-    if (!code)
-        return;
-    if (CErrorCodeInfo* info = CErrorCodeInfo::fromCode(code))
-        info->echoLines();
-    CErrorCodeInfo::release(code);
-}
-
 } // namespace
 
 CGroupColorSwatchSource::~CGroupColorSwatchSource() = default;
@@ -298,12 +289,12 @@ void CValueListAudio::registerParam(CUIParam* param)
 
 void CValueListAudio::activateParam(CUIParam* param)
 {
-    echoAndRelease(checkParamActivation(param, true));
+    logAndDrop(checkParamActivation(param, true));
 }
 
 void CValueListAudio::deactivateParam(CUIParam* param)
 {
-    echoAndRelease(checkParamActivation(param, false));
+    logAndDrop(checkParamActivation(param, false));
 }
 
 long CValueListAudio::checkParamActivation(CUIParam* param, bool state)
