@@ -1251,6 +1251,19 @@ TEST_F(ProductEditorView, LoadingAndDrawingTheEditorLogsNoColourComplaint)
     EXPECT_EQ(backend().getWindows().size(), 2u);
     runLoopFor(0.1);
     backend().flushPaints();
+    // And the mode editor, with a knob hovered.
+    CWinDrag* mode = openModeEditor(view);
+    ASSERT_NE(mode, nullptr);
+    auto* knob = dynamic_cast<CKnob*>(mode->findObject(CString(".c.knobs.row.knob#2.knob-base")));
+    ASSERT_NE(knob, nullptr);
+    CPlatHeadlessWindow* own = backend().getWindows().back();
+    auto [kx, ky] = EditorViewKnobCentre(knob);
+    CPlatEventParams move;
+    move.setDouble("x", own->x + kx);
+    move.setDouble("y", own->y + ky);
+    own->deliver("mouse-move", &move);
+    runLoopFor(0.3);
+    backend().flushPaints();
     std::string all;
     for (std::string const& line : log.lines)
         all += line + "\n";
