@@ -20,6 +20,7 @@ void CLastCheckDate::registerHandlers(CObjectHandlers& handlers)
 {
     CTextView::registerHandlers(handlers);
     handlers.regEvent("check", &_onCheck);
+    handlers.regEvent("url-open-failed", &_onOpenFailed);
 }
 
 long CLastCheckDate::initChilds()
@@ -27,6 +28,7 @@ long CLastCheckDate::initChilds()
     if (long err = CTextView::initChilds())
         return ZIQ_PASS_OBJECT_ERROR(err);
     urlOpener.bindRequired(this, CString(".url-opener"), CString(), nullptr, CString());
+    urlOpener.listen("open-failed", "url-open-failed");
     // The date is read from the user's folder: what it holds is shown as
     // text, never laid out as markup.
     if (CTextEditor* e = editor.get())
@@ -45,6 +47,8 @@ long CLastCheckDate::updateTitle()
         text = titleTemplate;
         text.replace(CString("%date%"), lastCheckDate);
     }
+    if (isOpenFailed)
+        text += CString(NoBrowserText);
     // The date comes from a file: shown as it stands, never substituted.
     if (long err = setAttributeLiteral("title", text, true))
         return ZIQ_PASS_OBJECT_ERROR(err);
@@ -68,7 +72,8 @@ bool CLastCheckDate::formatDate(std::time_t when, CString& out)
 long CLastCheckDate::onCheck()
 {
     // The page opens later, through the event bridge; the date is recorded
-    // whether or not there is an opener.
+    // whether or not there is an opener. A failure comes back as an event.
+    isOpenFailed = false;
     if (CURLOpener* opener = urlOpener.get()) {
         CAttributeMap params;
         opener->runEventBridged(getFullName(), CString("open-url"), params);
@@ -81,6 +86,21 @@ long CLastCheckDate::onCheck()
     }
     if (long err = updateTitle())
         return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CLastCheckDate::onOpenFailed()
+{
+    isOpenFailed = true;
+    if (long err = updateTitle())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CLastCheckDate::_onOpenFailed(CObject* object)
+{
+    if (long err = static_cast<CLastCheckDate*>(object)->onOpenFailed())
+        return ZIQ_PASS_ERROR(err);
     return 0;
 }
 

@@ -2,7 +2,8 @@
 // The update-check link ("ui:last-check-date"): a text view that, on
 // "check", has its child ".url-opener" open the vendor's version page,
 // records the day in the local application data and shows it through its
-// title template, where "%date%" stands for the date ("Jun 3, 1993").
+// title template, where "%date%" stands for the date ("Jun 3, 1993"). When
+// the page could not be opened (no browser launcher), the text says so.
 #include <ctime>
 
 #include "Core/CString.h"
@@ -22,8 +23,12 @@ public:
     // The calendar time of a check; tests put a fixed one in.
     static inline CClock clock = nullptr;
 
+    // What follows the date when the last check found no web browser.
+    static constexpr char const* NoBrowserText = " No web browser could be opened.";
+
     CString lastCheckDate;
     CString titleTemplate;
+    bool isOpenFailed = false;
     CTarget<CURLOpener*> urlOpener;
 
     ~CLastCheckDate() override;
@@ -33,6 +38,8 @@ public:
     long initChilds() override;
     virtual long onCheck();
     static long _onCheck(CObject* object);
+    virtual long onOpenFailed();
+    static long _onOpenFailed(CObject* object);
     // "title" from the template and the date; empty while no date is known.
     long updateTitle();
 

@@ -5,6 +5,7 @@
 #include "Core/CConsole.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CObjectHandlers.h"
+#include "Core/CSystem.h"
 #include "Platform/CPlatProcess.h"
 
 namespace ziq {
@@ -66,8 +67,12 @@ long CURLOpener::onOpenURL()
     if (address.empty())
         return 0;
     std::string error;
-    if (!CPlatURLLauncher::open(address, error))
+    if (!CPlatURLLauncher::open(address, error)) {
         CConsole::logLine(getFullName(), "Web page not opened: %s", error.c_str());
+        // Whoever shows the link can say so.
+        if (long err = sendEvent("open-failed", false))
+            CSystem::echoErrorCodeInfo(err);
+    }
     return 0;
 }
 

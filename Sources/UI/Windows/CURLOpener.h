@@ -16,7 +16,8 @@ public:
     static void registerHandlers(CObjectHandlers& handlers);
 
     // Opens the address; an empty one opens nothing. A launcher that cannot
-    // start is logged. Never fails.
+    // start is logged and announced to listeners as "open-failed". Never
+    // fails.
     virtual long onOpenURL();
     static long _onOpenURL(CObject* object);
 

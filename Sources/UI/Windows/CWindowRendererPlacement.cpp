@@ -1,7 +1,8 @@
 // Where a window stands: placed by its alignment relative to the view that
-// opened it or to the pointer, a popup flipped above its opener when there
-// is no room below, kept on the visible part of its screen, and its true
-// position read back from the desktop. Global top-left coordinates only.
+// opened it or to the pointer, a popup or helper window flipped above its
+// opener when there is no room below, kept on the visible part of its
+// screen, and its true position read back from the desktop. Global top-left
+// coordinates only.
 #include <cmath>
 
 #include "Core/CErrorCodeInfo.h"
@@ -206,7 +207,9 @@ long CWindowRenderer::updateWindowAlignment()
 
 long CWindowRenderer::updateWindowAlignmentVertical()
 {
-    if (!isPopupWindow || !rootView)
+    // Helper windows (the on-screen keyboard) flip too: they must not cover
+    // the field they serve.
+    if (!(isPopupWindow || isHelperWindow) || !rootView)
         return 0;
     CString const& alignment = rootView->getStringAttribute("window-alignment");
     if (!(alignment == "bottom") && !(alignment == "bottom-local-center"))
@@ -236,7 +239,9 @@ long CWindowRenderer::updateWindowAlignmentVertical()
         CRectangle const root = totalRectOf(opener->rootView);
         // The popup's bottom edge on the opener's top edge.
         newY = frame.y + box.y - height;
-        bool const isLowerHalf = box.y + box.height * 0.5 > root.height * 0.5;
+        // A popup of the window's lower half opens upwards; a helper window
+        // stays below its field while it fits there.
+        bool const isLowerHalf = !isHelperWindow && box.y + box.height * 0.5 > root.height * 0.5;
         if (!isLowerHalf && !(height + windowY > bottomLimit))
             return 0;
     }

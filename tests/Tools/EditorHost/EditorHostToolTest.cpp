@@ -273,35 +273,40 @@ TEST_F(EditorHostTool, AClickOnTheABSwitchSwapsTheParameters)
     EXPECT_EQ(changed(pictures[0], pictures[2]), 0);
 }
 
-// The operator count's list button (the right panel's row, centred near
-// 642, 168) under the test's own Xvfb: a click opens the list of six counts
-// as a second window, and a second click on the button closes it; a click
-// on the list's fourth row ("32 ops") closes it and changes the caption to
+// The operator count's list button, in the mode editor that the main
+// window's Mode button (the right panel's row, centred near 496, 168) opens
+// as a window of its own (546 x 202; the button centred near 290, 160 in
+// it), under the test's own Xvfb: a click opens the list of six counts as
+// another window, and a second click on the button closes it; a click on
+// the list's fourth row ("32 ops") closes it and changes the caption to
 // the count the audio side sends back; the second row ("16 ops") and then
-// the third ("24 ops") bring the first caption back. The
-// count is no host parameter: the host sees no edit, and the caption is
-// where the written value shows.
+// the third ("24 ops") bring the first caption back. The count is no host
+// parameter: the host sees no edit, and the caption is where the written
+// value shows.
 TEST_F(EditorHostTool, AClickOnTheOperatorCountOpensItsPopupAndARowChoosesTheCount)
 {
     if (!startDisplay())
         GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
-    std::string const open = "click 642 168; wait 500; popup; ";
+    std::string const open = "click-window 1 290 160; wait 500; popup; ";
     std::vector<std::string> const args = {QUENDRALUX_BUNDLE, "-c",
-                                           "wait 1000; popup; " + open + "click 642 168; wait 500; popup; shot " +
+                                           "wait 1000; popup; click 496 168; wait 500; popup; " + open +
+                                               "click-window 1 290 160; wait 500; popup; " + "shot-window 1 " +
                                                path("24.png") + "; " + open + "popup-shot " + path("list.png") +
-                                               "; popup-click 25 60; wait 500; popup; shot " + path("32.png") + "; " +
-                                               open + "popup-click 25 25; wait 500; " + open +
-                                               "popup-click 25 42; wait 500; popup; shot " + path("back.png")};
+                                               "; popup-click 25 60; wait 500; popup; shot-window 1 " + path("32.png") +
+                                               "; " + open + "popup-click 25 25; wait 500; " + open +
+                                               "popup-click 25 42; wait 500; popup; shot-window 1 " + path("back.png")};
     auto result = run(args);
     EXPECT_EQ(result.status, 0) << result.err;
     std::vector<std::string> popups;
     for (size_t at = 0; (at = result.out.find("\npopup: ", at)) != std::string::npos; ++at)
         popups.push_back(result.out.substr(at + 8, result.out.find('\n', at + 1) - at - 8));
-    ASSERT_EQ(popups.size(), 8u) << result.out;
-    // The list is as wide as the button less 9 and six rows high.
-    for (size_t i : {0u, 2u, 4u, 7u})
-        EXPECT_EQ(popups[i], "none") << result.out;
-    for (size_t i : {1u, 3u, 5u, 6u})
+    ASSERT_EQ(popups.size(), 9u) << result.out;
+    // Before the Mode button nothing; then the mode editor while no list is
+    // open; the list as wide as its button less 9 and six rows high.
+    EXPECT_EQ(popups[0], "none") << result.out;
+    for (size_t i : {1u, 3u, 5u, 8u})
+        EXPECT_EQ(popups[i].rfind("546 x 202 at ", 0), 0u) << popups[i];
+    for (size_t i : {2u, 4u, 6u, 7u})
         EXPECT_EQ(popups[i].rfind("55 x 102 at ", 0), 0u) << popups[i];
     EXPECT_EQ(result.out.find("edit: "), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("popup-shot: list.png, 55 x 102\n"), std::string::npos) << result.out;
@@ -311,12 +316,12 @@ TEST_F(EditorHostTool, AClickOnTheOperatorCountOpensItsPopupAndARowChoosesTheCou
     for (size_t i = 0; i < 3; ++i) {
         std::string const bytes = ziqtest::readFile(path(names[i]));
         ASSERT_TRUE(ziqtest::pngDecode(std::vector<uint8_t>(bytes.begin(), bytes.end()), pictures[i]));
-        ASSERT_EQ(pictures[i].width, 798);
+        ASSERT_EQ(pictures[i].width, 546);
     }
     auto const changed = [&](ziqtest::PngPicture const& p, ziqtest::PngPicture const& q) {
         int n = 0;
-        for (int y = 159; y < 178; ++y)
-            for (int x = 614; x < 672; ++x)
+        for (int y = 151; y < 170; ++y)
+            for (int x = 262; x < 320; ++x)
                 n += std::memcmp(p.pixel(x, y), q.pixel(x, y), 3) != 0;
         return n;
     };
@@ -624,16 +629,17 @@ TEST_F(EditorHostTool, TheKeyboardGoesBackToTheHostAfterTheEditBox)
     EXPECT_NE(result.out.find("host: key space (passed)\n", typed), std::string::npos) << result.out;
 }
 
-// 2,000 clicks on the operator count's list button sent back to back:
-// at most one list is shown afterwards and the host's memory stays where
-// it was, give or take a few MB.
+// 2,000 clicks on the Mode button (a button that toggles a window of its
+// own, as the list buttons do) sent back to back: at most one mode editor
+// is shown afterwards and the host's memory stays where it was, give or
+// take a few MB.
 TEST_F(EditorHostTool, ABurstOfClicksOnAListButtonOpensOnePopupAtMost)
 {
     if (!startDisplay())
         GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
     auto const result =
         run({QUENDRALUX_BUNDLE, "-c",
-             "wait 1000; click 642 168; wait 300; click 642 168; wait 300; memory; clicks 2000 642 168; wait 2000; "
+             "wait 1000; click 496 168; wait 300; click 496 168; wait 300; memory; clicks 2000 496 168; wait 2000; "
              "popup; windows; memory"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out.find("FAULT"), std::string::npos) << result.out;

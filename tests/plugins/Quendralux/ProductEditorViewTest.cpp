@@ -29,6 +29,8 @@
 #include "UI/Controls/CKnob.h"
 #include "UI/Controls/CKnobLabels.h"
 #include "UI/Controls/CReadOut.h"
+#include "UI/Controls/CUIParamController.h"
+#include "UI/Controls/CWinDrag.h"
 #include "UI/Controls/CWinErrorMessage.h"
 #include "UI/Graphics/CLinearBitmap.h"
 #include "UI/Graphics/CSectorMap.h"
@@ -49,6 +51,10 @@ constexpr uintptr_t EditorViewHostWindow = 0x4a00007;
 constexpr int EditorViewWidth = 798;
 constexpr int EditorViewHeight = 215;
 constexpr ParamID EditorViewPreDelayId = 1;
+// Below the mode editor's window root.
+char const* const EditorViewRampTypeButton =
+    ".c.selectors.param-value-selector-cell.param-value-selector.object0.button";
+char const* const EditorViewOpCountButton = ".c.selectors.op-count-selector-cell.op-count-selector.object0.button";
 // The window round the panels: "Background" of the "Military" palette (the
 // colour scheme of a first start); the status line below them: "StatusBar".
 constexpr uint8_t EditorViewBackground[3] = {0x22, 0x24, 0x1c};
@@ -187,6 +193,33 @@ protected:
     {
         for (char const* c = text; *c; ++c)
             pressKey(v, *c);
+    }
+    // The mode editor's window opened from the main window's button (a
+    // press and a release on it): its root view; null when none opened.
+    static CWinDrag* openModeEditor(CAudioWrapperVST3Editor* view)
+    {
+        CObject* button = modeButtonOf(view);
+        if (!button)
+            return nullptr;
+        CAttributeMap params;
+        EXPECT_EQ(button->runEvent("mouse-press", params), 0);
+        EXPECT_EQ(button->runEvent("mouse-release", params), 0);
+        runLoopFor(0.2);
+        showFrame();
+        return modeEditorOf(view);
+    }
+    static CObject* modeButtonOf(CAudioWrapperVST3Editor* view)
+    {
+        return view->getEditorRoot()->findObject(
+            CString("ui.main-window.panel-right-cell.panel-right.button-row.mode"));
+    }
+    static CWinDrag* modeEditorOf(CAudioWrapperVST3Editor* view)
+    {
+        CObject* button = modeButtonOf(view);
+        for (int i = 0; button && i < button->getChildCount(); ++i)
+            if (auto* w = dynamic_cast<CWinDrag*>(button->getChild(i)))
+                return w;
+        return nullptr;
     }
     // Framework key codes.
     static constexpr int KeyEscape = 0x7F01;
@@ -428,10 +461,8 @@ TEST_F(ProductEditorView, TheStatusLineShowsTheHintUnderThePointer)
         {"panel-right-cell.panel-right.button-row.bypass", "Bypass: let the signal through untouched."},
         {"panel-right-cell.panel-right.button-row.drymute",
          "Dry mute: silence the dry signal, leaving the reverb alone."},
-        {"panel-right-cell.panel-right.button-row.param-value-selector-cell.caption",
-         "Ramp: whether the reverb's delays grow (Log Up) or shrink (Log Down) from line to line."},
-        {"panel-right-cell.panel-right.button-row.op-count-selector-cell.caption",
-         "Operator count: how many delay lines the reverb runs."},
+        {"panel-right-cell.panel-right.button-row.mode",
+         "Mode: open the reverb mode editor, its operators, ramps and gains."},
         {"window-status.settings", "Open the settings: update check and the vendor's products."},
         {"window-status.instance-name", "The name of this instance: click to rename it."},
     };
@@ -509,12 +540,13 @@ TEST_F(ProductEditorView, AClickOnAToggleIsOneEditGestureAndTheHostsValueComesBa
         EXPECT_EQ(button->activeStates.findNode("active"), nullptr);
         EXPECT_TRUE(handler.calls.empty()) << handler.calls.front();
     }
-    // The list buttons of the ramp type and the operator count have their
-    // names and are usable.
-    for (char const* path : {".param-value-selector-cell.param-value-selector.object0.button",
-                             ".op-count-selector-cell.op-count-selector.object0.button"}) {
+    // The list buttons of the ramp type and the operator count, in the mode
+    // editor, have their names and are usable.
+    CWinDrag* mode = openModeEditor(view);
+    ASSERT_NE(mode, nullptr);
+    for (char const* path : {EditorViewRampTypeButton, EditorViewOpCountButton}) {
         SCOPED_TRACE(path);
-        auto* list = dynamic_cast<CButton*>(row->findObject(CString(path)));
+        auto* list = dynamic_cast<CButton*>(mode->findObject(CString(path)));
         ASSERT_NE(list, nullptr);
         EXPECT_FALSE(list->getIsDisabled());
         EXPECT_EQ(list->getIntAttribute("is-item-list-empty"), 0);
@@ -1115,10 +1147,7 @@ TEST_F(ProductEditorView, EachButtonsLabelShowsItsTitleInsideTheButton)
     struct {
         char const* button;
         char const* title;
-    } const cases[] = {{"bypass", "Bypass"},
-                       {"drymute", "Dry mute"},
-                       {"param-value-selector-cell.param-value-selector.object0.button", "Log Up"},
-                       {"op-count-selector-cell.op-count-selector.object0.button", "24 ops"}};
+    } const cases[] = {{"bypass", "Bypass"}, {"drymute", "Dry mute"}, {"mode", "Mode..."}};
     CPlatHeadlessTarget const& shown = backend().getWindows()[0]->getTarget();
     for (auto const& c : cases) {
         SCOPED_TRACE(c.button);
@@ -1222,6 +1251,19 @@ TEST_F(ProductEditorView, LoadingAndDrawingTheEditorLogsNoColourComplaint)
     EXPECT_EQ(backend().getWindows().size(), 2u);
     runLoopFor(0.1);
     backend().flushPaints();
+    // And the mode editor, with a knob hovered.
+    CWinDrag* mode = openModeEditor(view);
+    ASSERT_NE(mode, nullptr);
+    auto* knob = dynamic_cast<CKnob*>(mode->findObject(CString(".c.knobs.row.knob#2.knob-base")));
+    ASSERT_NE(knob, nullptr);
+    CPlatHeadlessWindow* own = backend().getWindows().back();
+    auto [kx, ky] = EditorViewKnobCentre(knob);
+    CPlatEventParams move;
+    move.setDouble("x", own->x + kx);
+    move.setDouble("y", own->y + ky);
+    own->deliver("mouse-move", &move);
+    runLoopFor(0.3);
+    backend().flushPaints();
     std::string all;
     for (std::string const& line : log.lines)
         all += line + "\n";
@@ -1324,11 +1366,6 @@ TEST_F(ProductEditorView, TheFrameLendsItsRunLoopUntilSetFrameNull)
 
 namespace {
 
-char const* const EditorViewRampTypeButton = "ui.main-window.panel-right-cell.panel-right.button-row.param-value-"
-                                             "selector-cell.param-value-selector.object0.button";
-char const* const EditorViewOpCountButton =
-    "ui.main-window.panel-right-cell.panel-right.button-row.op-count-selector-cell.op-count-selector.object0.button";
-
 int EditorViewUndoSteps(CAudioWrapper& core)
 {
     auto* undo = dynamic_cast<CAudioParamUndo*>(core.getEditorLink());
@@ -1347,7 +1384,9 @@ TEST_F(ProductEditorView, ARampTypeClickStepsThroughTheControlArrayAsOneChange)
 {
     CAudioWrapperVST3Editor* view = openView(&frame);
     drainLoop();
-    auto* button = dynamic_cast<CButton*>(view->getEditorRoot()->findObject(CString(EditorViewRampTypeButton)));
+    CWinDrag* mode = openModeEditor(view);
+    ASSERT_NE(mode, nullptr);
+    auto* button = dynamic_cast<CButton*>(mode->findObject(CString(EditorViewRampTypeButton)));
     ASSERT_NE(button, nullptr);
     char const* const param = "plugin.modMain.modQuendralux.mode-params.ramp-type";
     ASSERT_DOUBLE_EQ(value(*effect, param), 0.0);
@@ -1365,8 +1404,8 @@ TEST_F(ProductEditorView, ARampTypeClickStepsThroughTheControlArrayAsOneChange)
         EXPECT_TRUE(handler.calls.empty()) << handler.calls.front();
         EXPECT_EQ(narrow(button->getStringAttribute("title")), expected > 0.5 ? "Log Down" : "Log Up");
         EXPECT_EQ(button->getIntAttribute("selected-item"), int(expected));
-        // Two names never open a popup.
-        EXPECT_EQ(backend().getWindows().size(), 1u);
+        // Two names never open a popup: the main window and the mode editor.
+        EXPECT_EQ(backend().getWindows().size(), 2u);
     }
     // Away from its default, a right-click release sets the default (Log
     // Up), a second one the value it had.
@@ -1391,8 +1430,9 @@ TEST_F(ProductEditorView, AnOperatorCountChoiceInItsPopupWritesTheCountAndCloses
 {
     CAudioWrapperVST3Editor* view = openView(&frame);
     drainLoop();
-    CObject* root = view->getEditorRoot();
-    auto* button = dynamic_cast<CButton*>(root->findObject(CString(EditorViewOpCountButton)));
+    CWinDrag* mode = openModeEditor(view);
+    ASSERT_NE(mode, nullptr);
+    auto* button = dynamic_cast<CButton*>(mode->findObject(CString(EditorViewOpCountButton)));
     ASSERT_NE(button, nullptr);
     char const* const param = "plugin.modMain.modQuendralux.mode-params.op-count";
     ASSERT_DOUBLE_EQ(value(*effect, param), 24.0);
@@ -1403,7 +1443,7 @@ TEST_F(ProductEditorView, AnOperatorCountChoiceInItsPopupWritesTheCountAndCloses
     ASSERT_EQ(button->runEvent("mouse-press", params), 0);
     ASSERT_EQ(button->runEvent("mouse-release", params), 0);
     runLoopFor(0.1);
-    ASSERT_EQ(backend().getWindows().size(), 2u);
+    ASSERT_EQ(backend().getWindows().size(), 3u);
     // The popup is the button's child, a window of its own.
     CObject* popup = nullptr;
     for (int i = 0; i < button->getChildCount() && !popup; ++i)
@@ -1419,7 +1459,7 @@ TEST_F(ProductEditorView, AnOperatorCountChoiceInItsPopupWritesTheCountAndCloses
     // The popup paints its whole window: nothing left unpainted (black)
     // behind or between its items.
     showFrame();
-    CPlatHeadlessWindow const* shownPopup = backend().getWindows()[1];
+    CPlatHeadlessWindow const* shownPopup = backend().getWindows()[2];
     CPlatHeadlessTarget const& pixels = shownPopup->getTarget();
     ASSERT_GT(pixels.getWidth() * pixels.getHeight(), 0);
     int unpainted = 0;
@@ -1439,7 +1479,7 @@ TEST_F(ProductEditorView, AnOperatorCountChoiceInItsPopupWritesTheCountAndCloses
     EXPECT_EQ(EditorViewUndoSteps(*effect), steps + 1);
     EXPECT_TRUE(handler.calls.empty()) << handler.calls.front();
     EXPECT_EQ(narrow(button->getStringAttribute("title")), "48 ops");
-    EXPECT_EQ(backend().getWindows().size(), 1u);
+    EXPECT_EQ(backend().getWindows().size(), 2u);
     EXPECT_FALSE(button->isActive);
 }
 
@@ -1550,8 +1590,9 @@ TEST_F(ProductEditorView, ABurstOfClicksOnAListButtonLeavesOnePopupAtMost)
 {
     CAudioWrapperVST3Editor* view = openView(&frame);
     drainLoop();
-    CObject* root = view->getEditorRoot();
-    auto* button = dynamic_cast<CButton*>(root->findObject(CString(EditorViewOpCountButton)));
+    CWinDrag* mode = openModeEditor(view);
+    ASSERT_NE(mode, nullptr);
+    auto* button = dynamic_cast<CButton*>(mode->findObject(CString(EditorViewOpCountButton)));
     ASSERT_NE(button, nullptr);
     auto const popups = [button] {
         int n = 0;
@@ -1569,7 +1610,7 @@ TEST_F(ProductEditorView, ABurstOfClicksOnAListButtonLeavesOnePopupAtMost)
     EXPECT_EQ(most, 1);
     runLoopFor(0.5);
     EXPECT_LE(popups(), 1);
-    EXPECT_LE(backend().getWindows().size(), 2u);
+    EXPECT_LE(backend().getWindows().size(), 3u);
     // The editor goes on: a click toggles the list as before.
     CAttributeMap params;
     int const before = popups();
@@ -1578,5 +1619,305 @@ TEST_F(ProductEditorView, ABurstOfClicksOnAListButtonLeavesOnePopupAtMost)
         ASSERT_EQ(button->runEvent("mouse-release", params), 0);
         runLoopFor(0.1);
         EXPECT_EQ(popups(), i == 0 ? 1 - before : before);
+    }
+}
+
+namespace {
+
+// A knob whose scale is checked: its panel and its own views.
+struct EditorViewScaleKnob {
+    std::string name;
+    CKnob* knob;
+    CRectangle panel;
+};
+
+bool EditorViewOverlap(CRectangle const& a, CRectangle const& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Where a knob's ring is drawn: the square round its centre.
+CRectangle EditorViewRingOf(CKnob const* knob)
+{
+    auto const [x, y] = EditorViewKnobCentre(knob);
+    double const r = knob->outerRadiusPixels;
+    return CRectangle{x - r, y - r, 2 * r, 2 * r};
+}
+
+// Where a text view's one line is drawn: its text's size, placed in its
+// box by its alignments.
+CRectangle EditorViewInkOf(CView* view)
+{
+    auto* text = dynamic_cast<CTextView*>(view);
+    CRectangle const box = view->viewArea->totalRect;
+    if (!text)
+        return box;
+    text->editor->update();
+    double w = 0, h = 0;
+    text->editor->getTextSize(w, h);
+    std::string const h_align = narrow(text->getStringAttribute("text-alignment"));
+    std::string const v_align = narrow(text->getStringAttribute("text-alignment-v"));
+    double const x = h_align == "center"  ? box.x + (box.width - w) / 2
+                     : h_align == "right" ? box.x + box.width - w
+                                          : box.x;
+    double const y = v_align == "center"   ? box.y + (box.height - h) / 2
+                     : v_align == "bottom" ? box.y + box.height - h
+                                           : box.y;
+    return CRectangle{x, y, w, h};
+}
+
+// Every scale label's text as drawn lies inside its knob's panel and clear
+// of every other knob's ring, every read-out's and caption's text, and the
+// fixed views given.
+void EditorViewCheckScales(std::vector<EditorViewScaleKnob> const& knobs,
+                           std::vector<std::pair<std::string, CRectangle>> const& fixed)
+{
+    std::vector<std::pair<std::string, CRectangle>> views = fixed;
+    for (auto const& k : knobs) {
+        views.emplace_back(k.name + " read-out",
+                           EditorViewInkOf(dynamic_cast<CView*>(k.knob->findObject(CString(".readout")))));
+        views.emplace_back(k.name + " caption",
+                           EditorViewInkOf(dynamic_cast<CView*>(k.knob->getParent()->findObject(CString(".caption")))));
+    }
+    for (auto const& k : knobs) {
+        SCOPED_TRACE(k.name);
+        CKnobLabels* labels = k.knob->labels.get();
+        ASSERT_NE(labels, nullptr);
+        ASSERT_EQ(labels->labels.getItemCount(), 7);
+        for (int i = 0; i < 7; ++i) {
+            auto* text = dynamic_cast<CTextView*>(labels->labels[i]->findObject(CString(".text")));
+            ASSERT_NE(text, nullptr);
+            std::string const title = narrow(text->getStringAttribute("title"));
+            SCOPED_TRACE(title);
+            CRectangle const ink = EditorViewInkOf(text);
+            ASSERT_LE(ink.width, text->viewArea->totalRect.width);
+            EXPECT_GE(ink.x, k.panel.x);
+            EXPECT_GE(ink.y, k.panel.y);
+            EXPECT_LE(ink.x + ink.width, k.panel.x + k.panel.width);
+            EXPECT_LE(ink.y + ink.height, k.panel.y + k.panel.height);
+            for (auto const& other : knobs)
+                if (other.knob != k.knob) {
+                    EXPECT_FALSE(EditorViewOverlap(ink, EditorViewRingOf(other.knob))) << other.name << " ring";
+                }
+            // Its own read-out is its current value, in the scale's midst.
+            for (auto const& [name, r] : views)
+                if (name != k.name + " read-out") {
+                    EXPECT_FALSE(EditorViewOverlap(ink, r)) << name;
+                }
+        }
+    }
+}
+
+} // namespace
+
+// The scale a hovered knob of the mode editor shows stays inside its
+// panel, off the other knobs and every caption and read-out.
+TEST_F(ProductEditorView, EveryScaleLabelOfTheModeEditorStaysInItsPanelClearOfOtherViews)
+{
+    CAudioWrapperVST3Editor* view = nullptr;
+    openShownRoot(&view);
+    std::vector<EditorViewScaleKnob> knobs;
+    std::vector<std::pair<std::string, CRectangle>> fixed;
+    CWinDrag* mode = openModeEditor(view);
+    ASSERT_NE(mode, nullptr);
+    auto const modeRectOf = [mode](std::string const& path) {
+        auto* v = dynamic_cast<CView*>(mode->findObject(CString(".") + path.c_str()));
+        EXPECT_NE(v, nullptr) << path;
+        return v ? v->viewArea->totalRect : CRectangle();
+    };
+    for (int i = 0; i < 6; ++i) {
+        std::string const path = "c.knobs.row.knob" + (i ? "#" + std::to_string(i) : std::string());
+        knobs.push_back({path, dynamic_cast<CKnob*>(mode->findObject(CString(".") + (path + ".knob-base").c_str())),
+                         modeRectOf("c")});
+        ASSERT_NE(knobs.back().knob, nullptr) << path;
+    }
+    for (char const* path : {"window-title", "window-status", "c.selectors"})
+        fixed.emplace_back(path, modeRectOf(path));
+    EditorViewCheckScales(knobs, fixed);
+}
+
+namespace {
+
+// The mode editor's six knobs, in their row: caption and parameter.
+struct EditorViewModeKnob {
+    char const* caption;
+    char const* param;
+};
+constexpr EditorViewModeKnob EditorViewModeKnobs[] = {
+    {"Operators", "plugin.modMain.modQuendralux.mode-params.op-count"},
+    {"Vol ramp", "plugin.modMain.modQuendralux.mode-params.vol-ramp"},
+    {"Delay ramp", "plugin.modMain.modQuendralux.mode-params.delay-ramp"},
+    {"Len ramp", "plugin.modMain.modQuendralux.mode-params.len-ramp"},
+    {"Cross-feed", "plugin.modMain.modQuendralux.mode-params.cross-gain"},
+    {"Makeup", "plugin.modMain.modQuendralux.mode-params.makeup-gain"},
+};
+
+} // namespace
+
+// The main window's Mode button opens the mode editor as a draggable
+// window of its own: six knobs, each named, with its read-out and its
+// hint, a drag on each one change of its own parameter alone; the ramp
+// type beside its label and the operator counts below them; its close
+// button closes it.
+TEST_F(ProductEditorView, TheModeEditorOpensFromItsButtonTurnsItsSixKnobsAndClosesByItsOwn)
+{
+    CAudioWrapperVST3Editor* view = nullptr;
+    openShownRoot(&view);
+    EXPECT_EQ(modeEditorOf(view), nullptr);
+    CWinDrag* mode = openModeEditor(view);
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(backend().getWindows().size(), 2u);
+    EXPECT_TRUE(mode->isWindowDraggable);
+    auto const textOf = [](CObject* o) -> std::string {
+        auto* t = dynamic_cast<CTextView*>(o);
+        if (!t)
+            return "<no text view>";
+        t->editor->update();
+        int const n = t->editor->getParagraphCount();
+        return n == 0 ? "" : n == 1 ? narrow(t->editor->getParagraph(0)->text) : "<paragraphs>";
+    };
+    EXPECT_EQ(textOf(mode->findObject(CString(".window-title.label"))), "Reverb Mode");
+    CPlatHeadlessWindow* own = backend().getWindows()[1];
+    CRectangle const panel = dynamic_cast<CView*>(mode->findObject(CString(".c")))->viewArea->totalRect;
+    CRectangle const window = mode->viewArea->totalRect;
+    // As the window reports the pointer: in screen pixels.
+    auto const pointer = [own](char const* event, double px, double py, int down) {
+        CPlatEventParams p;
+        p.setDouble("x", own->x + px);
+        p.setDouble("y", own->y + py);
+        if (down >= 0) {
+            p.setInt("button", 76);
+            p.setInt("is-button-down", down);
+            p.setInt("is-button-l", down);
+        }
+        own->deliver(event, &p);
+        drainLoop();
+    };
+    for (int i = 0; i < 6; ++i) {
+        EditorViewModeKnob const& k = EditorViewModeKnobs[i];
+        SCOPED_TRACE(k.caption);
+        std::string const path = ".c.knobs.row.knob" + (i ? "#" + std::to_string(i) : std::string());
+        CObject* holder = mode->findObject(CString(path.c_str()));
+        ASSERT_NE(holder, nullptr);
+        auto* knob = dynamic_cast<CKnob*>(holder->findObject(CString(".knob-base")));
+        ASSERT_NE(knob, nullptr);
+        EXPECT_EQ(textOf(holder->findObject(CString(".caption"))), k.caption);
+        auto* controller = dynamic_cast<CUIParamController*>(knob->findObject(CString(".ui-param-controller")));
+        ASSERT_NE(controller, nullptr);
+        EXPECT_DOUBLE_EQ(controller->sensitivity, 1.0);
+        EXPECT_EQ(controller->getIntAttribute("update-fps"), 0);
+        auto* readout = dynamic_cast<CReadOut*>(knob->findObject(CString(".readout")));
+        ASSERT_NE(readout, nullptr);
+        EXPECT_TRUE(narrow(readout->getStringAttribute("title")).starts_with(EditorViewParamText(knob)));
+        CRectangle const r = knob->viewArea->totalRect;
+        EXPECT_GE(r.x, panel.x);
+        EXPECT_LE(r.x + r.width, panel.x + panel.width);
+        EXPECT_LE(panel.x + panel.width, window.x + window.width);
+
+        // Its hint in the window's status line under the pointer.
+        auto [x, y] = EditorViewKnobCentre(knob);
+        pointer("mouse-move", x, y, -1);
+        EXPECT_EQ(textOf(mode->findObject(CString(".window-status.label"))),
+                  narrow(holder->getStringAttribute("hint")));
+
+        // A drag upwards: one change of this parameter, the others kept.
+        double before[6];
+        for (int j = 0; j < 6; ++j)
+            before[j] = value(*effect, EditorViewModeKnobs[j].param);
+        int const steps = EditorViewUndoSteps(*effect);
+        handler.calls.clear();
+        pointer("mouse-button", x, y, 1);
+        for (int step = 1; step <= 4; ++step) {
+            pointer("mouse-move", x, y - 10 * step, -1);
+            runLoopFor(0.05);
+        }
+        pointer("mouse-button", x, y - 40, 0);
+        runLoopFor(0.1);
+        for (int j = 0; j < 6; ++j) {
+            if (j == i)
+                EXPECT_GT(value(*effect, k.param), before[j]);
+            else
+                EXPECT_DOUBLE_EQ(value(*effect, EditorViewModeKnobs[j].param), before[j]) << j;
+        }
+        EXPECT_EQ(EditorViewUndoSteps(*effect), steps + 1);
+        // The mode's values are no host parameters: the host hears nothing.
+        EXPECT_TRUE(handler.calls.empty()) << handler.calls.front();
+        showFrame();
+        EXPECT_TRUE(narrow(readout->getStringAttribute("title")).starts_with(EditorViewParamText(knob)));
+    }
+
+    // "Ramp Type" on the left of its button, in one row, and the counts.
+    auto* rampCaption =
+        dynamic_cast<CView*>(mode->findObject(CString(".c.selectors.param-value-selector-cell.caption")));
+    auto* ramp = dynamic_cast<CButton*>(mode->findObject(CString(EditorViewRampTypeButton)));
+    ASSERT_TRUE(rampCaption && ramp);
+    EXPECT_EQ(textOf(rampCaption), "Ramp Type");
+    EXPECT_EQ(textOf(ramp->findObject(CString(".label"))), "Log Up");
+    CRectangle const c = rampCaption->viewArea->totalRect, b = ramp->viewArea->totalRect;
+    EXPECT_LE(c.x + c.width, b.x);
+    EXPECT_NEAR(c.y + c.height / 2, b.y + b.height / 2, 1.0);
+    EXPECT_EQ(textOf(mode->findObject(CString(".c.selectors.op-count-selector-cell.caption"))), "Operators");
+    // The counts follow the operators knob: a count of the list shows.
+    auto* counts = dynamic_cast<CButton*>(mode->findObject(CString(EditorViewOpCountButton)));
+    ASSERT_NE(counts, nullptr);
+    char const* const opCount = "plugin.modMain.modQuendralux.mode-params.op-count";
+    write(*effect, opCount, 32.0);
+    runLoopFor(0.1);
+    EXPECT_EQ(narrow(counts->getStringAttribute("title")), "32 ops");
+
+    CObject* close = mode->findObject(CString(".window-title.close"));
+    ASSERT_NE(close, nullptr);
+    CAttributeMap params;
+    ASSERT_EQ(close->runEvent("mouse-press", params), 0);
+    ASSERT_EQ(close->runEvent("mouse-release", params), 0);
+    runLoopFor(0.2);
+    EXPECT_EQ(modeEditorOf(view), nullptr);
+    EXPECT_EQ(backend().getWindows().size(), 1u);
+}
+
+// The name's edit box opened with the host's window high and low on the
+// screen: the on-screen keyboard never covers the field, below it where
+// there is room and above it where there is not.
+TEST_F(ProductEditorView, TheOnScreenKeyboardLeavesItsFieldInSight)
+{
+    for (bool low : {false, true}) {
+        SCOPED_TRACE(low ? "low" : "high");
+        CAudioWrapperVST3Editor* view = openView(&frame);
+        CPlatHeadlessWindow* host = backend().getWindows()[0];
+        host->x = 300;
+        host->y = low ? 900 - EditorViewHeight - 4 : 60;
+        CReadOut* name = instanceNameOf(view);
+        ASSERT_NE(name, nullptr);
+        // The click as the host's window reports it: in screen pixels.
+        CRectangle const n = name->viewArea->totalRect;
+        for (int down : {1, 0}) {
+            CPlatEventParams p;
+            p.setDouble("x", host->x + n.x + n.width / 2);
+            p.setDouble("y", host->y + n.y + n.height / 2);
+            p.setInt("button", 76);
+            p.setInt("is-button-down", down);
+            p.setInt("is-button-l", down);
+            host->deliver("mouse-button", &p);
+        }
+        drainLoop();
+        showFrame();
+        CReadOut* box = editBoxOf(name);
+        ASSERT_NE(box, nullptr);
+        runLoopFor(0.2);
+        ASSERT_EQ(backend().getWindows().size(), 2u);
+        CPlatHeadlessWindow const* keyboard = backend().getWindows()[1];
+        CRectangle const f = box->viewArea->totalRect;
+        CRectangle const field{host->x + f.x, host->y + f.y, f.width, f.height};
+        CRectangle const keys{keyboard->x, keyboard->y, keyboard->width, keyboard->height};
+        EXPECT_FALSE(EditorViewOverlap(field, keys))
+            << field.y << ".." << field.y + field.height << " keys " << keys.y << ".." << keys.y + keys.height;
+        if (low)
+            EXPECT_LE(keys.y + keys.height, field.y);
+        else
+            EXPECT_GE(keys.y, field.y + field.height);
+        EXPECT_GE(keys.y, 22.0);
+        EXPECT_LE(keys.y + keys.height, 900.0);
+        close(view);
+        runLoopFor(0.5);
     }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -214,4 +215,27 @@ TEST_F(ProductSettingsWindow, TheProductListShowsTheFirstProductAndPagesBothWays
         ASSERT_TRUE(noChildLeft());
         EXPECT_EQ(bin.args("xdg-open"), std::vector<std::string>{c.url});
     }
+}
+
+// No browser launcher on the machine: the check still records the day, and
+// the window says the page could not be opened; a later check that opens
+// it says the date alone again.
+TEST_F(ProductSettingsWindow, TheUpdateCheckSaysSoWhenNoBrowserOpens)
+{
+    std::filesystem::remove(bin.path("xdg-open"));
+    CWinDrag* w = openSettings();
+    ASSERT_NE(w, nullptr);
+    auto* link = dynamic_cast<CLastCheckDate*>(w->findObject(CString(".c.update.last-check-date")));
+    ASSERT_NE(link, nullptr);
+    click(w->findObject(CString(".c.update.check-update")));
+    drainLoop();
+    EXPECT_EQ(textOf(link), "(last checked on Jun 3, 1993) No web browser could be opened.");
+    EXPECT_EQ(narrow(AppDataLocal.getString(CString(CLastCheckDate::DateItem), "<none>")), "Jun 3, 1993");
+
+    bin.add("xdg-open");
+    click(w->findObject(CString(".c.update.check-update")));
+    drainLoop();
+    ASSERT_TRUE(noChildLeft());
+    EXPECT_EQ(textOf(link), "(last checked on Jun 3, 1993)");
+    EXPECT_EQ(bin.args("xdg-open").size(), 1u);
 }
