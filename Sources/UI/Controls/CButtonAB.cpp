@@ -4,7 +4,6 @@
 #include "Core/CObjectCreate.h"
 #include "Core/CSystem.h"
 #include "UI/Params/CUIParam.h"
-#include "UI/Presets/CPluginControl.h"
 
 namespace ziq {
 
