@@ -357,6 +357,40 @@ TEST_F(ProductPresetManager, PresetLinesShowTheDisplayNameAndWholeNamesWithoutAC
     EXPECT_EQ(narrow(lines[3]), "b:c");
 }
 
+TEST_F(ProductPresetManager, PresetsOfUnsuitableRoutingAreDisabledLinesWhileChecked)
+{
+    CPresetManager* m = open();
+    ASSERT_NE(m, nullptr);
+    // A stored "ms-pairs" that pairs channel 0 with channel 1: the
+    // definition's name, a storage record (version, element size, data
+    // type, one group of two values).
+    CWriteSeqBuffer item(256);
+    ASSERT_EQ(item.writeString(CString("audio.modMain.io-params.ms-pairs")), 0);
+    for (int v : {1, 1, 0, 1, 2})
+        ASSERT_EQ(item.writeInt32(v), 0);
+    for (double v : {1.0, 0.0})
+        ASSERT_EQ(item.write(&v, int(sizeof v)), 0);
+    CAudioPresetBank bank;
+    bank.presets[bank.addItem(CString("25r3:Wide"))].items[CString("ms-pairs")].bytes.reset(0);
+    item.moveToBuffer(bank.presets[0].items[CString("ms-pairs")].bytes);
+    bank.addItem(CString("25r3:Plain"));
+    m->sharedBanks.add() = bank;
+    struct Case {
+        bool check;
+        bool midSide;
+        char const* wide;
+    } const cases[] = {{true, false, "[N/A](n/a) Wide"}, {true, true, "Wide"}, {false, false, "Wide"}};
+    for (Case const& c : cases) {
+        m->isCheckRoutingCompatibility = c.check;
+        m->isMidSide = c.midSide;
+        CStructArray<CString, 32> lines;
+        m->getSharedBankPresetValues(0, lines);
+        ASSERT_EQ(lines.getItemCount(), 2);
+        EXPECT_EQ(narrow(lines[0]), c.wide) << c.check << c.midSide;
+        EXPECT_EQ(narrow(lines[1]), "Plain");
+    }
+}
+
 TEST_F(ProductPresetManager, AnItemCutAnywhereKeepsTheBanksShownAndNoStoreReplacesIt)
 {
     std::string const good = presetManagerList({presetManagerBank("One", 2), presetManagerBank("Two", 3)});
