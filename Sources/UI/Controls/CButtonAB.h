@@ -27,7 +27,8 @@ public:
     cptr<CView*> labelA;
     cptr<CView*> labelB;
     // The plug-in command object, reached by its events only: the presets
-    // folder builds on the controls, not the other way round.
+    // folder builds on the controls, not the other way round. Init takes
+    // only a registry listener there.
     cptr<CObject*> pluginControl;
     int32_t abStateParamId = -1;
 
