@@ -5,10 +5,12 @@
 #
 # Inside Sources/UI each folder has a rank and includes only folders of its
 # own rank or below (up is a higher rank). Views and Windows share one rank:
-# a view calls its window's services and a window walks its views. Nothing
-# includes UI/Controls but the product's module (and the tests and
-# benchmarks that measure the controls). A new folder under
-# Sources/UI must be given its rank here before it builds.
+# a view calls its window's services and a window walks its views. The
+# preset windows and commands build on the controls, so Presets ranks above
+# Controls; outside Sources/UI nothing includes UI/Controls or UI/Presets
+# but the product's module (and the tests and benchmarks that measure
+# them). A new folder under Sources/UI must be given its rank here before
+# it builds.
 #
 # With a folder as its argument the check runs there (the test of the check
 # plants violations in a copy).
@@ -24,8 +26,8 @@ declare -A ui_rank=(
   [Windows]=5    # window shared data, renderer, event bridges, file dialogs
   [Text]=6       # text wrapper, text editor, text views
   [Lists]=7      # list views and menus
-  [Presets]=8    # the preset manager
-  [Controls]=9   # buttons, knobs, frames and the other controls
+  [Controls]=8   # buttons, knobs, frames and the other controls
+  [Presets]=9    # the preset manager window, the plug-in commands
 )
 
 ui_violations() {
@@ -47,13 +49,13 @@ ui_violations() {
         if (inc == "") next
         sub(/^#include +"UI\//, "", inc); sub(/"$/, "", inc)
         target = inc; sub(/\/.*/, "", target)
-        if (!(target in rank) || rank[target] + 0 > rank[folder] + 0 || (target == "Controls" && folder != "Controls"))
+        if (!(target in rank) || rank[target] + 0 > rank[folder] + 0)
           print file ": includes UI/" inc " (UI/" folder " may include UI folders up to rank " rank[folder] ")"
       }'
-  # Outside UI only the product's module reaches the controls; tests and
-  # benchmarks reach them to measure them.
-  grep -rnE '#include +"UI/Controls/' Sources tools 2>/dev/null \
-    | grep -vE '^(Sources/UI/Controls/|Sources/plugins/)'
+  # Outside UI only the product's module reaches the controls and the
+  # presets; tests and benchmarks reach them to measure them.
+  grep -rnE '#include +"UI/(Controls|Presets)/' Sources tools 2>/dev/null \
+    | grep -vE '^(Sources/UI/|Sources/plugins/)'
 }
 
 bad=$(

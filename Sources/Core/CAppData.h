@@ -38,8 +38,10 @@ public:
     // cannot be had. `reload` reads the sources again even when the item is
     // cached; the cached copy then serves only when no source reads.
     // `maxBytes` is the ceiling of the item's kind: a larger item is refused
-    // before anything inflates.
-    void getData(CString const& item, CByteBuffer& out, int id, bool reload, int maxBytes = MaxItemSize);
+    // before anything inflates. `damaged`, when given, tells whether a source
+    // that holds the item did not read (the item may still come from another).
+    void getData(CString const& item, CByteBuffer& out, int id, bool reload, int maxBytes = MaxItemSize,
+                 bool* damaged = nullptr);
     // Replaces the item's file with one block of `data` tagged `id`, then
     // tells the item's followers, with `sender` in the event. False, with a
     // log line and no event, when the item was not stored.

@@ -94,8 +94,10 @@ CAppData::CSourceResult CAppData::readEmbedded(CString const& item, CByteBuffer&
     return CSourceResult::Read;
 }
 
-void CAppData::getData(CString const& item, CByteBuffer& out, int id, bool reload, int maxBytes)
+void CAppData::getData(CString const& item, CByteBuffer& out, int id, bool reload, int maxBytes, bool* damaged)
 {
+    if (damaged)
+        *damaged = false;
     CSyncKeeper keep(sync);
     ensureFolders();
     long filter = getFilterNoSync(item);
@@ -119,18 +121,24 @@ void CAppData::getData(CString const& item, CByteBuffer& out, int id, bool reloa
     // read-only sources still serve.
     CByteBuffer found;
     bool read = false;
+    bool anyDamaged = false;
+    auto tried = [&](CSourceResult result) {
+        anyDamaged = anyDamaged || result == CSourceResult::Damaged;
+        return result == CSourceResult::Read;
+    };
     CString const* folders[] = {&userFolder, &localFolder, &extraFolder};
     for (int i = 0; i < 3 && !read; ++i) {
         CString const& folder = *folders[i];
         if (folder.isEmpty() || (i == 2 && folder == userFolder))
             continue;
-        read = readFile(item, folder + item, found, id, maxBytes) == CSourceResult::Read;
+        read = tried(readFile(item, folder + item, found, id, maxBytes));
     }
     if (!read && !CSystem::AppModulePath.isEmpty())
-        read =
-            readFile(item, CSystem::AppModulePath + moduleSubPath + item, found, id, maxBytes) == CSourceResult::Read;
+        read = tried(readFile(item, CSystem::AppModulePath + moduleSubPath + item, found, id, maxBytes));
     if (!read)
-        read = readEmbedded(item, found, id, maxBytes) == CSourceResult::Read;
+        read = tried(readEmbedded(item, found, id, maxBytes));
+    if (damaged)
+        *damaged = anyDamaged;
 
     if (read) {
         CItemData& entry = cache[filter];

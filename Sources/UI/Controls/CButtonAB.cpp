@@ -3,8 +3,8 @@
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CObjectCreate.h"
 #include "Core/CSystem.h"
+#include "Other/CParamInterfaceListener.h"
 #include "UI/Params/CUIParam.h"
-#include "UI/Presets/CPluginControl.h"
 
 namespace ziq {
 
@@ -46,8 +46,12 @@ long CButtonAB::init()
         if (!path.isEmpty())
             listenObject(buildObjectName(path), "view-ready", "copy-button-ready");
     }
-    if (long err = findObjectChecked(pluginControl, PluginControlPath))
+    // Checked as the registry listener the command object is: its class
+    // sits in a folder above this one.
+    cptr<CParamInterfaceRegistryListener*> listener;
+    if (long err = findObjectChecked(listener, PluginControlPath))
         return ZIQ_PASS_OBJECT_ERROR(err);
+    pluginControl = dynamic_cast<CObject*>(listener.get());
     return 0;
 }
 

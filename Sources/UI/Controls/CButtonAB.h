@@ -14,8 +14,6 @@
 
 namespace ziq {
 
-class CPluginControl;
-
 class CButtonAB : public CButton {
 public:
     static constexpr char const* Tag = "ui:button-ab";
@@ -28,7 +26,10 @@ public:
     cptr<CView*> labelsView;
     cptr<CView*> labelA;
     cptr<CView*> labelB;
-    cptr<CPluginControl*> pluginControl;
+    // The plug-in command object, reached by its events only: the presets
+    // folder builds on the controls, not the other way round. Init takes
+    // only a registry listener there.
+    cptr<CObject*> pluginControl;
     int32_t abStateParamId = -1;
 
     ~CButtonAB() override;

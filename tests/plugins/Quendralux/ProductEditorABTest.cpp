@@ -120,8 +120,9 @@ TEST_F(ProductEditorAB, FirstDisplayShowsAAndTheSwitchIsWired)
     expectSide(true);
     EXPECT_FALSE(ab->getIsDisabled());
     EXPECT_EQ(border(), "BR1");
-    ASSERT_NE(ab->pluginControl.get(), nullptr);
-    EXPECT_NE(ab->pluginControl->registryListenerId, -1);
+    auto* control = dynamic_cast<CPluginControl*>(ab->pluginControl.get());
+    ASSERT_NE(control, nullptr);
+    EXPECT_NE(control->registryListenerId, -1);
     EXPECT_EQ(ab->copyButton.get(), copy);
     EXPECT_NE(ab->getDeclaredParam(ab->abStateParamId), nullptr);
 }

@@ -425,14 +425,15 @@ TEST_F(ProductEditorView, TheStatusLineShowsTheHintUnderThePointer)
     EXPECT_EQ(textOf("ui.main-window.panel-right-cell.panel-right.caption"), "Tone and Output");
 
     // The status line spans the window's foot, below the panels; the
-    // instance's name takes its left end, the settings button its right.
+    // instance's name takes its left end, the settings button its right,
+    // the presets button (60 and a gap of 4) left of it.
     char const* const status = "ui.main-window.window-status.label";
     auto* label = dynamic_cast<CTextView*>(root->findObject(CString(status)));
     ASSERT_NE(label, nullptr);
     CRectangle const area = label->viewArea->totalRect;
     EXPECT_EQ(area.x, 8 + 110);
     EXPECT_EQ(area.y, 191);
-    EXPECT_EQ(area.width, EditorViewWidth - 16 - 60 - 110);
+    EXPECT_EQ(area.width, EditorViewWidth - 16 - 60 - 64 - 110);
     EXPECT_EQ(area.height, 20);
     EXPECT_EQ(textOf(status), "");
 
