@@ -7,11 +7,12 @@ ziq_configure() {
   local dir=$1; shift
   local gen=()
   [ -f "$dir/CMakeCache.txt" ] || gen=(-G Ninja)
-  # Options that add targets nobody runs here stay off, whatever a cache says.
+  # Options that add targets nobody runs here stay off, and the tests are the
+  # whole set, whatever a cache says (scripts/test.sh asks for the others).
   # Line tables only: sanitizer reports and backtraces keep their files and
   # lines, and the builds take about a third less compiler time than with full
   # debug information (configure a directory of your own for a debugger).
-  cmake -S . -B "$dir" "${gen[@]}" -DZIQ_BUILD_BENCH=OFF -DZIQ_BUILD_FUZZ=OFF \
+  cmake -S . -B "$dir" "${gen[@]}" -DZIQ_BUILD_BENCH=OFF -DZIQ_BUILD_FUZZ=OFF -DZIQ_TEST_SET=all \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
     -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1" "$@" >/dev/null
 }

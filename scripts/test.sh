@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Builds the normal and the sanitizer configuration and runs the whole suite in
-# both, then the tests of cross-thread code under ThreadSanitizer.
+# Builds the normal configuration with the product, the tools, the benchmarks
+# and the tests that need optimised code (the end-to-end set), then the
+# sanitizer configuration with the whole suite, then the tests of cross-thread
+# code under ThreadSanitizer. tests/README.md says what runs where.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Object files are shared with every other clone on this machine (CI's fresh
 # clone reuses a session's cache): paths are hashed relative to the clone.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+# Each phase's start, wall clock and load, for docs/building.md's table.
+phase() {
+  echo "== phase $1: $(date -u +%H:%M:%S) $(date +%s) load $(cut -d' ' -f1-3 /proc/loadavg)"
+}
+phase packages
 bash scripts/deps.sh
 jobs=$(nproc)
 status=0
@@ -31,11 +38,15 @@ bash scripts/check-format.sh || note_failure "format check (clang-format -i the 
 source scripts/configure.sh
 run_config() {
   local dir=$1; shift
+  phase "$dir-build"
   ziq_configure "$dir" -DZIQ_BUILD_TESTS=ON "$@"
   cmake --build "$dir" -j"$jobs"
+  phase "$dir-tests"
   run_ctest "$dir"
 }
-run_config build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIQ_WERROR=ON
+# Unit tests run in the sanitizer configuration alone: here only what needs
+# optimised code runs, and the benchmarks are compiled, not run.
+run_config build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIQ_WERROR=ON -DZIQ_TEST_SET=end-to-end -DZIQ_BUILD_BENCH=ON
 # The sanitizer configuration's code under test at -O1: its tests run about a
 # quarter faster for a tenth more compile time (assertions stay on; a test's
 # own sources stay at -O0).
@@ -47,10 +58,13 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # cross-thread code are built. Any report fails the test that raised it; the
 # out-of-memory test needs malloc to return null as it does without it.
 tsan_dir=build-tsan
+phase "$tsan_dir-build"
 CC=clang CXX=clang++ ziq_configure "$tsan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZIQ_TSAN=ON -DZIQ_POOLS_USE_SYSTEM_HEAP=ON -DZIQ_WERROR=ON
 cmake --build "$tsan_dir" -j"$jobs" --target thread_tests
+phase "$tsan_dir-tests"
 run_ctest "$tsan_dir" env TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1:allocator_may_return_null=1
+phase end
 if [ "$status" -ne 0 ]; then
   echo "== failed:"
   printf '  %s\n' "${failures[@]}"
