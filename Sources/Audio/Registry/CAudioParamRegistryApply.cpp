@@ -282,7 +282,7 @@ void CAudioParamRegistry::updateEnumPresets(CAudioParamChangeData const& change,
     };
     if (isElementEnum) {
         if (change.isSetCount && change.firstElement == 0 && change.elementCount <= 0) {
-            activatePresetDataReset(d, change.group, -1, false);
+            logError(activatePresetDataReset(d, change.group, -1, false));
             return;
         }
         for (int k = 0; k < change.elementCount; ++k) {
@@ -291,7 +291,7 @@ void CAudioParamRegistry::updateEnumPresets(CAudioParamChangeData const& change,
             if (CAudioPreset const* preset = presetOf(k))
                 logError(activatePresetData(preset->items, false, false, d, change.group, e, last));
             else
-                activatePresetDataReset(d, change.group, e, last);
+                logError(activatePresetDataReset(d, change.group, e, last));
         }
         return;
     }
@@ -301,7 +301,7 @@ void CAudioParamRegistry::updateEnumPresets(CAudioParamChangeData const& change,
     if (preset)
         logError(activatePresetData(preset->items, false, false, d, change.group, -1, false));
     else
-        activatePresetDataReset(d, change.group, -1, false);
+        logError(activatePresetDataReset(d, change.group, -1, false));
 }
 
 void CAudioParamRegistry::enable()

@@ -216,7 +216,7 @@ void CWindowRenderer::performRelease()
         if (long err = shared->unregisterWindow(this))
             CSystem::echoErrorCodeInfo(err);
     }
-    destroyWindow(false);
+    logAndDrop(destroyWindow(false));
     CObject::performRelease();
 }
 

@@ -87,7 +87,7 @@ long CWindowRenderer::render()
     for (int i = 0; i < sectorMap->dirtySectors.getItemCount(); ++i)
         prepareSector(sectorMap->dirtySectors[i]);
     if (!isEmbedded)
-        updateWindowBoundsReal();
+        logAndDrop(updateWindowBoundsReal());
     if (sectorMap->dirtySectors.isEmpty())
         return 0;
     sectorMap->paintedSectors.clear();
