@@ -2,6 +2,7 @@
 
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CObjectHandlers.h"
+#include "UI/Controls/CControlSurfaceSelection.h"
 #include "UI/Controls/CControlSurfaceSweep.h"
 #include "UI/Controls/CRuler.h"
 #include "UI/Layout/CExpressionSystem.h"
@@ -27,6 +28,8 @@ CControlSurfaceBase::~CControlSurfaceBase()
     interfaceClient.reset();
     globalSettings.reset();
     autoScrollTimer.reset();
+    selection = nullptr;
+    selections.clear();
 }
 
 void CControlSurfaceEvents::registerHandlers(CObjectHandlers& handlers)
@@ -189,6 +192,47 @@ long CControlSurfaceBase::clearHoveredPoints()
     isHoverChanged = true;
     redrawAll();
     return 0;
+}
+
+long CControlSurfaceBase::updateSelectionContext()
+{
+    if (selection && currentContextName == requestedContextName)
+        return 0;
+    auto* node = selections.findNode(requestedContextName);
+    if (!node) {
+        node = selections.insertNode(requestedContextName);
+        node->value = new CControlSurfaceSelection;
+        if (long err = node->value.get()->setControlSurface(this))
+            return ZIQ_PASS_OBJECT_ERROR(err);
+    }
+    CControlSurfaceSelection* previous = selection;
+    currentContextName = requestedContextName;
+    selection = node->value.get();
+    if (previous && previous != selection) {
+        // A selection parameter shared by every channel group carries its
+        // explicit points into the new context.
+        for (int i = 0; i < layers.getItemCount(); ++i) {
+            CUIParam* sel = layers[i].uiParamSel;
+            if (!sel || !sel->checkActiveState() || !sel->getBridge() || !sel->getBridge()->isSingleGroup())
+                continue;
+            CControlSurfaceSelection::CIndexArray const current(selection->selectedPoints);
+            for (int k = 0; k < current.getItemCount(); ++k) {
+                if (current[k].layer == i)
+                    selection->clearSelectedPoint(current[k]);
+            }
+            for (int k = 0; k < previous->explicitPoints.getItemCount(); ++k) {
+                if (previous->explicitPoints[k].layer == i)
+                    selection->selectPoint(previous->explicitPoints[k], true);
+            }
+        }
+    }
+    selection->validateSelectedPoints();
+    return 0;
+}
+
+bool CControlSurfaceBase::canScalePoint(CUIParam* param, int element)
+{
+    return !selection || selection->canScalePoint(param, element);
 }
 
 void CControlSurfaceBase::requestViewAreaUpdate()

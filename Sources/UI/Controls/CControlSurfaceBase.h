@@ -17,6 +17,7 @@
 #include "Core/CPtrKeeper.h"
 #include "Core/CString.h"
 #include "Core/CTarget.h"
+#include "UI/Controls/CUIParamController.h"
 #include "UI/Graphics/CColorSwatch.h"
 #include "UI/Graphics/CRectangle.h"
 #include "UI/Params/CMinMax.h"
@@ -161,7 +162,9 @@ public:
 
 class CControlSurfaceSweep;
 
-class CControlSurfaceBase : public CControlSurfaceStructs {
+// The surface is the point selection its knobs' controllers ask before a
+// scale drag changes an element.
+class CControlSurfaceBase : public CControlSurfaceStructs, public CUIParamScaleFilter {
 public:
     // One point of a simple x/y layer while its parameter is sorted; index
     // -1 for a point being added. Automation values.
@@ -182,6 +185,20 @@ public:
     // Differences up to this much count as none.
     static constexpr double Epsilon = 2.220446049250313e-16;
     static constexpr int MaxSliders = 30;
+    // Stands for no distance at all in the searches.
+    static constexpr double FarDistance = 1e10;
+    // Segments shorter than this (pixels) have no position on them.
+    static constexpr double MinSegmentLength = 0.001;
+    // A rubber band is widened by this on each side once it spans anything.
+    static constexpr double SelectionAreaMargin = 7.0;
+    static constexpr double MinSelectionArea = 1e-5;
+    // The read-out labels change sides this near the visible edges.
+    static constexpr double ReadoutAlignMargin = 30.0;
+    // An anchor's horizontal crosshair stands this far above the bottom
+    // (design pixels).
+    static constexpr double AnchorCrosshairOffset = 15.0;
+    // The level of a column outside a spectrum's curve.
+    static constexpr double NoLevelDB = -400.0;
 
     // --- selection state ---
     CCSPointIndex activePointBeforeSweep;
@@ -284,7 +301,9 @@ public:
     CStructArray<CCSSegmentStruct, 32> drawSegments;
 
     // --- selection ---
-    CControlSurfaceSelection* selection = nullptr; // not owned here
+    CControlSurfaceSelection* selection = nullptr; // the entry of `selections` in force
+    // One selection per context "Group=..,Bridge=..", made on first use.
+    CMap<CString, CPtrKeeper<CControlSurfaceSelection*>> selections;
     CRectangle selectionArea;
     int32_t selectionClipRegion = 0;
     CString currentContextName;
@@ -379,15 +398,46 @@ public:
     long unholdEditableLayers();
     long doUnholdEditableLayers();
 
-    // --- operations of later parts ---
+    // --- hit testing: pointer and draw points in view pixels, segment
+    // lines in window pixels ---
+    // a = b gives the distance to that point.
+    static double getDistancePointToLine(CPoint const& p, CPoint const& a, CPoint const& b);
+    // With guardEnds a pointer near either end is on no segment (far).
+    static double getDistancePointToSegment(CPoint const& p, CPoint const& a, CPoint const& b, CPoint* foot,
+                                            bool guardEnds);
+    // 0 to 1 along the drawn segment; the foot in view pixels when it falls
+    // inside.
+    double getPositionOnSegment(double x, double y, CCSSegmentStruct const& segment, CPoint& foot) const;
+    // Indices into drawPoints and drawSegments, -1 when none.
+    int getNearestDrawPoint(double x, double y, bool onlyEditing, bool xOnly) const;
+    int getNearestSegment(double x, double y, bool onlyEditing) const;
+    void hoverAt(double x, double y);
+    bool isInsideSelectionArea(double x, double y) const;
+    // View pixels of the dragged point or segment position; false (and the
+    // plot area's bottom-left) when nothing is dragged.
+    bool getDragElementCoords(CPoint& coords);
+    // Slider mode: redraws the strips whose look changed; otherwise asks for
+    // the whole surface to be rebuilt.
+    void calcWeakUpdates();
+    // Editable, active and showing its points.
+    bool isLayerEditing(int layer) const;
+
+    // --- selection ---
     // Switches to the selection of the requested context.
-    long updateSelectionContext() { return 0; }
-    // The "curpos-" read-outs.
-    long updateExportedReadouts() { return 0; }
-    // Redraws the sliders whose look changed, or rebuilds the surface.
-    void calcWeakUpdates() {}
+    long updateSelectionContext();
+    bool canScalePoint(CUIParam* param, int element) override;
+
+    // --- read-outs ---
+    // The "curpos-" attributes and the crosshair regions.
+    long updateExportedReadouts();
+    // "curpos-db-delta" between the two spectra of "spectrum-container".
+    long updateExportedDBDelta();
+
+    // --- point numbers ---
+    // The label of a point; empty where none is shown.
+    CString getPointNumber(CCSPointIndex const& point);
     // "current-graph-point" from the hovered or active point.
-    long updateCurrentGraphPointAttr(bool) { return 0; }
+    long updateCurrentGraphPointAttr(bool force);
 
     // Marks the view's area changed and queues it once with the layout.
     void requestViewAreaUpdate();
@@ -397,6 +447,11 @@ private:
     bool getAxis(bool isY, int layer, CAxisRange& range, double& dmin, double& dmax);
     // "add-band-auto-types": from, to, type, in groups of three.
     void readAddBandAutoTypes();
+    // Window pixels of the view's top-left corner.
+    CPoint getViewOrigin() const;
+    // Whether an inactive parameter or range hides the read-outs of layer
+    // l for the reference point r.
+    bool isReadoutParamInactive(int l, CCSPointIndex const& r);
 };
 
 class CControlSurfaceEvents : public CControlSurfaceBase {

@@ -106,4 +106,23 @@ CString CValueConverter::convertValueToTitle(double value, double thousandsFlag,
     return title;
 }
 
+void CValueConverter::convertFreqToNote(double frequency, CString& note, int& detune)
+{
+    note = CString();
+    detune = 0;
+    if (!(frequency > 0.0) || !std::isfinite(frequency))
+        return;
+    // Twelve over ln 2: semitones above A4.
+    double const s = std::log(frequency / 440.0) * 17.312340490667562;
+    int const n = static_cast<int>(s >= 0.0 ? s + 0.5 : s - 0.5);
+    int const i = (n % 12 + 12) % 12;
+    int const octave = static_cast<int>(std::floor((n + 9) / 12.0)) + 4;
+    note += NoteChars[i];
+    if (NoteSharps[i] != ' ')
+        note += '#';
+    note += CString::itos(octave);
+    double const cents = (s - n) * 100.0;
+    detune = static_cast<int>(cents >= 0.0 ? cents + 0.5 : cents - 0.5);
+}
+
 } // namespace ziq

@@ -1,6 +1,6 @@
 #pragma once
 // The editor's conversions of values into texts for display: ruler titles
-// now, more as controls need them. Static operations only; nothing is kept
+// and the note names of frequencies. Static operations only; nothing is kept
 // between calls.
 #include "Core/CString.h"
 
@@ -30,6 +30,16 @@ public:
     // only, then f, F, e, E, g or G. Anything else could read arguments
     // that are not there or write through them.
     static bool isTitleFormat(CString const& format);
+
+    // By the semitone above A: the letter, and '#' where it is sharp.
+    static constexpr char const* NoteChars = "AABCCDDEFFGG";
+    static constexpr char const* NoteSharps = " #  # #  # #";
+
+    // The equal-tempered note nearest to a frequency in Hz (A4 = 440 Hz,
+    // octaves from C, such as "C#5" or "C-4") and the deviation from it in
+    // cents (-50 to 50). No note exists at 0 Hz and below, nor for a value
+    // that is not finite: the note is empty and the detune 0.
+    static void convertFreqToNote(double frequency, CString& note, int& detune);
 };
 
 } // namespace ziq

@@ -51,16 +51,8 @@ protected:
         ziq::CResourceReader::MemoryResList.erase(name);
     }
 
-    void TearDown() override
-    {
-        for (auto* s : selections)
-            delete s;
-        selections.clear();
-        ParamControllerFixture::TearDown();
-    }
-
-    // A surface with a selection of its own (until the selection contexts
-    // make one).
+    // A surface as the loader makes it; its first selection context is in
+    // force.
     ziq::CControlSurface* makeSurface(char const* name, CSPairs const& attrs = {})
     {
         auto* cs = static_cast<ziq::CControlSurface*>(add(win, name, ziq::CControlSurface::Tag));
@@ -70,10 +62,7 @@ protected:
             EXPECT_EQ(cs->setAttribute(ziq::CString(k.c_str()), ziq::CString(v.c_str()), false), 0) << k;
         EXPECT_EQ(cs->init(), 0);
         EXPECT_EQ(cs->initAttrs(), 0);
-        auto* selection = new ziq::CControlSurfaceSelection;
-        selection->setControlSurface(cs);
-        cs->selection = selection;
-        selections.push_back(selection);
+        EXPECT_NE(cs->selection, nullptr);
         return cs;
     }
 
@@ -163,7 +152,6 @@ protected:
     }
 
     std::vector<uint8_t> doc;
-    std::vector<ziq::CControlSurfaceSelection*> selections;
     std::vector<ziq::CParamBridge*> bridges;
 };
 

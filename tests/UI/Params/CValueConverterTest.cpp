@@ -132,3 +132,34 @@ TEST(ValueConverterTitles, ADecimalCommaLocaleKeepsThePoint)
     EXPECT_EQ(valueConverterTitle(2500, 1, "%.1f"), "2.5k");
     EXPECT_EQ(valueConverterTitle(0.5, 0, "%s"), "0.5");
 }
+
+TEST(ValueConverterNotes, NearestNoteAndDetune)
+{
+    struct Case {
+        double hz;
+        char const* note;
+        int detune;
+    };
+    Case const cases[] = {
+        {440.0, "A4", 0},
+        {466.16, "A#4", 0},
+        {1000.0, "B5", 21},
+        {261.63, "C4", 0},
+        {27.5, "A0", 0},
+        {20.0, "D#0", 49},
+        {1.0, "C-4", -38},
+        {880.0, "A5", 0},
+        // No note exists at 0 Hz and below, nor for what is not a number.
+        {0.0, "", 0},
+        {-5.0, "", 0},
+        {std::nan(""), "", 0},
+        {INFINITY, "", 0},
+    };
+    for (Case const& c : cases) {
+        CString note("stale");
+        int detune = 99;
+        CValueConverter::convertFreqToNote(c.hz, note, detune);
+        EXPECT_EQ(narrow(note), c.note) << c.hz;
+        EXPECT_EQ(detune, c.detune) << c.hz;
+    }
+}
