@@ -28,6 +28,7 @@
 #include "UI/Params/CUIParam.h"
 #include "UI/Params/DynListTestSupport.h"
 #include "UI/Presets/CDynListPresets.h"
+#include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
 #include "UI/Windows/CEditorMainWindow.h"
 
@@ -668,4 +669,69 @@ TEST_F(ProductQuickPresets, BothControlsLieWholeInTheirRowsClearOfTheirNeighbour
         // The label shows the title inside the control.
         EXPECT_TRUE(inside(rectOf(std::string(c.control) + ".label"), r));
     }
+}
+
+TEST_F(ProductQuickPresets, EachControlsPopupListsItsPresetsAndItsResultActivatesThem)
+{
+    openEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    CDynListPresets* list = productList();
+    CQuickPresetSelector* selector = productSelector();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(selector, nullptr);
+    auto* button = dynamic_cast<CView*>(list->getParent());
+    ASSERT_NE(button, nullptr);
+    // The list of the popup window the control opened.
+    auto const popupList = [](CView* opener) -> CTextView* {
+        for (int i = 0; i < opener->getChildCount(); ++i)
+            if (opener->getChild(i)->getBoolAttribute("is-popup-window"))
+                return dynamic_cast<CTextView*>(opener->getChild(i)->findObject(CString(".list")));
+        return nullptr;
+    };
+    auto const rowsOf = [](CTextView* shown) {
+        QuickPresetsLines rows;
+        shown->editor->update();
+        for (int p = 0; p < shown->editor->getParagraphCount(); ++p)
+            rows.push_back(narrow(shown->editor->getParagraph(p)->text));
+        return rows;
+    };
+    struct Case {
+        char const* name;
+        CView* opener;
+        QuickPresetsLines rows;
+        int row;           // chosen in the popup, -1: none
+        char const* title; // the selector's title after the choice
+    } const cases[] = {
+        {"quick preset list", button, {"Session Bank", "Factory ROM"}, -1, "Default"},
+        {"mode selector", selector, {"Default", "Plus", "Deep", "Reverse", "Old", "Slapback"}, 3, "Reverse"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAttributeMap press;
+        ASSERT_EQ(c.opener->runEvent("mouse-press", press), 0);
+        runLoopFor(0.2);
+        drainLoop();
+        CTextView* shown = popupList(c.opener);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(rowsOf(shown), c.rows);
+        if (c.row >= 0) {
+            shown->editor->selectParagraph(c.row);
+            ASSERT_EQ(shown->reportSelection(), 0);
+        } else {
+            ASSERT_EQ(c.opener->runEvent("mouse-cancel"), 0);
+        }
+        runLoopFor(0.2);
+        drainLoop();
+        EXPECT_EQ(titleOf(selector), c.title);
+    }
+
+    // A row of the session bank's list reaches the list as a program
+    // change, through the button's command.
+    CAttributeMap result;
+    result["list-id"] = 1;
+    result["index"] = 2;
+    result["text"] = "ignored";
+    ASSERT_EQ(button->runEvent("popup-result", result), 0);
+    drainLoop();
+    EXPECT_EQ(list->currentProgram, 2);
 }
