@@ -282,16 +282,20 @@ TEST_F(ProductQuickPresets, ThePresetPopupsChoicesReachTheAudioSideAndUpdatesAnn
     store("shared-banks", quickPresetsList({quickPresetsBank("Mine", {"A", "B"}), quickPresetsBank("Yours", {"C"})}));
     openEditor();
     ASSERT_FALSE(HasFatalFailure());
-    // Before its first session update a new list has no current program.
-    auto* fresh = dynamic_cast<CDynListPresets*>(make(CDynListPresets::Tag, "fresh",
-                                                      {{"interface-client", "ui.interface-client"},
-                                                       {"param-registry", "plugin.param-registry"},
-                                                       {"is-show-banks", "true"}}));
+    // Before its first session update a list has no current program; each
+    // update sets it and is announced. (The product's list gets its first
+    // update while it starts listening, so this one listens to nothing.)
+    auto* fresh = dynamic_cast<CDynListPresets*>(make(CDynListPresets::Tag, "fresh", {{"is-show-banks", "true"}}));
     ASSERT_NE(fresh, nullptr);
-    if (fresh->sessionProgramNames.getItemCount() == 0) {
-        EXPECT_EQ(fresh->getActiveItem(1), -1);
-        EXPECT_TRUE(items(fresh, 1).empty());
-    }
+    EXPECT_EQ(fresh->getActiveItem(1), -1);
+    listener->listenObject(fresh->getFullName(), "dynamic-list-updated", "dynamic-list-updated");
+    CStructArray<CString, 32> names;
+    names.add() = "25r3:One";
+    names.add() = "Two";
+    fresh->onRegistryChange(false, CString("25r3"), names, 1);
+    EXPECT_EQ(fresh->getActiveItem(1), 1);
+    EXPECT_EQ(fresh->getActiveItem(2), -1);
+    EXPECT_EQ(listener->take(), (QuickPresetsLines{"dynamic-list-updated"}));
 
     CDynListPresets* list = productList();
     ASSERT_NE(list, nullptr);
