@@ -685,11 +685,11 @@ TEST_F(ProductQuickPresets, EachControlsPopupListsItsPresetsAndItsResultActivate
     ASSERT_NE(selector, nullptr);
     auto* button = dynamic_cast<CView*>(list->getParent());
     ASSERT_NE(button, nullptr);
-    // The list of the popup window the control opened.
+    // The list of the popup window the control (or a list) opened.
     auto const popupList = [](CView* opener) -> CTextView* {
-        for (int i = 0; i < opener->getChildCount(); ++i)
-            if (opener->getChild(i)->getBoolAttribute("is-popup-window"))
-                return dynamic_cast<CTextView*>(opener->getChild(i)->findObject(CString(".list")));
+        for (int i = opener->getChildCount() - 1; i >= 0; --i)
+            if (auto* shown = dynamic_cast<CTextView*>(opener->getChild(i)->findObject(CString(".list"))))
+                return shown;
         return nullptr;
     };
     auto const rowsOf = [](CTextView* shown) {
@@ -722,20 +722,38 @@ TEST_F(ProductQuickPresets, EachControlsPopupListsItsPresetsAndItsResultActivate
             shown->editor->selectParagraph(c.row);
             ASSERT_EQ(shown->reportSelection(), 0);
         } else {
-            ASSERT_EQ(c.opener->runEvent("mouse-cancel"), 0);
+            CAttributeMap close;
+            ASSERT_EQ(c.opener->runEvent("popup-toggle", close), 0);
         }
         runLoopFor(0.2);
         drainLoop();
         EXPECT_EQ(titleOf(selector), c.title);
     }
 
-    // A row of the session bank's list reaches the list as a program
-    // change, through the button's command.
-    CAttributeMap result;
-    result["list-id"] = 1;
-    result["index"] = 2;
-    result["text"] = "ignored";
-    ASSERT_EQ(button->runEvent("popup-result", result), 0);
+    // A bank row opens its presets beside it; a row there reaches the list
+    // through the button as a program change.
+    auto const click = [](CTextView* shown, int row) {
+        for (char const* event : {"mouse-press", "mouse-release"}) {
+            CAttributeMap params;
+            params["x"] = 4.0;
+            shown->editor->update();
+            params["y"] = shown->editor->getParagraph(row)->top + shown->editor->getParagraph(row)->height / 2;
+            ASSERT_EQ(shown->runEvent(event, params), 0);
+        }
+    };
+    CAttributeMap press;
+    ASSERT_EQ(button->runEvent("mouse-press", press), 0);
+    runLoopFor(0.2);
+    CTextView* banks = popupList(button);
+    ASSERT_NE(banks, nullptr);
+    click(banks, 0);
+    runLoopFor(0.5);
+    CTextView* programs = popupList(dynamic_cast<CView*>(banks));
+    ASSERT_NE(programs, nullptr);
+    EXPECT_EQ(rowsOf(programs).size(), size_t(list->sessionProgramNames.getItemCount()));
+    int const target = list->currentProgram == 2 ? 1 : 2;
+    click(programs, target);
+    runLoopFor(0.5);
     drainLoop();
-    EXPECT_EQ(list->currentProgram, 2);
+    EXPECT_EQ(list->currentProgram, target);
 }
