@@ -1,7 +1,8 @@
 // libFuzzer target: any bytes as the preset manager's user-bank item, read
-// through loadSharedBanks. The read costs memory in proportion to the
-// bytes, and the window's banks afterwards are either all the item's or all
-// the ones it held before, never a mix.
+// through loadSharedBanks of the window, the preset popup list and the mode
+// selector. The read costs memory in proportion to the bytes, and the banks
+// afterwards are either all the item's or all the ones held before, never a
+// mix; the selector's names always name its first bank's presets.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include "Core/CAppData.h"
 #include "Core/CCompressedBlock.h"
 #include "Core/CErrorCodeInfo.h"
+#include "UI/Controls/CQuickPresetSelector.h"
+#include "UI/Presets/CDynListPresets.h"
 #include "UI/Presets/CPresetManager.h"
 
 namespace {
@@ -27,6 +30,61 @@ void presetManagerFuzzFolder()
     if (mkdtemp(folder))
         setenv("XDG_CONFIG_HOME", folder, 1);
     ziq::AppDataLocal.assignBaseFolder();
+}
+
+void presetManagerFuzzKeep(ziq::CAudioPresetBank::CBankList& banks)
+{
+    ziq::CAudioPresetBank& old = banks.add();
+    old.name = "Old";
+    old.addItem("id:Kept");
+}
+
+bool presetManagerFuzzKept(ziq::CAudioPresetBank::CBankList const& banks)
+{
+    return banks.getItemCount() == 1 && banks[0].name == ziq::CString("Old") && banks[0].presets.getItemCount() == 1;
+}
+
+// The bank count the item's first four bytes claim.
+int32_t presetManagerFuzzCount(uint8_t const* data, size_t size)
+{
+    int32_t count = 0;
+    for (int i = 0; i < 4 && size_t(i) < size; ++i)
+        count |= int32_t(uint32_t(data[i]) << (8 * i));
+    return count;
+}
+
+// The popup list and the selector over the item just stored.
+void presetManagerFuzzQuickReaders(uint8_t const* data, size_t size)
+{
+    ziq::CString const item("fuzz-banks");
+    int32_t const count = presetManagerFuzzCount(data, size);
+
+    ziq::CDynListPresets list;
+    presetManagerFuzzKeep(list.sharedBanks);
+    long err = list.loadSharedBanks(item, false, false);
+    if (err || size == 0) {
+        ziq::isError(err);
+        if (!presetManagerFuzzKept(list.sharedBanks))
+            std::abort();
+    } else if (list.sharedBanks.getItemCount() != count) {
+        std::abort();
+    }
+
+    ziq::CQuickPresetSelector selector;
+    presetManagerFuzzKeep(selector.presetBanks);
+    selector.presetNames.add() = "Kept";
+    err = selector.loadSharedBanks(item, false, false);
+    if (err || size == 0) {
+        ziq::isError(err);
+        if (!presetManagerFuzzKept(selector.presetBanks) || selector.presetNames.getItemCount() != 1)
+            std::abort();
+        return;
+    }
+    int const banks = selector.presetBanks.getItemCount();
+    if (banks != (count > 0 ? count : 0))
+        std::abort();
+    if (selector.presetNames.getItemCount() != (banks ? selector.presetBanks[0].presets.getItemCount() : 0))
+        std::abort();
 }
 
 } // namespace
@@ -46,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
         bytes[int(i)] = data[i];
     if (!ziq::AppDataLocal.setData("fuzz-banks", bytes, nullptr, ziq::BlockIdList))
         return 0;
+    presetManagerFuzzQuickReaders(data, size);
     long const err = manager.loadSharedBanks(false);
     if (err || size == 0) {
         ziq::isError(err);
@@ -56,10 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
         return 0;
     }
     // Every bank the item claims, none of the old.
-    int32_t count = 0;
-    for (int i = 0; i < 4 && size_t(i) < size; ++i)
-        count |= int32_t(uint32_t(data[i]) << (8 * i));
-    if (manager.sharedBanks.getItemCount() != count)
+    if (manager.sharedBanks.getItemCount() != presetManagerFuzzCount(data, size))
         std::abort();
     if (manager.isSharedBanksDamaged)
         std::abort();

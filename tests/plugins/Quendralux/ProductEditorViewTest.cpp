@@ -426,14 +426,15 @@ TEST_F(ProductEditorView, TheStatusLineShowsTheHintUnderThePointer)
 
     // The status line spans the window's foot, below the panels; the
     // instance's name takes its left end, the settings button its right,
-    // the presets button (60 and a gap of 4) left of it.
+    // the presets button (60 and a gap of 4) and the quick preset button
+    // (22 and a gap of 2) left of it.
     char const* const status = "ui.main-window.window-status.label";
     auto* label = dynamic_cast<CTextView*>(root->findObject(CString(status)));
     ASSERT_NE(label, nullptr);
     CRectangle const area = label->viewArea->totalRect;
     EXPECT_EQ(area.x, 8 + 110);
     EXPECT_EQ(area.y, 191);
-    EXPECT_EQ(area.width, EditorViewWidth - 16 - 60 - 64 - 110);
+    EXPECT_EQ(area.width, EditorViewWidth - 16 - 60 - 64 - 24 - 110);
     EXPECT_EQ(area.height, 20);
     EXPECT_EQ(textOf(status), "");
 
@@ -466,6 +467,9 @@ TEST_F(ProductEditorView, TheStatusLineShowsTheHintUnderThePointer)
          "Mode: open the reverb mode editor, its operators, ramps and gains."},
         {"window-status.settings", "Open the settings: update check and the vendor's products."},
         {"window-status.instance-name", "The name of this instance: click to rename it."},
+        {"window-status.quick-preset-list", "Quick preset selector."},
+        {"panel-right-cell.panel-right.button-row.title-frame-head.mode-selector.preset-selector.selector",
+         "Reverb mode: choose a mode preset, or step with the wheel."},
     };
     for (auto const& c : controls) {
         SCOPED_TRACE(c.path);
