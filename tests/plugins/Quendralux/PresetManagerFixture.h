@@ -170,6 +170,9 @@ protected:
             m->bankList->editor->selectParagraph(b);
         ASSERT_EQ(m->onPresetUpdate(), 0);
         m->presetList->editor->selectParagraph(p);
+        // A refresh selects a row; none is a choice of its own.
+        if (b == -1 && m->bankList)
+            m->bankList->editor->selectParagraph(-1);
         ASSERT_EQ(m->updateButtons(), 0);
     }
     // "0" or "1" per button, in button order; "-" for a button the window
@@ -186,18 +189,30 @@ protected:
     // closed again; "" when none is open.
     std::string takeMessage(CPresetManager* m)
     {
+        (void)m;
+        runLoopFor(0.2);
         drainLoop();
-        for (int i = m->getChildCount() - 1; i >= 0; --i) {
-            auto* w = dynamic_cast<CWinDrag*>(m->getChild(i));
-            if (!w || w->getStringAttribute("title-message").isEmpty())
-                continue;
-            std::string const text =
-                narrow(w->getStringAttribute("title")) + ": " + narrow(w->getStringAttribute("title-message"));
-            EXPECT_EQ(w->runEvent("close-window"), 0);
-            drainLoop();
-            return text;
-        }
-        return std::string();
+        CWinDrag* w = findMessage(view->getEditorRoot());
+        if (!w)
+            return std::string();
+        std::string const text =
+            narrow(w->getStringAttribute("title")) + ": " + narrow(w->getStringAttribute("title-message"));
+        EXPECT_EQ(w->runEvent("close-window"), 0);
+        runLoopFor(0.2);
+        drainLoop();
+        return text;
+    }
+    static CWinDrag* findMessage(CObject* object)
+    {
+        if (!object)
+            return nullptr;
+        auto* w = dynamic_cast<CWinDrag*>(object);
+        if (w && !dynamic_cast<CPresetManager*>(object) && !w->getStringAttribute("title-message").isEmpty())
+            return w;
+        for (int i = 0; i < object->getChildCount(); ++i)
+            if (CWinDrag* found = findMessage(object->getChild(i)))
+                return found;
+        return nullptr;
     }
     // Runs the window's event with the entries given.
     static long run(CPresetManager* m, char const* event, CAttributeMap params = {})
@@ -250,6 +265,25 @@ protected:
         params["filename"] = CString::fromUTF8(path.substr(slash + 1).c_str());
         return params;
     }
+
+    // "U" with three presets, "E" empty, "Z" with one of another id.
+    CPresetManager* openWithBanks()
+    {
+        store("shared-banks", presetManagerList({presetManagerBank("U", 3), presetManagerBank("E", 0),
+                                                 presetManagerBank("Z", 1, "Old", "zz")}));
+        CPresetManager* m = open();
+        drainLoop();
+        return m;
+    }
+    // All user banks' presets, banks joined by '|'.
+    static std::string allBanks(CPresetManager* m)
+    {
+        std::string out;
+        for (int b = 0; b < m->sharedBanks.getItemCount(); ++b)
+            out += (b ? "|" : "") + bankText(m, b);
+        return out;
+    }
+    std::string const initial = "25r3:P0,25r3:P1,25r3:P2||zz:Old0";
 
     HostPlugFrame frame{nullptr};
     CAudioWrapperVST3Editor* view = nullptr;

@@ -6,27 +6,7 @@
 
 namespace {
 
-class ProductPresetOperations : public ProductPresetManager {
-protected:
-    // "U" with three presets, "E" empty, "Z" with one of another id.
-    CPresetManager* openWithBanks()
-    {
-        store("shared-banks", presetManagerList({presetManagerBank("U", 3), presetManagerBank("E", 0),
-                                                 presetManagerBank("Z", 1, "Old", "zz")}));
-        CPresetManager* m = open();
-        drainLoop();
-        return m;
-    }
-    // All user banks' presets, banks joined by '|'.
-    static std::string allBanks(CPresetManager* m)
-    {
-        std::string out;
-        for (int b = 0; b < m->sharedBanks.getItemCount(); ++b)
-            out += (b ? "|" : "") + bankText(m, b);
-        return out;
-    }
-    std::string const initial = "25r3:P0,25r3:P1,25r3:P2||zz:Old0";
-};
+using ProductPresetOperations = ProductPresetManager;
 
 } // namespace
 
@@ -208,10 +188,11 @@ TEST_F(ProductPresetOperations, ActivatingRowsOutsideTheBankChangesNothingOnTheA
         ASSERT_EQ(m->getPresetRow(), c.row);
         EXPECT_EQ(run(m, "preset-activate"), 0);
         drainLoop();
-        if (c.bank == 0)
+        if (c.bank == 0) {
             EXPECT_EQ(m->currentProgram != 0, c.changes);
-        else
+        } else {
             EXPECT_EQ(narrow(m->sessionProgramNames[0]) != before, c.changes);
+        }
         // Put back what the audio side holds.
         CStructArray<CString, 32> real;
         for (int i = 0; i < (c.bank == 0 ? programs : factory); ++i)
