@@ -3,6 +3,7 @@
 // activating presets, loading preset files, and replies that come back
 // after the selection or the stored banks changed.
 #include "PresetManagerFixture.h"
+#include "Support/ProcessSupport.h"
 
 namespace {
 
@@ -300,4 +301,42 @@ TEST_F(ProductPresetOperations, AChangeKeepsWhatAnotherProcessStoredMeanwhile)
     drainLoop();
     EXPECT_EQ(bankNames(m), "U,E,Z,New");
     EXPECT_EQ(m->sharedBanks[0].presets.getItemCount(), 4);
+}
+
+// The second process of the test below: adds a preset to the first user
+// bank of the folder it is given, then ends.
+TEST_F(ProductPresetOperations, SecondProcessAddsAPreset)
+{
+    char const* shared = getenv("ZIQ_TEST_PRESET_FOLDER");
+    if (!shared)
+        GTEST_SKIP() << "run by TwoProcessesAddingToOneFolderKeepBoth";
+    env->set("XDG_CONFIG_HOME", shared);
+    AppDataLocal.assignBaseFolder();
+    CPresetManager* m = open();
+    ASSERT_NE(m, nullptr);
+    choose(m, 2, -1);
+    ASSERT_EQ(run(m, "preset-add"), 0);
+    drainLoop();
+    ASSERT_EQ(m->sharedBanks[0].presets.getItemCount(), 4);
+}
+
+TEST_F(ProductPresetOperations, TwoProcessesAddingToOneFolderKeepBoth)
+{
+    CPresetManager* m = openWithBanks();
+    ASSERT_NE(m, nullptr);
+    choose(m, 2, -1);
+    // The other process stores while this window holds the banks it read.
+    env->set("ZIQ_TEST_PRESET_FOLDER", folder.path("config"));
+    ProgramExit const other =
+        runProgram({"/proc/self/exe", "--gtest_filter=ProductPresetOperations.SecondProcessAddsAPreset"},
+                   folder.path("out"), folder.path("err"), false);
+    ASSERT_TRUE(other.exited);
+    ASSERT_EQ(other.status, 0) << readFile(folder.path("out"));
+    ASSERT_EQ(m->sharedBanks[0].presets.getItemCount(), 3);
+    ASSERT_EQ(run(m, "preset-add"), 0);
+    drainLoop();
+    EXPECT_EQ(m->sharedBanks[0].presets.getItemCount(), 5);
+    // The item holds both.
+    ASSERT_EQ(m->loadSharedBanks(true), 0);
+    EXPECT_EQ(m->sharedBanks[0].presets.getItemCount(), 5);
 }
