@@ -7,6 +7,7 @@
 #include "Core/CResourceReader.h"
 #include "PresetManagerFixture.h"
 #include "Platform/CPlatFileChooser.h"
+#include "Support/ProcessSupport.h"
 
 namespace {
 
@@ -289,3 +290,28 @@ TEST_F(ProductPresetFiles, SuggestedNamesLoseLeadingDotsAndControlCharacters)
         EXPECT_TRUE(chooser.getRequests().back().isSave);
     }
 }
+
+#ifdef ZIQDATA_BIN
+TEST_F(ProductPresetFiles, TheDataToolReadsTheBankFilesWritten)
+{
+    CPresetManager* m = openWithBanks();
+    ASSERT_NE(m, nullptr);
+    for (int row : {1, 2}) {
+        SCOPED_TRACE(row);
+        std::string const file = folder.path("dump" + std::to_string(row) + ".cbf");
+        choose(m, row, -1);
+        ASSERT_EQ(run(m, "perform-bank-save", chosen(file)), 0);
+        drainLoop();
+        ProgramExit const dump =
+            runProgram({ZIQDATA_BIN, "bank-dump", file}, folder.path("dump.out"), folder.path("dump.err"), false);
+        ASSERT_TRUE(dump.exited);
+        EXPECT_EQ(dump.status, 0) << readFile(folder.path("dump.err"));
+        std::string const text = readFile(folder.path("dump.out"));
+        EXPECT_EQ(text.rfind(row == 1 ? "bank \"Factory ROM\", 19 presets\n" : "bank \"U\", 3 presets\n", 0), 0u)
+            << text;
+        if (row == 2) {
+            EXPECT_NE(text.find("preset 2 \"25r3:P2\", 0 items"), std::string::npos) << text;
+        }
+    }
+}
+#endif
