@@ -230,7 +230,8 @@ private:
     // no longer names what `mark` recorded.
     // Without a mark only the reload and its completeness count.
     bool refreshForChange(CSelectionMark const* mark, char const* operation);
-    // Stores the user banks after a change, then shows them.
+    // Stores the user banks after a change, then shows them; a change the
+    // store refuses is dropped again.
     long storeAndShow();
     // Selects `row` of the list and keeps scrolling it into view a while.
     static void selectAndReveal(CTextView* list, int row);

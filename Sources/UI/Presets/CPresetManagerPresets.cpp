@@ -81,6 +81,11 @@ bool CPresetManager::refreshForChange(CSelectionMark const* mark, char const* op
 long CPresetManager::storeAndShow()
 {
     long const err = storeSharedBanks();
+    // A change that was not stored is dropped: the window shows the item.
+    if (err) {
+        if (long reload = loadSharedBanks(true))
+            logAndDrop(reload);
+    }
     if (long refresh = onPresetUpdate()) {
         logAndDrop(err);
         return ZIQ_PASS_OBJECT_ERROR(refresh);
@@ -278,7 +283,7 @@ long CPresetManager::onPresetDelete()
 
 long CPresetManager::onPresetCanRename()
 {
-    if (bankList && getBankRow() == 1)
+    if (!presetList || (bankList && getBankRow() == 1))
         return 0;
     if (long err = presetList->showEditBox(-1, false))
         return ZIQ_PASS_OBJECT_ERROR(err);

@@ -315,3 +315,24 @@ TEST_F(ProductPresetFiles, TheDataToolReadsTheBankFilesWritten)
     }
 }
 #endif
+
+TEST_F(ProductPresetFiles, ABankAtItsLimitTakesNoMorePresetsAndStaysReadable)
+{
+    store("shared-banks", presetManagerList({presetManagerBank("Full", CAudioPresetBank::MaxPresets)}));
+    CPresetManager* m = open();
+    ASSERT_NE(m, nullptr);
+    drainLoop();
+    ASSERT_EQ(m->sharedBanks.getItemCount(), 1);
+    std::string const before = itemFile("shared-banks");
+    CAudioPreset one;
+    one.name = "25r3:One";
+    writePresetFile(folder.path("one.cpf"), one);
+    choose(m, 2, 0);
+    long const err = run(m, "perform-preset-load", chosen(folder.path("one.cpf")));
+    EXPECT_NE(err, 0);
+    isError(err);
+    drainLoop();
+    EXPECT_EQ(m->sharedBanks[0].presets.getItemCount(), CAudioPresetBank::MaxPresets);
+    EXPECT_EQ(itemFile("shared-banks"), before);
+    EXPECT_FALSE(m->isSharedBanksDamaged);
+}
