@@ -42,15 +42,14 @@ long CPresetManager::onBankAdd(CAttributeMap& params)
         row = b >= FirstUserBankRow && b <= row ? b : FirstUserBankRow;
     }
     sharedBanks.insert(row - FirstUserBankRow).name = getStringAttribute("defbankname");
-    long const err = storeAndShow();
+    if (long err = storeAndShow())
+        return ZIQ_PASS_OBJECT_ERROR(err);
     selectAndReveal(bankList, row);
-    if (long refresh = onPresetUpdate()) {
-        logAndDrop(err);
+    if (long refresh = onPresetUpdate())
         return ZIQ_PASS_OBJECT_ERROR(refresh);
-    }
     // The rebuild the store brings opens the edit box on the new row.
     isEditNewBank = true;
-    return err ? ZIQ_PASS_OBJECT_ERROR(err) : 0;
+    return 0;
 }
 
 long CPresetManager::onBankCanRename()
@@ -126,15 +125,14 @@ long CPresetManager::onPerformBankLoad(CAttributeMap& params)
     if (u >= sharedBanks.getItemCount())
         u = sharedBanks.getItemCount() - 1;
     sharedBanks.insert(u + 1) = loaded;
-    long const err = storeAndShow();
+    if (long err = storeAndShow())
+        return ZIQ_PASS_OBJECT_ERROR(err);
     if (bankList) {
         selectAndReveal(bankList, u + 1 + FirstUserBankRow);
-        if (long refresh = onPresetUpdate()) {
-            logAndDrop(err);
+        if (long refresh = onPresetUpdate())
             return ZIQ_PASS_OBJECT_ERROR(refresh);
-        }
     }
-    return err ? ZIQ_PASS_OBJECT_ERROR(err) : 0;
+    return 0;
 }
 
 long CPresetManager::onBankSave()

@@ -228,7 +228,8 @@ long CPresetManager::storePresetReply(CAction const& action, CAudioPreset const&
     }
     bank.presets[p] = preset;
     bank.presets[p].name = name;
-    long const err = storeAndShow();
+    if (long err = storeAndShow())
+        return ZIQ_PASS_OBJECT_ERROR(err);
     if (isReplace) {
         if (presetList && presetList->editor.get())
             presetList->editor->selectParagraph(p);
@@ -237,7 +238,7 @@ long CPresetManager::storePresetReply(CAction const& action, CAudioPreset const&
         isEditNewPreset = true;
     }
     updateButtons();
-    return err;
+    return 0;
 }
 
 long CPresetManager::onRegistryPresetData(int tag, CAudioPreset const& preset)
