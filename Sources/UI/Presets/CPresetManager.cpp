@@ -25,6 +25,23 @@ void presetManagerLog(long& code)
     CSystem::echoErrorCodeInfo(code);
 }
 
+// An operation as an event handler; its error is passed to the sender.
+template <long (CPresetManager::*Operation)()>
+long presetManagerRun(CObject* object)
+{
+    if (long err = (static_cast<CPresetManager*>(object)->*Operation)())
+        return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());
+    return 0;
+}
+
+template <long (CPresetManager::*Operation)(CAttributeMap&)>
+long presetManagerRunWith(CObject* object, CAttributeMap& params)
+{
+    if (long err = (static_cast<CPresetManager*>(object)->*Operation)(params))
+        return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());
+    return 0;
+}
+
 } // namespace
 
 CPresetManager::~CPresetManager()
@@ -43,6 +60,28 @@ void CPresetManager::registerHandlers(CObjectHandlers& handlers)
     CWinDrag::registerHandlers(handlers);
     handlers.regEvent("preset-update", CPlainEventHandler(&_onPresetUpdate));
     handlers.regEvent("shared-banks-update", CPlainEventHandler(&_onSharedBanksUpdate));
+    handlers.regEvent("preset-activate", CPlainEventHandler(&presetManagerRun<&CPresetManager::onPresetActivate>));
+    handlers.regEvent("preset-add", CAttrEventHandler(&presetManagerRunWith<&CPresetManager::onPresetAdd>));
+    handlers.regEvent("preset-replace", CPlainEventHandler(&presetManagerRun<&CPresetManager::onPresetReplace>));
+    handlers.regEvent("preset-delete", CPlainEventHandler(&presetManagerRun<&CPresetManager::onPresetDelete>));
+    handlers.regEvent("preset-can-rename", CPlainEventHandler(&presetManagerRun<&CPresetManager::onPresetCanRename>));
+    handlers.regEvent("preset-rename", CAttrEventHandler(&presetManagerRunWith<&CPresetManager::onPresetRename>));
+    handlers.regEvent("preset-load", CPlainEventHandler(&presetManagerRun<&CPresetManager::onPresetLoad>));
+    handlers.regEvent("perform-preset-load",
+                      CAttrEventHandler(&presetManagerRunWith<&CPresetManager::onPerformPresetLoad>));
+    handlers.regEvent("preset-save", CPlainEventHandler(&presetManagerRun<&CPresetManager::onPresetSave>));
+    handlers.regEvent("perform-preset-save",
+                      CAttrEventHandler(&presetManagerRunWith<&CPresetManager::onPerformPresetSave>));
+    handlers.regEvent("bank-add", CAttrEventHandler(&presetManagerRunWith<&CPresetManager::onBankAdd>));
+    handlers.regEvent("bank-can-rename", CPlainEventHandler(&presetManagerRun<&CPresetManager::onBankCanRename>));
+    handlers.regEvent("bank-rename", CPlainEventHandler(&presetManagerRun<&CPresetManager::onBankRename>));
+    handlers.regEvent("bank-delete", CPlainEventHandler(&presetManagerRun<&CPresetManager::onBankDelete>));
+    handlers.regEvent("bank-load", CPlainEventHandler(&presetManagerRun<&CPresetManager::onBankLoad>));
+    handlers.regEvent("perform-bank-load",
+                      CAttrEventHandler(&presetManagerRunWith<&CPresetManager::onPerformBankLoad>));
+    handlers.regEvent("bank-save", CPlainEventHandler(&presetManagerRun<&CPresetManager::onBankSave>));
+    handlers.regEvent("perform-bank-save",
+                      CAttrEventHandler(&presetManagerRunWith<&CPresetManager::onPerformBankSave>));
 }
 
 void CPresetManager::follow(CObject* object, char const* event, char const* handler)
@@ -179,24 +218,6 @@ int CPresetManager::requestBank(CAction const& action, bool isFactory)
     int const id = addAction(action);
     client->requestBank(registryListenerId, id, isFactory);
     return id;
-}
-
-long CPresetManager::onRegistryPresetData(int tag, CAudioPreset const& preset)
-{
-    (void)preset;
-    if (!actions.findNode(tag))
-        return 0;
-    actions.erase(tag);
-    return 0;
-}
-
-long CPresetManager::onRegistryBankData(int tag, CAudioPresetBank const& bank)
-{
-    (void)bank;
-    if (!actions.findNode(tag))
-        return 0;
-    actions.erase(tag);
-    return 0;
 }
 
 CString CPresetManager::extractPresetName(CString const& fullName)

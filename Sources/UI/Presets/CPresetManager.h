@@ -20,6 +20,7 @@
 
 namespace ziq {
 
+class CFileWriter;
 class CParamGroupSelector;
 class CPresetManager;
 class CTextView;
@@ -63,6 +64,19 @@ public:
         ButtonCount
     };
 
+    // What the selection named: a user bank and a preset row, and the names
+    // they held. A change that was asked for on one preset acts only while
+    // the selection still names it.
+    struct CSelectionMark {
+        int32_t bankIndex = 0; // into sharedBanks
+        int32_t presetRow = -1;
+        bool hasBank = false; // bankIndex names a user bank
+        bool hasPreset = false;
+        CString bankName;
+        CString presetName; // "id:name"
+        bool operator==(CSelectionMark const& other) const;
+    };
+
     // One request to the audio side awaiting its reply, kept under the
     // request's tag: what to do with the preset or bank that comes back.
     struct CAction {
@@ -74,6 +88,7 @@ public:
         bool isSetDefault = false;
         CString fileName;      // folder followed by the file's name
         int32_t bankIndex = 0; // into sharedBanks
+        CSelectionMark mark;   // with isBankStore: the selection at the request
     };
 
     CMap<int, CAction> actions;    // by tag; tags are never reused
@@ -154,12 +169,53 @@ public:
     // The item's payload: the bank count, then each bank's record.
     long exportSharedBanks(COutputStream& out) const;
 
+    // --- preset operations ---
+    long onPresetActivate();
+    long onPresetAdd(CAttributeMap& params);
+    long onPresetReplace();
+    long onPresetDelete();
+    long onPresetCanRename();
+    long onPresetRename(CAttributeMap& params);
+    long onPresetLoad();
+    long onPerformPresetLoad(CAttributeMap& params);
+    long onPresetSave();
+    long onPerformPresetSave(CAttributeMap& params);
+
+    // --- bank operations ---
+    long onBankAdd(CAttributeMap& params);
+    long onBankCanRename();
+    long onBankRename();
+    long onBankDelete();
+    long onBankLoad();
+    long onPerformBankLoad(CAttributeMap& params);
+    long onBankSave();
+    long onPerformBankSave(CAttributeMap& params);
+
+    // --- preset and bank files ---
+    // Writes the record as the file's one block, through a temporary file
+    // that replaces the old one only once complete. A failure runs
+    // "error-preset-save" (bank: "error-bank-save"), is logged and returned;
+    // the old file stays.
+    long savePreset(CString const& path, CBuffer<unsigned char, 48, CZiqMemAllocator> const& data);
+    long saveBank(CString const& path, CBuffer<unsigned char, 48, CZiqMemAllocator> const& data);
+    // The block written through `file`, committed only when whole.
+    static long writeBlockFile(CFileWriter& file, CString const& path,
+                               CBuffer<unsigned char, 48, CZiqMemAllocator> const& data, int blockId);
+
     // --- remembered selection ---
     void storeSelectedBankAndPreset();
     long restoreSelectedBankAndPreset();
 
     // The bank list's selected row; 0 without a bank list.
     int getBankRow() const;
+    // The user bank the selection names: bank row - 2 (-2 session, -1
+    // factory, below: none); 0 without a bank list.
+    int getUserBankIndex() const;
+    // What the selection names, or bank `bankIndex` and its row `presetRow`.
+    CSelectionMark markSelection() const;
+    CSelectionMark markRow(int bankIndex, int presetRow) const;
+    // The text row `row` of the list shows; empty past its rows.
+    static CString getRowText(CTextView* list, int row);
     // The preset list's selected row, -1 while it shows its placeholder.
     int getPresetRow() const;
     // Paragraphs of a list, 0 while it shows its placeholder.
@@ -169,6 +225,30 @@ public:
     static long _onSharedBanksUpdate(CObject* object);
 
 private:
+    // A change of the user banks starts from the item as stored now, so that
+    // what another process stored stays. False, logged, when the selection
+    // no longer names what `mark` recorded.
+    // Without a mark only the reload and its completeness count.
+    bool refreshForChange(CSelectionMark const* mark, char const* operation);
+    // Stores the user banks after a change, then shows them; a change the
+    // store refuses is dropped again.
+    long storeAndShow();
+    // Selects `row` of the list and keeps scrolling it into view a while.
+    static void selectAndReveal(CTextView* list, int row);
+    // The group the group selector shows; -1 without one.
+    int getGroupIndex() const;
+    long runErrorCommand(char const* command);
+    // Add and replace: asks for the current state, kept with the selection.
+    long requestBankStore(bool isInsert, bool isReplace);
+    long storePresetReply(CAction const& action, CAudioPreset const& preset);
+    // Runs the command, logs the failure and returns it.
+    long reportSaveFailure(long err, CString const& path, char const* failCommand);
+    long saveBlock(CString const& path, CBuffer<unsigned char, 48, CZiqMemAllocator> const& data, int blockId,
+                   char const* failCommand);
+    // The preset's "id" part checked against this window's registry (or,
+    // renamed, "preset-id-compat"); false when it belongs to neither.
+    bool adoptPreset(CAudioPreset& preset) const;
+
     // Runs `handler` on this window on the object's event when the class
     // has that handler; the rest of the table joins as its handlers do.
     void follow(CObject* object, char const* event, char const* handler);

@@ -121,6 +121,17 @@ long CPresetManager::storeSharedBanks(CWriteSeqBuffer& out)
                                storeName);
     CAppData::CByteBuffer bytes;
     out.moveToBuffer(bytes);
+    // Banks grown past what a reader takes would lock every window out of
+    // the item: such a list is not stored.
+    {
+        CMemoryReader reader(bytes);
+        CAudioPresetBank::CBankList check;
+        if (long err = CAudioPresetBank::importList(reader, check))
+            return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                                   "@ziqstr_CPresetManager_storeSharedBanks_TooLarge The user banks were not stored "
+                                   "in '%1': they hold more than it may.",
+                                   storeName);
+    }
     if (!dataStore().setData(storeName, bytes, this, BlockIdList))
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                "@ziqstr_CPresetManager_storeSharedBanks_NotStored The user banks could not be "

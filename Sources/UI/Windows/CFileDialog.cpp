@@ -76,6 +76,18 @@ long CFileDialog::createDialog(CObject* view, CCreateDialogParams params, int* d
     if (request.mode == ModeSave) {
         for (char const* bad : {"|", "\\", "/", "*", "\"", ">", "<", "?"})
             request.fileName.replace(bad, " ");
+        // Names come from user text: no control characters, and no leading
+        // dot that would hide the file or climb a folder.
+        CString clean;
+        for (int i = 0; i < request.fileName.getLength(); ++i) {
+            auto const c = request.fileName[i];
+            if (c < 0x20 || c == 0x7f)
+                continue;
+            if (clean.isEmpty() && (c == '.' || c == ' '))
+                continue;
+            clean += int(c);
+        }
+        request.fileName = clean;
     }
     if (request.defaultExtension.isEmpty() && !request.fileTypes.isEmpty())
         request.defaultExtension = request.fileTypes.begin()->key;

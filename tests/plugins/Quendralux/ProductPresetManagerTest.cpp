@@ -2,190 +2,7 @@
 // client, with the application data in a scratch folder: the registry's
 // updates and replies, the shared user banks and their store, the buttons
 // and the remembered selection.
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
-#include "Audio/CAudioEditorUI.h"
-#include "Audio/VST/CAudioWrapperVST3Editor.h"
-#include "Audio/VST/RunLoopTestSupport.h"
-#include "Core/CCompressedBlock.h"
-#include "Core/AppDataTestSupport.h"
-#include "Core/CWriteSeqBuffer.h"
-#include "Core/FileTestSupport.h"
-#include "Core/LogCapture.h"
-#include "Core/MainLoopTestSupport.h"
-#include "Core/StringTestSupport.h"
-#include "Platform/CPlatHeadlessWindow.h"
-#include "Platform/CPlatWindowOrder.h"
-#include "ProductVST3Fixture.h"
-#include "UI/Presets/CPresetManager.h"
-#include "UI/Text/CTextView.h"
-#include "UI/Windows/CEditorMainWindow.h"
-
-using namespace ziq;
-using namespace ziq::vst;
-using namespace ziqtest;
-
-namespace {
-
-constexpr uintptr_t PresetManagerHostWindow = 0x4a00021;
-
-// A bank of `count` presets named "<id>:<prefix><i>".
-CAudioPresetBank presetManagerBank(char const* name, int count, char const* prefix = "P", char const* id = "25r3")
-{
-    CAudioPresetBank bank;
-    bank.name = CString(name);
-    for (int i = 0; i < count; ++i)
-        bank.addItem(CString(id) + ":" + prefix + CString::itos(i));
-    return bank;
-}
-
-// The "alst" payload of the banks.
-std::string presetManagerList(std::vector<CAudioPresetBank> const& banks)
-{
-    CWriteSeqBuffer out(2048);
-    EXPECT_EQ(out.writeInt32(int(banks.size())), 0);
-    for (auto const& b : banks)
-        EXPECT_EQ(b.exportData(out), 0);
-    CAppData::CByteBuffer bytes;
-    out.moveToBuffer(bytes);
-    return std::string(reinterpret_cast<char const*>(bytes.getData()), size_t(bytes.getSize()));
-}
-
-CAppData::CByteBuffer presetManagerBytes(std::string const& text)
-{
-    CAppData::CByteBuffer b;
-    b.reset(int(text.size()));
-    for (size_t i = 0; i < text.size(); ++i)
-        b[int(i)] = static_cast<unsigned char>(text[i]);
-    return b;
-}
-
-std::vector<std::string> presetManagerRows(CTextView* list)
-{
-    std::vector<std::string> rows;
-    if (!list || list->isShowingNoItemsTitle)
-        return rows;
-    list->editor->update();
-    for (int i = 0; i < list->editor->getParagraphCount(); ++i)
-        rows.push_back(narrow(list->editor->getParagraph(i)->text));
-    return rows;
-}
-
-// Fails every write once `room` bytes were taken.
-class PresetManagerFailingBuffer : public CWriteSeqBuffer {
-public:
-    explicit PresetManagerFailingBuffer(int room) : CWriteSeqBuffer(2048), room(room) {}
-    long write(void const* buffer, int count) override
-    {
-        if (count > room)
-            return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, CString(), "@test_Full The disk is full.");
-        room -= count;
-        return CWriteSeqBuffer::write(buffer, count);
-    }
-    int room;
-};
-
-class ProductPresetManager : public ProductVST3 {
-protected:
-    void SetUp() override
-    {
-        ProductVST3::SetUp();
-        CAudioEditorUI::install(&CEditorMainWindow::instance());
-        mainLoop().setMainThread();
-        useManualLoopClock();
-        drainLoop();
-        CPlatHeadlessWindowOrder::instance().frontToBack.clear();
-        CPlatHeadlessWindowBackend::instance().reset();
-    }
-    void TearDown() override
-    {
-        closeEditor();
-        CAudioEditorUI::install(nullptr);
-        ProductVST3::TearDown();
-    }
-
-    void openEditor()
-    {
-        view = static_cast<CAudioWrapperVST3Editor*>(effect->createView("editor"));
-        ASSERT_NE(view, nullptr);
-        ASSERT_EQ(view->setFrame(&frame), kResultOk);
-        ASSERT_EQ(view->attached(reinterpret_cast<void*>(PresetManagerHostWindow), kPlatformTypeX11EmbedWindowID),
-                  kResultOk);
-        drainLoop();
-        button =
-            dynamic_cast<CView*>(view->getEditorRoot()->findObject(CString("ui.main-window.window-status.presets")));
-        ASSERT_NE(button, nullptr);
-    }
-    void closeEditor()
-    {
-        if (view) {
-            view->removed();
-            view->setFrame(nullptr);
-            view->release();
-            view = nullptr;
-        }
-        drainLoop();
-    }
-
-    // The window the "Presets" button opens, or another template opened
-    // from it with extra creation attributes.
-    CPresetManager* open(char const* tag = "ui:win-preset-manager", CAttributeMap extra = {})
-    {
-        if (!view)
-            openEditor();
-        if (!button)
-            return nullptr;
-        if (std::string(tag) == "ui:win-preset-manager" && extra.getItemCount() == 0) {
-            CAttributeMap params;
-            EXPECT_EQ(button->runEvent("mouse-press", params), 0);
-            EXPECT_EQ(button->runEvent("mouse-release", params), 0);
-        } else {
-            extra["popup-tag"] = tag;
-            EXPECT_EQ(button->runEvent("popup-toggle", extra), 0);
-        }
-        runLoopFor(0.2);
-        drainLoop();
-        for (int i = button->getChildCount() - 1; i >= 0; --i)
-            if (auto* w = dynamic_cast<CPresetManager*>(button->getChild(i)))
-                return w;
-        return nullptr;
-    }
-
-    static void store(char const* item, std::string const& payload)
-    {
-        ASSERT_TRUE(AppDataLocal.setData(CString(item), presetManagerBytes(payload), nullptr, BlockIdList));
-    }
-    std::string itemFile(char const* item) const { return readFile(folder.path("config") + "/" + userSub + item); }
-
-    // Selects the bank row, refreshes as a click would, then the preset row.
-    static void choose(CPresetManager* m, int b, int p)
-    {
-        if (m->bankList)
-            m->bankList->editor->selectParagraph(b);
-        ASSERT_EQ(m->onPresetUpdate(), 0);
-        m->presetList->editor->selectParagraph(p);
-        ASSERT_EQ(m->updateButtons(), 0);
-    }
-    // "0" or "1" per button, in button order; "-" for a button the window
-    // lacks.
-    static std::string disabledButtons(CPresetManager* m)
-    {
-        std::string out;
-        for (CView* b : m->buttons)
-            out += !b ? '-' : b->getIsDisabled() ? '1' : '0';
-        return out;
-    }
-
-    HostPlugFrame frame{nullptr};
-    CAudioWrapperVST3Editor* view = nullptr;
-    CView* button = nullptr;
-    std::string const userSub = "Quarmel/Audio Plug-Ins/Quendralux/";
-};
-
-} // namespace
+#include "PresetManagerFixture.h"
 
 TEST_F(ProductPresetManager, TheButtonOpensTheWindowListeningToThePluginsRegistry)
 {
@@ -239,7 +56,7 @@ TEST_F(ProductPresetManager, RequestsTakeConsecutiveTagsAndRepliesReachTheirOwnA
     ASSERT_NE(m, nullptr);
     CPresetManager::CAction save;
     save.isSavePresetFile = true;
-    save.fileName = "/x/a.cpf";
+    save.fileName = CString::fromUTF8(folder.path("a.cpf").c_str());
     CPresetManager::CAction deflt;
     deflt.isSetDefault = true;
     int const n = m->addAction(save);
@@ -252,7 +69,7 @@ TEST_F(ProductPresetManager, RequestsTakeConsecutiveTagsAndRepliesReachTheirOwnA
     EXPECT_EQ(m->onRegistryPresetData(n1, reply), 0);
     ASSERT_NE(m->actions.findNode(n), nullptr);
     EXPECT_TRUE(m->actions[n].isSavePresetFile);
-    EXPECT_EQ(narrow(m->actions[n].fileName), "/x/a.cpf");
+    EXPECT_EQ(narrow(m->actions[n].fileName), folder.path("a.cpf"));
     EXPECT_EQ(m->actions.findNode(n1), nullptr);
     // An unknown tag, or one answered already, is ignored.
     EXPECT_EQ(m->onRegistryPresetData(n1, reply), 0);

@@ -1,0 +1,198 @@
+// The preset manager's bank operations: adding, renaming and deleting user
+// banks, bank files, and the audio side's bank replies.
+#include "Core/CAttributeReader.h"
+#include "Core/CConsole.h"
+#include "Core/CErrorCodeInfo.h"
+#include "Core/CWriteSeqBuffer.h"
+#include "UI/Presets/CPresetManager.h"
+#include "UI/Text/CTextView.h"
+#include "UI/Windows/CFileDialog.h"
+
+namespace ziq {
+
+namespace {
+
+CFileDialog::CCreateDialogParams presetManagerBankDialog(int mode, char const* resultEvent)
+{
+    CFileDialog::CCreateDialogParams request;
+    request.mode = mode;
+    request.fileTypes[CString("cbf")] = CString("Compressed bank files");
+    request.resultEvent = resultEvent;
+    request.folderItemName = "defpath-bank";
+    return request;
+}
+
+} // namespace
+
+long CPresetManager::onBankAdd(CAttributeMap& params)
+{
+    if (!bankList)
+        return 0;
+    bool const isInsert = CAttributeReader::flag(params, "is-insert");
+    if (!refreshForChange(nullptr, "Adding a bank"))
+        return 0;
+    // More would make a list that no window reads back.
+    if (sharedBanks.getItemCount() >= CAudioPresetBank::MaxListBanks) {
+        CConsole::logLine(getFullName(), "Adding a bank: not done, there are %d already.", sharedBanks.getItemCount());
+        return 0;
+    }
+    int row = sharedBanks.getItemCount() + FirstUserBankRow;
+    if (isInsert) {
+        int const b = getBankRow();
+        row = b >= FirstUserBankRow && b <= row ? b : FirstUserBankRow;
+    }
+    sharedBanks.insert(row - FirstUserBankRow).name = getStringAttribute("defbankname");
+    if (long err = storeAndShow())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    selectAndReveal(bankList, row);
+    if (long refresh = onPresetUpdate())
+        return ZIQ_PASS_OBJECT_ERROR(refresh);
+    // The rebuild the store brings opens the edit box on the new row.
+    isEditNewBank = true;
+    return 0;
+}
+
+long CPresetManager::onBankCanRename()
+{
+    if (!bankList || getBankRow() < FirstUserBankRow)
+        return 0;
+    if (long err = bankList->showEditBox(-1, false))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CPresetManager::onBankRename()
+{
+    if (!bankList || getBankRow() < FirstUserBankRow)
+        return 0;
+    int const b = getBankRow();
+    // The edited text, before a reload rebuilds the rows.
+    CString const text = getRowText(bankList, b);
+    CSelectionMark const mark = markRow(b - FirstUserBankRow, -1);
+    if (!mark.hasBank || !refreshForChange(&mark, "Renaming the bank"))
+        return 0;
+    sharedBanks[mark.bankIndex].name = text;
+    if (long err = storeAndShow())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CPresetManager::onBankDelete()
+{
+    if (!bankList || getBankRow() < FirstUserBankRow)
+        return 0;
+    CSelectionMark const mark = markRow(getBankRow() - FirstUserBankRow, -1);
+    if (!mark.hasBank || !refreshForChange(&mark, "Deleting the bank"))
+        return 0;
+    sharedBanks.erase(mark.bankIndex);
+    if (long err = storeAndShow())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CPresetManager::onBankLoad()
+{
+    if (long err = CFileDialog::createDialog(this, presetManagerBankDialog(CFileDialog::ModeOpen, "on-bank-load")))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CPresetManager::onPerformBankLoad(CAttributeMap& params)
+{
+    CString const fileName = CAttributeReader::text(params, "filename");
+    if (fileName.isEmpty())
+        return 0;
+    CAudioPresetBank loaded;
+    if (long err = loaded.load(CAttributeReader::text(params, "path") + fileName)) {
+        logAndDrop(err);
+        return runErrorCommand("error-bank-load");
+    }
+    // One preset of another registry refuses the whole file.
+    for (int i = 0; i < loaded.presets.getItemCount(); ++i) {
+        if (!adoptPreset(loaded.presets[i]))
+            return runErrorCommand("error-bank-load");
+    }
+    if (!refreshForChange(nullptr, "Loading the bank"))
+        return 0;
+    if (sharedBanks.getItemCount() >= CAudioPresetBank::MaxListBanks) {
+        CConsole::logLine(getFullName(), "Loading the bank: not done, there are %d already.",
+                          sharedBanks.getItemCount());
+        return runErrorCommand("error-bank-load");
+    }
+    int u = getUserBankIndex();
+    if (u < 0)
+        u = -1;
+    if (u >= sharedBanks.getItemCount())
+        u = sharedBanks.getItemCount() - 1;
+    sharedBanks.insert(u + 1) = loaded;
+    if (long err = storeAndShow())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (bankList) {
+        selectAndReveal(bankList, u + 1 + FirstUserBankRow);
+        if (long refresh = onPresetUpdate())
+            return ZIQ_PASS_OBJECT_ERROR(refresh);
+    }
+    return 0;
+}
+
+long CPresetManager::onBankSave()
+{
+    CFileDialog::CCreateDialogParams request = presetManagerBankDialog(CFileDialog::ModeSave, "on-bank-save");
+    // Without a bank list the window's only bank is the one saved.
+    CString const name = bankList                         ? getRowText(bankList, getBankRow())
+                         : sharedBanks.getItemCount() > 0 ? sharedBanks[0].name
+                                                          : CString();
+    request.fileName = getStringAttribute("filename-prefix") + name;
+    if (long err = CFileDialog::createDialog(this, request))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CPresetManager::onPerformBankSave(CAttributeMap& params)
+{
+    CString const fileName = CAttributeReader::text(params, "filename");
+    if (fileName.isEmpty())
+        return 0;
+    CString const path = CAttributeReader::text(params, "path") + fileName;
+    int const u = getUserBankIndex();
+    if (u == -2 || u == -1) {
+        CAction action;
+        action.isSaveBankFile = true;
+        action.fileName = path;
+        requestBank(action, u == -1);
+        return 0;
+    }
+    if (u < 0 || u >= sharedBanks.getItemCount()) {
+        CConsole::logLine(getFullName(), "No bank selected: nothing saved.");
+        return 0;
+    }
+    CWriteSeqBuffer out(2048);
+    if (long err = sharedBanks[u].exportData(out))
+        return reportSaveFailure(err, path, "error-bank-save");
+    CBuffer<unsigned char, 48, CZiqMemAllocator> bytes;
+    out.moveToBuffer(bytes);
+    if (long err = saveBank(path, bytes))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CPresetManager::onRegistryBankData(int tag, CAudioPresetBank const& bank)
+{
+    auto* node = actions.findNode(tag);
+    if (!node)
+        return 0;
+    CAction const action = node->value;
+    actions.erase(tag);
+    if (!action.isSaveBankFile)
+        return 0;
+    CWriteSeqBuffer out(2048);
+    if (long err = bank.exportData(out))
+        return reportSaveFailure(err, action.fileName, "error-bank-save");
+    CBuffer<unsigned char, 48, CZiqMemAllocator> bytes;
+    out.moveToBuffer(bytes);
+    if (long err = saveBank(action.fileName, bytes))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+} // namespace ziq

@@ -1,0 +1,59 @@
+// The preset manager's preset and bank files: one compressed block each,
+// written beside the old file and put in its place only once complete.
+#include "Core/CCompressedBlock.h"
+#include "Core/CConsole.h"
+#include "Core/CErrorCodeInfo.h"
+#include "Core/CFileWriter.h"
+#include "UI/Presets/CPresetManager.h"
+
+namespace ziq {
+
+long CPresetManager::writeBlockFile(CFileWriter& file, CString const& path,
+                                    CBuffer<unsigned char, 48, CZiqMemAllocator> const& data, int blockId)
+{
+    if (long err = file.openReplace(path))
+        return ZIQ_PASS_ERROR(err);
+    long err = file.writeCompressedData(data, blockId);
+    if (!err)
+        err = file.commit();
+    if (err) {
+        file.discard();
+        return ZIQ_PASS_ERROR(err);
+    }
+    return 0;
+}
+
+long CPresetManager::reportSaveFailure(long err, CString const& path, char const* failCommand)
+{
+    CConsole::logLine(getFullName(), "'%s' was not written.", reinterpret_cast<char const*>(path.convertToUTF8().data));
+    long const failure = createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                                         "@ziqstr_CPresetManager_saveFile_NotWritten '%1' was not written; a file "
+                                         "there before is kept.",
+                                         path);
+    if (long commandErr = runCommand(CString(failCommand), nullptr)) {
+        logAndDrop(failure);
+        return ZIQ_PASS_OBJECT_ERROR(commandErr);
+    }
+    return failure;
+}
+
+long CPresetManager::saveBlock(CString const& path, CBuffer<unsigned char, 48, CZiqMemAllocator> const& data,
+                               int blockId, char const* failCommand)
+{
+    CFileWriter file;
+    if (long err = writeBlockFile(file, path, data, blockId))
+        return reportSaveFailure(err, path, failCommand);
+    return 0;
+}
+
+long CPresetManager::savePreset(CString const& path, CBuffer<unsigned char, 48, CZiqMemAllocator> const& data)
+{
+    return saveBlock(path, data, BlockIdPreset, "error-preset-save");
+}
+
+long CPresetManager::saveBank(CString const& path, CBuffer<unsigned char, 48, CZiqMemAllocator> const& data)
+{
+    return saveBlock(path, data, BlockIdBank, "error-bank-save");
+}
+
+} // namespace ziq
