@@ -14,19 +14,6 @@
 
 namespace ziq {
 
-CQuickPresetSelectorListBridge::~CQuickPresetSelectorListBridge()
-{
-    setBridgeBase(nullptr, nullptr);
-}
-
-void CQuickPresetSelectorListBridge::onEvent(CBridgeEventData const*)
-{
-    if (!owner)
-        return;
-    CAttributeMap params;
-    owner->runEventBridged(CString(), "shared-banks-update", params);
-}
-
 CQuickPresetSelector::~CQuickPresetSelector()
 {
     userPresetListBridge.setBridgeBase(nullptr, nullptr);

@@ -20,12 +20,9 @@ class CQuickPresetSelector;
 
 // Follows one bank item for its selector. Called on the storing thread, it
 // only queues "shared-banks-update" on the selector's own thread.
-class CQuickPresetSelectorListBridge : public CAppDataBridge<CQuickPresetSelector> {
+class CQuickPresetSelectorListBridge : public CAppDataEventBridge<CQuickPresetSelector> {
 public:
-    CQuickPresetSelectorListBridge() = default;
-    ~CQuickPresetSelectorListBridge() override;
-
-    void onEvent(CBridgeEventData const* data) override;
+    CQuickPresetSelectorListBridge() : CAppDataEventBridge("shared-banks-update") {}
 };
 
 class CQuickPresetSelector : public CButton, public CDynList, public CParamInterfaceRegistryListener {

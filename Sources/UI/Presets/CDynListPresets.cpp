@@ -12,19 +12,6 @@
 
 namespace ziq {
 
-CDynListPresetsListBridge::~CDynListPresetsListBridge()
-{
-    setBridgeBase(nullptr, nullptr);
-}
-
-void CDynListPresetsListBridge::onEvent(CBridgeEventData const*)
-{
-    if (!owner)
-        return;
-    CAttributeMap params;
-    owner->runEventBridged(CString(), "shared-banks-update", params);
-}
-
 CDynListPresets::~CDynListPresets()
 {
     sharedBanksBridge.setBridgeBase(nullptr, nullptr);

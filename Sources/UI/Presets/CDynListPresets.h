@@ -21,12 +21,9 @@ class CDynListPresets;
 
 // Follows one bank item for its list. Called on the storing thread, it only
 // queues "shared-banks-update" on the list's own thread.
-class CDynListPresetsListBridge : public CAppDataBridge<CDynListPresets> {
+class CDynListPresetsListBridge : public CAppDataEventBridge<CDynListPresets> {
 public:
-    CDynListPresetsListBridge() = default;
-    ~CDynListPresetsListBridge() override;
-
-    void onEvent(CBridgeEventData const* data) override;
+    CDynListPresetsListBridge() : CAppDataEventBridge("shared-banks-update") {}
 };
 
 class CDynListPresets : public CDynListObject, public CParamInterfaceRegistryListener {

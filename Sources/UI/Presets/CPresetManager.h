@@ -28,13 +28,9 @@ class CWriteSeqBuffer;
 
 // Follows the user-bank item for its window. Called on the storing thread,
 // it only queues "shared-banks-update" on the window's own thread.
-class CPresetManagerListBridge : public CAppDataBridge<CPresetManager> {
+class CPresetManagerListBridge : public CAppDataEventBridge<CPresetManager> {
 public:
-    CPresetManagerListBridge() = default;
-    // Leaves the store before the window can no longer take events.
-    ~CPresetManagerListBridge() override;
-
-    void onEvent(CBridgeEventData const* data) override;
+    CPresetManagerListBridge() : CAppDataEventBridge("shared-banks-update") {}
 };
 
 class CPresetManager : public CWinDrag, public CParamInterfaceRegistryListener {

@@ -16,19 +16,6 @@ namespace ziq {
 // Seconds the preset list keeps scrolling to a restored selection.
 constexpr double PresetManagerScrollTime = 1.0;
 
-CPresetManagerListBridge::~CPresetManagerListBridge()
-{
-    setBridgeBase(nullptr, nullptr);
-}
-
-void CPresetManagerListBridge::onEvent(CBridgeEventData const*)
-{
-    if (!owner)
-        return;
-    CAttributeMap params;
-    owner->runEventBridged(CString(), "shared-banks-update", params);
-}
-
 long CPresetManager::loadSharedBanks(bool bypassCache)
 {
     CString const& storeName = getStringAttribute("store-name");
