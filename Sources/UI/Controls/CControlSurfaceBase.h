@@ -17,6 +17,7 @@
 #include "Core/CPtrKeeper.h"
 #include "Core/CString.h"
 #include "Core/CTarget.h"
+#include "UI/Controls/CSpectrumContainer.h"
 #include "UI/Graphics/CColorSwatch.h"
 #include "UI/Graphics/CRectangle.h"
 #include "UI/Params/CMinMax.h"
@@ -292,7 +293,7 @@ public:
     CRectangle selectionAreaDrawing;
 
     // The spectrum container named by "spectrum-container".
-    CTarget<CObject*> spectrumContainer;
+    CTarget<CSpectrumContainer*> spectrumContainer;
     CMap<int, bool> layersToSend;
     CMap<int, CMap<int, bool>> pointsToSend;
     CTarget<CObject*> unholdTimer;
