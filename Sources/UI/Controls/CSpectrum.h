@@ -159,6 +159,8 @@ public:
     long readFromUIParam(CUIParam* param, int element);
     // The builder's sum into the element; nothing without a sum.
     long storeToUIParam(CUIParam* param, int element);
+    // Whether storeToUIParam has a sum to store.
+    bool hasSumToStore() const;
     // Analyses an open WAVE file and stores the spectrum into the element.
     // mode: 1 (and 3) per-bin maximum, else the mean; fftSize a power of
     // two from 2 to 2^30; overlap leaving a hop of at least one frame. A

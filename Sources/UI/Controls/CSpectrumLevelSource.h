@@ -1,8 +1,8 @@
 #pragma once
 // What a control surface's level-difference read-out reads of the object
 // its "spectrum-container" names: the built curves of that object's
-// spectrum views. The spectrum container provides it; until then any
-// object of the tree may.
+// spectrum views. The spectrum container provides it; a test may stand
+// in with any object of the tree.
 #include <cstdint>
 
 #include "UI/Graphics/CSpectrumBuilder.h"

@@ -132,11 +132,17 @@ long CSpectrum::storeRecordToParam(CAudioVizDataSpectrum const& record, CString 
     return 0;
 }
 
+bool CSpectrum::hasSumToStore() const
+{
+    CSpectrumBuilder const* builder = getBuilder();
+    return builder && builder->sum && builder->sum->int1 != 0;
+}
+
 long CSpectrum::storeToUIParam(CUIParam* param, int element)
 {
-    CSpectrumBuilder* builder = getBuilder();
-    if (!builder || !builder->sum || builder->sum->int1 == 0)
+    if (!hasSumToStore())
         return 0;
+    CSpectrumBuilder* builder = getBuilder();
     // Without smoothing the builder leaves the sum in dB.
     if (long err = storeRecordToParam(*builder->sum, groupName, channelNames, builder->smoothing > 0, param, element))
         return ZIQ_PASS_OBJECT_ERROR(err);
