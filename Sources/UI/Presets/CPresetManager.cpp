@@ -43,6 +43,7 @@ void CPresetManager::registerHandlers(CObjectHandlers& handlers)
     CWinDrag::registerHandlers(handlers);
     handlers.regEvent("preset-update", CPlainEventHandler(&_onPresetUpdate));
     handlers.regEvent("shared-banks-update", CPlainEventHandler(&_onSharedBanksUpdate));
+    handlers.regEvent("preset-set-default", CPlainEventHandler(&_onPresetSetDefault));
 }
 
 void CPresetManager::follow(CObject* object, char const* event, char const* handler)
@@ -183,10 +184,13 @@ int CPresetManager::requestBank(CAction const& action, bool isFactory)
 
 long CPresetManager::onRegistryPresetData(int tag, CAudioPreset const& preset)
 {
-    (void)preset;
-    if (!actions.findNode(tag))
+    auto const* action = actions.findNode(tag);
+    if (!action)
         return 0;
+    bool const isSetDefault = action->value.isSetDefault;
     actions.erase(tag);
+    if (isSetDefault)
+        logAndDrop(storeDefaultPreset(preset));
     return 0;
 }
 

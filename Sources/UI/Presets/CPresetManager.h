@@ -154,6 +154,18 @@ public:
     // The item's payload: the bank count, then each bank's record.
     long exportSharedBanks(COutputStream& out) const;
 
+    // --- default preset ---
+    // "preset-set-default": the selected preset becomes the user's default,
+    // from a user bank at once, from the audio side's banks on its reply.
+    virtual long onPresetSetDefault();
+    // Stores `data`, a preset record, as the local default preset item.
+    long setDefaultPreset(CAppData::CByteBuffer const& data);
+    // Writes the preset's record and stores it; nothing is stored when the
+    // record cannot be written whole. The second form writes through `out`,
+    // which must be empty.
+    long storeDefaultPreset(CAudioPreset const& preset);
+    long storeDefaultPreset(CAudioPreset const& preset, CWriteSeqBuffer& out);
+
     // --- remembered selection ---
     void storeSelectedBankAndPreset();
     long restoreSelectedBankAndPreset();
@@ -167,6 +179,7 @@ public:
 
     static long _onPresetUpdate(CObject* object);
     static long _onSharedBanksUpdate(CObject* object);
+    static long _onPresetSetDefault(CObject* object);
 
 private:
     // Runs `handler` on this window on the object's event when the class
