@@ -1,11 +1,28 @@
 #include "UI/Presets/CPluginControl.h"
 
+#include "Audio/Registry/CAudioParamRegistry.h"
+#include "Core/CCompressedBlock.h"
 #include "Core/CErrorCodeInfo.h"
+#include "Core/CMemoryReader.h"
 
 namespace ziq {
 
+CPluginControlDefPresetBridge::~CPluginControlDefPresetBridge()
+{
+    setBridgeBase(nullptr, nullptr);
+}
+
+void CPluginControlDefPresetBridge::onEvent(CBridgeEventData const*)
+{
+    if (!owner)
+        return;
+    CAttributeMap params;
+    owner->runEventBridged(CString(), "default-preset-update", params);
+}
+
 CPluginControl::~CPluginControl()
 {
+    defPresetBridge.setBridgeBase(nullptr, nullptr);
     interfaceClient.reset();
 }
 
@@ -19,6 +36,8 @@ void CPluginControl::registerHandlers(CObjectHandlers& handlers)
     CObject::registerHandlers(handlers);
     handlers.regEvent("on-ab", CPlainEventHandler(&_onAB));
     handlers.regEvent("on-copy", CPlainEventHandler(&_onCopy));
+    handlers.regEvent("on-reset", CPlainEventHandler(&_onReset));
+    handlers.regEvent("default-preset-update", CPlainEventHandler(&_onDefaultPresetUpdate));
 }
 
 long CPluginControl::init()
@@ -26,6 +45,9 @@ long CPluginControl::init()
     if (long err = CObject::init())
         return ZIQ_PASS_OBJECT_ERROR(err);
     interfaceClient.bindRequired(this, CString(), CString(), nullptr, "interface-client");
+    defaultPreset.reset(new CAudioPreset);
+    hasDefaultPreset = false;
+    loadDefaultPreset();
     CString const registry = getStringAttribute("param-registry");
     if (!registry.isEmpty())
         if (CAudioInterfaceClient* client = interfaceClient.get())
@@ -33,8 +55,19 @@ long CPluginControl::init()
     return 0;
 }
 
+long CPluginControl::initChilds()
+{
+    if (long err = CObject::initChilds())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    static CString const itemName(CAudioParamRegistry::DefPresetItemName);
+    defPresetBridge.setOwner(this);
+    defPresetBridge.setBridgeBase(&AppDataLocal, &itemName);
+    return 0;
+}
+
 void CPluginControl::releaseBridges()
 {
+    defPresetBridge.setBridgeBase(nullptr, nullptr);
     if (CAudioInterfaceClient* client = listeningClient())
         client->unlistenRegistry(registryListenerId);
     // A second release sends nothing again.
@@ -47,7 +80,39 @@ CAudioInterfaceClient* CPluginControl::listeningClient()
     return registryListenerId == -1 ? nullptr : interfaceClient.get();
 }
 
-void CPluginControl::onRegistryAttach() {}
+void CPluginControl::loadDefaultPreset()
+{
+    // Only the local store: the preset manager always writes it there.
+    CAppData::CByteBuffer bytes;
+    AppDataLocal.getData(CString(CAudioParamRegistry::DefPresetItemName), bytes, BlockIdPreset, false,
+                         CAudioPreset::MaxRecordBytes);
+    if (bytes.getSize() == 0)
+        return;
+    CPtrKeeper<CAudioPreset*> read(new CAudioPreset);
+    CMemoryReader in(bytes);
+    if (long err = read->importData(in)) {
+        // The preset read before stays in use.
+        logAndDrop(createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                                   "@ziqstr_CPluginControl_loadDefaultPreset_Damaged The stored default preset "
+                                   "cannot be read; the one read before stays in use."));
+        return;
+    }
+    defaultPreset.takeOver(read);
+    hasDefaultPreset = true;
+}
+
+void CPluginControl::sendDefaultPreset()
+{
+    if (!hasDefaultPreset || !defaultPreset)
+        return;
+    if (CAudioInterfaceClient* client = listeningClient())
+        client->setDefaultPreset(registryListenerId, *defaultPreset);
+}
+
+void CPluginControl::onRegistryAttach()
+{
+    sendDefaultPreset();
+}
 
 long CPluginControl::onAB()
 {
@@ -63,6 +128,20 @@ long CPluginControl::onCopy()
     return 0;
 }
 
+long CPluginControl::onReset()
+{
+    if (CAudioInterfaceClient* client = listeningClient())
+        client->activateDefaultPreset(registryListenerId);
+    return 0;
+}
+
+long CPluginControl::onDefaultPresetUpdate()
+{
+    loadDefaultPreset();
+    sendDefaultPreset();
+    return 0;
+}
+
 long CPluginControl::_onAB(CObject* object)
 {
     if (long err = static_cast<CPluginControl*>(object)->onAB())
@@ -73,6 +152,20 @@ long CPluginControl::_onAB(CObject* object)
 long CPluginControl::_onCopy(CObject* object)
 {
     if (long err = static_cast<CPluginControl*>(object)->onCopy())
+        return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());
+    return 0;
+}
+
+long CPluginControl::_onReset(CObject* object)
+{
+    if (long err = static_cast<CPluginControl*>(object)->onReset())
+        return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());
+    return 0;
+}
+
+long CPluginControl::_onDefaultPresetUpdate(CObject* object)
+{
+    if (long err = static_cast<CPluginControl*>(object)->onDefaultPresetUpdate())
         return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());
     return 0;
 }

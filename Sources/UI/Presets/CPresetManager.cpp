@@ -82,6 +82,7 @@ void CPresetManager::registerHandlers(CObjectHandlers& handlers)
     handlers.regEvent("bank-save", CPlainEventHandler(&presetManagerRun<&CPresetManager::onBankSave>));
     handlers.regEvent("perform-bank-save",
                       CAttrEventHandler(&presetManagerRunWith<&CPresetManager::onPerformBankSave>));
+    handlers.regEvent("preset-set-default", CPlainEventHandler(&_onPresetSetDefault));
 }
 
 void CPresetManager::follow(CObject* object, char const* event, char const* handler)

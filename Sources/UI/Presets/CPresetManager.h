@@ -198,6 +198,18 @@ public:
     static long writeBlockFile(CFileWriter& file, CString const& path,
                                CBuffer<unsigned char, 48, CZiqMemAllocator> const& data, int blockId);
 
+    // --- default preset ---
+    // "preset-set-default": the selected preset becomes the user's default,
+    // from a user bank at once, from the audio side's banks on its reply.
+    virtual long onPresetSetDefault();
+    // Stores `data`, a preset record, as the local default preset item.
+    long setDefaultPreset(CAppData::CByteBuffer const& data);
+    // Writes the preset's record and stores it; nothing is stored when the
+    // record cannot be written whole. The second form writes through `out`,
+    // which must be empty.
+    long storeDefaultPreset(CAudioPreset const& preset);
+    long storeDefaultPreset(CAudioPreset const& preset, CWriteSeqBuffer& out);
+
     // --- remembered selection ---
     void storeSelectedBankAndPreset();
     long restoreSelectedBankAndPreset();
@@ -219,6 +231,7 @@ public:
 
     static long _onPresetUpdate(CObject* object);
     static long _onSharedBanksUpdate(CObject* object);
+    static long _onPresetSetDefault(CObject* object);
 
 private:
     // A change of the user banks starts from the item as stored now, so that

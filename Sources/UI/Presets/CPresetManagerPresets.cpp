@@ -253,6 +253,8 @@ long CPresetManager::onRegistryPresetData(int tag, CAudioPreset const& preset)
             return ZIQ_PASS_OBJECT_ERROR(err);
         return 0;
     }
+    if (action.isSetDefault)
+        logAndDrop(storeDefaultPreset(preset));
     if (action.isSavePresetFile) {
         CWriteSeqBuffer out(2048);
         if (long err = preset.exportData(out))

@@ -1152,7 +1152,13 @@ TEST_F(ProductEditorView, EachButtonsLabelShowsItsTitleInsideTheButton)
     struct {
         char const* button;
         char const* title;
-    } const cases[] = {{"bypass", "Bypass"}, {"drymute", "Dry mute"}, {"mode", "Mode..."}};
+    } const cases[] = {{"bypass", "Bypass"},
+                       {"drymute", "Dry mute"},
+                       {"mode", "Mode..."},
+                       {"reset", "Reset"},
+                       {"history.button-undo", "Undo"},
+                       {"history.button-select", "Log"},
+                       {"history.button-redo", "Redo"}};
     CPlatHeadlessTarget const& shown = backend().getWindows()[0]->getTarget();
     for (auto const& c : cases) {
         SCOPED_TRACE(c.button);
@@ -1174,10 +1180,25 @@ TEST_F(ProductEditorView, EachButtonsLabelShowsItsTitleInsideTheButton)
                 uint8_t const* p = shown.getPixel(x, y);
                 light += p[0] + p[1] + p[2] > 3 * 0xa0 ? 1 : 0;
             }
-        if (*c.title)
-            EXPECT_GT(light, 20);
-        else
+        // Undo and redo are off while there is nothing to undo or redo.
+        if (!*c.title) {
             EXPECT_EQ(light, 0);
+        } else if (!button->getIsDisabled()) {
+            EXPECT_GT(light, 20);
+        }
+        // Inside the row and clear of the buttons before it.
+        CRectangle const r = dynamic_cast<CView*>(row)->viewArea->totalRect;
+        EXPECT_GE(b.x, r.x);
+        EXPECT_GE(b.y, r.y);
+        EXPECT_LE(b.x + b.width, r.x + r.width);
+        EXPECT_LE(b.y + b.height, r.y + r.height);
+        for (auto const& before : cases) {
+            if (&before == &c)
+                break;
+            CRectangle const o =
+                dynamic_cast<CView*>(row->findObject(CString(".") + before.button))->viewArea->totalRect;
+            EXPECT_TRUE(b.x >= o.x + o.width || o.x >= b.x + b.width) << before.button;
+        }
         // A new title reaches the label.
         ASSERT_EQ(button->setAttribute("title", "Changed", true), 0);
         EXPECT_EQ(textOf(label), "Changed");

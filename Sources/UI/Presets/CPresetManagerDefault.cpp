@@ -1,0 +1,65 @@
+// The preset manager's default preset: the selected preset stored as the
+// item every plug-in command object of the process follows. It always goes
+// to the local store, the only one those readers look in.
+#include "Audio/Registry/CAudioParamRegistry.h"
+#include "Core/CCompressedBlock.h"
+#include "Core/CErrorCodeInfo.h"
+#include "Core/CWriteSeqBuffer.h"
+#include "UI/Presets/CPresetManager.h"
+
+namespace ziq {
+
+long CPresetManager::onPresetSetDefault()
+{
+    int const p = getPresetRow();
+    if (p < 0)
+        return 0;
+    int const u = bankList ? getBankRow() - FirstUserBankRow : 0;
+    if (u < 0) {
+        // The session bank (or no bank chosen) and the factory bank live on
+        // the audio side: the preset is stored when it comes back.
+        CAction action;
+        action.isSetDefault = true;
+        requestPreset(action, u == -1, p, -1);
+        return 0;
+    }
+    if (u >= sharedBanks.getItemCount() || p >= sharedBanks[u].presets.getItemCount())
+        return 0;
+    return storeDefaultPreset(sharedBanks[u].presets[p]);
+}
+
+long CPresetManager::storeDefaultPreset(CAudioPreset const& preset)
+{
+    CWriteSeqBuffer out(2048);
+    return storeDefaultPreset(preset, out);
+}
+
+long CPresetManager::storeDefaultPreset(CAudioPreset const& preset, CWriteSeqBuffer& out)
+{
+    // A cut record would become every new instance's state: nothing goes.
+    if (long err = preset.exportData(out))
+        return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               "@ziqstr_CPresetManager_storeDefaultPreset_WriteError The default preset was not "
+                               "stored: its record could not be written.");
+    CAppData::CByteBuffer bytes;
+    out.moveToBuffer(bytes);
+    return setDefaultPreset(bytes);
+}
+
+long CPresetManager::setDefaultPreset(CAppData::CByteBuffer const& data)
+{
+    if (!AppDataLocal.setData(CString(CAudioParamRegistry::DefPresetItemName), data, this, BlockIdPreset))
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                               "@ziqstr_CPresetManager_setDefaultPreset_NotStored The default preset could not be "
+                               "stored.");
+    return 0;
+}
+
+long CPresetManager::_onPresetSetDefault(CObject* object)
+{
+    if (long err = static_cast<CPresetManager*>(object)->onPresetSetDefault())
+        return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());
+    return 0;
+}
+
+} // namespace ziq
