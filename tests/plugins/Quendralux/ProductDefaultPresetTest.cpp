@@ -70,7 +70,7 @@ protected:
         CObject* root = view->getEditorRoot();
         control = dynamic_cast<CPluginControl*>(root->findObject(CString("ui.plugin-control")));
         history = dynamic_cast<CHistory*>(
-            root->findObject(CString("ui.main-window.panel-right-cell.panel-right.button-row.history")));
+            root->findObject(CString("ui.main-window.panel-left-cell.panel-left.buttons.history")));
         presets = dynamic_cast<CView*>(root->findObject(CString("ui.main-window.window-status.presets")));
         reset = dynamic_cast<CView*>(
             root->findObject(CString("ui.main-window.panel-right-cell.panel-right.button-row.reset")));

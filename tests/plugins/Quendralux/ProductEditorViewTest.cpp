@@ -1142,26 +1142,31 @@ TEST_F(ProductEditorView, EachButtonsLabelShowsItsTitleInsideTheButton)
     CAudioWrapperVST3Editor* view = openView(&frame);
     drainLoop();
     showFrame();
-    CObject* row = view->getEditorRoot()->findObject(CString("ui.main-window.panel-right-cell.panel-right.button-row"));
-    ASSERT_NE(row, nullptr);
+    CObject* window = view->getEditorRoot()->findObject(CString("ui.main-window"));
+    ASSERT_NE(window, nullptr);
     auto const textOf = [](CTextView* label) -> std::string {
         label->editor->update();
         int const n = label->editor->getParagraphCount();
         return n == 0 ? "" : n == 1 ? narrow(label->editor->getParagraph(0)->text) : "<paragraphs>";
     };
+    char const* const right = "panel-right-cell.panel-right.button-row";
+    char const* const left = "panel-left-cell.panel-left.buttons";
     struct {
+        char const* row; // below "ui.main-window."
         char const* button;
         char const* title;
-    } const cases[] = {{"bypass", "Bypass"},
-                       {"drymute", "Dry mute"},
-                       {"mode", "Mode..."},
-                       {"reset", "Reset"},
-                       {"history.button-undo", "Undo"},
-                       {"history.button-select", "Log"},
-                       {"history.button-redo", "Redo"}};
+    } const cases[] = {{right, "bypass", "Bypass"},
+                       {right, "drymute", "Dry mute"},
+                       {right, "mode", "Mode..."},
+                       {right, "reset", "Reset"},
+                       {left, "history.button-undo", "Undo"},
+                       {left, "history.button-select", "Log"},
+                       {left, "history.button-redo", "Redo"}};
     CPlatHeadlessTarget const& shown = backend().getWindows()[0]->getTarget();
     for (auto const& c : cases) {
         SCOPED_TRACE(c.button);
+        CObject* row = window->findObject(CString(".") + c.row);
+        ASSERT_NE(row, nullptr);
         auto* button = dynamic_cast<CButton*>(row->findObject(CString(".") + c.button));
         ASSERT_NE(button, nullptr);
         auto* label = dynamic_cast<CTextView*>(button->findObject(CString(".label")));
@@ -1186,7 +1191,7 @@ TEST_F(ProductEditorView, EachButtonsLabelShowsItsTitleInsideTheButton)
         } else if (!button->getIsDisabled()) {
             EXPECT_GT(light, 20);
         }
-        // Inside the row and clear of the buttons before it.
+        // Inside its row and clear of every button before it.
         CRectangle const r = dynamic_cast<CView*>(row)->viewArea->totalRect;
         EXPECT_GE(b.x, r.x);
         EXPECT_GE(b.y, r.y);
@@ -1196,8 +1201,10 @@ TEST_F(ProductEditorView, EachButtonsLabelShowsItsTitleInsideTheButton)
             if (&before == &c)
                 break;
             CRectangle const o =
-                dynamic_cast<CView*>(row->findObject(CString(".") + before.button))->viewArea->totalRect;
-            EXPECT_TRUE(b.x >= o.x + o.width || o.x >= b.x + b.width) << before.button;
+                dynamic_cast<CView*>(window->findObject(CString(".") + before.row + "." + before.button))
+                    ->viewArea->totalRect;
+            EXPECT_TRUE(b.x >= o.x + o.width || o.x >= b.x + b.width || b.y >= o.y + o.height || o.y >= b.y + b.height)
+                << before.button;
         }
         // A new title reaches the label.
         ASSERT_EQ(button->setAttribute("title", "Changed", true), 0);
