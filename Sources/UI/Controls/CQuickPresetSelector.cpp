@@ -64,14 +64,8 @@ long CQuickPresetSelector::initChilds()
 {
     if (long err = CButton::initChilds())
         return ZIQ_PASS_OBJECT_ERROR(err);
-    CString const registry = getStringAttribute("param-registry");
-    if (!registry.isEmpty()) {
-        if (CAudioInterfaceClient* client = interfaceClient.get())
-            client->listenRegistry(registry, this, registryListenerId);
-        else
-            CConsole::logLine(getFullName(), "No interface client '%s': the selector activates no preset.",
-                              getStringAttribute("interface-client").convertToASCII().c_str());
-    }
+    followRegistry(interfaceClient.get(), getStringAttribute("param-registry"), getFullName(),
+                   getStringAttribute("interface-client"), "the selector activates no preset.");
     CString const& storeName = getStringAttribute("store-name");
     if (!storeName.isEmpty())
         attach(presetListBridge, storeName);
@@ -88,16 +82,9 @@ void CQuickPresetSelector::releaseBridges()
 {
     presetListBridge.setBridgeBase(nullptr, nullptr);
     userPresetListBridge.setBridgeBase(nullptr, nullptr);
-    if (registryListenerId != -1) {
-        if (CAudioInterfaceClient* client = interfaceClient.get())
-            client->unlistenRegistry(registryListenerId);
-        // A second release sends nothing again.
-        registryListenerId = -1;
-    }
+    unfollowRegistry(interfaceClient.get());
     CButton::releaseBridges();
 }
-
-void CQuickPresetSelector::onRegistryAttach() {}
 
 void CQuickPresetSelector::generateList(int listId, CStructArray<CString, 32>& items)
 {
@@ -194,7 +181,7 @@ long CQuickPresetSelector::onPopupResult(CAttributeMap& params)
                                "@ziqstr_CQuickPresetSelector_onPopupResult_NoParam No 'title' parameter.");
     bool const isUser = CAttributeReader::text(params, "selected-list") == UserPresetListName;
     CAudioPresetBank::CBankList const& banks = isUser ? userPresetBanks : presetBanks;
-    CAudioInterfaceClient* client = registryListenerId == -1 ? nullptr : interfaceClient.get();
+    CAudioInterfaceClient* client = listeningClient(interfaceClient.get());
     if (!client || banks.getItemCount() == 0)
         return 0;
     bool ok = false;

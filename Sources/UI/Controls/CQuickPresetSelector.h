@@ -10,7 +10,7 @@
 #include "Core/CAppDataBridge.h"
 #include "Core/CTarget.h"
 #include "Other/CAudioInterfaceClient.h"
-#include "Other/CParamInterfaceListener.h"
+#include "Other/CParamInterfaceRegistryFollower.h"
 #include "UI/Controls/CButton.h"
 #include "UI/Params/CDynList.h"
 
@@ -25,7 +25,7 @@ public:
     CQuickPresetSelectorListBridge() : CAppDataEventBridge("shared-banks-update") {}
 };
 
-class CQuickPresetSelector : public CButton, public CDynList, public CParamInterfaceRegistryListener {
+class CQuickPresetSelector : public CButton, public CDynList, public CParamInterfaceRegistryFollower {
 public:
     static constexpr char const* Tag = "ui:quick-preset-selector";
     static constexpr char const* TitleParamName = ".ui-param-title";
@@ -37,7 +37,6 @@ public:
     using CButton::operator new;
     using CButton::operator delete;
 
-    int32_t registryListenerId = -1; // -1: not listening to a registry
     CTarget<CAudioInterfaceClient*> interfaceClient;
     bool isGlobalData = false;
     // Display names of the first bank of each item; preset i of that bank
@@ -66,8 +65,6 @@ public:
     // "selected-list" and "selected-index" of the item; the separator gives
     // the user list and -1.
     long getListItemAttrs(int listId, int item, CMap<CString, CString>& attrs) override;
-
-    void onRegistryAttach() override;
 
     // --- the stored banks ---
     // Reads both items again from the store's copy.

@@ -38,7 +38,7 @@ CAppData& CDynListPresets::dataStore() const
 
 CAudioInterfaceClient* CDynListPresets::listeningClient()
 {
-    return registryListenerId == -1 ? nullptr : interfaceClient.get();
+    return CParamInterfaceRegistryFollower::listeningClient(interfaceClient.get());
 }
 
 long CDynListPresets::init()
@@ -65,14 +65,8 @@ long CDynListPresets::initChilds()
 {
     if (long err = CObject::initChilds())
         return ZIQ_PASS_OBJECT_ERROR(err);
-    CString const registry = getStringAttribute("param-registry");
-    if (!registry.isEmpty()) {
-        if (CAudioInterfaceClient* client = interfaceClient.get())
-            client->listenRegistry(registry, this, registryListenerId);
-        else
-            CConsole::logLine(getFullName(), "No interface client '%s': the list follows no registry.",
-                              getStringAttribute("interface-client").convertToASCII().c_str());
-    }
+    followRegistry(interfaceClient.get(), getStringAttribute("param-registry"), getFullName(),
+                   getStringAttribute("interface-client"), "the list follows no registry.");
     storeName = getStringAttribute("store-name");
     if (!storeName.isEmpty())
         attach(sharedBanksBridge, storeName);
@@ -90,25 +84,12 @@ void CDynListPresets::releaseBridges()
 {
     sharedBanksBridge.setBridgeBase(nullptr, nullptr);
     userBanksBridge.setBridgeBase(nullptr, nullptr);
-    if (CAudioInterfaceClient* client = listeningClient())
-        client->unlistenRegistry(registryListenerId);
-    // A second release sends nothing again.
-    registryListenerId = -1;
+    unfollowRegistry(interfaceClient.get());
     CObject::releaseBridges();
 }
 
-void CDynListPresets::onRegistryAttach() {}
-
-void CDynListPresets::onRegistryChange(bool isFactory, CString const& id, CStructArray<CString, 32> const& names,
-                                       int current)
+void CDynListPresets::onRegistryNamesChange()
 {
-    registryId = id;
-    if (isFactory) {
-        factoryPresetNames = names;
-    } else {
-        sessionProgramNames = names;
-        currentProgram = current;
-    }
     logAndDrop(notifyDynListChange());
 }
 

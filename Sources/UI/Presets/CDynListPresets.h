@@ -12,7 +12,7 @@
 #include "Core/CAppDataBridge.h"
 #include "Core/CTarget.h"
 #include "Other/CAudioInterfaceClient.h"
-#include "Other/CParamInterfaceListener.h"
+#include "Other/CParamInterfaceRegistryFollower.h"
 #include "UI/Params/CDynListObject.h"
 
 namespace ziq {
@@ -26,7 +26,7 @@ public:
     CDynListPresetsListBridge() : CAppDataEventBridge("shared-banks-update") {}
 };
 
-class CDynListPresets : public CDynListObject, public CParamInterfaceRegistryListener {
+class CDynListPresets : public CDynListObject, public CParamInterfaceRegistryFollower {
 public:
     static constexpr char const* Tag = "ui:dynlist-presets";
     static constexpr char const* SessionBankName = "Session Bank";
@@ -42,19 +42,14 @@ public:
     using CDynListObject::operator new;
     using CDynListObject::operator delete;
 
-    int32_t registryListenerId = -1;              // -1: not listening to a registry
-    int32_t currentProgram = -1;                  // the session bank's; -1 before its first update
-    CStructArray<CString, 32> factoryPresetNames; // "id:name"
     CTarget<CAudioInterfaceClient*> interfaceClient;
     bool isCheckRoutingCompatibility = false;
     bool isGlobalData = false;
     bool isMidSide = false;
     bool isSidechain = false;
     bool isShowBanks = false;
-    CString registryId;
-    CStructArray<CString, 32> sessionProgramNames; // "id:name"
-    CAudioPresetBank::CBankList sharedBanks;       // from "store-name"
-    CAudioPresetBank::CBankList userBanks;         // from "store-name-user", flat layout only
+    CAudioPresetBank::CBankList sharedBanks; // from "store-name"
+    CAudioPresetBank::CBankList userBanks;   // from "store-name-user", flat layout only
     CDynListPresetsListBridge sharedBanksBridge;
     CDynListPresetsListBridge userBanksBridge;
     CString storeName;
@@ -70,9 +65,7 @@ public:
     long initChilds() override;
     void releaseBridges() override;
 
-    void onRegistryAttach() override;
-    void onRegistryChange(bool isFactory, CString const& registryId, CStructArray<CString, 32> const& names,
-                          int current) override;
+    void onRegistryNamesChange() override;
 
     int getActiveItem(int listId) override;
     int getSubListId(int listId, int item) override;

@@ -48,10 +48,9 @@ long CPluginControl::init()
     defaultPreset.reset(new CAudioPreset);
     hasDefaultPreset = false;
     loadDefaultPreset();
-    CString const registry = getStringAttribute("param-registry");
-    if (!registry.isEmpty())
-        if (CAudioInterfaceClient* client = interfaceClient.get())
-            client->listenRegistry(registry, this, registryListenerId);
+    // bindRequired has told a missing client already.
+    followRegistry(interfaceClient.get(), getStringAttribute("param-registry"), getFullName(),
+                   getStringAttribute("interface-client"), nullptr);
     return 0;
 }
 
@@ -68,16 +67,13 @@ long CPluginControl::initChilds()
 void CPluginControl::releaseBridges()
 {
     defPresetBridge.setBridgeBase(nullptr, nullptr);
-    if (CAudioInterfaceClient* client = listeningClient())
-        client->unlistenRegistry(registryListenerId);
-    // A second release sends nothing again.
-    registryListenerId = -1;
+    unfollowRegistry(interfaceClient.get());
     CObject::releaseBridges();
 }
 
 CAudioInterfaceClient* CPluginControl::listeningClient()
 {
-    return registryListenerId == -1 ? nullptr : interfaceClient.get();
+    return CParamInterfaceRegistryFollower::listeningClient(interfaceClient.get());
 }
 
 void CPluginControl::loadDefaultPreset()

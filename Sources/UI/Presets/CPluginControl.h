@@ -19,7 +19,7 @@
 #include "Core/CPtrKeeper.h"
 #include "Core/CTarget.h"
 #include "Other/CAudioInterfaceClient.h"
-#include "Other/CParamInterfaceListener.h"
+#include "Other/CParamInterfaceRegistryFollower.h"
 
 namespace ziq {
 
@@ -36,11 +36,10 @@ public:
     void onEvent(CBridgeEventData const* data) override;
 };
 
-class CPluginControl : public CObject, public CParamInterfaceRegistryListener {
+class CPluginControl : public CObject, public CParamInterfaceRegistryFollower {
 public:
     static constexpr char const* Tag = "ui:plugin-control";
 
-    int32_t registryListenerId = -1;                 // -1: not listening to a registry
     CTarget<CAudioInterfaceClient*> interfaceClient; // by "interface-client"
     CPluginControlDefPresetBridge defPresetBridge;
     CPtrKeeper<CAudioPreset*> defaultPreset; // as last read

@@ -139,14 +139,8 @@ long CPresetManager::initChilds()
         buttons[i] =
             dynamic_cast<CView*>(findObject((i < PresetAdd ? bankPrefix : presetPrefix) + PresetManagerButtonNames[i]));
 
-    CString const registry = getStringAttribute("param-registry");
-    if (!registry.isEmpty()) {
-        if (CAudioInterfaceClient* client = interfaceClient.get())
-            client->listenRegistry(registry, this, registryListenerId);
-        else
-            CConsole::logLine(getFullName(), "No interface client '%s': the window follows no registry.",
-                              getStringAttribute("interface-client").convertToASCII().c_str());
-    }
+    followRegistry(interfaceClient.get(), getStringAttribute("param-registry"), getFullName(),
+                   getStringAttribute("interface-client"), "the window follows no registry.");
 
     CString const& storeName = getStringAttribute("store-name");
     if (!storeName.isEmpty()) {
@@ -169,27 +163,12 @@ void CPresetManager::releaseBridges()
     if (bankList && presetList)
         storeSelectedBankAndPreset();
     listBridge.setBridgeBase(nullptr, nullptr);
-    if (registryListenerId != -1) {
-        if (CAudioInterfaceClient* client = interfaceClient.get())
-            client->unlistenRegistry(registryListenerId);
-        // A second release sends nothing again.
-        registryListenerId = -1;
-    }
+    unfollowRegistry(interfaceClient.get());
     CWinDrag::releaseBridges();
 }
 
-void CPresetManager::onRegistryAttach() {}
-
-void CPresetManager::onRegistryChange(bool isFactory, CString const& id, CStructArray<CString, 32> const& names,
-                                      int current)
+void CPresetManager::onRegistryNamesChange()
 {
-    registryId = id;
-    if (isFactory) {
-        factoryPresetNames = names;
-    } else {
-        sessionProgramNames = names;
-        currentProgram = current;
-    }
     if (long err = onPresetUpdate())
         presetManagerLog(err);
 }
@@ -203,7 +182,7 @@ int CPresetManager::addAction(CAction const& action)
 
 int CPresetManager::requestPreset(CAction const& action, bool isFactory, int index, int group)
 {
-    CAudioInterfaceClient* client = registryListenerId == -1 ? nullptr : interfaceClient.get();
+    CAudioInterfaceClient* client = listeningClient(interfaceClient.get());
     if (!client)
         return -1;
     int const id = addAction(action);
@@ -213,7 +192,7 @@ int CPresetManager::requestPreset(CAction const& action, bool isFactory, int ind
 
 int CPresetManager::requestBank(CAction const& action, bool isFactory)
 {
-    CAudioInterfaceClient* client = registryListenerId == -1 ? nullptr : interfaceClient.get();
+    CAudioInterfaceClient* client = listeningClient(interfaceClient.get());
     if (!client)
         return -1;
     int const id = addAction(action);

@@ -15,7 +15,7 @@
 #include "Core/CTarget.h"
 #include "Core/cptr.h"
 #include "Other/CAudioInterfaceClient.h"
-#include "Other/CParamInterfaceListener.h"
+#include "Other/CParamInterfaceRegistryFollower.h"
 #include "UI/Controls/CWinDrag.h"
 
 namespace ziq {
@@ -33,7 +33,7 @@ public:
     CPresetManagerListBridge() : CAppDataEventBridge("shared-banks-update") {}
 };
 
-class CPresetManager : public CWinDrag, public CParamInterfaceRegistryListener {
+class CPresetManager : public CWinDrag, public CParamInterfaceRegistryFollower {
 public:
     static constexpr char const* Tag = "ui:preset-manager";
     // The remembered selection: "<bank row> <preset row>", always local.
@@ -90,9 +90,6 @@ public:
     CMap<int, CAction> actions;    // by tag; tags are never reused
     CTextView* bankList = nullptr; // null: the window works on user bank 0
     CView* buttons[ButtonCount] = {};
-    int32_t registryListenerId = -1;              // -1: not listening to a registry
-    int32_t currentProgram = -1;                  // the session bank's, from its last update
-    CStructArray<CString, 32> factoryPresetNames; // "id:name"
     CTarget<CAudioInterfaceClient*> interfaceClient;
     bool isCheckRoutingCompatibility = false;
     bool isGlobalData = false;
@@ -102,11 +99,9 @@ public:
     bool isEditNewBank = false;
     bool isEditNewPreset = false;
     cptr<CParamGroupSelector*> groupSelector; // null: none
-    CString registryId;                       // prefix of the presets this window makes
     CTextView* presetList = nullptr;          // always there after set-up
     CAudioPresetBank::CBankList sharedBanks;  // the user banks, in bank-list order
     CPresetManagerListBridge listBridge;
-    CStructArray<CString, 32> sessionProgramNames; // "id:name"
     // Set while the stored item did not read completely: the banks shown
     // are not the user's, so nothing is stored over the item.
     bool isSharedBanksDamaged = false;
@@ -122,9 +117,7 @@ public:
     void releaseBridges() override;
 
     // --- the registry, through the interface client ---
-    void onRegistryAttach() override;
-    void onRegistryChange(bool isFactory, CString const& registryId, CStructArray<CString, 32> const& names,
-                          int current) override;
+    void onRegistryNamesChange() override;
     // A reply reaches the action it was asked for; an unknown tag is
     // ignored. The action is gone once its reply was handled.
     long onRegistryPresetData(int tag, CAudioPreset const& preset) override;

@@ -137,7 +137,7 @@ bool CPresetManager::adoptPreset(CAudioPreset& preset) const
 
 long CPresetManager::onPresetActivate()
 {
-    CAudioInterfaceClient* client = registryListenerId == -1 ? nullptr : interfaceClient.get();
+    CAudioInterfaceClient* client = listeningClient(interfaceClient.get());
     if (!client)
         return 0;
     int const s = getPresetRow();
@@ -301,7 +301,7 @@ long CPresetManager::onPresetRename(CAttributeMap& params)
     // The edited text, before a reload rebuilds the rows.
     CString const text = getRowText(presetList, r);
     if (bankList && getBankRow() == 0) {
-        if (CAudioInterfaceClient* client = registryListenerId == -1 ? nullptr : interfaceClient.get())
+        if (CAudioInterfaceClient* client = listeningClient(interfaceClient.get()))
             client->renamePreset(registryListenerId, r, text);
         return 0;
     }
@@ -343,7 +343,7 @@ long CPresetManager::onPerformPresetLoad(CAttributeMap& params)
     if (row < -1 || getListCount(presetList) == 0)
         row = -1;
     if (bankList && getBankRow() == 0) {
-        CAudioInterfaceClient* client = registryListenerId == -1 ? nullptr : interfaceClient.get();
+        CAudioInterfaceClient* client = listeningClient(interfaceClient.get());
         if (client && !client->activatePreset(registryListenerId, preset, -1))
             return runErrorCommand("error-preset-type");
         return 0;
