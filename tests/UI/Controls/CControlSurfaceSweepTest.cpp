@@ -168,3 +168,44 @@ TEST_F(ControlSurfaceSweepTest, StartsThatInsertNothingOrFail)
     EXPECT_EQ(values("count_cs", 0), std::vector<double>{2});
     EXPECT_EQ(values("count_cs", 1), std::vector<double>{1});
 }
+
+TEST_F(ControlSurfaceSweepTest, SimpleXYSweepsOnItsOwnLayer)
+{
+    made("ux", "core:object", {{"title", "Freq"}});
+    made("uy", "core:object", {{"title", "Gain"}});
+    setEntries("groups", {"L;1"});
+    struct Case {
+        char const* what;
+        char const* groups;
+        int inserted;
+    };
+    // A list that resolves to nothing inserts no copy: the layer and the
+    // labels stay as they were.
+    for (Case c : {Case{"with the list", "^groups", 1}, Case{"without a list", "^nothing", 0}}) {
+        SCOPED_TRACE(c.what);
+        std::string const t = std::to_string(c.inserted);
+        CControlSurface* cs = makeSurface(("cs" + t).c_str(), {{"is-simple-xy-param-mode", "true"},
+                                                               {"temp-point-filter-mode", "4"},
+                                                               {"temp-point-layer-name", "sweep"},
+                                                               {"temp-point-audio-groups", c.groups},
+                                                               {"label-units-x", "^ux"},
+                                                               {"label-units-y", "^uy"}});
+        editLayer(cs, "curve", {{"is-editable", "true"}}, {{"ui-param-xy", {{0.2, 0.5, 0.8, 0.5}}, 2}}, "c" + t);
+        editLayer(cs, "sweep", {{"is-editable", "true"}}, {{"ui-param-x", {{0.5}}}, {"ui-param-count", {{1}}, 1, 10.0}},
+                  "s" + t);
+        cs->surfaceArea = CRectangle{0.0, 0.0, 100.0, 100.0};
+        ASSERT_EQ(cs->sweep->setControlSurface(cs), 0);
+        EXPECT_EQ(cs->sweep->tempPointLayer, 1);
+        ASSERT_EQ(cs->sweep->startSweepingMode(30, 50), 0);
+        EXPECT_EQ(cs->sweep->tempPoints.getItemCount(), c.inserted);
+        EXPECT_EQ(cs->currentLayer, c.inserted ? 1 : 0);
+        EXPECT_EQ(narrow(win->findObject(".ux")->getStringAttribute("title")), c.inserted ? "Hz" : "Freq");
+        EXPECT_EQ(values(("count_s" + t).c_str()), std::vector<double>{1.0 + c.inserted});
+        if (!c.inserted)
+            continue;
+        ASSERT_EQ(cs->sweep->stopSweepingMode(), 0);
+        EXPECT_EQ(cs->currentLayer, 0);
+        EXPECT_EQ(values(("count_s" + t).c_str()), std::vector<double>{1.0});
+        EXPECT_EQ(narrow(win->findObject(".ux")->getStringAttribute("title")), "Freq");
+    }
+}
