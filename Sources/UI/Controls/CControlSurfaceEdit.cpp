@@ -107,14 +107,14 @@ long CControlSurfaceBase::insertPointAt(int layer, double x, double y, bool isTe
                 p->setAutomationValue(count, controlSurfaceEditValue(p->getDefAutomationValue(count, 0)), group);
             }
         }
+        // The resets go to the group written: there the element is the new
+        // point's, while another group may hold one of its points at that
+        // number. A temporary point keeps the sweep's bandwidth.
         if (!isTemporary) {
             groupUndo.submit("Control point add");
             if (l.uiParamBW)
                 l.uiParamBW->reset(count, false, true, group, -1);
         }
-        // In the group written: there the element is the new point's, while
-        // another group may hold one of its points at that number. A
-        // temporary point keeps the sweep's bandwidth.
         if (l.uiParamDyn)
             l.uiParamDyn->reset(count, false, true, group, -1);
         added = CCSPointIndex{layer, count};

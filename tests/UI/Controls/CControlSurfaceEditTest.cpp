@@ -32,6 +32,14 @@ std::vector<CSEditParam> editTestThreePoints()
             {"ui-param-count", {{3}}, 1, 10.0}};
 }
 
+// The same with a selection parameter: the new point is asked to be active.
+std::vector<CSEditParam> editTestThreePointsAndSelection()
+{
+    std::vector<CSEditParam> params = editTestThreePoints();
+    params.push_back({"ui-param-sel", {{0}}, 1, 10.0});
+    return params;
+}
+
 std::vector<CSEditParam> editTestFourPoints()
 {
     return {{"ui-param-x", {{0.1, 0.2, 0.3, 0.4}}},
@@ -68,10 +76,11 @@ TEST_F(ControlSurfaceEditTest, InsertRemoveAndReset)
     Case const cases[] = {
         {"3 points: element 3 written before the count, one undo step",
          {{"add-band-auto-types", "0,1,7"}},
-         editTestThreePoints(),
+         editTestThreePointsAndSelection(),
          [](CControlSurface* cs) { EXPECT_EQ(cs->insertPointAt(0, 20, 70, false, -1), 0); },
          {"x g0 3+1 r0 [0.20]", "y g0 3+1 r0 [0.30]", "bw g0 3+1 r0 [0.00]", "dyn g0 3+1 r0 [0.00]",
-          "filter-mode g0 3+1 r0 [7.00]", "prev-filter-mode g0 3+1 r0 [0.00]", "count g0 0+1 r0 [4.00]"},
+          "filter-mode g0 3+1 r0 [7.00]", "prev-filter-mode g0 3+1 r0 [0.00]", "count g0 0+1 r0 [4.00]",
+          "sel g0 0+1 r0 [4.00]"},
          {"Control point add"},
          {"bw g0 e3", "dyn g0 e3"},
          {0, 3},
