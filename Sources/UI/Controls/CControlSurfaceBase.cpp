@@ -176,6 +176,8 @@ long CControlSurfaceBase::initChilds()
 {
     if (long err = CView::initChilds())
         return ZIQ_PASS_OBJECT_ERROR(err);
+    if (long err = sweep->setControlSurface(this))
+        return ZIQ_PASS_OBJECT_ERROR(err);
     if (long err = updateExportedReadouts())
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (isZoomingEnabled)

@@ -208,7 +208,7 @@ public:
     // --- geometry ---
     CRectangle surfaceArea{0.0, 0.0, 0.001, 0.001}; // the plot area, view pixels
     CStructArray<CAddBandAutoTypeStruct, 32> addBandAutoTypes;
-    // Where the point popup's add command inserts; nothing sets it yet.
+    // Where the point popup's add command inserts: where it opened.
     double popupInsertX = 0.0;
     double popupInsertY = 0.0;
     int32_t popupInsertLayer = 0;
@@ -385,7 +385,8 @@ public:
     void updateLayer(int layer);
     // Simple x/y mode: keeps the x/y parameter sorted by x, optionally with
     // one more point (automation values), renumbering every reference.
-    long sortSimpleXYPoints(int layer, bool isEnabled, int group, CPoint const* addedPoint);
+    // addedIndex, when given, receives where the added point went (-1: none).
+    long sortSimpleXYPoints(int layer, bool isEnabled, int group, CPoint const* addedPoint, int* addedIndex = nullptr);
 
     // --- points to parameters ---
     void updateLayerPoint(CCSPointIndex const& index);
@@ -441,6 +442,38 @@ public:
 
     // Marks the view's area changed and queues it once with the layout.
     void requestViewAreaUpdate();
+
+    // --- point edits, filter modes and freeform drawing; x, y in view
+    // pixels, group -1: each parameter's own ---
+    // One undo step "Control point add" (simple x/y mode: only registered);
+    // insertedPoint names the new point, else stays undefined.
+    long insertPointAt(int layer, double x, double y, bool isTemporary, int group);
+    // One undo step "Control point remove"; the ends of a simple x/y curve
+    // only return to their default height.
+    long deletePoint(CCSPointIndex const& index, bool isTemporary, int group);
+    // Simple x/y mode: the point's y back to its default, sent at once.
+    long restoreDefValue(CCSPointIndex const& index);
+    // Every per-point element of the point back to its default.
+    void resetLayerPoint(CCSPointIndex const& index);
+    // Slider mode: resets the slider's point under the pointer (and the
+    // linked layer's point of that number).
+    void resetSliderAt(double x, double y, bool isLinked);
+    // Off remembers the type; on takes the remembered or automatic type.
+    void togglePointFilterType(CCSPointIndex const& point, bool isOnlyEnable, bool isSubmit);
+    // The type of a new band at automation value x of the layer's x axis.
+    double getFilterAutoType(int layer, double x);
+    // The filter-type list of the point under the pointer, as a popup.
+    long showPopupForPointAt(double x, double y);
+    // Dense spline points on, thinned points off; one undo step.
+    long setFreeformDrawingMode(int layer, bool isOn);
+
+private:
+    // Simple x/y defaults still only shown are written before a change.
+    long flushShownDefaults(int layer);
+    // Every per-point element n of the layer back to its default.
+    void resetPointElements(int layer, int n);
+
+public:
 
 private:
     // The range and the parameter of one axis; false: map unchanged.

@@ -312,8 +312,11 @@ void CControlSurfaceBase::updateLayer(int layer)
     pointsToSend.erase(layer);
 }
 
-long CControlSurfaceBase::sortSimpleXYPoints(int layer, bool isEnabled, int group, CPoint const* addedPoint)
+long CControlSurfaceBase::sortSimpleXYPoints(int layer, bool isEnabled, int group, CPoint const* addedPoint,
+                                             int* addedIndex)
 {
+    if (addedIndex)
+        *addedIndex = -1;
     if (!isSimpleXYParamMode || !isEnabled)
         return 0;
     CCSLayerStruct& l = layers[layer];
@@ -375,8 +378,11 @@ long CControlSurfaceBase::sortSimpleXYPoints(int layer, bool isEnabled, int grou
         if (item.index == j)
             continue;
         isChanged = true;
-        if (item.index == -1)
+        if (item.index == -1) {
+            if (addedIndex)
+                *addedIndex = j;
             continue;
+        }
         CCSPointIndex const from{layer, item.index};
         CCSPointIndex const to{layer, j};
         if (isDragging && dragBefore == from)
