@@ -8,7 +8,7 @@
 
 #include "Core/CObject.h"
 #include "Core/CTimer.h"
-#include "UI/Controls/CControlSurfaceBase.h"
+#include "UI/Controls/CControlSurfaceVisual.h"
 #include "UI/Controls/CControlSurfaceLayer.h"
 #include "UI/Controls/CControlSurfaceSelection.h"
 #include "WindowBenchSupport.h"

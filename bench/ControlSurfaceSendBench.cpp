@@ -13,7 +13,7 @@
 #include "Core/CObject.h"
 #include "Core/CTimer.h"
 #include "Other/CAudioInterfaceClient.h"
-#include "UI/Controls/CControlSurfaceBase.h"
+#include "UI/Controls/CControlSurfaceVisual.h"
 #include "UI/Controls/CControlSurfaceLayer.h"
 #include "UI/Params/CParamBridge.h"
 #include "UI/Params/CUIParam.h"

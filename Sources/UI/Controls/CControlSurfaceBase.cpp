@@ -32,48 +32,6 @@ CControlSurfaceBase::~CControlSurfaceBase()
     selections.clear();
 }
 
-void CControlSurfaceEvents::registerHandlers(CObjectHandlers& handlers)
-{
-    CView::registerHandlers(handlers);
-    handlers.regEvent("auto-scroll-timer", &_onAutoScrollTimer);
-    handlers.regEvent("perform-csv-load", &_onPerformCSVLoad);
-    handlers.regEvent("perform-csv-save", &_onPerformCSVSave);
-    handlers.regEvent("unhold-timer", &_onUnholdTimer);
-}
-
-long CControlSurfaceEvents::_onUnholdTimer(CObject* object)
-{
-    return static_cast<CControlSurfaceEvents*>(object)->onUnholdTimer();
-}
-
-long CControlSurfaceEvents::onUnholdTimer()
-{
-    if (long err = doUnholdEditableLayers())
-        return ZIQ_PASS_OBJECT_ERROR(err);
-    return 0;
-}
-
-long CControlSurfaceEvents::_onAutoScrollTimer(CObject* object)
-{
-    return static_cast<CControlSurfaceEvents*>(object)->onAutoScrollTimer();
-}
-
-long CControlSurfaceEvents::_onPerformCSVLoad(CObject* object, CAttributeMap& params)
-{
-    return static_cast<CControlSurfaceEvents*>(object)->onPerformCSVLoad(params);
-}
-
-long CControlSurfaceEvents::_onPerformCSVSave(CObject* object, CAttributeMap& params)
-{
-    return static_cast<CControlSurfaceEvents*>(object)->onPerformCSVSave(params);
-}
-
-CObject* CControlSurface::create()
-{
-    // Members start at their declared defaults; nothing is zero-filled.
-    return new CControlSurface;
-}
-
 long CControlSurfaceBase::init()
 {
     if (long err = CView::init())

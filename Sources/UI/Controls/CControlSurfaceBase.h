@@ -6,8 +6,8 @@
 // drawing layers share; CControlSurfaceBase is the model: the layers (curves
 // of points whose values live in UI parameters), the view's configuration,
 // read once by init, and the mapping between parameter values and positions
-// on the plot area. The events and drawing layers sit on top; until they
-// land, they add nothing but their place in the chain.
+// on the plot area. The events layer (CControlSurfaceEvents.h) and the
+// drawing layer with the view itself (CControlSurfaceVisual.h) sit on top.
 // Everything runs on the editor's main thread.
 #include <cstdint>
 
@@ -485,31 +485,6 @@ private:
     // Whether an inactive parameter or range hides the read-outs of layer
     // l for the reference point r.
     bool isReadoutParamInactive(int l, CCSPointIndex const& r);
-};
-
-class CControlSurfaceEvents : public CControlSurfaceBase {
-public:
-    static void registerHandlers(CObjectHandlers& handlers);
-
-    // The unhold timer's tick ends the hold of the editable layers.
-    virtual long onUnholdTimer();
-    static long _onUnholdTimer(CObject* object);
-
-    // The handlers init connects; the pointer and file handling fill them.
-    virtual long onAutoScrollTimer() { return 0; }
-    virtual long onPerformCSVLoad(CAttributeMap&) { return 0; }
-    virtual long onPerformCSVSave(CAttributeMap&) { return 0; }
-    static long _onAutoScrollTimer(CObject* object);
-    static long _onPerformCSVLoad(CObject* object, CAttributeMap& params);
-    static long _onPerformCSVSave(CObject* object, CAttributeMap& params);
-};
-
-class CControlSurfaceVisual : public CControlSurfaceEvents {};
-
-class CControlSurface : public CControlSurfaceVisual {
-public:
-    static constexpr char const* Tag = "ui:control-surface";
-    static CObject* create();
 };
 
 } // namespace ziq

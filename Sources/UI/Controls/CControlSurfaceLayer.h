@@ -8,7 +8,7 @@
 // refers back to it: the record is addressed by layer index.
 #include "Core/CObject.h"
 #include "Core/cptr.h"
-#include "UI/Controls/CControlSurfaceBase.h"
+#include "UI/Controls/CControlSurfaceVisual.h"
 #include "UI/Params/CUIParamUpdateHandler.h"
 
 namespace ziq {

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "UI/Controls/CControlSurfaceBase.h"
+#include "UI/Controls/CControlSurfaceVisual.h"
 
 using namespace ziq;
 

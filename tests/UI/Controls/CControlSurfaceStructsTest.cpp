@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "UI/Controls/CControlSurfaceBase.h"
+#include "UI/Controls/CControlSurfaceVisual.h"
 #include "UI/Params/UIParamTestSupport.h"
 
 using namespace ziq;

@@ -10,7 +10,7 @@
 #include "Core/CTimer.h"
 #include "Core/DocumentBytes.h"
 #include "ParamControllerTestSupport.h"
-#include "UI/Controls/CControlSurfaceBase.h"
+#include "UI/Controls/CControlSurfaceVisual.h"
 #include "UI/Layout/CViewArea.h"
 
 using namespace ziq;

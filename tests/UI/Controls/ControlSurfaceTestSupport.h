@@ -13,7 +13,7 @@
 #include "Core/CTimer.h"
 #include "Core/DocumentBytes.h"
 #include "ParamControllerTestSupport.h"
-#include "UI/Controls/CControlSurfaceBase.h"
+#include "UI/Controls/CControlSurfaceVisual.h"
 #include "UI/Controls/CControlSurfaceLayer.h"
 #include "UI/Controls/CControlSurfaceSelection.h"
 #include "UI/Graphics/CColorSwatch.h"
