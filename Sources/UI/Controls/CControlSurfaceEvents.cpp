@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "Core/CConsole.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CObjectHandlers.h"
 #include "UI/Controls/CControlSurfaceSelection.h"
@@ -144,16 +143,17 @@ long CControlSurfaceEvents::attrUpdateFPS(CAttribute& value)
 
 long CControlSurfaceEvents::onDisableFreeformDrawing()
 {
-    // The freeform switch of the model (setFreeformDrawingMode) has not
-    // landed yet: say so rather than pretend it ran.
-    CConsole::logLine(getFullName(), "Freeform drawing mode switch not available");
+    if (long err = setFreeformDrawingMode(currentLayer, false))
+        return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
 
 long CControlSurfaceEvents::onToggleFreeformDrawing(CAttributeMap&)
 {
-    // As onDisableFreeformDrawing: the model's switch is still to come.
-    CConsole::logLine(getFullName(), "Freeform drawing mode switch not available");
+    if (currentLayer < 0 || currentLayer >= layers.getItemCount())
+        return 0;
+    if (long err = setFreeformDrawingMode(currentLayer, !layers[currentLayer].isFreeformDrawing))
+        return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
 

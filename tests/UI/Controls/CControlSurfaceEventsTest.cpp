@@ -172,14 +172,13 @@ TEST_F(ControlSurfaceEventsTest, LiveAttributesAndEvents)
     EXPECT_EQ(cs->runEvent("sel-prev"), 0);
     EXPECT_EQ(cs->selection->selectedPoints.getItemCount(), 0);
 
-    // The freeform switch is the model's and not there yet: the events
-    // change nothing, twice, and say so.
-    appData.log.lines.clear();
+    // A layer without the freeform parameters refuses the switch and keeps
+    // its mode (the switch itself is tested with the edits).
     CAttributeMap none;
-    EXPECT_EQ(cs->runEvent("toggle-freeform-drawing", none), 0);
-    EXPECT_EQ(cs->runEvent("toggle-freeform-drawing", none), 0);
+    long const refused = cs->runEvent("toggle-freeform-drawing", none);
+    EXPECT_NE(refused, 0);
+    logAndDrop(refused);
     EXPECT_FALSE(cs->layers[0].isFreeformDrawing);
-    EXPECT_EQ(countLines(appData.log, "Freeform drawing mode switch not available"), 2);
 
     // No notification: nothing to release.
     EXPECT_EQ(cs->runEvent("freq-notify-timer"), 0);

@@ -119,3 +119,29 @@ TEST_F(ControlSurfaceFreeformTest, ARefusedSwitchChangesNothing)
         EXPECT_TRUE(log.titles.empty());
     }
 }
+
+TEST_F(ControlSurfaceFreeformTest, TheEventsSwitchTheCurrentLayer)
+{
+    CControlSurface* cs = makeSurface("csev", {});
+    editLayer(cs, "a", {{"is-editable", "true"}, {"freeform-drawing-point-count", "5"}},
+              {{"ui-param-xy", {{0.2, 0.5, 0.8, 0.5}}, 2}, {"ui-param-freeform-drawing", {{0.0}}}}, "ev");
+    cs->currentLayer = 0;
+    CAttributeMap none;
+    // Toggled twice: back where it started, one undo step each.
+    takeLog();
+    EXPECT_EQ(cs->runEvent("toggle-freeform-drawing", none), 0);
+    EXPECT_TRUE(cs->layers[0].isFreeformDrawing);
+    EXPECT_EQ(cs->runEvent("toggle-freeform-drawing", none), 0);
+    EXPECT_FALSE(cs->layers[0].isFreeformDrawing);
+    EXPECT_EQ(takeLog().titles.size(), 2u);
+    // "disable-freeform-drawing" only ever switches off.
+    EXPECT_EQ(cs->runEvent("toggle-freeform-drawing", none), 0);
+    EXPECT_EQ(cs->runEvent("disable-freeform-drawing"), 0);
+    EXPECT_FALSE(cs->layers[0].isFreeformDrawing);
+    EXPECT_EQ(cs->runEvent("disable-freeform-drawing"), 0);
+    EXPECT_FALSE(cs->layers[0].isFreeformDrawing);
+    // A current layer past the layers changes nothing.
+    cs->currentLayer = 3;
+    EXPECT_EQ(cs->runEvent("toggle-freeform-drawing", none), 0);
+    EXPECT_FALSE(cs->layers[0].isFreeformDrawing);
+}
