@@ -30,6 +30,11 @@ run_ctest() {
     if [ -s "$dir/Testing/Temporary/LastTestsFailed.log" ]; then
       failed+=": $(tr '\n' ' ' < "$dir/Testing/Temporary/LastTestsFailed.log")"
     fi
+    # A shard of a whole executable failed: the GoogleTest cases it names.
+    local cases
+    cases=$(grep -ohE '^\[  FAILED  \] [^ ,]+\.[^ ,]+' "$dir/Testing/Temporary/LastTest.log" 2>/dev/null |
+      cut -c14- | sort -u | tr '\n' ' ' || true)
+    [ -z "$cases" ] || failed+="(cases: $cases)"
     note_failure "$failed"
   fi
 }
