@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "Audio/Visualization/CAudioVizCollector.h"
 #include "Audio/Visualization/CSpectrumData.h"
 #include "Core/CResourceReader.h"
 #include "Core/CTimer.h"
 #include "Core/DocumentBytes.h"
 #include "Core/MainLoopTestSupport.h"
 #include "Core/StreamTestSupport.h"
+#include "Other/AudioInterfaceTestSupport.h"
 #include "Other/CVizExchange.h"
 #include "ParamControllerTestSupport.h"
 #include "UI/Controls/CButton.h"
@@ -731,4 +733,144 @@ TEST_F(SpectrumContainerTest, SnapshotSurvivesTheTripThroughItsParameterBytes)
     ASSERT_EQ(after->curve.getSize(), before->curve.getSize());
     for (int i = 0; i < before->curve.getSize(); ++i)
         EXPECT_EQ(after->curve[i].y, before->curve[i].y) << i;
+}
+
+namespace {
+
+// One instance's audio side: environment, parameter and visualisation
+// collectors as the instance template makes them, exporting through the
+// process's slots. `slot` and `color` are group 0's export settings (0: no
+// slot).
+struct SpectrumContainerInstance {
+    CAudioEnv* env = nullptr;
+    CAudioParamCollector* params = nullptr;
+    CAudioVizCollector* viz = nullptr;
+};
+
+void spectrumContainerDefine(CAudioParamCollector* params, char const* name, CAudioParamInfo const& info)
+{
+    params->getParam(CString(name))->assignParamInfo(info, nullptr, CAudioParamDist{nullptr, nullptr, true});
+}
+
+// The payload a collector hands its editor, as the editor reads it.
+ziq::test::Bytes spectrumContainerPayload(std::function<long(COutputStream&)> const& write)
+{
+    ziq::test::VectorOutput out;
+    EXPECT_EQ(write(out), 0);
+    return out.bytes;
+}
+
+} // namespace
+
+TEST_F(SpectrumContainerTest, TwoInstancesShareAnExportedSpectrumThroughTheirSlot)
+{
+    ensureClass(CAudioEnv::Tag, &CAudioEnv::create, &CAudioEnv::registerHandlers);
+    ensureClass(CAudioParamCollector::Tag, &CAudioParamCollector::create, &CAudioParamCollector::registerHandlers);
+    ensureClass(CAudioVizCollector::Tag, &CAudioVizCollector::create, &CAudioVizCollector::registerHandlers);
+    ensureClass(CAudioParamDef::Tag, &CAudioParamDef::create, &CAudioParamDef::registerHandlers);
+    CObject* audio = shared->findObject(CString(".audio"));
+    ASSERT_NE(audio, nullptr);
+    if (!audio->findObject(CString(".param-enable-viz")))
+        defineEnableViz(audio);
+    CAudioVizCollector::GlobalVizSlotManager.reset();
+    auto instance = [&](char const* name, int slot, int color) {
+        SpectrumContainerInstance i;
+        CObject* plugin = add(makeRoot(), "plugin");
+        i.env = static_cast<CAudioEnv*>(build(plugin, "audio-env", CAudioEnv::Tag));
+        i.params = static_cast<CAudioParamCollector*>(add(plugin, "param-collector", CAudioParamCollector::Tag));
+        EXPECT_EQ(i.params->setAttribute("env", "^audio-env", false), 0);
+        EXPECT_EQ(i.params->init(), 0);
+        std::vector<std::vector<double>> slots(8, {0}), colors(8, {0});
+        slots[0] = {double(slot)};
+        colors[0] = {double(color)};
+        spectrumContainerDefine(i.params, "plugin.export-slot", ziq::test::describe("audio.export-slot", slots));
+        spectrumContainerDefine(i.params, "plugin.export-color", ziq::test::describe("audio.export-color", colors));
+        spectrumContainerDefine(i.params, "plugin.modMain.instance-name",
+                                ziq::test::describeText("audio.instance-name", name));
+        spectrumContainerDefine(i.params, "plugin.modMain.io-params.group-names",
+                                ziq::test::describeText("audio.group-names", ""));
+        i.viz = static_cast<CAudioVizCollector*>(add(plugin, "viz-collector", CAudioVizCollector::Tag));
+        for (auto const& [k, v] :
+             std::vector<std::pair<char const*, char const*>>{{"env", "^audio-env"},
+                                                              {"param-collector", "^param-collector"},
+                                                              {"export-slot-param", "plugin.export-slot"},
+                                                              {"export-color-param", "plugin.export-color"}})
+            EXPECT_EQ(i.viz->setAttribute(k, v, false), 0);
+        EXPECT_EQ(takeMessage(i.viz->init()), "");
+        i.viz->updateAttachments();
+        return i;
+    };
+    // A exports group 0 in slot 1 with colour 3; B exports nothing.
+    SpectrumContainerInstance a = instance("Drums", 1, 3);
+    SpectrumContainerInstance b = instance("Bus", 0, 0);
+
+    // A's editor shows its own spectrum; B's editor subscribes to slot 1,
+    // as its exchange's client asks B's audio side to.
+    realParam("import-color", {{0, 0}});
+    CSpectrumContainer* own = container({}, {"import-color"});
+    CSpectrum* ownView = own->mainEntry.spectrum.get();
+    auto* list = static_cast<CValueList*>(load<CObject>(add(ownView, "audio-channel-list", CValueList::Tag), {}));
+    CStructArray<CString, 32> letters;
+    letters.add(CString("A"));
+    EXPECT_EQ(list->setValues(letters), 0);
+    CAudioViz* source = a.viz->getViz("spectrum");
+    a.viz->attachViz(source);
+    b.viz->attachExportViz(0, "spectrum");
+    a.viz->updateAttachments();
+    EXPECT_EQ(source->exportCount, 1);
+
+    // A's source submits one spectrum: A's editor gets its own copy.
+    auto* record = new CAudioVizDataSpectrum;
+    spectrumContainerRecord(*record, 0, -1, 9, [](int k) { return 0.01 * (k + 1); });
+    a.viz->submitVizData(source, record);
+    {
+        ziq::test::Bytes const bytes =
+            spectrumContainerPayload([&](COutputStream& o) { return a.viz->requestVizData(o); });
+        ziq::test::VectorInput in(bytes);
+        ASSERT_EQ(exchange->onVizData(in), 0);
+    }
+    settle();
+    ownView->prepareDraw();
+
+    // B's editor learns the slot names and makes its import entry.
+    {
+        ziq::test::Bytes const bytes =
+            spectrumContainerPayload([&](COutputStream& o) { return b.viz->requestExportSlotNames(o); });
+        ziq::test::VectorInput in(bytes);
+        ASSERT_EQ(exchange->onExportSlotNames(in), 0);
+    }
+    EXPECT_EQ(narrow(exchange->getExportSlotName(0)), "1: Drums ()|color=3");
+    realParam("import-slots", {{1}});
+    CSpectrumContainer* viewer = container({{"export-specimport-list", "ui.win.imports"},
+                                            {"is-always-show-import-spectrums", "true"},
+                                            {"is-extract-import-color-from-slot-name", "true"}},
+                                           {"import-slots", "import-color"});
+    settle();
+    EXPECT_EQ(labelsOf(imports), (std::vector<std::string>{"1: Drums ()/Custom4"}));
+    ASSERT_EQ(viewer->importEntries.getItemCount(), 1);
+    EXPECT_EQ(viewer->importEntries[0].colorIndex, 3);
+    CSpectrum* imported = viewer->importEntries[0].spectrum.get();
+    ASSERT_NE(imported, nullptr);
+    EXPECT_EQ(narrow(imported->getColorName()), "Custom4");
+
+    // B's audio side reads the slot; its payload reaches the imported view.
+    {
+        ziq::test::Bytes const bytes =
+            spectrumContainerPayload([&](COutputStream& o) { return b.viz->requestVizData(o); });
+        ziq::test::VectorInput in(bytes);
+        ASSERT_EQ(exchange->onVizData(in), 0);
+    }
+    settle();
+    imported->prepareDraw();
+    CSpectrumBuilder const* mine = ownView->getBuilder();
+    CSpectrumBuilder const* theirs = imported->getBuilder();
+    ASSERT_GT(mine->curve.getSize(), 0);
+    ASSERT_EQ(theirs->curve.getSize(), mine->curve.getSize());
+    for (int i = 0; i < mine->curve.getSize(); ++i) {
+        EXPECT_EQ(theirs->curve[i].x, mine->curve[i].x) << i;
+        EXPECT_EQ(theirs->curve[i].y, mine->curve[i].y) << i;
+    }
+    for (SpectrumContainerInstance const& i : {a, b})
+        i.viz->releaseBridges();
+    CAudioVizCollector::GlobalVizSlotManager.reset();
 }
