@@ -122,14 +122,15 @@ TEST_F(ControlSurfaceFreeformTest, ARefusedSwitchChangesNothing)
 
 TEST_F(ControlSurfaceFreeformTest, TheEventsSwitchTheCurrentLayer)
 {
-    CControlSurface* cs = makeSurface("csev", {});
+    CControlSurface* cs = makeSurface("csev", {{"is-simple-xy-param-mode", "true"}});
     editLayer(cs, "a", {{"is-editable", "true"}, {"freeform-drawing-point-count", "5"}},
               {{"ui-param-xy", {{0.2, 0.5, 0.8, 0.5}}, 2}, {"ui-param-freeform-drawing", {{0.0}}}}, "ev");
     cs->currentLayer = 0;
     CAttributeMap none;
     // Toggled twice: back where it started, one undo step each.
     takeLog();
-    EXPECT_EQ(cs->runEvent("toggle-freeform-drawing", none), 0);
+    long const err = cs->runEvent("toggle-freeform-drawing", none);
+    ASSERT_EQ(err, 0) << takeLines(err)[0];
     EXPECT_TRUE(cs->layers[0].isFreeformDrawing);
     EXPECT_EQ(cs->runEvent("toggle-freeform-drawing", none), 0);
     EXPECT_FALSE(cs->layers[0].isFreeformDrawing);

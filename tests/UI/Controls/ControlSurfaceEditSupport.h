@@ -35,8 +35,19 @@ protected:
     ziq::CControlSurface* makeSurface(char const* name, CSPairs attrs = {})
     {
         attrs.push_back({"interface-client", "ui.interface-client"});
+        // The layout an edit asks for colours the points from a swatch.
+        if (!editSwatch) {
+            editSwatch = add(win, "cs-edit-swatch", ziq::CColorSwatch::Tag);
+            ziq::CObject* item = add(editSwatch, "c0");
+            EXPECT_EQ(item->setAttribute("is-color", "true", false), 0);
+            EXPECT_EQ(item->setAttribute("index", 0, false), 0);
+            EXPECT_EQ(item->setAttribute("color", "CSPoint", false), 0);
+            EXPECT_EQ(editSwatch->initChilds(), 0);
+        }
+        attrs.push_back({"color-swatch", "^cs-edit-swatch"});
         return ControlSurfaceFixture::makeSurface(name, attrs);
     }
+    ziq::CObject* editSwatch = nullptr;
 
     // A layer whose parameters are bridges "<slot name without ui-param->_<tag>".
     ziq::CControlSurfaceLayer* editLayer(ziq::CObject* cs, char const* name, CSPairs const& attrs,
