@@ -1387,10 +1387,25 @@ TEST_F(ProductEditorView, TheFrameLendsItsRunLoopUntilSetFrameNull)
     EXPECT_TRUE(hostB.handlers.empty());
     EXPECT_EQ(hostA.handlers.size(), 1u);
     // A view released without setFrame(null) leaves nothing registered.
+    // The settings window and an error message: their close buttons draw
+    // the close mark in the second slot too.
+    CObject* settings = view->getEditorRoot()->findObject(CString("ui.main-window.window-status.settings"));
+    ASSERT_NE(settings, nullptr);
+    CAttributeMap press;
+    EXPECT_EQ(settings->runEvent("mouse-press", press), 0);
+    EXPECT_EQ(settings->runEvent("mouse-release", press), 0);
+    auto* main = dynamic_cast<CView*>(view->getEditorRoot()->findObject(CString("ui.main-window")));
+    ASSERT_NE(main, nullptr);
+    main->showError(CString("Unable to load the preset."), CString("Error"), true);
+    drainLoop();
+    runLoopFor(0.3);
+    backend().flushPaints();
+    EXPECT_EQ(backend().getWindows().size(), 5u);
     close(c);
     close(b);
     std::erase(views, static_cast<IPlugView*>(a));
     a->release();
+    EXPECT_EQ(all.find("Color not found: 'Close"), std::string::npos) << all;
     EXPECT_TRUE(hostA.handlers.empty());
     EXPECT_TRUE(hostA.timers.empty());
     EXPECT_EQ(hostA.refs, 1);
