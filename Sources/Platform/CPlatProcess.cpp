@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 extern char** environ;
 
@@ -195,7 +197,7 @@ bool CPlatProcess::hasEnded(int& status)
     return pid <= 0 || ended;
 }
 
-void CPlatProcess::release(bool terminate)
+void CPlatProcess::release(bool terminate, std::function<void(int status)> onEnded)
 {
     if (outFd >= 0) {
         close(outFd);
@@ -204,7 +206,9 @@ void CPlatProcess::release(bool terminate)
     if (pid > 0 && !ended) {
         if (terminate)
             kill(pid, SIGTERM);
-        CPlatChildReaper::instance().adopt(pid);
+        CPlatChildReaper::instance().adopt(pid, std::move(onEnded));
+    } else if (pid > 0 && onEnded) {
+        onEnded(exitStatus);
     }
     pid = -1;
     ended = false;
@@ -228,12 +232,12 @@ CPlatChildReaper::~CPlatChildReaper()
         thread.join();
 }
 
-void CPlatChildReaper::adopt(pid_t pid)
+void CPlatChildReaper::adopt(pid_t pid, EndedCallback onEnded)
 {
     if (pid <= 0)
         return;
     std::lock_guard<std::mutex> lock(mutex);
-    children.push_back(pid);
+    children.push_back(CChild{pid, std::move(onEnded)});
     if (stopping)
         return;
     if (!running) {
@@ -254,7 +258,8 @@ int CPlatChildReaper::getPendingCount()
 bool CPlatChildReaper::waitUntilIdle(double seconds)
 {
     std::unique_lock<std::mutex> lock(mutex);
-    return idle.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return children.empty(); });
+    return idle.wait_for(lock, std::chrono::duration<double>(seconds),
+                         [this] { return children.empty() && reporting == 0; });
 }
 
 void CPlatChildReaper::run()
@@ -262,12 +267,28 @@ void CPlatChildReaper::run()
     // Polled: waiting for any child would take the host's children too.
     std::unique_lock<std::mutex> lock(mutex);
     while (!stopping && !children.empty()) {
+        std::vector<std::pair<EndedCallback, int>> ended;
         for (size_t i = 0; i < children.size();) {
-            pid_t const got = waitpid(children[i], nullptr, WNOHANG);
-            if (got == children[i] || (got < 0 && errno != EINTR))
+            int raw = 0;
+            pid_t const got = waitpid(children[i].pid, &raw, WNOHANG);
+            if (got == children[i].pid || (got < 0 && errno != EINTR)) {
+                int const status = got == children[i].pid && WIFEXITED(raw) ? WEXITSTATUS(raw) : CPlatProcess::NoStatus;
+                if (children[i].onEnded)
+                    ended.emplace_back(std::move(children[i].onEnded), status);
                 children.erase(children.begin() + long(i));
-            else
+            } else {
                 ++i;
+            }
+        }
+        if (!ended.empty()) {
+            // Unlocked: a callback may adopt another child.
+            reporting += int(ended.size());
+            lock.unlock();
+            for (auto& [onEnded, status] : ended)
+                onEnded(status);
+            lock.lock();
+            reporting -= int(ended.size());
+            continue;
         }
         if (children.empty())
             break;
@@ -278,12 +299,21 @@ void CPlatChildReaper::run()
         idle.notify_all();
 }
 
-bool CPlatURLLauncher::open(std::string const& address, std::string& error)
+bool CPlatURLLauncher::open(std::string const& address, std::string& error, FailedCallback onFailed)
 {
     CPlatProcess process;
     if (!process.start({"xdg-open", address}, CPlatProcess::Output::Discard, error))
         return false;
-    process.release(false);
+    if (!onFailed) {
+        process.release(false);
+        return true;
+    }
+    // Handed over running: the reaper says how it ended, the caller's
+    // thread never waits for it.
+    process.release(false, [onFailed = std::move(onFailed)](int status) {
+        if (status != CPlatProcess::NoStatus && status != 0)
+            onFailed("xdg-open failed (exit status " + std::to_string(status) + ")");
+    });
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -49,7 +50,9 @@ public:
     // Closes the pipe; a child still running is sent SIGTERM when
     // `terminate` is set, and handed to the reaper either way, so no child
     // is left unreaped. The object can start another child afterwards.
-    void release(bool terminate);
+    // `onEnded` gets the exit status (NoStatus when there is none): on the
+    // reaper's thread, or on this one when the child was seen to end.
+    void release(bool terminate, std::function<void(int status)> onEnded = {});
 
     pid_t getPid() const { return pid; }
     bool isStarted() const { return pid > 0; }
@@ -73,8 +76,12 @@ public:
     CPlatChildReaper(CPlatChildReaper const&) = delete;
     CPlatChildReaper& operator=(CPlatChildReaper const&) = delete;
 
-    // Any thread. The child is reaped once it ends.
-    void adopt(pid_t pid);
+    // Called on the reaper's thread with the child's exit status
+    // (CPlatProcess::NoStatus when there is none) once it is reaped.
+    using EndedCallback = std::function<void(int status)>;
+
+    // Any thread. The child is reaped once it ends, then `onEnded` runs.
+    void adopt(pid_t pid, EndedCallback onEnded = EndedCallback());
     // Children adopted and not reaped yet.
     int getPendingCount();
     // Waits until every adopted child is reaped; false when `seconds` ran out.
@@ -86,7 +93,12 @@ private:
     std::mutex mutex;
     std::condition_variable wake; // a child adopted, or the end
     std::condition_variable idle; // the list ran empty
-    std::vector<pid_t> children;
+    struct CChild {
+        pid_t pid;
+        EndedCallback onEnded;
+    };
+    std::vector<CChild> children;
+    int reporting = 0; // callbacks of children reaped, running unlocked
     std::thread thread;
     bool running = false; // the thread is in run()
     bool stopping = false;
@@ -96,8 +108,13 @@ private:
 // address as its one argument, reaped once it ends.
 class CPlatURLLauncher {
 public:
-    // False, with a message, when xdg-open could not be started.
-    static bool open(std::string const& address, std::string& error);
+    // Called on the reaper's thread with a message when the launcher
+    // started but ended with a non-zero status (no browser, no handler).
+    using FailedCallback = std::function<void(std::string const& message)>;
+
+    // False, with a message, when xdg-open could not be started; a later
+    // failure goes to `onFailed`, without waiting for it here.
+    static bool open(std::string const& address, std::string& error, FailedCallback onFailed = FailedCallback());
 };
 
 } // namespace ziq

@@ -1,14 +1,21 @@
 #include "UI/Windows/CURLOpener.h"
 
+#include <memory>
 #include <string>
 
 #include "Core/CConsole.h"
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CObjectHandlers.h"
 #include "Core/CSystem.h"
+#include "Platform/CPlatMainLoop.h"
 #include "Platform/CPlatProcess.h"
 
 namespace ziq {
+
+CURLOpener::~CURLOpener()
+{
+    *self = nullptr;
+}
 
 void CURLOpener::registerHandlers(CObjectHandlers& handlers)
 {
@@ -67,13 +74,24 @@ long CURLOpener::onOpenURL()
     if (address.empty())
         return 0;
     std::string error;
-    if (!CPlatURLLauncher::open(address, error)) {
-        CConsole::logLine(getFullName(), "Web page not opened: %s", error.c_str());
-        // Whoever shows the link can say so.
-        if (long err = sendEvent("open-failed", false))
-            CSystem::echoErrorCodeInfo(err);
-    }
+    std::shared_ptr<CURLOpener*> const cell = self;
+    auto const onFailed = [cell](std::string const& message) {
+        CPlatMainLoop::instance().post([cell, message] {
+            if (CURLOpener* opener = *cell)
+                opener->reportFailure(message);
+        });
+    };
+    if (!CPlatURLLauncher::open(address, error, onFailed))
+        reportFailure(error);
     return 0;
+}
+
+void CURLOpener::reportFailure(std::string const& message)
+{
+    CConsole::logLine(getFullName(), "Web page not opened: %s", message.c_str());
+    // Whoever shows the link can say so.
+    if (long err = sendEvent("open-failed", false))
+        CSystem::echoErrorCodeInfo(err);
 }
 
 } // namespace ziq

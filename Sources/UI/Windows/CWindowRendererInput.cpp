@@ -7,6 +7,7 @@
 #include "Core/CSystem.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CView.h"
+#include "UI/Windows/CPopupPositionRest.h"
 #include "UI/Windows/CTextViewMarker.h"
 #include "UI/Windows/CWindowRenderer.h"
 
@@ -220,6 +221,8 @@ long CWindowRenderer::onMouseMove(CAttributeMap& params)
     if (!shared)
         return 0;
     shared->hidInfo.updateFromMouseEvent(params);
+    // The pointer about: the host's window may be moved next.
+    CPopupPositionRest::wake(*this);
     if (long err = updateWindowOrigin())
         return ZIQ_PASS_OBJECT_ERROR(err);
     double const x = CAttributeReader::number(params, "x"), y = CAttributeReader::number(params, "y");
@@ -329,6 +332,7 @@ long CWindowRenderer::onMouseWheel(CAttributeMap& params)
 long CWindowRenderer::onMouseExit()
 {
     CWindowSharedData* shared = windowSharedData.get();
+    CPopupPositionRest::wake(*this);
     // An intercepting view keeps the hover while the pointer is outside.
     if (!shared || !isPointerInside || isBlocked(this) || shared->getInterceptingView())
         return 0;

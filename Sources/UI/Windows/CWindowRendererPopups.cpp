@@ -9,6 +9,7 @@
 #include "Core/CAttributeReader.h"
 #include "Core/CSyncObject.h"
 #include "UI/Views/CView.h"
+#include "UI/Windows/CPopupPositionRest.h"
 #include "UI/Windows/CWindowRenderer.h"
 
 namespace ziq {
@@ -116,16 +117,20 @@ CWindowRenderer* CWindowRenderer::getOwnerWindow()
 long CWindowRenderer::onPopupPositionTimer()
 {
     CWindowRenderer* owner = getOwnerWindow();
-    if (!owner || !owner->isWindowCreated || !owner->nativeWindow)
-        return 0;
+    bool isStill = true;
     double left = 0.0, top = 0.0, width = 0.0, height = 0.0;
-    owner->nativeWindow->getFrame(left, top, width, height);
-    // (0, 0) stands for "not seen yet", as an owner at the origin shows.
-    if (std::fabs(trackedWindowX) <= Epsilon && std::fabs(trackedWindowY) <= Epsilon) {
-        trackedWindowX = left;
-        trackedWindowY = top;
+    if (owner && owner->isWindowCreated && owner->nativeWindow) {
+        owner->nativeWindow->getFrame(left, top, width, height);
+        // (0, 0) stands for "not seen yet", as an owner at the origin shows.
+        if (std::fabs(trackedWindowX) <= Epsilon && std::fabs(trackedWindowY) <= Epsilon) {
+            trackedWindowX = left;
+            trackedWindowY = top;
+        }
+        isStill = std::fabs(left - trackedWindowX) <= Epsilon && std::fabs(top - trackedWindowY) <= Epsilon;
     }
-    if (std::fabs(left - trackedWindowX) <= Epsilon && std::fabs(top - trackedWindowY) <= Epsilon)
+    // Nothing moves: the timer comes to rest until the pointer stirs again.
+    CPopupPositionRest::tick(*this, isStill);
+    if (isStill)
         return 0;
     if (isHelperWindow && !isPopupWindow) {
         // The owner's focus loss may close the view that opened this window

@@ -163,7 +163,7 @@ TEST_F(EditorHostTool, AnEffectWithoutAnEditorSaysSoWithoutADisplay)
 }
 
 // The product's editor under the test's own Xvfb: the main window of
-// 798 x 215, its framed, shadowed, textured and lit panels on the "Background"
+// 992 x 215, its framed, shadowed, textured and lit panels on the "Background"
 // of the "Default" palette, shown in the host's window, closed and opened
 // again to the same picture.
 TEST_F(EditorHostTool, ShowsTheProductsEditor)
@@ -176,9 +176,9 @@ TEST_F(EditorHostTool, ShowsTheProductsEditor)
     auto result = run(args);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out.find("FAULT"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("view: size 798 x 215, fixed size\n"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("view: attached\nwindow: 798 x 215, mapped\n"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("shot: again.png, 798 x 215\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("view: size 992 x 215, fixed size\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("view: attached\nwindow: 992 x 215, mapped\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("shot: again.png, 992 x 215\n"), std::string::npos) << result.out;
     std::vector<ziqtest::PngPicture> pictures(2);
     for (int i = 0; i < 2; ++i) {
         char const* name = i == 0 ? "first.png" : "again.png";
@@ -186,7 +186,7 @@ TEST_F(EditorHostTool, ShowsTheProductsEditor)
         std::string const bytes = ziqtest::readFile(path(name));
         ziqtest::PngPicture& picture = pictures[size_t(i)];
         ASSERT_TRUE(ziqtest::pngDecode(std::vector<uint8_t>(bytes.begin(), bytes.end()), picture));
-        ASSERT_EQ(picture.width, 798);
+        ASSERT_EQ(picture.width, 992);
         ASSERT_EQ(picture.height, 215);
         for (auto [x, y] : {std::pair{0, 0}, std::pair{797, 214}}) {
             uint8_t const* p = picture.pixel(x, y);
@@ -216,23 +216,23 @@ TEST_F(EditorHostTool, AClickOnBypassIsOneEditGestureAndShowsTheActiveLook)
     // The row at the foot of the right panel, above the status line; Bypass
     // is its first button.
     std::vector<std::string> const args = {QUENDRALUX_BUNDLE, "-c",
-                                           "wait 1000; shot " + path("off.png") + "; click 352 168; wait 500; shot " +
-                                               path("on.png") + "; click 352 168; wait 200"};
+                                           "wait 1000; shot " + path("off.png") + "; click 418 168; wait 500; shot " +
+                                               path("on.png") + "; click 418 168; wait 200"};
     auto result = run(args);
     EXPECT_EQ(result.status, 0) << result.err;
-    std::string const gesture = "> click 352 168\nedit: begin 0\nedit: perform 0 1.000000\nedit: end 0\n";
+    std::string const gesture = "> click 418 168\nedit: begin 0\nedit: perform 0 1.000000\nedit: end 0\n";
     EXPECT_NE(result.out.find(gesture), std::string::npos) << result.out;
-    std::string const back = "> click 352 168\nedit: begin 0\nedit: perform 0 0.000000\nedit: end 0\n";
+    std::string const back = "> click 418 168\nedit: begin 0\nedit: perform 0 0.000000\nedit: end 0\n";
     EXPECT_NE(result.out.find(back), std::string::npos) << result.out;
     std::vector<ziqtest::PngPicture> pictures(2);
     for (int i = 0; i < 2; ++i) {
         std::string const bytes = ziqtest::readFile(path(i == 0 ? "off.png" : "on.png"));
         ASSERT_TRUE(ziqtest::pngDecode(std::vector<uint8_t>(bytes.begin(), bytes.end()), pictures[size_t(i)]));
-        ASSERT_EQ(pictures[size_t(i)].width, 798);
+        ASSERT_EQ(pictures[size_t(i)].width, 992);
     }
     // The active look is the accent colour: much brighter than the idle one.
-    double const off = EditorHostBrightness(pictures[0], 322, 159, 382, 177);
-    double const on = EditorHostBrightness(pictures[1], 322, 159, 382, 177);
+    double const off = EditorHostBrightness(pictures[0], 388, 159, 448, 177);
+    double const on = EditorHostBrightness(pictures[1], 388, 159, 448, 177);
     EXPECT_GT(on, off + 60) << off << " " << on;
 }
 
@@ -246,7 +246,7 @@ TEST_F(EditorHostTool, AClickOnTheABSwitchSwapsTheParameters)
     std::string const ab = "click 49 167; wait 300; ";
     std::vector<std::string> const args = {QUENDRALUX_BUNDLE, "-c",
                                            "wait 1000; " + ab + "shot " + path("b1.png") +
-                                               "; click 424 167; wait 300; value 12; " + ab + "shot " + path("a.png") +
+                                               "; click 490 167; wait 300; value 12; " + ab + "shot " + path("a.png") +
                                                "; value 12; " + ab + "shot " + path("b2.png") + "; value 12"};
     auto result = run(args);
     EXPECT_EQ(result.status, 0) << result.err;
@@ -274,7 +274,7 @@ TEST_F(EditorHostTool, AClickOnTheABSwitchSwapsTheParameters)
 }
 
 // The operator count's list button, in the mode editor that the main
-// window's Mode button (the right panel's row, centred near 496, 168) opens
+// window's Mode button (the right panel's row, centred near 562, 168) opens
 // as a window of its own (546 x 202; the button centred near 290, 160 in
 // it), under the test's own Xvfb: a click opens the list of six counts as
 // another window, and a second click on the button closes it; a click on
@@ -289,7 +289,7 @@ TEST_F(EditorHostTool, AClickOnTheOperatorCountOpensItsPopupAndARowChoosesTheCou
         GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
     std::string const open = "click-window 1 290 160; wait 500; popup; ";
     std::vector<std::string> const args = {QUENDRALUX_BUNDLE, "-c",
-                                           "wait 1000; popup; click 496 168; wait 500; popup; " + open +
+                                           "wait 1000; popup; click 562 168; wait 500; popup; " + open +
                                                "click-window 1 290 160; wait 500; popup; " + "shot-window 1 " +
                                                path("24.png") + "; " + open + "popup-shot " + path("list.png") +
                                                "; popup-click 25 60; wait 500; popup; shot-window 1 " + path("32.png") +
@@ -341,7 +341,7 @@ TEST_F(EditorHostTool, AClickOnTheOperatorCountOpensItsPopupAndARowChoosesTheCou
 }
 
 // An upward drag on the Time knob (id 3, the left panel's third knob,
-// centred near 190, 75) under the test's own Xvfb: the host gets one
+// centred near 229, 85) under the test's own Xvfb: the host gets one
 // gesture of one or more performs, and the knob draws its new value.
 TEST_F(EditorHostTool, DraggingTheTimeKnobIsOneEditGestureAndTurnsTheKnob)
 {
@@ -352,10 +352,10 @@ TEST_F(EditorHostTool, DraggingTheTimeKnobIsOneEditGestureAndTurnsTheKnob)
     // screen, which synthetic moves do not follow.
     std::vector<std::string> const args = {QUENDRALUX_BUNDLE, "-c",
                                            "wait 1000; shot " + path("before.png") +
-                                               "; drag 190 75 190 115; wait 300; shot " + path("after.png")};
+                                               "; drag 229 85 229 125; wait 300; shot " + path("after.png")};
     auto result = run(args);
     EXPECT_EQ(result.status, 0) << result.err;
-    size_t const at = result.out.find("> drag 190 75 190 115\n");
+    size_t const at = result.out.find("> drag 229 85 229 125\n");
     ASSERT_NE(at, std::string::npos) << result.out;
     std::vector<std::string> edits;
     for (size_t line = at; (line = result.out.find("\nedit: ", line)) != std::string::npos; ++line)
@@ -377,11 +377,11 @@ TEST_F(EditorHostTool, DraggingTheTimeKnobIsOneEditGestureAndTurnsTheKnob)
     for (int i = 0; i < 2; ++i) {
         std::string const bytes = ziqtest::readFile(path(i == 0 ? "before.png" : "after.png"));
         ASSERT_TRUE(ziqtest::pngDecode(std::vector<uint8_t>(bytes.begin(), bytes.end()), pictures[size_t(i)]));
-        ASSERT_EQ(pictures[size_t(i)].width, 798);
+        ASSERT_EQ(pictures[size_t(i)].width, 992);
     }
     int changed = 0;
-    for (int y = 45; y < 105; ++y)
-        for (int x = 160; x < 220; ++x)
+    for (int y = 55; y < 115; ++y)
+        for (int x = 199; x < 259; ++x)
             changed += std::memcmp(pictures[0].pixel(x, y), pictures[1].pixel(x, y), 3) != 0;
     EXPECT_GT(changed, 20);
 }
@@ -394,9 +394,9 @@ TEST_F(EditorHostTool, ADragTheEditorWarpsEndsWhereItsStepsReached)
 {
     if (!startDisplay())
         GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
-    auto const result = run({QUENDRALUX_BUNDLE, "-c", "wait 1000; drag 190 75 190 15 12; wait 300; value 3"});
+    auto const result = run({QUENDRALUX_BUNDLE, "-c", "wait 1000; drag 229 85 229 15 12; wait 300; value 3"});
     EXPECT_EQ(result.status, 0) << result.err;
-    size_t const at = result.out.find("> drag 190 75 190 15 12\n");
+    size_t const at = result.out.find("> drag 229 85 229 15 12\n");
     ASSERT_NE(at, std::string::npos) << result.out;
     std::vector<double> values;
     bool ended = false;
@@ -428,7 +428,7 @@ TEST_F(EditorHostTool, TheEditorUsesTheHostsDisplayAndWindowsListsEveryWindow)
     env.unset("DISPLAY");
     auto result = run({QUENDRALUX_BUNDLE, "--display", server.name, "-c", "wait 500; shot " + path("a.png")});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.out.find("\nchild: 798 x 215 at 0, 0, mapped\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\nchild: 992 x 215 at 0, 0, mapped\n"), std::string::npos) << result.out;
 
     result = run({ZIQ_EDITOR_TEST_BUNDLE, "--display", server.name, "--editors", "2", "-c", "wait 300; windows"});
     EXPECT_EQ(result.status, 0) << result.err;
@@ -440,7 +440,7 @@ TEST_F(EditorHostTool, TheEditorUsesTheHostsDisplayAndWindowsListsEveryWindow)
 }
 
 // "1500" typed into the Time knob's read-out (id 3, below the knob's centre
-// near 190, 106) under the test's own Xvfb, once as X key events and once
+// near 229, 116) under the test's own Xvfb, once as X key events and once
 // by clicks on the on-screen keyboard that the click on the read-out opens:
 // each is one host gesture to the same value, the keyboard goes with the
 // box, and the read-out shows the same text both times, unlike "3000".
@@ -453,12 +453,12 @@ TEST_F(EditorHostTool, TypingIntoTheTimeReadOutByKeysAndByTheOnScreenKeyboard)
                             "click-window 1 318 91; click-window 1 403 66";
     std::vector<std::string> const args = {
         QUENDRALUX_BUNDLE, "-c",
-        "wait 1000; click 190 106; wait 300; windows; key 1; key 5; key 0; key 0; key Return; wait 300; value 3; "
+        "wait 1000; click 229 116; wait 300; windows; key 1; key 5; key 0; key 0; key Return; wait 300; value 3; "
         "windows; shot " +
             path("keys.png") +
-            "; click 190 106; wait 300; key 3; key 0; key 0; key 0; key Return; "
+            "; click 229 116; wait 300; key 3; key 0; key 0; key 0; key Return; "
             "wait 300; shot " +
-            path("other.png") + "; click 190 106; wait 300; windows; " + pad + "; wait 300; value 3; windows; shot " +
+            path("other.png") + "; click 229 116; wait 300; windows; " + pad + "; wait 300; value 3; windows; shot " +
             path("pad.png")};
     auto result = run(args);
     EXPECT_EQ(result.status, 0) << result.err;
@@ -494,14 +494,14 @@ TEST_F(EditorHostTool, TypingIntoTheTimeReadOutByKeysAndByTheOnScreenKeyboard)
     for (size_t i = 0; i < 3; ++i) {
         std::string const bytes = ziqtest::readFile(path(names[i]));
         ASSERT_TRUE(ziqtest::pngDecode(std::vector<uint8_t>(bytes.begin(), bytes.end()), pictures[i]));
-        ASSERT_EQ(pictures[i].width, 798);
+        ASSERT_EQ(pictures[i].width, 992);
     }
     // Only the rows of the read-out's digits: the pointer left over the knob
     // shows its scale labels and ring just above them.
     auto const changed = [&](ziqtest::PngPicture const& p, ziqtest::PngPicture const& q) {
         int n = 0;
-        for (int y = 105; y < 114; ++y)
-            for (int x = 164; x < 216; ++x)
+        for (int y = 115; y < 124; ++y)
+            for (int x = 203; x < 255; ++x)
                 n += std::memcmp(p.pixel(x, y), q.pixel(x, y), 3) != 0;
         return n;
     };
@@ -531,7 +531,7 @@ TEST_F(EditorHostTool, HidingAndClosingTheWindowWithTheEditBoxOpen)
 {
     if (!startDisplay())
         GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
-    std::string const open = "click 190 106; wait 300; windows; keys 5 5; wait 100; ";
+    std::string const open = "click 229 116; wait 300; windows; keys 5 5; wait 100; ";
     auto const result =
         run({QUENDRALUX_BUNDLE, "-c",
              "wait 1000; " + open + "unmap; wait 500; windows; map; wait 300; " + open + "unmap; close; wait 500"});
@@ -553,8 +553,8 @@ TEST_F(EditorHostTool, WheelStepsTurnAKnob)
 {
     if (!startDisplay())
         GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
-    std::string const up = "click 190 75 4; wait 50; ";
-    std::string const down = "click 190 75 5; wait 50; ";
+    std::string const up = "click 229 85 4; wait 50; ";
+    std::string const down = "click 229 85 5; wait 50; ";
     auto const result =
         run({QUENDRALUX_BUNDLE, "-c",
              "wait 1000; value 3; " + up + "value 3; " + up + up + "value 3; " + down + down + down + "value 3"});
@@ -577,7 +577,7 @@ TEST_F(EditorHostTool, KeysTypedAheadAllReachTheEditBox)
 {
     if (!startDisplay())
         GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
-    std::string const box = "click 190 106; wait 300; ";
+    std::string const box = "click 229 116; wait 300; ";
     auto const result = run({QUENDRALUX_BUNDLE, "-c",
                              "wait 1000; " + box + "keys 1 2 3 4 Return; wait 300; value 3; " + box +
                                  "key 1; key Return; wait 300; value 3; " + box +
@@ -598,7 +598,7 @@ TEST_F(EditorHostTool, TheKeyboardGoesBackToTheHostAfterTheEditBox)
     if (!startDisplay())
         GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
     auto const result = run({QUENDRALUX_BUNDLE, "-c",
-                             "wait 1000; xkey space; wait 100; click 190 106; wait 300; xkey 1; xkey 5; xkey 0; "
+                             "wait 1000; xkey space; wait 100; click 229 116; wait 300; xkey 1; xkey 5; xkey 0; "
                              "xkey 0; xkey Return; wait 300; value 3; xkey space; wait 100; key space; wait 500"});
     if (result.err.find("XTEST") != std::string::npos)
         GTEST_SKIP() << result.err;
@@ -639,7 +639,7 @@ TEST_F(EditorHostTool, ABurstOfClicksOnAListButtonOpensOnePopupAtMost)
         GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
     auto const result =
         run({QUENDRALUX_BUNDLE, "-c",
-             "wait 1000; click 496 168; wait 300; click 496 168; wait 300; memory; clicks 2000 496 168; wait 2000; "
+             "wait 1000; click 562 168; wait 300; click 562 168; wait 300; memory; clicks 2000 562 168; wait 2000; "
              "popup; windows; memory"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out.find("FAULT"), std::string::npos) << result.out;

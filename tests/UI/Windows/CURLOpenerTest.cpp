@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "Core/MainLoopTestSupport.h"
 #include "Core/ObjectTestSupport.h"
 #include "Platform/CPlatProcess.h"
 #include "Support/StandInPrograms.h"
@@ -103,6 +104,38 @@ TEST_F(CURLOpenerTest, AMissingLauncherIsLoggedNotFailed)
               std::string::npos)
         << console.lines[0];
     EXPECT_NE(console.lines[0].find("link"), std::string::npos);
+}
+
+// A launcher that starts and then fails (xdg-open without a handler) is
+// reported once it has ended, through the main loop: the open itself does
+// not wait for it. An opener gone by then reports nothing.
+TEST_F(CURLOpenerTest, ALauncherThatEndsWithAFailureIsReportedLater)
+{
+    bin.add("xdg-open", "", 3, 1);
+    EXPECT_EQ(opener->setAttributeLiteral("url", "http://a.example/", true), 0);
+    EXPECT_EQ(opener->runEvent("open-url"), 0);
+    EXPECT_TRUE(console.lines.empty()); // still running: nothing known yet
+    EXPECT_TRUE(noChildLeft());
+    EXPECT_TRUE(console.lines.empty()); // ended: reported on the main thread
+    drainLoop();
+    ASSERT_EQ(console.lines.size(), 1u);
+    EXPECT_NE(console.lines[0].find("Web page not opened: xdg-open failed (exit status 3)"), std::string::npos)
+        << console.lines[0];
+
+    // A launcher that succeeds says nothing.
+    bin.add("xdg-open");
+    EXPECT_EQ(open("http://a.example/"), 0);
+    drainLoop();
+    EXPECT_EQ(console.lines.size(), 1u);
+
+    // The opener released before its launcher fails.
+    bin.add("xdg-open", "", 3, 1);
+    EXPECT_EQ(opener->runEvent("open-url"), 0);
+    opener->release();
+    opener = nullptr;
+    EXPECT_TRUE(noChildLeft());
+    drainLoop();
+    EXPECT_EQ(console.lines.size(), 1u);
 }
 
 TEST(CURLOpener, CodesThatAreNoCharacterAndNulAreNotPassedOn)

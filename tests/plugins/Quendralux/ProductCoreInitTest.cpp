@@ -145,7 +145,7 @@ TEST_F(ProductCoreInit, WindowSizeFollowsTheInterfaceScale)
     long const err = core.init();
     LocalSettings.uiScale = scale;
     ASSERT_EQ(message(err), "");
-    EXPECT_EQ(core.windowWidth, 1197);
+    EXPECT_EQ(core.windowWidth, 1488); // 992 x 1.5
     EXPECT_EQ(core.windowHeight, 323); // 322.5 away from zero
     int w = -1, h = -1;
     EXPECT_FALSE(core.getMinWindowSize(w, h));

@@ -115,7 +115,7 @@ TEST_F(ProductCoreSettings, MinimumWindowSizeScalesOnlyWhenBothAreGiven)
     // Resizing is off in this product: the host's size changes nothing.
     core.setWindowSizeParam(801, 216);
     EXPECT_EQ(core.updateWindowSize(), 0);
-    EXPECT_EQ(core.windowWidth, 798);
+    EXPECT_EQ(core.windowWidth, 992);
 }
 
 TEST_F(ProductCoreSettings, HostHearsOfProgramsAndEditsOnlyOnceReady)

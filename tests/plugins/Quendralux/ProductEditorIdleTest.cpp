@@ -10,14 +10,17 @@
 
 #include "Audio/CAudioEditorUI.h"
 #include "Audio/VST/CAudioWrapperVST3Editor.h"
+#include "Core/CTimer.h"
 #include "Core/MainLoopTestSupport.h"
 #include "Platform/CPlatHeadlessWindow.h"
 #include "Platform/CPlatWindowOrder.h"
 #include "ProductVST3Fixture.h"
 #include "UI/Controls/CKnob.h"
 #include "UI/Windows/CEditorMainWindow.h"
+#include "UI/Windows/CPopupPositionRest.h"
 #include "UI/Windows/CWindowRenderer.h"
 #include "UI/Layout/CViewArea.h"
+#include "UI/Views/CView.h"
 
 using namespace ziq;
 using namespace ziq::vst;
@@ -167,4 +170,65 @@ TEST_F(ProductEditorIdle, AHiddenEditorDrawsNothingUntilShownThenWhatChanged)
     EXPECT_EQ(shown.frames, 1);
     EXPECT_EQ(shown.paints, 1);
     EXPECT_FALSE(renderer->isRenderTimerAwake());
+}
+
+// The on-screen keyboard (a helper window) open and left alone: once
+// settled, following the main window's place costs it no ticks; the
+// pointer in it wakes the follower, which then sees the host's window move
+// and closes it.
+TEST_F(ProductEditorIdle, AnOpenIdleHelperWindowRestsUntilThePointerStirs)
+{
+    CWindowRenderer* renderer = open();
+    ASSERT_NE(renderer, nullptr);
+    run(renderer, 1.0);
+    auto* name =
+        dynamic_cast<CView*>(view->getEditorRoot()->findObject(CString("ui.main-window.window-status.instance-name")));
+    ASSERT_NE(name, nullptr);
+    CRectangle const r = name->viewArea->totalRect;
+    CAttributeMap hover;
+    hover[CString("x")] = r.x + r.width / 2;
+    hover[CString("y")] = r.y + r.height / 2;
+    ASSERT_EQ(renderer->runEvent("mouse-move", hover), 0);
+    for (int down : {1, 0}) {
+        CAttributeMap m;
+        m[CString("x")] = r.x + r.width / 2;
+        m[CString("y")] = r.y + r.height / 2;
+        m[CString("button")] = int('L');
+        m[CString("is-button-down")] = down;
+        ASSERT_EQ(renderer->runEvent("mouse-button", m), 0);
+    }
+    drainLoop();
+    run(renderer, 0.5);
+    ASSERT_EQ(backend().getWindows().size(), 2u);
+    // Away from the origin, which stands for a place not seen yet.
+    backend().getWindows()[0]->x = 100;
+    CWindowSharedData* shared = renderer->windowSharedData.get();
+    ASSERT_NE(shared, nullptr);
+    CWindowRenderer* keyboard = nullptr;
+    for (int i = 0; i < shared->getWindowCount(); ++i) {
+        auto* w = dynamic_cast<CWindowRenderer*>(shared->findObjectInternal(shared->getWindowName(i)));
+        if (w && w->isHelperWindow)
+            keyboard = w;
+    }
+    ASSERT_NE(keyboard, nullptr);
+    CTimer* follower = CPopupPositionRest::timerOf(*keyboard);
+    ASSERT_NE(follower, nullptr);
+    EXPECT_TRUE(follower->isAwake());
+
+    // Settled: the follower sleeps and stays asleep.
+    run(renderer, 3.0);
+    EXPECT_FALSE(follower->isAwake());
+    run(renderer, 2.0);
+    EXPECT_FALSE(follower->isAwake());
+
+    CPlatHeadlessWindow* own = backend().getWindows()[1];
+    CPlatEventParams move;
+    move.setDouble("x", own->x + 5);
+    move.setDouble("y", own->y + 5);
+    own->deliver("mouse-move", &move);
+    drainLoop();
+    EXPECT_TRUE(follower->isAwake());
+    backend().getWindows()[0]->x += 40;
+    run(renderer, 0.2);
+    EXPECT_EQ(backend().getWindows().size(), 1u);
 }

@@ -48,7 +48,7 @@ namespace {
 
 // The host's window, as an X11 id in the pointer value.
 constexpr uintptr_t EditorViewHostWindow = 0x4a00007;
-constexpr int EditorViewWidth = 798;
+constexpr int EditorViewWidth = 992;
 constexpr int EditorViewHeight = 215;
 constexpr ParamID EditorViewPreDelayId = 1;
 // Below the mode editor's window root.
@@ -360,17 +360,17 @@ TEST_F(ProductEditorView, TheAttachedViewDrawsTheMainWindowInTheHostsWindow)
     EXPECT_EQ(window->height, EditorViewHeight);
 
     // The first frame covers the whole window: every sector drawn. Round
-    // the panels the background shows; the left panel (window x 8..300,
+    // the panels the background shows; the left panel (window x 8..366,
     // y 7..185) lies in its shadow, with its frame, texture and light; the
     // status line (y 191..211) runs below both.
     showFrame();
-    EXPECT_EQ(renderer->sectorMap->paintedSectors.getItemCount(), 7 * 2);
+    EXPECT_EQ(renderer->sectorMap->paintedSectors.getItemCount(), 8 * 2);
     CPlatHeadlessTarget const& shown = window->getTarget();
     ASSERT_EQ(shown.getWidth(), EditorViewWidth);
     ASSERT_EQ(shown.getHeight(), EditorViewHeight);
-    for (auto [x, y] : {std::pair{0, 0}, std::pair{797, 214}, std::pair{400, 1}, std::pair{400, 190}})
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{991, 214}, std::pair{400, 1}, std::pair{400, 190}})
         EXPECT_TRUE(std::equal(EditorViewBackground, EditorViewBackground + 3, shown.getPixel(x, y))) << x << ", " << y;
-    for (auto [x, y] : {std::pair{8, 191}, std::pair{789, 210}, std::pair{400, 203}})
+    for (auto [x, y] : {std::pair{8, 191}, std::pair{983, 210}, std::pair{400, 203}})
         EXPECT_TRUE(std::equal(EditorViewStatusBar, EditorViewStatusBar + 3, shown.getPixel(x, y))) << x << ", " << y;
     auto const at = [&](int x0, int y0, int x1, int y1) { return EditorViewBrightness(shown, x0, y0, x1, y1); };
     double const background = 0x22 + 0x24 + 0x1c;
@@ -381,7 +381,7 @@ TEST_F(ProductEditorView, TheAttachedViewDrawsTheMainWindowInTheHostsWindow)
     EXPECT_LT(at(20, 7, 120, 8), inside - 20);
     EXPECT_LT(at(20, 184, 120, 185), inside - 20);
     EXPECT_LT(at(8, 100, 9, 140), inside - 20);
-    EXPECT_LT(at(299, 100, 300, 140), inside - 20);
+    EXPECT_LT(at(365, 100, 366, 140), inside - 20);
     // The texture's grain: the fill is not one colour.
     int grain = 0;
     for (int x = 21; x < 120; ++x)
@@ -390,16 +390,16 @@ TEST_F(ProductEditorView, TheAttachedViewDrawsTheMainWindowInTheHostsWindow)
     // The light spot at 0.3, 0.2 of the window, a quarter of the panel's
     // offset further: brighter there, above the Width knob, than in the
     // panel's far corner.
-    EXPECT_GT(at(230, 18, 250, 36), inside + 8);
+    EXPECT_GT(at(288, 18, 308, 36), inside + 8);
     // The default look is flat: no gradient band, so the top and the middle
     // of a panel away from the light, below its knobs, are alike ...
-    double const top = at(620, 14, 780, 20), middle = at(620, 132, 780, 138);
+    double const top = at(620, 14, 780, 20), middle = at(620, 138, 780, 144);
     EXPECT_NEAR(middle, top, 4);
     // ... and the realistic look brings the band in: brighter in the middle.
     root->findObject(CString("ui.style"))->setAttribute("ui-flat-panels", "false", true);
     showFrame();
-    EXPECT_GT(at(620, 132, 780, 138), middle + 8);
-    EXPECT_LT(at(620, 14, 780, 20), at(620, 132, 780, 138) - 8);
+    EXPECT_GT(at(620, 138, 780, 144), middle + 8);
+    EXPECT_LT(at(620, 14, 780, 20), at(620, 138, 780, 144) - 8);
     // Without shadows the background under the panel is plain again.
     root->findObject(CString("ui.style"))->setAttribute("ui-shadows", "false", true);
     showFrame();
@@ -570,7 +570,7 @@ struct EditorViewKnob {
     int scaleAtWindowEdge = 0; // scale labels moved inward to the window's edge
 };
 constexpr EditorViewKnob EditorViewKnobs[] = {
-    {"panel-left-cell.panel-left.knobs.knob", "ui.predelay-bridge", 0, 1, 2},
+    {"panel-left-cell.panel-left.knobs.knob", "ui.predelay-bridge", 0, 1},
     {"panel-left-cell.panel-left.knobs.knob#1", "ui.space-bridge", 0, 2},
     {"panel-left-cell.panel-left.knobs.knob#2", "ui.time-bridge", 0, 3},
     {"panel-left-cell.panel-left.knobs.knob#3", "ui.width-bridge", 0, 4},
@@ -580,7 +580,7 @@ constexpr EditorViewKnob EditorViewKnobs[] = {
     {"panel-right-cell.panel-right.knobs.eq.knob#1", "ui.eq-gain-bridge", 1, 8},
     {"panel-right-cell.panel-right.knobs.eq.knob#2", "ui.eq-gain-bridge", 2, 9},
     {"panel-right-cell.panel-right.knobs.output.knob", "ui.wetgain-bridge", 0, 10},
-    {"panel-right-cell.panel-right.knobs.output.knob#1", "ui.drygain-bridge", 0, 11, 2},
+    {"panel-right-cell.panel-right.knobs.output.knob#1", "ui.drygain-bridge", 0, 11},
 };
 
 CKnob* EditorViewKnobAt(CObject* root, EditorViewKnob const& k)
@@ -618,10 +618,10 @@ TEST_F(ProductEditorView, TheElevenKnobsShowTheirParametersInsideTheirPanels)
         EXPECT_EQ(knob->element, k.element);
         EXPECT_FALSE(knob->getIsDisabled());
         ASSERT_NE(knob->labels.get(), nullptr);
-        // Seven scale labels from the parameter's range, in the labels' font.
+        // Five scale labels from the parameter's range, in the labels' font.
         CArray<CView*, 32> const& scale = knob->labels.get()->labels;
-        ASSERT_EQ(scale.getItemCount(), 7);
-        for (int i = 0; i < 7; ++i) {
+        ASSERT_EQ(scale.getItemCount(), 5);
+        for (int i = 0; i < 5; ++i) {
             ASSERT_NE(scale[i], nullptr) << i;
             auto* label = dynamic_cast<CTextView*>(scale[i]->findObject(CString(".text")));
             ASSERT_NE(label, nullptr) << i;
@@ -681,11 +681,10 @@ TEST_F(ProductEditorView, TheElevenKnobsShowTheirParametersInsideTheirPanels)
 }
 
 // Hovering a knob shows its scale: the labels' backdrop is centred on the
-// knob's body, and each of the seven texts, from the parameter's minimum
+// knob's body, and each of the five texts, from the parameter's minimum
 // to its maximum, can be read whole where its label sits: on the arc, or
 // moved inward to the window's edge where the arc would take it across
-// (the pre-delay knob's lowest values at the left, the last knob's highest
-// at the right).
+// (no knob of the main window sits that close to it).
 TEST_F(ProductEditorView, EachKnobsScaleShowsItsRangeAroundTheKnob)
 {
     CObject* root = openShownRoot();
@@ -701,10 +700,10 @@ TEST_F(ProductEditorView, EachKnobsScaleShowsItsRangeAroundTheKnob)
         EXPECT_NEAR(area.y + area.height / 2, cy, 1.0);
         CParamBridge const* bridge = knob->uiParam->getBridge();
         ASSERT_NE(bridge, nullptr);
-        ASSERT_EQ(labels->labels.getItemCount(), 7);
+        ASSERT_EQ(labels->labels.getItemCount(), 5);
         std::set<std::string> texts;
         int movedToEdge = 0;
-        for (int i = 0; i < 7; ++i) {
+        for (int i = 0; i < 5; ++i) {
             auto* text = dynamic_cast<CTextView*>(labels->labels[i]->findObject(CString(".text")));
             ASSERT_NE(text, nullptr) << i;
             // The text's box is wider than its label's place and centred on
@@ -729,13 +728,13 @@ TEST_F(ProductEditorView, EachKnobsScaleShowsItsRangeAroundTheKnob)
             movedToEdge += atEdge;
             texts.insert(narrow(text->getStringAttribute("title")));
         }
-        EXPECT_EQ(texts.size(), 7u);
+        EXPECT_EQ(texts.size(), 5u);
         EXPECT_EQ(movedToEdge, k.scaleAtWindowEdge);
         auto const titleOf = [&](int i) {
             return narrow(labels->labels[i]->findObject(CString(".text"))->getStringAttribute("title"));
         };
         EXPECT_EQ(titleOf(0), narrow(bridge->convertAutomationToStringValue(0.0, 0, 2)));
-        EXPECT_EQ(titleOf(6), narrow(bridge->convertAutomationToStringValue(1.0, 0, 2)));
+        EXPECT_EQ(titleOf(4), narrow(bridge->convertAutomationToStringValue(1.0, 0, 2)));
     }
 }
 
@@ -874,6 +873,97 @@ TEST_F(ProductEditorView, EachKnobsCaptionNamesItClearOfEveryOtherView)
     EXPECT_LE(settings.x + settings.width, status.x + status.width);
     EXPECT_LE(settings.y + settings.height, status.y + status.height);
     EXPECT_LE(status.y + status.height, EditorViewHeight);
+}
+
+namespace {
+
+// The part of a text view its text covers, in window pixels: the text's
+// size placed in the view's box as its alignment puts it.
+CRectangle EditorViewInkOf(CTextView* text)
+{
+    text->editor->update();
+    double width = 0, height = 0;
+    text->editor->getTextSize(width, height);
+    CRectangle const box = text->viewArea->totalRect;
+    CString const align = text->getStringAttribute("text-alignment");
+    double const x = align == CString("left")    ? box.x
+                     : align == CString("right") ? box.x + box.width - width
+                                                 : box.x + (box.width - width) / 2;
+    CString const alignV = text->getStringAttribute("text-alignment-v");
+    double const y = alignV == CString("top") ? box.y : box.y + (box.height - height) / 2;
+    return CRectangle{x, y, width, height};
+}
+
+} // namespace
+
+// Each knob's scale as hovering shows it: every label's text lies inside
+// the knob's panel, clear of the other knobs' rings and read-outs, of every
+// caption and of the knob's other labels.
+TEST_F(ProductEditorView, EachKnobsScaleStaysInItsPanelClearOfOtherViews)
+{
+    CAudioWrapperVST3Editor* view = nullptr;
+    CObject* root = openShownRoot(&view);
+    CWindowRenderer* renderer = rendererOf(view);
+    auto const textAt = [root](std::string const& path) {
+        auto* t = dynamic_cast<CTextView*>(root->findObject(CString("ui.main-window.") + path.c_str()));
+        EXPECT_NE(t, nullptr) << path;
+        return t;
+    };
+    auto const overlap = [](CRectangle const& a, CRectangle const& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    // What no label may touch: the panels' titles, each knob's caption and
+    // read-out, and each knob's ring (the square round it).
+    std::vector<std::pair<std::string, CRectangle>> others;
+    for (char const* path : {"panel-left-cell.panel-left.caption", "panel-right-cell.panel-right.caption"})
+        others.emplace_back(path, EditorViewInkOf(textAt(path)));
+    for (EditorViewKnob const& k : EditorViewKnobs) {
+        CKnob* knob = EditorViewKnobAt(root, k);
+        ASSERT_NE(knob, nullptr);
+        auto const [cx, cy] = EditorViewKnobCentre(knob);
+        double const ring = knob->outerRadiusPixels;
+        others.emplace_back(std::string(k.path) + " ring", CRectangle{cx - ring, cy - ring, 2 * ring, 2 * ring});
+        others.emplace_back(std::string(k.path) + " caption",
+                            EditorViewInkOf(textAt(std::string(k.path) + ".caption")));
+        others.emplace_back(std::string(k.path) + " read-out", EditorViewReadOutAt(root, k)->viewArea->totalRect);
+    }
+    for (EditorViewKnob const& k : EditorViewKnobs) {
+        SCOPED_TRACE(k.path);
+        CKnob* knob = EditorViewKnobAt(root, k);
+        auto const [cx, cy] = EditorViewKnobCentre(knob);
+        CAttributeMap m;
+        m[CString("x")] = cx;
+        m[CString("y")] = cy;
+        ASSERT_EQ(renderer->runEvent("mouse-move", m), 0);
+        runLoopFor(0.3);
+        CKnobLabels* labels = knob->labels.get();
+        ASSERT_NE(labels, nullptr);
+        EXPECT_NEAR(labels->getDoubleAttribute("opacity"), 1.0, 1e-6); // shown
+        std::string const panelPath = std::string(k.path).substr(0, std::string(k.path).find(".knobs"));
+        CRectangle const panel =
+            dynamic_cast<CView*>(root->findObject(CString("ui.main-window.") + panelPath.c_str()))->viewArea->totalRect;
+        std::vector<CRectangle> inks;
+        for (int i = 0; i < labels->labels.getItemCount(); ++i) {
+            auto* text = dynamic_cast<CTextView*>(labels->labels[i]->findObject(CString(".text")));
+            ASSERT_NE(text, nullptr) << i;
+            CRectangle const ink = EditorViewInkOf(text);
+            std::string const title = narrow(text->getStringAttribute("title"));
+            SCOPED_TRACE(title);
+            EXPECT_GE(ink.x, panel.x);
+            EXPECT_GE(ink.y, panel.y);
+            EXPECT_LE(ink.x + ink.width, panel.x + panel.width);
+            EXPECT_LE(ink.y + ink.height, panel.y + panel.height);
+            for (auto const& [name, other] : others) {
+                // The knob's own ring and read-out are what its scale is around.
+                if (name != std::string(k.path) + " ring" && name != std::string(k.path) + " read-out") {
+                    EXPECT_FALSE(overlap(ink, other)) << name;
+                }
+            }
+            for (CRectangle const& before : inks)
+                EXPECT_FALSE(overlap(ink, before));
+            inks.push_back(ink);
+        }
+    }
 }
 
 TEST_F(ProductEditorView, EachKnobsReadOutShowsItsParametersTextInsideTheKnob)
@@ -1297,10 +1387,25 @@ TEST_F(ProductEditorView, LoadingAndDrawingTheEditorLogsNoColourComplaint)
     own->deliver("mouse-move", &move);
     runLoopFor(0.3);
     backend().flushPaints();
+    // The settings window and an error message: their close buttons draw
+    // the close mark in the second slot too.
+    CObject* settings = view->getEditorRoot()->findObject(CString("ui.main-window.window-status.settings"));
+    ASSERT_NE(settings, nullptr);
+    CAttributeMap press;
+    EXPECT_EQ(settings->runEvent("mouse-press", press), 0);
+    EXPECT_EQ(settings->runEvent("mouse-release", press), 0);
+    auto* main = dynamic_cast<CView*>(view->getEditorRoot()->findObject(CString("ui.main-window")));
+    ASSERT_NE(main, nullptr);
+    main->showError(CString("Unable to load the preset."), CString("Error"), true);
+    drainLoop();
+    runLoopFor(0.3);
+    backend().flushPaints();
+    EXPECT_EQ(backend().getWindows().size(), 5u);
     std::string all;
     for (std::string const& line : log.lines)
         all += line + "\n";
     EXPECT_EQ(all.find("WRONG SLOT INDEX"), std::string::npos) << all;
+    EXPECT_EQ(all.find("Color not found: 'Close"), std::string::npos) << all;
     EXPECT_EQ(all.find("WRONG COLOR INDEX"), std::string::npos) << all;
 }
 
@@ -1330,7 +1435,7 @@ TEST_F(ProductEditorView, RemovedAndAttachedAgainBuildsAFreshTree)
     EXPECT_EQ(backend().destroyedCount, 1);
     ASSERT_EQ(backend().getWindows().size(), 1u);
     showFrame();
-    EXPECT_EQ(rendererOf(view)->sectorMap->paintedSectors.getItemCount(), 7 * 2);
+    EXPECT_EQ(rendererOf(view)->sectorMap->paintedSectors.getItemCount(), 8 * 2);
 }
 
 TEST_F(ProductEditorView, TheFrameLendsItsRunLoopUntilSetFrameNull)

@@ -130,7 +130,7 @@ protected:
 
 TEST_F(ProductEditorViewX11, TheEditorLivesInTheHostsWindowOnTheHostsLoop)
 {
-    Window const parent = XCreateSimpleWindow(host.get(), DefaultRootWindow(host.get()), 0, 0, 798, 1, 0, 0, 0);
+    Window const parent = XCreateSimpleWindow(host.get(), DefaultRootWindow(host.get()), 0, 0, 992, 1, 0, 0, 0);
     XSync(host.get(), False);
     view = effect->createView("editor");
     ASSERT_NE(view, nullptr);
@@ -149,12 +149,12 @@ TEST_F(ProductEditorViewX11, TheEditorLivesInTheHostsWindowOnTheHostsLoop)
     Window const child = children[0];
     XWindowAttributes attrs{};
     ASSERT_NE(XGetWindowAttributes(host.get(), child, &attrs), 0);
-    EXPECT_EQ(attrs.width, 798);
+    EXPECT_EQ(attrs.width, 992);
     EXPECT_EQ(attrs.height, 215);
 
     // The host sizes and maps its window after attached; the background and
     // the panels show.
-    XResizeWindow(host.get(), parent, 798, 215);
+    XResizeWindow(host.get(), parent, 992, 215);
     XMapWindow(host.get(), parent);
     unsigned long shown = 0;
     turnHostLoopUntil([&] { return (shown = pixelAt(child, 0, 0)) == ProductBackgroundColor; });

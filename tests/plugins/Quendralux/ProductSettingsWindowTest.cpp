@@ -238,4 +238,11 @@ TEST_F(ProductSettingsWindow, TheUpdateCheckSaysSoWhenNoBrowserOpens)
     ASSERT_TRUE(noChildLeft());
     EXPECT_EQ(textOf(link), "(last checked on Jun 3, 1993)");
     EXPECT_EQ(bin.args("xdg-open").size(), 1u);
+
+    // A launcher that starts but finds no browser: said once it has ended.
+    bin.add("xdg-open", "", 3);
+    click(w->findObject(CString(".c.update.check-update")));
+    ASSERT_TRUE(noChildLeft());
+    drainLoop();
+    EXPECT_EQ(textOf(link), "(last checked on Jun 3, 1993) No web browser could be opened.");
 }
