@@ -298,8 +298,13 @@ int gfxSheet(char** args)
 
     // Image sets: one row each, wrapped at the sheet's width.
     const int width = 1400, margin = 8, labelWidth = 110;
+    // Stretchable images (a slider's pit runs 2048 pixels) show their
+    // first corner only, so that every set still fits the sheet.
+    const int64_t previewMax = 256;
     struct Placed {
         int set, image, x, y;
+        bool isCropped;
+        int w, h;
     };
     std::vector<Placed> placed;
     // Sizes add up in 64 bits: images that state far offsets must meet the
@@ -317,6 +322,9 @@ int gfxSheet(char** args)
                 w = std::max<int64_t>(w, int64_t(d.width) + std::max(d.offsetX, 0));
                 h = std::max<int64_t>(h, int64_t(d.height) + std::max(d.offsetY, 0));
             }
+            bool const isCropped = w > previewMax || h > previewMax;
+            w = std::min(w, previewMax);
+            h = std::min(h, previewMax);
             if (x + w > width - margin) {
                 x = labelWidth;
                 y += rowHeight + 4;
@@ -324,7 +332,7 @@ int gfxSheet(char** args)
             }
             if (y > ziq::CLinearBitmap::MaxExtent)
                 break;
-            placed.push_back({s, n, int(x), int(y)});
+            placed.push_back({s, n, int(x), int(y), isCropped, int(w), int(h)});
             x += w + 4;
             rowHeight = std::max(rowHeight, h);
         }
@@ -366,7 +374,8 @@ int gfxSheet(char** args)
         for (int l = 0; l < image->getLayerCount(); ++l) {
             const ziq::CImageLayer* layer = image->getLayer(l);
             int slot = layer->colorSlot >= 0 && layer->colorSlot < 4 ? layer->colorSlot : 0;
-            sheet.bitmap.drawImageLayer(layer, p.x, p.y, sheet.clip, sheet.colour(names[slot]), 1.0, false);
+            ziq::CRectangleInt const clip = p.isCropped ? ziq::CRectangleInt{p.x, p.y, p.w, p.h} : sheet.clip;
+            sheet.bitmap.drawImageLayer(layer, p.x, p.y, clip, sheet.colour(names[slot]), 1.0, false);
         }
     }
 

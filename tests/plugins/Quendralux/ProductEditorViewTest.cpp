@@ -1295,6 +1295,10 @@ TEST_F(ProductEditorView, EachButtonsLabelShowsItsTitleInsideTheButton)
                     ->viewArea->totalRect;
             EXPECT_TRUE(b.x >= o.x + o.width || o.x >= b.x + b.width || b.y >= o.y + o.height || o.y >= b.y + b.height)
                 << before.button;
+            // Neighbours in a row keep a gap: two buttons touching read as one.
+            if (before.row == c.row && b.y < o.y + o.height && o.y < b.y + b.height) {
+                EXPECT_GE(std::max(b.x - (o.x + o.width), o.x - (b.x + b.width)), 2.0) << before.button;
+            }
         }
         // A new title reaches the label.
         ASSERT_EQ(button->setAttribute("title", "Changed", true), 0);
