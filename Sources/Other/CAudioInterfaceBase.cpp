@@ -7,6 +7,7 @@
 #include "Other/CParamInterfaceBaseConnector.h"
 #include "Other/CParamInterfaceDelivery.h"
 #include "Other/CParamInterfaceMessage.h"
+#include "Other/CParamMessages.h"
 
 namespace ziq {
 
@@ -60,15 +61,15 @@ ZIQ_AUDIO_INTERFACE_THUNK(onImportChannelLabels)
 void CAudioInterfaceBase::registerHandlers(CObjectHandlers& handlers)
 {
     CParamInterfaceBase::registerHandlers(handlers);
-    handlers.regEvent("listen-viz", &_onListenViz);
-    handlers.regEvent("unlisten-viz", &_onUnlistenViz);
-    handlers.regEvent("request-viz-data", &_onRequestVizData);
-    handlers.regEvent("request-export-slot-names", &_onRequestExportSlotNames);
-    handlers.regEvent("request-internal-channel-count", &_onRequestInternalChannelCount);
-    handlers.regEvent("request-group-count", &_onRequestGroupCount);
-    handlers.regEvent("request-io-channel-counts", &_onRequestIOChannelCounts);
-    handlers.regEvent("request-sample-rate", &_onRequestSampleRate);
-    handlers.regEvent("import-channel-labels", &_onImportChannelLabels);
+    handlers.regEvent(CParamMessages::ListenViz, &_onListenViz);
+    handlers.regEvent(CParamMessages::UnlistenViz, &_onUnlistenViz);
+    handlers.regEvent(CParamMessages::RequestVizData, &_onRequestVizData);
+    handlers.regEvent(CParamMessages::RequestExportSlotNames, &_onRequestExportSlotNames);
+    handlers.regEvent(CParamMessages::RequestInternalChannelCount, &_onRequestInternalChannelCount);
+    handlers.regEvent(CParamMessages::RequestGroupCount, &_onRequestGroupCount);
+    handlers.regEvent(CParamMessages::RequestIOChannelCounts, &_onRequestIOChannelCounts);
+    handlers.regEvent(CParamMessages::RequestSampleRate, &_onRequestSampleRate);
+    handlers.regEvent(CParamMessages::ImportChannelLabels, &_onImportChannelLabels);
 }
 
 long CAudioInterfaceBase::init()
@@ -127,17 +128,17 @@ void CAudioInterfaceBase::sendPlain(int clientId, char const* name)
 
 void CAudioInterfaceBase::clearClient()
 {
-    sendPlain(AllClients, "clear-client");
+    sendPlain(AllClients, CParamMessages::ClearClient);
 }
 
 void CAudioInterfaceBase::startViz(int clientId)
 {
-    sendPlain(clientId, "start-viz");
+    sendPlain(clientId, CParamMessages::StartViz);
 }
 
 void CAudioInterfaceBase::stopViz(int clientId)
 {
-    sendPlain(clientId, "stop-viz");
+    sendPlain(clientId, CParamMessages::StopViz);
 }
 
 // The counts need a provider; without one there is nothing true to tell.
@@ -145,7 +146,7 @@ void CAudioInterfaceBase::updateInternalChannelCount(int clientId)
 {
     if (!dataProvider)
         return;
-    CParamInterfaceMessage message("update-internal-channel-count");
+    CParamInterfaceMessage message(CParamMessages::UpdateInternalChannelCount);
     message.writeInt(dataProvider->getInternalChannelCount());
     sendToClient(clientId, message);
 }
@@ -154,7 +155,7 @@ void CAudioInterfaceBase::updateGroupCount(int clientId)
 {
     if (!dataProvider)
         return;
-    CParamInterfaceMessage message("update-group-count");
+    CParamInterfaceMessage message(CParamMessages::UpdateGroupCount);
     message.writeInt(dataProvider->getGroupCount());
     sendToClient(clientId, message);
 }
@@ -163,7 +164,7 @@ void CAudioInterfaceBase::updateIOChannelCounts(int clientId)
 {
     if (!dataProvider)
         return;
-    CParamInterfaceMessage message("update-io-channel-counts");
+    CParamInterfaceMessage message(CParamMessages::UpdateIOChannelCounts);
     message.writeInt(dataProvider->getInputChannelCount());
     message.writeInt(dataProvider->getOutputChannelCount());
     message.writeInt(dataProvider->getSidechainChannelCount());
@@ -179,7 +180,7 @@ void CAudioInterfaceBase::updateSampleRate(int clientId)
     CSyncKeeper lock(messageSync);
     // Wraps instead of overflowing; an editor only ever compares neighbours.
     sampleRateChangeCounter = static_cast<int32_t>(static_cast<uint32_t>(sampleRateChangeCounter) + 1u);
-    CParamInterfaceMessage message("update-sample-rate");
+    CParamInterfaceMessage message(CParamMessages::UpdateSampleRate);
     message.writeInt(sampleRateChangeCounter);
     message.writeDouble(dataProvider->getSampleRate());
     sendToClient(clientId, message);
@@ -187,7 +188,7 @@ void CAudioInterfaceBase::updateSampleRate(int clientId)
 
 void CAudioInterfaceBase::updateExportSlotNames(int clientId)
 {
-    CParamInterfaceMessage message("export-slot-names");
+    CParamInterfaceMessage message(CParamMessages::ExportSlotNames);
     if (vizCollector)
         message.check(vizCollector->requestExportSlotNames(message.getStream()));
     sendToClient(clientId, message);
@@ -291,7 +292,7 @@ long CAudioInterfaceBase::onRequestVizData()
     int clientId = 0;
     if (long err = readClientId(clientId))
         return err;
-    CParamInterfaceMessage message("viz-data");
+    CParamInterfaceMessage message(CParamMessages::VizData);
     if (vizCollector)
         message.check(vizCollector->requestVizData(message.getStream()));
     sendToClient(clientId, message);

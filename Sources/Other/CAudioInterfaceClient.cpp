@@ -5,6 +5,7 @@
 #include "Core/CErrorCodeInfo.h"
 #include "Other/CAudioInterfaceVizProcessor.h"
 #include "Other/CParamInterfaceMessage.h"
+#include "Other/CParamMessages.h"
 
 namespace ziq {
 
@@ -37,16 +38,16 @@ CObject* CAudioInterfaceClient::create()
 void CAudioInterfaceClient::registerHandlers(CObjectHandlers& handlers)
 {
     CParamInterfaceClient::registerHandlers(handlers);
-    handlers.regEvent("clear-client", &_onClearClient);
-    handlers.regEvent("start-viz", &_onStartViz);
-    handlers.regEvent("stop-viz", &_onStopViz);
-    handlers.regEvent("update-internal-channel-count", &_onUpdateInternalChannelCount);
-    handlers.regEvent("update-group-count", &_onUpdateGroupCount);
-    handlers.regEvent("update-io-channel-counts", &_onUpdateIOChannelCounts);
-    handlers.regEvent("update-sample-rate", &_onUpdateSampleRate);
-    handlers.regEvent("viz-data", &_onVizData);
-    handlers.regEvent("export-slot-names", &_onExportSlotNames);
-    handlers.regEvent("import-channel-labels", &_onImportChannelLabels);
+    handlers.regEvent(CParamMessages::ClearClient, &_onClearClient);
+    handlers.regEvent(CParamMessages::StartViz, &_onStartViz);
+    handlers.regEvent(CParamMessages::StopViz, &_onStopViz);
+    handlers.regEvent(CParamMessages::UpdateInternalChannelCount, &_onUpdateInternalChannelCount);
+    handlers.regEvent(CParamMessages::UpdateGroupCount, &_onUpdateGroupCount);
+    handlers.regEvent(CParamMessages::UpdateIOChannelCounts, &_onUpdateIOChannelCounts);
+    handlers.regEvent(CParamMessages::UpdateSampleRate, &_onUpdateSampleRate);
+    handlers.regEvent(CParamMessages::VizData, &_onVizData);
+    handlers.regEvent(CParamMessages::ExportSlotNames, &_onExportSlotNames);
+    handlers.regEvent(CParamMessages::ImportChannelLabels, &_onImportChannelLabels);
 }
 
 long CAudioInterfaceClient::init()
@@ -103,7 +104,7 @@ void CAudioInterfaceClient::unlistenViz(int id)
 
 void CAudioInterfaceClient::registerVizListener(CVizListener& listener, int id)
 {
-    CParamInterfaceMessage message("listen-viz");
+    CParamInterfaceMessage message(CParamMessages::ListenViz);
     message.writeInt(listener.slot);
     message.writeString(listener.name);
     message.writeInt(id);
@@ -112,7 +113,7 @@ void CAudioInterfaceClient::registerVizListener(CVizListener& listener, int id)
 
 void CAudioInterfaceClient::unregisterVizListener(int id)
 {
-    CParamInterfaceMessage message("unlisten-viz");
+    CParamInterfaceMessage message(CParamMessages::UnlistenViz);
     message.writeInt(id);
     send(message);
 }
@@ -126,32 +127,32 @@ void CAudioInterfaceClient::sendClientRequest(char const* name) const
 
 void CAudioInterfaceClient::requestVizData() const
 {
-    sendClientRequest("request-viz-data");
+    sendClientRequest(CParamMessages::RequestVizData);
 }
 
 void CAudioInterfaceClient::requestExportSlotNames() const
 {
-    sendClientRequest("request-export-slot-names");
+    sendClientRequest(CParamMessages::RequestExportSlotNames);
 }
 
 void CAudioInterfaceClient::requestInternalChannelCount() const
 {
-    sendClientRequest("request-internal-channel-count");
+    sendClientRequest(CParamMessages::RequestInternalChannelCount);
 }
 
 void CAudioInterfaceClient::requestGroupCount() const
 {
-    sendClientRequest("request-group-count");
+    sendClientRequest(CParamMessages::RequestGroupCount);
 }
 
 void CAudioInterfaceClient::requestIOChannelCounts() const
 {
-    sendClientRequest("request-io-channel-counts");
+    sendClientRequest(CParamMessages::RequestIOChannelCounts);
 }
 
 void CAudioInterfaceClient::requestSampleRate() const
 {
-    sendClientRequest("request-sample-rate");
+    sendClientRequest(CParamMessages::RequestSampleRate);
 }
 
 long CAudioInterfaceClient::updateCount(int32_t& target, char const* eventName)
@@ -167,12 +168,12 @@ long CAudioInterfaceClient::updateCount(int32_t& target, char const* eventName)
 
 long CAudioInterfaceClient::onUpdateInternalChannelCount()
 {
-    return updateCount(internalChannelCount, "update-internal-channel-count");
+    return updateCount(internalChannelCount, CParamMessages::UpdateInternalChannelCount);
 }
 
 long CAudioInterfaceClient::onUpdateGroupCount()
 {
-    return updateCount(groupCount, "update-group-count");
+    return updateCount(groupCount, CParamMessages::UpdateGroupCount);
 }
 
 long CAudioInterfaceClient::onUpdateIOChannelCounts()
@@ -186,7 +187,7 @@ long CAudioInterfaceClient::onUpdateIOChannelCounts()
     inputChannelCount = counts[0];
     outputChannelCount = counts[1];
     sidechainChannelCount = counts[2];
-    if (long err = sendEvent("update-io-channel-counts", false))
+    if (long err = sendEvent(CParamMessages::UpdateIOChannelCounts, false))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -204,7 +205,7 @@ long CAudioInterfaceClient::onUpdateSampleRate()
         return 0;
     sampleRateChangeCounter = counter;
     sampleRate = rate;
-    if (long err = sendEvent("update-sample-rate", false))
+    if (long err = sendEvent(CParamMessages::UpdateSampleRate, false))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -250,7 +251,7 @@ long CAudioInterfaceClient::onExportSlotNames()
 
 long CAudioInterfaceClient::onImportChannelLabels()
 {
-    CParamInterfaceMessage message("import-channel-labels");
+    CParamInterfaceMessage message(CParamMessages::ImportChannelLabels);
     send(message);
     return 0;
 }

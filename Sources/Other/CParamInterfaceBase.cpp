@@ -5,6 +5,7 @@
 #include "Core/CErrorCodeInfo.h"
 #include "Other/CParamInterfaceBaseConnector.h"
 #include "Other/CParamInterfaceMessage.h"
+#include "Other/CParamMessages.h"
 
 namespace ziq {
 
@@ -63,27 +64,27 @@ ZIQ_PARAM_INTERFACE_THUNK(onUpdateShadowPreset)
 void CParamInterfaceBase::registerHandlers(CObjectHandlers& handlers)
 {
     CAudioParamUndo::registerHandlers(handlers);
-    handlers.regEvent("create-undo-data", &_onCreateUndoData);
-    handlers.regEvent("remove-undo-data", &_onRemoveUndoData);
-    handlers.regEvent("submit-undo-data", &_onSubmitUndoData);
-    handlers.regEvent("request-undo-history", &_onRequestUndoHistory);
-    handlers.regEvent("set-undo-history-pos", &_onSetUndoHistoryPos);
-    handlers.regEvent("listen-param", &_onListenParam);
-    handlers.regEvent("unlisten-param", &_onUnlistenParam);
-    handlers.regEvent("change-param", &_onChangeParam);
-    handlers.regEvent("reset-param", &_onResetParam);
-    handlers.regEvent("listen-registry", &_onListenRegistry);
-    handlers.regEvent("unlisten-registry", &_onUnlistenRegistry);
-    handlers.regEvent("set-current-program", &_onSetCurrentProgram);
-    handlers.regEvent("rename-preset", &_onRenamePreset);
-    handlers.regEvent("activate-factory-preset", &_onActivateFactoryPreset);
-    handlers.regEvent("activate-preset", &_onActivatePreset);
-    handlers.regEvent("request-preset", &_onRequestPreset);
-    handlers.regEvent("request-bank", &_onRequestBank);
-    handlers.regEvent("set-default-preset", &_onSetDefaultPreset);
-    handlers.regEvent("activate-default-preset", &_onActivateDefaultPreset);
-    handlers.regEvent("exchange-shadow-preset", &_onExchangeShadowPreset);
-    handlers.regEvent("update-shadow-preset", &_onUpdateShadowPreset);
+    handlers.regEvent(CParamMessages::CreateUndoData, &_onCreateUndoData);
+    handlers.regEvent(CParamMessages::RemoveUndoData, &_onRemoveUndoData);
+    handlers.regEvent(CParamMessages::SubmitUndoData, &_onSubmitUndoData);
+    handlers.regEvent(CParamMessages::RequestUndoHistory, &_onRequestUndoHistory);
+    handlers.regEvent(CParamMessages::SetUndoHistoryPos, &_onSetUndoHistoryPos);
+    handlers.regEvent(CParamMessages::ListenParam, &_onListenParam);
+    handlers.regEvent(CParamMessages::UnlistenParam, &_onUnlistenParam);
+    handlers.regEvent(CParamMessages::ChangeParam, &_onChangeParam);
+    handlers.regEvent(CParamMessages::ResetParam, &_onResetParam);
+    handlers.regEvent(CParamMessages::ListenRegistry, &_onListenRegistry);
+    handlers.regEvent(CParamMessages::UnlistenRegistry, &_onUnlistenRegistry);
+    handlers.regEvent(CParamMessages::SetCurrentProgram, &_onSetCurrentProgram);
+    handlers.regEvent(CParamMessages::RenamePreset, &_onRenamePreset);
+    handlers.regEvent(CParamMessages::ActivateFactoryPreset, &_onActivateFactoryPreset);
+    handlers.regEvent(CParamMessages::ActivatePreset, &_onActivatePreset);
+    handlers.regEvent(CParamMessages::RequestPreset, &_onRequestPreset);
+    handlers.regEvent(CParamMessages::RequestBank, &_onRequestBank);
+    handlers.regEvent(CParamMessages::SetDefaultPreset, &_onSetDefaultPreset);
+    handlers.regEvent(CParamMessages::ActivateDefaultPreset, &_onActivateDefaultPreset);
+    handlers.regEvent(CParamMessages::ExchangeShadowPreset, &_onExchangeShadowPreset);
+    handlers.regEvent(CParamMessages::UpdateShadowPreset, &_onUpdateShadowPreset);
 }
 
 long CParamInterfaceBase::init()

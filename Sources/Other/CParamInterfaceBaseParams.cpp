@@ -10,6 +10,7 @@
 #include "Audio/Params/CAudioParamUndoData.h"
 #include "Other/CParamInterfaceDelivery.h"
 #include "Other/CParamInterfaceMessage.h"
+#include "Other/CParamMessages.h"
 
 namespace ziq {
 
@@ -94,7 +95,7 @@ void CParamInterfaceBase::CParamListener::onEvent(CBridgeEventData const* event)
 
 void CParamInterfaceBase::sendParamChange(int listenerId, CAudioParamChangeData const& change)
 {
-    CParamInterfaceMessage message("update-param");
+    CParamInterfaceMessage message(CParamMessages::UpdateParam);
     message.writeInt(listenerId);
     message.check(change.store(message.getStream()));
     // A change that also sets the group's count is never replaced: the cut
@@ -107,7 +108,7 @@ void CParamInterfaceBase::sendParamChange(int listenerId, CAudioParamChangeData 
 void CParamInterfaceBase::sendParamInfoChange(int listenerId, CAudioParamInfo const& info,
                                               CAudioParamChangeData const* change)
 {
-    CParamInterfaceMessage message("update-param-info");
+    CParamInterfaceMessage message(CParamMessages::UpdateParamInfo);
     message.writeInt(listenerId);
     message.check(info.store(message.getStream()));
     message.writeFlag(change != nullptr);

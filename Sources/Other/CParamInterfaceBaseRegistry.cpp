@@ -13,6 +13,7 @@
 #include "Core/CSystem.h"
 #include "Other/CParamInterfaceDelivery.h"
 #include "Other/CParamInterfaceMessage.h"
+#include "Other/CParamMessages.h"
 
 namespace ziq {
 
@@ -28,7 +29,7 @@ void sendRegistryNames(CParamInterfaceBase& base, CParamInterfaceBase::CRegistry
     CStructArray<CString, 32> names;
     int current = -1;
     registry->getPresetNames(factory, names, current);
-    CParamInterfaceMessage message("update-registry");
+    CParamInterfaceMessage message(CParamMessages::UpdateRegistry);
     message.writeInt(listener.listenerId);
     message.writeFlag(factory);
     message.writeString(registry->registryId);
@@ -57,7 +58,7 @@ long readInts(CInputStream& in, std::initializer_list<int*> fields)
 template <class Write>
 void sendRegistryData(CParamInterfaceBase& base, int id, int tag, int kind, Write const& write)
 {
-    CParamInterfaceMessage message("registry-data");
+    CParamInterfaceMessage message(CParamMessages::RegistryData);
     message.writeInt(id);
     message.writeInt(tag);
     message.writeInt(kind);

@@ -7,6 +7,7 @@
 #include "Core/CErrorCodeInfo.h"
 #include "Other/CParamInterfaceDelivery.h"
 #include "Other/CParamInterfaceMessage.h"
+#include "Other/CParamMessages.h"
 
 namespace ziq {
 
@@ -22,7 +23,7 @@ void CParamInterfaceBase::updateUndoHistory(int clientId)
     CStructArray<CString, 32> names;
     int position = 0;
     getUndoHistory(names, position);
-    CParamInterfaceMessage message("update-undo-history");
+    CParamInterfaceMessage message(CParamMessages::UpdateUndoHistory);
     message.writeInt(position);
     message.writeInt(names.getItemCount());
     for (int i = 0; i < names.getItemCount(); ++i)

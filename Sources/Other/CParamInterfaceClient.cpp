@@ -10,6 +10,7 @@
 #include "Other/CParamInterfaceClientConnector.h"
 #include "Other/CParamInterfaceListener.h"
 #include "Other/CParamInterfaceMessage.h"
+#include "Other/CParamMessages.h"
 
 namespace ziq {
 
@@ -32,11 +33,11 @@ ZIQ_PARAM_CLIENT_THUNK(onRegistryData)
 void CParamInterfaceClient::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
-    handlers.regEvent("update-undo-history", &_onUpdateUndoHistory);
-    handlers.regEvent("update-param-info", &_onUpdateParamInfo);
-    handlers.regEvent("update-param", &_onUpdateParam);
-    handlers.regEvent("update-registry", &_onUpdateRegistry);
-    handlers.regEvent("registry-data", &_onRegistryData);
+    handlers.regEvent(CParamMessages::UpdateUndoHistory, &_onUpdateUndoHistory);
+    handlers.regEvent(CParamMessages::UpdateParamInfo, &_onUpdateParamInfo);
+    handlers.regEvent(CParamMessages::UpdateParam, &_onUpdateParam);
+    handlers.regEvent(CParamMessages::UpdateRegistry, &_onUpdateRegistry);
+    handlers.regEvent(CParamMessages::RegistryData, &_onRegistryData);
 }
 
 long CParamInterfaceClient::init()
@@ -135,7 +136,7 @@ void CParamInterfaceClient::unlistenRegistry(int id)
 
 void CParamInterfaceClient::registerParamListener(CParamListener& entry, int id)
 {
-    CParamInterfaceMessage message("listen-param");
+    CParamInterfaceMessage message(CParamMessages::ListenParam);
     message.writeString(entry.name);
     message.writeInt(id);
     send(message);
@@ -143,7 +144,7 @@ void CParamInterfaceClient::registerParamListener(CParamListener& entry, int id)
 
 void CParamInterfaceClient::unregisterParamListener(int id)
 {
-    CParamInterfaceMessage message("unlisten-param");
+    CParamInterfaceMessage message(CParamMessages::UnlistenParam);
     message.writeInt(id);
     send(message);
 }
@@ -165,7 +166,7 @@ void CParamInterfaceClient::registerRegistryListener(CRegistryListener& entry, i
 {
     // The listener is taken before the send: a reply may change the map.
     CParamInterfaceRegistryListener* listener = entry.listener;
-    CParamInterfaceMessage message("listen-registry");
+    CParamInterfaceMessage message(CParamMessages::ListenRegistry);
     message.writeString(entry.name);
     message.writeInt(id);
     send(message);
@@ -175,7 +176,7 @@ void CParamInterfaceClient::registerRegistryListener(CRegistryListener& entry, i
 
 void CParamInterfaceClient::unregisterRegistryListener(int id)
 {
-    CParamInterfaceMessage message("unlisten-registry");
+    CParamInterfaceMessage message(CParamMessages::UnlistenRegistry);
     message.writeInt(id);
     send(message);
 }

@@ -4,12 +4,13 @@
 #include "Audio/Registry/CAudioPreset.h"
 #include "Other/CParamInterfaceClient.h"
 #include "Other/CParamInterfaceMessage.h"
+#include "Other/CParamMessages.h"
 
 namespace ziq {
 
 void CParamInterfaceClient::changeParam(int listenerId, CAudioParamChangeData const& change, int undoId) const
 {
-    CParamInterfaceMessage message("change-param");
+    CParamInterfaceMessage message(CParamMessages::ChangeParam);
     message.writeInt(listenerId);
     message.writeInt(undoId);
     message.check(change.store(message.getStream()));
@@ -18,7 +19,7 @@ void CParamInterfaceClient::changeParam(int listenerId, CAudioParamChangeData co
 
 void CParamInterfaceClient::resetParam(int listenerId, int group, int element, int undoId, bool flag) const
 {
-    CParamInterfaceMessage message("reset-param");
+    CParamInterfaceMessage message(CParamMessages::ResetParam);
     message.writeInt(listenerId);
     message.writeInt(group);
     message.writeInt(element);
@@ -32,7 +33,7 @@ int CParamInterfaceClient::createUndoData(CString const& name, bool combinable, 
     int const id = nextId(undoStepCounter);
     if (id == -1)
         return -1;
-    CParamInterfaceMessage message("create-undo-data");
+    CParamInterfaceMessage message(CParamMessages::CreateUndoData);
     message.writeInt(id);
     message.writeString(name);
     message.writeFlag(combinable);
@@ -43,14 +44,14 @@ int CParamInterfaceClient::createUndoData(CString const& name, bool combinable, 
 
 void CParamInterfaceClient::removeUndoData(int undoId) const
 {
-    CParamInterfaceMessage message("remove-undo-data");
+    CParamInterfaceMessage message(CParamMessages::RemoveUndoData);
     message.writeInt(undoId);
     send(message);
 }
 
 void CParamInterfaceClient::submitUndoData(int undoId, CString const& name) const
 {
-    CParamInterfaceMessage message("submit-undo-data");
+    CParamInterfaceMessage message(CParamMessages::SubmitUndoData);
     message.writeInt(undoId);
     message.writeString(name);
     send(message);
@@ -58,21 +59,21 @@ void CParamInterfaceClient::submitUndoData(int undoId, CString const& name) cons
 
 void CParamInterfaceClient::requestUndoHistory() const
 {
-    CParamInterfaceMessage message("request-undo-history");
+    CParamInterfaceMessage message(CParamMessages::RequestUndoHistory);
     message.writeInt(clientId);
     send(message);
 }
 
 void CParamInterfaceClient::setUndoHistoryPos(int position) const
 {
-    CParamInterfaceMessage message("set-undo-history-pos");
+    CParamInterfaceMessage message(CParamMessages::SetUndoHistoryPos);
     message.writeInt(position);
     send(message);
 }
 
 void CParamInterfaceClient::setCurrentProgram(int registryId, int program) const
 {
-    CParamInterfaceMessage message("set-current-program");
+    CParamInterfaceMessage message(CParamMessages::SetCurrentProgram);
     message.writeInt(registryId);
     message.writeInt(program);
     send(message);
@@ -80,7 +81,7 @@ void CParamInterfaceClient::setCurrentProgram(int registryId, int program) const
 
 void CParamInterfaceClient::renamePreset(int registryId, int index, CString const& name) const
 {
-    CParamInterfaceMessage message("rename-preset");
+    CParamInterfaceMessage message(CParamMessages::RenamePreset);
     message.writeInt(registryId);
     message.writeInt(index);
     message.writeString(name);
@@ -89,7 +90,7 @@ void CParamInterfaceClient::renamePreset(int registryId, int index, CString cons
 
 void CParamInterfaceClient::activateFactoryPreset(int registryId, int index) const
 {
-    CParamInterfaceMessage message("activate-factory-preset");
+    CParamInterfaceMessage message(CParamMessages::ActivateFactoryPreset);
     message.writeInt(registryId);
     message.writeInt(index);
     send(message);
@@ -98,7 +99,7 @@ void CParamInterfaceClient::activateFactoryPreset(int registryId, int index) con
 bool CParamInterfaceClient::activatePreset(int registryId, CAudioPreset const& preset, int group) const
 {
     // The group goes before the record, which runs to the message's end.
-    CParamInterfaceMessage message("activate-preset");
+    CParamInterfaceMessage message(CParamMessages::ActivatePreset);
     message.writeInt(registryId);
     message.writeInt(group);
     message.check(preset.exportData(message.getStream()));
@@ -107,7 +108,7 @@ bool CParamInterfaceClient::activatePreset(int registryId, CAudioPreset const& p
 
 void CParamInterfaceClient::requestPreset(int registryId, int tag, bool bank, int index, int group) const
 {
-    CParamInterfaceMessage message("request-preset");
+    CParamInterfaceMessage message(CParamMessages::RequestPreset);
     message.writeInt(registryId);
     message.writeInt(tag);
     message.writeFlag(bank);
@@ -118,7 +119,7 @@ void CParamInterfaceClient::requestPreset(int registryId, int tag, bool bank, in
 
 void CParamInterfaceClient::requestBank(int registryId, int tag, bool flag) const
 {
-    CParamInterfaceMessage message("request-bank");
+    CParamInterfaceMessage message(CParamMessages::RequestBank);
     message.writeInt(registryId);
     message.writeInt(tag);
     message.writeFlag(flag);
@@ -127,28 +128,28 @@ void CParamInterfaceClient::requestBank(int registryId, int tag, bool flag) cons
 
 void CParamInterfaceClient::exchangeShadowPreset(int registryId) const
 {
-    CParamInterfaceMessage message("exchange-shadow-preset");
+    CParamInterfaceMessage message(CParamMessages::ExchangeShadowPreset);
     message.writeInt(registryId);
     send(message);
 }
 
 void CParamInterfaceClient::updateShadowPreset(int registryId) const
 {
-    CParamInterfaceMessage message("update-shadow-preset");
+    CParamInterfaceMessage message(CParamMessages::UpdateShadowPreset);
     message.writeInt(registryId);
     send(message);
 }
 
 void CParamInterfaceClient::activateDefaultPreset(int registryId) const
 {
-    CParamInterfaceMessage message("activate-default-preset");
+    CParamInterfaceMessage message(CParamMessages::ActivateDefaultPreset);
     message.writeInt(registryId);
     send(message);
 }
 
 void CParamInterfaceClient::setDefaultPreset(int registryId, CAudioPreset const& preset) const
 {
-    CParamInterfaceMessage message("set-default-preset");
+    CParamInterfaceMessage message(CParamMessages::SetDefaultPreset);
     message.writeInt(registryId);
     message.check(preset.exportData(message.getStream()));
     send(message);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "Platform/CPlatWindowEvents.h"
+
 namespace ziq {
 
 void CPlatDirtyRect::add(int rx, int ry, int rw, int rh)
@@ -29,10 +31,10 @@ bool CPlatDirtyRect::take(CPlatEventParams& paint)
 {
     if (isEmpty())
         return false;
-    paint.setDouble("x", x);
-    paint.setDouble("y", y);
-    paint.setDouble("width", width);
-    paint.setDouble("height", height);
+    paint.setDouble(CPlatWindowEventKeys::X, x);
+    paint.setDouble(CPlatWindowEventKeys::Y, y);
+    paint.setDouble(CPlatWindowEventKeys::Width, width);
+    paint.setDouble(CPlatWindowEventKeys::Height, height);
     x = y = width = height = 0;
     return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/CPlatWindowEvents.h"
 #include "Platform/CPlatWindowOrder.h"
 
 namespace ziq {
@@ -110,7 +111,7 @@ bool CPlatHeadlessWindow::flushPaint()
     CPlatEventParams params;
     if (!dirty.take(params))
         return false;
-    deliver("paint", &params);
+    deliver(CPlatWindowEvents::Paint, &params);
     return true;
 }
 
@@ -125,7 +126,7 @@ void CPlatHeadlessWindow::hostHidden(bool isHidden)
     if (!parent || isShown == !isHidden)
         return;
     isShown = !isHidden;
-    deliver(isHidden ? "window-hidden" : "window-shown", nullptr);
+    deliver(isHidden ? CPlatWindowEvents::WindowHidden : CPlatWindowEvents::WindowShown, nullptr);
 }
 
 CPlatWindow* CPlatHeadlessWindowBackend::createEmbedded(uint64_t parentWindow, double width, double height,

@@ -12,6 +12,7 @@
 #include "Platform/CPlatDirtyRect.h"
 #include "Platform/CPlatHeadlessTarget.h"
 #include "Platform/CPlatWindow.h"
+#include "Platform/CPlatWindowEvents.h"
 
 namespace ziq {
 
@@ -60,7 +61,7 @@ public:
     void deliver(char const* name, CPlatEventParams* params);
     // The host destroys the window under the renderer: "close-window",
     // unless the client was detached.
-    void hostDestroyed() { deliver("close-window", nullptr); }
+    void hostDestroyed() { deliver(CPlatWindowEvents::CloseWindow, nullptr); }
     // The host hides (unmaps) or shows its window with an embedded one in
     // it: "window-hidden" and "window-shown", as the native layer reports.
     void hostHidden(bool isHidden);

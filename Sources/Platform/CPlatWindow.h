@@ -3,7 +3,8 @@
 // the host's window or a borderless top-level one, each showing the images
 // blitted into it and reporting the user's input and its own needs as
 // framework events ("mouse-button", "mouse-move", "mouse-wheel",
-// "mouse-exit", "key-press", "paint", "close-window", ...) to its client.
+// "mouse-exit", "key-press", "paint", "close-window", ...) to its client;
+// the names and their keys are CPlatWindowEvents.h's.
 // An embedded window whose host window is hidden reports "window-hidden",
 // shown again "window-shown".
 // Every coordinate is top-left: global positions from the top-left of the
@@ -16,7 +17,8 @@
 namespace ziq {
 
 // The parameters of one window event: flags and codes as whole numbers
-// (flags 0 or 1), coordinates as doubles. Keys are string literals.
+// (flags 0 or 1), coordinates as doubles. Keys are static strings
+// (CPlatWindowEventKeys), kept by pointer.
 class CPlatEventParams {
 public:
     static constexpr int MaxValues = 16;

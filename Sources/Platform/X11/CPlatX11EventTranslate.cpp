@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "Platform/CPlatWindowEvents.h"
+
 namespace ziq {
 
 namespace {
@@ -44,13 +46,13 @@ constexpr KeySym UnicodeKeysymBase = 0x01000000;
 void CPlatX11EventTranslate::common(unsigned int state, int rootX, int rootY, CResult& out) const
 {
     out.hasParams = true;
-    out.params.setInt("is-button-l", isButtonL);
-    out.params.setInt("is-button-r", isButtonR);
-    out.params.setInt("is-alt", (state & Mod1Mask) != 0);
-    out.params.setInt("is-ctrl", (state & ControlMask) != 0);
-    out.params.setInt("is-shift", (state & ShiftMask) != 0);
-    out.params.setDouble("x", rootX);
-    out.params.setDouble("y", rootY);
+    out.params.setInt(CPlatWindowEventKeys::IsButtonL, isButtonL);
+    out.params.setInt(CPlatWindowEventKeys::IsButtonR, isButtonR);
+    out.params.setInt(CPlatWindowEventKeys::IsAlt, (state & Mod1Mask) != 0);
+    out.params.setInt(CPlatWindowEventKeys::IsCtrl, (state & ControlMask) != 0);
+    out.params.setInt(CPlatWindowEventKeys::IsShift, (state & ShiftMask) != 0);
+    out.params.setDouble(CPlatWindowEventKeys::X, rootX);
+    out.params.setDouble(CPlatWindowEventKeys::Y, rootY);
 }
 
 int CPlatX11EventTranslate::countClick(unsigned int button, int x, int y, Time time)
@@ -78,8 +80,8 @@ bool CPlatX11EventTranslate::button(XButtonEvent const& event, CResult& out)
         if (!isDown)
             return false;
         common(event.state, event.x_root, event.y_root, out);
-        out.params.setInt("delta", event.button == Button4 ? 1 : -1);
-        out.name = "mouse-wheel";
+        out.params.setInt(CPlatWindowEventKeys::Delta, event.button == Button4 ? 1 : -1);
+        out.name = CPlatWindowEvents::MouseWheel;
         return true;
     }
     int code;
@@ -112,13 +114,13 @@ bool CPlatX11EventTranslate::button(XButtonEvent const& event, CResult& out)
         clicks = countClick(event.button, event.x_root, event.y_root, event.time);
     else
         clicks = event.button == lastButton ? std::max(clickCount, 1) : 1;
-    out.params.setInt("button", code);
-    out.params.setInt("is-button-down", isDown);
-    out.params.setInt("is-double-click", clicks % 2 == 0);
+    out.params.setInt(CPlatWindowEventKeys::Button, code);
+    out.params.setInt(CPlatWindowEventKeys::IsButtonDown, isDown);
+    out.params.setInt(CPlatWindowEventKeys::IsDoubleClick, clicks % 2 == 0);
     common(event.state, event.x_root, event.y_root, out);
     if (xbutton)
-        out.params.setInt("xbutton", xbutton);
-    out.name = xbutton ? "mouse-xbutton" : "mouse-button";
+        out.params.setInt(CPlatWindowEventKeys::XButton, xbutton);
+    out.name = xbutton ? CPlatWindowEvents::MouseXButton : CPlatWindowEvents::MouseButton;
     return true;
 }
 
@@ -129,7 +131,7 @@ bool CPlatX11EventTranslate::motion(XMotionEvent const& event, CResult& out)
     // A drag and a plain move raise the same map: the buttons held are the
     // ones this window saw pressed.
     common(event.state, event.x_root, event.y_root, out);
-    out.name = "mouse-move";
+    out.name = CPlatWindowEvents::MouseMove;
     return true;
 }
 
@@ -138,7 +140,7 @@ bool CPlatX11EventTranslate::leave(XCrossingEvent const& event, CResult& out)
     // Into a child window or for a grab is not leaving the view.
     if (event.type != LeaveNotify || event.mode != NotifyNormal || event.detail == NotifyInferior)
         return false;
-    out.name = "mouse-exit";
+    out.name = CPlatWindowEvents::MouseExit;
     out.hasParams = false;
     return true;
 }
@@ -172,12 +174,12 @@ bool CPlatX11EventTranslate::key(unsigned int state, KeySym keysym, char const* 
     if (code == 0)
         return false;
     out.hasParams = true;
-    out.params.setInt("is-alt", (state & Mod1Mask) != 0);
-    out.params.setInt("is-ctrl", (state & ControlMask) != 0);
-    out.params.setInt("is-shift", (state & ShiftMask) != 0);
-    out.params.setInt("keycode", code);
-    out.params.setInt("is-special-key", isSpecialKey);
-    out.name = "key-press";
+    out.params.setInt(CPlatWindowEventKeys::IsAlt, (state & Mod1Mask) != 0);
+    out.params.setInt(CPlatWindowEventKeys::IsCtrl, (state & ControlMask) != 0);
+    out.params.setInt(CPlatWindowEventKeys::IsShift, (state & ShiftMask) != 0);
+    out.params.setInt(CPlatWindowEventKeys::KeyCode, code);
+    out.params.setInt(CPlatWindowEventKeys::IsSpecialKey, isSpecialKey);
+    out.name = CPlatWindowEvents::KeyPressed;
     return true;
 }
 
@@ -201,10 +203,10 @@ bool CPlatX11ExposeJoin::add(XExposeEvent const& event, CPlatEventParams& paint)
     if (event.count > 0 || !isOpen)
         return false;
     isOpen = false;
-    paint.setDouble("x", double(left));
-    paint.setDouble("y", double(top));
-    paint.setDouble("width", double(right - left));
-    paint.setDouble("height", double(bottom - top));
+    paint.setDouble(CPlatWindowEventKeys::X, double(left));
+    paint.setDouble(CPlatWindowEventKeys::Y, double(top));
+    paint.setDouble(CPlatWindowEventKeys::Width, double(right - left));
+    paint.setDouble(CPlatWindowEventKeys::Height, double(bottom - top));
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "Platform/CPlatCursor.h"
 #include "Platform/CPlatMainLoop.h"
+#include "Platform/CPlatWindowEvents.h"
 #include "Platform/X11/CPlatX11Clipboard.h"
 #include "Platform/X11/CPlatX11Cursor.h"
 #include "Platform/X11/CPlatX11Display.h"
@@ -188,7 +189,7 @@ void CPlatX11Window::postShown()
     CPlatMainLoop::instance().post([weak] {
         auto alive = weak.lock();
         if (alive && *alive && (*alive)->isParentMapped && !(*alive)->dead)
-            (*alive)->deliver("window-shown", nullptr);
+            (*alive)->deliver(CPlatWindowEvents::WindowShown, nullptr);
     });
 }
 
@@ -198,7 +199,7 @@ void CPlatX11Window::postHidden()
     CPlatMainLoop::instance().post([weak] {
         auto alive = weak.lock();
         if (alive && *alive && !(*alive)->isParentMapped && !(*alive)->dead)
-            (*alive)->deliver("window-hidden", nullptr);
+            (*alive)->deliver(CPlatWindowEvents::WindowHidden, nullptr);
     });
 }
 
@@ -209,7 +210,7 @@ bool CPlatX11Window::flushPaint()
     CPlatEventParams params;
     if (!dirty.take(params) || !isLive())
         return false;
-    deliver("paint", &params);
+    deliver(CPlatWindowEvents::Paint, &params);
     return true;
 }
 
@@ -319,7 +320,7 @@ void CPlatX11Window::lose()
     if (dead || !window)
         return;
     dead = true;
-    deliver("close-window", nullptr);
+    deliver(CPlatWindowEvents::CloseWindow, nullptr);
 }
 
 Bool CPlatX11Window::isNextMotion(Display*, XEvent* queued, XPointer arg)
@@ -386,7 +387,7 @@ void CPlatX11Window::handleEvent(XEvent& event)
     case Expose: {
         CPlatEventParams paint;
         if (exposures.add(event.xexpose, paint))
-            deliver("paint", &paint);
+            deliver(CPlatWindowEvents::Paint, &paint);
         return;
     }
     case MapNotify:
@@ -406,7 +407,7 @@ void CPlatX11Window::handleEvent(XEvent& event)
             return;
         // The host took its window down with ours in it.
         dead = true;
-        deliver("close-window", nullptr);
+        deliver(CPlatWindowEvents::CloseWindow, nullptr);
         return;
     default:
         return;

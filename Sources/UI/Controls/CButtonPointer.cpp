@@ -3,6 +3,7 @@
 #include "Core/CErrorCodeInfo.h"
 #include "UI/Controls/CButton.h"
 #include "UI/Params/CUIParam.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -21,7 +22,7 @@ long CButton::showPushed(bool pushed, char const* states)
 long CButton::onMousePress(CAttributeMap&)
 {
     isPushed = true;
-    if (long err = runCommand("mouse-press", nullptr))
+    if (long err = runCommand(CViewEvents::MousePress, nullptr))
         return ZIQ_PASS_OBJECT_ERROR(err);
     // The command may have ended the press (a popup that opened).
     if (isPushed)
@@ -35,7 +36,7 @@ long CButton::onMousePressR(CAttributeMap&)
     if (!isRightClickAllowed)
         return 0;
     isPushed = true;
-    if (long err = runCommand("mouse-press-r", nullptr))
+    if (long err = runCommand(CViewEvents::MousePressR, nullptr))
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (isPushed)
         if (long err = showPushed(true, "pushed"))
@@ -55,22 +56,22 @@ long CButton::endPress(char const* command)
 
 long CButton::onMouseRelease(CAttributeMap&)
 {
-    return endPress("mouse-release");
+    return endPress(CViewEvents::MouseRelease);
 }
 
 long CButton::onMouseReleaseR(CAttributeMap&)
 {
-    return isRightClickAllowed ? endPress("mouse-release-r") : 0;
+    return isRightClickAllowed ? endPress(CViewEvents::MouseReleaseR) : 0;
 }
 
 long CButton::onMouseCancel()
 {
-    return endPress("mouse-cancel");
+    return endPress(CViewEvents::MouseCancel);
 }
 
 long CButton::onMouseCancelR()
 {
-    return isRightClickAllowed ? endPress("mouse-cancel-r") : 0;
+    return isRightClickAllowed ? endPress(CViewEvents::MouseCancelR) : 0;
 }
 
 long CButton::onMouseEnter()
@@ -83,7 +84,7 @@ long CButton::onMouseEnter()
     } else if (long err = setState(CString("hover"), false)) {
         return ZIQ_PASS_OBJECT_ERROR(err);
     }
-    if (long err = runCommand("mouse-enter", nullptr))
+    if (long err = runCommand(CViewEvents::MouseEnter, nullptr))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -98,17 +99,17 @@ long CButton::onMouseExit()
     } else if (long err = unsetState(CString("hover"), false)) {
         return ZIQ_PASS_OBJECT_ERROR(err);
     }
-    if (long err = runCommand("mouse-exit", nullptr))
+    if (long err = runCommand(CViewEvents::MouseExit, nullptr))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
 
 long CButton::onMouseWheel(CAttributeMap& params)
 {
-    auto* delta = params.findNode("delta");
+    auto* delta = params.findNode(CViewEventKeys::Delta);
     double const d = delta ? delta->value.getDouble(0.0) : 0.0;
     CAttributeMap xbutton;
-    xbutton["xbutton"] = d > 0 ? 1 : 2;
+    xbutton[CViewEventKeys::XButton] = d > 0 ? 1 : 2;
     if (long err = onMouseXButtonRelease(xbutton))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
@@ -116,11 +117,11 @@ long CButton::onMouseWheel(CAttributeMap& params)
 
 long CButton::onMouseXButtonRelease(CAttributeMap& params)
 {
-    if (long err = runCommand("mouse-xbutton-release", &params))
+    if (long err = runCommand(CViewEvents::MouseXButtonRelease, &params))
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (!isXButtonAllowed)
         return 0;
-    auto* node = params.findNode("xbutton");
+    auto* node = params.findNode(CViewEventKeys::XButton);
     if (!node)
         return 0;
     int const button = node->value.getInt(0);

@@ -6,6 +6,7 @@
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CAttributeReader.h"
 #include "UI/Controls/CKnob.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -73,8 +74,9 @@ long CKnob::press(CAttributeMap& params, bool isRight)
 {
     if (getIsDisabled())
         return 0;
-    double const x = CAttributeReader::number(params, "x"), y = CAttributeReader::number(params, "y");
-    bool const isDoubleClick = CAttributeReader::flag(params, "is-double-click");
+    double const x = CAttributeReader::number(params, CViewEventKeys::X),
+                 y = CAttributeReader::number(params, CViewEventKeys::Y);
+    bool const isDoubleClick = CAttributeReader::flag(params, CViewEventKeys::IsDoubleClick);
     double const dx = x - centerXPixels, dy = y - centerYPixels;
     double const d2 = dx * dx + dy * dy;
     bool started = true;
@@ -85,8 +87,8 @@ long CKnob::press(CAttributeMap& params, bool isRight)
     else
         started = false;
     if (started)
-        checkLinkedKnob(isRight || CAttributeReader::flag(params, "is-ctrl"), x, y, isDoubleClick);
-    if (long err = updateMultiChangeVisibility(CAttributeReader::flag(params, "is-alt")))
+        checkLinkedKnob(isRight || CAttributeReader::flag(params, CViewEventKeys::IsCtrl), x, y, isDoubleClick);
+    if (long err = updateMultiChangeVisibility(CAttributeReader::flag(params, CViewEventKeys::IsAlt)))
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (long err = updateMultiChange())
         return ZIQ_PASS_OBJECT_ERROR(err);
@@ -111,13 +113,14 @@ long CKnob::onMouseMove(CAttributeMap& params)
 {
     if (getIsDisabled() || dragMode == DragNone)
         return 0;
-    int const button = CAttributeReader::integer(params, "button");
-    bool const isFine = CAttributeReader::flag(params, "is-shift") ||
-                        (button == KnobButtonL && CAttributeReader::flag(params, "is-button-r")) ||
-                        (button == KnobButtonR && CAttributeReader::flag(params, "is-button-l"));
+    int const button = CAttributeReader::integer(params, CViewEventKeys::Button);
+    bool const isFine = CAttributeReader::flag(params, CViewEventKeys::IsShift) ||
+                        (button == KnobButtonL && CAttributeReader::flag(params, CViewEventKeys::IsButtonR)) ||
+                        (button == KnobButtonR && CAttributeReader::flag(params, CViewEventKeys::IsButtonL));
     if (long err = driveLinkedKnobs(params, isFine))
         return ZIQ_PASS_OBJECT_ERROR(err);
-    double const x = CAttributeReader::number(params, "x"), y = CAttributeReader::number(params, "y");
+    double const x = CAttributeReader::number(params, CViewEventKeys::X),
+                 y = CAttributeReader::number(params, CViewEventKeys::Y);
     if (dragMode == DragLinear) {
         controller->move(isFine, CAttributeReader::flag(params, "is-from-level-meter-and-inverse"),
                          !isLinkedDragActive);
@@ -151,12 +154,13 @@ long CKnob::onMouseMove(CAttributeMap& params)
 
 long CKnob::driveLinkedKnobs(CAttributeMap& params, bool)
 {
-    bool const isRight = CAttributeReader::integer(params, "button") == KnobButtonR;
-    bool const isCtrl = CAttributeReader::flag(params, "is-ctrl");
+    bool const isRight = CAttributeReader::integer(params, CViewEventKeys::Button) == KnobButtonR;
+    bool const isCtrl = CAttributeReader::flag(params, CViewEventKeys::IsCtrl);
     bool const drive = isRight || isCtrl;
     bool inversion = isRight ? (isCtrl != isLinkInversed) : false;
     inversion = inversion != CAttributeReader::flag(params, "is-from-level-meter-and-inverse");
-    double const x = CAttributeReader::number(params, "x"), y = CAttributeReader::number(params, "y");
+    double const x = CAttributeReader::number(params, CViewEventKeys::X),
+                 y = CAttributeReader::number(params, CViewEventKeys::Y);
     if (inversion != linkInversion) {
         linkInversion = inversion;
         checkLinkedKnob(false, x, y, false);
@@ -206,11 +210,11 @@ long CKnob::onMouseWheel(CAttributeMap& params)
 {
     if (getIsDisabled() || element < 0 || !controller)
         return 0;
-    double const delta = CAttributeReader::number(params, "delta");
-    bool const isFine = CAttributeReader::flag(params, "is-shift");
+    double const delta = CAttributeReader::number(params, CViewEventKeys::Delta);
+    bool const isFine = CAttributeReader::flag(params, CViewEventKeys::IsShift);
     controller->shift(delta, element, 1, isFine);
     updateLinkedKnob();
-    if (!CAttributeReader::flag(params, "is-ctrl"))
+    if (!CAttributeReader::flag(params, CViewEventKeys::IsCtrl))
         return 0;
     // Each linked knob steps the element it shows.
     for (int i = 0; i < linkedKnobs.getItemCount(); ++i) {

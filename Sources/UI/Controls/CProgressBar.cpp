@@ -5,6 +5,7 @@
 
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CObjectHandlers.h"
+#include "UI/Views/CViewEvents.h"
 #include "UI/Windows/CWindowSharedData.h"
 
 namespace ziq {
@@ -116,7 +117,7 @@ long CProgressBar::setCaption(CString const& text)
 
 long CProgressBar::close()
 {
-    if (long err = runEvent("close-window"))
+    if (long err = runEvent(CViewEvents::CloseWindow))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

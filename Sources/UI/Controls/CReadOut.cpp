@@ -9,6 +9,7 @@
 #include "UI/Params/CParamBridge.h"
 #include "Audio/Converters/CAudioParamConverter.h"
 #include "UI/Params/CUIParam.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -247,7 +248,7 @@ long CReadOut::onMousePress(CAttributeMap& params)
 long CReadOut::onMouseMove(CAttributeMap& params)
 {
     if (uiParamController)
-        uiParamController->move(CAttributeReader::flag(params, "is-shift"), false, true);
+        uiParamController->move(CAttributeReader::flag(params, CViewEventKeys::IsShift), false, true);
     if (long err = CTextView::onMouseMove(params))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
@@ -265,9 +266,9 @@ long CReadOut::onMouseRelease(CAttributeMap& params)
 long CReadOut::onMouseWheel(CAttributeMap& params)
 {
     if (uiParamController) {
-        auto* delta = params.findNode("delta");
+        auto* delta = params.findNode(CViewEventKeys::Delta);
         uiParamController->shift(delta ? delta->value.getDouble(0.0) : 0.0, element, 1,
-                                 CAttributeReader::flag(params, "is-shift"));
+                                 CAttributeReader::flag(params, CViewEventKeys::IsShift));
     }
     if (long err = CTextView::onMouseWheel(params))
         return ZIQ_PASS_OBJECT_ERROR(err);

@@ -5,6 +5,7 @@
 #include "Core/CAttributeReader.h"
 #include "UI/Controls/CScrollerBar.h"
 #include "UI/Layout/CViewArea.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -57,7 +58,7 @@ long CScrollerBar::startDrag(double x, double y, bool isRight, bool isPan, bool 
     if (isTrackClickAllowed && dragPart == PartNone && !isRight) {
         bool const isBefore = isVertical ? y < partRects[PartBody].y : x < partRects[PartBody].x;
         CAttributeMap params;
-        params["delta"] = (isBefore ? -1.0 : 1.0) * 10.0 * ratio;
+        params[CViewEventKeys::Delta] = (isBefore ? -1.0 : 1.0) * 10.0 * ratio;
         if (long err = runEvent("scroll-start", params))
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
@@ -73,14 +74,14 @@ long CScrollerBar::onMousePress(CAttributeMap& params)
     isPressed = true;
     if (!scrolledView.get())
         return 0;
-    bool const isPan = CAttributeReader::flag(params, "is-pan");
-    if (CAttributeReader::flag(params, "is-double-click") && !isPan && isSnapshotsEnabled) {
+    bool const isPan = CAttributeReader::flag(params, CViewEventKeys::IsPan);
+    if (CAttributeReader::flag(params, CViewEventKeys::IsDoubleClick) && !isPan && isSnapshotsEnabled) {
         if (long err = switchSnapshot())
             return ZIQ_PASS_OBJECT_ERROR(err);
         return 0;
     }
-    if (long err =
-            startDrag(CAttributeReader::number(params, "x"), CAttributeReader::number(params, "y"), false, isPan, true))
+    if (long err = startDrag(CAttributeReader::number(params, CViewEventKeys::X),
+                             CAttributeReader::number(params, CViewEventKeys::Y), false, isPan, true))
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (isPan) {
         // The thumb is drawn highlighted while panning.
@@ -94,9 +95,9 @@ long CScrollerBar::onMousePressR(CAttributeMap& params)
 {
     if (long err = CView::onMousePressR(params))
         return ZIQ_PASS_OBJECT_ERROR(err);
-    bool const isPan = CAttributeReader::flag(params, "is-pan");
-    if (long err =
-            startDrag(CAttributeReader::number(params, "x"), CAttributeReader::number(params, "y"), true, isPan, true))
+    bool const isPan = CAttributeReader::flag(params, CViewEventKeys::IsPan);
+    if (long err = startDrag(CAttributeReader::number(params, CViewEventKeys::X),
+                             CAttributeReader::number(params, CViewEventKeys::Y), true, isPan, true))
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (isPan) {
         hoverPart = PartBody;
@@ -107,10 +108,11 @@ long CScrollerBar::onMousePressR(CAttributeMap& params)
 
 long CScrollerBar::dragStep(int part, CAttributeMap& params, bool isPan)
 {
-    dragInfo.update(CAttributeReader::flag(params, "is-shift"));
+    dragInfo.update(CAttributeReader::flag(params, CViewEventKeys::IsShift));
     if (isCursorHiddenDrag && viewArea) {
         if (!isPan) {
-            double const x = CAttributeReader::number(params, "x"), y = CAttributeReader::number(params, "y");
+            double const x = CAttributeReader::number(params, CViewEventKeys::X),
+                         y = CAttributeReader::number(params, CViewEventKeys::Y);
             bool const isOutside = isVertical ? (y < 0 || y > viewArea->get(CViewArea::sizeY))
                                               : (x < 0 || x > viewArea->get(CViewArea::sizeX));
             if (isOutside)
@@ -123,7 +125,7 @@ long CScrollerBar::dragStep(int part, CAttributeMap& params, bool isPan)
     double const d = (dragInfo.isVertical ? dragInfo.delta.y : dragInfo.delta.x) / length;
     long err = 0;
     if (part == PartBody) {
-        if (isResizeable && CAttributeReader::integer(params, "button") == ScrollerButtonR)
+        if (isResizeable && CAttributeReader::integer(params, CViewEventKeys::Button) == ScrollerButtonR)
             err = setScrollRatio(ratio + (isVertical ? -d : d), 0, true);
         else
             err = setScrollOffset(offset + d, true, true);
@@ -143,11 +145,12 @@ long CScrollerBar::onMouseMove(CAttributeMap& params)
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (getLength() < MinLength)
         return 0;
-    bool const isPan = CAttributeReader::flag(params, "is-pan");
-    double const x = CAttributeReader::number(params, "x"), y = CAttributeReader::number(params, "y");
+    bool const isPan = CAttributeReader::flag(params, CViewEventKeys::IsPan);
+    double const x = CAttributeReader::number(params, CViewEventKeys::X),
+                 y = CAttributeReader::number(params, CViewEventKeys::Y);
     // In a popup a drag that began elsewhere grabs the part the pointer
     // moves onto.
-    if (CAttributeReader::integer(params, "button") == ScrollerButtonL && rootView &&
+    if (CAttributeReader::integer(params, CViewEventKeys::Button) == ScrollerButtonL && rootView &&
         rootView->getBoolAttribute("is-popup-window") && !isPressed) {
         isHoverDrag = true;
         if (long err = startDrag(x, y, false, isPan, false))
@@ -183,7 +186,7 @@ long CScrollerBar::onMouseRelease(CAttributeMap& params)
     if (long err = CView::onMouseRelease(params))
         return ZIQ_PASS_OBJECT_ERROR(err);
     isPressed = false;
-    bool const isPan = CAttributeReader::flag(params, "is-pan");
+    bool const isPan = CAttributeReader::flag(params, CViewEventKeys::IsPan);
     CWindowSharedData* shared = windowSharedData.get();
     if (shared && shared->hidInfo.isCursorHidden && dragPart != PartNone)
         dragInfo.center(partRects[dragPart]);
@@ -204,7 +207,7 @@ long CScrollerBar::onMouseReleaseR(CAttributeMap& params)
     if (long err = CView::onMouseReleaseR(params))
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (dragPart != PartNone) {
-        if (!CAttributeReader::flag(params, "is-pan")) {
+        if (!CAttributeReader::flag(params, CViewEventKeys::IsPan)) {
             dragInfo.center(partRects[dragPart]);
         } else {
             hoverPart = PartNone;
@@ -235,7 +238,7 @@ long CScrollerBar::onMouseWheel(CAttributeMap& params)
         hoverPart = PartNone;
         redrawAll();
     }
-    double const delta = CAttributeReader::number(params, "delta");
+    double const delta = CAttributeReader::number(params, CViewEventKeys::Delta);
     long err =
         isResizeable ? setScrollRatio(ratio + 0.1 * delta, 0, true) : setScrollOffset(offset - 0.1 * delta, true, true);
     if (err)
@@ -247,7 +250,7 @@ long CScrollerBar::onMouseWheel(CAttributeMap& params)
 
 long CScrollerBar::onScrollStart(CAttributeMap& params)
 {
-    scrollStep = 0.1 * CAttributeReader::number(params, "delta");
+    scrollStep = 0.1 * CAttributeReader::number(params, CViewEventKeys::Delta);
     // A start without a stop before it still steps at once.
     scrollDelayTicks = 0;
     if (long err = onScrollTimer())
@@ -290,7 +293,7 @@ long CScrollerBar::onScroll(CAttributeMap& params)
 
 long CScrollerBar::onScrollBy(CAttributeMap& params)
 {
-    if (long err = setScrollOffset(offset + CAttributeReader::number(params, "delta"), true, true))
+    if (long err = setScrollOffset(offset + CAttributeReader::number(params, CViewEventKeys::Delta), true, true))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -299,7 +302,7 @@ long CScrollerBar::onChangeRatioBy(CAttributeMap& params)
 {
     if (!isResizeable)
         return 0;
-    if (long err = setScrollRatio(ratio + CAttributeReader::number(params, "delta"), 0, true))
+    if (long err = setScrollRatio(ratio + CAttributeReader::number(params, CViewEventKeys::Delta), 0, true))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "UI/Controls/CSelector.h"
 
 #include "Core/CErrorCodeInfo.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -15,13 +16,13 @@ struct CSelectorCommand {
 };
 
 constexpr CSelectorCommand SelectorCommands[] = {
-    {"cmd-release", "mouse-release", "button-released"},
-    {"cmd-cancel", "mouse-cancel-r", "button-cancelled-r"},
-    {"cmd-press-r", "mouse-press-r", "button-pressed-r"},
-    {"cmd-release-r", "mouse-release-r", "button-released-r"},
-    {"cmd-enter", "mouse-enter", "button-enter"},
-    {"cmd-exit", "mouse-exit", "button-exit"},
-    {"cmd-xbutton", "mouse-xbutton-release", "button-xbutton"},
+    {"cmd-release", CViewEvents::MouseRelease, "button-released"},
+    {"cmd-cancel", CViewEvents::MouseCancelR, "button-cancelled-r"},
+    {"cmd-press-r", CViewEvents::MousePressR, "button-pressed-r"},
+    {"cmd-release-r", CViewEvents::MouseReleaseR, "button-released-r"},
+    {"cmd-enter", CViewEvents::MouseEnter, "button-enter"},
+    {"cmd-exit", CViewEvents::MouseExit, "button-exit"},
+    {"cmd-xbutton", CViewEvents::MouseXButtonRelease, "button-xbutton"},
 };
 
 char const* const SelectorMissingTitle = "?";
@@ -158,7 +159,7 @@ long CSelector::makeButtonChildren(CObject* button, int index)
     for (CSelectorCommand const& command : SelectorCommands) {
         commandAttrs["on-event"] = command.onEvent;
         commandAttrs["run-event"] = command.runEvent;
-        bool const isXButton = CString(command.onEvent) == "mouse-xbutton-release";
+        bool const isXButton = CString(command.onEvent) == CViewEvents::MouseXButtonRelease;
         if (isXButton)
             commandAttrs["run-event-forward-params"] = "xbutton";
         CObject* made = nullptr;

@@ -7,6 +7,7 @@
 #include "Core/CErrorCodeInfo.h"
 #include "Core/CObjectCreate.h"
 #include "UI/Params/CValueList.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -249,7 +250,7 @@ long CUIParamController::onStartScale(CAttributeMap& attributes)
 
 long CUIParamController::onAdvanceScale(CAttributeMap& attributes)
 {
-    auto it = attributes.find(CString("is-shift"));
+    auto it = attributes.find(CString(CViewEventKeys::IsShift));
     move(it != attributes.end() && it->value.getBool(false), false, false);
     return 0;
 }

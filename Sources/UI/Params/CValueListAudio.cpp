@@ -5,6 +5,7 @@
 
 #include "Core/CConsole.h"
 #include "Core/CErrorCodeInfo.h"
+#include "Other/CParamMessages.h"
 
 namespace ziq {
 
@@ -122,15 +123,15 @@ long CValueListAudio::init()
     char const* countEvent = nullptr;
     switch (mode) {
     case ModeAudioGroups:
-        countEvent = "update-group-count";
+        countEvent = CParamMessages::UpdateGroupCount;
         break;
     case ModeAudioChannels:
-        countEvent = "update-internal-channel-count";
+        countEvent = CParamMessages::UpdateInternalChannelCount;
         break;
     case ModeAudioIns:
     case ModeAudioOuts:
     case ModeAudioRoutingLabels:
-        countEvent = "update-io-channel-counts";
+        countEvent = CParamMessages::UpdateIOChannelCounts;
         break;
     default:
         break;

@@ -2,6 +2,7 @@
 
 #include "Core/CErrorCodeInfo.h"
 #include "UI/Layout/CViewArea.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -33,7 +34,7 @@ void CTextView::registerHandlers(CObjectHandlers& handlers)
     handlers.regAttribute("text-color1", &_attrTextColor1);
     handlers.regAttribute("text-color2", &_attrTextColor2);
     handlers.regAttribute("title", &_attrTitle);
-    handlers.regEvent("auto-click", &_onAutoClick);
+    handlers.regEvent(CViewEvents::AutoClick, &_onAutoClick);
     handlers.regEvent("copy", &_onCopy);
     handlers.regEvent("cursor-timer", &_onCursorTimer);
     handlers.regEvent("editbox-text-changed", &_onEditBoxTextChanged);

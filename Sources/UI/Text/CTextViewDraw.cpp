@@ -12,6 +12,7 @@
 #include "UI/Layout/CViewArea.h"
 #include "UI/Params/CDynList.h"
 #include "UI/Text/CTextView.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -151,7 +152,7 @@ long CTextView::handleViewAreaUpdate(CRectangle const& total, CRectangle const& 
     CObject* window = parentView ? findObject(parentView->getStringAttribute("window")) : nullptr;
     if (window) {
         if (CObject* last = findObject(window->getStringAttribute("last-virtual-keyboard"))) {
-            if (long err = last->runEvent("close-window"))
+            if (long err = last->runEvent(CViewEvents::CloseWindow))
                 return ZIQ_PASS_OBJECT_ERROR(err);
         }
     }

@@ -8,6 +8,7 @@
 #include "UI/Layout/CExpressionSystem.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Text/CTextView.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -199,11 +200,11 @@ long CTextView::onVirtualKeyboardPress(CAttributeMap& params)
             code += 'a' - 'A';
     }
     CAttributeMap press;
-    press["is-ctrl"] = 0;
-    press["is-shift"] = 0;
-    press["keycode"] = code;
-    press["is-special-key"] = isSpecialKey ? 1 : 0;
-    if (long err = runEvent("key-press", press))
+    press[CViewEventKeys::IsCtrl] = 0;
+    press[CViewEventKeys::IsShift] = 0;
+    press[CViewEventKeys::KeyCode] = code;
+    press[CViewEventKeys::IsSpecialKey] = isSpecialKey ? 1 : 0;
+    if (long err = runEvent(CViewEvents::KeyPressed, press))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

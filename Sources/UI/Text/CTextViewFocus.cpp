@@ -7,6 +7,7 @@
 #include "UI/Layout/CExpressionSystem.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Text/CTextView.h"
+#include "UI/Views/CViewEvents.h"
 #include "UI/Windows/CWindowRenderer.h"
 
 namespace ziq {
@@ -66,7 +67,7 @@ long CTextView::onFocus(CAttributeMap& params)
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
     if (CTextEditor* e = editor.get())
-        e->handleFocus(isSelectAllOnFocus || CAttributeReader::flag(params, "is-tab"), isSelectAllOnFocus);
+        e->handleFocus(isSelectAllOnFocus || CAttributeReader::flag(params, CViewEventKeys::IsTab), isSelectAllOnFocus);
     if (textViewShowsKeyboard(*this)) {
         isVirtualKeyboardCheckPending = true;
         CWindowRenderer* window = textViewWindow(*this);
@@ -79,7 +80,7 @@ long CTextView::onFocus(CAttributeMap& params)
             viewArea->expressionSystem->updateObject(viewArea);
         }
     }
-    if (long err = runCommand("focus", nullptr))
+    if (long err = runCommand(CViewEvents::Focus, nullptr))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -98,7 +99,7 @@ long CTextView::onBlur()
     if (!timer.isEmpty())
         unlistenObject(timer, "tick");
     bool const isCancelled = e && e->isCancelled;
-    if (long err = runCommand("blur", nullptr))
+    if (long err = runCommand(CViewEvents::Blur, nullptr))
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (isCancelled) {
         // The text as it was, never read as an expression.
@@ -118,12 +119,12 @@ long CTextView::onBlur()
 
 long CTextView::onKeyPress(CAttributeMap& params)
 {
-    bool const isCtrl = CAttributeReader::flag(params, "is-ctrl");
-    bool const isShift = CAttributeReader::flag(params, "is-shift");
-    int const keyCode = CAttributeReader::integer(params, "keycode");
+    bool const isCtrl = CAttributeReader::flag(params, CViewEventKeys::IsCtrl);
+    bool const isShift = CAttributeReader::flag(params, CViewEventKeys::IsShift);
+    int const keyCode = CAttributeReader::integer(params, CViewEventKeys::KeyCode);
     // A character may share its code with a special key; a source that does
     // not say which it is goes by the code's range.
-    auto* specialNode = params.findNode("is-special-key");
+    auto* specialNode = params.findNode(CViewEventKeys::IsSpecialKey);
     bool const isSpecial = specialNode ? specialNode->value.getBool(false) : keyCode >= TextViewKeyFirstSpecial;
     if (isSpecial && isAcceptEnter && keyCode == TextViewKeyEnter) {
         if (long err = changeFocus(CString(), false))
@@ -157,9 +158,9 @@ long CTextView::changeFocus(CString const& viewName, bool isTab)
     if (!window)
         return 0;
     CAttributeMap map;
-    map["key-focus-view"] = viewName;
-    map["is-tab"] = isTab ? 1 : 0;
-    if (long err = window->runEvent("change-key-focus", map))
+    map[CViewEventKeys::KeyFocusView] = viewName;
+    map[CViewEventKeys::IsTab] = isTab ? 1 : 0;
+    if (long err = window->runEvent(CViewEvents::ChangeKeyFocus, map))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "Core/CLocalSettings.h"
 #include "UI/Params/CDynList.h"
 #include "UI/Text/CTextView.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -70,7 +71,7 @@ long CTextView::closeOnSelectedClick()
     CDynList* list = dynListSource.get();
     if (list && list->getSubListId(dynListId, selected) != -1)
         return 0;
-    if (long err = runEvent("close-window"))
+    if (long err = runEvent(CViewEvents::CloseWindow))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "Core/CAttributeReader.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Text/CTextView.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -11,7 +12,7 @@ long CTextView::onMouseEnter()
 {
     if (long err = setState(CString("hover"), false))
         return ZIQ_PASS_OBJECT_ERROR(err);
-    if (long err = runCommand("mouse-enter", nullptr))
+    if (long err = runCommand(CViewEvents::MouseEnter, nullptr))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -20,7 +21,7 @@ long CTextView::onMouseExit()
 {
     if (long err = unsetState(CString("hover"), false))
         return ZIQ_PASS_OBJECT_ERROR(err);
-    if (long err = runCommand("mouse-exit", nullptr))
+    if (long err = runCommand(CViewEvents::MouseExit, nullptr))
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (CTextEditor* text = editor.get())
         text->handleMouseMove(-1.0, -1.0, false);
@@ -37,31 +38,31 @@ long CTextView::onMouseTopExit()
 long CTextView::onMouseMove(CAttributeMap& params)
 {
     if (CTextEditor* text = editor.get()) {
-        double const x = CAttributeReader::number(params, "x");
-        double const y = CAttributeReader::number(params, "y");
+        double const x = CAttributeReader::number(params, CViewEventKeys::X);
+        double const y = CAttributeReader::number(params, CViewEventKeys::Y);
         int const before = text->getHoveredParagraph();
-        bool const drag = isDragging && CAttributeReader::flag(params, "is-button-l");
+        bool const drag = isDragging && CAttributeReader::flag(params, CViewEventKeys::IsButtonL);
         text->handleMouseMove(x, y, drag);
         if (text->getHoveredParagraph() != before) {
             // Another item under the pointer: the window's auto-click
             // countdown starts again.
             CString const windowPath = rootView ? rootView->getStringAttribute("window") : CString();
             if (CObject* window = windowPath.isEmpty() ? nullptr : findObjectInternal(windowPath)) {
-                if (long err = window->runEvent("reset-auto-click"))
+                if (long err = window->runEvent(CViewEvents::ResetAutoClick))
                     return ZIQ_PASS_OBJECT_ERROR(err);
             }
         }
     }
-    if (long err = runCommand("mouse-move", &params))
+    if (long err = runCommand(CViewEvents::MouseMove, &params))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
 
 long CTextView::onMousePress(CAttributeMap& params)
 {
-    bool const doubleClick = CAttributeReader::flag(params, "is-double-click");
-    double const x = CAttributeReader::number(params, "x");
-    double const y = CAttributeReader::number(params, "y");
+    bool const doubleClick = CAttributeReader::flag(params, CViewEventKeys::IsDoubleClick);
+    double const x = CAttributeReader::number(params, CViewEventKeys::X);
+    double const y = CAttributeReader::number(params, CViewEventKeys::Y);
     isDragging = true;
     if (CTextEditor* text = editor.get()) {
         if (text->isReadOnly) {
@@ -81,7 +82,7 @@ long CTextView::onMousePress(CAttributeMap& params)
         }
         text->handleMousePress(x, y, doubleClick);
     }
-    if (long err = runCommand("mouse-press", &params))
+    if (long err = runCommand(CViewEvents::MousePress, &params))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -89,8 +90,8 @@ long CTextView::onMousePress(CAttributeMap& params)
 long CTextView::onMouseRelease(CAttributeMap& params)
 {
     isDragging = false;
-    double const x = CAttributeReader::number(params, "x");
-    double const y = CAttributeReader::number(params, "y");
+    double const x = CAttributeReader::number(params, CViewEventKeys::X);
+    double const y = CAttributeReader::number(params, CViewEventKeys::Y);
     CTextEditor* text = editor.get();
     if (!text || text->isPositionDisabled(x, y))
         return 0;
@@ -120,7 +121,7 @@ long CTextView::onMouseRelease(CAttributeMap& params)
         if (long err = startEditBoxTimer())
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
-    if (long err = runCommand("mouse-release", &params))
+    if (long err = runCommand(CViewEvents::MouseRelease, &params))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -133,7 +134,7 @@ long CTextView::onMouseReleaseR(CAttributeMap& params)
         if (long err = onMouseRelease(params))
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
-    if (long err = runCommand("mouse-release-r", &params))
+    if (long err = runCommand(CViewEvents::MouseReleaseR, &params))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -162,7 +163,8 @@ long CTextView::onAutoClick(CAttributeMap& params)
     if (!text)
         return 0;
     int const before = text->selectedParagraph;
-    text->handleMouseRelease(CAttributeReader::number(params, "x"), CAttributeReader::number(params, "y"));
+    text->handleMouseRelease(CAttributeReader::number(params, CViewEventKeys::X),
+                             CAttributeReader::number(params, CViewEventKeys::Y));
     if (text->selectedParagraph != before) {
         bool opened = false;
         if (long err = openDynamicSubList(text->selectedParagraph, opened))

@@ -5,6 +5,7 @@
 #include "Core/CSystem.h"
 #include "UI/Graphics/CDynamicPalette.h"
 #include "UI/Graphics/CSectorMap.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -28,7 +29,7 @@ void CView::registerHandlers(CObjectHandlers& handlers)
     handlers.regAttribute("image-set-range", &_attrImageSetRange);
     handlers.regAttribute("is-gradient-animated", &_attrIsGradientAnimated);
     handlers.regAttribute("palette", &_attrPalette);
-    handlers.regEvent("close-window", &_onCloseWindow);
+    handlers.regEvent(CViewEvents::CloseWindow, &_onCloseWindow);
     handlers.regEvent("dynamic-palette-updated", &_onDynamicPaletteUpdated);
     handlers.regEvent("gradient-timer", &_onGradientTimer);
     handlers.regEvent("pre-close-window", &_onPreCloseWindow);

@@ -1,6 +1,7 @@
 #include "UI/Views/CViewBaseCtlEvents.h"
 
 #include "Core/CErrorCodeInfo.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -19,23 +20,23 @@ void CViewBaseCtlEvents::registerHandlers(CObjectHandlers& handlers)
 {
     CViewBaseCtlEventsBase::registerHandlers(handlers);
     handlers.regAttribute("is-click-through", &_attrIsClickThrough);
-    handlers.regEvent("blur", &_onBlur);
-    handlers.regEvent("focus", &_onFocus);
-    handlers.regEvent("key-press", &_onKeyPress);
-    handlers.regEvent("key-release", &_onKeyRelease);
-    handlers.regEvent("mouse-cancel", &_onMouseCancel);
-    handlers.regEvent("mouse-cancel-r", &_onMouseCancelR);
-    handlers.regEvent("mouse-enter", &_onMouseEnter);
-    handlers.regEvent("mouse-exit", &_onMouseExit);
-    handlers.regEvent("mouse-top-exit", &_onMouseTopExit);
-    handlers.regEvent("mouse-move", &_onMouseMove);
-    handlers.regEvent("mouse-press", &_onMousePress);
-    handlers.regEvent("mouse-press-r", &_onMousePressR);
-    handlers.regEvent("mouse-release", &_onMouseRelease);
-    handlers.regEvent("mouse-release-r", &_onMouseReleaseR);
-    handlers.regEvent("mouse-wheel", &_onMouseWheel);
-    handlers.regEvent("mouse-xbutton-press", &_onMouseXButtonPress);
-    handlers.regEvent("mouse-xbutton-release", &_onMouseXButtonRelease);
+    handlers.regEvent(CViewEvents::Blur, &_onBlur);
+    handlers.regEvent(CViewEvents::Focus, &_onFocus);
+    handlers.regEvent(CViewEvents::KeyPressed, &_onKeyPress);
+    handlers.regEvent(CViewEvents::KeyReleased, &_onKeyRelease);
+    handlers.regEvent(CViewEvents::MouseCancel, &_onMouseCancel);
+    handlers.regEvent(CViewEvents::MouseCancelR, &_onMouseCancelR);
+    handlers.regEvent(CViewEvents::MouseEnter, &_onMouseEnter);
+    handlers.regEvent(CViewEvents::MouseExit, &_onMouseExit);
+    handlers.regEvent(CViewEvents::MouseTopExit, &_onMouseTopExit);
+    handlers.regEvent(CViewEvents::MouseMove, &_onMouseMove);
+    handlers.regEvent(CViewEvents::MousePress, &_onMousePress);
+    handlers.regEvent(CViewEvents::MousePressR, &_onMousePressR);
+    handlers.regEvent(CViewEvents::MouseRelease, &_onMouseRelease);
+    handlers.regEvent(CViewEvents::MouseReleaseR, &_onMouseReleaseR);
+    handlers.regEvent(CViewEvents::MouseWheel, &_onMouseWheel);
+    handlers.regEvent(CViewEvents::MouseXButtonPress, &_onMouseXButtonPress);
+    handlers.regEvent(CViewEvents::MouseXButtonRelease, &_onMouseXButtonRelease);
 }
 
 long CViewBaseCtlEvents::init()
@@ -60,7 +61,7 @@ long CViewBaseCtlEvents::resetFocus()
     CObject* window = findObject(path);
     if (!window)
         return 0;
-    if (long err = window->runEvent("focus-lost"))
+    if (long err = window->runEvent(CViewEvents::FocusLost))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -108,16 +109,16 @@ long CViewBaseCtlEvents::onKeyRelease(CAttributeMap&)
 }
 long CViewBaseCtlEvents::onMouseCancel()
 {
-    return runPointerCommand("mouse-cancel", nullptr);
+    return runPointerCommand(CViewEvents::MouseCancel, nullptr);
 }
 long CViewBaseCtlEvents::onMouseCancelR()
 {
-    return runPointerCommand("mouse-cancel-r", nullptr);
+    return runPointerCommand(CViewEvents::MouseCancelR, nullptr);
 }
 
 long CViewBaseCtlEvents::onMouseEnter()
 {
-    if (long err = runPointerCommand("mouse-enter", nullptr))
+    if (long err = runPointerCommand(CViewEvents::MouseEnter, nullptr))
         return err;
     if (long err = setState(CString("hover"), false))
         return ZIQ_PASS_OBJECT_ERROR(err);
@@ -126,7 +127,7 @@ long CViewBaseCtlEvents::onMouseEnter()
 
 long CViewBaseCtlEvents::onMouseExit()
 {
-    if (long err = runPointerCommand("mouse-exit", nullptr))
+    if (long err = runPointerCommand(CViewEvents::MouseExit, nullptr))
         return err;
     if (long err = unsetState(CString("hover"), false))
         return ZIQ_PASS_OBJECT_ERROR(err);
@@ -139,23 +140,23 @@ long CViewBaseCtlEvents::onMouseTopExit()
 }
 long CViewBaseCtlEvents::onMouseMove(CAttributeMap& params)
 {
-    return runPointerCommand("mouse-move", &params);
+    return runPointerCommand(CViewEvents::MouseMove, &params);
 }
 long CViewBaseCtlEvents::onMousePress(CAttributeMap& params)
 {
-    return runPointerCommand("mouse-press", &params);
+    return runPointerCommand(CViewEvents::MousePress, &params);
 }
 long CViewBaseCtlEvents::onMousePressR(CAttributeMap& params)
 {
-    return runPointerCommand("mouse-press-r", &params);
+    return runPointerCommand(CViewEvents::MousePressR, &params);
 }
 long CViewBaseCtlEvents::onMouseRelease(CAttributeMap& params)
 {
-    return runPointerCommand("mouse-release", &params);
+    return runPointerCommand(CViewEvents::MouseRelease, &params);
 }
 long CViewBaseCtlEvents::onMouseReleaseR(CAttributeMap& params)
 {
-    return runPointerCommand("mouse-release-r", &params);
+    return runPointerCommand(CViewEvents::MouseReleaseR, &params);
 }
 long CViewBaseCtlEvents::onMouseWheel(CAttributeMap&)
 {

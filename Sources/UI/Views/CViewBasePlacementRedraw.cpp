@@ -3,6 +3,8 @@
 // renderer turns the list into dirty sectors at the start of the next frame.
 #include <cmath>
 
+#include "UI/Views/CViewEvents.h"
+
 #include "UI/Views/CViewBasePlacement.h"
 
 namespace ziq {
@@ -128,7 +130,7 @@ long CViewBasePlacement::setIsDisabled(bool value)
         return 0;
     isDisabled = value;
     // Either way the pointer no longer counts as over the view.
-    if (long err = runEvent("mouse-exit"))
+    if (long err = runEvent(CViewEvents::MouseExit))
         return ZIQ_PASS_OBJECT_ERROR(err);
     redrawAll();
     redrawAllChilds();

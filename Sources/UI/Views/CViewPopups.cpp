@@ -5,6 +5,7 @@
 #include "Core/CLocalSettings.h"
 #include "Core/CSystem.h"
 #include "UI/Views/CView.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -28,7 +29,7 @@ long CView::onPopupToggle(CAttributeMap& params)
             isPopupOpen = false;
         } else {
             waitFor = popup->getFullName();
-            if (long err = popup->runEvent("close-window"))
+            if (long err = popup->runEvent(CViewEvents::CloseWindow))
                 return ZIQ_PASS_OBJECT_ERROR(err);
             if (!alwaysCreate) {
                 localPopupWindow = CString();
@@ -44,7 +45,7 @@ long CView::onPopupToggle(CAttributeMap& params)
         if (auto* entry = mainRoot->popupWindows.findNode(tag)) {
             if (auto* open = dynamic_cast<CWindowRenderer*>(findObject(entry->value))) {
                 waitFor = open->getFullName();
-                if (long err = open->runEvent("close-window"))
+                if (long err = open->runEvent(CViewEvents::CloseWindow))
                     return ZIQ_PASS_OBJECT_ERROR(err);
                 if (!alwaysCreate) {
                     closingPopupWindow = waitFor;
@@ -151,7 +152,7 @@ long CView::onCloseWindow()
     CWindowRenderer* window = findWindow();
     if (!window)
         return 0;
-    if (long err = window->runEvent("close-window"))
+    if (long err = window->runEvent(CViewEvents::CloseWindow))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "Core/CSystem.h"
 #include "Platform/CPlatCursor.h"
 #include "UI/Views/CView.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -48,9 +49,9 @@ void CView::moveCursor(CPoint const& point)
     if (!window)
         return;
     CAttributeMap params;
-    params["x"] = point.x;
-    params["y"] = point.y;
-    runLogged(window, "move-mouse-cursor", &params);
+    params[CViewEventKeys::X] = point.x;
+    params[CViewEventKeys::Y] = point.y;
+    runLogged(window, CViewEvents::MoveMouseCursor, &params);
 }
 
 void CView::moveCursorInView(CPoint const& point)
@@ -63,9 +64,9 @@ void CView::moveCursorInView(CPoint const& point)
     CAttribute const* ay = window->findAttribute("actual-y");
     CRectangle const& total = viewArea->totalRect;
     CAttributeMap params;
-    params["x"] = (ax ? ax->getDouble(0.0) : 0.0) + point.x + total.x;
-    params["y"] = (ay ? ay->getDouble(0.0) : 0.0) + point.y + total.y;
-    runLogged(window, "move-mouse-cursor", &params);
+    params[CViewEventKeys::X] = (ax ? ax->getDouble(0.0) : 0.0) + point.x + total.x;
+    params[CViewEventKeys::Y] = (ay ? ay->getDouble(0.0) : 0.0) + point.y + total.y;
+    runLogged(window, CViewEvents::MoveMouseCursor, &params);
 }
 
 void CView::showCursor(bool isShow)
@@ -140,7 +141,7 @@ long CView::resendWheelEventToScroller(CAttributeMap& params)
     CView* bar = scrollerBarV.get();
     if (!bar)
         return 0;
-    if (long err = bar->runEvent("mouse-wheel", params))
+    if (long err = bar->runEvent(CViewEvents::MouseWheel, params))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "Core/CSystem.h"
 #include "UI/Views/CView.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -234,7 +235,7 @@ void CDragInfo::wrapAroundCursor()
     CObject* window = path.isEmpty() ? nullptr : view->findObject(path);
     if (!window)
         return;
-    long err = window->runEvent("wrap-around-mouse-cursor");
+    long err = window->runEvent(CViewEvents::WrapAroundMouseCursor);
     // A failed wrap leaves the pointer where it is; the drag goes on.
     if (err)
         CSystem::echoErrorCodeInfo(err);

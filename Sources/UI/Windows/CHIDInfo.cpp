@@ -2,6 +2,7 @@
 
 #include "Core/CAttributeReader.h"
 #include "Platform/CPlatCursor.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -21,17 +22,17 @@ void CHIDInfo::updateFromCurrentState(bool isUpdatePos, bool isUpdateRefPos)
 
 void CHIDInfo::updateFromKeyEvent(CAttributeMap& params)
 {
-    isAlt = CAttributeReader::flag(params, "is-alt");
-    isCtrl = CAttributeReader::flag(params, "is-ctrl");
-    isShift = CAttributeReader::flag(params, "is-shift");
+    isAlt = CAttributeReader::flag(params, CViewEventKeys::IsAlt);
+    isCtrl = CAttributeReader::flag(params, CViewEventKeys::IsCtrl);
+    isShift = CAttributeReader::flag(params, CViewEventKeys::IsShift);
 }
 
 void CHIDInfo::updateFromMouseEvent(CAttributeMap& params)
 {
-    pos.x = CAttributeReader::number(params, "x");
-    pos.y = CAttributeReader::number(params, "y");
-    isButtonL = CAttributeReader::flag(params, "is-button-l");
-    isButtonR = CAttributeReader::flag(params, "is-button-r");
+    pos.x = CAttributeReader::number(params, CViewEventKeys::X);
+    pos.y = CAttributeReader::number(params, CViewEventKeys::Y);
+    isButtonL = CAttributeReader::flag(params, CViewEventKeys::IsButtonL);
+    isButtonR = CAttributeReader::flag(params, CViewEventKeys::IsButtonR);
     updateFromKeyEvent(params);
     refPos = pos;
 }

@@ -14,6 +14,7 @@
 #include "Platform/CPlatWindowOrder.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CView.h"
+#include "UI/Views/CViewEvents.h"
 #include "UI/Windows/CKeyboardHook.h"
 #include "UI/Windows/CWindowRendererThread.h"
 
@@ -23,7 +24,7 @@ void CWindowContent::handleWindowEvent(char const* name, CPlatEventParams* param
 {
     // Only the window the keyboard hook names takes key presses; the others
     // leave them to the host.
-    if (std::strcmp(name, "key-press") == 0 && !KeyboardHook.isHook(&renderer))
+    if (std::strcmp(name, CViewEvents::KeyPressed) == 0 && !KeyboardHook.isHook(&renderer))
         return;
     CFPUState roundingGuard;
     long err;
@@ -73,14 +74,14 @@ void CWindowRenderer::registerHandlers(CObjectHandlers& handlers)
     handlers.regEvent("constrain-window", &_onConstrainWindow);
     handlers.regEvent("content-ready", &_onContentReady);
     handlers.regEvent("deactivate-timer", &_onDeactivateTimer);
-    handlers.regEvent("mouse-move", &_onMouseMove);
-    handlers.regEvent("move-mouse-cursor", &_onMoveMouseCursor);
-    handlers.regEvent("paint", &_onPaint);
+    handlers.regEvent(CViewEvents::MouseMove, &_onMouseMove);
+    handlers.regEvent(CViewEvents::MoveMouseCursor, &_onMoveMouseCursor);
+    handlers.regEvent(CViewEvents::Paint, &_onPaint);
     handlers.regEvent("popup-position-timer", &_onPopupPositionTimer);
     handlers.regEvent("render-timer", &_onRenderTimer);
     handlers.regEvent("update-window-bounds", &_onUpdateWindowBounds);
     handlers.regEvent("update-window-origin", &_onUpdateWindowOrigin);
-    handlers.regEvent("window-shown", &_onWindowShown);
+    handlers.regEvent(CViewEvents::WindowShown, &_onWindowShown);
     handlers.regEvent("winpos-store-timer", &_onWinPosStoreTimer);
     handlers.regAttribute("x", &_attrOrigin);
     handlers.regAttribute("y", &_attrOrigin);
@@ -196,8 +197,8 @@ long CWindowRenderer::onContentReady()
     // Hover and hint follow the pointer at once, as if it had just moved.
     CAttributeMap params;
     CWindowSharedData* shared = windowSharedData.get();
-    params["x"] = shared ? shared->hidInfo.pos.x : 0.0;
-    params["y"] = shared ? shared->hidInfo.pos.y : 0.0;
+    params[CViewEventKeys::X] = shared ? shared->hidInfo.pos.x : 0.0;
+    params[CViewEventKeys::Y] = shared ? shared->hidInfo.pos.y : 0.0;
     if (long err = onMouseMove(params))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
@@ -239,9 +240,9 @@ bool CWindowRenderer::isBelowWindow(CWindowRenderer const& other) const
 long CWindowRenderer::onMoveMouseCursor(CAttributeMap& params)
 {
     double x = 0.0, y = 0.0;
-    if (auto* n = params.findNode("x"))
+    if (auto* n = params.findNode(CViewEventKeys::X))
         x = n->value.getDouble(0.0);
-    if (auto* n = params.findNode("y"))
+    if (auto* n = params.findNode(CViewEventKeys::Y))
         y = n->value.getDouble(0.0);
     // Running drags hear of the jump before any event from the new place.
     if (auto* shared = dynamic_cast<CWindowSharedData*>(findObject("ui.window-shared-data")))

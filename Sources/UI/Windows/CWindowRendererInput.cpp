@@ -7,6 +7,7 @@
 #include "Core/CSystem.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CView.h"
+#include "UI/Views/CViewEvents.h"
 #include "UI/Windows/CPopupPositionRest.h"
 #include "UI/Windows/CTextViewMarker.h"
 #include "UI/Windows/CWindowRenderer.h"
@@ -43,8 +44,8 @@ void putViewCoordinates(CAttributeMap& map, CView const* view, CWindowRenderer c
         vx = view->viewArea->totalRect.x;
         vy = view->viewArea->totalRect.y;
     }
-    map["x"] = x - window->actualX - vx;
-    map["y"] = y - window->actualY - vy;
+    map[CViewEventKeys::X] = x - window->actualX - vx;
+    map[CViewEventKeys::Y] = y - window->actualY - vy;
 }
 
 bool isBlocked(CWindowRenderer const* window)
@@ -60,15 +61,16 @@ long CWindowRenderer::onMouseButton(CAttributeMap& params)
     if (!shared)
         return 0;
     shared->hidInfo.updateFromMouseEvent(params);
-    int button = CAttributeReader::integer(params, "button");
-    bool const isDown = CAttributeReader::flag(params, "is-button-down");
+    int button = CAttributeReader::integer(params, CViewEventKeys::Button);
+    bool const isDown = CAttributeReader::flag(params, CViewEventKeys::IsButtonDown);
     if (isDown)
-        shared->isRightClickSimulated = CAttributeReader::flag(params, "is-right-click-simulated");
+        shared->isRightClickSimulated = CAttributeReader::flag(params, CViewEventKeys::IsRightClickSimulated);
     else if (button == ButtonLeft && shared->isRightClickSimulated)
         button = ButtonRight;
     if (long err = updateWindowOrigin())
         return ZIQ_PASS_OBJECT_ERROR(err);
-    double const x = CAttributeReader::number(params, "x"), y = CAttributeReader::number(params, "y");
+    double const x = CAttributeReader::number(params, CViewEventKeys::X),
+                 y = CAttributeReader::number(params, CViewEventKeys::Y);
 
     // Only one button at a time: the others' presses and releases are dropped.
     if (isDown) {
@@ -100,7 +102,7 @@ long CWindowRenderer::onMouseButton(CAttributeMap& params)
         while (target && target->isClickThrough)
             target = target->parentView;
         if (isDown && !target && popupRoot) {
-            if (long err = popupRoot->runEvent("close-window"))
+            if (long err = popupRoot->runEvent(CViewEvents::CloseWindow))
                 return ZIQ_PASS_OBJECT_ERROR(err);
             return 0;
         }
@@ -115,7 +117,8 @@ long CWindowRenderer::onMouseButton(CAttributeMap& params)
         if (pressed && pressed != target && !isInsidePressed) {
             bool const isIntoPopup = pressed == popupView && popupRoot && isWithin(target, popupRoot);
             if (!isIntoPopup && !pressed->getIsDisabled()) {
-                if (long err = pressed->runEvent(button == ButtonLeft ? "mouse-cancel" : "mouse-cancel-r"))
+                if (long err =
+                        pressed->runEvent(button == ButtonLeft ? CViewEvents::MouseCancel : CViewEvents::MouseCancelR))
                     return ZIQ_PASS_OBJECT_ERROR(err);
             }
         }
@@ -137,7 +140,7 @@ long CWindowRenderer::onMouseButton(CAttributeMap& params)
             return 0;
     } else if (popupView && popupRoot && !isWithin(target, popupRoot)) {
         CString const targetName = target->getFullName();
-        if (long err = popupRoot->runEvent("close-window"))
+        if (long err = popupRoot->runEvent(CViewEvents::CloseWindow))
             return ZIQ_PASS_OBJECT_ERROR(err);
         // Closing may have released the view under the pointer.
         target = viewNamed(this, targetName);
@@ -151,9 +154,9 @@ long CWindowRenderer::onMouseButton(CAttributeMap& params)
 
     CAttributeMap map;
     putViewCoordinates(map, target, window, x, y);
-    copyIfPresent(map, params, "is-alt");
-    copyIfPresent(map, params, "is-ctrl");
-    copyIfPresent(map, params, "is-shift");
+    copyIfPresent(map, params, CViewEventKeys::IsAlt);
+    copyIfPresent(map, params, CViewEventKeys::IsCtrl);
+    copyIfPresent(map, params, CViewEventKeys::IsShift);
     if (isDown) {
         shared->pressedViewPath = target->getFullName();
         bool const isTextView = dynamic_cast<CTextViewMarker*>(target) != nullptr;
@@ -166,18 +169,18 @@ long CWindowRenderer::onMouseButton(CAttributeMap& params)
         }
         if (target->isIntercepting)
             shared->setInterceptingView(target);
-        copyIfPresent(map, params, "is-double-click");
+        copyIfPresent(map, params, CViewEventKeys::IsDoubleClick);
     }
 
-    char const* eventName = button == ButtonLeft ? (isDown ? "mouse-press" : "mouse-release")
-                                                 : (isDown ? "mouse-press-r" : "mouse-release-r");
-    int const xbutton = CAttributeReader::integer(params, "xbutton");
+    char const* eventName = button == ButtonLeft ? (isDown ? CViewEvents::MousePress : CViewEvents::MouseRelease)
+                                                 : (isDown ? CViewEvents::MousePressR : CViewEvents::MouseReleaseR);
+    int const xbutton = CAttributeReader::integer(params, CViewEventKeys::XButton);
     if (xbutton > 0) {
-        map["xbutton"] = xbutton;
+        map[CViewEventKeys::XButton] = xbutton;
         // No backend reports these two; they are handed on when a map has them.
-        copyIfPresent(map, params, "is-xbutton1");
-        copyIfPresent(map, params, "is-xbutton2");
-        eventName = isDown ? "mouse-xbutton-press" : "mouse-xbutton-release";
+        copyIfPresent(map, params, CViewEventKeys::IsXButton1);
+        copyIfPresent(map, params, CViewEventKeys::IsXButton2);
+        eventName = isDown ? CViewEvents::MouseXButtonPress : CViewEvents::MouseXButtonRelease;
     }
 
     if (target->getIsDisabled())
@@ -225,7 +228,8 @@ long CWindowRenderer::onMouseMove(CAttributeMap& params)
     CPopupPositionRest::wake(*this);
     if (long err = updateWindowOrigin())
         return ZIQ_PASS_OBJECT_ERROR(err);
-    double const x = CAttributeReader::number(params, "x"), y = CAttributeReader::number(params, "y");
+    double const x = CAttributeReader::number(params, CViewEventKeys::X),
+                 y = CAttributeReader::number(params, CViewEventKeys::Y);
 
     CView* intercepting = shared->getInterceptingView();
     CView* target = shared->getViewAt(x, y, false);
@@ -290,11 +294,12 @@ long CWindowRenderer::onMouseMove(CAttributeMap& params)
 
     if (!target->getIsDisabled()) {
         CAttributeMap map;
-        map["button"] = shared->pressedButton;
-        for (char const* key : {"is-button-l", "is-button-r", "is-alt", "is-ctrl", "is-shift"})
+        map[CViewEventKeys::Button] = shared->pressedButton;
+        for (char const* key : {CViewEventKeys::IsButtonL, CViewEventKeys::IsButtonR, CViewEventKeys::IsAlt,
+                                CViewEventKeys::IsCtrl, CViewEventKeys::IsShift})
             copyIfPresent(map, params, key);
         putViewCoordinates(map, target, window, x, y);
-        int const delta = CAttributeReader::integer(params, "delta");
+        int const delta = CAttributeReader::integer(params, CViewEventKeys::Delta);
         if (delta != 0) {
             // A wheel step goes where a press would: past views the pointer
             // clicks through (a knob's shadow lies over its face).
@@ -303,18 +308,18 @@ long CWindowRenderer::onMouseMove(CAttributeMap& params)
                 while (wheeled && wheeled->isClickThrough)
                     wheeled = wheeled->parentView;
             }
-            map["delta"] = delta < 0 ? -1 : 1;
+            map[CViewEventKeys::Delta] = delta < 0 ? -1 : 1;
             if (wheeled && !wheeled->getIsDisabled()) {
                 putViewCoordinates(map, wheeled, window, x, y);
-                if (long err = wheeled->runEvent("mouse-wheel", map))
+                if (long err = wheeled->runEvent(CViewEvents::MouseWheel, map))
                     return ZIQ_PASS_OBJECT_ERROR(err);
             }
         } else {
-            if (long err = target->runEvent("mouse-move", map))
+            if (long err = target->runEvent(CViewEvents::MouseMove, map))
                 return ZIQ_PASS_OBJECT_ERROR(err);
             CView* otherView = viewNamed(this, otherName);
             if (otherView && otherName != targetName) {
-                if (long err = otherView->runEvent("mouse-move", map))
+                if (long err = otherView->runEvent(CViewEvents::MouseMove, map))
                     return ZIQ_PASS_OBJECT_ERROR(err);
             }
         }
@@ -352,16 +357,16 @@ bool CWindowRenderer::handleMouseWheel(bool isNegative)
     CHIDInfo& hid = shared->hidInfo;
     hid.updateFromCurrentState(false, false);
     CAttributeMap map;
-    map["delta"] = isNegative ? -1 : 1;
-    map["x"] = hid.pos.x;
-    map["y"] = hid.pos.y;
-    map["is-button-l"] = hid.isButtonL ? 1 : 0;
-    map["is-button-r"] = hid.isButtonR ? 1 : 0;
-    map["is-alt"] = hid.isAlt ? 1 : 0;
-    map["is-ctrl"] = hid.isCtrl ? 1 : 0;
-    map["is-shift"] = hid.isShift ? 1 : 0;
+    map[CViewEventKeys::Delta] = isNegative ? -1 : 1;
+    map[CViewEventKeys::X] = hid.pos.x;
+    map[CViewEventKeys::Y] = hid.pos.y;
+    map[CViewEventKeys::IsButtonL] = hid.isButtonL ? 1 : 0;
+    map[CViewEventKeys::IsButtonR] = hid.isButtonR ? 1 : 0;
+    map[CViewEventKeys::IsAlt] = hid.isAlt ? 1 : 0;
+    map[CViewEventKeys::IsCtrl] = hid.isCtrl ? 1 : 0;
+    map[CViewEventKeys::IsShift] = hid.isShift ? 1 : 0;
     // The host takes no failure: it goes to the log and the step counts as handled.
-    long err = runEvent("mouse-wheel", map);
+    long err = runEvent(CViewEvents::MouseWheel, map);
     if (err)
         CSystem::echoErrorCodeInfo(err);
     return true;
@@ -391,7 +396,7 @@ long CWindowRenderer::onAutoClickTimer()
         return 0;
     CAttributeMap map;
     putViewCoordinates(map, view, this, pos.x, pos.y);
-    if (long err = view->runEvent("auto-click", map))
+    if (long err = view->runEvent(CViewEvents::AutoClick, map))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

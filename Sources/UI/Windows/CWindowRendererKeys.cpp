@@ -5,6 +5,7 @@
 #include "Core/CAttributeReader.h"
 #include "Platform/CPlatWindow.h"
 #include "UI/Views/CView.h"
+#include "UI/Views/CViewEvents.h"
 #include "UI/Windows/CWindowRenderer.h"
 
 namespace ziq {
@@ -58,16 +59,16 @@ int ctrlShortcut(int code, bool isShift)
 
 void CWindowRenderer::registerInputHandlers(CObjectHandlers& handlers)
 {
-    handlers.regEvent("change-key-focus", &_onChangeKeyFocus);
-    handlers.regEvent("focus-lost", &_onFocusLost);
-    handlers.regEvent("key-press", &_onKeyPress);
-    handlers.regEvent("key-release", &_onKeyRelease);
-    handlers.regEvent("mouse-button", &_onMouseButton);
-    handlers.regEvent("mouse-exit", &_onMouseExit);
-    handlers.regEvent("mouse-wheel", &_onMouseWheel);
-    handlers.regEvent("mouse-xbutton", &_onMouseXButton);
-    handlers.regEvent("reset-auto-click", &_onResetAutoClick);
-    handlers.regEvent("wrap-around-mouse-cursor", &_onWrapAroundMouseCursor);
+    handlers.regEvent(CViewEvents::ChangeKeyFocus, &_onChangeKeyFocus);
+    handlers.regEvent(CViewEvents::FocusLost, &_onFocusLost);
+    handlers.regEvent(CViewEvents::KeyPressed, &_onKeyPress);
+    handlers.regEvent(CViewEvents::KeyReleased, &_onKeyRelease);
+    handlers.regEvent(CViewEvents::MouseButton, &_onMouseButton);
+    handlers.regEvent(CViewEvents::MouseExit, &_onMouseExit);
+    handlers.regEvent(CViewEvents::MouseWheel, &_onMouseWheel);
+    handlers.regEvent(CViewEvents::MouseXButton, &_onMouseXButton);
+    handlers.regEvent(CViewEvents::ResetAutoClick, &_onResetAutoClick);
+    handlers.regEvent(CViewEvents::WrapAroundMouseCursor, &_onWrapAroundMouseCursor);
 }
 
 namespace {
@@ -99,14 +100,14 @@ long CWindowRenderer::onKeyRelease(CAttributeMap& params)
 
 long CWindowRenderer::translateKey(CAttributeMap& params, bool isPress)
 {
-    bool const isAlt = CAttributeReader::flag(params, "is-alt");
-    bool const isCtrl = CAttributeReader::flag(params, "is-ctrl");
-    bool const isShift = CAttributeReader::flag(params, "is-shift");
-    auto* codeNode = params.findNode("keycode");
+    bool const isAlt = CAttributeReader::flag(params, CViewEventKeys::IsAlt);
+    bool const isCtrl = CAttributeReader::flag(params, CViewEventKeys::IsCtrl);
+    bool const isShift = CAttributeReader::flag(params, CViewEventKeys::IsShift);
+    auto* codeNode = params.findNode(CViewEventKeys::KeyCode);
     int code = codeNode ? codeNode->value.getInt(0) : 0;
     // Typed characters U+7F01.. share codes with the special keys: the event
     // says which it is; a source that does not say uses the code's range.
-    auto* specialNode = params.findNode("is-special-key");
+    auto* specialNode = params.findNode(CViewEventKeys::IsSpecialKey);
     bool isSpecial = specialNode ? specialNode->value.getBool(false) : code >= KeyFirstSpecial;
     bool isFinal = false;
     if (isCtrl) {
@@ -127,12 +128,12 @@ long CWindowRenderer::translateKey(CAttributeMap& params, bool isPress)
     if (!view || view->getIsDisabled())
         return 0;
     CAttributeMap map;
-    map["is-alt"] = isAlt ? 1 : 0;
-    map["is-ctrl"] = isCtrl ? 1 : 0;
-    map["is-shift"] = isShift ? 1 : 0;
-    map["keycode"] = code;
-    map["is-special-key"] = isSpecial ? 1 : 0;
-    if (long err = view->runEvent(isPress ? "key-press" : "key-release", map))
+    map[CViewEventKeys::IsAlt] = isAlt ? 1 : 0;
+    map[CViewEventKeys::IsCtrl] = isCtrl ? 1 : 0;
+    map[CViewEventKeys::IsShift] = isShift ? 1 : 0;
+    map[CViewEventKeys::KeyCode] = code;
+    map[CViewEventKeys::IsSpecialKey] = isSpecial ? 1 : 0;
+    if (long err = view->runEvent(isPress ? CViewEvents::KeyPressed : CViewEvents::KeyReleased, map))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -143,12 +144,12 @@ long CWindowRenderer::onChangeKeyFocus(CAttributeMap& params)
     if (!shared)
         return 0;
     CView* view = nullptr;
-    if (auto* node = params.findNode("key-focus-view")) {
+    if (auto* node = params.findNode(CViewEventKeys::KeyFocusView)) {
         CString const& path = node->value.getString();
         if (!path.isEmpty())
             view = dynamic_cast<CView*>(findObjectInternal(path));
     }
-    if (long err = shared->setFocusedView(this, view, CAttributeReader::flag(params, "is-tab")))
+    if (long err = shared->setFocusedView(this, view, CAttributeReader::flag(params, CViewEventKeys::IsTab)))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -209,11 +210,11 @@ long CWindowRenderer::onWrapAroundMouseCursor()
     if (!isWrapped)
         return 0;
     CAttributeMap map;
-    map["x"] = x;
-    map["y"] = y;
-    map["is-skip-update"] = 1;
-    map["is-wrap-around"] = 1;
-    if (long err = runEvent("move-mouse-cursor", map))
+    map[CViewEventKeys::X] = x;
+    map[CViewEventKeys::Y] = y;
+    map[CViewEventKeys::IsSkipUpdate] = 1;
+    map[CViewEventKeys::IsWrapAround] = 1;
+    if (long err = runEvent(CViewEvents::MoveMouseCursor, map))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "Core/CAttributeReader.h"
 #include "Core/CSyncObject.h"
 #include "UI/Views/CView.h"
+#include "UI/Views/CViewEvents.h"
 #include "UI/Windows/CPopupPositionRest.h"
 #include "UI/Windows/CWindowRenderer.h"
 
@@ -71,7 +72,7 @@ long CWindowRenderer::onDeactivateTimer()
 {
     if (!getBoolAttribute("popup-deactivated"))
         return 0;
-    if (long err = runEvent("close-window"))
+    if (long err = runEvent(CViewEvents::CloseWindow))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -96,7 +97,7 @@ long CWindowRenderer::onPopupClose()
     CWindowRenderer* popup = shared ? shared->getPopupWindow() : nullptr;
     if (!popup)
         return 0;
-    if (long err = popup->runEvent("close-window"))
+    if (long err = popup->runEvent(CViewEvents::CloseWindow))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -138,13 +139,13 @@ long CWindowRenderer::onPopupPositionTimer()
         CString const name = getFullName();
         uint64_t const serial = getSerial();
         CObject* const root = getRoot();
-        if (long err = owner->runEvent("focus-lost"))
+        if (long err = owner->runEvent(CViewEvents::FocusLost))
             return ZIQ_PASS_OBJECT_ERROR(err);
         CObject* const still = root ? root->findObjectInternal(name) : nullptr;
         if (!still || still->getSerial() != serial)
             return 0;
     }
-    if (long err = runEvent("close-window"))
+    if (long err = runEvent(CViewEvents::CloseWindow))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -172,7 +173,7 @@ long CWindowRenderer::onWindowHidden()
         auto* other = dynamic_cast<CWindowRenderer*>(shared->findObjectInternal(closing[i]));
         if (!other || !other->isWindowCreated)
             continue;
-        if (long err = other->runEvent("close-window"))
+        if (long err = other->runEvent(CViewEvents::CloseWindow))
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
     return 0;
@@ -226,7 +227,7 @@ long CWindowRenderer::onCloseApp()
     CObject* root = main ? main->getRootView() : nullptr;
     if (!root || main->isEmbedded)
         return 0;
-    if (long err = root->runEvent("close-window"))
+    if (long err = root->runEvent(CViewEvents::CloseWindow))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -252,12 +253,12 @@ void CWindowRenderer::registerPopupHandlers(CObjectHandlers& handlers)
 {
     handlers.regEvent("activate-window", &_onActivateWindow);
     handlers.regEvent("close-app", &_onCloseApp);
-    handlers.regEvent("close-window", &_onCloseWindow);
+    handlers.regEvent(CViewEvents::CloseWindow, &_onCloseWindow);
     handlers.regEvent("deactivate-window", &_onDeactivateWindow);
     handlers.regEvent("perform-close-window", &_onPerformCloseWindow);
     handlers.regEvent("popup-changed", &_onPopupChanged);
     handlers.regEvent("popup-close", &_onPopupClose);
-    handlers.regEvent("window-hidden", &_onWindowHidden);
+    handlers.regEvent(CViewEvents::WindowHidden, &_onWindowHidden);
 }
 
 } // namespace ziq

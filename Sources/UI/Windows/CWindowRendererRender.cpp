@@ -11,6 +11,7 @@
 #include "UI/Layout/CExpressionSystem.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CView.h"
+#include "UI/Views/CViewEvents.h"
 #include "UI/Windows/CWindowRenderer.h"
 
 namespace ziq {
@@ -265,7 +266,8 @@ long CWindowRenderer::onPaint(CAttributeMap& params)
         auto* node = params.findNode(key);
         return node ? node->value.getDouble(0.0) : 0.0;
     };
-    CRectangle const rect{value("x"), value("y"), value("width"), value("height")};
+    CRectangle const rect{value(CViewEventKeys::X), value(CViewEventKeys::Y), value(CViewEventKeys::Width),
+                          value(CViewEventKeys::Height)};
     int c0, c1, r0, r1;
     sectorMap->convertAreaToSectorRange(rect, c0, c1, r0, r1);
     for (int column = c0 < 0 ? 0 : c0; column <= c1; ++column)

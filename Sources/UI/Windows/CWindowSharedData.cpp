@@ -8,6 +8,7 @@
 #include "UI/Graphics/CSectorMap.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CView.h"
+#include "UI/Views/CViewEvents.h"
 #include "UI/Windows/CKeyboardHook.h"
 #include "UI/Windows/CWindowRenderer.h"
 
@@ -220,7 +221,7 @@ long CWindowSharedData::setFocusedView(CWindowRenderer* window, CView* view, boo
     CString const oldWindowPath = focusedWindowPath;
     if (oldWindow && oldView && registeredWindows.find(focusedWindowPath) >= 0) {
         if (!oldView->getIsDisabled()) {
-            if (long err = oldView->runEvent("blur"))
+            if (long err = oldView->runEvent(CViewEvents::Blur))
                 return ZIQ_PASS_OBJECT_ERROR(err);
         }
         KeyboardHook.resetHook();
@@ -245,8 +246,8 @@ long CWindowSharedData::setFocusedView(CWindowRenderer* window, CView* view, boo
         if (window && window->nativeWindow)
             window->nativeWindow->takeFocus();
         CAttributeMap params;
-        params["is-tab"] = isTab ? 1 : 0;
-        if (long err = view->runEvent("focus", params))
+        params[CViewEventKeys::IsTab] = isTab ? 1 : 0;
+        if (long err = view->runEvent(CViewEvents::Focus, params))
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
     return 0;
@@ -315,12 +316,12 @@ long CWindowSharedData::changeHoverView(CString const& viewName)
     hoverChain = newChain;
     for (int i = 0; i < oldChain.getItemCount(); ++i)
         if (newChain.find(oldChain[i]) < 0)
-            send(oldChain[i], "mouse-exit", false);
+            send(oldChain[i], CViewEvents::MouseExit, false);
     for (int i = 0; i < newChain.getItemCount(); ++i)
         if (oldChain.find(newChain[i]) < 0)
-            send(newChain[i], "mouse-enter", true);
+            send(newChain[i], CViewEvents::MouseEnter, true);
     for (int i = 1; i < newChain.getItemCount(); ++i)
-        send(newChain[i], "mouse-top-exit", false);
+        send(newChain[i], CViewEvents::MouseTopExit, false);
     return first ? ZIQ_PASS_OBJECT_ERROR(first) : 0;
 }
 

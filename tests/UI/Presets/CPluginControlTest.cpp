@@ -4,6 +4,7 @@
 // stored in the scratch application data bring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -199,8 +200,13 @@ TEST_F(PluginControlMessages, EveryStoreReachesEachObjectOnItsThreadAndADamagedO
         // A damaged item sends the preset read before once more.
         EXPECT_EQ(sentSince(start), V({"set-default-preset", "set-default-preset"}));
         Bytes const expected = s.kept == std::string("25r3:A") ? a : b;
-        EXPECT_EQ(connector->sent[start], setDefaultMessage(first->registryListenerId, expected));
-        EXPECT_EQ(connector->sent[start + 1], setDefaultMessage(second->registryListenerId, expected));
+        // The item's readers are told in no particular order.
+        std::vector<Bytes> got(connector->sent.begin() + start, connector->sent.begin() + start + 2);
+        std::vector<Bytes> want = {setDefaultMessage(first->registryListenerId, expected),
+                                   setDefaultMessage(second->registryListenerId, expected)};
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
         for (CPluginControl* c : {first, second, silent}) {
             EXPECT_TRUE(c->hasDefaultPreset);
             EXPECT_EQ(narrow(c->defaultPreset->name), s.kept);
