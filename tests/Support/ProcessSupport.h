@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,10 @@ struct ProgramExit {
 };
 
 // args[0] is the program, looked up in PATH when searchPath is set. Standard
-// output and error go to the given files (created or truncated).
+// output and error go to the given files (created or truncated). The child
+// gets this process's environment without GoogleTest's shard settings: a
+// test executable started again must run the tests it is asked for, not
+// this shard's share of them.
 inline ProgramExit runProgram(std::vector<std::string> args, const std::string& outFile, const std::string& errFile,
                               bool searchPath)
 {
@@ -30,11 +34,17 @@ inline ProgramExit runProgram(std::vector<std::string> args, const std::string& 
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "GTEST_TOTAL_SHARDS=", 19) != 0 && std::strncmp(*e, "GTEST_SHARD_INDEX=", 18) != 0 &&
+            std::strncmp(*e, "GTEST_SHARD_STATUS_FILE=", 24) != 0)
+            env.push_back(*e);
+    env.push_back(nullptr);
     pid_t pid = 0;
     int status = 0;
     ProgramExit result;
-    int const started = searchPath ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
-                                   : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int const started = searchPath ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data())
+                                   : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (started == 0 && waitpid(pid, &status, 0) == pid) {
         result.exited = WIFEXITED(status);

@@ -332,6 +332,10 @@ TEST_F(ProductPresetOperations, TwoProcessesAddingToOneFolderKeepBoth)
                    folder.path("out"), folder.path("err"), false);
     ASSERT_TRUE(other.exited);
     ASSERT_EQ(other.status, 0) << readFile(folder.path("out"));
+    // The other process ran its test: under a sharded run it must not
+    // take this shard's share and run nothing.
+    ASSERT_NE(readFile(folder.path("out")).find("[  PASSED  ] 1 test."), std::string::npos)
+        << readFile(folder.path("out"));
     ASSERT_EQ(m->sharedBanks[0].presets.getItemCount(), 3);
     ASSERT_EQ(run(m, "preset-add"), 0);
     drainLoop();
