@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "Core/CArray.h"
+#include "Core/Containers/CArray.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <random>
 #include <vector>
 
-#include "Core/CDataSet.h"
-#include "Core/CMemoryReader.h"
-#include "Other/CBrushSet.h"
-#include "Other/CColor.h"
-#include "Other/CImageLayer.h"
+#include "Core/Streams/CDataSet.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Other/Graphics/CBrushSet.h"
+#include "Other/Graphics/CColor.h"
+#include "Other/Graphics/CImageLayer.h"
 #include "UI/Graphics/CLinearBitmap.h"
 
 namespace {

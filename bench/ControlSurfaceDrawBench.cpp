@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "Core/CObject.h"
-#include "Core/CTimer.h"
-#include "UI/Controls/CControlSurfaceLayer.h"
-#include "UI/Controls/CControlSurfaceSelection.h"
-#include "UI/Controls/CControlSurfaceVisual.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Threads/CTimer.h"
+#include "UI/Controls/Surface/CControlSurfaceLayer.h"
+#include "UI/Controls/Surface/CControlSurfaceSelection.h"
+#include "UI/Controls/Surface/CControlSurfaceVisual.h"
 #include "UI/DrawingTestSupport.h"
 #include "UI/Graphics/CColorSwatch.h"
 #include "UI/Layout/CViewArea.h"

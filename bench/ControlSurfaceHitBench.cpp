@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "Core/CObject.h"
-#include "Core/CTimer.h"
-#include "UI/Controls/CControlSurfaceVisual.h"
-#include "UI/Controls/CControlSurfaceLayer.h"
-#include "UI/Controls/CControlSurfaceSelection.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Threads/CTimer.h"
+#include "UI/Controls/Surface/CControlSurfaceVisual.h"
+#include "UI/Controls/Surface/CControlSurfaceLayer.h"
+#include "UI/Controls/Surface/CControlSurfaceSelection.h"
 #include "WindowBenchSupport.h"
 
 using namespace ziq;

@@ -4,7 +4,7 @@
 // cost of one query, with the generations counted beside them.
 #include <benchmark/benchmark.h>
 
-#include "Core/CString.h"
+#include "Core/Text/CString.h"
 #include "UI/Params/CDynList.h"
 
 namespace {

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "Core/CNotifyServer.h"
-#include "Core/CObject.h"
-#include "Core/CTimer.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Threads/CNotifyServer.h"
+#include "Core/Threads/CTimer.h"
 #include "Platform/CPlatHeadlessWindow.h"
-#include "UI/Controls/CKnob.h"
+#include "UI/Controls/Knobs/CKnob.h"
 #include "UI/DrawingTestSupport.h"
 #include "UI/Graphics/CDynamicPalette.h"
 #include "UI/Params/CUIParam.h"

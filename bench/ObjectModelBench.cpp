@@ -4,9 +4,9 @@
 
 #include <pthread.h>
 
-#include "Core/CApplication.h"
-#include "Core/CNotifyServer.h"
-#include "Core/CObject.h"
+#include "Core/App/CApplication.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Threads/CNotifyServer.h"
 
 using namespace ziq;
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Core/CMemoryBlockPoolAllocator.h"
-#include "Core/CString.h"
+#include "Core/Memory/CMemoryBlockPoolAllocator.h"
+#include "Core/Text/CString.h"
 
 using ziq::CMemoryBlockPoolAllocator;
 

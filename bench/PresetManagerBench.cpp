@@ -11,9 +11,9 @@
 
 #include <unistd.h>
 
-#include "Core/CAppData.h"
-#include "Core/CCompressedBlock.h"
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CAppData.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CCompressedBlock.h"
 #include "UI/Presets/CPresetManager.h"
 
 using namespace ziq;

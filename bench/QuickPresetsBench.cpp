@@ -9,11 +9,11 @@
 
 #include <unistd.h>
 
-#include "Core/CAppData.h"
-#include "Core/CCompressedBlock.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CWriteSeqBuffer.h"
-#include "UI/Controls/CQuickPresetSelector.h"
+#include "Core/App/CAppData.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CCompressedBlock.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
+#include "UI/Controls/Selectors/CQuickPresetSelector.h"
 #include "UI/Presets/CDynListPresets.h"
 
 using namespace ziq;

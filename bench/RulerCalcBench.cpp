@@ -3,7 +3,7 @@
 // 1,200 pixels, as every layout of a ruled view recomputes them.
 #include <benchmark/benchmark.h>
 
-#include "UI/Controls/CRulerCalc.h"
+#include "UI/Controls/Rulers/CRulerCalc.h"
 
 namespace {
 

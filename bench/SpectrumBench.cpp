@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Audio/DSP/CDSPRealFFT.h"
-#include "Other/CColor.h"
+#include "Other/Graphics/CColor.h"
 #include "UI/Graphics/CLinearBitmap.h"
 #include "UI/Graphics/CSpectrumBuilder.h"
 #include "UI/Graphics/CWaveform.h"

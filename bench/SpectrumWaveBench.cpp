@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "Core/CErrorCodeInfo.h"
-#include "Other/CWaveFile.h"
-#include "UI/Controls/CSpectrum.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Other/Wave/CWaveFile.h"
+#include "UI/Controls/Spectrum/CSpectrum.h"
 
 using namespace ziq;
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "Core/CString.h"
+#include "Core/Text/CString.h"
 
 using ziq::CString;
 

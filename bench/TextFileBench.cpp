@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "Core/CCSVTable.h"
-#include "Core/CString.h"
-#include "Core/CTextReaderLine.h"
+#include "Core/Text/CCSVTable.h"
+#include "Core/Text/CString.h"
+#include "Core/Text/CTextReaderLine.h"
 
 using ziq::CCSVTable;
 using ziq::CString;

@@ -14,10 +14,10 @@
 #include <mutex>
 #include <thread>
 
-#include "Core/CFPUState.h"
-#include "Core/CObjectEventBridgeHandler.h"
-#include "Core/CPtrKeeper.h"
-#include "Core/CSyncObject.h"
+#include "Core/Basics/CFPUState.h"
+#include "Core/Memory/CPtrKeeper.h"
+#include "Core/Objects/CObjectEventBridgeHandler.h"
+#include "Core/Threads/CSyncObject.h"
 #include "Platform/CPlatMainLoop.h"
 #include "UI/Windows/CUIEventBridge.h"
 

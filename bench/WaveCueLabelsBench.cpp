@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Core/CMemoryReader.h"
-#include "Other/CWaveFile.h"
-#include "Other/WaveTestSupport.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Other/Wave/CWaveFile.h"
+#include "Other/Wave/WaveTestSupport.h"
 
 using namespace ziq;
 

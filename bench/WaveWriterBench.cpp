@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "Other/CWaveFile.h"
-#include "Core/CMemoryReader.h"
-#include "Other/WaveDitherReference.h"
-#include "Other/WaveReadReference.h"
-#include "Other/WaveTestSupport.h"
+#include "Other/Wave/CWaveFile.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Other/Wave/WaveDitherReference.h"
+#include "Other/Wave/WaveReadReference.h"
+#include "Other/Wave/WaveTestSupport.h"
 
 using namespace ziq;
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "Core/CApplication.h"
-#include "Core/CNotifyServer.h"
-#include "Core/CObject.h"
+#include "Core/App/CApplication.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Threads/CNotifyServer.h"
 #include "UI/Graphics/CDynamicPalette.h"
 #include "UI/Windows/CStdEventBridge.h"
 #include "UI/Windows/CWindowSharedData.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "Core/CApplication.h"
-#include "Core/CNotifyServer.h"
-#include "Core/CObject.h"
-#include "Core/CTimer.h"
-#include "Other/CColor.h"
+#include "Core/App/CApplication.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Threads/CNotifyServer.h"
+#include "Core/Threads/CTimer.h"
+#include "Other/Graphics/CColor.h"
 #include "Platform/CPlatHeadlessWindow.h"
 #include "UI/Graphics/CDynamicPalette.h"
 #include "UI/Graphics/CSector.h"

@@ -99,7 +99,7 @@ function(ziq_module_tables target list)
   endforeach()
 
   set(text "// Generated from ${list} by ziq_module_tables; do not edit.\n")
-  string(APPEND text "#include \"Core/CApplication.h\"\n")
+  string(APPEND text "#include \"Core/App/CApplication.h\"\n")
   list(REMOVE_DUPLICATES headers)
   foreach(header IN LISTS headers)
     string(APPEND text "#include \"${header}\"\n")

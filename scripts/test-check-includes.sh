@@ -25,14 +25,14 @@ cases=(
   'UI/Layout/CViewArea.cpp|#include "UI/Views/CView.h"|layout reaches the views'
   'UI/Layout/CExpressionSystem.h|#include "UI/Windows/CWindowRenderer.h"|layout reaches the windows'
   'UI/Params/CUIParam.h|#include "UI/Graphics/CDynamicPalette.h"|parameters reach the graphics'
-  'UI/Views/CView.cpp|#include "UI/Controls/CKnob.h"|a view reaches the controls'
-  'UI/Controls/CKnob.cpp|#include "UI/Presets/CPresetManager.h"|a control reaches the presets'
+  'UI/Views/CView.cpp|#include "UI/Controls/Knobs/CKnob.h"|a view reaches the controls'
+  'UI/Controls/Knobs/CKnob.cpp|#include "UI/Presets/CPresetManager.h"|a control reaches the presets'
   'UI/Text/CTextView.h|#include "UI/Presets/CPluginControl.h"|a text view reaches the presets'
-  'Other/CBrush.h|#include "UI/Controls/CKnob.h"|the graphic data reach the controls'
+  'Other/Graphics/CBrush.h|#include "UI/Controls/Knobs/CKnob.h"|the graphic data reach the controls'
   'UI/Views/CNewFile.h|#include "UI/Unranked/CThing.h"|a folder with no rank'
-  'UI/Stray.h|#include "Core/CString.h"|a file outside every folder'
+  'UI/Stray.h|#include "Core/Text/CString.h"|a file outside every folder'
   'Audio/CAudioEnv.h|#include "UI/Graphics/CRectangle.h"|audio reaches the editor'
-  'Core/CString.h|#include "Audio/CAudioEnv.h"|core reaches audio'
+  'Core/Text/CString.h|#include "Audio/CAudioEnv.h"|core reaches audio'
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r file line why <<<"$c"
@@ -47,9 +47,9 @@ done
 # the presets build on the controls.
 echo '#include "UI/Views/CView.h"' >>"$scratch/Sources/UI/Windows/CFileDialog.h"
 mkdir -p "$scratch/Sources/UI/Controls"
-echo '#include "UI/Views/CView.h"' >"$scratch/Sources/UI/Controls/CKnob.h"
-echo '#include "UI/Controls/CKnob.h"' >>"$scratch/Sources/plugins/Quendralux/Quendralux.cpp"
-echo '#include "UI/Controls/CButton.h"' >>"$scratch/Sources/UI/Presets/CPluginControl.h"
+echo '#include "UI/Views/CView.h"' >"$scratch/Sources/UI/Controls/Knobs/CKnob.h"
+echo '#include "UI/Controls/Knobs/CKnob.h"' >>"$scratch/Sources/plugins/Quendralux/Quendralux.cpp"
+echo '#include "UI/Controls/Buttons/CButton.h"' >>"$scratch/Sources/UI/Presets/CPluginControl.h"
 if ! check; then
   echo "FAIL: allowed includes refused"; fails=$((fails + 1))
 fi

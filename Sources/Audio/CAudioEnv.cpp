@@ -2,7 +2,7 @@
 
 #include <sys/time.h>
 
-#include "Core/CSyncObject.h"
+#include "Core/Threads/CSyncObject.h"
 #include "Platform/CPlatSystem.h"
 
 namespace ziq {

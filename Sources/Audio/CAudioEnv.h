@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "Core/CObject.h"
+#include "Core/Objects/CObject.h"
 #include "Platform/CPlatSpinLock.h"
 
 namespace ziq {

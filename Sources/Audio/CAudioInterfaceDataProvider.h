@@ -2,7 +2,7 @@
 // What the audio interface base needs of the plug-in core: the instance's
 // channel situation and sample rate for the editors, and the road by which an
 // editor's parameter edit brackets and label import reach the host.
-#include "Core/CCheckedObject.h"
+#include "Core/Memory/CCheckedObject.h"
 
 namespace ziq {
 

@@ -6,9 +6,9 @@
 #include "Audio/Graph/CAudioProcessBase.h"
 #include "Audio/Params/CAudioParam.h"
 #include "Audio/Registry/CAudioParamRegistry.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CObject.h"
-#include "Core/CObjectCreate.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Objects/CObjectCreate.h"
 #include "Platform/CPlatMainLoop.h"
 
 namespace ziq {

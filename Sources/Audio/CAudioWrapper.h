@@ -14,14 +14,14 @@
 #include "Audio/CAudioInterfaceDataProvider.h"
 #include "Audio/CAudioRoutingInfoProvider.h"
 #include "Audio/Params/CAudioParamSync.h"
-#include "Core/CAppDataBridge.h"
-#include "Core/CArray.h"
-#include "Core/CBridgeBase.h"
-#include "Core/CBuffer.h"
-#include "Core/CMap.h"
-#include "Core/CPtrKeeper.h"
-#include "Core/CString.h"
-#include "Core/CSyncObject.h"
+#include "Core/App/CAppDataBridge.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Memory/CBuffer.h"
+#include "Core/Memory/CPtrKeeper.h"
+#include "Core/Objects/CBridgeBase.h"
+#include "Core/Text/CString.h"
+#include "Core/Threads/CSyncObject.h"
 
 namespace ziq {
 

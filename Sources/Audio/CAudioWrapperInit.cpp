@@ -13,11 +13,11 @@
 #include "Audio/Processes/CModOutput.h"
 #include "Audio/Registry/CAudioParamRegistry.h"
 #include "Audio/Visualization/CAudioVizCollector.h"
-#include "Core/CAppData.h"
-#include "Core/CApplication.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CLocalSettings.h"
-#include "Core/CObjectCreate.h"
+#include "Core/App/CAppData.h"
+#include "Core/App/CApplication.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/App/CLocalSettings.h"
+#include "Core/Objects/CObjectCreate.h"
 #include "Platform/CPlatMainLoop.h"
 
 namespace ziq {

@@ -12,7 +12,7 @@
 #include "Audio/Processes/CModOutput.h"
 #include "Audio/Visualization/CAudioVizCollector.h"
 #include "Platform/CPlatMainLoop.h"
-#include "Core/ZiqAvx2Clone.h"
+#include "Core/Basics/ZiqAvx2Clone.h"
 
 namespace ziq {
 

@@ -3,9 +3,9 @@
 #include "Audio/Params/CAudioParam.h"
 #include "Audio/Params/CAudioParamCollector.h"
 #include "Audio/Params/CAudioParamChangeData.h"
-#include "Core/CAppData.h"
-#include "Core/CLocalSettings.h"
-#include "Core/CObject.h"
+#include "Core/App/CAppData.h"
+#include "Core/App/CLocalSettings.h"
+#include "Core/Objects/CObject.h"
 
 namespace ziq {
 

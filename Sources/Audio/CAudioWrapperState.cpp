@@ -3,10 +3,10 @@
 #include "Audio/CAudioWrapper.h"
 #include "Audio/Registry/CAudioParamRegistry.h"
 #include "Audio/Registry/CAudioPreset.h"
-#include "Core/CCompressedBlock.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CMemoryReader.h"
-#include "Core/CWriteSeqBuffer.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CCompressedBlock.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
 
 namespace ziq {
 

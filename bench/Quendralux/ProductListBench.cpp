@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "Core/CApplication.h"
-#include "Core/CLocalSettings.h"
-#include "Core/CNotifyServer.h"
-#include "Core/CTimer.h"
+#include "Core/App/CApplication.h"
+#include "Core/App/CLocalSettings.h"
+#include "Core/Threads/CNotifyServer.h"
+#include "Core/Threads/CTimer.h"
 #include "ProductStart.h"
 #include "UI/Graphics/CDynamicPalette.h"
 #include "UI/Params/CDynListObject.h"

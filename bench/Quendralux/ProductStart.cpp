@@ -1,7 +1,7 @@
 #include "ProductStart.h"
 
-#include "Core/CApplication.h"
-#include "Core/CObjectCreate.h"
+#include "Core/App/CApplication.h"
+#include "Core/Objects/CObjectCreate.h"
 
 namespace ziqbench {
 

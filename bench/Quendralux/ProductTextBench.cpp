@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "Core/CApplication.h"
-#include "Core/CLocalSettings.h"
+#include "Core/App/CApplication.h"
+#include "Core/App/CLocalSettings.h"
 #include "ProductStart.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Text/CTextEditor.h"

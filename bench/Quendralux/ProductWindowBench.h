@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "Core/CApplication.h"
-#include "Core/CLocalSettings.h"
-#include "Core/CNotifyServer.h"
-#include "Core/CObject.h"
-#include "Core/CTimer.h"
+#include "Core/App/CApplication.h"
+#include "Core/App/CLocalSettings.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Threads/CNotifyServer.h"
+#include "Core/Threads/CTimer.h"
 #include "Platform/CPlatHeadlessWindow.h"
 #include "ProductStart.h"
 #include "UI/Graphics/CDynamicPalette.h"

@@ -16,10 +16,10 @@
 #include "Audio/Graph/CAudioProcessDefBase.h"
 #include "Audio/Graph/CAudioProcessLinkDef.h"
 #include "Audio/Graph/CAudioProcessLinkState.h"
-#include "Core/CResourceReader.h"
+#include "Core/Streams/CResourceReader.h"
 #include "HandOverTestSupport.h"
 #include "ProcessTestSupport.h"
-#include "../Core/DocumentTestSupport.h"
+#include "../Core/Objects/DocumentTestSupport.h"
 
 namespace ziqtest {
 

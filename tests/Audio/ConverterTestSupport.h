@@ -18,7 +18,7 @@
 #include "Audio/Converters/CAudioParamConverterText.h"
 #include "Audio/Converters/CAudioParamConverterTime.h"
 #include "Audio/Params/CAudioParamInfo.h"
-#include "Core/DocumentTestSupport.h"
+#include "Core/Objects/DocumentTestSupport.h"
 
 namespace ziqtest {
 

@@ -6,7 +6,7 @@
 #include "Audio/Filters/CAudioFilterGenArray.h"
 #include "Audio/Filters/CAudioFilterKorrelGen.h"
 #include "Audio/Filters/CAudioFilterRBJGen.h"
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 
 namespace ziqtest {
 

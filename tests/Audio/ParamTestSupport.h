@@ -10,7 +10,7 @@
 #include "Audio/Converters/CAudioParamConverter.h"
 #include "Audio/Params/CAudioParamDef.h"
 #include "Audio/Params/CAudioParamInfo.h"
-#include "Core/DocumentTestSupport.h"
+#include "Core/Objects/DocumentTestSupport.h"
 
 namespace ziqtest {
 

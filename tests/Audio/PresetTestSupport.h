@@ -5,9 +5,9 @@
 #include <string>
 
 #include "Audio/Registry/CAudioPresetBank.h"
-#include "Core/CFileWriter.h"
-#include "Core/CMemoryReader.h"
-#include "Core/CWriteSeqBuffer.h"
+#include "Core/Streams/CFileWriter.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
 #include "../Core/StreamTestSupport.h"
 
 namespace ziq::test {

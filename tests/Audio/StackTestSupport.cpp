@@ -1,7 +1,7 @@
 #include "StackTestSupport.h"
 
 #include "Audio/Params/CAudioEvent.h"
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 
 namespace ziqtest {
 

@@ -17,8 +17,8 @@
 #include "Audio/Params/CAudioParamFilterBypassGroupSolo.h"
 #include "Audio/Visualization/CAudioVizCollector.h"
 #include "ConverterTestSupport.h"
-#include "Core/CMemoryReader.h"
-#include "Core/CResourceReader.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Core/Streams/CResourceReader.h"
 
 namespace ziqtest {
 extern const ziq::CResourceReader::CResourceRow AudioDocumentTable[];

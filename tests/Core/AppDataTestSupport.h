@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "Core/CAppData.h"
-#include "Core/CCompressedBlock.h"
-#include "Core/CMemoryReader.h"
-#include "Core/CResourceReader.h"
-#include "Core/CSystem.h"
-#include "Core/CWriteSeqBuffer.h"
+#include "Core/App/CAppData.h"
+#include "Core/App/CSystem.h"
 #include "Core/FileTestSupport.h"
 #include "Core/LogCapture.h"
+#include "Core/Streams/CCompressedBlock.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Core/Streams/CResourceReader.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
 #include "Support/EnvSupport.h"
 
 namespace ziqtest {

@@ -1,6 +1,6 @@
 #pragma once
 // Allocator policy for tests: the pool allocator, with live block counts.
-#include "Core/CMemoryBlockPoolAllocator.h"
+#include "Core/Memory/CMemoryBlockPoolAllocator.h"
 
 struct CountingAllocator {
     static inline int allocs = 0;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CString.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Text/CString.h"
 
 namespace ziqtest {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/CConsole.h"
+#include "Core/App/CConsole.h"
 
 namespace ziq::test {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "Core/CObjectEventBridgeHandler.h"
+#include "Core/Objects/CObjectEventBridgeHandler.h"
 #include "Platform/CPlatMainLoop.h"
 
 namespace ziqtest {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "Core/CApplication.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CNotifyServer.h"
-#include "Core/CObject.h"
+#include "Core/App/CApplication.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Threads/CNotifyServer.h"
 #include "LogCapture.h"
 #include "StreamTestSupport.h"
 #include "StringTestSupport.h"

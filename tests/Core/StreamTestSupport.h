@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CInputStream.h"
-#include "Core/COutputStream.h"
-#include "Core/CString.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CInputStream.h"
+#include "Core/Streams/COutputStream.h"
+#include "Core/Text/CString.h"
 
 namespace ziq::test {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/CString.h"
+#include "Core/Text/CString.h"
 
 namespace ziqtest {
 

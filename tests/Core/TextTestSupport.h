@@ -4,7 +4,7 @@
 // plus code-point views of strings.
 #include <string>
 
-#include "Core/CString.h"
+#include "Core/Text/CString.h"
 #include "FileTestSupport.h"
 #include "StringTestSupport.h"
 

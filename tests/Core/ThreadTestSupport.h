@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "Core/CConsole.h"
+#include "Core/App/CConsole.h"
 
 namespace ziq::test {
 

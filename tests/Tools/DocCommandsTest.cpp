@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Core/CResourceReader.h"
+#include "Core/Streams/CResourceReader.h"
 #include "Tools/DocTestSupport.h"
 #include "Tools/ToolRunSupport.h"
 #include "ziqdoc/DocCompiler.h"

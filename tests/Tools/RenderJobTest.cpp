@@ -15,7 +15,7 @@
 #include "CDemoSignal.h"
 #include "CRenderJob.h"
 #include "Core/FileTestSupport.h"
-#include "Other/CWaveFile.h"
+#include "Other/Wave/CWaveFile.h"
 #include "WaveTestSupport.h"
 
 namespace {

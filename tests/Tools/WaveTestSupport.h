@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Core/FileTestSupport.h"
-#include "Other/CWaveFile.h"
+#include "Other/Wave/CWaveFile.h"
 
 namespace ziqtest {
 

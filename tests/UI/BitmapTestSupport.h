@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Core/CMemoryReader.h"
-#include "Other/CColor.h"
-#include "Other/GraphicsTestSupport.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Other/Graphics/CColor.h"
+#include "Other/Graphics/GraphicsTestSupport.h"
 #include "UI/Graphics/CLinearBitmap.h"
 
 namespace ziqtest {

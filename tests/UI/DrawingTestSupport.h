@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "Core/LogCapture.h"
-#include "Other/CImage.h"
-#include "Other/CImageLayer.h"
-#include "Other/CImageSet.h"
-#include "Other/CPalette.h"
+#include "Other/Graphics/CImage.h"
+#include "Other/Graphics/CImageLayer.h"
+#include "Other/Graphics/CImageSet.h"
+#include "Other/Graphics/CPalette.h"
 #include "UI/BitmapTestSupport.h"
 #include "UI/Graphics/CSector.h"
 #include "UI/Views/CViewColors.h"

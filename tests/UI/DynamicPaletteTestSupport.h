@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "Core/App/CAppData.h"
 #include "Core/AppDataTestSupport.h"
-#include "Core/CAppData.h"
 #include "Core/ObjectTestSupport.h"
-#include "Other/CColor.h"
+#include "Other/Graphics/CColor.h"
 #include "UI/Graphics/CDynamicColor.h"
 #include "UI/Graphics/CDynamicColorData.h"
 #include "UI/Graphics/CDynamicPalette.h"

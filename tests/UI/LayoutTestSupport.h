@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 #include "UI/Layout/CViewArea.h"
 
 namespace ziqtest {

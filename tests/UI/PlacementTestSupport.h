@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Core/CLocalSettings.h"
+#include "Core/App/CLocalSettings.h"
 #include "Core/ObjectTestSupport.h"
 #include "UI/Views/CViewBasePlacement.h"
 #include "UI/LayoutTestSupport.h"

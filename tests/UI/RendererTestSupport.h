@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/CTimer.h"
+#include "Core/Threads/CTimer.h"
 #include "Platform/CPlatHeadlessWindow.h"
 #include "Platform/CPlatWindowOrder.h"
 #include "UI/Graphics/CSectorMap.h"

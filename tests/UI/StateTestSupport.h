@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "Core/CSharedAttribute.h"
-#include "Core/CTimer.h"
 #include "Core/MainLoopTestSupport.h"
 #include "Core/ObjectTestSupport.h"
+#include "Core/Objects/CSharedAttribute.h"
+#include "Core/Threads/CTimer.h"
 #include "UI/Views/CViewBaseState.h"
 #include "UI/Views/CViewCommand.h"
 #include "UI/Views/CViewState.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Core/CLocalSettings.h"
+#include "Core/App/CLocalSettings.h"
 #include "Core/ObjectTestSupport.h"
 #include "Platform/CPlatCursor.h"
 #include "UI/Graphics/CDynamicPalette.h"

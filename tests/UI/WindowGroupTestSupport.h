@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "Core/CTimer.h"
 #include "Core/MainLoopTestSupport.h"
+#include "Core/Threads/CTimer.h"
 #include "Platform/CPlatEventPump.h"
 #include "UI/WindowTestSupport.h"
 #include "UI/Windows/CWindowSharedData.h"

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "Core/CAppData.h"
-#include "Core/CCompressedBlock.h"
-#include "Core/CResourceReader.h"
-#include "Core/CSystem.h"
+#include "Core/App/CAppData.h"
+#include "Core/App/CSystem.h"
+#include "Core/Streams/CCompressedBlock.h"
+#include "Core/Streams/CResourceReader.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CMemoryReader.h"
-#include "Other/CAudioCCTable.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Other/Interface/CAudioCCTable.h"
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 {

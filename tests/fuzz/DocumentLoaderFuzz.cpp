@@ -8,11 +8,11 @@
 #include <cstring>
 #include <memory>
 
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CMemoryReader.h"
-#include "Core/CNotifyServer.h"
-#include "Core/CObject.h"
-#include "Core/CResourceReader.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Core/Streams/CResourceReader.h"
+#include "Core/Threads/CNotifyServer.h"
 
 namespace {
 

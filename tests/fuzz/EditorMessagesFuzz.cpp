@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <memory>
 
-#include "Core/CApplication.h"
-#include "Core/CConsole.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CMemoryReader.h"
-#include "Core/CObjectCreate.h"
-#include "Other/CParamInterfaceBase.h"
-#include "Other/CParamInterfaceBaseConnector.h"
+#include "Core/App/CApplication.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Objects/CObjectCreate.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Other/Interface/CParamInterfaceBase.h"
+#include "Other/Interface/CParamInterfaceBaseConnector.h"
 #include "plugins/Quendralux/ProductInstance.h"
 
 namespace {

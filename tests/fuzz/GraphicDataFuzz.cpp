@@ -14,14 +14,14 @@
 #include <memory>
 #include <string>
 
-#include "Core/CDataSet.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CLocalSettings.h"
-#include "Core/CMemoryReader.h"
-#include "Other/CBrushSet.h"
-#include "Other/CFont.h"
-#include "Other/CImageSet.h"
-#include "Other/CPalette.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/App/CLocalSettings.h"
+#include "Core/Streams/CDataSet.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Other/Graphics/CBrushSet.h"
+#include "Other/Graphics/CFont.h"
+#include "Other/Graphics/CImageSet.h"
+#include "Other/Graphics/CPalette.h"
 #include "UI/Graphics/CLinearBitmap.h"
 
 namespace {

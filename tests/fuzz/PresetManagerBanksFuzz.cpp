@@ -10,10 +10,10 @@
 
 #include <unistd.h>
 
-#include "Core/CAppData.h"
-#include "Core/CCompressedBlock.h"
-#include "Core/CErrorCodeInfo.h"
-#include "UI/Controls/CQuickPresetSelector.h"
+#include "Core/App/CAppData.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CCompressedBlock.h"
+#include "UI/Controls/Selectors/CQuickPresetSelector.h"
 #include "UI/Presets/CDynListPresets.h"
 #include "UI/Presets/CPresetManager.h"
 

@@ -11,8 +11,8 @@
 
 #include <unistd.h>
 
-#include "Core/CAppData.h"
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CAppData.h"
+#include "Core/App/CErrorCodeInfo.h"
 #include "UI/Presets/CPresetManager.h"
 
 namespace {

@@ -9,9 +9,9 @@
 
 #include "Audio/Params/CAudioParamStorage.h"
 #include "Audio/Registry/CAudioPresetBank.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CMemoryReader.h"
-#include "Core/CWriteSeqBuffer.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
 
 namespace {
 

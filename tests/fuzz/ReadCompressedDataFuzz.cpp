@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CInputStream.h"
-#include "Core/CMemoryReader.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CInputStream.h"
+#include "Core/Streams/CMemoryReader.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "UI/Controls/CRuler.h"
-#include "UI/Controls/CRulerCalc.h"
+#include "UI/Controls/Rulers/CRuler.h"
+#include "UI/Controls/Rulers/CRulerCalc.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "Audio/Visualization/CSpectrumData.h"
-#include "Core/CCompressedBlock.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CMemoryReader.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CCompressedBlock.h"
+#include "Core/Streams/CMemoryReader.h"
 
 namespace {
 

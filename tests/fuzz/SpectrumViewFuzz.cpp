@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "Core/CErrorCodeInfo.h"
-#include "UI/Controls/CSpectrum.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "UI/Controls/Spectrum/CSpectrum.h"
 #include "UI/Graphics/CSpectrumBuilder.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "Audio/Visualization/CAudioVizData.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CMemoryReader.h"
-#include "Core/CPtrKeeper.h"
-#include "Core/CWriteSeqBuffer.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Memory/CPtrKeeper.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 {

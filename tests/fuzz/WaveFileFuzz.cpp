@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CMemoryReader.h"
-#include "Other/CWaveFile.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Other/Wave/CWaveFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 {

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "AppProbe.h"
-#include "Core/CApplication.h"
-#include "Core/CConsole.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CNotifyServer.h"
-#include "Core/CSystem.h"
+#include "Core/App/CApplication.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/App/CSystem.h"
+#include "Core/Threads/CNotifyServer.h"
 
 #define ZIQ_TEST_ENTRY __attribute__((visibility("default")))
 

@@ -1,7 +1,7 @@
 #pragma once
 // A class of the start-up tests' module: remembers its "level" attribute
 // through its own handler.
-#include "Core/CObject.h"
+#include "Core/Objects/CObject.h"
 
 namespace ziqtest {
 

@@ -1,7 +1,7 @@
 #include "EditorTestKeyFrame.h"
 
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CObject.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Objects/CObject.h"
 
 namespace ziqtest {
 

@@ -2,7 +2,7 @@
 // "test:key-frame": a frame that, as a control does, runs its "key-press"
 // commands when a key reaches it (plain views run none), so that a test
 // editor shows a key in its colours.
-#include "UI/Controls/CFrame.h"
+#include "UI/Controls/Display/CFrame.h"
 
 namespace ziqtest {
 

@@ -1,5 +1,5 @@
 // The start-up of the test modules: the shared application steps alone.
-#include "Core/CApplication.h"
+#include "Core/App/CApplication.h"
 
 namespace ziq {
 

@@ -1,6 +1,6 @@
 // A module whose class table names one tag twice: its start-up fails.
 #include "AppModuleProbe.h"
-#include "Core/CApplication.h"
+#include "Core/App/CApplication.h"
 
 namespace {
 alignas(16) const unsigned char Block[] = {3, 0, 0, 0, 'a', 'b', 'c'};

@@ -1,7 +1,7 @@
 // Brushes: a disc's coverage of every stamp pixel at every sub-pixel offset.
 #include <cmath>
 
-#include "Other/CBrushSet.h"
+#include "Other/Graphics/CBrushSet.h"
 #include "gfxgen/GfxGen.h"
 
 namespace gfxgen {

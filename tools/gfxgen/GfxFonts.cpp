@@ -5,7 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "Other/CFont.h"
+#include "Other/Graphics/CFont.h"
 #include "gfxgen/GfxGen.h"
 
 namespace gfxgen {

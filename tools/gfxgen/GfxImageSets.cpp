@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "Other/CImageSet.h"
+#include "Other/Graphics/CImageSet.h"
 #include "gfxgen/GfxGen.h"
 
 namespace gfxgen {

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <map>
 
-#include "Other/CPalette.h"
+#include "Other/Graphics/CPalette.h"
 #include "gfxgen/GfxGen.h"
 
 namespace gfxgen {

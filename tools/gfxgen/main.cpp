@@ -14,9 +14,9 @@
 #include <sstream>
 #include <sys/stat.h>
 
-#include "Core/CDataSet.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CString.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CDataSet.h"
+#include "Core/Text/CString.h"
 #include "gfxgen/GfxGen.h"
 
 namespace gfxgen {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Core/CErrorCodeInfo.h"
-#include "Other/CWaveFile.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Other/Wave/CWaveFile.h"
 
 namespace ziq {
 

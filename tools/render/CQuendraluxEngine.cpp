@@ -9,7 +9,7 @@
 #include "Audio/Params/CAudioParamCollector.h"
 #include "Audio/Converters/CAudioParamConverter.h"
 #include "Audio/Registry/CAudioParamRegistry.h"
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 
 namespace ziq {
 namespace {

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "Core/CErrorCodeInfo.h"
-#include "Other/CWaveFile.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Other/Wave/CWaveFile.h"
 
 namespace ziq {
 

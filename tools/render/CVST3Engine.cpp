@@ -10,8 +10,8 @@
 
 #include "CParamValueText.h"
 #include "CRenderJob.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CFileReader.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CFileReader.h"
 
 namespace ziq {
 namespace {

@@ -18,10 +18,10 @@
 #include "CVST3Engine.h"
 #if QUENDRALUX_RENDER_FRAMEWORK
 #include "CQuendraluxEngine.h"
-#include "Core/CApplication.h"
-#include "Core/CObject.h"
+#include "Core/App/CApplication.h"
+#include "Core/Objects/CObject.h"
 #else
-#include "Core/CMemoryBlockPoolAllocator.h"
+#include "Core/Memory/CMemoryBlockPoolAllocator.h"
 #endif
 
 // The sanitizers check leaks and teardown at exit: their builds run every

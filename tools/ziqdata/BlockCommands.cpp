@@ -4,10 +4,10 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include "Core/CCompressedBlock.h"
-#include "Core/CFileReader.h"
-#include "Core/CFileWriter.h"
-#include "Core/CMemoryReader.h"
+#include "Core/Streams/CCompressedBlock.h"
+#include "Core/Streams/CFileReader.h"
+#include "Core/Streams/CFileWriter.h"
+#include "Core/Streams/CMemoryReader.h"
 #include "ziqdata/ZiqDataTool.h"
 
 namespace ziqdata {

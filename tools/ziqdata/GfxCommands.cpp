@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "CPngWriter.h"
-#include "Core/CLocalSettings.h"
-#include "Other/CBrushSet.h"
-#include "Other/CFont.h"
-#include "Other/CPalette.h"
+#include "Core/App/CLocalSettings.h"
+#include "Other/Graphics/CBrushSet.h"
+#include "Other/Graphics/CFont.h"
+#include "Other/Graphics/CPalette.h"
 #include "UI/Graphics/CLinearBitmap.h"
 #include "UI/Graphics/CRectangle.h"
 #include "ziqdata/ZiqDataTool.h"

@@ -14,11 +14,11 @@
 #include "Audio/Params/CAudioParamData.h"
 #include "Audio/Params/CAudioParamStorage.h"
 #include "Audio/Registry/CAudioPresetBank.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CFileWriter.h"
-#include "Core/CInputStream.h"
-#include "Core/CMemoryReader.h"
-#include "Core/CWriteSeqBuffer.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CFileWriter.h"
+#include "Core/Streams/CInputStream.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
 #include "ziqdata/ZiqDataTool.h"
 
 namespace ziqdata {

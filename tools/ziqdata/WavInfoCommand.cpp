@@ -1,7 +1,7 @@
 // wav-info: the container, format, length and metadata of a WAVE file.
 #include <cstdio>
 
-#include "Other/CWaveFile.h"
+#include "Other/Wave/CWaveFile.h"
 #include "ziqdata/ZiqDataTool.h"
 
 namespace ziqdata {

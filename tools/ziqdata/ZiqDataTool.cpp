@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CFileReader.h"
-#include "Core/CFileWriter.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CFileReader.h"
+#include "Core/Streams/CFileWriter.h"
 
 namespace ziqdata {
 

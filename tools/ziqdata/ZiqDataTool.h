@@ -2,9 +2,9 @@
 // Shared by the ziqdata commands: the command record and file helpers.
 // A command family lives in its own source in this folder and lists its
 // commands in ziqdata.cpp.
-#include "Core/CBuffer.h"
-#include "Core/CMemoryBlockPoolAllocator.h"
-#include "Core/CString.h"
+#include "Core/Memory/CBuffer.h"
+#include "Core/Memory/CMemoryBlockPoolAllocator.h"
+#include "Core/Text/CString.h"
 
 namespace ziqdata {
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "Audio/Params/CAudioParamInfo.h"
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 
 namespace ziq {
 

@@ -3,8 +3,8 @@
 // component that names it, converting between automation values (0..1), real
 // values, texts and display values. Converters keep no per-parameter state;
 // each call gets the description and the component index.
-#include "Core/CObject.h"
-#include "Core/CString.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

@@ -2,7 +2,7 @@
 // Enumerated parameters: whole-number states shown by name. Names come from
 // the converter's own "state-names" first, then from the description.
 #include "Audio/Converters/CAudioParamConverter.h"
-#include "Core/CArray.h"
+#include "Core/Containers/CArray.h"
 
 namespace ziq {
 

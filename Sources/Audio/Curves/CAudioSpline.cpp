@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Core/CMemoryBlockPoolAllocator.h"
+#include "Core/Memory/CMemoryBlockPoolAllocator.h"
 
 namespace ziq {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Core/CMemoryBlockPoolAllocator.h"
+#include "Core/Memory/CMemoryBlockPoolAllocator.h"
 
 namespace ziq {
 

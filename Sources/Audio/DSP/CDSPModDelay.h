@@ -10,8 +10,8 @@
 
 #include "Audio/DSP/CDSPBlockManager.h"
 #include "Audio/DSP/CDSPRingReserve.h"
-#include "Core/CBuffer.h"
-#include "Core/CCheckedObject.h"
+#include "Core/Memory/CBuffer.h"
+#include "Core/Memory/CCheckedObject.h"
 
 namespace ziq {
 

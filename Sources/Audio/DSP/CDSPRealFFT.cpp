@@ -3,8 +3,8 @@
 #include <cmath>
 #include <utility>
 
-#include "Core/CMemoryBlockPoolAllocator.h"
-#include "Core/CStaticInit.h"
+#include "Core/App/CStaticInit.h"
+#include "Core/Memory/CMemoryBlockPoolAllocator.h"
 
 namespace ziq {
 

@@ -15,7 +15,7 @@
 // holder at a time, and the transform and the kernels take no lock.
 #include <cstddef>
 
-#include "Core/CSyncObject.h"
+#include "Core/Threads/CSyncObject.h"
 
 namespace ziq {
 

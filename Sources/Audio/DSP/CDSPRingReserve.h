@@ -4,7 +4,7 @@
 // lines share what they hold instead of each keeping its own most. The room
 // is made once; pushing and popping never takes memory. One thread at a time.
 #include "Audio/DSP/CDSPBlockManager.h"
-#include "Core/CBuffer.h"
+#include "Core/Memory/CBuffer.h"
 
 namespace ziq {
 

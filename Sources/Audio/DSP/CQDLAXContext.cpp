@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "Core/CMemoryBlockPoolAllocator.h"
+#include "Core/Memory/CMemoryBlockPoolAllocator.h"
 
 namespace ziq {
 

@@ -4,11 +4,11 @@
 // thread at a time uses it; nothing here locks.
 #include "Audio/DSP/CDSPBlockManager.h"
 #include "Audio/DSP/CQDLAXSchedule.h"
-#include "Core/CArray.h"
-#include "Core/CCheckedObject.h"
-#include "Core/CMap.h"
-#include "Core/CPtrKeeper.h"
-#include "Core/cptr.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Containers/cptr.h"
+#include "Core/Memory/CCheckedObject.h"
+#include "Core/Memory/CPtrKeeper.h"
 
 namespace ziq {
 

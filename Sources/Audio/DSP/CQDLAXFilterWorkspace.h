@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "Audio/DSP/CQDLAXContext.h"
-#include "Core/CMap.h"
+#include "Core/Containers/CMap.h"
 
 namespace ziq {
 

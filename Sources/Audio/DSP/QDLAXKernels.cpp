@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Core/ZiqAvx2Clone.h"
+#include "Core/Basics/ZiqAvx2Clone.h"
 
 namespace ziq {
 

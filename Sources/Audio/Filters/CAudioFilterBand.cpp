@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Audio/DSP/QDLAXBiquadKernels.h"
-#include "Core/CRange.h"
+#include "Core/Text/CRange.h"
 
 namespace ziq {
 

@@ -14,10 +14,10 @@
 #include "Audio/DSP/CDSPBlockManager.h"
 #include "Audio/DSP/CQDLAXContext.h"
 #include "Audio/DSP/CQDLAXFilterWorkspace.h"
-#include "Core/CArray.h"
-#include "Core/CBuffer.h"
-#include "Core/CMap.h"
-#include "Core/CString.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Memory/CBuffer.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Audio/DSP/CQDLAXFilterWorkspace.h"
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 
 namespace ziq {
 

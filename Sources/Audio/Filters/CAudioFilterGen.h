@@ -8,9 +8,9 @@
 
 #include "Audio/Filters/CAudioFilterStack.h"
 #include "Audio/DSP/CQDLAXContext.h"
-#include "Core/CMap.h"
-#include "Core/CObject.h"
-#include "Core/CString.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

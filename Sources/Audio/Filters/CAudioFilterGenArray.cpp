@@ -1,6 +1,6 @@
 #include "Audio/Filters/CAudioFilterGenArray.h"
 
-#include "Core/CObjectCreate.h"
+#include "Core/Objects/CObjectCreate.h"
 
 namespace ziq {
 

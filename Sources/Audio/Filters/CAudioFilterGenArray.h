@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "Audio/Filters/CAudioFilterGen.h"
-#include "Core/CArray.h"
+#include "Core/Containers/CArray.h"
 
 namespace ziq {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Audio/Filters/CAudioFilterGen.h"
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 
 namespace ziq {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "Audio/Filters/CAudioFilterGen.h"
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 
 namespace ziq {
 

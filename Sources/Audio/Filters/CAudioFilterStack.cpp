@@ -1,6 +1,6 @@
 #include "Audio/Filters/CAudioFilterStack.h"
 
-#include "Core/CMemoryBlockPoolAllocator.h"
+#include "Core/Memory/CMemoryBlockPoolAllocator.h"
 
 namespace ziq {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Audio/DSP/CQDLAXFilterWorkspace.h"
-#include "Core/CArray.h"
+#include "Core/Containers/CArray.h"
 
 namespace ziq {
 

@@ -10,10 +10,10 @@
 #include <cstdint>
 
 #include "Audio/Graph/CAudioProcessBase.h"
-#include "Core/CArray.h"
-#include "Core/CMap.h"
-#include "Core/CPtrKeeper.h"
-#include "Core/CString.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Memory/CPtrKeeper.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

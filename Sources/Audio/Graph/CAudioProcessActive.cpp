@@ -4,8 +4,8 @@
 #include "Audio/Graph/CAudioProcess.h"
 
 #include "Audio/Graph/CAudioProcessDefBase.h"
-#include "Core/CConsole.h"
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
 
 namespace ziq {
 

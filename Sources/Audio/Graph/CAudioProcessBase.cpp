@@ -2,7 +2,7 @@
 
 #include "Audio/Params/CAudioParamFilter.h"
 #include "Audio/Graph/CAudioProcessPortDataDelayer.h"
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 
 namespace ziq {
 

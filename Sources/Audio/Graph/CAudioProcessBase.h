@@ -18,14 +18,14 @@
 #include "Audio/Params/CAudioEvent.h"
 #include "Audio/Params/CAudioParamStorageP.h"
 #include "Audio/Graph/CAudioProcessPortData.h"
-#include "Core/CArray.h"
-#include "Core/CBuffer.h"
-#include "Core/CCheckedObject.h"
-#include "Core/CIncrementalBuffer.h"
-#include "Core/CLinkedListTail.h"
-#include "Core/CMap.h"
-#include "Core/CPtrKeeper.h"
-#include "Core/CString.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Memory/CBuffer.h"
+#include "Core/Memory/CCheckedObject.h"
+#include "Core/Memory/CIncrementalBuffer.h"
+#include "Core/Containers/CLinkedListTail.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Memory/CPtrKeeper.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "Audio/Params/CAudioParamStorageP.h"
-#include "Core/CObject.h"
-#include "Core/CRange.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Text/CRange.h"
 
 namespace ziq {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "Audio/Graph/CAudioProcessDefBase.h"
-#include "Core/CArray.h"
-#include "Core/CMap.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Containers/CMap.h"
 
 namespace ziq {
 

@@ -7,12 +7,12 @@
 // Definitions are shared by every instance and read only after loading.
 #include <cstdint>
 
-#include "Core/CArray.h"
-#include "Core/CMap.h"
-#include "Core/CObject.h"
-#include "Core/CPair.h"
-#include "Core/CPtrKeeper.h"
-#include "Core/CString.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Containers/CPair.h"
+#include "Core/Memory/CPtrKeeper.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

@@ -6,8 +6,8 @@
 // while one of its bypass states is in force.
 #include <cstdint>
 
-#include "Core/CArray.h"
-#include "Core/CObject.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Objects/CObject.h"
 
 namespace ziq {
 

@@ -1,7 +1,7 @@
 #include "Audio/Graph/CAudioProcessLinkState.h"
 
 #include "Audio/Params/CAudioParamChangeData.h"
-#include "Core/CRange.h"
+#include "Core/Text/CRange.h"
 
 namespace ziq {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "Audio/Params/CAudioParamStorageP.h"
-#include "Core/CObject.h"
+#include "Core/Objects/CObject.h"
 
 namespace ziq {
 

@@ -4,8 +4,8 @@
 #include "Audio/Graph/CAudioProcessCount.h"
 #include "Audio/Graph/CAudioProcessDefBase.h"
 #include "Audio/Graph/CAudioProcessStack.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CObjectCreate.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Objects/CObjectCreate.h"
 
 namespace ziq {
 

@@ -9,10 +9,10 @@
 
 #include "Audio/Params/CAudioParamStorageP.h"
 #include "Audio/Graph/CAudioProcessBase.h"
-#include "Core/CArray.h"
-#include "Core/CBuffer.h"
-#include "Core/CPtrKeeper.h"
-#include "Core/CString.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Memory/CBuffer.h"
+#include "Core/Memory/CPtrKeeper.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Audio/Graph/CAudioProcessPortDataDelayer.h"
-#include "Core/ZiqAvx2Clone.h"
+#include "Core/Basics/ZiqAvx2Clone.h"
 
 namespace ziq {
 

@@ -6,8 +6,8 @@
 
 #include "Audio/Graph/CAudioBlock.h"
 #include "Audio/Graph/CAudioProcessPortDataDelayer.h"
-#include "Core/CArray.h"
-#include "Core/CPtrKeeper.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Memory/CPtrKeeper.h"
 
 namespace ziq {
 

@@ -5,7 +5,7 @@
 
 #include "Audio/Graph/CAudioBlock.h"
 #include "Audio/DSP/CDSPModDelay.h"
-#include "Core/CCheckedObject.h"
+#include "Core/Memory/CCheckedObject.h"
 
 namespace ziq {
 

@@ -3,7 +3,7 @@
 #include "Audio/Params/CAudioEvent.h"
 #include "Audio/Graph/CAudioProcessCount.h"
 #include "Audio/Graph/CAudioProcessDefBase.h"
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 
 namespace ziq {
 

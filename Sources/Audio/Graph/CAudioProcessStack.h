@@ -10,9 +10,9 @@
 
 #include "Audio/Params/CAudioParamStorageP.h"
 #include "Audio/Graph/CAudioProcessBase.h"
-#include "Core/CArray.h"
-#include "Core/CBuffer.h"
-#include "Core/CPtrKeeper.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Memory/CBuffer.h"
+#include "Core/Memory/CPtrKeeper.h"
 
 namespace ziq {
 

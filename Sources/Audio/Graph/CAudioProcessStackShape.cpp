@@ -2,7 +2,7 @@
 // the channels of each group, levels the stack size.
 #include "Audio/Graph/CAudioProcessStack.h"
 
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 
 namespace ziq {
 

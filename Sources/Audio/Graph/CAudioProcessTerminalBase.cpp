@@ -6,7 +6,7 @@
 #include "Audio/Params/CAudioParamAllocDef.h"
 #include "Audio/Params/CAudioParamStorageP.h"
 #include "Audio/Graph/CAudioProcessDefBase.h"
-#include "Core/CConsole.h"
+#include "Core/App/CConsole.h"
 
 namespace ziq {
 

@@ -11,9 +11,9 @@
 
 #include "Audio/Processes/CAudioModule.h"
 #include "Audio/Graph/CAudioProcessBase.h"
-#include "Core/CArray.h"
-#include "Core/CBuffer.h"
-#include "Core/CPtrKeeper.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Memory/CBuffer.h"
+#include "Core/Memory/CPtrKeeper.h"
 
 namespace ziq {
 

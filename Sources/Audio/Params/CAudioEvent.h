@@ -8,9 +8,9 @@
 
 #include "Audio/Params/CAudioParamChangeData.h"
 #include "Audio/Params/CAudioParamData.h"
-#include "Core/CBuffer.h"
-#include "Core/CLinkedListTail.h"
-#include "Core/CThreadMarks.h"
+#include "Core/Containers/CLinkedListTail.h"
+#include "Core/Memory/CBuffer.h"
+#include "Core/Threads/CThreadMarks.h"
 
 namespace ziq {
 

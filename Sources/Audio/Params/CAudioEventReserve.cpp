@@ -1,7 +1,7 @@
 #include "Audio/Params/CAudioEventReserve.h"
 
 #include "Audio/Params/CAudioEvent.h"
-#include "Core/CMemoryBlockPoolAllocator.h"
+#include "Core/Memory/CMemoryBlockPoolAllocator.h"
 
 namespace ziq {
 

@@ -10,13 +10,13 @@
 #include "Audio/Params/CAudioParamInfo.h"
 #include "Audio/Params/CAudioParamStorage.h"
 #include "Audio/Params/CAudioParamSync.h"
-#include "Core/CArray.h"
-#include "Core/CBridgeBase.h"
-#include "Core/CCheckedObject.h"
-#include "Core/CPair.h"
-#include "Core/CString.h"
-#include "Core/CSyncObject.h"
-#include "Core/cptr.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Containers/CPair.h"
+#include "Core/Containers/cptr.h"
+#include "Core/Memory/CCheckedObject.h"
+#include "Core/Objects/CBridgeBase.h"
+#include "Core/Text/CString.h"
+#include "Core/Threads/CSyncObject.h"
 
 namespace ziq {
 

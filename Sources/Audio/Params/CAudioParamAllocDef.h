@@ -4,7 +4,7 @@
 // definitions collect them; the processes made from a definition read them.
 #include <cstdint>
 
-#include "Core/CObject.h"
+#include "Core/Objects/CObject.h"
 
 namespace ziq {
 

@@ -2,7 +2,7 @@
 #include "Audio/Params/CAudioParamRemapDef.h"
 
 #include "Audio/CAudioEnv.h"
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 
 namespace ziq {
 

@@ -9,16 +9,16 @@
 
 #include "Audio/Params/CAudioEvent.h"
 #include "Audio/Params/CAudioParam.h"
-#include "Core/CArray.h"
-#include "Core/CBridgeBase.h"
-#include "Core/CBuffer.h"
-#include "Core/CFreeItemList.h"
-#include "Core/CMap.h"
-#include "Core/CObject.h"
-#include "Core/CPtrKeeper.h"
-#include "Core/CString.h"
-#include "Core/CSyncObject.h"
-#include "Core/cptr.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Containers/cptr.h"
+#include "Core/Memory/CBuffer.h"
+#include "Core/Memory/CFreeItemList.h"
+#include "Core/Memory/CPtrKeeper.h"
+#include "Core/Objects/CBridgeBase.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Text/CString.h"
+#include "Core/Threads/CSyncObject.h"
 
 namespace ziq {
 

@@ -12,7 +12,7 @@
 #include "Audio/CAudioEnv.h"
 #include "Audio/Params/CAudioEventReserve.h"
 #include "Audio/Params/CAudioParamCollector.h"
-#include "Core/CConsole.h"
+#include "Core/App/CConsole.h"
 #include "Platform/CPlatMainLoop.h"
 
 namespace ziq {

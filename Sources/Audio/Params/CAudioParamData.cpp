@@ -4,10 +4,10 @@
 #include <climits>
 #include <cstring>
 
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CInputStream.h"
-#include "Core/COutputStream.h"
-#include "Core/CStaticInit.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/App/CStaticInit.h"
+#include "Core/Streams/CInputStream.h"
+#include "Core/Streams/COutputStream.h"
 
 namespace ziq {
 

@@ -5,11 +5,11 @@
 // items it removes and fills them again for later items, so that a list which
 // once held n items takes no memory again for up to n (the audio side's
 // copies of string parameters rely on that).
-#include "Core/CBuffer.h"
-#include "Core/CCheckedObject.h"
-#include "Core/CMap.h"
-#include "Core/CPtrKeeper.h"
-#include "Core/CString.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Memory/CBuffer.h"
+#include "Core/Memory/CCheckedObject.h"
+#include "Core/Memory/CPtrKeeper.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

@@ -1,8 +1,8 @@
 #include "Audio/Params/CAudioParamDef.h"
 
-#include "Core/CAppData.h"
-#include "Core/CCompressedBlock.h"
-#include "Core/CMemoryReader.h"
+#include "Core/App/CAppData.h"
+#include "Core/Streams/CCompressedBlock.h"
+#include "Core/Streams/CMemoryReader.h"
 
 namespace ziq {
 

@@ -3,7 +3,7 @@
 // attributes once, in init, into a description that parameters and value
 // storages are then made from. Later attribute changes do not reach it.
 #include "Audio/Params/CAudioParamInfo.h"
-#include "Core/CObject.h"
+#include "Core/Objects/CObject.h"
 
 namespace ziq {
 

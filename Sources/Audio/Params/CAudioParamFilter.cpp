@@ -3,7 +3,7 @@
 #include "Audio/Params/CAudioParam.h"
 #include "Audio/Params/CAudioParamChangeData.h"
 #include "Audio/Params/CAudioParamCollector.h"
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 
 namespace ziq {
 

@@ -6,9 +6,9 @@
 // the shared tree names the sources and destinations; each concrete
 // definition class makes its own filter class, which supplies the rule.
 #include "Audio/Params/CAudioParamSync.h"
-#include "Core/CArray.h"
-#include "Core/CObject.h"
-#include "Core/CString.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

@@ -1,8 +1,8 @@
 #include "Audio/Params/CAudioParamInfo.h"
 
 #include "Audio/Converters/CAudioParamConverter.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CObject.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Objects/CObject.h"
 
 namespace ziq {
 

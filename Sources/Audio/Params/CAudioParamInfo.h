@@ -5,10 +5,10 @@
 // its definition object; copies travel with every parameter and, as the
 // description record, to the editor.
 #include "Audio/Params/CAudioParamData.h"
-#include "Core/CArray.h"
-#include "Core/CBuffer.h"
-#include "Core/CString.h"
-#include "Core/cptr.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Containers/cptr.h"
+#include "Core/Memory/CBuffer.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

@@ -1,10 +1,10 @@
 // The description record: what the audio side sends to the editor.
 #include "Audio/Params/CAudioParamInfo.h"
 
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CInputStream.h"
-#include "Core/COutputStream.h"
-#include "Core/CWriteSeqBuffer.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CInputStream.h"
+#include "Core/Streams/COutputStream.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
 
 namespace ziq {
 

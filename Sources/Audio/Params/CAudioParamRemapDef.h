@@ -4,10 +4,10 @@
 // of "content" children ("old = new; old = new; ..."). When a process is
 // made, each pair is registered with the instance's collector, and lookups
 // of the old name reach the new one.
-#include "Core/CArray.h"
-#include "Core/CMap.h"
-#include "Core/CObject.h"
-#include "Core/CPair.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Containers/CPair.h"
+#include "Core/Objects/CObject.h"
 
 namespace ziq {
 

@@ -3,11 +3,11 @@
 // name, then one storage record).
 #include "Audio/Params/CAudioParam.h"
 #include "Audio/Params/CAudioParamUndoData.h"
-#include "Core/CConsole.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CMemoryReader.h"
-#include "Core/CSystem.h"
-#include "Core/CWriteSeqBuffer.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/App/CSystem.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
 
 namespace ziq {
 

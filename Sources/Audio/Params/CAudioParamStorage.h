@@ -8,7 +8,7 @@
 
 #include "Audio/Params/CAudioParamData.h"
 #include "Audio/Params/CAudioParamInfo.h"
-#include "Core/CBuffer.h"
+#include "Core/Memory/CBuffer.h"
 
 namespace ziq {
 

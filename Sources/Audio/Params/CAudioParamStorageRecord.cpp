@@ -4,11 +4,11 @@
 
 #include "Audio/Params/CAudioParamChangeData.h"
 #include "Audio/Params/CAudioParamStorage.h"
-#include "Core/CArray.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CInputStream.h"
-#include "Core/COutputStream.h"
-#include "Core/CWriteSeqBuffer.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Streams/CInputStream.h"
+#include "Core/Streams/COutputStream.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
 
 namespace ziq {
 

@@ -7,9 +7,9 @@
 // host that calls back into the parameter does not find it locked.
 #include <cstdint>
 
-#include "Core/CArray.h"
-#include "Core/CPtrKeeper.h"
-#include "Core/CSyncObject.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Memory/CPtrKeeper.h"
+#include "Core/Threads/CSyncObject.h"
 
 namespace ziq {
 

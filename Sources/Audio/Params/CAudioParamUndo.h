@@ -6,12 +6,12 @@
 #include <cstdint>
 
 #include "Audio/Params/CAudioParamUndoData.h"
-#include "Core/CArray.h"
-#include "Core/CCheckedObject.h"
-#include "Core/CObject.h"
-#include "Core/CPtrKeeper.h"
-#include "Core/CString.h"
-#include "Core/CSyncObject.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Memory/CCheckedObject.h"
+#include "Core/Memory/CPtrKeeper.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Text/CString.h"
+#include "Core/Threads/CSyncObject.h"
 
 namespace ziq {
 

@@ -7,11 +7,11 @@
 #include "Audio/Params/CAudioParamChangeData.h"
 #include "Audio/Params/CAudioParamData.h"
 #include "Audio/Params/CAudioParamStorage.h"
-#include "Core/CArray.h"
-#include "Core/CBuffer.h"
-#include "Core/CCheckedObject.h"
-#include "Core/CMap.h"
-#include "Core/CString.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Memory/CBuffer.h"
+#include "Core/Memory/CCheckedObject.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

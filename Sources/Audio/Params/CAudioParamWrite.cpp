@@ -5,7 +5,7 @@
 #include "Audio/Params/CAudioParamDef.h"
 #include "Audio/Params/CAudioParamFilter.h"
 #include "Audio/Params/CAudioParamUndoData.h"
-#include "Core/CConsole.h"
+#include "Core/App/CConsole.h"
 
 namespace ziq {
 

@@ -13,8 +13,8 @@
 #include <cstdint>
 
 #include "Audio/Graph/CAudioBlock.h"
-#include "Core/CBuffer.h"
-#include "Core/CCheckedObject.h"
+#include "Core/Memory/CBuffer.h"
+#include "Core/Memory/CCheckedObject.h"
 
 namespace ziq {
 

@@ -2,9 +2,9 @@
 
 #include "Audio/Params/CAudioParamAllocDef.h"
 #include "Audio/Graph/CAudioProcessPortData.h"
-#include "Core/CConsole.h"
-#include "Core/CObjectCreate.h"
-#include "Core/CSystem.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CSystem.h"
+#include "Core/Objects/CObjectCreate.h"
 
 namespace ziq {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Core/ZiqAvx2Clone.h"
+#include "Core/Basics/ZiqAvx2Clone.h"
 
 namespace ziq {
 

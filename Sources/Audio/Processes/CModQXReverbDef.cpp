@@ -1,7 +1,7 @@
 #include "Audio/Processes/CModQXReverbDef.h"
 
 #include "Audio/Processes/CModQXReverb.h"
-#include "Core/CMemoryBlockPoolAllocator.h"
+#include "Core/Memory/CMemoryBlockPoolAllocator.h"
 
 namespace ziq {
 

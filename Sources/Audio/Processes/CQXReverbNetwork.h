@@ -21,7 +21,7 @@
 #include "Audio/Processes/CQXReverbPrefetch.h"
 #include "Audio/Processes/CQXReverbRingGrower.h"
 #include "Audio/DSP/QDLAXLoopKernels.h"
-#include "Core/CArray.h"
+#include "Core/Containers/CArray.h"
 
 namespace ziq {
 

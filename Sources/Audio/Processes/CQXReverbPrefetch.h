@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "Audio/Processes/CModQXReverbDelay.h"
-#include "Core/CArray.h"
+#include "Core/Containers/CArray.h"
 
 namespace ziq {
 

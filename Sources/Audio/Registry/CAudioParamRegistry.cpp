@@ -2,10 +2,10 @@
 
 #include "Audio/Params/CAudioParam.h"
 #include "Audio/Params/CAudioParamDef.h"
-#include "Core/CAppData.h"
-#include "Core/CCompressedBlock.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CMemoryReader.h"
+#include "Core/App/CAppData.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CCompressedBlock.h"
+#include "Core/Streams/CMemoryReader.h"
 
 namespace ziq {
 

@@ -4,8 +4,8 @@
 #include "Audio/Registry/CAudioParamRegistry.h"
 
 #include "Audio/Params/CAudioParam.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CInputStream.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CInputStream.h"
 
 namespace ziq {
 

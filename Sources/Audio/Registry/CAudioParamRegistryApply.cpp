@@ -7,9 +7,9 @@
 #include "Audio/Params/CAudioParam.h"
 #include "Audio/Params/CAudioParamDef.h"
 #include "Audio/CAudioRoutingInfoProvider.h"
-#include "Core/CConsole.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CMemoryReader.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CMemoryReader.h"
 
 namespace ziq {
 

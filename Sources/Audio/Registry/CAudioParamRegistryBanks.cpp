@@ -4,9 +4,9 @@
 #include "Audio/Registry/CAudioParamRegistry.h"
 
 #include "Audio/Params/CAudioParam.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CInputStream.h"
-#include "Core/COutputStream.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CInputStream.h"
+#include "Core/Streams/COutputStream.h"
 
 namespace ziq {
 

@@ -3,8 +3,8 @@
 #include "Audio/Registry/CAudioParamRegistry.h"
 
 #include "Audio/Params/CAudioParamStorage.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CMemoryReader.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CMemoryReader.h"
 
 namespace ziq {
 

@@ -5,8 +5,8 @@
 
 #include "Audio/Params/CAudioParam.h"
 #include "Audio/CAudioRoutingInfoProvider.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CInputStream.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CInputStream.h"
 
 namespace ziq {
 

@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "Audio/Registry/CAudioPresetBank.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CInputStream.h"
-#include "Core/CMemoryReader.h"
-#include "Core/COutputStream.h"
-#include "Core/CResourceReader.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CInputStream.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Core/Streams/COutputStream.h"
+#include "Core/Streams/CResourceReader.h"
 
 namespace ziq {
 

@@ -2,12 +2,12 @@
 // A preset: a named snapshot of the stored values of a set of parameters,
 // keyed by parameter name, with its binary record (also the raw data of the
 // "aprs" block of preset files, resources and the host state).
-#include "Core/CArray.h"
-#include "Core/CBuffer.h"
-#include "Core/CCheckedObject.h"
-#include "Core/CMap.h"
-#include "Core/CMemoryBlockPoolAllocator.h"
-#include "Core/CString.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Memory/CBuffer.h"
+#include "Core/Memory/CCheckedObject.h"
+#include "Core/Memory/CMemoryBlockPoolAllocator.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CInputStream.h"
-#include "Core/COutputStream.h"
-#include "Core/CResourceReader.h"
-#include "Core/CSyncObject.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CInputStream.h"
+#include "Core/Streams/COutputStream.h"
+#include "Core/Streams/CResourceReader.h"
+#include "Core/Threads/CSyncObject.h"
 
 namespace ziq {
 

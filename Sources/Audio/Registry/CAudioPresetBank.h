@@ -2,7 +2,7 @@
 // A bank: a named, ordered list of presets, with its binary record (also the
 // raw data of the "abnk" block of bank files and resources).
 #include "Audio/Registry/CAudioPreset.h"
-#include "Core/CArray.h"
+#include "Core/Containers/CArray.h"
 
 namespace ziq {
 

@@ -14,11 +14,11 @@
 #include "Audio/VST/CInputStreamVST.h"
 #include "Audio/VST/COutputStreamVST.h"
 #include "Audio/VST/UString.h"
-#include "Core/CConsole.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CFPUState.h"
-#include "Core/CSyncObject.h"
-#include "Core/CSystem.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/App/CSystem.h"
+#include "Core/Basics/CFPUState.h"
+#include "Core/Threads/CSyncObject.h"
 #include "Platform/CPlatMainLoop.h"
 
 namespace ziq {

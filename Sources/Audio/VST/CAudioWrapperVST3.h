@@ -10,7 +10,7 @@
 
 #include "Audio/CAudioWrapper.h"
 #include "Audio/VST/SingleComponentEffect.h"
-#include "Core/CThreadMarks.h"
+#include "Core/Threads/CThreadMarks.h"
 #include "Platform/CPlatSpinLock.h"
 
 namespace ziq {

@@ -9,11 +9,11 @@
 #include "Audio/CAudioEditorUI.h"
 #include "Audio/VST/CAudioWrapperVST3.h"
 #include "Audio/VST/CRunLoopBackend.h"
-#include "Core/CApplication.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CFPUState.h"
-#include "Core/CObject.h"
-#include "Core/CSystem.h"
+#include "Core/App/CApplication.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/App/CSystem.h"
+#include "Core/Basics/CFPUState.h"
+#include "Core/Objects/CObject.h"
 #include "Platform/CPlatMainLoop.h"
 
 namespace ziq {

@@ -7,7 +7,7 @@
 #include "Audio/Registry/CAudioParamRegistry.h"
 #include "Audio/VST/CVST3HostParamTexts.h"
 #include "Audio/VST/UString.h"
-#include "Core/CFPUState.h"
+#include "Core/Basics/CFPUState.h"
 
 namespace ziq {
 

@@ -3,7 +3,7 @@
 // parameter of the core, and the program-change parameter over the master
 // registry's programs.
 #include "Audio/VST/Parameter.h"
-#include "Core/CString.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

@@ -1,6 +1,6 @@
 #include "Audio/VST/CInputStreamVST.h"
 
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 
 namespace ziq {
 

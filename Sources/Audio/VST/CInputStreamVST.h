@@ -2,7 +2,7 @@
 // The host's state stream as a framework input stream, for one setState
 // call. Reads check what the host delivered: a short read is a failure.
 #include "Audio/VST/IBStream.h"
-#include "Core/CInputStream.h"
+#include "Core/Streams/CInputStream.h"
 
 namespace ziq {
 

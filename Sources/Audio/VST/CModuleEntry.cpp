@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "Core/CObject.h"
-#include "Core/CSystem.h"
+#include "Core/App/CSystem.h"
+#include "Core/Objects/CObject.h"
 
 namespace ziq::vst {
 

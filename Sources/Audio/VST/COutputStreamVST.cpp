@@ -1,6 +1,6 @@
 #include "Audio/VST/COutputStreamVST.h"
 
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 
 namespace ziq {
 

@@ -3,7 +3,7 @@
 // call. Writes go where the host's stream stands: it may already hold the
 // host's own header.
 #include "Audio/VST/IBStream.h"
-#include "Core/COutputStream.h"
+#include "Core/Streams/COutputStream.h"
 
 namespace ziq {
 

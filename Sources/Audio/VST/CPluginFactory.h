@@ -3,7 +3,7 @@
 // with their create functions, and the process-wide pointer to the one
 // factory of the module.
 #include "Audio/VST/IPluginFactory.h"
-#include "Core/CArray.h"
+#include "Core/Containers/CArray.h"
 
 #include <atomic>
 

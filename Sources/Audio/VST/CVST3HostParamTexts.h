@@ -3,7 +3,7 @@
 // it: its title, unit, default and texts. The objects that know them belong
 // to the editor protocol, above the audio area; the module supplies them.
 #include "Audio/CAudioHostParam.h"
-#include "Core/CString.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

@@ -2,7 +2,7 @@
 // The parameters of a controller in the order they were added, found by
 // position or by id. The container owns one reference to each.
 #include "Audio/VST/Parameter.h"
-#include "Core/CArray.h"
+#include "Core/Containers/CArray.h"
 
 namespace ziq::vst {
 

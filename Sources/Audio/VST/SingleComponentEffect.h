@@ -12,7 +12,7 @@
 #include "Audio/VST/IComponent.h"
 #include "Audio/VST/IEditController.h"
 #include "Audio/VST/ParameterContainer.h"
-#include "Core/CArray.h"
+#include "Core/Containers/CArray.h"
 
 namespace ziq::vst {
 

@@ -3,7 +3,7 @@
 // buffer and always end with a 0 unit, so a String128 holds at most 127
 // characters.
 #include "Audio/VST/FUnknown.h"
-#include "Core/CString.h"
+#include "Core/Text/CString.h"
 
 namespace ziq::vst {
 

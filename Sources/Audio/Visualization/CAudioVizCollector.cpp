@@ -5,7 +5,7 @@
 #include "Audio/Params/CAudioParamChangeData.h"
 #include "Audio/Params/CAudioParamCollector.h"
 #include "Audio/Params/CAudioParamDef.h"
-#include "Core/CStaticInit.h"
+#include "Core/App/CStaticInit.h"
 
 namespace ziq {
 

@@ -10,15 +10,15 @@
 
 #include "Audio/Visualization/CAudioVizData.h"
 #include "Audio/Visualization/CAudioVizSlotManager.h"
-#include "Core/CArray.h"
-#include "Core/CBridgeBase.h"
-#include "Core/CMap.h"
-#include "Core/CObject.h"
-#include "Core/CPair.h"
-#include "Core/CPtrKeeper.h"
-#include "Core/CString.h"
-#include "Core/CSyncObject.h"
-#include "Core/cptr.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Containers/CPair.h"
+#include "Core/Containers/cptr.h"
+#include "Core/Memory/CPtrKeeper.h"
+#include "Core/Objects/CBridgeBase.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Text/CString.h"
+#include "Core/Threads/CSyncObject.h"
 
 namespace ziq {
 

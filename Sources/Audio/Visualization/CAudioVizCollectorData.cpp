@@ -2,8 +2,8 @@
 // waiting records, the records read from export slots, and an end marker.
 #include "Audio/CAudioEnv.h"
 #include "Audio/Visualization/CAudioVizCollector.h"
-#include "Core/COutputStream.h"
-#include "Core/CWriteSeqBuffer.h"
+#include "Core/Streams/COutputStream.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
 
 namespace ziq {
 

@@ -6,7 +6,7 @@
 #include "Audio/Params/CAudioParam.h"
 #include "Audio/Params/CAudioParamCollector.h"
 #include "Audio/Visualization/CAudioVizCollector.h"
-#include "Core/COutputStream.h"
+#include "Core/Streams/COutputStream.h"
 
 namespace ziq {
 

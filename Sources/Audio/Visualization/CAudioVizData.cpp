@@ -1,8 +1,8 @@
 #include "Audio/Visualization/CAudioVizData.h"
 
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CInputStream.h"
-#include "Core/COutputStream.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CInputStream.h"
+#include "Core/Streams/COutputStream.h"
 
 namespace ziq {
 

@@ -7,11 +7,11 @@
 // length: the writer of the "viz-data" reply puts both in front of it.
 #include <cstdint>
 
-#include "Core/CBuffer.h"
-#include "Core/CCheckedObject.h"
-#include "Core/CMemoryBlockPoolAllocator.h"
-#include "Core/CPtrKeeper.h"
-#include "Core/CString.h"
+#include "Core/Memory/CBuffer.h"
+#include "Core/Memory/CCheckedObject.h"
+#include "Core/Memory/CMemoryBlockPoolAllocator.h"
+#include "Core/Memory/CPtrKeeper.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

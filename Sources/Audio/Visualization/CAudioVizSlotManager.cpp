@@ -1,7 +1,7 @@
 #include "Audio/Visualization/CAudioVizSlotManager.h"
 
-#include "Core/CErrorCodeInfo.h"
-#include "Core/COutputStream.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/COutputStream.h"
 
 namespace ziq {
 

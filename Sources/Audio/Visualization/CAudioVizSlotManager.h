@@ -7,13 +7,13 @@
 #include <cstdint>
 
 #include "Audio/Visualization/CAudioVizData.h"
-#include "Core/CArray.h"
-#include "Core/CCheckedObject.h"
-#include "Core/CMap.h"
-#include "Core/CMemoryBlockPoolAllocator.h"
-#include "Core/CPtrKeeper.h"
-#include "Core/CString.h"
-#include "Core/CSyncObject.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Memory/CCheckedObject.h"
+#include "Core/Memory/CMemoryBlockPoolAllocator.h"
+#include "Core/Memory/CPtrKeeper.h"
+#include "Core/Text/CString.h"
+#include "Core/Threads/CSyncObject.h"
 
 namespace ziq {
 

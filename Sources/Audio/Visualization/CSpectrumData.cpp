@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CInputStream.h"
-#include "Core/COutputStream.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CInputStream.h"
+#include "Core/Streams/COutputStream.h"
 
 namespace ziq {
 

@@ -10,10 +10,10 @@
 // channel names, i32 level count, then the packed codes (their byte count
 // follows from the level count).
 #include "Audio/Visualization/CAudioVizData.h"
-#include "Core/CBuffer.h"
-#include "Core/CDataSet.h"
-#include "Core/CMemoryBlockPoolAllocator.h"
-#include "Core/CString.h"
+#include "Core/Memory/CBuffer.h"
+#include "Core/Memory/CMemoryBlockPoolAllocator.h"
+#include "Core/Streams/CDataSet.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

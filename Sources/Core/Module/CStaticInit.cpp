@@ -2,12 +2,12 @@
 // marker. Only modules link this file (the ziq_module library): it uses the
 // module's generated tables. Each module defines ziq::AppInit and
 // ziq::AppDeinit; the marker calls them at load and unload.
-#include "Core/CApplication.h"
-#include "Core/CFPUState.h"
-#include "Core/CLocalSettings.h"
-#include "Core/CObject.h"
-#include "Core/CStaticInit.h"
-#include "Core/CSystem.h"
+#include "Core/App/CApplication.h"
+#include "Core/App/CLocalSettings.h"
+#include "Core/App/CStaticInit.h"
+#include "Core/App/CSystem.h"
+#include "Core/Basics/CFPUState.h"
+#include "Core/Objects/CObject.h"
 
 namespace ziq {
 

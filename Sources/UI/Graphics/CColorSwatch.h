@@ -3,9 +3,9 @@
 // with "is-color" true, an "index" and a "color". Views that colour things by
 // number ask it for a name and resolve that through their palette. Built once
 // when the children are done; later changes of the children are not followed.
-#include "Core/CMap.h"
-#include "Core/CObject.h"
-#include "Core/CString.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

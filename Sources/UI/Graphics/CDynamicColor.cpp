@@ -1,7 +1,7 @@
 #include "UI/Graphics/CDynamicColor.h"
 
-#include "Core/CConsole.h"
-#include "Other/CColor.h"
+#include "Core/App/CConsole.h"
+#include "Other/Graphics/CColor.h"
 #include "UI/Graphics/CDynamicColorData.h"
 #include "UI/Graphics/CDynamicPalette.h"
 

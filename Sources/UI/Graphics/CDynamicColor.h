@@ -7,10 +7,10 @@
 // The record is looked up by name at every use: the palette replaces a
 // record when another colour of the same name asks for another size, and a
 // kept pointer would then be freed memory.
-#include "Core/CArray.h"
-#include "Core/CObject.h"
-#include "Core/CString.h"
-#include "Core/CTarget.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Objects/CTarget.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

@@ -3,10 +3,10 @@
 #include <cfloat>
 #include <cmath>
 
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CInputStream.h"
-#include "Core/CMemoryBlockPoolAllocator.h"
-#include "Core/COutputStream.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Memory/CMemoryBlockPoolAllocator.h"
+#include "Core/Streams/CInputStream.h"
+#include "Core/Streams/COutputStream.h"
 
 namespace ziq {
 

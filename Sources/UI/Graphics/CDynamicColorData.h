@@ -4,9 +4,9 @@
 // ramp. The six parameters of the last computation are kept, so a request
 // with the same ones computes nothing. Records are written to and read from
 // the palette's cache.
-#include "Core/CArray.h"
-#include "Core/CPtrKeeper.h"
-#include "Other/CColor.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Memory/CPtrKeeper.h"
+#include "Other/Graphics/CColor.h"
 
 #include <cstddef>
 

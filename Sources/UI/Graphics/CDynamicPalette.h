@@ -8,12 +8,12 @@
 // element of the UI parameter ".ui-param-colors" (and applies elements that
 // change there back to the colours), and fills the value list named by
 // "color-list" for a colour editor.
-#include "Core/CMap.h"
-#include "Core/CObject.h"
-#include "Core/CPtrKeeper.h"
-#include "Core/CString.h"
-#include "Core/cptr.h"
-#include "Other/CColor.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Containers/cptr.h"
+#include "Core/Memory/CPtrKeeper.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Text/CString.h"
+#include "Other/Graphics/CColor.h"
 #include "UI/Params/CUIParamUpdateHandler.h"
 
 namespace ziq {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "Core/CMemoryBlockPoolAllocator.h"
-#include "Other/CBrush.h"
-#include "Other/CColor.h"
+#include "Core/Memory/CMemoryBlockPoolAllocator.h"
+#include "Other/Graphics/CBrush.h"
+#include "Other/Graphics/CColor.h"
 #include "UI/Graphics/CLineClipper.h"
 #include "UI/Graphics/CLinearBitmap.h"
 

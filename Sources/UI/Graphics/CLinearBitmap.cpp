@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "Core/CConsole.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CMemoryBlockPoolAllocator.h"
-#include "Other/CColor.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Memory/CMemoryBlockPoolAllocator.h"
+#include "Other/Graphics/CColor.h"
 #include "UI/Graphics/CLineDrawer.h"
 
 namespace ziq {

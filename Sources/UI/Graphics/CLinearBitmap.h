@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Core/CCheckedObject.h"
+#include "Core/Memory/CCheckedObject.h"
 #include "UI/Graphics/CRectangle.h"
 
 namespace ziq {

@@ -1,8 +1,8 @@
 // Drawing run-length encoded image layers into the software bitmap.
 #include <cstring>
 
-#include "Other/CColor.h"
-#include "Other/CImageLayer.h"
+#include "Other/Graphics/CColor.h"
+#include "Other/Graphics/CImageLayer.h"
 #include "UI/Graphics/CLinearBitmap.h"
 
 namespace ziq {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "Other/CColor.h"
+#include "Other/Graphics/CColor.h"
 #include "UI/Graphics/CLineClipper.h"
 #include "UI/Graphics/CLinearBitmap.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Core/CString.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

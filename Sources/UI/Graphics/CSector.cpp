@@ -1,7 +1,7 @@
 #include "UI/Graphics/CSector.h"
 
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CMemoryBlockPoolAllocator.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Memory/CMemoryBlockPoolAllocator.h"
 
 #include <algorithm>
 

@@ -4,9 +4,9 @@
 // the drawing state of the views that draw into it.
 #include <cstdint>
 
-#include "Core/CArray.h"
-#include "Core/CMap.h"
-#include "Core/CString.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Text/CString.h"
 #include "UI/Graphics/CLinearBitmap.h"
 #include "UI/Graphics/CLinearBitmapDC.h"
 #include "UI/Graphics/CRectangle.h"

@@ -14,8 +14,8 @@
 // also within half a pixel of a sector border.
 #include <cstdint>
 
-#include "Core/CArray.h"
-#include "Core/CSyncObject.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Threads/CSyncObject.h"
 #include "UI/Graphics/CRectangle.h"
 #include "UI/Graphics/CSector.h"
 #include "UI/Graphics/CSectorMapView.h"

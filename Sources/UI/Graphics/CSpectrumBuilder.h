@@ -10,10 +10,10 @@
 // whoever changes `slope` sets `tableMinFreq` to -1 so that the cached level
 // table is rebuilt. Main thread only.
 #include "Audio/Visualization/CAudioVizData.h"
-#include "Core/CArray.h"
-#include "Core/CBuffer.h"
-#include "Core/CMemoryBlockPoolAllocator.h"
-#include "Core/CPtrKeeper.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Memory/CBuffer.h"
+#include "Core/Memory/CMemoryBlockPoolAllocator.h"
+#include "Core/Memory/CPtrKeeper.h"
 #include "UI/Graphics/CRectangle.h"
 
 namespace ziq {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Core/CConsole.h"
-#include "Core/CString.h"
-#include "Other/CColor.h"
+#include "Core/App/CConsole.h"
+#include "Core/Text/CString.h"
+#include "Other/Graphics/CColor.h"
 #include "UI/Graphics/CLinearBitmap.h"
 
 namespace ziq {

@@ -12,9 +12,9 @@
 // than one column per scroll step draws nothing (logged once).
 #include <cstdint>
 
-#include "Core/CBuffer.h"
-#include "Core/CMap.h"
-#include "Core/CMemoryBlockPoolAllocator.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Memory/CBuffer.h"
+#include "Core/Memory/CMemoryBlockPoolAllocator.h"
 #include "UI/Graphics/CRectangle.h"
 
 namespace ziq {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "Core/CConsole.h"
+#include "Core/App/CConsole.h"
 
 namespace ziq {
 

@@ -5,9 +5,9 @@
 // tree's four lists of pending layout work.
 #include <cstdint>
 
-#include "Core/CArray.h"
-#include "Core/CBuffer.h"
-#include "Core/CCheckedObject.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Memory/CBuffer.h"
+#include "Core/Memory/CCheckedObject.h"
 
 namespace ziq {
 

@@ -1,6 +1,6 @@
 #include "UI/Layout/CViewArea.h"
 
-#include "Core/CConsole.h"
+#include "Core/App/CConsole.h"
 
 namespace ziq {
 

@@ -4,8 +4,8 @@
 // setting change queues the layout work it causes on the system's lists.
 #include <cstdint>
 
-#include "Core/CArray.h"
-#include "Core/CCheckedObject.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Memory/CCheckedObject.h"
 #include "UI/Layout/CExpressionSystem.h"
 #include "UI/Graphics/CRectangle.h"
 #include "UI/Layout/CViewAreaUpdateHandler.h"

@@ -1,6 +1,6 @@
 // The space an area offers its children, the count the balanced mode divides
 // by, and the automatic compact size that shows every child.
-#include "Core/CLocalSettings.h"
+#include "Core/App/CLocalSettings.h"
 #include "UI/Layout/CViewArea.h"
 
 namespace ziq {

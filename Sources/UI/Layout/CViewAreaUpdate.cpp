@@ -3,8 +3,8 @@
 // the tree's pending layout work.
 #include <cfloat>
 
-#include "Core/CConsole.h"
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
 #include "UI/Layout/CViewArea.h"
 
 namespace ziq {

@@ -2,7 +2,7 @@
 
 #include <cfloat>
 
-#include "Core/CConsole.h"
+#include "Core/App/CConsole.h"
 
 namespace ziq {
 

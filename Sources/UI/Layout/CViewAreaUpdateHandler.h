@@ -1,7 +1,7 @@
 #pragma once
 // What a view area reports to: its view.
-#include "Core/CCheckedObject.h"
-#include "Core/CString.h"
+#include "Core/Memory/CCheckedObject.h"
+#include "Core/Text/CString.h"
 #include "UI/Graphics/CRectangle.h"
 
 namespace ziq {

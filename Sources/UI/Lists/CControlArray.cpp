@@ -1,7 +1,7 @@
 // The control array's children and what they show.
 #include "UI/Lists/CControlArray.h"
 
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 #include "UI/Layout/CExpressionSystem.h"
 #include "UI/Params/CDynListValueList.h"
 #include "UI/Params/CUIParam.h"

@@ -16,10 +16,10 @@
 // CControlArrayInput.cpp (writing back what the children choose).
 #include <cstdint>
 
-#include "Core/CArray.h"
-#include "Core/CMap.h"
-#include "Core/CTarget.h"
-#include "Other/CAudioInterfaceClient.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Objects/CTarget.h"
+#include "Other/Interface/CAudioInterfaceClient.h"
 #include "UI/Params/CDynListObject.h"
 #include "UI/Params/CUIParamGroupUndo.h"
 #include "UI/Params/CUIParamUpdateHandler.h"

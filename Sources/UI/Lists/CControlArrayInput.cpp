@@ -2,7 +2,7 @@
 // an item chosen by its text, and the toggle between a value and its default.
 #include <cmath>
 
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 #include "UI/Lists/CControlArray.h"
 #include "UI/Params/CUIParam.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "Core/CConsole.h"
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
 #include "UI/Params/CParamGroupSelector.h"
 #include "UI/Params/CUIParam.h"
 

@@ -12,9 +12,9 @@
 //
 // Without the exchange every slot is unnamed; without the swatch titles go
 // without markers; each missing object is logged once.
-#include "Core/CString.h"
-#include "Core/CTarget.h"
-#include "Other/CVizExchange.h"
+#include "Core/Objects/CTarget.h"
+#include "Core/Text/CString.h"
+#include "Other/Interface/CVizExchange.h"
 #include "UI/Graphics/CColorSwatch.h"
 #include "UI/Params/CDynListAudio.h"
 

@@ -7,10 +7,10 @@
 //
 // List id -1 stands for no list; it is the parent of the top-level list,
 // which getSubListId(-1, ...) names.
-#include "Core/CCheckedObject.h"
-#include "Core/CMap.h"
-#include "Core/CString.h"
-#include "Core/CArray.h"
+#include "Core/Memory/CCheckedObject.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Text/CString.h"
+#include "Core/Containers/CArray.h"
 
 namespace ziq {
 

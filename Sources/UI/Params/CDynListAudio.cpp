@@ -1,6 +1,6 @@
 #include "UI/Params/CDynListAudio.h"
 
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 #include "UI/Params/CUIParam.h"
 
 namespace ziq {

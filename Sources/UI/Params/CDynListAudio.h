@@ -7,8 +7,8 @@
 // completeness changes and on every state update of an attached parameter,
 // and fails its child creation when a required slot got no UI parameter.
 // The items themselves are the subclass's generateList.
-#include "Core/CMap.h"
-#include "Core/CString.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Text/CString.h"
 #include "UI/Params/CDynListObject.h"
 #include "UI/Params/CUIParamUpdateHandler.h"
 

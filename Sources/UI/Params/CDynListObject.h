@@ -2,7 +2,7 @@
 // A computed-list provider that is an object of the tree, so that it can be
 // made by class tag, named by path and listened to; it announces changes of
 // its lists with "dynamic-list-updated". Only its subclasses have tags.
-#include "Core/CObject.h"
+#include "Core/Objects/CObject.h"
 #include "UI/Params/CDynList.h"
 
 namespace ziq {

@@ -1,6 +1,6 @@
 #include "UI/Params/CDynListValueList.h"
 
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 
 namespace ziq {
 

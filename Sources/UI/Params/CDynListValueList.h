@@ -6,7 +6,7 @@
 //
 // assignValueList is how a control binds the list its attribute names: a
 // computed list directly, a value list through a new wrapper child.
-#include "Core/CTarget.h"
+#include "Core/Objects/CTarget.h"
 #include "UI/Params/CDynListObject.h"
 #include "UI/Params/CValueList.h"
 

@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 #include "UI/Params/CParamBridge.h"
 #include "UI/Params/CUIParam.h"
 

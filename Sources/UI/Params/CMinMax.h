@@ -7,7 +7,7 @@
 // whole automation range; without them the "min" and "max" attributes set
 // it. An inactive source gives the range 0 to 0. Every change sends
 // "min-max-update"; "min-max-ready" follows the children's set-up.
-#include "Core/CObject.h"
+#include "Core/Objects/CObject.h"
 #include "UI/Params/CUIParamUpdateHandler.h"
 
 namespace ziq {

@@ -1,8 +1,8 @@
 #include "UI/Params/CParamBridge.h"
 
 #include "Audio/Converters/CAudioParamConverter.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CInputStream.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CInputStream.h"
 
 namespace ziq {
 

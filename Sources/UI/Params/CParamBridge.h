@@ -11,12 +11,12 @@
 #include "Audio/Params/CAudioParamChangeData.h"
 #include "Audio/Params/CAudioParamInfo.h"
 #include "Audio/Params/CAudioParamStorage.h"
-#include "Core/CArray.h"
-#include "Core/CObject.h"
-#include "Core/CString.h"
-#include "Core/CTarget.h"
-#include "Other/CAudioInterfaceClient.h"
-#include "Other/CParamInterfaceListener.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Objects/CTarget.h"
+#include "Core/Text/CString.h"
+#include "Other/Interface/CAudioInterfaceClient.h"
+#include "Other/Interface/CParamInterfaceListener.h"
 
 namespace ziq {
 

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cmath>
 
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 
 namespace ziq {
 

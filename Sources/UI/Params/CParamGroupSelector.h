@@ -11,10 +11,10 @@
 // now, each entry by a 1-based number after its last ";": an index it does
 // not name becomes the first group it names. The list's changes and the
 // interface client's "update-group-count" re-check and re-announce.
-#include "Core/CObject.h"
-#include "Core/CString.h"
-#include "Core/CTarget.h"
-#include "Other/CAudioInterfaceClient.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Objects/CTarget.h"
+#include "Core/Text/CString.h"
+#include "Other/Interface/CAudioInterfaceClient.h"
 #include "UI/Params/CUIParam.h"
 #include "UI/Params/CUIParamUpdateHandler.h"
 #include "UI/Params/CValueList.h"

@@ -2,8 +2,8 @@
 // its targets. The condition language is in CStateSwitchConditions.cpp.
 #include "UI/Params/CStateSwitch.h"
 
-#include "Core/CConsole.h"
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
 #include "UI/Params/CParamBridge.h"
 #include "UI/Params/CUIParam.h"
 

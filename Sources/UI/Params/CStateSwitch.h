@@ -22,11 +22,11 @@
 // "bridge" is meant. Each bridge named gets one UI parameter child of the
 // switch ("element" and "group-selector" from the switch), found again by the
 // bridge's full name however the condition wrote its path.
-#include "Core/CArray.h"
-#include "Core/CMap.h"
-#include "Core/CObject.h"
-#include "Core/CString.h"
-#include "Core/CTarget.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Objects/CTarget.h"
+#include "Core/Text/CString.h"
 #include "UI/Params/CUIParamUpdateHandler.h"
 
 namespace ziq {

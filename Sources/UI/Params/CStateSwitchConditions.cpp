@@ -3,8 +3,8 @@
 #include <climits>
 #include <cmath>
 
-#include "Core/CConsole.h"
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
 #include "UI/Params/CParamBridge.h"
 #include "UI/Params/CStateSwitch.h"
 #include "UI/Params/CUIParam.h"

@@ -2,9 +2,9 @@
 // refreshes it asks of its owner.
 #include "UI/Params/CUIParam.h"
 
-#include "Core/CAttributeReader.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CSharedAttribute.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Objects/CAttributeReader.h"
+#include "Core/Objects/CSharedAttribute.h"
 #include "UI/Params/CUIParamUpdateHandler.h"
 
 namespace ziq {

@@ -21,10 +21,10 @@
 //
 // The value operations live in CUIParamValues.cpp.
 #include "Audio/Params/CAudioParamData.h"
-#include "Core/CArray.h"
-#include "Core/CMap.h"
-#include "Core/CObject.h"
-#include "Core/CString.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Text/CString.h"
 #include "UI/Params/CParamBridge.h"
 
 namespace ziq {

@@ -1,7 +1,7 @@
 #include "UI/Params/CUIParamGroupUndo.h"
 
-#include "Core/CNotifyServer.h"
-#include "Core/CSyncObject.h"
+#include "Core/Threads/CNotifyServer.h"
+#include "Core/Threads/CSyncObject.h"
 #include "UI/Params/CParamBridge.h"
 #include "UI/Params/CUIParam.h"
 

@@ -10,10 +10,10 @@
 // parameter of several groups took part), or removed when nothing changed,
 // and the next record is opened at once. The pending record is removed when
 // the owner goes.
-#include "Core/CArray.h"
-#include "Core/CMap.h"
-#include "Core/CString.h"
-#include "Other/CAudioInterfaceClient.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Text/CString.h"
+#include "Other/Interface/CAudioInterfaceClient.h"
 
 namespace ziq {
 

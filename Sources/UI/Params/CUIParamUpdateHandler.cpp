@@ -1,8 +1,8 @@
 #include "UI/Params/CUIParamUpdateHandler.h"
 
-#include "Core/CConsole.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CObject.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Objects/CObject.h"
 #include "UI/Params/CUIParam.h"
 
 namespace ziq {

@@ -11,8 +11,8 @@
 // missing or inactive, and otherwise follows its own "is-disabled". The
 // view classes sit above this folder, so a view owner says so through
 // isOwnerView and setOwnerViewDisabled; CUIParamViewOwner<View> does both.
-#include "Core/CMap.h"
-#include "Core/CString.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

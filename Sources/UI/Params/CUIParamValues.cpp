@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdint>
 
-#include "Core/CConsole.h"
-#include "Core/CSharedAttribute.h"
+#include "Core/App/CConsole.h"
+#include "Core/Objects/CSharedAttribute.h"
 #include "UI/Params/CUIParam.h"
 
 namespace ziq {

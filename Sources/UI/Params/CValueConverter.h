@@ -2,7 +2,7 @@
 // The editor's conversions of values into texts for display: ruler titles
 // and the note names of frequencies. Static operations only; nothing is kept
 // between calls.
-#include "Core/CString.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

@@ -8,9 +8,9 @@
 // the object's document children ("content", "ui:textview-br",
 // "ui:textview-p"), from a subclass's updateValues, or from setValues.
 // A rebuild announces only a change; setValues always announces.
-#include "Core/CArray.h"
-#include "Core/CObject.h"
-#include "Core/CString.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

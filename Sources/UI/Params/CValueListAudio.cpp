@@ -3,9 +3,9 @@
 // and CValueListAudioRouting.cpp.
 #include "UI/Params/CValueListAudio.h"
 
-#include "Core/CConsole.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Other/CParamMessages.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Other/Interface/CParamMessages.h"
 
 namespace ziq {
 

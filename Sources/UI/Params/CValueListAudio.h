@@ -17,11 +17,11 @@
 // whose count events rebuild. While a registered UI parameter is inactive
 // the list is empty. Modes that show the current group follow the channel-
 // group selector named by "group-selector".
-#include "Core/CArray.h"
-#include "Core/CMap.h"
-#include "Core/CString.h"
-#include "Core/CTarget.h"
-#include "Other/CAudioInterfaceClient.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Objects/CTarget.h"
+#include "Core/Text/CString.h"
+#include "Other/Interface/CAudioInterfaceClient.h"
 #include "UI/Params/CParamGroupSelector.h"
 #include "UI/Params/CUIParam.h"
 #include "UI/Params/CUIParamUpdateHandler.h"

@@ -1,6 +1,6 @@
 // Routing labels: the audio value list's entries in mode
 // "audio-routing-labels", built afresh from its UI parameters at each call.
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 #include "UI/Params/CValueListAudio.h"
 
 namespace ziq {

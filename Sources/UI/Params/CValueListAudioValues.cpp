@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 #include "UI/Params/CValueListAudio.h"
 
 namespace ziq {

@@ -3,11 +3,11 @@
 #include "UI/Presets/CDynListPresets.h"
 
 #include "Audio/Registry/CAudioParamRegistry.h"
-#include "Core/CAttributeReader.h"
-#include "Core/CCompressedBlock.h"
-#include "Core/CConsole.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CMemoryReader.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Objects/CAttributeReader.h"
+#include "Core/Streams/CCompressedBlock.h"
+#include "Core/Streams/CMemoryReader.h"
 #include "UI/Text/CTextWrapper.h"
 
 namespace ziq {

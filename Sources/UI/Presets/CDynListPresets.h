@@ -9,10 +9,10 @@
 #include <cstdint>
 
 #include "Audio/Registry/CAudioPresetBank.h"
-#include "Core/CAppDataBridge.h"
-#include "Core/CTarget.h"
-#include "Other/CAudioInterfaceClient.h"
-#include "Other/CParamInterfaceRegistryFollower.h"
+#include "Core/App/CAppDataBridge.h"
+#include "Core/Objects/CTarget.h"
+#include "Other/Interface/CAudioInterfaceClient.h"
+#include "Other/Interface/CParamInterfaceRegistryFollower.h"
 #include "UI/Params/CDynListObject.h"
 
 namespace ziq {

@@ -1,9 +1,9 @@
 #include "UI/Presets/CPluginControl.h"
 
 #include "Audio/Registry/CAudioParamRegistry.h"
-#include "Core/CCompressedBlock.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CMemoryReader.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CCompressedBlock.h"
+#include "Core/Streams/CMemoryReader.h"
 
 namespace ziq {
 

@@ -14,12 +14,12 @@
 #include <cstdint>
 
 #include "Audio/Registry/CAudioPreset.h"
-#include "Core/CAppDataBridge.h"
-#include "Core/CObject.h"
-#include "Core/CPtrKeeper.h"
-#include "Core/CTarget.h"
-#include "Other/CAudioInterfaceClient.h"
-#include "Other/CParamInterfaceRegistryFollower.h"
+#include "Core/App/CAppDataBridge.h"
+#include "Core/Memory/CPtrKeeper.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Objects/CTarget.h"
+#include "Other/Interface/CAudioInterfaceClient.h"
+#include "Other/Interface/CParamInterfaceRegistryFollower.h"
 
 namespace ziq {
 

@@ -3,10 +3,10 @@
 #include "UI/Presets/CPresetManager.h"
 
 #include "Audio/Registry/CAudioParamRegistry.h"
-#include "Core/CConsole.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CObjectCreate.h"
-#include "Core/CSystem.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/App/CSystem.h"
+#include "Core/Objects/CObjectCreate.h"
 #include "UI/Params/CParamGroupSelector.h"
 #include "UI/Text/CTextView.h"
 

@@ -10,13 +10,13 @@
 #include <cstdint>
 
 #include "Audio/Registry/CAudioPresetBank.h"
-#include "Core/CAppDataBridge.h"
-#include "Core/CMap.h"
-#include "Core/CTarget.h"
-#include "Core/cptr.h"
-#include "Other/CAudioInterfaceClient.h"
-#include "Other/CParamInterfaceRegistryFollower.h"
-#include "UI/Controls/CWinDrag.h"
+#include "Core/App/CAppDataBridge.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Containers/cptr.h"
+#include "Core/Objects/CTarget.h"
+#include "Other/Interface/CAudioInterfaceClient.h"
+#include "Other/Interface/CParamInterfaceRegistryFollower.h"
+#include "UI/Controls/Dialogs/CWinDrag.h"
 
 namespace ziq {
 

@@ -1,9 +1,9 @@
 // The preset manager's bank operations: adding, renaming and deleting user
 // banks, bank files, and the audio side's bank replies.
-#include "Core/CAttributeReader.h"
-#include "Core/CConsole.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CWriteSeqBuffer.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Objects/CAttributeReader.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
 #include "UI/Presets/CPresetManager.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Windows/CFileDialog.h"

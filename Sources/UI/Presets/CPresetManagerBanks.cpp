@@ -2,11 +2,11 @@
 // follower that reloads them after any window's store, and the window's
 // remembered selection.
 #include "Audio/Registry/CAudioParamRegistry.h"
-#include "Core/CCompressedBlock.h"
-#include "Core/CConsole.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CMemoryReader.h"
-#include "Core/CWriteSeqBuffer.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CCompressedBlock.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
 #include "UI/Presets/CPresetManager.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"

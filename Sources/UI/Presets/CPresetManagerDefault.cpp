@@ -2,9 +2,9 @@
 // item every plug-in command object of the process follows. It always goes
 // to the local store, the only one those readers look in.
 #include "Audio/Registry/CAudioParamRegistry.h"
-#include "Core/CCompressedBlock.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CWriteSeqBuffer.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CCompressedBlock.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
 #include "UI/Presets/CPresetManager.h"
 
 namespace ziq {

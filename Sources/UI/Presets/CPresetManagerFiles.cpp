@@ -1,9 +1,9 @@
 // The preset manager's preset and bank files: one compressed block each,
 // written beside the old file and put in its place only once complete.
-#include "Core/CCompressedBlock.h"
-#include "Core/CConsole.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CFileWriter.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Streams/CCompressedBlock.h"
+#include "Core/Streams/CFileWriter.h"
 #include "UI/Presets/CPresetManager.h"
 
 namespace ziq {

@@ -2,10 +2,10 @@
 // deleting and renaming presets, preset files, and the audio side's preset
 // replies.
 #include "Audio/Registry/CAudioParamRegistry.h"
-#include "Core/CAttributeReader.h"
-#include "Core/CConsole.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CWriteSeqBuffer.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Objects/CAttributeReader.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
 #include "UI/Params/CParamGroupSelector.h"
 #include "UI/Presets/CPresetManager.h"
 #include "UI/Text/CTextView.h"

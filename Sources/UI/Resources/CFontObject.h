@@ -5,10 +5,10 @@
 // regular font for an empty one. While the start-up loads the shared
 // document, the styles are checked and their files loaded when the object is
 // first read (CDeferredLoad).
-#include "Core/CDeferredLoad.h"
-#include "Core/CObject.h"
-#include "Core/CPtrKeeper.h"
-#include "Other/CFont.h"
+#include "Core/App/CDeferredLoad.h"
+#include "Core/Memory/CPtrKeeper.h"
+#include "Core/Objects/CObject.h"
+#include "Other/Graphics/CFont.h"
 
 namespace ziq {
 

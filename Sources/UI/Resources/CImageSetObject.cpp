@@ -1,6 +1,6 @@
 #include "UI/Resources/CImageSetObject.h"
 
-#include "Core/CConsole.h"
+#include "Core/App/CConsole.h"
 
 namespace ziq {
 

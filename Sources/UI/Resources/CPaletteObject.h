@@ -5,11 +5,11 @@
 // replaced palette stays alive, unused, until the object is released.
 // A file named while the start-up loads the shared document is loaded when
 // the object is first read (CDeferredLoad).
-#include "Core/CArray.h"
-#include "Core/CDeferredLoad.h"
-#include "Core/CObject.h"
-#include "Core/CPtrKeeper.h"
-#include "Other/CPalette.h"
+#include "Core/App/CDeferredLoad.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Memory/CPtrKeeper.h"
+#include "Core/Objects/CObject.h"
+#include "Other/Graphics/CPalette.h"
 
 namespace ziq {
 

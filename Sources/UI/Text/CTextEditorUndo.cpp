@@ -1,7 +1,7 @@
 // The editor's clipboard exchange and its own edit history.
 #include <algorithm>
 
-#include "Core/CClipboard.h"
+#include "Core/App/CClipboard.h"
 #include "UI/Text/CTextEditor.h"
 #include "UI/Text/CTextOwner.h"
 

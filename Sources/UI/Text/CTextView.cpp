@@ -1,6 +1,6 @@
 #include "UI/Text/CTextView.h"
 
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CViewEvents.h"
 

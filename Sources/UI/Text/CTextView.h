@@ -14,12 +14,12 @@
 // virtual keyboard).
 #include <cstdint>
 
-#include "Core/CArray.h"
-#include "Core/CAttribute.h"
-#include "Core/CMap.h"
-#include "Core/CPtrKeeper.h"
-#include "Core/CString.h"
-#include "Core/CTarget.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Memory/CPtrKeeper.h"
+#include "Core/Objects/CAttribute.h"
+#include "Core/Objects/CTarget.h"
+#include "Core/Text/CString.h"
 #include "UI/Graphics/CRectangle.h"
 #include "UI/Params/CValueList.h"
 #include "UI/Text/CTextEditor.h"

@@ -1,5 +1,5 @@
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CLocalSettings.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/App/CLocalSettings.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Text/CTextView.h"

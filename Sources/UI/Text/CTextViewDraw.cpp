@@ -4,10 +4,10 @@
 // and the lines drawn into a sector on whichever thread draws it.
 #include <cmath>
 
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CLocalSettings.h"
-#include "Other/CImage.h"
-#include "Other/CImageLayer.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/App/CLocalSettings.h"
+#include "Other/Graphics/CImage.h"
+#include "Other/Graphics/CImageLayer.h"
 #include "UI/Graphics/CSector.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Params/CDynList.h"

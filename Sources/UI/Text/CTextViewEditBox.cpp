@@ -2,9 +2,9 @@
 // field ("readout") takes the key focus and reports its text when it loses
 // it; the owner then writes the trimmed text into the paragraph. Also the
 // on-screen keyboard's keys, turned into the key presses of a real keyboard.
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CAttributeReader.h"
-#include "Core/CLocalSettings.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/App/CLocalSettings.h"
+#include "Core/Objects/CAttributeReader.h"
 #include "UI/Layout/CExpressionSystem.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Text/CTextView.h"

@@ -2,8 +2,8 @@
 // the view keeps for itself (Enter in fields that accept it, Tab along the
 // tab group) and those it hands to the editor, whole-text copy and paste,
 // and the cursor blink.
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CAttributeReader.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Objects/CAttributeReader.h"
 #include "UI/Layout/CExpressionSystem.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Text/CTextView.h"

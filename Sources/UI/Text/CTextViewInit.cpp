@@ -1,6 +1,6 @@
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CLocalSettings.h"
-#include "Core/CObjectCreate.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/App/CLocalSettings.h"
+#include "Core/Objects/CObjectCreate.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Text/CTextView.h"
 

@@ -2,8 +2,8 @@
 // that opened the list, sub-lists opened beside their item, the close on a
 // click on the selected item and the timer that opens the edit box after a
 // click on it.
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CLocalSettings.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/App/CLocalSettings.h"
 #include "UI/Params/CDynList.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Views/CViewEvents.h"

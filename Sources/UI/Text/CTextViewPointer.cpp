@@ -1,7 +1,7 @@
 // Pointer input of the text view: hover, drag, press and release through the
 // editor, then the view's commands of the event's name.
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CAttributeReader.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Objects/CAttributeReader.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Views/CViewEvents.h"

@@ -1,7 +1,7 @@
 // Text sources: a text view filled from a computed list or a value list, one
 // paragraph per item.
-#include "Core/CErrorCodeInfo.h"
-#include "Other/CImage.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Other/Graphics/CImage.h"
 #include "UI/Params/CDynList.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Text/CTextView.h"

@@ -1,7 +1,7 @@
 #include "UI/Text/CTextWrapper.h"
 
-#include "Other/CFont.h"
-#include "Other/CImage.h"
+#include "Other/Graphics/CFont.h"
+#include "Other/Graphics/CImage.h"
 #include "UI/Resources/CImageSetObject.h"
 
 namespace ziq {

@@ -9,9 +9,9 @@
 // is a "[" followed by another before its "]". A wrapper set to plain
 // text (setIsMarkup(false)) shows every text as it stands: no tags, no
 // disabled prefix, no separator line.
-#include "Core/CArray.h"
-#include "Core/CMap.h"
-#include "Core/CString.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <type_traits>
 
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CLocalSettings.h"
-#include "Other/CFont.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/App/CLocalSettings.h"
+#include "Other/Graphics/CFont.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Text/CTextOwner.h"
 #include "UI/Text/CTextWrapper.h"

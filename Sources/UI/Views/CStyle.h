@@ -2,8 +2,8 @@
 // The style object ("ui:style", "ui.style" in the editor document): turns the
 // four look switches into nine attributes of its own, which views follow
 // through attribute links, and then redraws every registered window.
-#include "Core/CObject.h"
-#include "Core/CTarget.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Objects/CTarget.h"
 #include "UI/Windows/CWindowSharedData.h"
 
 namespace ziq {

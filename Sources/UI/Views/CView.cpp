@@ -1,8 +1,8 @@
 #include "UI/Views/CView.h"
 
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CObjectCreate.h"
-#include "Core/CSystem.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/App/CSystem.h"
+#include "Core/Objects/CObjectCreate.h"
 #include "UI/Graphics/CDynamicPalette.h"
 #include "UI/Graphics/CSectorMap.h"
 #include "UI/Views/CViewEvents.h"

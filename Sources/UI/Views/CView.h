@@ -4,11 +4,11 @@
 // scroller services controls use, popups, window closing and error windows.
 #include <cstdint>
 
-#include "Core/CArray.h"
-#include "Core/CAttribute.h"
-#include "Core/CMap.h"
-#include "Core/CString.h"
-#include "Core/CTarget.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Objects/CAttribute.h"
+#include "Core/Objects/CTarget.h"
+#include "Core/Text/CString.h"
 #include "UI/Graphics/CRectangle.h"
 #include "UI/Views/CViewBaseCtlEvents.h"
 #include "UI/Views/CViewClipRegion.h"

@@ -1,6 +1,6 @@
 #include "UI/Views/CViewBaseCtlEvents.h"
 
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 #include "UI/Views/CViewEvents.h"
 
 namespace ziq {

@@ -3,8 +3,8 @@
 // route pointer and key input to the view, and the input events, whose
 // default handlers run the view's commands of the same name and keep its
 // state "hover".
-#include "Core/CAttribute.h"
-#include "Core/CObjectHandlers.h"
+#include "Core/Objects/CAttribute.h"
+#include "Core/Objects/CObjectHandlers.h"
 #include "UI/Views/CViewBaseState.h"
 
 namespace ziq {

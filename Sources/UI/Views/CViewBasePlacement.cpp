@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "Core/CConsole.h"
-#include "Core/CLocalSettings.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CLocalSettings.h"
 
 namespace ziq {
 

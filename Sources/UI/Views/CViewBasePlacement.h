@@ -6,11 +6,11 @@
 // also owns the window's sector map.
 #include <cstdint>
 
-#include "Core/CArray.h"
-#include "Core/CAttribute.h"
-#include "Core/CObject.h"
-#include "Core/CString.h"
-#include "Core/CTarget.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Objects/CAttribute.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Objects/CTarget.h"
+#include "Core/Text/CString.h"
 #include "UI/Graphics/CRectangle.h"
 #include "UI/Graphics/CSectorMapView.h"
 #include "UI/Layout/CViewArea.h"

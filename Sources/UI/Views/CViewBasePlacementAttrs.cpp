@@ -2,7 +2,7 @@
 // view's area. Keywords compare exactly; numbers must spell the whole text.
 #include <cmath>
 
-#include "Core/CConsole.h"
+#include "Core/App/CConsole.h"
 #include "UI/Views/CViewBasePlacement.h"
 
 namespace ziq {

@@ -3,7 +3,7 @@
 // instead of replacing, and a number.
 #include <cmath>
 
-#include "Core/CConsole.h"
+#include "Core/App/CConsole.h"
 #include "UI/Views/CViewBasePlacement.h"
 
 namespace ziq {

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "Core/CConsole.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CObjectHandlers.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Objects/CObjectHandlers.h"
 
 namespace ziq {
 

@@ -3,11 +3,11 @@
 // view's attributes ("ui:view-state" children), commands attached to event
 // names ("ui:view-command" children), eased transitions of opacity and size
 // and cross-fades between looks, driven by the window's render ticks.
-#include "Core/CArray.h"
-#include "Core/CAttribute.h"
-#include "Core/CMap.h"
-#include "Core/CObject.h"
-#include "Core/CString.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Objects/CAttribute.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Text/CString.h"
 #include "UI/Views/CViewBasePlacement.h"
 
 namespace ziq {

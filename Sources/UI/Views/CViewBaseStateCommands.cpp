@@ -1,7 +1,7 @@
-#include "Core/CConsole.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CObjectEventBridgeHandler.h"
-#include "Core/CSharedAttribute.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Objects/CObjectEventBridgeHandler.h"
+#include "Core/Objects/CSharedAttribute.h"
 #include "Platform/CPlatMainLoop.h"
 #include "UI/Views/CViewBaseState.h"
 

@@ -1,4 +1,4 @@
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 #include "UI/Views/CViewBaseState.h"
 
 namespace ziq {

@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "Core/CConsole.h"
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
 #include "UI/Views/CViewBaseState.h"
 #include "UI/Windows/CWindowRenderer.h"
 

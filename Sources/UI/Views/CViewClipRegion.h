@@ -7,8 +7,8 @@
 // Changed only on the main thread, between frames; render threads read it.
 #include <cstdint>
 
-#include "Core/CBuffer.h"
-#include "Core/CMemoryBlockPoolAllocator.h"
+#include "Core/Memory/CBuffer.h"
+#include "Core/Memory/CMemoryBlockPoolAllocator.h"
 #include "UI/Graphics/CRectangle.h"
 
 namespace ziq {

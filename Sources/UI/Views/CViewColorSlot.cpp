@@ -1,6 +1,6 @@
 #include "UI/Views/CViewColorSlot.h"
 
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 #include "UI/Views/CView.h"
 
 namespace ziq {

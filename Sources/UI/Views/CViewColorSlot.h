@@ -1,7 +1,7 @@
 #pragma once
 // "ui:view-color-slot": sets one colour slot of its parent view's colour
 // table once, when it is initialised.
-#include "Core/CObject.h"
+#include "Core/Objects/CObject.h"
 
 namespace ziq {
 

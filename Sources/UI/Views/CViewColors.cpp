@@ -1,8 +1,8 @@
 #include "UI/Views/CViewColors.h"
 
-#include "Core/CConsole.h"
-#include "Other/CColor.h"
-#include "Other/CPalette.h"
+#include "Core/App/CConsole.h"
+#include "Other/Graphics/CColor.h"
+#include "Other/Graphics/CPalette.h"
 #include "UI/Graphics/CDynamicPalette.h"
 
 namespace ziq {

@@ -10,9 +10,9 @@
 // a table is never resized or re-resolved while a frame is drawn.
 #include <cstdint>
 
-#include "Core/CArray.h"
-#include "Core/CString.h"
-#include "Core/cptr.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Containers/cptr.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

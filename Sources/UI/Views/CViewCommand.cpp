@@ -1,6 +1,6 @@
 #include "UI/Views/CViewCommand.h"
 
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 #include "UI/Views/CViewBaseState.h"
 
 namespace ziq {

@@ -1,8 +1,8 @@
 #pragma once
 // "ui:view-command": attaches the actions in its attributes to an event
 // name of its parent view (the command language of CViewBaseState).
-#include "Core/CObject.h"
-#include "Core/CString.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

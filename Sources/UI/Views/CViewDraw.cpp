@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "Core/CConsole.h"
-#include "Other/CBrush.h"
-#include "Other/CImage.h"
-#include "Other/CImageLayer.h"
-#include "Other/CImageSet.h"
+#include "Core/App/CConsole.h"
+#include "Other/Graphics/CBrush.h"
+#include "Other/Graphics/CImage.h"
+#include "Other/Graphics/CImageLayer.h"
+#include "Other/Graphics/CImageSet.h"
 #include "UI/Graphics/CLinearBitmap.h"
 #include "UI/Graphics/CSector.h"
 #include "UI/Graphics/CWaveform.h"

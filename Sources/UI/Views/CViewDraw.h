@@ -12,10 +12,10 @@
 // the frame was prepared, so nothing here changes a table.
 #include <cstdint>
 
-#include "Core/CArray.h"
-#include "Core/CBuffer.h"
-#include "Core/CMemoryBlockPoolAllocator.h"
-#include "Core/CString.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Memory/CBuffer.h"
+#include "Core/Memory/CMemoryBlockPoolAllocator.h"
+#include "Core/Text/CString.h"
 #include "UI/Graphics/CRectangle.h"
 #include "UI/Views/CViewClipRegion.h"
 

@@ -1,9 +1,9 @@
 // Popups, window closing and error windows of a view.
-#include "Core/CConsole.h"
-#include "Core/CAttributeReader.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CLocalSettings.h"
-#include "Core/CSystem.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/App/CLocalSettings.h"
+#include "Core/App/CSystem.h"
+#include "Core/Objects/CAttributeReader.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewEvents.h"
 

@@ -1,8 +1,8 @@
 // The view's side of drawing: the per-frame prepare step on the main thread,
 // the composition into a sector and the helpers controls draw with, and the
 // view's clip regions.
-#include "Other/CImage.h"
-#include "Other/CImageLayer.h"
+#include "Other/Graphics/CImage.h"
+#include "Other/Graphics/CImageLayer.h"
 #include "UI/Graphics/CSector.h"
 #include "UI/Views/CView.h"
 #include "UI/Layout/CViewArea.h"

@@ -2,9 +2,9 @@
 // animated colour gradient of a view.
 #include <cmath>
 
-#include "Core/CConsole.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CSystem.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/App/CSystem.h"
 #include "UI/Views/CView.h"
 #include "UI/Resources/CBrushSetObject.h"
 #include "UI/Resources/CImageSetObject.h"

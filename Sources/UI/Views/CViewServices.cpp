@@ -1,9 +1,9 @@
 // Window, cursor and scroller services of a view.
 #include <cstring>
 
-#include "Core/CConsole.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CSystem.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/App/CSystem.h"
 #include "Platform/CPlatCursor.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewEvents.h"

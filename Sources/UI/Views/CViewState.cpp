@@ -1,6 +1,6 @@
 #include "UI/Views/CViewState.h"
 
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 #include "UI/Views/CViewBaseState.h"
 
 namespace ziq {

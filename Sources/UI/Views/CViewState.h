@@ -1,8 +1,8 @@
 #pragma once
 // "ui:view-state": a named state of its parent view: the attributes listed
 // in "state-attrs" take this object's values of them while the state is set.
-#include "Core/CObject.h"
-#include "Core/CString.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

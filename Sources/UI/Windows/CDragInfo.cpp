@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Core/CSystem.h"
+#include "Core/App/CSystem.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewEvents.h"
 

@@ -7,7 +7,7 @@
 // edges) never count as the user's movement. It may hide the pointer for
 // the drag and return it to where the drag began; in tablet mode it never
 // hides or moves it.
-#include "Core/CTarget.h"
+#include "Core/Objects/CTarget.h"
 #include "UI/Graphics/CRectangle.h"
 #include "UI/Windows/CGlobalSettings.h"
 #include "UI/Windows/CHIDInfo.h"

@@ -1,6 +1,6 @@
 #include "UI/Windows/CEditorMainWindow.h"
 
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 #include "UI/Windows/CWindowRenderer.h"
 
 namespace ziq {

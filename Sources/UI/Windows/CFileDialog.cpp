@@ -3,16 +3,16 @@
 #include <string>
 #include <utility>
 
-#include "Core/CAppData.h"
-#include "Core/CCompressedBlock.h"
-#include "Core/CConsole.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CFPUState.h"
-#include "Core/CMemoryReader.h"
-#include "Core/CNotifyServer.h"
-#include "Core/CObject.h"
-#include "Core/CStaticInit.h"
-#include "Core/CWriteSeqBuffer.h"
+#include "Core/App/CAppData.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/App/CStaticInit.h"
+#include "Core/Basics/CFPUState.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Streams/CCompressedBlock.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
+#include "Core/Threads/CNotifyServer.h"
 #include "Platform/CPlatFileChooser.h"
 #include "Platform/CPlatMainLoop.h"
 

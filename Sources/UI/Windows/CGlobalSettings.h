@@ -6,8 +6,8 @@
 // A value that does not convert counts as 0 or false.
 #include <cstdint>
 
-#include "Core/CAttribute.h"
-#include "Core/CObject.h"
+#include "Core/Objects/CAttribute.h"
+#include "Core/Objects/CObject.h"
 
 namespace ziq {
 

@@ -1,6 +1,6 @@
 #include "UI/Windows/CHIDInfo.h"
 
-#include "Core/CAttributeReader.h"
+#include "Core/Objects/CAttributeReader.h"
 #include "Platform/CPlatCursor.h"
 #include "UI/Views/CViewEvents.h"
 

@@ -6,9 +6,9 @@
 // editor, held by the window shared data; positions are global.
 #include <cstdint>
 
-#include "Core/CArray.h"
-#include "Core/CAttribute.h"
-#include "Core/CCheckedObject.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Memory/CCheckedObject.h"
+#include "Core/Objects/CAttribute.h"
 #include "UI/Graphics/CRectangle.h"
 
 namespace ziq {

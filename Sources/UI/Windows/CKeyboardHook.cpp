@@ -1,7 +1,7 @@
 #include "UI/Windows/CKeyboardHook.h"
 
-#include "Core/CObject.h"
-#include "Core/CStaticInit.h"
+#include "Core/App/CStaticInit.h"
+#include "Core/Objects/CObject.h"
 
 namespace ziq {
 

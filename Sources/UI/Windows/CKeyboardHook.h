@@ -7,8 +7,8 @@
 // editor, takes no keys.
 #include <cstdint>
 
-#include "Core/CString.h"
-#include "Core/CSyncObject.h"
+#include "Core/Text/CString.h"
+#include "Core/Threads/CSyncObject.h"
 
 namespace ziq {
 

@@ -1,6 +1,6 @@
 #include "UI/Windows/CPopupPositionRest.h"
 
-#include "Core/CTimer.h"
+#include "Core/Threads/CTimer.h"
 #include "UI/Windows/CWindowRenderer.h"
 
 namespace ziq {

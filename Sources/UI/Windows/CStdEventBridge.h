@@ -1,8 +1,8 @@
 #pragma once
 // The editor's thread owner ("ui:ui-event-bridge"): owns the creating
 // thread and a bridge that delivers through the main loop.
-#include "Core/CObjectEventBridgeHandler.h"
-#include "Core/CPtrKeeper.h"
+#include "Core/Memory/CPtrKeeper.h"
+#include "Core/Objects/CObjectEventBridgeHandler.h"
 #include "UI/Windows/CUIEventBridge.h"
 
 namespace ziq {

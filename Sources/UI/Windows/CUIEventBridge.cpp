@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "Core/CFPUState.h"
-#include "Core/CObjectEventBridgeHandler.h"
-#include "Core/CPtrKeeper.h"
+#include "Core/Basics/CFPUState.h"
+#include "Core/Memory/CPtrKeeper.h"
+#include "Core/Objects/CObjectEventBridgeHandler.h"
 #include "Platform/CPlatMainLoop.h"
 
 namespace ziq {

@@ -3,8 +3,8 @@
 // and run on the main thread, through the main loop, in posting order.
 #include <memory>
 
-#include "Core/CObject.h"
-#include "Core/CSyncObject.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Threads/CSyncObject.h"
 
 namespace ziq {
 

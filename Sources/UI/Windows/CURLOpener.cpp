@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "Core/CConsole.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CObjectHandlers.h"
-#include "Core/CSystem.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/App/CSystem.h"
+#include "Core/Objects/CObjectHandlers.h"
 #include "Platform/CPlatMainLoop.h"
 #include "Platform/CPlatProcess.h"
 

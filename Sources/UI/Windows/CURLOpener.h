@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "Core/CObject.h"
+#include "Core/Objects/CObject.h"
 
 namespace ziq {
 

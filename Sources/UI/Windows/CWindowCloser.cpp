@@ -1,8 +1,8 @@
 #include "UI/Windows/CWindowCloser.h"
 
-#include "Core/CAttributeReader.h"
-#include "Core/CObjectCreate.h"
-#include "Core/CSystem.h"
+#include "Core/App/CSystem.h"
+#include "Core/Objects/CAttributeReader.h"
+#include "Core/Objects/CObjectCreate.h"
 #include "UI/Views/CView.h"
 
 namespace ziq {

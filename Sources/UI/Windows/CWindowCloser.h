@@ -8,11 +8,11 @@
 // performing object. A deny removes the queue and nothing closes.
 #include <cstdint>
 
-#include "Core/CArray.h"
-#include "Core/CAttribute.h"
-#include "Core/CMap.h"
-#include "Core/CObject.h"
-#include "Core/CString.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Containers/CMap.h"
+#include "Core/Objects/CAttribute.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

@@ -1,8 +1,8 @@
 #include "UI/Windows/CWindowOpener.h"
 
-#include "Core/CBusyFlag.h"
-#include "Core/CObjectCreate.h"
-#include "Core/CSystem.h"
+#include "Core/App/CSystem.h"
+#include "Core/Basics/CBusyFlag.h"
+#include "Core/Objects/CObjectCreate.h"
 #include "Platform/CPlatMainLoop.h"
 #include "UI/Views/CView.h"
 

@@ -6,11 +6,11 @@
 // only while requests wait; a request still waiting after "wait-timeout"
 // seconds is dropped. The new window is a child of the owner view, which
 // hears "popup-created"; a popup's owner window also hears "popup-changed".
-#include "Core/CArray.h"
-#include "Core/CAttribute.h"
-#include "Core/CObject.h"
-#include "Core/CString.h"
-#include "Core/cptr.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Containers/cptr.h"
+#include "Core/Objects/CAttribute.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Text/CString.h"
 
 namespace ziq {
 

@@ -7,9 +7,9 @@
 
 #include <cstring>
 
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CFPUState.h"
-#include "Core/CSystem.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/App/CSystem.h"
+#include "Core/Basics/CFPUState.h"
 #include "Platform/CPlatCursor.h"
 #include "Platform/CPlatWindowOrder.h"
 #include "UI/Layout/CViewArea.h"

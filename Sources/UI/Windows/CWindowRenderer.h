@@ -9,12 +9,12 @@
 // events the native window reports.
 #include <cstdint>
 
-#include "Core/CAttribute.h"
-#include "Core/CObject.h"
-#include "Core/CString.h"
-#include "Core/CTarget.h"
-#include "Core/CTimer.h"
-#include "Core/cptr.h"
+#include "Core/Containers/cptr.h"
+#include "Core/Objects/CAttribute.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Objects/CTarget.h"
+#include "Core/Text/CString.h"
+#include "Core/Threads/CTimer.h"
 #include "Platform/CPlatWindow.h"
 #include "UI/Graphics/CRectangle.h"
 #include "UI/Layout/CExpressionSystem.h"

@@ -1,7 +1,7 @@
 // A window at rest costs nothing: its render timer sleeps while no frame has
 // work and wakes on the first change (queued layout or redraw, an animation
 // listening for "render", a bounds change, the window shown again).
-#include "Core/CNotifyServer.h"
+#include "Core/Threads/CNotifyServer.h"
 #include "UI/Graphics/CSectorMap.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CView.h"

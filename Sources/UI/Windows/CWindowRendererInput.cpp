@@ -2,9 +2,9 @@
 // the awaited button, popups closed by outside presses, focus moved by
 // presses, moves and wheel steps with hover and hint, the pointer leaving
 // the window, and the auto-click of text views.
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CAttributeReader.h"
-#include "Core/CSystem.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/App/CSystem.h"
+#include "Core/Objects/CAttributeReader.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewEvents.h"

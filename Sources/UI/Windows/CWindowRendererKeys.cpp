@@ -1,8 +1,8 @@
 // Keys of a window: the editing shortcuts and delivery to the focused view;
 // focus requests and losses; the pointer carried across the display when an
 // endless drag nears an edge. Also the input handlers' registration.
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CAttributeReader.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Objects/CAttributeReader.h"
 #include "Platform/CPlatWindow.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewEvents.h"

@@ -5,8 +5,8 @@
 // coordinates only.
 #include <cmath>
 
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CSystem.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/App/CSystem.h"
 #include "UI/Graphics/CSectorMap.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CView.h"

@@ -5,9 +5,9 @@
 // and helper windows of a window the host hides.
 #include <cmath>
 
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CAttributeReader.h"
-#include "Core/CSyncObject.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Objects/CAttributeReader.h"
+#include "Core/Threads/CSyncObject.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewEvents.h"
 #include "UI/Windows/CPopupPositionRest.h"

@@ -2,10 +2,10 @@
 // the application data item "winpos-<parent id>-<own id>" holds the offset
 // in unscaled points, written when the window has moved and read back when
 // its native window is made.
-#include "Core/CAppData.h"
-#include "Core/CConsole.h"
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CLocalSettings.h"
+#include "Core/App/CAppData.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/App/CLocalSettings.h"
 #include "UI/Views/CView.h"
 #include "UI/Windows/CWindowRenderer.h"
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <thread>
 
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CSyncObject.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Threads/CSyncObject.h"
 #include "UI/Graphics/CSectorMap.h"
 #include "UI/Layout/CExpressionSystem.h"
 #include "UI/Layout/CViewArea.h"

@@ -1,8 +1,8 @@
 // The renderer's native window: made on "content-ready" (inside the host's
 // window for the main window, else a borderless top-level window), its
 // timers subscribed then, and taken down on close or release.
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CConsole.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/App/CConsole.h"
 #include "Platform/CPlatCursor.h"
 #include "UI/Graphics/CSectorMap.h"
 #include "UI/Layout/CViewArea.h"

@@ -1,9 +1,9 @@
 #include "UI/Windows/CWindowSharedData.h"
 
-#include "Core/CBusyFlag.h"
-#include "Core/CConsole.h"
-#include "Core/CStaticInit.h"
-#include "Core/CSystem.h"
+#include "Core/App/CConsole.h"
+#include "Core/App/CStaticInit.h"
+#include "Core/App/CSystem.h"
+#include "Core/Basics/CBusyFlag.h"
 #include "Platform/CPlatMainLoop.h"
 #include "UI/Graphics/CSectorMap.h"
 #include "UI/Layout/CViewArea.h"

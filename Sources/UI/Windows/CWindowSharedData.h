@@ -7,12 +7,12 @@
 // looked up again at each use: one that was released counts as none.
 #include <cstdint>
 
-#include "Core/CArray.h"
-#include "Core/CAttribute.h"
-#include "Core/CObject.h"
-#include "Core/CString.h"
-#include "Core/CSyncObject.h"
-#include "Core/CTarget.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Objects/CAttribute.h"
+#include "Core/Objects/CObject.h"
+#include "Core/Objects/CTarget.h"
+#include "Core/Text/CString.h"
+#include "Core/Threads/CSyncObject.h"
 #include "UI/Windows/CHIDInfo.h"
 #include "UI/Windows/CWindowCloser.h"
 #include "UI/Windows/CWindowOpener.h"

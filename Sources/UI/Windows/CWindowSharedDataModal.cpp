@@ -1,8 +1,8 @@
 // Windows as a group: modal blocking, the nested event loop, the start of a
 // confirmed close and the hand-over of open requests.
-#include "Core/CConsole.h"
-#include "Core/CObjectCreate.h"
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CConsole.h"
+#include "Core/Objects/CObjectCreate.h"
+#include "Core/App/CErrorCodeInfo.h"
 #include "Platform/CPlatEventPump.h"
 #include "UI/Views/CView.h"
 #include "UI/Windows/CWindowRenderer.h"

@@ -1,6 +1,6 @@
 #include "UI/Windows/CWorkerThreadPool.h"
 
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 
 namespace ziq {
 

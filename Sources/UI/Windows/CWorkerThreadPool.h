@@ -3,8 +3,8 @@
 // work, and the pool a window keeps of them. The owner raises a worker's
 // busy flag before it wakes it; the worker clears the flag once its work is
 // done, so the owner knows when every worker it woke is idle again.
-#include "Core/CArray.h"
-#include "Core/CThread.h"
+#include "Core/Containers/CArray.h"
+#include "Core/Threads/CThread.h"
 #include "Platform/CPlatSpinLock.h"
 
 namespace ziq {

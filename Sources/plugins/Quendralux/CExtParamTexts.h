@@ -2,7 +2,7 @@
 // The texts of the host parameters for the VST3 adapter, read from the
 // editor protocol's host parameter objects.
 #include "Audio/VST/CVST3HostParamTexts.h"
-#include "Other/CAudioExtParam.h"
+#include "Other/Interface/CAudioExtParam.h"
 
 namespace ziq {
 

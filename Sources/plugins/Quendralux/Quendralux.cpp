@@ -2,8 +2,8 @@
 // the product's title prefix, the VST3 editor view reaches the editor's
 // windows), then the application every module shares.
 #include "CQuendraluxEditorUI.h"
-#include "Core/CApplication.h"
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CApplication.h"
+#include "Core/App/CErrorCodeInfo.h"
 #include "UI/Windows/CFileDialog.h"
 
 namespace ziq {

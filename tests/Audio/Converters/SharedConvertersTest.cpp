@@ -1,7 +1,7 @@
 // The converter objects of the product's shared document: compiled at build
 // time, loaded with the converter classes registered, each object with its
 // class and attributes, and conversions through them.
-#include "Core/CResourceReader.h"
+#include "Core/Streams/CResourceReader.h"
 #include "Audio/ConverterTestSupport.h"
 
 using namespace ziq;

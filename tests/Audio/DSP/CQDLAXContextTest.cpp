@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Audio/DSP/QDLAXKernels.h"
-#include "Core/CMemoryBlockPoolAllocator.h"
+#include "Core/Memory/CMemoryBlockPoolAllocator.h"
 
 using namespace ziq;
 

@@ -7,7 +7,7 @@
 #include "Audio/Filters/CAudioFilterKorrelGen.h"
 #include "Audio/Filters/CAudioFilterRBJGen.h"
 #include "Audio/BiquadSupport.h"
-#include "Core/CPtrKeeper.h"
+#include "Core/Memory/CPtrKeeper.h"
 #include "Audio/FilterGenSupport.h"
 
 using namespace ziq;

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 #include "Audio/ProcessTestSupport.h"
 
 using namespace ziq;

@@ -13,7 +13,7 @@
 #include "Audio/Params/CAudioParam.h"
 #include "Audio/Params/CAudioParamAllocDef.h"
 #include "Audio/Params/CAudioParamCollector.h"
-#include "Core/CResourceReader.h"
+#include "Core/Streams/CResourceReader.h"
 #include "Core/LogCapture.h"
 #include "Audio/HandOverTestSupport.h"
 #include "Audio/ParamTestSupport.h"

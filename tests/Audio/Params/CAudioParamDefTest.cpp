@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Core/AppDataTestSupport.h"
-#include "Core/CResourceReader.h"
+#include "Core/Streams/CResourceReader.h"
 #include "Core/StreamTestSupport.h"
 #include "Audio/ParamTestSupport.h"
 

@@ -4,7 +4,7 @@
 
 #include "Audio/Params/CAudioParamDef.h"
 #include "Audio/Params/CAudioParamFilterBypassGroupSolo.h"
-#include "Core/CResourceReader.h"
+#include "Core/Streams/CResourceReader.h"
 #include "Audio/ConverterTestSupport.h"
 #include "Audio/ParamWriteTestSupport.h"
 

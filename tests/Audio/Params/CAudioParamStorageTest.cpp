@@ -8,7 +8,7 @@
 
 #include "Audio/Params/CAudioParamInfo.h"
 #include "Audio/ParamStorageTestSupport.h"
-#include "Core/CMemoryReader.h"
+#include "Core/Streams/CMemoryReader.h"
 
 namespace ziq::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "Core/LogCapture.h"
 #include "Audio/Params/CAudioParamFilter.h"
-#include "Core/CApplication.h"
+#include "Core/App/CApplication.h"
 #include "Audio/Params/CAudioParamUndoData.h"
 #include "Audio/ParamWriteTestSupport.h"
 

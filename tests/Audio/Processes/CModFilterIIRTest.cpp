@@ -15,7 +15,7 @@
 #include "Audio/Processes/CModGain.h"
 #include "Audio/Processes/CModNode.h"
 #include "Audio/Processes/CModOutput.h"
-#include "Core/CResourceReader.h"
+#include "Core/Streams/CResourceReader.h"
 #include "Audio/DefinitionTestSupport.h"
 #include "Audio/FilterGenSupport.h"
 

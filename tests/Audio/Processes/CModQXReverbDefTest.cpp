@@ -9,7 +9,7 @@
 #include "Audio/Params/CAudioParamAllocDef.h"
 #include "Audio/Processes/CModQXReverb.h"
 #include "Audio/DSP/CQDLAXContext.h"
-#include "Core/CPtrKeeper.h"
+#include "Core/Memory/CPtrKeeper.h"
 #include "Audio/DefinitionTestSupport.h"
 #include "Audio/ProcessDefTestSupport.h"
 #include "Audio/ProcessTestSupport.h"

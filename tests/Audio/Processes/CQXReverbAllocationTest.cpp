@@ -12,7 +12,7 @@
 #include "Audio/Processes/CModQXReverb.h"
 #include "Audio/DSP/CQDLAXContext.h"
 #include "Audio/Processes/CQXReverbNetwork.h"
-#include "Core/CMemoryBlockPoolAllocator.h"
+#include "Core/Memory/CMemoryBlockPoolAllocator.h"
 #include "Audio/ParamStorageTestSupport.h"
 #include "Audio/ProcessTestSupport.h"
 

@@ -9,8 +9,8 @@
 
 #include "Audio/Params/CAudioEvent.h"
 #include "Audio/Params/CAudioParamUndoData.h"
-#include "Core/CMemoryReader.h"
-#include "Core/CWriteSeqBuffer.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
 #include "Audio/RegistryTestSupport.h"
 #include "Core/LogCapture.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/CMemoryReader.h"
-#include "Core/CWriteSeqBuffer.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
 #include "Audio/RegistryTestSupport.h"
 
 using namespace ziq;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/CMemoryReader.h"
+#include "Core/Streams/CMemoryReader.h"
 #include "Audio/RegistryTestSupport.h"
 
 using namespace ziq;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Audio/Registry/CAudioPreset.h"
-#include "Core/CWriteSeqBuffer.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
 #include "Audio/RegistryTestSupport.h"
 
 using namespace ziq;

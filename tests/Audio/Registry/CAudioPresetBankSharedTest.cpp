@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Audio/PresetTestSupport.h"
-#include "Core/CResourceReader.h"
 #include "Core/FileTestSupport.h"
+#include "Core/Streams/CResourceReader.h"
 
 namespace ziq::test {
 namespace {

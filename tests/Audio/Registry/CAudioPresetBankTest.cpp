@@ -7,8 +7,8 @@
 
 #include "Audio/AllocationCounter.h"
 #include "Audio/PresetTestSupport.h"
-#include "Core/CFileReader.h"
 #include "Core/FileTestSupport.h"
+#include "Core/Streams/CFileReader.h"
 
 namespace ziq::test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "Audio/VST/CModuleEntry.h"
 #include "Audio/VST/SingleComponentEffect.h"
-#include "Core/CObject.h"
+#include "Core/Objects/CObject.h"
 
 using namespace ziq::vst;
 

@@ -4,7 +4,7 @@
 
 #include "Audio/VST/CInputStreamVST.h"
 #include "Audio/VST/COutputStreamVST.h"
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 #include "HostObjects.h"
 
 using namespace ziq;

@@ -12,7 +12,7 @@
 
 #include "Core/StreamTestSupport.h"
 #include "Audio/Visualization/CAudioVizCollector.h"
-#include "Core/CMemoryReader.h"
+#include "Core/Streams/CMemoryReader.h"
 #include "Audio/HandOverTestSupport.h"
 
 namespace ziq::test {

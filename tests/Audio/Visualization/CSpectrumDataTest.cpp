@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/CMemoryReader.h"
 #include "Core/StreamTestSupport.h"
+#include "Core/Streams/CMemoryReader.h"
 
 namespace ziq::test {
 namespace {

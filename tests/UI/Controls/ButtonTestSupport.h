@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/CSharedAttribute.h"
-#include "UI/Controls/CButton.h"
+#include "Core/Objects/CSharedAttribute.h"
+#include "UI/Controls/Buttons/CButton.h"
 #include "UI/Controls/ControlsTestSupport.h"
 #include "UI/DynamicPaletteTestSupport.h"
 #include "UI/Params/CValueList.h"

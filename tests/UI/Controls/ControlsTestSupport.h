@@ -9,11 +9,11 @@
 #include <string>
 
 #include "Core/FileTestSupport.h"
-#include "Other/GraphicsTestSupport.h"
-#include "UI/Controls/CFrame.h"
-#include "UI/Controls/CGlobalTexture.h"
-#include "UI/Controls/CGradient.h"
-#include "UI/Controls/CPicture.h"
+#include "Other/Graphics/GraphicsTestSupport.h"
+#include "UI/Controls/Display/CFrame.h"
+#include "UI/Controls/Display/CGlobalTexture.h"
+#include "UI/Controls/Display/CGradient.h"
+#include "UI/Controls/Display/CPicture.h"
 #include "UI/DrawingTestSupport.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Resources/CPaletteObject.h"

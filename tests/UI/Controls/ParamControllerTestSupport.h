@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "UI/Controls/CUIParamController.h"
+#include "UI/Controls/Controllers/CUIParamController.h"
 #include "UI/Params/CUIParamUpdateHandler.h"
 #include "UI/Params/CValueList.h"
 #include "UI/Params/UIParamTestSupport.h"

@@ -9,10 +9,10 @@
 #include <tuple>
 #include <vector>
 
-#include "Core/CMemoryReader.h"
-#include "Core/CWriteSeqBuffer.h"
 #include "Core/FileTestSupport.h"
-#include "Other/GraphicsTestSupport.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
+#include "Other/Graphics/GraphicsTestSupport.h"
 #include "UI/DynamicPaletteTestSupport.h"
 
 using namespace ziq;

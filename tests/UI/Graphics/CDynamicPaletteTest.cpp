@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Core/CMemoryReader.h"
 #include "Core/FileTestSupport.h"
-#include "Other/GraphicsTestSupport.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Other/Graphics/GraphicsTestSupport.h"
 #include "UI/DynamicPaletteTestSupport.h"
 
 using namespace ziq;

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "Core/CErrorCodeInfo.h"
-#include "Core/CLocalSettings.h"
-#include "Core/CMemoryReader.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/App/CLocalSettings.h"
 #include "Core/LogCapture.h"
-#include "Other/BrushTestSupport.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Other/Graphics/BrushTestSupport.h"
 #include "UI/BitmapTestSupport.h"
 #include "UI/Graphics/CLinearBitmap.h"
 

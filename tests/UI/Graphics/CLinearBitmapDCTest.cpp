@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "Core/CErrorCodeInfo.h"
+#include "Core/App/CErrorCodeInfo.h"
 #include "Platform/CPlatHeadlessTarget.h"
 #include "UI/BitmapTestSupport.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/CErrorCodeInfo.h"
-#include "Other/CImageLayer.h"
+#include "Core/App/CErrorCodeInfo.h"
+#include "Other/Graphics/CImageLayer.h"
 #include "UI/Graphics/CLinearBitmapDC.h"
 #include "UI/BitmapTestSupport.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Core/LogCapture.h"
-#include "Other/CColor.h"
+#include "Other/Graphics/CColor.h"
 #include "UI/BitmapTestSupport.h"
 #include "UI/Graphics/CLinearBitmap.h"
 

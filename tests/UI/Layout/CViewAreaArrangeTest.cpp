@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/CLocalSettings.h"
+#include "Core/App/CLocalSettings.h"
 #include "Core/LogCapture.h"
 #include "UI/LayoutTestSupport.h"
 

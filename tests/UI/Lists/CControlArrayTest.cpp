@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/CResourceReader.h"
-#include "Core/DocumentBytes.h"
+#include "Core/Objects/DocumentBytes.h"
+#include "Core/Streams/CResourceReader.h"
 #include "UI/Params/DynListTestSupport.h"
 #include "UI/Params/UIParamTestSupport.h"
 #include "UI/ViewTestSupport.h"

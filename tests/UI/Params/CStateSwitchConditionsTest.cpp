@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/DocumentTestSupport.h"
+#include "Core/Objects/DocumentTestSupport.h"
 #include "StateSwitchTestSupport.h"
 #include "UI/Params/CUIParam.h"
 

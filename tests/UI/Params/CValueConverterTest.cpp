@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/CommaLocaleTestSupport.h"
 #include "Core/ObjectTestSupport.h"
+#include "Core/Text/CommaLocaleTestSupport.h"
 #include "UI/Params/CValueList.h"
 
 using namespace ziq;

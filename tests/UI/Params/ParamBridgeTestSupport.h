@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Audio/ParamWriteTestSupport.h"
-#include "Core/CMemoryReader.h"
-#include "Other/ClientTestSupport.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Other/Interface/ClientTestSupport.h"
 #include "UI/Params/CParamBridge.h"
 
 namespace ziqtest {

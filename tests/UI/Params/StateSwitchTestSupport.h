@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Core/CResourceReader.h"
+#include "Core/Streams/CResourceReader.h"
 #include "UI/Params/CStateSwitch.h"
 #include "UIParamTestSupport.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Core/AppDataTestSupport.h"
-#include "Core/CSharedAttribute.h"
+#include "Core/Objects/CSharedAttribute.h"
 #include "ParamBridgeTestSupport.h"
 #include "UI/Params/CUIParam.h"
 #include "UI/Params/CUIParamUpdateHandler.h"

@@ -11,10 +11,10 @@
 
 #include "Audio/Registry/CAudioParamRegistry.h"
 #include "Core/AppDataTestSupport.h"
-#include "Core/CCompressedBlock.h"
-#include "Core/CWriteSeqBuffer.h"
 #include "Core/ObjectTestSupport.h"
-#include "Other/ClientTestSupport.h"
+#include "Core/Streams/CCompressedBlock.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
+#include "Other/Interface/ClientTestSupport.h"
 #include "UI/Presets/CPluginControl.h"
 
 using namespace ziq;

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "Core/CDeferredLoad.h"
-#include "Core/CLocalSettings.h"
+#include "Core/App/CDeferredLoad.h"
+#include "Core/App/CLocalSettings.h"
 #include "Core/FileTestSupport.h"
 #include "Core/ObjectTestSupport.h"
-#include "Other/BrushTestSupport.h"
+#include "Other/Graphics/BrushTestSupport.h"
 #include "UI/Resources/ResourceTestSupport.h"
 
 using namespace ziq;

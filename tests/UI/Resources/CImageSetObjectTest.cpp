@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "Core/CDeferredLoad.h"
+#include "Core/App/CDeferredLoad.h"
 #include "Core/FileTestSupport.h"
 #include "Core/ObjectTestSupport.h"
-#include "Other/GraphicsTestSupport.h"
+#include "Other/Graphics/GraphicsTestSupport.h"
 #include "UI/Resources/CPaletteObject.h"
 #include "UI/Resources/ResourceTestSupport.h"
 

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "Core/CDeferredLoad.h"
-#include "Core/CResourceReader.h"
+#include "Core/App/CDeferredLoad.h"
+#include "Core/Streams/CResourceReader.h"
 #include "Core/LogCapture.h"
 #include "Core/FileTestSupport.h"
 #include "Core/ObjectTestSupport.h"
-#include "Other/GraphicsTestSupport.h"
+#include "Other/Graphics/GraphicsTestSupport.h"
 
 using namespace ziq;
 using namespace ziqtest;

@@ -4,8 +4,8 @@
 #include <list>
 #include <string>
 
-#include "Core/CResourceReader.h"
-#include "Other/GraphicsTestSupport.h"
+#include "Core/Streams/CResourceReader.h"
+#include "Other/Graphics/GraphicsTestSupport.h"
 
 namespace ziqtest {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/CClipboard.h"
+#include "Core/App/CClipboard.h"
 #include "UI/Text/CTextEditor.h"
 #include "UI/Text/TextEditorTestSupport.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/CClipboard.h"
+#include "Core/App/CClipboard.h"
 #include "UI/Text/TextEditorTestSupport.h"
 
 using namespace ziq;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/DocumentTestSupport.h"
+#include "Core/Objects/DocumentTestSupport.h"
 #include "UI/Text/TextViewTestSupport.h"
 #include "ziqdoc/DocCompiler.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "Core/CClipboard.h"
-#include "Core/CTimer.h"
-#include "Core/DocumentTestSupport.h"
+#include "Core/App/CClipboard.h"
 #include "Core/MainLoopTestSupport.h"
+#include "Core/Objects/DocumentTestSupport.h"
+#include "Core/Threads/CTimer.h"
 #include "UI/Text/TextViewTestSupport.h"
 
 using namespace ziq;

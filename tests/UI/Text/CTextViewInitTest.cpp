@@ -4,7 +4,7 @@
 // operations other code feeds a view by.
 #include <tuple>
 
-#include "Core/DocumentTestSupport.h"
+#include "Core/Objects/DocumentTestSupport.h"
 #include "UI/Text/TextViewTestSupport.h"
 
 using namespace ziq;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/DocumentTestSupport.h"
-#include "UI/Controls/CFrame.h"
+#include "Core/Objects/DocumentTestSupport.h"
+#include "UI/Controls/Display/CFrame.h"
 #include "UI/Params/DynListTestSupport.h"
 #include "UI/RendererTestSupport.h"
 #include "UI/Text/CTextView.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Other/CFont.h"
-#include "Other/CImage.h"
+#include "Other/Graphics/CFont.h"
+#include "Other/Graphics/CImage.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Text/CTextWrapper.h"
 #include "UI/Text/TextTestSupport.h"

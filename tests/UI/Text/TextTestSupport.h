@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "Core/CLocalSettings.h"
+#include "Core/App/CLocalSettings.h"
 #include "Core/FileTestSupport.h"
 #include "Core/ObjectTestSupport.h"
-#include "Other/CFont.h"
-#include "Other/GraphicsTestSupport.h"
+#include "Other/Graphics/CFont.h"
+#include "Other/Graphics/GraphicsTestSupport.h"
 #include "UI/Resources/CFontObject.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Resources/ResourceTestSupport.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Core/FileTestSupport.h"
-#include "Other/GraphicsTestSupport.h"
+#include "Other/Graphics/GraphicsTestSupport.h"
 #include "UI/Controls/ControlsTestSupport.h"
 #include "UI/Resources/CPaletteObject.h"
 #include "UI/Text/CTextView.h"

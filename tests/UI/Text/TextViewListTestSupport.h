@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "Core/CTimer.h"
 #include "Core/MainLoopTestSupport.h"
+#include "Core/Threads/CTimer.h"
 #include "UI/Params/DynListTestSupport.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/TextViewTestSupport.h"

@@ -1,8 +1,8 @@
 // Views loaded from a compiled definition document: the held-back handlers
 // in their order, a layout pass, and a matched view released before the
 // next pass.
-#include "Core/CResourceReader.h"
-#include "Core/DocumentTestSupport.h"
+#include "Core/Objects/DocumentTestSupport.h"
+#include "Core/Streams/CResourceReader.h"
 #include "UI/Graphics/CSectorMap.h"
 #include "UI/PlacementTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Core/FileTestSupport.h"
-#include "Other/GraphicsTestSupport.h"
+#include "Other/Graphics/GraphicsTestSupport.h"
 #include "UI/Views/CViewColorSlot.h"
 #include "UI/DrawingTestSupport.h"
 #include "UI/Resources/CImageSetObject.h"

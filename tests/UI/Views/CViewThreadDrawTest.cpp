@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "Core/FileTestSupport.h"
-#include "Other/GraphicsTestSupport.h"
+#include "Other/Graphics/GraphicsTestSupport.h"
 #include "UI/DrawingTestSupport.h"
 #include "UI/Resources/CPaletteObject.h"
 #include "UI/ViewTestSupport.h"

@@ -2,8 +2,8 @@
 // data ("winpos-plugin-settings"), in a scratch XDG_CONFIG_HOME.
 #include <string>
 
+#include "Core/App/CAppData.h"
 #include "Core/AppDataTestSupport.h"
-#include "Core/CAppData.h"
 #include "UI/RendererTestSupport.h"
 
 namespace ziqtest {

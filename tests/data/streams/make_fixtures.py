@@ -11,7 +11,7 @@ import zlib
 
 
 def raw_bytes():
-    # Kept in step with rawFixtureBytes() in tests/Core/CCompressedBlockTest.cpp.
+    # Kept in step with rawFixtureBytes() in tests/Core/Streams/CCompressedBlockTest.cpp.
     text = b"Quendralux fixture " * 40
     return bytes((i * 7 + 3) % 251 for i in range(5040 - len(text))) + text
 

@@ -19,7 +19,7 @@
 #include "Audio/Processes/CModOutput.h"
 #include "Audio/Processes/CModQXReverb.h"
 #include "Audio/Registry/CAudioParamRegistry.h"
-#include "Core/CObject.h"
+#include "Core/Objects/CObject.h"
 
 namespace ziqtest {
 

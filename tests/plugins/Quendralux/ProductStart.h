@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "Core/CApplication.h"
-#include "Core/CObjectCreate.h"
+#include "Core/App/CApplication.h"
 #include "Core/LogCapture.h"
+#include "Core/Objects/CObjectCreate.h"
 
 namespace ziqtest {
 

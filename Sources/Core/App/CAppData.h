@@ -1,0 +1,125 @@
+#pragma once
+// Application data: small named items of user data that outlive the host
+// process, shared by every instance in it. Each item is a file of its own,
+// named after the item, holding one compressed block; reads look in the
+// cache, then in the user's folder, the computer-wide folder, beside the
+// bundle and last in an embedded default. A write replaces the item's file
+// and tells every bridge that follows the item.
+#include "Core/Containers/CMap.h"
+#include "Core/Memory/CBuffer.h"
+#include "Core/Objects/CBridgeBase.h"
+#include "Core/Text/CString.h"
+#include "Core/Threads/CSyncObject.h"
+
+namespace ziq {
+
+class CAppData : public CBridgeBase {
+public:
+    using CByteBuffer = CBuffer<unsigned char, 48, CZiqMemAllocator>;
+
+    // Largest raw size of an item. Items are settings, lists and banks;
+    // a claim above this in a file is taken as damage.
+    static constexpr int MaxItemSize = 64 * 1024 * 1024;
+
+    struct CItemData {
+        int id = 0; // the block tag the data was read or written with
+        CByteBuffer data;
+    };
+
+    // Sub-path below each Preferences folder ("/"-separated, ending in "/"),
+    // sub-path below the bundle's folder (empty or ending in "/"), the
+    // prefix of the embedded defaults and an optional second sub-path below
+    // the user's Preferences folder. Touches no file.
+    CAppData(CString const& subPath, CString const& moduleSubPath, CString const& resourcePrefix,
+             CString const& extraSubPath);
+    ~CAppData() override;
+
+    // Fills `out` with the item's raw bytes, or empties it when the item
+    // cannot be had. `reload` reads the sources again even when the item is
+    // cached; the cached copy then serves only when no source reads.
+    // `maxBytes` is the ceiling of the item's kind: a larger item is refused
+    // before anything inflates. `damaged`, when given, tells whether a source
+    // that holds the item did not read (the item may still come from another).
+    void getData(CString const& item, CByteBuffer& out, int id, bool reload, int maxBytes = MaxItemSize,
+                 bool* damaged = nullptr);
+    // Replaces the item's file with one block of `data` tagged `id`, then
+    // tells the item's followers, with `sender` in the event. False, with a
+    // log line and no event, when the item was not stored.
+    bool setData(CString const& item, CByteBuffer const& data, void* sender, int id);
+
+    // Items holding one stream string, tagged "dstr". A missing item reads
+    // as `defaultValue`, one that holds no readable string as empty text.
+    CString getString(CString const& item, CString const& defaultValue);
+    bool setString(CString const& item, CString const& value, void* sender);
+
+    // The item's filter id (the key is the address of a CString holding the
+    // item name); a name met for the first time gets the next id.
+    long getFilter(void const* key) override;
+    // The same for a caller that holds the store lock.
+    long getFilterNoSync(CString const& item);
+
+    // Looks the Preferences folders up (again), from the environment of the
+    // moment, and forgets the cached items and whether the user folder was
+    // usable. Runs by itself on the first read or write. False when the
+    // user's Preferences folder is unknown.
+    bool assignBaseFolder();
+    // The computer-wide Preferences folder used by the next assignBaseFolder;
+    // empty for none.
+    void setLocalDomainFolder(CString const& folder);
+
+    // Whether the name can be a file in the store's folder: not empty, not
+    // "." or "..", and without "/", "\" or NUL.
+    static bool isValidItemName(CString const& item);
+
+    CString getUserFolder();
+    CString getLocalFolder();
+    CString getExtraFolder();
+
+private:
+    // Looks the folders up on first use; the caller holds the lock.
+    void ensureFolders();
+    // Whether the user folder exists or was made; decided once per assignment.
+    bool ensureUserFolderUsable();
+    // Reads one block from a file or from the item's embedded default; a
+    // damaged source is logged.
+    enum class CSourceResult { Missing, Damaged, Read };
+    CSourceResult readFile(CString const& item, CString const& path, CByteBuffer& out, int id, int maxBytes);
+    CSourceResult readEmbedded(CString const& item, CByteBuffer& out, int id, int maxBytes);
+    // Logs "Application data item '<item>' <what>", followed by the message
+    // of `code` when there is one (the code is released).
+    static void logItem(CString const& item, CString const& what, long code);
+
+    CString subPath;
+    CString moduleSubPath;
+    CString resourcePrefix;
+    CString extraSubPath;
+    CString userFolder;
+    CString localFolder;
+    CString extraFolder;
+    CString localDomainFolder;
+    bool foldersAssigned = false;
+    bool folderTried = false;
+    bool folderUsable = false;
+
+    CSyncObject sync;
+    long lastFilter = 0;
+    CMap<CString, long> names;
+    CMap<long, CItemData> cache;
+};
+
+// The data of this product.
+class CAppDataLocal : public CAppData {
+public:
+    CAppDataLocal(char const* vendor, char const* group, char const* product);
+};
+
+// The data shared by every product of the vendor's group.
+class CAppDataGlobal : public CAppData {
+public:
+    CAppDataGlobal(char const* vendor, char const* group);
+};
+
+extern CAppDataGlobal AppDataGlobal;
+extern CAppDataLocal AppDataLocal;
+
+} // namespace ziq

@@ -1,0 +1,22 @@
+#pragma once
+// Unbuffered positioned input from a file; "-" reads standard input.
+#include "Core/Streams/CFileBase.h"
+#include "Core/Streams/CPosStream.h"
+
+namespace ziq {
+
+class CFileReader : public CPosInputStream, public CFileBase {
+public:
+    CFileReader() = default;
+    ~CFileReader() override;
+
+    // Read-only, or with readWrite for reading and writing (created when
+    // missing).
+    long open(const CString& fileName, bool readWrite);
+
+    long skip(int count) override;
+    long read(void* buffer, int count) override;
+    long readStreamed(void* buffer, int& count) override;
+};
+
+} // namespace ziq

@@ -1,0 +1,48 @@
+#pragma once
+// Unbuffered positioned output to a file; "-" writes standard output and
+// "-e" standard error.
+#include "Core/Streams/CFileBase.h"
+#include "Core/Streams/CPosStream.h"
+
+namespace ziq {
+
+class CFileWriter : public CPosOutputStream, public CFileBase {
+public:
+    CFileWriter() = default;
+    // Drops an uncommitted replacement, then closes.
+    ~CFileWriter() override;
+
+    // Writes into the named file itself: appended to, or emptied first.
+    long open(const CString& fileName, bool append);
+
+    // Safe replacement of stored data: writes go to a new temporary file
+    // beside the target; commit() (or close()) puts it in the target's
+    // place, discard() (or destruction without commit) removes it and leaves
+    // the old file. A target we may not write is refused as open() refuses
+    // it (and one without its owner's write permission even for the
+    // superuser); a symbolic link stays and the file it leads to is replaced.
+    // A target that exists and is no regular file (a FIFO, a device) is
+    // opened as open() opens it and written in place; a folder is refused.
+    long openReplace(const CString& fileName);
+    long commit();
+    void discard();
+    bool isReplacing() const override { return tempName.getLength() > 0; }
+
+    // Finishes the file; while replacing, the same as commit().
+    long close();
+
+    long write(const void* buffer, int count) override;
+
+    // Forces the written data to the storage device.
+    long flush();
+
+protected:
+    bool takeReplacement(CFileBase& giver) override;
+
+private:
+    CString tempName;
+    // The file that commit() replaces: the target with its links followed.
+    CString replacedName;
+};
+
+} // namespace ziq

@@ -1,0 +1,102 @@
+#pragma once
+// The interaction layer of the point-curve editor: the surface's four live
+// attributes and fifteen events, its update timer, the pointer entering and
+// leaving, and zooming, panning and keeping edited points in scrolled views.
+// The pointer gestures that drive these fill in the handlers they need.
+// Everything runs on the editor's main thread.
+#include "UI/Controls/Surface/CControlSurfaceBase.h"
+
+namespace ziq {
+
+class CControlSurfaceEvents : public CControlSurfaceBase {
+public:
+    // Pixels of pointer margin kept inside a scrolled window around edited
+    // points; a zoom rectangle shorter than MinZoomDiagonal does nothing.
+    static constexpr double ScrollMargin = 20.0;
+    static constexpr double MinZoomDiagonal = 10.0;
+    // Each auto-scroll tick moves this share of the way to the target.
+    static constexpr double ScrollEase = 0.15;
+    // An easing step smaller than this on both axes ends the easing: the
+    // views' offsets come back as floats and may never match a double.
+    static constexpr double ScrollSettled = 1e-6;
+    // Views smaller than this along an axis are not scrolled along it.
+    static constexpr double MinScrollSize = 0.1;
+
+    CDragInfo bandwidthDrag;
+    CArray<double, 32> bandwidthStartValues;
+    CDragInfo dynamicsDrag;
+    CArray<double, 32> dynamicsStartValues;
+    CArray<CUIParam*, 32> dragParams; // not owned
+    CObject* freqNotifyObject = nullptr;
+    CTarget<CObject*> freqNotifyTimer;
+    bool isDoubleClickPress = false;
+    bool isMousePressed = false;
+    bool isShiftOnPress = false;
+    CPoint pressPosition;
+    // Gesture state of the zoom rectangle and the pan drag.
+    bool isZoomAreaSelecting = false;
+    bool isPanning = false;
+    CPoint zoomAreaStart; // normalized, y from the top
+    CPointInt selectionEdgePositions[4];
+
+    CControlSurfaceEvents() = default;
+    ~CControlSurfaceEvents() override;
+
+    static void registerHandlers(CObjectHandlers& handlers);
+
+    // --- pointer entering and leaving ---
+    long onMouseEnter() override;
+    long onMouseExit() override;
+
+    // --- attributes ---
+    virtual long attrIsCrosshairShown(CAttribute& value);
+    virtual long attrIsSliderMode(CAttribute& value);
+    virtual long attrUIStyleShadowHidden(CAttribute& value);
+    // Creates, retunes or removes the child "update-timer".
+    virtual long attrUpdateFPS(CAttribute& value);
+
+    // --- events; the file, group and range handling fill the empty ones ---
+    virtual long onAutoScrollTimer();
+    virtual long onCopyGroup(CAttributeMap&) { return 0; }
+    virtual long onCSVLoad() { return 0; }
+    virtual long onCSVSave() { return 0; }
+    virtual long onDisableFreeformDrawing();
+    virtual long onFreqNotifyTimer();
+    virtual long onMinMaxUpdate(CAttributeMap&) { return 0; }
+    virtual long onPerformCSVLoad(CAttributeMap&) { return 0; }
+    virtual long onPerformCSVSave(CAttributeMap&) { return 0; }
+    virtual long onReset(CAttributeMap&) { return 0; }
+    virtual long onSelNext();
+    virtual long onSelPrev();
+    virtual long onToggleFreeformDrawing(CAttributeMap& params);
+    virtual long onUnholdTimer();
+    virtual long onUpdateTimer();
+
+    // --- zoom, pan and scrolling (positions normalized to surfaceArea) ---
+    long zoomIn(CPoint const& end);
+    long zoomOut();
+    long zoomPan(double dx, double dy);
+    // Sets the axes' targets so that (x, y up) lies in the window.
+    void scrollToPoint(double x, double y, bool fromCurrent);
+    void scrollToPointStart() override;
+    long scrollToPointAdvance();
+
+private:
+    // Scroll state of a scroller base view along one axis.
+    struct CScrollAxis {
+        double offset = 0.0;
+        double ratio = 1.0;
+        double minRatio = 0.0;
+        double size = 0.0;
+    };
+    static bool getScrollAxis(CView* view, bool isY, CScrollAxis& axis);
+    // The target offset of one axis for position p (0 to 1 from the left or
+    // top); false when the view is too small.
+    static bool calcScrollTarget(CView* view, bool isY, double p, bool fromCurrent, double& target);
+    long zoomAxis(CView* view, bool isY, double from, double to);
+    long panAxis(CView* view, bool isY, double delta);
+    // One easing step of one axis; moved when the attribute changed.
+    long advanceAxis(CView* view, bool isY, double target, bool& moved);
+};
+
+} // namespace ziq

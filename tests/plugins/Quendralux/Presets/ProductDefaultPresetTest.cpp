@@ -1,0 +1,390 @@
+// The user's default preset and the undo history in the product's editor:
+// the preset manager storing the selected preset, the command objects
+// following it and resetting to it, a new instance starting from it, and
+// the history control's list and buttons over the audio side's history.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Audio/CAudioEditorUI.h"
+#include "Audio/VST/CAudioWrapperVST3Editor.h"
+#include "Audio/VST/RunLoopTestSupport.h"
+#include "Core/AppDataTestSupport.h"
+#include "Core/MainLoopTestSupport.h"
+#include "Core/Streams/CCompressedBlock.h"
+#include "Core/Streams/CMemoryReader.h"
+#include "Core/Streams/CWriteSeqBuffer.h"
+#include "Core/StringTestSupport.h"
+#include "Platform/CPlatHeadlessWindow.h"
+#include "Platform/CPlatWindowOrder.h"
+#include "UI/Controls/Controllers/CHistory.h"
+#include "UI/Params/CParamBridge.h"
+#include "UI/Presets/CPluginControl.h"
+#include "UI/Presets/CPresetManager.h"
+#include "UI/Text/CTextView.h"
+#include "UI/Windows/CEditorMainWindow.h"
+#include "plugins/Quendralux/ProductVST3Fixture.h"
+
+using namespace ziq;
+using namespace ziq::vst;
+using namespace ziqtest;
+
+namespace {
+
+constexpr uintptr_t DefaultPresetHostWindow = 0x4a00031;
+constexpr ParamID DefaultPresetPreDelayId = 1;
+constexpr char const* DefaultPresetPreDelay = "plugin.modMain.modQuendralux.predelay";
+
+// Fails every write once `room` bytes were taken.
+class DefaultPresetFailingBuffer : public CWriteSeqBuffer {
+public:
+    explicit DefaultPresetFailingBuffer(int room) : CWriteSeqBuffer(2048), room(room) {}
+    long write(void const* buffer, int count) override
+    {
+        if (count > room)
+            return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, CString(), "@test_Full The disk is full.");
+        room -= count;
+        return CWriteSeqBuffer::write(buffer, count);
+    }
+    int room;
+};
+
+class ProductDefaultPreset : public ProductVST3 {
+protected:
+    void SetUp() override
+    {
+        ProductVST3::SetUp();
+        CAudioEditorUI::install(&CEditorMainWindow::instance());
+        mainLoop().setMainThread();
+        useManualLoopClock();
+        drainLoop();
+        CPlatHeadlessWindowOrder::instance().frontToBack.clear();
+        CPlatHeadlessWindowBackend::instance().reset();
+        view = static_cast<CAudioWrapperVST3Editor*>(effect->createView("editor"));
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->setFrame(&frame), kResultOk);
+        ASSERT_EQ(view->attached(reinterpret_cast<void*>(DefaultPresetHostWindow), kPlatformTypeX11EmbedWindowID),
+                  kResultOk);
+        drainLoop();
+        CObject* root = view->getEditorRoot();
+        control = dynamic_cast<CPluginControl*>(root->findObject(CString("ui.plugin-control")));
+        history = dynamic_cast<CHistory*>(
+            root->findObject(CString("ui.main-window.panel-left-cell.panel-left.buttons.history")));
+        presets = dynamic_cast<CView*>(root->findObject(CString("ui.main-window.window-status.presets")));
+        reset = dynamic_cast<CView*>(
+            root->findObject(CString("ui.main-window.panel-right-cell.panel-right.button-row.reset")));
+        ASSERT_NE(control, nullptr);
+        ASSERT_NE(history, nullptr);
+        ASSERT_NE(presets, nullptr);
+        ASSERT_NE(reset, nullptr);
+    }
+    void TearDown() override
+    {
+        if (view) {
+            view->removed();
+            view->setFrame(nullptr);
+            view->release();
+        }
+        drainLoop();
+        CAudioEditorUI::install(nullptr);
+        ProductVST3::TearDown();
+    }
+
+    CPresetManager* openManager()
+    {
+        CAttributeMap params;
+        EXPECT_EQ(presets->runEvent("mouse-press", params), 0);
+        EXPECT_EQ(presets->runEvent("mouse-release", params), 0);
+        runLoopFor(0.2);
+        drainLoop();
+        for (int i = presets->getChildCount() - 1; i >= 0; --i)
+            if (auto* w = dynamic_cast<CPresetManager*>(presets->getChild(i)))
+                return w;
+        return nullptr;
+    }
+    static void click(CView* button)
+    {
+        CAttributeMap params;
+        ASSERT_EQ(button->runEvent(CString("mouse-press"), params), 0);
+        ASSERT_EQ(button->runEvent(CString("mouse-release"), params), 0);
+        runLoopFor(0.1);
+        drainLoop();
+    }
+    static void choose(CPresetManager* m, int b, int p)
+    {
+        if (m->bankList)
+            m->bankList->editor->selectParagraph(b);
+        ASSERT_EQ(m->onPresetUpdate(), 0);
+        m->presetList->editor->selectParagraph(p);
+    }
+    // The stored default's name; "" when there is none, "!" when it does
+    // not read.
+    static std::string storedDefault(CAppData& store = AppDataLocal)
+    {
+        CAppData::CByteBuffer bytes;
+        store.getData(CString(CAudioParamRegistry::DefPresetItemName), bytes, BlockIdPreset, true);
+        if (bytes.getSize() == 0)
+            return "";
+        CMemoryReader in(bytes);
+        CAudioPreset preset;
+        return preset.importData(in) ? "!" : narrow(preset.name);
+    }
+    void clearDefault()
+    {
+        std::remove((folder.path("config") + "/" + userSub + "default-preset").c_str());
+        AppDataLocal.assignBaseFolder();
+        AppDataGlobal.assignBaseFolder();
+    }
+    double preDelay() { return value(*effect, DefaultPresetPreDelay); }
+    void setPreDelay(double normalized)
+    {
+        ASSERT_EQ(effect->setParamNormalized(DefaultPresetPreDelayId, normalized), kResultTrue);
+        runLoopFor(0.1);
+        drainLoop();
+    }
+
+    HostPlugFrame frame{nullptr};
+    CAudioWrapperVST3Editor* view = nullptr;
+    CPluginControl* control = nullptr;
+    CHistory* history = nullptr;
+    CView* presets = nullptr;
+    CView* reset = nullptr;
+    std::string const userSub = "Quarmel/Audio Plug-Ins/Quendralux/";
+};
+
+} // namespace
+
+TEST_F(ProductDefaultPreset, TheSelectedPresetIsStoredFromEachBankOnlyWhenItCanBe)
+{
+    CPresetManager* m = openManager();
+    ASSERT_NE(m, nullptr);
+    // One user bank of two presets.
+    m->sharedBanks.setItemCount(0);
+    CAudioPresetBank& bank = m->sharedBanks.add();
+    bank.name = CString("Mine");
+    bank.addItem(CString("25r3:U0"));
+    bank.addItem(CString("25r3:U1"));
+    ASSERT_EQ(m->onPresetUpdate(), 0);
+    ASSERT_GE(m->factoryPresetNames.getItemCount(), 4);
+    std::string const factory3 = narrow(m->factoryPresetNames[3]);
+    std::string const session0 = narrow(m->sessionProgramNames[0]);
+
+    struct Case {
+        char const* name;
+        int bank, preset;
+        bool global;        // "is-global-data"
+        bool noRegistry;    // the window listens to none
+        bool noBankList;    // the window has no bank list
+        int requests;       // requests sent to the audio side
+        std::string stored; // the default afterwards
+    };
+    std::vector<Case> const cases = {
+        {"user bank, at once", 2, 1, false, false, false, 0, "25r3:U1"},
+        {"factory bank", 1, 3, false, false, false, 1, factory3},
+        {"session bank", 0, 0, false, false, false, 1, session0},
+        {"no bank list: user bank 0", 0, 0, false, false, true, 0, "25r3:U0"},
+        {"global data still local", 2, 0, true, false, false, 0, "25r3:U0"},
+        {"no selection", 2, -1, false, false, false, 0, ""},
+        {"past the user bank's presets", 2, 5, false, false, false, 0, ""},
+        {"no registry", 1, 0, false, true, false, 0, ""},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearDefault();
+        ASSERT_EQ(storedDefault(), "");
+        CTextView* const banks = m->bankList;
+        if (c.noBankList)
+            m->bankList = nullptr;
+        choose(m, c.bank, c.preset);
+        if (c.preset >= 0 && c.preset < 5) {
+            ASSERT_EQ(m->getPresetRow(), c.preset);
+        }
+        m->isGlobalData = c.global;
+        int const listener = m->registryListenerId;
+        if (c.noRegistry)
+            m->registryListenerId = -1;
+        int const lastTag = m->lastActionId;
+
+        EXPECT_EQ(m->runEvent(CString("preset-set-default")), 0);
+        // A user bank's preset is there before the handler returns.
+        if (c.requests == 0) {
+            EXPECT_EQ(storedDefault(), c.stored);
+        }
+        EXPECT_EQ(m->lastActionId, lastTag + c.requests);
+        runLoopFor(0.1);
+        drainLoop();
+        EXPECT_EQ(storedDefault(), c.stored);
+        EXPECT_EQ(storedDefault(AppDataGlobal), "");
+        EXPECT_EQ(m->actions.getItemCount(), 0);
+
+        m->registryListenerId = listener;
+        m->isGlobalData = false;
+        m->bankList = banks;
+    }
+
+    // Two requests in a row take consecutive tags.
+    choose(m, 1, 0);
+    int const tag = m->lastActionId;
+    EXPECT_EQ(m->onPresetSetDefault(), 0);
+    EXPECT_EQ(m->onPresetSetDefault(), 0);
+    EXPECT_EQ(m->lastActionId, tag + 2);
+    drainLoop();
+
+    // A record that cannot be written whole stores nothing, and says so.
+    clearDefault();
+    for (int room : {0, 4, 10}) {
+        SCOPED_TRACE(room);
+        DefaultPresetFailingBuffer full(room);
+        CString text;
+        ASSERT_TRUE(isError(m->storeDefaultPreset(m->sharedBanks[0].presets[1], full), text, true));
+        EXPECT_NE(narrow(text).find("its record could not be written"), std::string::npos) << narrow(text);
+        EXPECT_EQ(storedDefault(), "");
+    }
+}
+
+TEST_F(ProductDefaultPreset, ADefaultReachesEveryCommandObjectResetsToItAndStartsANewInstance)
+{
+    // A second instance with its editor open.
+    RecordingVST3* other = new RecordingVST3;
+    ASSERT_EQ(other->initialize(&context), kResultOk);
+    auto* otherView = static_cast<CAudioWrapperVST3Editor*>(other->createView("editor"));
+    ASSERT_NE(otherView, nullptr);
+    HostPlugFrame otherFrame{nullptr};
+    ASSERT_EQ(otherView->setFrame(&otherFrame), kResultOk);
+    ASSERT_EQ(otherView->attached(reinterpret_cast<void*>(DefaultPresetHostWindow + 1), kPlatformTypeX11EmbedWindowID),
+              kResultOk);
+    drainLoop();
+    auto* otherControl =
+        dynamic_cast<CPluginControl*>(otherView->getEditorRoot()->findObject(CString("ui.plugin-control")));
+    ASSERT_NE(otherControl, nullptr);
+    EXPECT_FALSE(otherControl->hasDefaultPreset);
+
+    setPreDelay(0.3);
+    double const chosen = preDelay();
+    CPresetManager* m = openManager();
+    ASSERT_NE(m, nullptr);
+    // The session bank's current program is the live state.
+    choose(m, 0, m->currentProgram);
+    EXPECT_EQ(m->runEvent(CString("preset-set-default")), 0);
+    runLoopFor(0.1);
+    drainLoop();
+    for (CPluginControl* c : {control, otherControl}) {
+        EXPECT_TRUE(c->hasDefaultPreset);
+        EXPECT_EQ(narrow(c->defaultPreset->name), storedDefault());
+    }
+
+    // Each instance resets to it.
+    setPreDelay(0.8);
+    ASSERT_NE(preDelay(), chosen);
+    click(reset);
+    EXPECT_DOUBLE_EQ(preDelay(), chosen);
+    ASSERT_EQ(other->setParamNormalized(DefaultPresetPreDelayId, 0.7), kResultTrue);
+    EXPECT_EQ(otherControl->runEvent(CString("on-reset")), 0);
+    drainLoop();
+    EXPECT_DOUBLE_EQ(value(*other, DefaultPresetPreDelay), chosen);
+
+    otherView->removed();
+    otherView->setFrame(nullptr);
+    otherView->release();
+    drainLoop();
+    other->terminate();
+    other->release();
+
+    // A new instance starts from it.
+    RecordingVST3* fresh = new RecordingVST3;
+    ASSERT_EQ(fresh->initialize(&context), kResultOk);
+    EXPECT_DOUBLE_EQ(value(*fresh, DefaultPresetPreDelay), chosen);
+    fresh->terminate();
+    fresh->release();
+}
+
+TEST_F(ProductDefaultPreset, TheHistoryFollowsTheAudioSideAndItsButtonsMoveInIt)
+{
+    auto* undo = dynamic_cast<CView*>(history->undoButton.get());
+    auto* redo = dynamic_cast<CView*>(history->redoButton.get());
+    auto* select = dynamic_cast<CView*>(history->selectButton.get());
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(redo, nullptr);
+    ASSERT_NE(select, nullptr);
+    CAudioInterfaceClient* client = history->interfaceClient.get();
+    ASSERT_NE(client, nullptr);
+    auto* bridge = dynamic_cast<CParamBridge*>(view->getEditorRoot()->findObject(CString("ui.predelay-bridge")));
+    ASSERT_NE(bridge, nullptr);
+    // Entries, "@" the position, then whether undo and redo are on.
+    auto state = [&] {
+        std::string out = std::to_string(history->historyList->getValues(true).getItemCount()) + "@" +
+                          std::to_string(select->getIntAttribute("selected-item"));
+        out += undo->getIntAttribute("is-disabled") ? " undo-off" : " undo-on";
+        out += redo->getIntAttribute("is-disabled") ? " redo-off" : " redo-on";
+        return out;
+    };
+    // A write through the editor's bridge, one undo step.
+    auto edit = [&](double normalized) {
+        bridge->startParamChange(0, false, -1, nullptr);
+        CSubDouble v;
+        v[0] = normalized;
+        bridge->setAutomationValue(0, 0, v);
+        bridge->finishParamChange();
+        runLoopFor(0.1);
+        drainLoop();
+    };
+    auto host = [&] { return effect->getParamNormalized(DefaultPresetPreDelayId); };
+
+    // The start entry alone.
+    EXPECT_EQ(state(), "1@0 undo-off redo-off");
+    ASSERT_EQ(client->undoHistoryNames.getItemCount(), 1);
+    EXPECT_EQ(narrow(history->historyList->getValues(true)[0]), narrow(client->undoHistoryNames[0]));
+
+    double const start = host();
+    std::vector<double> const steps = {0.2, 0.6, 0.9};
+    for (double v : steps)
+        edit(v);
+    EXPECT_EQ(state(), "4@3 undo-on redo-off");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(narrow(history->historyList->getValues(true)[i]), narrow(client->undoHistoryNames[i]));
+    double const third = preDelay();
+    EXPECT_NEAR(host(), 0.9, 1e-6);
+
+    // Each click one step; the audio value and the host's parameter follow.
+    click(undo);
+    EXPECT_EQ(state(), "4@2 undo-on redo-on");
+    EXPECT_NEAR(host(), 0.6, 1e-6);
+    click(redo);
+    EXPECT_EQ(state(), "4@3 undo-on redo-off");
+    EXPECT_NEAR(host(), 0.9, 1e-6);
+    EXPECT_DOUBLE_EQ(preDelay(), third);
+
+    struct Move {
+        char const* name;
+        bool hasIndex;
+        int index;
+        char const* state;
+        double normalized; // the host's value afterwards; -1: the start value
+    };
+    for (Move const& m :
+         {Move{"entry 1", true, 1, "4@1 undo-on redo-on", 0.2},
+          Move{"the start entry", true, 0, "4@0 undo-off redo-on", -1},
+          Move{"entry 2", true, 2, "4@2 undo-on redo-on", 0.6}, Move{"no index", false, 0, "4@0 undo-off redo-on", -1},
+          Move{"past the end", true, 4, "4@0 undo-off redo-on", -1},
+          Move{"below the start", true, -1, "4@0 undo-off redo-on", -1}}) {
+        SCOPED_TRACE(m.name);
+        CAttributeMap result;
+        if (m.hasIndex)
+            result["index"] = m.index;
+        EXPECT_EQ(history->runEvent(CString("popup-result"), result), 0);
+        runLoopFor(0.1);
+        drainLoop();
+        EXPECT_EQ(state(), m.state);
+        EXPECT_NEAR(host(), m.normalized < 0 ? start : m.normalized, 1e-6);
+    }
+    // Undo at the start entry asks for -1, which changes nothing.
+    EXPECT_EQ(history->runEvent(CString("undo-clicked")), 0);
+    drainLoop();
+    EXPECT_EQ(state(), "4@0 undo-off redo-on");
+
+    // A position of -1 turns both buttons off.
+    client->undoHistoryPosition = -1;
+    EXPECT_EQ(history->onHistoryChange(), 0);
+    EXPECT_EQ(state(), "4@-1 undo-off redo-off");
+}
