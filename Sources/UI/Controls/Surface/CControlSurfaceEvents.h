@@ -72,6 +72,29 @@ public:
     virtual long onUnholdTimer();
     virtual long onUpdateTimer();
 
+    // --- left-button gestures: press, move, release, rubber band ---
+    long onMousePress(CAttributeMap& params) override;
+    long onMouseMove(CAttributeMap& params) override;
+    long onMouseRelease(CAttributeMap& params) override;
+    void handlePointDrag(double x, double y, bool isLinked, bool isFine, bool isCtrl);
+    long handleSelectArea(double x, double y);
+
+    // --- freehand, bandwidth and dynamics drags ---
+    long handleFreeHandMode(double x, double y, bool isCtrl);
+    long startBandwidthMode();
+    long handleBandwidthMode(double x, double y, bool isFine);
+    void stopBandwidthMode();
+    long startDynMode();
+    long handleDynMode(double x, double y, bool isFine);
+    void stopDynMode();
+
+    // --- right button, wheel, extra buttons, popup result ---
+    long onMousePressR(CAttributeMap& params) override;
+    long onMouseReleaseR(CAttributeMap& params) override;
+    long onMouseWheel(CAttributeMap& params) override;
+    long onMouseXButtonRelease(CAttributeMap& params) override;
+    long onPopupResult(CAttributeMap& params) override;
+
     // --- zoom, pan and scrolling (positions normalized to surfaceArea) ---
     long zoomIn(CPoint const& end);
     long zoomOut();
