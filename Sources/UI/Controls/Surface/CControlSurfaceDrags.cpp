@@ -19,9 +19,7 @@ long CControlSurfaceEvents::handleBandwidthMode(double, double, bool)
     return 0;
 }
 
-void CControlSurfaceEvents::stopBandwidthMode()
-{
-}
+void CControlSurfaceEvents::stopBandwidthMode() {}
 
 long CControlSurfaceEvents::startDynMode()
 {
@@ -33,8 +31,6 @@ long CControlSurfaceEvents::handleDynMode(double, double, bool)
     return 0;
 }
 
-void CControlSurfaceEvents::stopDynMode()
-{
-}
+void CControlSurfaceEvents::stopDynMode() {}
 
 } // namespace ziq

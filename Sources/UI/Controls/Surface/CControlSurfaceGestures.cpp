@@ -19,9 +19,7 @@ long CControlSurfaceEvents::onMouseRelease(CAttributeMap& params)
     return CControlSurfaceBase::onMouseRelease(params);
 }
 
-void CControlSurfaceEvents::handlePointDrag(double, double, bool, bool, bool)
-{
-}
+void CControlSurfaceEvents::handlePointDrag(double, double, bool, bool, bool) {}
 
 long CControlSurfaceEvents::handleSelectArea(double, double)
 {
