@@ -738,6 +738,22 @@ TEST_F(ProductEditorView, EachKnobsScaleShowsItsRangeAroundTheKnob)
     }
 }
 
+// Time's scale names the values at the knob's quarter turns: the time
+// converter's square law gives 200 + 9800 * t * t ms there, so the marks
+// are uneven numbers that lie where the pointer stands for them.
+TEST_F(ProductEditorView, TimesScaleNamesTheValuesAtTheKnobsQuarterTurns)
+{
+    CObject* root = openShownRoot();
+    CKnob* knob = EditorViewKnobAt(root, EditorViewKnobs[2]);
+    ASSERT_NE(knob, nullptr);
+    CKnobLabels* labels = knob->labels.get();
+    ASSERT_NE(labels, nullptr);
+    std::vector<std::string> texts;
+    for (int i = 0; i < labels->labels.getItemCount(); ++i)
+        texts.push_back(narrow(labels->labels[i]->findObject(CString(".text"))->getStringAttribute("title")));
+    EXPECT_EQ(texts, (std::vector<std::string>{"200", "813", "2650", "5713", "10000"}));
+}
+
 TEST_F(ProductEditorView, DraggingTheTimeKnobIsOneEditGestureForTheHost)
 {
     CAudioWrapperVST3Editor* view = nullptr;
