@@ -2079,3 +2079,54 @@ TEST_F(ProductEditorView, TheOnScreenKeyboardLeavesItsFieldInSight)
         runLoopFor(0.5);
     }
 }
+
+// The change log: the "Log" button lists the undo history, oldest first,
+// with the current entry selected; the start entry chosen undoes both steps.
+TEST_F(ProductEditorView, TheChangeLogListsTheUndoHistoryAndTheChoiceMovesThere)
+{
+    CAudioWrapperVST3Editor* view = openView(&frame);
+    drainLoop();
+    CObject* root = view->getEditorRoot();
+    CObject* row = root->findObject(CString("ui.main-window.panel-right-cell.panel-right.button-row"));
+    CObject* history = root->findObject(CString("ui.main-window.panel-left-cell.panel-left.buttons.history"));
+    ASSERT_TRUE(row && history);
+    for (char const* toggle : {".bypass", ".drymute"}) {
+        CObject* button = row->findObject(CString(toggle));
+        ASSERT_NE(button, nullptr);
+        CAttributeMap params;
+        ASSERT_EQ(button->runEvent("mouse-press", params), 0);
+        ASSERT_EQ(button->runEvent("mouse-release", params), 0);
+        runLoopFor(0.1);
+    }
+    ASSERT_DOUBLE_EQ(value(*effect, "plugin.modMain.modQuendralux.drymute"), 1.0);
+
+    auto* select = dynamic_cast<CView*>(history->findObject(CString(".button-select")));
+    ASSERT_NE(select, nullptr);
+    CAttributeMap press;
+    ASSERT_EQ(select->runEvent("mouse-press", press), 0);
+    runLoopFor(0.2);
+    drainLoop();
+    showFrame();
+    CTextView* list = nullptr;
+    for (int i = 0; i < select->getChildCount() && !list; ++i)
+        if (dynamic_cast<CView*>(select->getChild(i)) && select->getChild(i)->findObject(CString(".list")))
+            list = dynamic_cast<CTextView*>(select->getChild(i)->findObject(CString(".list")));
+    ASSERT_NE(list, nullptr);
+    ASSERT_FALSE(list->isShowingNoItemsTitle);
+    list->editor->update();
+    ASSERT_EQ(list->editor->getParagraphCount(), 3);
+    EXPECT_EQ(narrow(list->editor->getParagraph(0)->text), "Undo history start");
+    EXPECT_EQ(list->editor->selectedParagraph, 2);
+    CRectangle const shown = list->viewArea->totalRect;
+    EXPECT_GT(shown.width, 100.0);
+    EXPECT_GE(shown.height, 3 * 12.0);
+
+    CAttributeMap chosen;
+    chosen["index"] = 0;
+    ASSERT_EQ(select->runEvent("popup-result", chosen), 0);
+    runLoopFor(0.1);
+    drainLoop();
+    EXPECT_DOUBLE_EQ(value(*effect, "plugin.modMain.bypass-enable"), 0.0);
+    EXPECT_DOUBLE_EQ(value(*effect, "plugin.modMain.modQuendralux.drymute"), 0.0);
+    EXPECT_EQ(select->getIntAttribute("selected-item"), 0);
+}

@@ -249,3 +249,33 @@ TEST_F(ProductSelectors, RedChosenInOneEditorRecoloursAnotherAndStartsTheNext)
     EXPECT_EQ(nextPalettes->activeIndex, 2);
     EXPECT_EQ(writes.writes, 1);
 }
+
+// Both rows show their buttons side by side inside the row, none empty.
+TEST_F(ProductSelectors, EveryButtonOfBothRowsHasItsPlaceInTheRow)
+{
+    CAudioWrapperVST3Editor* view = openEditor();
+    ASSERT_NE(view, nullptr);
+    CWinDrag* w = openSettings(view);
+    ASSERT_NE(w, nullptr);
+    showFrame();
+    for (char const* path : {SelectorsPaletteRow, SelectorsScaleRow}) {
+        SCOPED_TRACE(path);
+        auto* s = dynamic_cast<CSelector*>(w->findObject(CString(path)));
+        ASSERT_NE(s, nullptr);
+        ASSERT_GT(s->getButtonCount(), 0);
+        CRectangle const row = s->viewArea->totalRect;
+        double right = row.x;
+        for (int i = 0; i < s->getButtonCount(); ++i) {
+            auto* b = dynamic_cast<CView*>(s->buttons[i].get());
+            ASSERT_NE(b, nullptr);
+            CRectangle const r = b->viewArea->totalRect;
+            EXPECT_GE(r.width, 20.0) << i;
+            EXPECT_GE(r.height, 16.0) << i;
+            EXPECT_GE(r.x, right) << i;
+            EXPECT_GE(r.y, row.y) << i;
+            EXPECT_LE(r.y + r.height, row.y + row.height) << i;
+            EXPECT_LE(r.x + r.width, row.x + row.width) << i;
+            right = r.x + r.width;
+        }
+    }
+}

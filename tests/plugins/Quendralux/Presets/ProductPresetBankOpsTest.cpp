@@ -132,3 +132,40 @@ TEST_F(ProductPresetBankOps, AWindowWithoutABankListWorksOnItsOnlyBank)
     drainLoop();
     EXPECT_EQ(bankNames(m), ",More");
 }
+
+// A bank added with the button opens its name for editing over its row;
+// what is typed there becomes the bank's name.
+TEST_F(ProductPresetBankOps, TheAddButtonOpensTheNewBanksNameForEditing)
+{
+    CPresetManager* m = open();
+    ASSERT_NE(m, nullptr);
+    drainLoop();
+    auto* add = dynamic_cast<CView*>(m->findObject(CString(".c.banks.buttons.add")));
+    ASSERT_NE(add, nullptr);
+    CAttributeMap params;
+    ASSERT_EQ(add->runEvent("mouse-press", params), 0);
+    ASSERT_EQ(add->runEvent("mouse-release", params), 0);
+    runLoopFor(0.1);
+    drainLoop();
+    CPlatHeadlessWindowBackend::instance().flushPaints();
+    EXPECT_EQ(bankNames(m), "Bank");
+    ASSERT_EQ(m->getBankRow(), 2);
+
+    auto* field = dynamic_cast<CView*>(m->bankList->findObject(CString(".temp-editbox.readout")));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(narrow(field->getStringAttribute("title")), "Bank");
+    CRectangle const box = field->viewArea->totalRect, list = m->bankList->viewArea->totalRect;
+    EXPECT_GT(box.width, 20.0);
+    EXPECT_GT(box.height, 10.0);
+    EXPECT_GE(box.x, list.x);
+    EXPECT_LE(box.x + box.width, list.x + list.width);
+    EXPECT_GT(box.y, list.y);
+
+    CAttributeMap typed;
+    typed["text"] = "Halls";
+    typed["paragraph-index"] = 2;
+    ASSERT_EQ(m->bankList->runEvent("editbox-text-changed", typed), 0);
+    drainLoop();
+    EXPECT_EQ(bankNames(m), "Halls");
+    EXPECT_EQ(presetManagerRows(m->bankList), (std::vector<std::string>{"Session Bank", "Factory ROM", "Halls"}));
+}
