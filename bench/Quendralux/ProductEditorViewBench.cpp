@@ -11,14 +11,21 @@
 //   time; "hostWakesPerSecond" counts the host's calls into the editor
 //   (timer ticks and event handlers), "framesPerSecond" the frames drawn;
 // - EditorViewOpenClose100: 100 opens and closes; counter "heapGrowthKB" is
-//   what the heap holds more afterwards (0 when nothing leaks).
+//   what the heap holds more afterwards (0 when nothing leaks);
+// - EditorViewOpenMemory: the memory an open editor holds, past its first
+//   frames and three idle seconds: "firstHeapKB" and "firstResidentKB" for
+//   the instance's first editor (with the caches it fills), "heapKB" for a
+//   later one (with those caches filled), "residentKB" the process's
+//   resident size while it is open. Its time means nothing.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cmath>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 
 #include "Audio/CAudioEditorUI.h"
@@ -289,5 +296,52 @@ void EditorViewOpenClose100(benchmark::State& state)
     state.counters["heapGrowthKB"] = (double(heapInUse()) - double(before)) / 1024.0;
 }
 BENCHMARK(EditorViewOpenClose100)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The process's resident size in bytes; 0 when it cannot be read.
+size_t residentBytes()
+{
+    long pages = 0, resident = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return 0;
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+        resident = 0;
+    std::fclose(statm);
+    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+void EditorViewOpenMemory(benchmark::State& state)
+{
+    EditorViewBench bench;
+    if (!bench.ok) {
+        state.SkipWithError("the product did not start");
+        return;
+    }
+    auto const kb = [](size_t after, size_t before) { return (double(after) - double(before)) / 1024.0; };
+    for (auto _ : state) {
+        size_t const heap0 = heapInUse(), resident0 = residentBytes();
+        vst::IPlugView* first = bench.open();
+        if (!first) {
+            state.SkipWithError("attached failed");
+            return;
+        }
+        EditorViewBench::run(3.0);
+        state.counters["firstHeapKB"] = kb(heapInUse(), heap0);
+        state.counters["firstResidentKB"] = kb(residentBytes(), resident0);
+        EditorViewBench::close(first);
+
+        size_t const heapClosed = heapInUse();
+        vst::IPlugView* view = bench.open();
+        if (!view) {
+            state.SkipWithError("attached failed");
+            return;
+        }
+        EditorViewBench::run(3.0);
+        state.counters["heapKB"] = kb(heapInUse(), heapClosed);
+        state.counters["residentKB"] = double(residentBytes()) / 1024.0;
+        EditorViewBench::close(view);
+    }
+}
+BENCHMARK(EditorViewOpenMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
