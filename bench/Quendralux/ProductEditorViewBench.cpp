@@ -20,12 +20,10 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <cmath>
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 
 #include "Audio/CAudioEditorUI.h"
@@ -297,19 +295,6 @@ void EditorViewOpenClose100(benchmark::State& state)
 }
 BENCHMARK(EditorViewOpenClose100)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The process's resident size in bytes; 0 when it cannot be read.
-size_t residentBytes()
-{
-    long pages = 0, resident = 0;
-    FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (!statm)
-        return 0;
-    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-        resident = 0;
-    std::fclose(statm);
-    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
-}
-
 void EditorViewOpenMemory(benchmark::State& state)
 {
     EditorViewBench bench;
@@ -317,28 +302,28 @@ void EditorViewOpenMemory(benchmark::State& state)
         state.SkipWithError("the product did not start");
         return;
     }
-    auto const kb = [](size_t after, size_t before) { return (double(after) - double(before)) / 1024.0; };
+    auto const kb = [](double after, double before) { return (after - before) / 1024.0; };
     for (auto _ : state) {
-        size_t const heap0 = heapInUse(), resident0 = residentBytes();
+        double const heap0 = double(heapInUse()), resident0 = ziqbench::residentBytes();
         vst::IPlugView* first = bench.open();
         if (!first) {
             state.SkipWithError("attached failed");
             return;
         }
         EditorViewBench::run(3.0);
-        state.counters["firstHeapKB"] = kb(heapInUse(), heap0);
-        state.counters["firstResidentKB"] = kb(residentBytes(), resident0);
+        state.counters["firstHeapKB"] = kb(double(heapInUse()), heap0);
+        state.counters["firstResidentKB"] = kb(ziqbench::residentBytes(), resident0);
         EditorViewBench::close(first);
 
-        size_t const heapClosed = heapInUse();
+        double const heapClosed = double(heapInUse());
         vst::IPlugView* view = bench.open();
         if (!view) {
             state.SkipWithError("attached failed");
             return;
         }
         EditorViewBench::run(3.0);
-        state.counters["heapKB"] = kb(heapInUse(), heapClosed);
-        state.counters["residentKB"] = double(residentBytes()) / 1024.0;
+        state.counters["heapKB"] = kb(double(heapInUse()), heapClosed);
+        state.counters["residentKB"] = ziqbench::residentBytes() / 1024.0;
         EditorViewBench::close(view);
     }
 }
