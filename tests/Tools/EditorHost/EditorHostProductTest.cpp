@@ -222,6 +222,13 @@ TEST_F(EditorHostProduct, ATimeKnobDragLengthensTheRenderedTailAndAWheelStepTurn
     ASSERT_GE(wheel.size(), 3u) << result.out;
     EXPECT_EQ(wheel.front(), "begin 3");
     EXPECT_EQ(wheel.back(), "end 3");
+    // The edits handed back to the instance as the host's own changes do
+    // not come back to the host.
+    std::string const render = "\n> render 6000\n";
+    for (size_t at = 0; (at = result.out.find(render, at)) != std::string::npos; ++at) {
+        std::string const rest = result.out.substr(at + render.size());
+        EXPECT_EQ(rest.substr(0, rest.find("\n> ")).find("edit: "), std::string::npos) << rest;
+    }
     auto const values = editorProductValues(result.out);
     ASSERT_EQ(values.size(), 1u);
     EXPECT_EQ(values[0].at(12).text, "On");
