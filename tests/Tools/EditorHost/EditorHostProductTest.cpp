@@ -347,11 +347,14 @@ TEST_F(EditorHostProduct, AUserBankMadeInOneEditorShowsInTheOthers)
         run({"--editors", "2", "-c",
              std::string("wait 1000; editor 2; ") + EditorProductPresets + "shot-window 2 " + path("before.png") +
                  "; click-window 2 452 15; wait 300; editor 1; " + EditorProductPresets +
-                 "click-window 2 25 336; wait 800; click-window 2 452 15; "
+                 "click-window 2 25 336; wait 800; shot-window 2 " + path("made.png") +
+                 "; click-window 2 452 15; "
                  "wait 300; editor 2; " +
                  EditorProductPresets + "shot-window 2 " + path("other.png")});
-    // The bank list's third row: empty before, the new bank's name after.
+    // The bank list's third row: empty before, the new bank's name after,
+    // in the editor that made it and in the other.
     EXPECT_EQ(bright("before.png", 15, 97, 150, 114), 0);
+    EXPECT_GT(bright("made.png", 15, 97, 150, 114), 30);
     EXPECT_GT(bright("other.png", 15, 97, 150, 114), 30);
     EXPECT_EQ(bright("other.png", 15, 116, 150, 133), 0);
 }
