@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -17,15 +16,6 @@
 using namespace ziq;
 
 namespace {
-
-// Resident pages of the process, in bytes.
-double residentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return double(resident) * 4096.0;
-}
 
 void CoreCreateAndInit(benchmark::State& state)
 {
@@ -37,13 +27,13 @@ void CoreCreateAndInit(benchmark::State& state)
     // before the pools hold the memory of instances already gone.
     static double const resident = [] {
         constexpr int Count = 10;
-        double const before = residentBytes();
+        double const before = ziqbench::residentBytes();
         std::vector<std::unique_ptr<CAudioWrapperOffline>> kept;
         for (int i = 0; i < Count; ++i) {
             kept.push_back(std::make_unique<CAudioWrapperOffline>());
             kept.back()->build();
         }
-        return (residentBytes() - before) / Count / 1024.0;
+        return (ziqbench::residentBytes() - before) / Count / 1024.0;
     }();
     for (auto _ : state) {
         auto core = std::make_unique<CAudioWrapperOffline>();

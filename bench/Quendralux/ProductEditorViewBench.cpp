@@ -11,7 +11,12 @@
 //   time; "hostWakesPerSecond" counts the host's calls into the editor
 //   (timer ticks and event handlers), "framesPerSecond" the frames drawn;
 // - EditorViewOpenClose100: 100 opens and closes; counter "heapGrowthKB" is
-//   what the heap holds more afterwards (0 when nothing leaks).
+//   what the heap holds more afterwards (0 when nothing leaks);
+// - EditorViewOpenMemory: the memory an open editor holds, past its first
+//   frames and three idle seconds: "firstHeapKB" and "firstResidentKB" for
+//   the instance's first editor (with the caches it fills), "heapKB" for a
+//   later one (with those caches filled), "residentKB" the process's
+//   resident size while it is open. Its time means nothing.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -289,5 +294,39 @@ void EditorViewOpenClose100(benchmark::State& state)
     state.counters["heapGrowthKB"] = (double(heapInUse()) - double(before)) / 1024.0;
 }
 BENCHMARK(EditorViewOpenClose100)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void EditorViewOpenMemory(benchmark::State& state)
+{
+    EditorViewBench bench;
+    if (!bench.ok) {
+        state.SkipWithError("the product did not start");
+        return;
+    }
+    auto const kb = [](double after, double before) { return (after - before) / 1024.0; };
+    for (auto _ : state) {
+        double const heap0 = double(heapInUse()), resident0 = ziqbench::residentBytes();
+        vst::IPlugView* first = bench.open();
+        if (!first) {
+            state.SkipWithError("attached failed");
+            return;
+        }
+        EditorViewBench::run(3.0);
+        state.counters["firstHeapKB"] = kb(double(heapInUse()), heap0);
+        state.counters["firstResidentKB"] = kb(ziqbench::residentBytes(), resident0);
+        EditorViewBench::close(first);
+
+        double const heapClosed = double(heapInUse());
+        vst::IPlugView* view = bench.open();
+        if (!view) {
+            state.SkipWithError("attached failed");
+            return;
+        }
+        EditorViewBench::run(3.0);
+        state.counters["heapKB"] = kb(double(heapInUse()), heapClosed);
+        state.counters["residentKB"] = ziqbench::residentBytes() / 1024.0;
+        EditorViewBench::close(view);
+    }
+}
+BENCHMARK(EditorViewOpenMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -1,5 +1,9 @@
 #include "ProductStart.h"
 
+#include <unistd.h>
+
+#include <fstream>
+
 #include "Core/App/CApplication.h"
 #include "Core/Objects/CObjectCreate.h"
 
@@ -17,6 +21,15 @@ bool startProduct()
         return app->init(CApplication::Creators, CApplication::Resources) == 0;
     }();
     return started;
+}
+
+double residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    if (!(statm >> pages >> resident))
+        return 0.0;
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
 }
 
 } // namespace ziqbench

@@ -5,4 +5,7 @@ namespace ziqbench {
 
 bool startProduct();
 
+// The process's resident pages, in bytes; 0 when they cannot be read.
+double residentBytes();
+
 } // namespace ziqbench

@@ -89,6 +89,10 @@ std::string CEditorCommand::describe() const
         return "map";
     case Kind::Memory:
         return "memory";
+    case Kind::Render:
+        return "render " + std::to_string(x);
+    case Kind::Values:
+        return "values";
     }
     return {};
 }
@@ -160,6 +164,8 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
         {"unmap", Kind::Unmap, 0, 0, "nothing", {}},
         {"map", Kind::Map, 0, 0, "nothing", {}},
         {"memory", Kind::Memory, 0, 0, "nothing", {}},
+        {"render", Kind::Render, 1, 1, "MILLISECONDS", {{1, 60000}}},
+        {"values", Kind::Values, 0, 0, "nothing", {}},
     };
     Form const* form = nullptr;
     for (Form const& f : forms)
@@ -169,7 +175,7 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
         error =
             "unknown command '" + name +
             "' (click, drag, key, resize, shot, wait, close, reopen, editor, value, popup, popup-click, popup-shot, "
-            "windows, click-window, shot-window, keys, xkey, clicks, unmap, map, memory)";
+            "windows, click-window, shot-window, keys, xkey, clicks, unmap, map, memory, render, values)";
         return false;
     }
     if (args.size() < form->least || args.size() > form->most) {

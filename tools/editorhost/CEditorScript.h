@@ -28,6 +28,9 @@
 //                         loop not turned in between
 //   unmap, map            the host hides or shows its window
 //   memory                the host process's resident memory in MB
+//   render MS             a click rendered through the instance, MS long in
+//                         all: the output's peak, tail length and energy
+//   values                every parameter as the controller has it
 #include <map>
 #include <string>
 #include <vector>
@@ -57,7 +60,9 @@ struct CEditorCommand {
         Clicks,
         Unmap,
         Map,
-        Memory
+        Memory,
+        Render,
+        Values
     };
     enum Modifier : unsigned { Shift = 1, Ctrl = 2, Alt = 4 };
     // A real pointer moves a few pixels at a time.
@@ -65,7 +70,7 @@ struct CEditorCommand {
 
     Kind kind = Kind::Wait;
     int x = 0,
-        y = 0; // click, drag, popup-click: the point; resize: width and height; wait: x milliseconds; editor: x; value: x the id
+        y = 0; // click, drag, popup-click: the point; resize: width and height; wait, render: x milliseconds; editor: x; value: x the id
     int button = 1;
     int window = 0;       // click-window, shot-window: the number the list gives
     int toX = 0, toY = 0; // drag: where it ends

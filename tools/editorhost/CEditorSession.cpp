@@ -475,6 +475,21 @@ std::string CEditorSession::run(CEditorCommand const& command)
     case Kind::Memory:
         say("memory: " + std::to_string(editorSessionResidentMB()) + " MB");
         break;
+    case Kind::Render: {
+        CEditorAudio::Measure measure;
+        error = audio.render(command.x, measure);
+        if (error.empty()) {
+            char text[128];
+            std::snprintf(text, sizeof text, "render: peak %.1f dBFS, tail %.0f ms, energy %.2f dB", measure.peakDb,
+                          measure.tailMs, measure.energyDb);
+            say(text);
+        }
+        break;
+    }
+    case Kind::Values:
+        for (std::string const& line : audio.values())
+            say(line);
+        break;
     case Kind::Value: {
         // Read back through the controller, as a host shows it.
         char text[32];

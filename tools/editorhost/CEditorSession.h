@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Audio/VST/IPlugView.h"
+#include "CEditorAudio.h"
 #include "CEditorScript.h"
 #include "CPollRunLoop.h"
 #include "CVST3Effect.h"
@@ -70,6 +71,7 @@ private:
     static constexpr int DragStepMilliseconds = 15;
 
     CVST3Effect& effect;
+    CEditorAudio audio{effect};
     std::string displayName;
     std::function<void(std::string const&)> print;
     CPollRunLoop& runLoop;

@@ -593,20 +593,33 @@ void CAudioWrapperVST3::setAutomationValue(int index, double value)
     if (!parameter || !parameter->isTypeOf("CAudioWrapperVST3Parameter", false))
         return;
     static_cast<CAudioWrapperVST3Parameter*>(parameter)->setValueFromCore(value);
-    if (isHostNotifyEnabled && !isApplyingHostValues())
-        performEdit(ParamID(index), value);
+    if (!isHostNotifyEnabled || isApplyingHostValues())
+        return;
+    // Hosts record automation only inside a gesture: a lone value (an undo
+    // step, a loaded preset) is one of its own.
+    bool const isLone = !openEdits.findNode(index);
+    if (isLone)
+        beginEdit(ParamID(index));
+    performEdit(ParamID(index), value);
+    if (isLone)
+        endEdit(ParamID(index));
 }
 
 void CAudioWrapperVST3::performBeginParamEdit(int index)
 {
-    if (!isApplyingHostValues())
-        beginEdit(ParamID(index));
+    if (isApplyingHostValues())
+        return;
+    ++openEdits[index];
+    beginEdit(ParamID(index));
 }
 
 void CAudioWrapperVST3::performEndParamEdit(int index)
 {
-    if (!isApplyingHostValues())
-        endEdit(ParamID(index));
+    if (isApplyingHostValues())
+        return;
+    if (auto* open = openEdits.findNode(index); open && --open->value <= 0)
+        openEdits.eraseNode(open);
+    endEdit(ParamID(index));
 }
 
 void CAudioWrapperVST3::updateProgramDisplay()

@@ -10,6 +10,7 @@
 
 #include "Audio/CAudioWrapper.h"
 #include "Audio/VST/SingleComponentEffect.h"
+#include "Core/Containers/CMap.h"
 #include "Core/Threads/CThreadMarks.h"
 #include "Platform/CPlatSpinLock.h"
 
@@ -173,6 +174,10 @@ private:
     using HostValueMarks = CThreadMarks<8>;
     using HostValueScope = HostValueMarks::CScope;
     HostValueMarks hostValueThreads;
+    // The host parameters inside an edit gesture (begun, not yet ended), by
+    // index, with how many begins are open: a value the core sends outside
+    // one (undo, redo, a preset) gets a gesture of its own. Main thread only.
+    CMap<int, int> openEdits;
 };
 
 } // namespace ziq

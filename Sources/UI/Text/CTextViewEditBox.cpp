@@ -94,8 +94,13 @@ long CTextView::doShowEditBox()
     }
 
     CObject* box = nullptr;
-    if (long err = createChild(box, getStringAttribute("editbox-popup-tag"), "temp-editbox", true, &attrs, nullptr))
+    if (long err = createChild(box, getStringAttribute("editbox-popup-tag"), "temp-editbox", true, &attrs, nullptr)) {
+        // No box: the paragraph stays shown, not blanked for an edit that
+        // cannot happen.
+        editedParagraph = -1;
+        redrawAll();
         return ZIQ_PASS_OBJECT_ERROR(err);
+    }
     editBoxPopupName = box->getFullName();
     if (long err = box->setAttributeLiteral("title", title, true))
         return ZIQ_PASS_OBJECT_ERROR(err);

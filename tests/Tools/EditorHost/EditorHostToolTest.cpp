@@ -35,6 +35,14 @@ double EditorHostBrightness(ziqtest::PngPicture const& picture, int x0, int y0, 
 
 class EditorHostTool : public ziq::test::ToolTest {
 protected:
+    // The instances keep their settings (colour scheme, banks, window
+    // places) in the test's own folder, never in the user's.
+    void SetUp() override
+    {
+        ToolTest::SetUp();
+        env.set("XDG_CONFIG_HOME", path("config"));
+    }
+
     ziq::test::Result run(std::vector<std::string> args)
     {
         return runTool(QUENDRALUX_EDITOR_HOST_BIN, std::move(args));

@@ -297,6 +297,21 @@ TEST_F(CTextViewEditBoxFixture, EveryWayOutOfTheFieldButEscapeCommits)
     }
 }
 
+// A box its template cannot place (no placement given) is not made: the
+// error says why, and the paragraph is shown again rather than left blank
+// as if under a box.
+TEST_F(CTextViewEditBoxFixture, ABoxThatCannotBeMadeLeavesItsParagraphShown)
+{
+    CTextView* v = owner();
+    ASSERT_EQ(set(v, "editbox-placement", ""), "");
+    ASSERT_EQ(v->showEditBox(1, false), 0);
+    std::string const error = firstLineOf(root->updateDelayedOperations());
+    EXPECT_NE(error.find("Invalid placement"), std::string::npos) << error;
+    EXPECT_EQ(v->editedParagraph, -1);
+    EXPECT_TRUE(v->editBoxPopupName.isEmpty());
+    EXPECT_EQ(paragraphs(v), EditBoxLines({"one", "two", "three"}));
+}
+
 TEST_F(CTextViewEditBoxFixture, TwoRequestsOpenOneBoxOverTheLast)
 {
     CTextView* v = owner();

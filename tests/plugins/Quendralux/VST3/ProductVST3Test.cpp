@@ -187,6 +187,34 @@ TEST_F(ProductVST3Declare, EditsReachTheHostAsBeginPerformEnd)
     EXPECT_EQ(handler.calls.back(), "end 3");
 }
 
+// A value the core sends outside a gesture (an undo step, a loaded preset)
+// reaches the host as a gesture of its own; inside one it is only performed,
+// and nested gestures end where the outermost does.
+TEST_F(ProductVST3Declare, AValueOutsideAGestureIsAGestureOfItsOwn)
+{
+    ziq::CAudioHostParam* time = effect->getHostParamList()->getHostParam(3);
+    ASSERT_NE(time, nullptr);
+    ziq::CAudioParam* param = time->getParam();
+    auto const edit = [&](double ms) {
+        write(*effect, "plugin.modMain.modQuendralux.time", ms);
+        return std::to_string(effect->getParamNormalized(3));
+    };
+    std::string const lone = edit(2000.0);
+    EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 3", "perform 3 " + lone, "end 3"}));
+    handler.calls.clear();
+
+    effect->beginParamEdit(param, time->getGroup(), time->getElementIndex());
+    effect->beginParamEdit(param, time->getGroup(), time->getElementIndex());
+    std::string const first = edit(2500.0);
+    effect->endParamEdit(param, time->getGroup(), time->getElementIndex());
+    std::string const second = edit(3000.0);
+    effect->endParamEdit(param, time->getGroup(), time->getElementIndex());
+    std::string const after = edit(3500.0);
+    EXPECT_EQ(handler.calls,
+              (std::vector<std::string>{"begin 3", "begin 3", "perform 3 " + first, "end 3", "perform 3 " + second,
+                                        "end 3", "begin 3", "perform 3 " + after, "end 3"}));
+}
+
 TEST_F(ProductVST3Declare, ArrangementsUpToTheInternalChannels)
 {
     struct Case {
