@@ -92,10 +92,14 @@ TEST_F(ControlSurfaceDragsTest, FreehandStrokeSteps)
         std::string const t = "f" + std::to_string(++n);
         size_t const count = c.drawnAcross.size();
         std::vector<double> const start(count, 0.5);
-        CControlSurface* cs = surface(
-            t, {{"is-slider-mode", c.isSlider ? "true" : "false"}, {"freehand-right-button-delta", "3"}},
-            {{"is-vertical", c.isVertical ? "true" : "false"}},
-            {{"ui-param-x", {start}}, {"ui-param-y", {start}, 1, 1.0, std::vector<double>{0.2, 0.4, 0.6}}}, int(count));
+        CControlSurface* cs =
+            surface(t, {{"is-slider-mode", c.isSlider ? "true" : "false"}, {"freehand-right-button-delta", "3"}},
+                    {{"is-vertical", c.isVertical ? "true" : "false"}},
+                    {{"ui-param-x", {start}},
+                     {"ui-param-y", {start}, 1, 1.0, std::vector<double>{0.2, 0.4, 0.6}},
+                     {"ui-param-filter-mode", {std::vector<double>(count, 0.0)}, 1, 10.0},
+                     {"ui-param-prev-filter-mode", {std::vector<double>(count, 2.0)}, 1, 10.0}},
+                    int(count));
         ASSERT_EQ(cs->freehandRightButtonDelta, 3.0);
         std::vector<double> others(count, 50.0);
         if (c.isVertical)
@@ -116,6 +120,12 @@ TEST_F(ControlSurfaceDragsTest, FreehandStrokeSteps)
         if (isChanged) {
             EXPECT_EQ(cs->dragParams[0], c.isVertical ? cs->layers[0].uiParamY : cs->layers[0].uiParamX);
         }
+        // A point the stroke set has its filter switched on, the others
+        // stay off.
+        std::vector<double> const modes = values(("filter-mode_" + t).c_str());
+        ASSERT_EQ(modes.size(), count);
+        for (size_t i = 0; i < count; ++i)
+            EXPECT_EQ(modes[i], got[i] != start[i] ? 2.0 : 0.0) << "point " << i;
         // What changed goes to the parameter with the next update.
         EXPECT_EQ(cs->sendLayerUpdates(), 0);
         EXPECT_EQ(takeLog().changes.empty(), !isChanged);
