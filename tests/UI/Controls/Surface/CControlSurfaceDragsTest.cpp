@@ -4,6 +4,7 @@
 // that stay with their points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -158,9 +159,11 @@ TEST_F(ControlSurfaceDragsTest, BandwidthDragPastItsRangeAndBack)
     EXPECT_FALSE(cs->isBandwidthMode);
     EXPECT_FALSE(cs->bandwidthDrag.isStarted);
     EXPECT_EQ(cs->sendLayerUpdates(), 0);
-    // The point's parameters go out whole, the bandwidth changed.
-    auto const log = takeLog().changes;
-    EXPECT_EQ(log, (std::vector<std::string>{"x g0 0+1 r0 [0.50]", "bw g0 0+1 r0 [0.49]"}));
+    // The point's parameters go out whole (in no set order), the bandwidth
+    // changed.
+    auto log = takeLog().changes;
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log, (std::vector<std::string>{"bw g0 0+1 r0 [0.49]", "x g0 0+1 r0 [0.50]"}));
 }
 
 TEST_F(ControlSurfaceDragsTest, EndingADragPutsThePointerBack)
