@@ -120,6 +120,36 @@ private:
     long panAxis(CView* view, bool isY, double delta);
     // One easing step of one axis; moved when the attribute changed.
     long advanceAxis(CView* view, bool isY, double target, bool& moved);
+
+    // --- freehand, bandwidth, dynamics, right button, wheel ---
+public:
+    // A bandwidth or dynamics value this far past 0 or 1 pins its drag.
+    static constexpr double DragValueOvershoot = 0.0001;
+    // Whose start values bandwidthStartValues and dynamicsStartValues hold,
+    // one for one: a selected point without a record at the start has none.
+    CInitArray<CCSPointIndex, 32> bandwidthStartPoints;
+    CInitArray<CCSPointIndex, 32> dynamicsStartPoints;
+    // The point popup opened and kept where (popupInsertX, popupInsertY,
+    // popupInsertLayer); the next popup result uses and clears it.
+    bool isPopupPositionKept = false;
+
+    // Starts a freehand stroke with its first step at view pixels (x, y).
+    long startFreehandStroke(double x, double y, bool isCtrl);
+
+private:
+    // The steps the bandwidth and the dynamics drag share.
+    long startValueDrag(bool isDynamics);
+    long handleValueDrag(bool isDynamics, bool isFine);
+    void stopValueDrag(bool isDynamics);
+    // The right press of "copy-freq-to-clipboard".
+    long copyFreqAtCursor();
+    // The x value at rel (0 to 1 across the plot area) of the current
+    // layer's x range; 1.0 without one.
+    double getCopyFreqValue(double rel);
+    // The wheel's value step on point p, as one undo record.
+    long wheelPointStep(CCSPointIndex const& p, double step);
+    // The wheel's bandwidth step on the hovered or the selected points.
+    long wheelBandwidthStep(double step);
 };
 
 } // namespace ziq
