@@ -202,6 +202,26 @@ protected:
         return nullptr;
     }
 
+    // Every button of `window` that shows (no hidden view above it, no
+    // scroll bar that is folded away) at a size a pointer can hit.
+    static void checkButtons(CObject* object, std::vector<std::string>& failures)
+    {
+        if (object->getBoolAttribute("is-hidden"))
+            return;
+        std::string const placement = narrow(object->getStringAttribute("placement"));
+        if (placement == "scroller-v" || placement == "scroller-h")
+            return;
+        auto* v = dynamic_cast<CView*>(object);
+        if (v && v->viewArea && object->getTag() == CString("ui:button-base")) {
+            CRectangle const r = v->viewArea->totalRect;
+            if (r.width < 8 || r.height < 8)
+                failures.push_back(narrow(object->getFullName()) + " " + std::to_string(int(r.width)) + " x " +
+                                   std::to_string(int(r.height)));
+        }
+        for (int i = 0; i < object->getChildCount(); ++i)
+            checkButtons(object->getChild(i), failures);
+    }
+
     static void close(CObject* window)
     {
         CAttributeMap params;
@@ -259,8 +279,8 @@ std::string joined(std::vector<std::string> const& lines)
 } // namespace
 
 // Each window opened, drawn and closed in turn, in every colour scheme:
-// nothing logged (no colour, image, path or template missing), and each
-// window shown at a size of its own.
+// nothing logged (no colour, image, path or template missing), each
+// window shown at a size of its own and every button in it too.
 TEST_F(ProductDocument, EveryWindowOpensDrawsAndClosesInEveryLookWithoutALogLine)
 {
     ziq::test::RecordingConsole log;
@@ -288,6 +308,9 @@ TEST_F(ProductDocument, EveryWindowOpensDrawsAndClosesInEveryLookWithoutALogLine
             // At least a line of text (an empty list says "<no items>").
             EXPECT_GT(root->viewArea->totalRect.width, 40) << look << ": " << w.tag;
             EXPECT_GT(root->viewArea->totalRect.height, 14) << look << ": " << w.tag;
+            std::vector<std::string> small;
+            checkButtons(window, small);
+            EXPECT_EQ(joined(small), "") << look << ": " << w.tag;
             made[w.tag] = window;
             opened.push_back(window);
             // A window that holds openers for others stays open for them.
