@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -29,7 +30,9 @@
 #include "Platform/CPlatHeadlessWindow.h"
 #include "Platform/CPlatWindowOrder.h"
 #include "UI/Resources/CPaletteObject.h"
+#include "UI/Graphics/CLinearBitmap.h"
 #include "UI/Layout/CViewArea.h"
+#include "UI/PngTestSupport.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewEvents.h"
@@ -222,6 +225,22 @@ protected:
             checkButtons(object->getChild(i), failures);
     }
 
+    // With ZIQ_DOCUMENT_PNG_DIR set, the newest window as shown is written
+    // there as NAME.png, for a look at it.
+    static void shoot(std::string const& name)
+    {
+        char const* dir = std::getenv("ZIQ_DOCUMENT_PNG_DIR");
+        if (!dir || backend().getWindows().empty())
+            return;
+        CPlatHeadlessTarget const& shown = backend().getWindows().back()->getTarget();
+        CLinearBitmap copy;
+        ASSERT_EQ(copy.resize(shown.getWidth(), shown.getHeight()), 0);
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
+                std::copy_n(shown.getPixel(x, y), 3, copy.getPixel(x, y));
+        EXPECT_TRUE(writePng(std::string(dir) + "/" + name + ".png", copy));
+    }
+
     static void close(CObject* window)
     {
         CAttributeMap params;
@@ -308,6 +327,8 @@ TEST_F(ProductDocument, EveryWindowOpensDrawsAndClosesInEveryLookWithoutALogLine
             // At least a line of text (an empty list says "<no items>").
             EXPECT_GT(root->viewArea->totalRect.width, 40) << look << ": " << w.tag;
             EXPECT_GT(root->viewArea->totalRect.height, 14) << look << ": " << w.tag;
+            if (look == std::string("Military"))
+                shoot("headless-" + std::to_string(&w - DocumentWindows.data()) + "-" + std::string(w.tag).substr(3));
             std::vector<std::string> small;
             checkButtons(window, small);
             EXPECT_EQ(joined(small), "") << look << ": " << w.tag;
@@ -487,5 +508,50 @@ TEST_F(ProductDocument, EveryColourImageSetAndRangeNamedIsInTheProductData)
                 continue;
             EXPECT_NE(set->getImage(first), nullptr) << name << "#" << range;
         }
+    }
+}
+
+// The host's offline rendering shows its notice in the status line and
+// hides it again; the dry mute disables the dry knob beside it and nothing
+// else; the latency notice stays hidden while nothing changed.
+TEST_F(ProductDocument, TheNoticesAndTheDryKnobFollowTheirParameters)
+{
+    CObject* main = openEditor();
+    ASSERT_NE(main, nullptr);
+    CObject* offline = main->findObject(CString(".window-status.offline-holder.frame"));
+    CObject* latency = main->findObject(CString(".window-status.offline-holder.frame-latency-view.frame-latency"));
+    auto* dry = dynamic_cast<CView*>(main->findObject(CString(".panel-right-cell.panel-right.knobs.output.knob#1")));
+    auto* wet = dynamic_cast<CView*>(main->findObject(CString(".panel-right-cell.panel-right.knobs.output.knob")));
+    ASSERT_NE(offline, nullptr);
+    ASSERT_NE(latency, nullptr);
+    ASSERT_NE(dry, nullptr);
+    ASSERT_NE(wet, nullptr);
+    EXPECT_TRUE(offline->getBoolAttribute("is-hidden"));
+    EXPECT_TRUE(latency->getBoolAttribute("is-hidden"));
+    EXPECT_FALSE(dry->getIsDisabled());
+
+    struct Step {
+        int32 mode;
+        double dryMute;
+        bool offlineShown, dryDisabled;
+    } const steps[] = {
+        {kOffline, 0.0, true, false},
+        {kRealtime, 1.0, false, true},
+        {kOffline, 1.0, true, true},
+        {kRealtime, 0.0, false, false},
+    };
+    constexpr ParamID DryMuteId = 12;
+    for (Step const& s : steps) {
+        ProcessSetup setup{s.mode, kSample32, 512, 48000.0};
+        ASSERT_EQ(effect->setupProcessing(setup), kResultOk);
+        ASSERT_EQ(effect->setParamNormalized(DryMuteId, s.dryMute), kResultOk);
+        drainLoop();
+        showFrames();
+        EXPECT_EQ(offline->getBoolAttribute("is-hidden"), !s.offlineShown) << s.mode << " " << s.dryMute;
+        EXPECT_EQ(dry->getIsDisabled(), s.dryDisabled) << s.mode << " " << s.dryMute;
+        EXPECT_FALSE(wet->getIsDisabled());
+        EXPECT_TRUE(latency->getBoolAttribute("is-hidden"));
+        if (s.offlineShown && s.dryDisabled)
+            shoot("headless-main-offline-dry-muted");
     }
 }
