@@ -555,3 +555,61 @@ TEST_F(ProductDocument, TheNoticesAndTheDryKnobFollowTheirParameters)
             shoot("headless-main-offline-dry-muted");
     }
 }
+
+// The global settings window's check boxes switch their shared settings
+// and show the tick while on; "Reset to Defaults" puts every setting back
+// but the textures.
+TEST_F(ProductDocument, TheCheckBoxesSwitchTheirSettingsAndResetKeepsTheTextures)
+{
+    CObject* main = openEditor();
+    ASSERT_NE(main, nullptr);
+    CObject* window = open(DocumentWindows[6], main);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(std::string(DocumentWindows[6].tag), "ui:win-global-settings");
+    CObject* ui = view->getEditorRoot()->findObject(CString("ui"));
+    auto setting = [ui](char const* name) {
+        CObject* shared = ui->findObject(CString("ui.global-data.") + CString(name));
+        if (!shared)
+            return std::string("<none>");
+        // A switch never set reads empty: off.
+        std::string const value = narrow(shared->getStringAttribute(CString(name)));
+        return value.empty() ? std::string("false") : value;
+    };
+    auto click = [window](std::string const& path) {
+        CObject* box = window->findObject(CString(path.c_str()));
+        ASSERT_NE(box, nullptr) << path;
+        CAttributeMap params;
+        EXPECT_EQ(box->runEvent("mouse-press", params), 0);
+        EXPECT_EQ(box->runEvent("mouse-release", params), 0);
+        drainLoop();
+        showFrames();
+    };
+    struct Box {
+        char const* path;
+        char const* setting;
+        char const* initially;
+    } const boxes[] = {
+        {".c.options.left.tablet-mode", "tablet-mode", "false"},
+        {".c.options.left.show-knob-labels", "show-knob-labels", "true"},
+        {".c.options.right.ui-textures", "ui-textures", "true"},
+        {".c.options.right.ui-shadows", "ui-shadows", "true"},
+        {".c.options.right.ui-flat-meters", "ui-flat-meters", "false"},
+    };
+    for (Box const& b : boxes) {
+        SCOPED_TRACE(b.path);
+        EXPECT_EQ(setting(b.setting), b.initially);
+        CObject* tick = window->findObject(CString(b.path) + CString(".tick"));
+        ASSERT_NE(tick, nullptr);
+        EXPECT_EQ(tick->getBoolAttribute("is-hidden"), std::string(b.initially) == "false");
+        click(b.path);
+        std::string const flipped = std::string(b.initially) == "true" ? "false" : "true";
+        EXPECT_EQ(setting(b.setting), flipped);
+        EXPECT_EQ(tick->getBoolAttribute("is-hidden"), flipped == "false");
+    }
+    click(".c.buttons.reset");
+    for (Box const& b : boxes) {
+        std::string const textures = std::string(b.initially) == "true" ? "false" : "true";
+        EXPECT_EQ(setting(b.setting), b.setting == std::string("ui-textures") ? textures : b.initially) << b.path;
+    }
+    close(window);
+}
