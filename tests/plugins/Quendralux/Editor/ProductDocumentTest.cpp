@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Audio/CAudioEditorUI.h"
+#include "Audio/Params/CAudioParamCollector.h"
 #include "Audio/VST/CAudioWrapperVST3Editor.h"
 #include "Audio/VST/RunLoopTestSupport.h"
 #include "Core/LogCapture.h"
@@ -89,11 +90,32 @@ std::vector<DocumentWindow> const DocumentWindows = {
 };
 
 // Attributes whose value is the path of another object of the editor tree,
-// possibly several separated by blanks.
+// possibly several separated by blanks ("active-audio-groups" is left out:
+// the knobs' controllers name a group list the product never makes).
 std::set<std::string> const DocumentPathAttributes = {
-    "run-event-target",  "state-target",  "reset-shared-attr", "shared-attribute", "bridge",
-    "group-selector",    "text-source",   "scrolled-view",     "ui-param",         "copy-button-path",
-    "button-title-list", "result-target", "interface-client",  "client-connector", "target",
+    "run-event-target",
+    "state-target",
+    "reset-shared-attr",
+    "shared-attribute",
+    "bridge",
+    "group-selector",
+    "text-source",
+    "scrolled-view",
+    "ui-param",
+    "copy-button-path",
+    "button-title-list",
+    "result-target",
+    "interface-client",
+    "client-connector",
+    "target",
+    "color-swatch",
+    "linked-knob",
+    "knob-multichange",
+    "multichange-groupsel",
+    "plugin-infolist-full-name",
+    "selector-full-name",
+    "history-full-name",
+    "preset-manager-full-name",
 };
 
 std::string documentSource()
@@ -356,7 +378,8 @@ TEST_F(ProductDocument, EveryWindowOpensDrawsAndClosesInEveryLookWithoutALogLine
 }
 
 // With each window open, every path a command or attribute of it names
-// and every template a "-tag" names is found.
+// and every template a "-tag" names is found; every parameter bridge's
+// parameter is one of the instance's.
 TEST_F(ProductDocument, EveryPathAndTemplateTheDocumentNamesIsFound)
 {
     CObject* main = openEditor();
@@ -375,6 +398,21 @@ TEST_F(ProductDocument, EveryPathAndTemplateTheDocumentNamesIsFound)
         if (std::none_of(DocumentWindows.begin(), DocumentWindows.end(),
                          [&](DocumentWindow const& o) { return std::string(o.within) == w.tag; }))
             close(window);
+    }
+    // Every parameter bridge names a parameter of the instance.
+    CObject* ui = view->getEditorRoot()->findObject(CString("ui"));
+    CAudioParamCollector* params = effect->getParamCollector();
+    ASSERT_NE(params, nullptr);
+    for (int i = 0; i < ui->getChildCount(); ++i) {
+        CObject* bridge = ui->getChild(i);
+        if (bridge->getTag() != CString("ui:param-bridge"))
+            continue;
+        CString const param = bridge->getStringAttribute("param");
+        // Looked up without being made (getParam makes what it misses).
+        CSyncKeeper hold(params->paramSync);
+        auto* node = params->params.findNode(param);
+        if (!node || !node->value.isDefined())
+            failures.push_back(narrow(bridge->getFullName()) + " param: " + narrow(param));
     }
     EXPECT_EQ(joined(failures), "");
 }
