@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "Core/Objects/CAttrDoubler.h"
 #include "Core/Objects/DocumentTestSupport.h"
 #include "UI/Controls/Display/CFrame.h"
+#include "UI/Controls/Scrollers/ScrollerFrameTestSupport.h"
 #include "UI/Params/DynListTestSupport.h"
 #include "UI/RendererTestSupport.h"
 #include "UI/Text/CTextView.h"
@@ -83,6 +85,9 @@ protected:
         ASSERT_EQ(frames->initAttrs(), 0);
         ASSERT_EQ(frames->initChilds(), 0);
         ASSERT_EQ(frames->setAttribute("file", "test:button.is", true), 0);
+        // The list's scroll bar: its classes and its image set.
+        loadScrollerFrame(ui, scrollerDocument);
+        ensureClass(ziq::CAttrDoubler::Tag, &ziq::CAttrDoubler::create, &ziq::CAttrDoubler::registerHandlers);
         document = popupListTestTemplate();
         CStreamOnlyReader reader(document.data(), int(document.size()));
         ASSERT_EQ(ui->loadXMLDataFrom(reader, false), 0);
@@ -141,6 +146,7 @@ protected:
         return out;
     }
 
+    std::vector<unsigned char> scrollerDocument;
     std::vector<unsigned char> document;
     ziq::CView* mainRoot = nullptr;
     CPopupListTestOpener* opener = nullptr;

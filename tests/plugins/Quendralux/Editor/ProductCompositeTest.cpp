@@ -63,7 +63,9 @@ public:
         getImageColors(sector, 0, true, colors);
         CPointInt position;
         getAlignedImageCoords(0, true, 0, 0, totalClipRegionIndex, position);
-        drawImage(sector, 0, true, colors, position, totalClipRegionIndex, 1.0, false, false, false);
+        // Tiled over the whole view: the set's first image is a frame's
+        // edge piece, a few pixels of a button face.
+        drawImage(sector, 0, true, colors, position, totalClipRegionIndex, 1.0, true, true, false);
     }
 };
 

@@ -426,15 +426,16 @@ TEST_F(ProductEditorView, TheStatusLineShowsTheHintUnderThePointer)
 
     // The status line spans the window's foot, below the panels; the
     // instance's name takes its left end, the settings button its right,
-    // the presets button (60 and a gap of 4) and the quick preset button
-    // (22 and a gap of 2) left of it.
+    // the presets button (60 and a gap of 4), the quick preset button
+    // (22 and a gap of 2), the options button (60 and a gap of 6) and the
+    // logo (60 and a gap of 8) left of it.
     char const* const status = "ui.main-window.window-status.label";
     auto* label = dynamic_cast<CTextView*>(root->findObject(CString(status)));
     ASSERT_NE(label, nullptr);
     CRectangle const area = label->viewArea->totalRect;
     EXPECT_EQ(area.x, 8 + 110);
     EXPECT_EQ(area.y, 191);
-    EXPECT_EQ(area.width, EditorViewWidth - 16 - 60 - 64 - 24 - 110);
+    EXPECT_EQ(area.width, EditorViewWidth - 16 - 60 - 64 - 24 - 66 - 68 - 110);
     EXPECT_EQ(area.height, 20);
     EXPECT_EQ(textOf(status), "");
 

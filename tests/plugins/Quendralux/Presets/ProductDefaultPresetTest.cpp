@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Audio/CAudioEditorUI.h"
+#include "Audio/Registry/CAudioParamRegistry.h"
 #include "Audio/VST/CAudioWrapperVST3Editor.h"
 #include "Audio/VST/RunLoopTestSupport.h"
 #include "Core/AppDataTestSupport.h"
