@@ -188,7 +188,8 @@ long CControlSurfaceEvents::onPerformCSVLoad(CAttributeMap& params)
     // parameters that the count does not show.
     int capacity = CSVDefaultCapacity;
     int current = 0, maxCount = 0;
-    if (l.uiParamCount || isSimpleXYParamMode) {
+    // An inactive count reads a limit of 0 and takes no write anyway.
+    if ((l.uiParamCount && l.uiParamCount->isActive()) || (!l.uiParamCount && isSimpleXYParamMode)) {
         if (long err = getPointCount(currentLayer, current, maxCount, -1))
             return ZIQ_PASS_OBJECT_ERROR(err);
         capacity = std::max(maxCount, 0);

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,7 +20,6 @@
 #include "Core/FileTestSupport.h"
 #include "Platform/CPlatFileChooser.h"
 #include "UI/Views/CViewCommand.h"
-#include "UI/Windows/CFileDialog.h"
 
 using namespace ziq;
 using namespace ziqtest;

@@ -4,7 +4,6 @@
 // the layers that use the range.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
