@@ -244,6 +244,8 @@ TEST_F(ControlSurfaceCSVTest, ImportXYPairs)
          "1.0000 2.0000 0.0000"},
         {"x within 0.01: the later row in sorted order stays", "100.005,1\n100,2\n", "20.0000 100.0050 20000.0000",
          "0.0000 1.0000 0.0000"},
+        {"a lone 20 without its y is no end point", "20\n1000,1\n", "20.0000 1000.0000 20000.0000",
+         "0.0000 1.0000 0.0000"},
         {"19.991 is inside and near enough to be the low end", "19.991,3\n", "19.9910 20000.0000", "3.0000 0.0000"},
         {"comments, quotes, semicolons and blanks", "# points\n\n  \"1000\" ; \"7\" # tail\n2000,8,extra\n",
          "20.0000 1000.0000 2000.0000 20000.0000", "0.0000 7.0000 8.0000 0.0000"},

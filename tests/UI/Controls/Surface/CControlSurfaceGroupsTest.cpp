@@ -189,8 +189,13 @@ TEST_F(ControlSurfaceGroupsTest, RangeUpdateRefreshesTheLayersUsingIt)
               {{"ui-param-x", {{"bridge", "ui.x_r"}}},
                {"ui-param-y", {{"bridge", "ui.y_r"}}},
                {"ui-param-count", {{"bridge", "ui.count_r"}}}});
+    arrayBridge("xy_r", {{0.2, 0.4}}, 2);
+    arrayBridge("count_r2", {{1}}, 1, 10.0);
+    makeLayer(cs, "m", {{"is-editable", "true"}, {"min-max-x", "^both"}, {"min-max-y", "^both"}},
+              {{"ui-param-xy", {{"bridge", "ui.xy_r"}}}, {"ui-param-count", {{"bridge", "ui.count_r2"}}}});
     EXPECT_EQ(xs(cs, 0), (std::vector<double>{0.2, 0.6}));
     EXPECT_EQ(ys(cs, 0), (std::vector<double>{0.4, 0.8}));
+    EXPECT_EQ(xs(cs, 1), (std::vector<double>{0.2}));
 
     // A range no layer names leaves every point where it is.
     EXPECT_EQ(unused->setAttribute("max", "2", true), 0);
@@ -200,6 +205,8 @@ TEST_F(ControlSurfaceGroupsTest, RangeUpdateRefreshesTheLayersUsingIt)
     EXPECT_EQ(both->setAttribute("max", "2", true), 0);
     EXPECT_EQ(xs(cs, 0), (std::vector<double>{0.1, 0.3}));
     EXPECT_EQ(ys(cs, 0), (std::vector<double>{0.2, 0.4}));
+    EXPECT_EQ(xs(cs, 1), (std::vector<double>{0.1}));
+    EXPECT_EQ(ys(cs, 1), (std::vector<double>{0.2}));
 
     // A sender that is no range is logged and changes nothing.
     CAttributeMap params = groupsParams({{"sender", "ui.nothing-here"}});
