@@ -57,20 +57,30 @@ public:
 
     // --- events; the file, group and range handling fill the empty ones ---
     virtual long onAutoScrollTimer();
-    virtual long onCopyGroup(CAttributeMap&) { return 0; }
-    virtual long onCSVLoad() { return 0; }
-    virtual long onCSVSave() { return 0; }
+    virtual long onCopyGroup(CAttributeMap& params);
+    virtual long onCSVLoad();
+    virtual long onCSVSave();
     virtual long onDisableFreeformDrawing();
     virtual long onFreqNotifyTimer();
-    virtual long onMinMaxUpdate(CAttributeMap&) { return 0; }
-    virtual long onPerformCSVLoad(CAttributeMap&) { return 0; }
-    virtual long onPerformCSVSave(CAttributeMap&) { return 0; }
-    virtual long onReset(CAttributeMap&) { return 0; }
+    virtual long onMinMaxUpdate(CAttributeMap& params);
+    virtual long onPerformCSVLoad(CAttributeMap& params);
+    virtual long onPerformCSVSave(CAttributeMap& params);
+    virtual long onReset(CAttributeMap& params);
     virtual long onSelNext();
     virtual long onSelPrev();
     virtual long onToggleFreeformDrawing(CAttributeMap& params);
     virtual long onUnholdTimer();
     virtual long onUpdateTimer();
+
+    // --- group copy, reset, CSV ---
+    // One row of a CSV import (CPointData.h).
+    struct CPointData;
+    // "csv-table-format": (x, y) through "ui-param-xy", or five columns
+    // through the separate per-point handles; any other value: off.
+    static constexpr int CSVFormatXY = 1;
+    static constexpr int CSVFormatColumns = 2;
+    // Asks the file dialog for a CSV file to read or a name to write.
+    long openCSVDialog(bool isSave);
 
     // --- left-button gestures: press, move, release, rubber band ---
     long onMousePress(CAttributeMap& params) override;

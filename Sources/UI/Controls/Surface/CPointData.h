@@ -1,0 +1,32 @@
+#pragma once
+// One row of a CSV import of control points, as the events layer of the
+// point-curve editor reads it. Texts are the file's own, never substituted.
+#include "Core/Text/CCSVTable.h"
+#include "Core/Text/CString.h"
+#include "UI/Controls/Surface/CControlSurfaceEvents.h"
+
+namespace ziq {
+
+struct CControlSurfaceEvents::CPointData {
+    // Column 0 is a frequency; only rows strictly inside these are taken.
+    static constexpr double MinX = 19.99;
+    static constexpr double MaxX = 20000.01;
+    // Rows whose x lie closer than this are one point.
+    static constexpr double SameX = 0.01;
+
+    double x = 0.0;
+    CString yText; // (x, y) format: column 1 as read
+    double y = 0.0;
+    double bandwidth = 0.0;
+    double dynamics = 0.0;
+    CString filterName;
+
+    // The number in column 0 of a row; false when the row has fewer than two
+    // cells or the cell is no number within MinX .. MaxX.
+    static bool readX(CCSVTable const& table, int row, double& x);
+    // The record of a row in `format`; false for a row that does not qualify.
+    // dynDefault stands in for a missing dynamics column.
+    static bool read(CCSVTable const& table, int row, int format, double dynDefault, CPointData& out);
+};
+
+} // namespace ziq
