@@ -1,29 +1,443 @@
-// Left-button gestures of the point-curve editor: press, move, release and
-// the rubber band.
+// Left-button gestures of the point-curve editor: the press that picks the
+// gesture and arms the drag, and the pointer moves that carry it on. The
+// release and the rubber band are in CControlSurfaceRelease.cpp.
+#include <algorithm>
+#include <cmath>
+
+#include "Core/App/CErrorCodeInfo.h"
+#include "Core/Basics/clampr.h"
+#include "Core/Objects/CAttributeReader.h"
 #include "UI/Controls/Surface/CControlSurfaceEvents.h"
+#include "UI/Controls/Surface/CControlSurfaceSelection.h"
+#include "UI/Controls/Surface/CControlSurfaceSweep.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
+namespace {
+
+// The character code of the left button in a move's "button".
+constexpr int ControlSurfaceLeftButton = 'L';
+// Points of a simple x/y curve stay this far inside its end points.
+constexpr double ControlSurfaceEndMargin = 0.001;
+
+} // namespace
+
+CControlSurfaceEvents::CPointerEvent CControlSurfaceEvents::readPointerEvent(CAttributeMap const& params)
+{
+    using K = CViewEventKeys;
+    return CPointerEvent{CAttributeReader::number(params, K::X), CAttributeReader::number(params, K::Y),
+                         CAttributeReader::flag(params, K::IsAlt), CAttributeReader::flag(params, K::IsCtrl),
+                         CAttributeReader::flag(params, K::IsShift)};
+}
+
+bool CControlSurfaceEvents::isSweeping() const
+{
+    CControlSurfaceSweep const* s = sweep.get();
+    return s && s->tempPoints.getItemCount() > 0;
+}
+
 long CControlSurfaceEvents::onMousePress(CAttributeMap& params)
 {
-    return CControlSurfaceBase::onMousePress(params);
+    if (long err = CControlSurfaceBase::onMousePress(params))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    auto const [x, y, isAlt, isCtrl, isShift] = readPointerEvent(params);
+    pressPosition = CPoint{x, y};
+    isDoubleClickPress = CAttributeReader::flag(params, CViewEventKeys::IsDoubleClick);
+
+    if (isAlt && isDoubleClickPress && isZoomingEnabled) {
+        isZoomAreaSelecting = false;
+        if (long err = zoomOut())
+            return ZIQ_PASS_OBJECT_ERROR(err);
+        return 0;
+    }
+    bool const hasLayer = currentLayer >= 0 && currentLayer < layers.getItemCount();
+    if (isSimpleXYParamMode && hasLayer && layers[currentLayer].isFreeformDrawing && !isCtrl && !isShift)
+        return startFreehandStroke(x, y, isCtrl);
+    if (isDoubleClickPress) {
+        bool isDone = false;
+        if (long err = pressDoubleClick(x, y, isCtrl, isDone))
+            return ZIQ_PASS_OBJECT_ERROR(err);
+        if (isDone)
+            return 0;
+    }
+    if (!selection)
+        return 0;
+
+    // Which points the gesture moves.
+    selection->rememberStateBeforeSweep();
+    hadSelectionAtPress = selection->getSelectedPointCount(false) > 0;
+    isSelectionAreaShown = false;
+    if (selection->hasSelectedPointsAt(x, y)) {
+        if (!isShift && selection->getSelectedPointCount(false) <= 1)
+            selection->clearSelectedPoints(true);
+        if (long err = selection->selectPointAt(x, y, isShift, true))
+            return ZIQ_PASS_OBJECT_ERROR(err);
+    } else {
+        int const before = selection->getSelectedPointCount(false);
+        bool const isNearSegment = getNearestSegment(x, y, true) >= 0;
+        if (!isShift) {
+            selection->pointsBeforeSegment = selection->selectedPoints;
+            if (!isNearSegment)
+                selection->clearSelectedPoints(true);
+        }
+        if (isNearSegment && selection->getSelectedPointCount(false) == 1)
+            selection->clearSelectedPoints(true);
+        if (long err = selection->selectPointAt(x, y, isShift, true))
+            return ZIQ_PASS_OBJECT_ERROR(err);
+        if (isShift && selection->getSelectedPointCount(false) == before)
+            isSelectionAreaShown = true;
+    }
+
+    holdEditableLayers();
+    isMousePressed = true;
+    isShiftOnPress = isShift;
+    if (selection->getSelectedPointCount(false) == 0) {
+        CControlSurfaceSweep* s = sweep.get();
+        bool const hasSweepLayer = s && s->tempPointLayer >= 0 && s->tempPointLayer < layers.getItemCount();
+        if (isCtrl && isSweepingEnabled && !isSliderMode && s && (!isSimpleXYParamMode || hasSweepLayer)) {
+            if (long err = s->startSweepingMode(x, y))
+                return ZIQ_PASS_OBJECT_ERROR(err);
+            isSelectionAreaShown = false;
+        } else {
+            isSelectionAreaShown = true;
+        }
+    }
+    selectionArea = CRectangle{};
+    areaPressPosition = CPoint{x, y};
+    clearClipRegion(selectionClipRegion);
+    if (isSelectionAreaShown && !isSelectionAreaEnabled && !(isAlt && isZoomingEnabled)) {
+        isSelectionAreaShown = false;
+        return 0;
+    }
+
+    if (long err = pointDrag.start(this, nullptr, isSliderVertical, true, false))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    isDragStarted = false;
+    isSimpleXYReordered = false;
+    grabElementAt(x, y);
+    CPoint at;
+    dragGrabOffset = getDragElementCoords(at) ? CPoint{x - at.x, y - at.y} : CPoint{};
+    setDragLimits();
+    hoveredPoints = selection->selectedPoints;
+    isPointerCaptured = !isSelectionAreaShown;
+    if (isSelectionAreaShown && isAlt && isZoomingEnabled) {
+        isZoomAreaSelecting = true;
+        zoomAreaStart = CPoint{clampr(x / surfaceArea.width, 0.0, 1.0), clampr(y / surfaceArea.height, 0.0, 1.0)};
+    }
+    if (CObject* timer = updateTimer.get())
+        listenObject(timer->getFullName(), "tick", "update-timer");
+    if (long err = updateExportedReadouts())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CControlSurfaceEvents::startFreehandStroke(double x, double y, bool isCtrl)
+{
+    freehandAccumulated = 0.0;
+    freehandLastPosition = CPoint{x, y};
+    if (long err = clearHoveredPoints())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    hoveredSlider = CCSPointIndex{};
+    isFreehandButtonDown = true;
+    dragParams.clear();
+    if (long err = handleFreeHandMode(x, y, isCtrl))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (CObject* timer = updateTimer.get())
+        listenObject(timer->getFullName(), "tick", "update-timer");
+    return 0;
+}
+
+long CControlSurfaceEvents::pressDoubleClick(double x, double y, bool isCtrl, bool& isDone)
+{
+    isDone = true;
+    if (isSliderMode) {
+        resetSliderAt(x, y, isCtrl);
+        return 0;
+    }
+    if (isCtrl) {
+        if (!selection)
+            return 0;
+        if (isSimpleXYParamMode && selection->getSelectedPointCount(false) == 1)
+            return restoreDefValue(*selection->getSelectedPoint(0, false));
+        for (int i = 0; i < selection->getSelectedPointCount(false); ++i) {
+            CCSPointIndex const p = *selection->getSelectedPoint(i, false);
+            if (p.layer < 0 || p.layer >= layers.getItemCount() || p.point < 0)
+                continue;
+            if (CUIParam* param = layers[p.layer].uiParamY)
+                param->reset(p.point, true, false, -1, -1);
+        }
+        isReleaseHandled = true;
+        return 0;
+    }
+    int const i = getNearestDrawPoint(x, y, true, false);
+    if (i >= 0 && drawPoints[i].index.isDefined()) {
+        CCSPointIndex const p = drawPoints[i].index;
+        if (isSimpleXYParamMode)
+            return deletePoint(p, false, -1);
+        togglePointFilterType(p, false, true);
+        return 0;
+    }
+    if (i < 0 && isDblClickAddPoint && layers.getItemCount() > 0) {
+        int count = 0, maxCount = 0;
+        if (long err = getPointCount(currentLayer, count, maxCount, -1))
+            return err;
+        if (count >= maxCount)
+            return 0;
+        if (long err = insertPointAt(currentLayer, x, y, false, -1))
+            return err;
+        if (insertedPoint.isDefined())
+            return 0;
+    }
+    isDone = false;
+    return 0;
+}
+
+void CControlSurfaceEvents::grabElementAt(double x, double y)
+{
+    dragSegment = -1;
+    dragSegmentPosition = 0.0;
+    if (isSweeping()) {
+        dragPoint = sweep.get()->tempPoint;
+        return;
+    }
+    int const i = getNearestDrawPoint(x, y, true, false);
+    if (i >= 0) {
+        dragPoint = drawPoints[i].index;
+        return;
+    }
+    dragPoint = CCSPointIndex{};
+    int const s = getNearestSegment(x, y, true);
+    if (s >= 0 && s < drawSegments.getItemCount()) {
+        CPoint foot;
+        dragSegment = s;
+        dragSegmentPosition = getPositionOnSegment(x, y, drawSegments[s], foot);
+    }
+}
+
+void CControlSurfaceEvents::setDragLimits()
+{
+    // The selection's bounding box, y from the top, may go as far as the
+    // area's edges and no further.
+    dragStartPositions.clear();
+    CPoint lo{1.0, 1.0}, hi{0.0, 0.0};
+    for (int i = 0; i < selection->getSelectedPointCount(false); ++i) {
+        CPoint& start = dragStartPositions.add();
+        CCSPointStruct const* p = getPointStruct(*selection->getSelectedPoint(i, false));
+        if (!p)
+            continue;
+        start = CPoint{clampr(p->x, 0.0, 1.0), clampr(p->y, 0.0, 1.0)};
+        lo = CPoint{std::min(lo.x, start.x), std::min(lo.y, 1.0 - start.y)};
+        hi = CPoint{std::max(hi.x, start.x), std::max(hi.y, 1.0 - start.y)};
+    }
+    double const w = surfaceArea.width, h = surfaceArea.height;
+    pointDrag.setMinMaxFromRect(surfaceArea, CRectangle{lo.x * w + surfaceArea.x, lo.y * h + surfaceArea.y,
+                                                        (hi.x - lo.x) * w, (hi.y - lo.y) * h});
 }
 
 long CControlSurfaceEvents::onMouseMove(CAttributeMap& params)
 {
-    return CControlSurfaceBase::onMouseMove(params);
-}
+    if (long err = CControlSurfaceBase::onMouseMove(params))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    using K = CViewEventKeys;
+    auto const [x, y, isAlt, isCtrl, isShift] = readPointerEvent(params);
+    int const button = CAttributeReader::integer(params, K::Button);
+    bool const isButtonL = CAttributeReader::flag(params, K::IsButtonL);
+    bool const isButtonR = CAttributeReader::flag(params, K::IsButtonR);
+    bool const isLeft = button == ControlSurfaceLeftButton;
+    bool const isLinked = isSliderMode && isCtrl;
+    bool const isFine = isShift || (isSliderMode && isLeft && isButtonR);
+    bool const sweeping = isSweeping();
 
-long CControlSurfaceEvents::onMouseRelease(CAttributeMap& params)
-{
-    return CControlSurfaceBase::onMouseRelease(params);
-}
+    if (isPanning) {
+        pointDrag.update(isFine);
+        pointDrag.wrapAroundCursor();
+        if (long err = zoomPan(pointDrag.delta.x / surfaceArea.width, pointDrag.delta.y / surfaceArea.height))
+            return ZIQ_PASS_OBJECT_ERROR(err);
+        return 0;
+    }
+    if (!isSliderMode && !sweeping) {
+        pointDrag.isLockX = isCtrl && !isAlt;
+        pointDrag.isLockY = isCtrl && isAlt;
+        pointDrag.lockPos = pointDrag.dragPos;
+    }
+    if (pointDrag.isStarted) {
+        if (dragSegment >= 0) {
+            pointDrag.isLockX = !isCtrl;
+            pointDrag.lockPos.x = 0.0;
+        } else if (isSimpleXYParamMode && isDrawSegments && selection && selection->getSelectedPointCount(false) >= 2) {
+            int const layer = selection->getSelectedPoint(0, false)->layer;
+            int drawn = 0;
+            for (int i = 0; i < drawPoints.getItemCount(); ++i)
+                drawn += drawPoints[i].index.layer == layer;
+            if (drawn > 2) {
+                pointDrag.isLockY = !isCtrl;
+                pointDrag.lockPos.y = 0.0;
+            }
+        }
+    }
 
-void CControlSurfaceEvents::handlePointDrag(double, double, bool, bool, bool) {}
-
-long CControlSurfaceEvents::handleSelectArea(double, double)
-{
+    bool isModeStep = false;
+    if (!isSimpleXYParamMode || sweeping) {
+        bool const isBandwidthKeys =
+            (isButtonL && isButtonR && isLeft) || (isButtonL && !isButtonR && isLeft && isAlt && !isCtrl);
+        bool const isDynamicsKeys = isButtonL && isButtonR && isCtrl;
+        if (isBandwidthMode && !isBandwidthKeys)
+            stopBandwidthMode();
+        if (isDynamicsMode && !isDynamicsKeys)
+            stopDynMode();
+        if (!isSliderMode && hoveredPoints.getItemCount() > 0 && (isDynamicsKeys || isBandwidthKeys)) {
+            isModeStep = true;
+            long const err = isDynamicsKeys ? handleDynMode(x, y, isFine) : handleBandwidthMode(x, y, isFine);
+            if (err)
+                return ZIQ_PASS_OBJECT_ERROR(err);
+        }
+    }
+    bool isFreehandStep = false;
+    if (!isModeStep && !isBandwidthMode && !isDynamicsMode) {
+        if (isFreehandButtonDown) {
+            isFreehandStep = true;
+            if (long err = handleFreeHandMode(x, y, isCtrl))
+                return ZIQ_PASS_OBJECT_ERROR(err);
+        } else if (isSelectionAreaShown) {
+            if (long err = handleSelectArea(x, y))
+                return ZIQ_PASS_OBJECT_ERROR(err);
+        } else if (isMousePressed) {
+            handlePointDrag(x, y, isLinked, isFine, isCtrl);
+        } else {
+            hoverAt(x, y);
+        }
+    }
+    if (isFreehandStep || isMousePressed)
+        calcWeakUpdates();
+    if (long err = updateExportedReadouts())
+        return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
+}
+
+// The step moves by the drag's offset; the pointer position only matters to
+// the hover and the read-outs.
+void CControlSurfaceEvents::handlePointDrag(double, double, bool isLinked, bool isFine, bool)
+{
+    double const w = surfaceArea.width, h = surfaceArea.height;
+    if (w < 1.0 || h < 1.0 || !selection)
+        return;
+    pointDrag.update(isFine);
+    if (pointDrag.getCursorDistance() < 1.0)
+        return;
+    pointDrag.wrapAroundCursor();
+
+    if (!isDragStarted && (dragPoint.isDefined() || dragSegment >= 0)) {
+        isDragStarted = true;
+        int const count = selection->getSelectedPointCount(false);
+        for (int i = 0; i < count; ++i) {
+            CCSPointIndex const p = *selection->getSelectedPoint(i, false);
+            if (p.isDefined())
+                togglePointFilterType(p, true, i == count - 1);
+        }
+        int layer = dragPoint.layer;
+        if (dragSegment >= 0 && dragSegment < drawSegments.getItemCount())
+            layer = drawSegments[dragSegment].from.layer;
+        if (layer < 0 || layer >= layers.getItemCount())
+            return;
+        CCSLayerStruct const& l = layers[layer];
+        dragParams.clear();
+        for (CUIParam* param : {l.uiParamXY, l.uiParamX, l.uiParamY, l.uiParamBW, l.uiParamDyn}) {
+            if (!param)
+                continue;
+            dragParams.add(param);
+            groupUndo.registerParamChange(param);
+        }
+    }
+
+    bool const sweeping = isSweeping();
+    int const tempLayer = sweep.get() ? sweep.get()->tempPointLayer : -1;
+    bool isSendNow = false;
+    for (int i = 0; i < selection->getSelectedPointCount(false); ++i) {
+        CCSPointIndex const index = *selection->getSelectedPoint(i, false);
+        CCSPointStruct* p = getPointStruct(index);
+        if (!p)
+            continue;
+        CCSLayerStruct& l = layers[index.layer];
+        bool const hasStart = i < dragStartPositions.getItemCount();
+        bool const isEnd = index.point == 0 || index.point == l.pointCount - 1;
+        bool const isFixedX = p->isFixedX || (isSimpleXYParamMode && index.layer != tempLayer && isEnd);
+        if (!isFixedX) {
+            double v = hasStart ? dragStartPositions[i].x + pointDrag.dragPos.x / w : p->x;
+            if (isSimpleXYParamMode && !sweeping && l.pointCount > 0)
+                v = std::min(l.getPoint(l.pointCount - 1)->x - ControlSurfaceEndMargin,
+                             std::max(l.getPoint(0)->x + ControlSurfaceEndMargin, v));
+            if (!l.isVertical)
+                v = keepMinDistance(index, v, false);
+            p->x = clampToAutomation(clampr(v, 0.0, 1.0), false, index.layer);
+            updateLayerPoint(index);
+        }
+        if (!p->isFixedY) {
+            double v = hasStart ? dragStartPositions[i].y - pointDrag.dragPos.y / h : p->y;
+            if (l.isVertical)
+                v = keepMinDistance(index, v, true);
+            p->y = clampToAutomation(clampr(v, 0.0, 1.0), true, index.layer);
+            updateLayerPoint(index);
+        }
+        if (isLinked) {
+            int const partner = getLayerByName(l.linkedLayer);
+            if (partner >= 0) {
+                CCSLinkedChangeStruct* change = findLinkedChange(CCSPointIndex{partner, index.point});
+                change->isChangedX = change->isChangedX || !isFixedX;
+                change->isChangedY = change->isChangedY || !p->isFixedY;
+                change->dx -= pointDrag.delta.x / w;
+                change->dy -= pointDrag.delta.y / h;
+            }
+        }
+        isSendNow = isSendNow || (isSimpleXYParamMode && l.isDragSegments);
+    }
+    for (auto it = pointsToSend.begin(); it != pointsToSend.end(); ++it)
+        reorderLayerPoints(it->key);
+    for (auto it = layersToSend.begin(); it != layersToSend.end(); ++it)
+        reorderLayerPoints(it->key);
+    scrollToPointStart();
+    if (isSendNow)
+        logAndDrop(sendLayerUpdates());
+}
+
+double CControlSurfaceEvents::keepMinDistance(CCSPointIndex const& index, double v, bool isY)
+{
+    CCSLayerStruct& l = layers[index.layer];
+    double const d = l.minDistance;
+    if (d <= 0.0)
+        return v;
+    // Neighbours in the layer's display order.
+    int const at = l.pointOrder.find(index.point);
+    if (at < 0)
+        return v;
+    auto coordinate = [&](int k) {
+        CCSPointStruct const* q = l.getPoint(l.pointOrder[k]);
+        return isY ? q->y : q->x;
+    };
+    if (at > 0)
+        v = std::max(v, coordinate(at - 1) + d);
+    if (at + 1 < l.pointOrder.getItemCount())
+        v = std::min(v, coordinate(at + 1) - d);
+    return v;
+}
+
+double CControlSurfaceEvents::clampToAutomation(double v, bool isY, int layer)
+{
+    double const lo = convertAutomationToNormVisualPos(0.0, isY, layer);
+    double const hi = convertAutomationToNormVisualPos(1.0, isY, layer);
+    return v < lo ? lo : std::min(v, hi);
+}
+
+CControlSurfaceStructs::CCSLinkedChangeStruct* CControlSurfaceEvents::findLinkedChange(CCSPointIndex const& index)
+{
+    for (int i = 0; i < linkedChanges.getItemCount(); ++i) {
+        if (linkedChanges[i].index == index)
+            return &linkedChanges[i];
+    }
+    CCSLinkedChangeStruct& made = linkedChanges.add();
+    made = CCSLinkedChangeStruct{};
+    made.index = index;
+    return &made;
 }
 
 } // namespace ziq

@@ -1,0 +1,291 @@
+// Left-button gestures on curves: what a press selects, rubber bands, point
+// drags with their limits and locks, and what the release leaves behind:
+// the selection, the undo entry, inserted points and the reset parameter.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ControlSurfaceGestureSupport.h"
+#include "UI/Controls/Surface/CControlSurfaceSweep.h"
+
+using namespace ziq;
+using namespace ziqtest;
+
+namespace {
+
+using CSGIndices = std::vector<CSGestureIndex>;
+
+class ControlSurfaceGesturesTest : public ControlSurfaceGestureFixture {
+protected:
+    // Three points drawn at (50, 50.5), (100, 50.5) and (150, 50.5) of a
+    // 201 x 101 surface: x 0.25, 0.5, 0.75 and y 0.5 on their own
+    // parameters.
+    static std::vector<CSEditParam> curveParams()
+    {
+        return {{"ui-param-x", {{0.25, 0.5, 0.75}}}, {"ui-param-y", {{0.5, 0.5, 0.5}}}};
+    }
+};
+
+} // namespace
+
+TEST_F(ControlSurfaceGesturesTest, CurveGestures)
+{
+    using Steps = std::function<void(CControlSurface*)>;
+    struct Case {
+        char const* what;
+        CSPairs surface;
+        CSPairs layer;
+        std::vector<CSEditParam> params;
+        std::vector<int> preselected;
+        Steps steps;
+        CSGIndices selection;
+        std::vector<std::string> titles;
+    };
+    auto const approx = [](std::vector<double> const& got, std::vector<double> const& want) {
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], want[i], 1e-9) << i;
+    };
+    std::vector<CSEditParam> withCount = curveParams();
+    withCount.push_back({"ui-param-count", {{3}}, 1, 3.0});
+    std::vector<CSEditParam> withRoom = curveParams();
+    withRoom.push_back({"ui-param-count", {{3}}, 1, 4.0});
+    std::vector<CSEditParam> withReset = curveParams();
+    withReset.push_back({"ui-param-reset", {{1.0}}});
+    CSPairs const editable{{"is-editable", "true"}};
+
+    Case const cases[] = {
+        {"a Shift-press on a selected point takes it out",
+         {},
+         editable,
+         curveParams(),
+         {0, 1},
+         [&](CControlSurface* cs) {
+             EXPECT_EQ(press(cs, 50, 50.5, CSShift), 0);
+             EXPECT_FALSE(cs->isSelectionAreaShown);
+             EXPECT_EQ(release(cs, 50, 50.5, CSShift), 0);
+         },
+         {{0, 1}},
+         {}},
+        {"a Shift-press on empty space starts a band that adds",
+         {},
+         editable,
+         curveParams(),
+         {0},
+         [&](CControlSurface* cs) {
+             EXPECT_EQ(press(cs, 95, 20, CSShift), 0);
+             EXPECT_TRUE(cs->isSelectionAreaShown);
+             EXPECT_EQ(move(cs, 140, 80, CSShift), 0);
+             EXPECT_EQ(release(cs, 140, 80, CSShift), 0);
+         },
+         {{0, 0}, {0, 1}},
+         {}},
+        {"bands cover the pixel under the pointer, either way",
+         {},
+         editable,
+         curveParams(),
+         {},
+         [&](CControlSurface* cs) {
+             EXPECT_EQ(press(cs, 100, 100), 0);
+             EXPECT_TRUE(cs->isSelectionAreaShown);
+             EXPECT_EQ(move(cs, 150, 130), 0);
+             CRectangle const& a = cs->selectionArea;
+             EXPECT_TRUE(a.x == 100 && a.y == 100 && a.width == 51 && a.height == 31)
+                 << a.x << " " << a.y << " " << a.width << " " << a.height;
+             EXPECT_EQ(move(cs, 60, 80), 0);
+             EXPECT_TRUE(a.x == 60 && a.y == 80 && a.width == 40 && a.height == 20)
+                 << a.x << " " << a.y << " " << a.width << " " << a.height;
+             EXPECT_EQ(release(cs, 60, 80), 0);
+             EXPECT_FALSE(cs->isSelectionAreaShown);
+         },
+         {},
+         {}},
+        {"a point 5 pixels outside a band is in it",
+         {},
+         editable,
+         curveParams(),
+         {},
+         [&](CControlSurface* cs) {
+             EXPECT_EQ(press(cs, 10, 10), 0);
+             EXPECT_EQ(move(cs, 44, 60), 0); // right edge 45
+             EXPECT_EQ(release(cs, 44, 60), 0);
+         },
+         {{0, 0}},
+         {}},
+        {"a band of no size selects nothing 5 pixels away",
+         {},
+         editable,
+         curveParams(),
+         {},
+         [&](CControlSurface* cs) {
+             EXPECT_EQ(press(cs, 45, 50.5), 0);
+             EXPECT_EQ(release(cs, 45, 50.5), 0);
+         },
+         {},
+         {}},
+        {"a Shift-click on empty space adds a point where the layer has room",
+         {{"is-dblclick-add-point", "true"}},
+         editable,
+         withRoom,
+         {},
+         [&](CControlSurface* cs) {
+             EXPECT_EQ(press(cs, 120, 80, CSShift), 0);
+             EXPECT_EQ(release(cs, 120, 80, CSShift), 0);
+             EXPECT_EQ(cs->layers[0].pointCount, 4);
+             EXPECT_EQ(values("count_room"), std::vector<double>{4});
+         },
+         {},
+         {"Control point add"}},
+        {"... and nothing on a full layer",
+         {{"is-dblclick-add-point", "true"}},
+         editable,
+         withCount,
+         {},
+         [&](CControlSurface* cs) {
+             EXPECT_EQ(press(cs, 120, 80, CSShift), 0);
+             EXPECT_EQ(release(cs, 120, 80, CSShift), 0);
+             EXPECT_EQ(cs->layers[0].pointCount, 3);
+         },
+         {},
+         {}},
+        {"three points dragged make one group entry",
+         {},
+         editable,
+         curveParams(),
+         {0, 1, 2},
+         [&](CControlSurface* cs) {
+             EXPECT_EQ(press(cs, 100, 50.5), 0);
+             EXPECT_TRUE((cs->dragPoint == CSGestureIndex{0, 1}));
+             EXPECT_EQ(move(cs, 110.05, 40.4), 0);
+             EXPECT_EQ(release(cs, 110.05, 40.4), 0);
+             approx(values("x_group"), {0.3, 0.55, 0.8});
+             approx(values("y_group"), {0.6, 0.6, 0.6});
+         },
+         {{0, 0}, {0, 1}, {0, 2}},
+         {"Control points group position change"}},
+        {"a click in a selected group keeps the group",
+         {},
+         editable,
+         curveParams(),
+         {0, 1, 2},
+         [&](CControlSurface* cs) {
+             EXPECT_EQ(press(cs, 100, 50.5), 0);
+             EXPECT_EQ(release(cs, 100, 50.5), 0);
+         },
+         {{0, 0}, {0, 1}, {0, 2}},
+         {}},
+        {"a click beside the selection leaves that point alone selected",
+         {},
+         editable,
+         curveParams(),
+         {0, 1},
+         [&](CControlSurface* cs) {
+             EXPECT_EQ(press(cs, 150, 50.5), 0);
+             EXPECT_EQ(release(cs, 150, 50.5), 0);
+         },
+         {{0, 2}},
+         {}},
+        {"a click on empty space writes 0 to the reset parameter",
+         {},
+         editable,
+         withReset,
+         {},
+         [&](CControlSurface* cs) {
+             EXPECT_EQ(press(cs, 120, 90), 0);
+             EXPECT_EQ(release(cs, 120, 90), 0);
+             EXPECT_EQ(values("reset_reset"), std::vector<double>{0.0});
+         },
+         {},
+         {}},
+        {"... not with Alt at the release",
+         {},
+         editable,
+         withReset,
+         {},
+         [&](CControlSurface* cs) {
+             EXPECT_EQ(press(cs, 120, 90), 0);
+             EXPECT_EQ(release(cs, 120, 90, CSAlt), 0);
+             EXPECT_EQ(values("reset_alt"), std::vector<double>{1.0});
+         },
+         {},
+         {}},
+        {"... nor after a double-click",
+         {},
+         editable,
+         withReset,
+         {},
+         [&](CControlSurface* cs) {
+             EXPECT_EQ(press(cs, 120, 90, CSDoubleClick), 0);
+             EXPECT_EQ(release(cs, 120, 90), 0);
+             EXPECT_EQ(values("reset_double"), std::vector<double>{1.0});
+         },
+         {},
+         {}},
+        {"Ctrl alone drags only vertically",
+         {},
+         editable,
+         curveParams(),
+         {1},
+         [&](CControlSurface* cs) {
+             EXPECT_EQ(press(cs, 100, 50.5, CSCtrl), 0);
+             EXPECT_EQ(move(cs, 120.1, 40.4, CSCtrl), 0);
+             EXPECT_EQ(release(cs, 120.1, 40.4, CSCtrl), 0);
+             approx(values("x_ctrl"), {0.25, 0.5, 0.75});
+             approx(values("y_ctrl"), {0.5, 0.6, 0.5});
+         },
+         {{0, 1}},
+         {"Control point position change"}},
+        {"Ctrl with Alt drags only horizontally",
+         {},
+         editable,
+         curveParams(),
+         {1},
+         [&](CControlSurface* cs) {
+             EXPECT_EQ(press(cs, 100, 50.5, CSCtrl | CSAlt), 0);
+             EXPECT_EQ(move(cs, 120.1, 40.4, CSCtrl | CSAlt), 0);
+             EXPECT_EQ(release(cs, 120.1, 40.4, CSCtrl | CSAlt), 0);
+             approx(values("x_ctrlalt"), {0.25, 0.6, 0.75});
+             approx(values("y_ctrlalt"), {0.5, 0.5, 0.5});
+         },
+         {{0, 1}},
+         {"Control point position change"}},
+        {"a minimum distance of 0.1 stops a point before its neighbour",
+         {},
+         {{"is-editable", "true"}, {"is-sorted", "true"}, {"min-distance", "0.1"}},
+         curveParams(),
+         {1},
+         [&](CControlSurface* cs) {
+             EXPECT_EQ(press(cs, 100, 50.5), 0);
+             EXPECT_EQ(move(cs, 160, 50.5), 0);
+             EXPECT_EQ(release(cs, 160, 50.5), 0);
+             approx(values("x_mindist"), {0.25, 0.65, 0.75});
+         },
+         {{0, 1}},
+         {"Control point position change"}},
+    };
+    char const* const tags[] = {"shiftsel", "shiftband", "bands", "outside", "nosize", "room", "full",    "group",
+                                "click",    "beside",    "reset", "alt",     "double", "ctrl", "ctrlalt", "mindist"};
+    static_assert(sizeof tags / sizeof tags[0] == sizeof cases / sizeof cases[0]);
+    int k = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string const tag = tags[k++];
+        CSPairs surface = c.surface;
+        surface.push_back({"is-selection-area-enabled", "true"});
+        CSPairs layer = c.layer;
+        layer.push_back({"point-count", "3"});
+        CControlSurface* cs = makeSurface(("cs_" + tag).c_str(), surface);
+        editLayer(cs, "a", layer, c.params, tag);
+        layOut(cs, 201, 101);
+        select(cs, c.preselected);
+        takeLog();
+        c.steps(cs);
+        EXPECT_EQ(selected(cs), c.selection);
+        EXPECT_EQ(takeLog().titles, c.titles);
+        EXPECT_FALSE(cs->isMousePressed);
+        EXPECT_FALSE(cs->pointDrag.isStarted);
+    }
+}
