@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ControlSurfaceGestureSupport.h"
+#include "Core/MainLoopTestSupport.h"
 #include "UI/Controls/Surface/CControlSurfaceSweep.h"
 
 using namespace ziq;
@@ -287,5 +288,83 @@ TEST_F(ControlSurfaceGesturesTest, CurveGestures)
         EXPECT_EQ(takeLog().titles, c.titles);
         EXPECT_FALSE(cs->isMousePressed);
         EXPECT_FALSE(cs->pointDrag.isStarted);
+    }
+}
+
+// A sweep's release leaves no undo entry and brings the selection back; one
+// whose stop fails (no "label-units-x" to restore) still ends the gesture,
+// reports the failure, and the next drag works.
+TEST_F(ControlSurfaceGesturesTest, SweepReleases)
+{
+    useManualLoopClock();
+    for (char const* name : {"ux", "uy"}) {
+        CObject* label = add(win, name, "core:object");
+        EXPECT_EQ(label->setAttribute("title", name, false), 0);
+    }
+    // The sweep's one channel group.
+    auto* groups = load<CValueList>(add(win, "groups", CValueList::Tag), {});
+    CStructArray<CString, 32> entries;
+    entries.add(CString("Main;1"));
+    EXPECT_EQ(groups->setValues(entries), 0);
+    for (bool isStopFailing : {false, true}) {
+        SCOPED_TRACE(isStopFailing ? "stop fails" : "stop works");
+        std::string const tag = isStopFailing ? "fails" : "works";
+        CControlSurface* cs = makeSurface(("cs_" + tag).c_str(), {{"is-selection-area-enabled", "true"},
+                                                                  {"is-sweeping-enabled", "true"},
+                                                                  {"temp-point-filter-mode", "4"},
+                                                                  {"label-units-x", "^ux"},
+                                                                  {"label-units-y", "^uy"},
+                                                                  {"temp-point-audio-groups", "^groups"},
+                                                                  {"update-fps", "15"}});
+        std::vector<CSEditParam> params = curveParams();
+        params.push_back({"ui-param-bw", {{0.5, 0.5, 0.5}}});
+        params.push_back({"ui-param-filter-mode", {{1, 1, 1}}, 1, 10.0});
+        params.push_back({"ui-param-count", {{3}}, 1, 10.0});
+        editLayer(cs, "a", {{"is-editable", "true"}}, params, tag);
+        EXPECT_EQ(cs->sweep->setControlSurface(cs), 0);
+        layOut(cs, 201, 101);
+        select(cs, {0});
+        CUIParam* x = cs->layers[0].uiParamX;
+        takeLog();
+
+        ASSERT_EQ(press(cs, 120, 90, CSCtrl), 0);
+        EXPECT_EQ(cs->sweep->tempPoints.getItemCount(), 1);
+        EXPECT_EQ(values(("count_" + tag).c_str()), std::vector<double>{4});
+        EXPECT_TRUE(x->isHoldingUpdates());
+        EXPECT_EQ(move(cs, 140, 80, CSCtrl), 0);
+        EXPECT_EQ(windowData->hidInfo.cursorHideCount, 1);
+        if (isStopFailing) {
+            EXPECT_EQ(cs->setAttribute("label-units-x", "", false), 0);
+        }
+        long const err = release(cs, 140, 80, CSCtrl);
+        EXPECT_EQ(err != 0, isStopFailing);
+        takeLines(err);
+
+        EXPECT_EQ(values(("count_" + tag).c_str()), std::vector<double>{3});
+        EXPECT_TRUE(cs->sweep->tempPoints.isEmpty());
+        EXPECT_TRUE(takeLog().titles.empty());
+        EXPECT_FALSE(cs->isMousePressed);
+        EXPECT_FALSE(cs->pointDrag.isStarted);
+        EXPECT_EQ(windowData->hidInfo.cursorHideCount, 0);
+        runLoopFor(0.25); // the unhold delay
+        EXPECT_FALSE(x->isHoldingUpdates());
+        // The update timer ticks to nobody: a pending change stays pending.
+        cs->updateLayerPoint(CSGestureIndex{0, 2});
+        runLoopFor(0.2);
+        EXPECT_TRUE(takeLog().changes.empty());
+        EXPECT_EQ(cs->sendLayerUpdates(), 0);
+        takeLog();
+        if (!isStopFailing) {
+            EXPECT_EQ(selected(cs), (CSGIndices{{0, 0}}));
+        }
+
+        // The next gesture: a drag of point 0 alone, with its entry.
+        cs->selection->clearSelectedPoints(true);
+        ASSERT_EQ(press(cs, 50, 50.5), 0);
+        EXPECT_EQ(move(cs, 60.05, 50.5), 0);
+        EXPECT_EQ(release(cs, 60.05, 50.5), 0);
+        EXPECT_NEAR(values(("x_" + tag).c_str()).at(0), 0.3, 1e-9);
+        EXPECT_EQ(takeLog().titles, std::vector<std::string>{"Control point position change"});
+        EXPECT_EQ(windowData->hidInfo.cursorHideCount, 0);
     }
 }
