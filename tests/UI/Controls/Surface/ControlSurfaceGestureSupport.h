@@ -60,7 +60,7 @@ protected:
     }
     long press(ziq::CControlSurface* cs, double x, double y, unsigned keys = 0)
     {
-        pointerTo(x, y);
+        pointerTo(viewOrigin.x + x, viewOrigin.y + y);
         ziq::CAttributeMap map = pointerEvent(x, y, keys);
         map[ziq::CViewEventKeys::IsDoubleClick] = int((keys & CSDoubleClick) != 0);
         return cs->onMousePress(map);
@@ -68,7 +68,7 @@ protected:
     // A move with the left button down.
     long move(ziq::CControlSurface* cs, double x, double y, unsigned keys = 0)
     {
-        pointerTo(x, y);
+        pointerTo(viewOrigin.x + x, viewOrigin.y + y);
         ziq::CAttributeMap map = pointerEvent(x, y, keys);
         map[ziq::CViewEventKeys::Button] = int('L');
         map[ziq::CViewEventKeys::IsButtonL] = 1;
@@ -77,7 +77,7 @@ protected:
     }
     long release(ziq::CControlSurface* cs, double x, double y, unsigned keys = 0)
     {
-        pointerTo(x, y);
+        pointerTo(viewOrigin.x + x, viewOrigin.y + y);
         ziq::CAttributeMap map = pointerEvent(x, y, keys);
         return cs->onMouseRelease(map);
     }
@@ -96,6 +96,8 @@ protected:
     }
 
     ziq::CImageSet gestureImages;
+    // Where the view's top-left corner stands on the display.
+    ziq::CPoint viewOrigin;
 };
 
 } // namespace ziqtest
