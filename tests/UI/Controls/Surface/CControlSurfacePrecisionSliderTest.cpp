@@ -5,70 +5,28 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ControlSurfaceGestureSupport.h"
+#include "ControlSurfacePrecisionSliderSupport.h"
 #include "Core/MainLoopTestSupport.h"
-#include "Core/Objects/DocumentTestSupport.h"
-#include "UI/Controls/Rulers/CRuler.h"
-#include "UI/Resources/CBrushSetObject.h"
-#include "UI/Resources/CImageSetObject.h"
-#include "ziqdoc/DocCompiler.h"
 
 using namespace ziq;
 using namespace ziqtest;
 
 namespace {
 
-// The slider's view: 360 wide at the window's top-left corner; the handle
-// (14 wide) runs over the 346 pixels from x 7.
-constexpr double PrecisionSliderLeft = 7.0;
-constexpr double PrecisionSliderWidth = 346.0;
-constexpr double PrecisionSliderRow = 13.0;
-
 class ControlSurfacePrecisionSliderTest : public ControlSurfaceGestureFixture {
 protected:
     void SetUp() override
     {
         ControlSurfaceGestureFixture::SetUp();
-        ensureClass(CRuler::Tag, &CRuler::create, &CRuler::registerHandlers);
-        ensureClass(CImageSetObject::Tag, &CImageSetObject::create, &CImageSetObject::registerHandlers);
-        CObject* shared = CObject::SharedObject.get();
-        CObject* is = shared->findObject(".is");
-        if (!is)
-            is = add(shared, "is");
-        for (char const* set : {"csurface", "ruler"}) {
-            CObject* o = add(is, set, CImageSetObject::Tag);
-            std::string const file = std::string(ZIQ_GFX_DIR) + "/Imagesets/" + set + ".is";
-            EXPECT_EQ(o->setAttribute("file", file.c_str(), true), 0);
-        }
-        ensureClass(CBrushSetObject::Tag, &CBrushSetObject::create, &CBrushSetObject::registerHandlers);
-        CObject* bs = shared->findObject(".bs");
-        if (!bs)
-            bs = add(shared, "bs");
-        EXPECT_EQ(
-            add(bs, "brushes", CBrushSetObject::Tag)->setAttribute("file", ZIQ_GFX_DIR "/Brushes/brushes.bs", true), 0);
         CObject* style = add(owner, "style");
         EXPECT_EQ(style->setAttribute("is-shadow-hidden", "true", false), 0);
         setting = dragPrecision();
-
-        std::ifstream in(testDataPath("../../Sources/plugins/Quendralux/UserInterface.xml"));
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string const xml = text.str();
-        size_t const start = xml.find("<template name=\"ui:precision-slider\">");
-        size_t const end = xml.find("\n  </template>", start);
-        ASSERT_NE(start, std::string::npos);
-        ASSERT_NE(end, std::string::npos);
-        std::string const doc = "<core:object>" + xml.substr(start, end + 14 - start) + "</core:object>";
-        std::string error;
-        ASSERT_TRUE(ziqdoc::compileDocument(doc, templateBytes, error)) << error;
-        CStreamOnlyReader reader(templateBytes.data(), int(templateBytes.size()));
-        ASSERT_EQ(win->loadXMLDataFrom(reader, false), 0);
+        loadPrecisionSlider(win, templateBytes, {"ui:precision-slider"});
     }
 
     // A slider of the template on the shared attribute, at value v, laid out.
