@@ -361,7 +361,10 @@ void CControlSurfaceEvents::handlePointDrag(double, double, bool isLinked, bool 
         CCSLayerStruct& l = layers[index.layer];
         bool const hasStart = i < dragStartPositions.getItemCount();
         bool const isEnd = index.point == 0 || index.point == l.pointCount - 1;
-        bool const isFixedX = p->isFixedX || (isSimpleXYParamMode && index.layer != tempLayer && isEnd);
+        // The sweep's layer names a layer even while no sweep runs: only a
+        // running sweep frees its ends.
+        bool const isSweepLayer = sweeping && index.layer == tempLayer;
+        bool const isFixedX = p->isFixedX || (isSimpleXYParamMode && !isSweepLayer && isEnd);
         if (!isFixedX) {
             double v = hasStart ? dragStartPositions[i].x + pointDrag.dragPos.x / w : p->x;
             if (isSimpleXYParamMode && !sweeping && l.pointCount > 0)

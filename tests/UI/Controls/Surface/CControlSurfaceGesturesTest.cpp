@@ -368,3 +368,52 @@ TEST_F(ControlSurfaceGesturesTest, SweepReleases)
         EXPECT_EQ(windowData->hidInfo.cursorHideCount, 0);
     }
 }
+
+// A double-click on a slider resets its point; with Ctrl the point of the
+// same number in the linked layer too.
+TEST_F(ControlSurfaceGesturesTest, DoubleClickResetsASliderAndWithCtrlItsLinkedPoint)
+{
+    for (bool isCtrl : {false, true}) {
+        SCOPED_TRACE(isCtrl ? "Ctrl" : "alone");
+        std::string const tag = isCtrl ? "ctrl" : "alone";
+        CControlSurface* cs = makeSurface(("cs_" + tag).c_str(), {{"is-slider-mode", "true"}});
+        CSPairs const slider{
+            {"is-editable", "true"}, {"point-count", "1"}, {"is-balanced", "true"}, {"is-fixed-y", "true"}};
+        CSPairs linked = slider;
+        linked.push_back({"linked-layer", "b"});
+        editLayer(cs, "a", linked, {{"ui-param-x", {{0.2}}}}, "a" + tag);
+        editLayer(cs, "b", slider, {{"ui-param-x", {{0.8}}}}, "b" + tag);
+        layOut(cs, 201, 101);
+        takeLog();
+        ASSERT_EQ(press(cs, 40, 50.5, CSDoubleClick | (isCtrl ? unsigned(CSCtrl) : 0u)), 0);
+        EXPECT_EQ(release(cs, 40, 50.5), 0);
+        CSEditLog const log = takeLog();
+        std::vector<std::string> const resets(isCtrl ? 2 : 1, "x g0 e0");
+        EXPECT_EQ(log.resets, resets);
+        // Each reset is its own undo step, named when it was opened.
+        EXPECT_EQ(log.titles.size(), resets.size());
+        EXPECT_TRUE(selected(cs).empty());
+    }
+}
+
+// In simple x/y mode the first and last points keep their x and the inner
+// ones stay 0.001 inside them.
+TEST_F(ControlSurfaceGesturesTest, SimpleXYEndsStay)
+{
+    CControlSurface* cs = makeSurface("cs", {{"is-simple-xy-param-mode", "true"}});
+    editLayer(cs, "a", {{"is-editable", "true"}}, {{"ui-param-xy", {{0.25, 0.5, 0.5, 0.5, 0.75, 0.5}}, 2}}, "simple");
+    layOut(cs, 201, 101);
+    select(cs, {0, 1, 2});
+    takeLog();
+    ASSERT_EQ(press(cs, 100, 50.5), 0);
+    EXPECT_EQ(move(cs, 200, 40.4), 0);
+    EXPECT_EQ(release(cs, 200, 40.4), 0);
+    std::vector<double> const x = values("xy_simple", 0, 0), y = values("xy_simple", 0, 1);
+    ASSERT_EQ(x.size(), 3u);
+    EXPECT_NEAR(x[0], 0.25, 1e-9);
+    EXPECT_NEAR(x[1], 0.749, 1e-9);
+    EXPECT_NEAR(x[2], 0.75, 1e-9);
+    for (double v : y)
+        EXPECT_NEAR(v, 0.6, 1e-9);
+    EXPECT_EQ(takeLog().titles, std::vector<std::string>{"xy change"});
+}
