@@ -87,6 +87,26 @@ struct X11HostFixture {
         return native ? native->getWindow() : 0;
     }
 
+    // A left-button event at the point (x, y) of window w, whose top-left
+    // corner stands at (left, top) on the display; moves hold the button.
+    void leftButton(Window w, int type, int x, int y, int left, int top)
+    {
+        XSync(x11->getDisplay()->getDisplay(), False);
+        if (type == MotionNotify) {
+            XEvent m{};
+            m.xmotion.type = MotionNotify;
+            m.xmotion.x = x;
+            m.xmotion.y = y;
+            m.xmotion.x_root = left + x;
+            m.xmotion.y_root = top + y;
+            m.xmotion.state = Button1Mask;
+            send(w, m, PointerMotionMask);
+            return;
+        }
+        send(w, buttonEvent(type, Button1, x, y, left + x, top + y, type == ButtonRelease ? Button1Mask : 0),
+             type == ButtonPress ? ButtonPressMask : ButtonReleaseMask);
+    }
+
     // Whether the window is among the root's children now.
     bool isOnDesktop(Window window)
     {

@@ -160,6 +160,41 @@ private:
     long wheelPointStep(CCSPointIndex const& p, double step);
     // The wheel's bandwidth step on the hovered or the selected points.
     long wheelBandwidthStep(double step);
+
+    // --- left-button gestures ---
+public:
+    // The rubber band's fixed corner and the corner that follows the pointer.
+    CPoint areaPressPosition;
+    CPoint areaCurrentPosition;
+    bool hadSelectionAtPress = false;
+
+private:
+    // Where a pointer event happened, view pixels, and the keys held.
+    struct CPointerEvent {
+        double x;
+        double y;
+        bool isAlt;
+        bool isCtrl;
+        bool isShift;
+    };
+    static CPointerEvent readPointerEvent(CAttributeMap const& params);
+    bool isSweeping() const;
+    // The press's double-click actions; isDone unless the press goes on to
+    // select and drag.
+    long pressDoubleClick(double x, double y, bool isCtrl, bool& isDone);
+    // dragPoint, else dragSegment, under the pointer.
+    void grabElementAt(double x, double y);
+    // The start positions of the selected points and the drag's limits.
+    void setDragLimits();
+    // Keeps a coordinate the layer's minimum distance from its neighbours.
+    double keepMinDistance(CCSPointIndex const& index, double v, bool isY);
+    // Within the positions of the automation values 0 and 1.
+    double clampToAutomation(double v, bool isY, int layer);
+    CCSLinkedChangeStruct* findLinkedChange(CCSPointIndex const& index);
+    // The release's choices: click, rubber band, Shift-click add.
+    long releaseSelection(double x, double y, bool isAlt, bool isShift);
+    // The zoom label's "is-hidden" and place for the rubber band.
+    long updateZoomInLabel();
 };
 
 } // namespace ziq

@@ -185,7 +185,9 @@ long CControlSurfaceEvents::onAutoScrollTimer()
         calcScrollTarget(scrollerBaseViewY.get(), true, pointer.y / total.height, true, scrollTargetOffset.y);
         if (long err = scrollToPointAdvance())
             return ZIQ_PASS_OBJECT_ERROR(err);
-        // The rubber band follows the pointer with the release handling.
+        // The band follows the pointer over the content scrolled under it.
+        if (long err = handleSelectArea(pointer.x, pointer.y))
+            return ZIQ_PASS_OBJECT_ERROR(err);
         return 0;
     }
     if (!isScrollToPointPending || !selection)

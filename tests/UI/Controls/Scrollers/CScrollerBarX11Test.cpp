@@ -53,23 +53,7 @@ protected:
 
     // A pointer event at the window point (x, y), the left button held
     // after the press.
-    void pointer(Window w, int type, int x, int y)
-    {
-        XSync(x11->getDisplay()->getDisplay(), False);
-        if (type == MotionNotify) {
-            XEvent m{};
-            m.xmotion.type = MotionNotify;
-            m.xmotion.x = x;
-            m.xmotion.y = y;
-            m.xmotion.x_root = HostX + x;
-            m.xmotion.y_root = HostY + y;
-            m.xmotion.state = Button1Mask;
-            send(w, m, PointerMotionMask);
-            return;
-        }
-        send(w, buttonEvent(type, Button1, x, y, HostX + x, HostY + y, type == ButtonRelease ? Button1Mask : 0),
-             type == ButtonPress ? ButtonPressMask : ButtonReleaseMask);
-    }
+    void pointer(Window w, int type, int x, int y) { leftButton(w, type, x, y, HostX, HostY); }
 
     static constexpr int HostX = 30;
     static constexpr int HostY = 40;
