@@ -79,7 +79,10 @@ inline void loadPrecisionSlider(ziq::CObject* owner, std::vector<unsigned char>&
     text << in.rdbuf();
     std::string const xml = text.str();
     std::string doc = "<core:object>";
-    for (std::string const& name : names) {
+    // The slider's surface makes its hairline view from a template of its own.
+    std::vector<std::string> all = names;
+    all.push_back("ui:control-surface-hairlines");
+    for (std::string const& name : all) {
         size_t const start = xml.find("<template name=\"" + name + "\">");
         size_t const end = xml.find("\n  </template>", start);
         if (start == std::string::npos || end == std::string::npos) {
