@@ -6,6 +6,7 @@
 #include "UI/Params/CDynListValueList.h"
 #include "UI/Params/CUIParam.h"
 #include "UI/Text/CTextWrapper.h"
+#include "UI/Params/CParamEvents.h"
 
 namespace ziq {
 
@@ -68,7 +69,7 @@ long CControlArray::initChilds()
     if (long err = CView::initChilds())
         return ZIQ_PASS_OBJECT_ERROR(err);
     titleList.bind(this, CString(), CString(), nullptr, "object-title-list");
-    titleList.listen("values-changed", "object-title-list-update");
+    titleList.listen(CParamEvents::ValuesChanged, "object-title-list-update");
     if (CValueList* titles = titleList.get()) {
         if (long err = changeObjectCount(titles->getValues(false).getItemCount()))
             return ZIQ_PASS_OBJECT_ERROR(err);

@@ -3,6 +3,7 @@
 #include "Core/Objects/CObjectCreate.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Text/CTextView.h"
+#include "UI/Params/CParamEvents.h"
 
 namespace ziq {
 
@@ -153,7 +154,7 @@ long CTextView::initParagraphSource()
         valueListSource.bindRequired(this, source, CString(), nullptr, CString());
     else
         valueListSource.bind(this, source, CString(), nullptr, CString());
-    valueListSource.listen("values-changed", "text-source-update");
+    valueListSource.listen(CParamEvents::ValuesChanged, "text-source-update");
     if (valueListSource.get()) {
         if (long err = updateFromTextSource())
             return ZIQ_PASS_OBJECT_ERROR(err);

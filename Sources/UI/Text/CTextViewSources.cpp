@@ -5,6 +5,7 @@
 #include "UI/Params/CDynList.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Text/CTextView.h"
+#include "UI/Params/CParamEvents.h"
 
 namespace ziq {
 
@@ -86,7 +87,7 @@ long CTextView::initDynListSource(bool& isBound)
     isBound = true;
     dynListParentId = getIntAttribute("dynamic-list-parent-id");
     dynListParentItem = getIntAttribute("dynamic-list-parent-item");
-    dynListSource.listen("dynamic-list-updated", "text-source-update");
+    dynListSource.listen(CParamEvents::DynamicListUpdated, "text-source-update");
     if (!subListArrowImage) {
         CImage* arrow = CImageSetObject::findImage("is.button", "DynListArrow", false);
         subListArrowImage = arrow ? arrow->getFirstLayer() : nullptr;

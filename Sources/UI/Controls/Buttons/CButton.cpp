@@ -4,6 +4,7 @@
 #include "Core/Objects/CSharedAttribute.h"
 #include "UI/Params/CDynListObject.h"
 #include "UI/Params/CValueList.h"
+#include "UI/Params/CParamEvents.h"
 
 namespace ziq {
 
@@ -64,9 +65,9 @@ long CButton::init()
     isRightClickAllowed = getBoolAttribute("is-right-click-allowed");
     // A value list's change reaches the button under the list's event name.
     itemList.bind(this, CString(), "item-list-updated", nullptr, "item-list");
-    itemList.listen("values-changed", "item-list-updated");
+    itemList.listen(CParamEvents::ValuesChanged, "item-list-updated");
     itemDynList.bind(this, CString(), "item-list-updated", nullptr, "item-list");
-    itemDynList.listen("dynamic-list-updated", "item-list-updated");
+    itemDynList.listen(CParamEvents::DynamicListUpdated, "item-list-updated");
     if (long err = updateDisabledState())
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;

@@ -4,6 +4,7 @@
 
 #include "Core/App/CConsole.h"
 #include "Core/App/CErrorCodeInfo.h"
+#include "UI/Params/CParamEvents.h"
 
 namespace ziq {
 
@@ -44,7 +45,7 @@ CObject* CParamGroupController::create()
 void CParamGroupController::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
-    handlers.regEvent("group-change", CAttrEventHandler(&_onGroupChange));
+    handlers.regEvent(CParamEvents::GroupChange, CAttrEventHandler(&_onGroupChange));
     handlers.regEvent("copy-group", CAttrEventHandler(&_onCopyGroup));
     handlers.regEvent("reset-group", CPlainEventHandler(&_onResetGroup));
 }
@@ -76,7 +77,7 @@ long CParamGroupController::initChilds()
         return ZIQ_PASS_OBJECT_ERROR(code);
     interfaceClient.bindByAttr(this, "interface-client", CString(), nullptr);
     groupSelector.bindByAttr(this, "group-selector", CString(), nullptr);
-    groupSelector.listen("group-change", "group-change");
+    groupSelector.listen(CParamEvents::GroupChange, CParamEvents::GroupChange);
     CParamGroupSelector* selector =
         groupControllerResolve(this, groupSelector, isSelectorMissingLogged, "group-selector");
     currentGroup = selector ? selector->getGroupIndex() : 0;
@@ -109,7 +110,7 @@ void CParamGroupController::releaseBridges()
 
 long CParamGroupController::onGroupChange(CAttributeMap& params)
 {
-    auto const* index = params.findNode(CString("index"));
+    auto const* index = params.findNode(CString(CParamEventKeys::Index));
     currentGroup = index ? index->value.getInt(0) : 0;
     return 0;
 }

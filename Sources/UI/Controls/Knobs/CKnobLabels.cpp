@@ -8,6 +8,7 @@
 #include "Core/Objects/CObjectCreate.h"
 #include "UI/Layout/CExpressionSystem.h"
 #include "UI/Layout/CViewArea.h"
+#include "UI/Params/CParamEvents.h"
 
 namespace ziq {
 
@@ -68,7 +69,7 @@ long CKnobLabels::initChilds()
     labelWidth = LabelWidth * uiScale;
     labelHeight = LabelHeight * uiScale;
     scale.bindRequired(this, ".scale", CString(), nullptr, CString());
-    scale.listen("values-changed", "scale-values-change");
+    scale.listen(CParamEvents::ValuesChanged, "scale-values-change");
     if (long err = onScaleValuesChange())
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;

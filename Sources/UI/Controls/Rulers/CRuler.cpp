@@ -9,6 +9,7 @@
 #include "UI/Layout/CViewArea.h"
 #include "UI/Params/CUIParam.h"
 #include "UI/Params/CValueConverter.h"
+#include "UI/Params/CParamEvents.h"
 
 namespace ziq {
 
@@ -149,7 +150,7 @@ long CRuler::init()
     isDisableOnInactiveParam = false;
     rulerSteppingParamId = registerUIParam(SteppingParamName, true);
     minMax.bind(this, CString(), "update-ruler", nullptr, "min-max");
-    minMax.listen("min-max-update", "update-ruler");
+    minMax.listen(CParamEvents::MinMaxUpdate, "update-ruler");
     ruledView.bind(this, CString(), "update-ruler", nullptr, "ruled-view");
     ruledView.listen("view-area-update", "update-ruler");
     if (!ruledView.get()) {
@@ -181,11 +182,11 @@ long CRuler::initChilds()
         return ZIQ_PASS_OBJECT_ERROR(err);
     calc.valueList.bind(this, CString(), CString(), nullptr, "titles");
     if (!getBoolAttribute("is-ignore-titles-update"))
-        calc.valueList.listen("values-changed", "titles-update");
+        calc.valueList.listen(CParamEvents::ValuesChanged, "titles-update");
     if (isExportChannelsToHint) {
         hintTemplate = getStringAttribute("hint");
         hintValueList.bindRequired(this, CString(), CString(), nullptr, "audio-routing-labels");
-        hintValueList.listen("values-changed", "update-hint");
+        hintValueList.listen(CParamEvents::ValuesChanged, "update-hint");
         if (long err = onUpdateHint())
             return ZIQ_PASS_OBJECT_ERROR(err);
     }

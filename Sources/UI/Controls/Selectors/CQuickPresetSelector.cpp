@@ -11,6 +11,7 @@
 #include "UI/Params/CParamBridge.h"
 #include "UI/Params/CUIParam.h"
 #include "UI/Text/CTextWrapper.h"
+#include "UI/Params/CParamEvents.h"
 
 namespace ziq {
 
@@ -158,7 +159,7 @@ long CQuickPresetSelector::updatePresetList(bool isUser)
             CAudioParamRegistry::separateIdAndName(presets[i].name, id, names.add());
         }
     }
-    if (long err = sendEvent("dynamic-list-updated", false))
+    if (long err = sendEvent(CParamEvents::DynamicListUpdated, false))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

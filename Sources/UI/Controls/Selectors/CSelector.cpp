@@ -2,6 +2,7 @@
 
 #include "Core/App/CErrorCodeInfo.h"
 #include "UI/Views/CViewEvents.h"
+#include "UI/Params/CParamEvents.h"
 
 namespace ziq {
 
@@ -54,7 +55,7 @@ long CSelector::initChilds()
         return ZIQ_PASS_OBJECT_ERROR(err);
     separator = getStringAttribute("separator-char");
     titleList.bind(this, CString(), CString(), nullptr, "button-title-list");
-    titleList.listen("values-changed", "rebuild-buttons");
+    titleList.listen(CParamEvents::ValuesChanged, "rebuild-buttons");
     if (long err = rebuildButtons())
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (long err = setActiveButton(getIntAttribute("active-button"), false))

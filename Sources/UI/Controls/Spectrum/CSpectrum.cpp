@@ -15,6 +15,7 @@
 #include "UI/Params/CParamGroupSelector.h"
 #include "UI/Params/CUIParam.h"
 #include "UI/Params/CValueList.h"
+#include "UI/Params/CParamEvents.h"
 
 namespace ziq {
 
@@ -81,8 +82,8 @@ void CSpectrum::registerHandlers(CObjectHandlers& handlers)
     handlers.regEvent("audio-channel-names-update", &_onAudioChannelNamesUpdate);
     handlers.regEvent("audio-group-name-update", &_onAudioGroupNameUpdate);
     handlers.regEvent("freeze", &_onFreeze);
-    handlers.regEvent("group-change", &_onGroupChange);
-    handlers.regEvent("min-max-update", &_onMinMaxUpdate);
+    handlers.regEvent(CParamEvents::GroupChange, &_onGroupChange);
+    handlers.regEvent(CParamEvents::MinMaxUpdate, &_onMinMaxUpdate);
     handlers.regEvent("min-max-freq-update", &_onMinMaxFreqUpdate);
     handlers.regEvent("update-timer", &_onUpdateTimer);
 }
@@ -120,7 +121,7 @@ long CSpectrum::init()
 
     colorSwatchTarget.bindByAttr(this, "color-swatch", CString(), nullptr);
     groupSelectorTarget.bindByAttr(this, "group-selector", CString(), nullptr);
-    groupSelectorTarget.listen("group-change", "group-change");
+    groupSelectorTarget.listen(CParamEvents::GroupChange, CParamEvents::GroupChange);
 
     vizName = getStringAttribute("viz-name");
     if (!isStatic && vizName.isEmpty())
@@ -176,15 +177,15 @@ long CSpectrum::initChilds()
         return ZIQ_PASS_OBJECT_ERROR(err);
     spectrumColor = findSpectrumColor();
     channelListTarget.bind(this, ".audio-channel-list", CString(), nullptr, CString());
-    channelListTarget.listen("values-changed", "audio-channel-list-update");
+    channelListTarget.listen(CParamEvents::ValuesChanged, "audio-channel-list-update");
     channelNamesTarget.bind(this, ".audio-channel-names", CString(), nullptr, CString());
-    channelNamesTarget.listen("values-changed", "audio-channel-names-update");
+    channelNamesTarget.listen(CParamEvents::ValuesChanged, "audio-channel-names-update");
     groupNameTarget.bind(this, ".audio-group-name", CString(), nullptr, CString());
-    groupNameTarget.listen("values-changed", "audio-group-name-update");
+    groupNameTarget.listen(CParamEvents::ValuesChanged, "audio-group-name-update");
     minMaxTarget.bindByAttr(this, "min-max", CString(), nullptr);
-    minMaxTarget.listen("min-max-update", "min-max-update");
+    minMaxTarget.listen(CParamEvents::MinMaxUpdate, CParamEvents::MinMaxUpdate);
     minMaxFreqTarget.bindByAttr(this, "min-max-freq", CString(), nullptr);
-    minMaxFreqTarget.listen("min-max-update", "min-max-freq-update");
+    minMaxFreqTarget.listen(CParamEvents::MinMaxUpdate, "min-max-freq-update");
     if (long err = onAudioChannelListUpdate())
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (long err = onAudioChannelNamesUpdate())
