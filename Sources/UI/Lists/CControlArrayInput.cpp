@@ -5,6 +5,7 @@
 #include "Core/App/CErrorCodeInfo.h"
 #include "UI/Lists/CControlArray.h"
 #include "UI/Params/CUIParam.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -21,9 +22,9 @@ CSubDouble controlArrayValue(double value)
 
 long CControlArray::onPopupResult(CAttributeMap& params)
 {
-    bool const combine = params["combine-changes"].getBool(false);
+    bool const combine = params[CViewEventKeys::CombineChanges].getBool(false);
     int index = 0;
-    CString const source = params["source"].getString();
+    CString const source = params[CViewEventKeys::Source].getString();
     if (CObject* from = source.isEmpty() ? nullptr : findObject(source)) {
         index = from->getIntAttribute("object-index");
         // As for the default toggle: only the children's own elements.
@@ -31,7 +32,7 @@ long CControlArray::onPopupResult(CAttributeMap& params)
             return 0;
     }
 
-    int value = params["index"].getInt(0);
+    int value = params[CViewEventKeys::Index].getInt(0);
     CDynListObject* list = valueList.get();
     if (list) {
         int const itemValue = list->getListItemValue(0, value);
@@ -53,7 +54,7 @@ long CControlArray::onPopupResult(CAttributeMap& params)
                 text = items[value];
         }
         params["object-value-string"] = text;
-        if (long err = runCommand("popup-result", &params))
+        if (long err = runCommand(CViewEvents::PopupResult, &params))
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
 
@@ -81,7 +82,7 @@ long CControlArray::onPopupResult(CAttributeMap& params)
     }
 
     if (isCallPopupResult) {
-        if (long err = runCommand("popup-result", &params))
+        if (long err = runCommand(CViewEvents::PopupResult, &params))
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
     return 0;

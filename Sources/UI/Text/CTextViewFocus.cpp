@@ -88,7 +88,7 @@ long CTextView::onFocus(CAttributeMap& params)
 long CTextView::onBlur()
 {
     if (textViewShowsKeyboard(*this)) {
-        if (long err = runEvent("popup-toggle"))
+        if (long err = runEvent(CViewEvents::PopupToggle))
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
     isFocused = false;

@@ -5,6 +5,8 @@
 #include "Core/Objects/CObjectCreate.h"
 #include "Platform/CPlatMainLoop.h"
 #include "UI/Views/CView.h"
+#include "UI/Windows/CWindowEvents.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -23,7 +25,7 @@ CWindowOpener::~CWindowOpener() = default;
 void CWindowOpener::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
-    handlers.regEvent("update-timer", &_onUpdateTimer);
+    handlers.regEvent(CWindowEvents::UpdateTimer, &_onUpdateTimer);
 }
 
 long CWindowOpener::_onUpdateTimer(CObject* object)
@@ -122,18 +124,18 @@ long CWindowOpener::openWindow(CQueueItem const& item, CView& owner)
         CString const& ownerWindowPath = owner.rootView->getStringAttribute("window");
         if (CObject* ownerWindow = ownerWindowPath.isEmpty() ? nullptr : findObjectInternal(ownerWindowPath)) {
             CAttributeMap params;
-            params["opener"].assignOptimal(owner.getFullName());
-            params["popup"].assignOptimal(windowName);
-            if (long err = ownerWindow->runEvent("popup-changed", params))
+            params[CWindowEventKeys::Opener].assignOptimal(owner.getFullName());
+            params[CWindowEventKeys::Popup].assignOptimal(windowName);
+            if (long err = ownerWindow->runEvent(CWindowEvents::PopupChanged, params))
                 return ZIQ_PASS_OBJECT_ERROR(err);
         }
     }
 
     CAttributeMap params;
-    params["is-local-popup"] = (isPopupWindow || isLocalPopup) ? 1 : 0;
-    params["window"].assignOptimal(windowRenderer);
-    params["window-tag"].assignOptimal(item.windowTag);
-    if (long err = owner.runEvent("popup-created", params))
+    params[CWindowEventKeys::IsLocalPopup] = (isPopupWindow || isLocalPopup) ? 1 : 0;
+    params[CWindowEventKeys::Window].assignOptimal(windowRenderer);
+    params[CWindowEventKeys::WindowTag].assignOptimal(item.windowTag);
+    if (long err = owner.runEvent(CViewEvents::PopupCreated, params))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -154,7 +156,7 @@ long CWindowOpener::checkTimerObject()
         if (long err = createChild(timer, getStringAttribute("timer-tag"), "update-timer", false, &attributes, nullptr))
             return ZIQ_PASS_OBJECT_ERROR(err);
         updateTimer = timer;
-        listenObject(timer->getFullName(), "tick", "update-timer");
+        listenObject(timer->getFullName(), "tick", CWindowEvents::UpdateTimer);
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "UI/Views/CView.h"
 #include "UI/Windows/CKeyboardHook.h"
 #include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/CWindowEvents.h"
 
 namespace ziq {
 
@@ -50,11 +51,11 @@ long CWindowRenderer::createWindow()
 void CWindowRenderer::subscribeTimers()
 {
     if (autoClickTimer)
-        listenObject(autoClickTimer->getFullName(), "tick", "auto-click-timer");
+        listenObject(autoClickTimer->getFullName(), "tick", CWindowEvents::AutoClickTimer);
     if (deactivateTimer)
-        listenObject(deactivateTimer->getFullName(), "tick", "deactivate-timer");
+        listenObject(deactivateTimer->getFullName(), "tick", CWindowEvents::DeactivateTimer);
     if (renderTimer)
-        listenObject(renderTimer->getFullName(), "tick", "render-timer");
+        listenObject(renderTimer->getFullName(), "tick", CWindowEvents::RenderTimer);
 }
 
 long CWindowRenderer::createNativeWindow(double width, double height)
@@ -83,7 +84,7 @@ long CWindowRenderer::createNativeWindow(double width, double height)
     CObject* timer = nullptr;
     if (long err = createChild(timer, getStringAttribute("timer-tag"), "popup-position-timer", false, nullptr, &attrs))
         return ZIQ_PASS_OBJECT_ERROR(err);
-    listenObject(timer->getFullName(), "tick", "popup-position-timer");
+    listenObject(timer->getFullName(), "tick", CWindowEvents::PopupPositionTimer);
     // The owner's place now is what later ticks compare with.
     if (long err = onPopupPositionTimer())
         return ZIQ_PASS_OBJECT_ERROR(err);

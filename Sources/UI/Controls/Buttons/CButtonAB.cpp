@@ -5,6 +5,7 @@
 #include "Core/Objects/CObjectCreate.h"
 #include "Other/Interface/CParamInterfaceListener.h"
 #include "UI/Params/CUIParam.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -44,7 +45,7 @@ long CButtonAB::init()
         // A copy button loaded later reports itself once its children exist.
         CString const path = getStringAttribute("copy-button-path");
         if (!path.isEmpty())
-            listenObject(buildObjectName(path), "view-ready", "copy-button-ready");
+            listenObject(buildObjectName(path), CViewEvents::ViewReady, "copy-button-ready");
     }
     // Checked as the registry listener the command object is: its class
     // sits in a folder above this one.

@@ -8,6 +8,7 @@
 #include "Core/Objects/CObjectCreate.h"
 #include "UI/Params/CValueList.h"
 #include "UI/Views/CViewEvents.h"
+#include "UI/Windows/CWindowEvents.h"
 
 namespace ziq {
 
@@ -47,7 +48,7 @@ void CUIParamController::registerHandlers(CObjectHandlers& handlers)
     handlers.regEvent("finish-scale", &_onFinishScale);
     handlers.regEvent("scale", &_onScale);
     handlers.regEvent("start-scale", &_onStartScale);
-    handlers.regEvent("update-timer", &_onUpdateTimer);
+    handlers.regEvent(CWindowEvents::UpdateTimer, &_onUpdateTimer);
 }
 
 long CUIParamController::init()
@@ -216,7 +217,7 @@ long CUIParamController::attrUpdateFPS(CAttribute& value)
         if (long err = createChild<CObject>(timer, tag, CString("update-timer"), false, &creation, nullptr))
             return ZIQ_PASS_OBJECT_ERROR(err);
         updateTimer = timer;
-        listenObject(timer->getFullName(), "tick", "update-timer");
+        listenObject(timer->getFullName(), "tick", CWindowEvents::UpdateTimer);
         return 0;
     }
     if (updateTimer) {

@@ -6,6 +6,7 @@
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/Objects/CObjectHandlers.h"
 #include "UI/Text/CTextEditor.h"
+#include "UI/Windows/CWindowEvents.h"
 
 namespace ziq {
 
@@ -28,7 +29,7 @@ long CLastCheckDate::initChilds()
     if (long err = CTextView::initChilds())
         return ZIQ_PASS_OBJECT_ERROR(err);
     urlOpener.bindRequired(this, CString(".url-opener"), CString(), nullptr, CString());
-    urlOpener.listen("open-failed", "url-open-failed");
+    urlOpener.listen(CWindowEvents::OpenFailed, "url-open-failed");
     // The date is read from the user's folder: what it holds is shown as
     // text, never laid out as markup.
     if (CTextEditor* e = editor.get())
@@ -76,7 +77,7 @@ long CLastCheckDate::onCheck()
     isOpenFailed = false;
     if (CURLOpener* opener = urlOpener.get()) {
         CAttributeMap params;
-        opener->runEventBridged(getFullName(), CString("open-url"), params);
+        opener->runEventBridged(getFullName(), CString(CWindowEvents::OpenURL), params);
     }
     std::time_t const now = clock ? clock() : std::time(nullptr);
     CString date;

@@ -10,6 +10,7 @@
 #include "UI/Params/CUIParam.h"
 #include "UI/Params/CValueConverter.h"
 #include "UI/Params/CParamEvents.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -152,11 +153,11 @@ long CRuler::init()
     minMax.bind(this, CString(), "update-ruler", nullptr, "min-max");
     minMax.listen(CParamEvents::MinMaxUpdate, "update-ruler");
     ruledView.bind(this, CString(), "update-ruler", nullptr, "ruled-view");
-    ruledView.listen("view-area-update", "update-ruler");
+    ruledView.listen(CViewEvents::ViewAreaUpdate, "update-ruler");
     if (!ruledView.get()) {
         CString const path = getStringAttribute("ruled-view");
         if (!path.isEmpty())
-            listenObject(buildObjectName(path), "view-ready", "update-ruler");
+            listenObject(buildObjectName(path), CViewEvents::ViewReady, "update-ruler");
     }
     isCoordRangeExternal = false;
     isExportChannelsToHint = getBoolAttribute("is-export-channels-to-hint");

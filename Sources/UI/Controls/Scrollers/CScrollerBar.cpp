@@ -7,6 +7,7 @@
 #include "UI/Layout/CExpressionSystem.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Params/CUIParam.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -66,7 +67,7 @@ void CScrollerBar::registerHandlers(CObjectHandlers& handlers)
     handlers.regEvent("scroll-timer", CPlainEventHandler(&_onScrollTimer));
     handlers.regEvent("scrolled-view-changed", CPlainEventHandler(&_onScrolledViewChanged));
     handlers.regEvent("switch-snapshot", CPlainEventHandler(&_onSwitchSnapshot));
-    handlers.regEvent("update-scroller", CPlainEventHandler(&_onUpdateScroller));
+    handlers.regEvent(CViewEvents::UpdateScroller, CPlainEventHandler(&_onUpdateScroller));
 }
 
 long CScrollerBar::init()
@@ -106,7 +107,7 @@ long CScrollerBar::init()
         scrolledView.bind(parent, CString(), "scrolled-view-changed", this, "scrolled-view");
         CString const& path = parent->getStringAttribute("scrolled-view");
         if (!path.isEmpty())
-            listenObject(parent->buildObjectName(path), "update-scroller", "update-scroller");
+            listenObject(parent->buildObjectName(path), CViewEvents::UpdateScroller, CViewEvents::UpdateScroller);
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "UI/Params/CUIParam.h"
 #include "UI/Text/CTextWrapper.h"
 #include "UI/Params/CParamEvents.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -231,11 +232,11 @@ long CQuickPresetSelector::selectNextItem(int step, bool combineChanges)
     int const shared = presetNames.getItemCount();
     bool const isUser = position >= shared;
     CAttributeMap result;
-    result["index"] = position;
-    result["combine-changes"] = combineChanges ? "true" : "false";
+    result[CViewEventKeys::Index] = position;
+    result[CViewEventKeys::CombineChanges] = combineChanges ? "true" : "false";
     result["selected-list"] = isUser ? UserPresetListName : PresetListName;
     result["selected-index"] = isUser ? position - shared : position;
-    if (long err = runEvent("popup-result", result))
+    if (long err = runEvent(CViewEvents::PopupResult, result))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

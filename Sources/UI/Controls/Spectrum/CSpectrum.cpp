@@ -16,6 +16,7 @@
 #include "UI/Params/CUIParam.h"
 #include "UI/Params/CValueList.h"
 #include "UI/Params/CParamEvents.h"
+#include "UI/Windows/CWindowEvents.h"
 
 namespace ziq {
 
@@ -85,7 +86,7 @@ void CSpectrum::registerHandlers(CObjectHandlers& handlers)
     handlers.regEvent(CParamEvents::GroupChange, &_onGroupChange);
     handlers.regEvent(CParamEvents::MinMaxUpdate, &_onMinMaxUpdate);
     handlers.regEvent("min-max-freq-update", &_onMinMaxFreqUpdate);
-    handlers.regEvent("update-timer", &_onUpdateTimer);
+    handlers.regEvent(CWindowEvents::UpdateTimer, &_onUpdateTimer);
 }
 
 template <class T>
@@ -145,7 +146,7 @@ long CSpectrum::init()
             if (long err = createChild<CObject>(updateTimer, getStringAttribute("timer-tag"), "update-timer", true,
                                                 &attributes, nullptr))
                 return ZIQ_PASS_OBJECT_ERROR(err);
-            listenObject(updateTimer->getFullName(), "tick", "update-timer");
+            listenObject(updateTimer->getFullName(), "tick", CWindowEvents::UpdateTimer);
         }
     }
 

@@ -13,6 +13,7 @@
 #include "UI/Graphics/CColorSwatch.h"
 #include "UI/Lists/CDynListAudioExportSlots.h"
 #include "UI/Params/CUIParam.h"
+#include "UI/Views/CViewEvents.h"
 
 // Set-up, parameter routing and the views of the spectrum container; its
 // labels, snapshots and reference curves are in CSpectrumContainerStatic.
@@ -134,10 +135,10 @@ long CSpectrumContainer::init()
     // A list made after the container tells it is there by "view-ready".
     importListTarget.bind(this, CString(), CString(), nullptr, "export-specimport-list");
     if (!importListTarget.get() && !importListTarget.getObjectName().isEmpty())
-        listenObject(importListTarget.getTargetFullName(), "view-ready", "specimport-list-ready");
+        listenObject(importListTarget.getTargetFullName(), CViewEvents::ViewReady, "specimport-list-ready");
     staticListTarget.bind(this, CString(), CString(), nullptr, "export-specstatic-list");
     if (!staticListTarget.get() && !staticListTarget.getObjectName().isEmpty())
-        listenObject(staticListTarget.getTargetFullName(), "view-ready", "specstatic-list-ready");
+        listenObject(staticListTarget.getTargetFullName(), CViewEvents::ViewReady, "specstatic-list-ready");
     return 0;
 }
 
