@@ -4,6 +4,7 @@
 
 #include "Core/App/CErrorCodeInfo.h"
 #include "UI/Lists/CControlArray.h"
+#include "UI/Lists/CListEvents.h"
 #include "UI/Params/CUIParam.h"
 #include "UI/Views/CViewEvents.h"
 
@@ -45,7 +46,7 @@ long CControlArray::onPopupResult(CAttributeMap& params)
             return ZIQ_PASS_OBJECT_ERROR(err);
         if (long err = updateFromCurrentValues())
             return ZIQ_PASS_OBJECT_ERROR(err);
-        params["object-value"] = value;
+        params[CListEventKeys::ObjectValue] = value;
         CString text;
         if (list) {
             CStructArray<CString, 32> items;
@@ -53,7 +54,7 @@ long CControlArray::onPopupResult(CAttributeMap& params)
             if (value >= 0 && value < items.getItemCount())
                 text = items[value];
         }
-        params["object-value-string"] = text;
+        params[CListEventKeys::ObjectValueString] = text;
         if (long err = runCommand(CViewEvents::PopupResult, &params))
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
@@ -90,7 +91,7 @@ long CControlArray::onPopupResult(CAttributeMap& params)
 
 long CControlArray::onSetObjectValueByString(CAttributeMap& params)
 {
-    CString const text = params["string"].getString();
+    CString const text = params[CListEventKeys::String].getString();
     if (!valueList.get()) {
         if (long err = findDynamicLists())
             return ZIQ_PASS_OBJECT_ERROR(err);
@@ -114,7 +115,7 @@ long CControlArray::onSetObjectValueByString(CAttributeMap& params)
 
 long CControlArray::onToggleDefaultValue(CAttributeMap& params)
 {
-    int const index = params["object-index"].getInt(0);
+    int const index = params[CListEventKeys::ObjectIndex].getInt(0);
     if (!valuesParam)
         return 0;
     // Only the children's own elements: an index from elsewhere could reach

@@ -4,6 +4,7 @@
 #include "UI/Layout/CViewArea.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Params/CParamEvents.h"
+#include "UI/Text/CTextEvents.h"
 
 namespace ziq {
 
@@ -154,7 +155,7 @@ long CTextView::initParagraphSource()
         valueListSource.bindRequired(this, source, CString(), nullptr, CString());
     else
         valueListSource.bind(this, source, CString(), nullptr, CString());
-    valueListSource.listen(CParamEvents::ValuesChanged, "text-source-update");
+    valueListSource.listen(CParamEvents::ValuesChanged, CTextEvents::TextSourceUpdate);
     if (valueListSource.get()) {
         if (long err = updateFromTextSource())
             return ZIQ_PASS_OBJECT_ERROR(err);
@@ -211,7 +212,7 @@ long CTextView::updateSelectedParagraph(bool sendEvent)
         return 0;
     // Listeners are told before the selection moves: they see the old one.
     if (sendEvent) {
-        if (long err = this->sendEvent("selected-paragraph-changed", false))
+        if (long err = this->sendEvent(CTextEvents::SelectedParagraphChanged, false))
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
     editor->selectParagraph(clamped);

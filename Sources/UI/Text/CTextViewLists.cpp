@@ -8,12 +8,14 @@
 #include "UI/Text/CTextView.h"
 #include "UI/Views/CViewEvents.h"
 #include "UI/Windows/CWindowEvents.h"
+#include "UI/Text/CTextEvents.h"
+#include "Core/Threads/CTimerEvents.h"
 
 namespace ziq {
 
 long CTextView::reportSelection()
 {
-    if (long err = sendEvent("selected-paragraph-changed", false))
+    if (long err = sendEvent(CTextEvents::SelectedParagraphChanged, false))
         return ZIQ_PASS_OBJECT_ERROR(err);
     CString const& targetPath = getStringAttribute("result-target");
     CObject* target = targetPath.isEmpty() ? nullptr : findObjectInternal(targetPath);
@@ -81,7 +83,7 @@ void CTextView::cancelEditBoxTimer()
 {
     if (!editBoxTimer)
         return;
-    unlistenObject(editBoxTimer->getFullName(), "tick");
+    unlistenObject(editBoxTimer->getFullName(), CTimerEvents::Tick);
     editBoxTimer->releaseBridged();
     editBoxTimer = nullptr;
 }
@@ -94,7 +96,7 @@ long CTextView::startEditBoxTimer()
     if (long err = createChild(timer, getStringAttribute("timer-tag"), "editbox-timer", false, nullptr, &attrs))
         return ZIQ_PASS_OBJECT_ERROR(err);
     editBoxTimer = timer;
-    listenObject(timer->getFullName(), "tick", "editbox-timer");
+    listenObject(timer->getFullName(), CTimerEvents::Tick, CTextEvents::EditBoxTimer);
     return 0;
 }
 

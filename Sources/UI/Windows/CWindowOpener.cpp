@@ -7,6 +7,7 @@
 #include "UI/Views/CView.h"
 #include "UI/Windows/CWindowEvents.h"
 #include "UI/Views/CViewEvents.h"
+#include "Core/Threads/CTimerEvents.h"
 
 namespace ziq {
 
@@ -144,7 +145,7 @@ long CWindowOpener::checkTimerObject()
 {
     if (queue.isEmpty() && updateTimer) {
         CObject* timer = updateTimer;
-        unlistenObject(timer->getFullName(), "tick");
+        unlistenObject(timer->getFullName(), CTimerEvents::Tick);
         // Usually inside the timer's own tick: released later by this
         // object's "release-child-bridged".
         timer->releaseBridged();
@@ -156,7 +157,7 @@ long CWindowOpener::checkTimerObject()
         if (long err = createChild(timer, getStringAttribute("timer-tag"), "update-timer", false, &attributes, nullptr))
             return ZIQ_PASS_OBJECT_ERROR(err);
         updateTimer = timer;
-        listenObject(timer->getFullName(), "tick", CWindowEvents::UpdateTimer);
+        listenObject(timer->getFullName(), CTimerEvents::Tick, CWindowEvents::UpdateTimer);
     }
     return 0;
 }

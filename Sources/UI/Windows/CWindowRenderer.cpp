@@ -18,6 +18,7 @@
 #include "UI/Windows/CKeyboardHook.h"
 #include "UI/Windows/CWindowRendererThread.h"
 #include "UI/Windows/CWindowEvents.h"
+#include "Core/Threads/CTimerEvents.h"
 
 namespace ziq {
 
@@ -181,7 +182,7 @@ long CWindowRenderer::initChilds()
     if (!isWindowPositionStored)
         return 0;
     winPosStoreTimer.bindRequired(this, ".winpos-store-timer", CString(), nullptr, CString());
-    winPosStoreTimer.listen("tick", CWindowEvents::WinPosStoreTimer);
+    winPosStoreTimer.listen(CTimerEvents::Tick, CWindowEvents::WinPosStoreTimer);
     return 0;
 }
 

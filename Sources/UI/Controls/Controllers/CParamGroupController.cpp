@@ -5,6 +5,7 @@
 #include "Core/App/CConsole.h"
 #include "Core/App/CErrorCodeInfo.h"
 #include "UI/Params/CParamEvents.h"
+#include "UI/Controls/CControlEvents.h"
 
 namespace ziq {
 
@@ -46,8 +47,8 @@ void CParamGroupController::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
     handlers.regEvent(CParamEvents::GroupChange, CAttrEventHandler(&_onGroupChange));
-    handlers.regEvent("copy-group", CAttrEventHandler(&_onCopyGroup));
-    handlers.regEvent("reset-group", CPlainEventHandler(&_onResetGroup));
+    handlers.regEvent(CControlEvents::CopyGroup, CAttrEventHandler(&_onCopyGroup));
+    handlers.regEvent(CControlEvents::ResetGroup, CPlainEventHandler(&_onResetGroup));
 }
 
 long CParamGroupController::_onGroupChange(CObject* object, CAttributeMap& params)
@@ -129,7 +130,7 @@ CAudioInterfaceClient* CParamGroupController::clientFor(int group)
 
 long CParamGroupController::onCopyGroup(CAttributeMap& params)
 {
-    auto const* node = params.findNode(CString("text"));
+    auto const* node = params.findNode(CString(CControlEventKeys::Text));
     CString text = node ? node->value.getString() : CString();
     int const semicolon = text.rfind(CString(";"));
     if (semicolon >= 0)

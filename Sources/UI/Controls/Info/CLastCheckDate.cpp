@@ -7,6 +7,7 @@
 #include "Core/Objects/CObjectHandlers.h"
 #include "UI/Text/CTextEditor.h"
 #include "UI/Windows/CWindowEvents.h"
+#include "UI/Controls/CControlEvents.h"
 
 namespace ziq {
 
@@ -20,8 +21,8 @@ CObject* CLastCheckDate::create()
 void CLastCheckDate::registerHandlers(CObjectHandlers& handlers)
 {
     CTextView::registerHandlers(handlers);
-    handlers.regEvent("check", &_onCheck);
-    handlers.regEvent("url-open-failed", &_onOpenFailed);
+    handlers.regEvent(CControlEvents::Check, &_onCheck);
+    handlers.regEvent(CControlEvents::UrlOpenFailed, &_onOpenFailed);
 }
 
 long CLastCheckDate::initChilds()
@@ -29,7 +30,7 @@ long CLastCheckDate::initChilds()
     if (long err = CTextView::initChilds())
         return ZIQ_PASS_OBJECT_ERROR(err);
     urlOpener.bindRequired(this, CString(".url-opener"), CString(), nullptr, CString());
-    urlOpener.listen(CWindowEvents::OpenFailed, "url-open-failed");
+    urlOpener.listen(CWindowEvents::OpenFailed, CControlEvents::UrlOpenFailed);
     // The date is read from the user's folder: what it holds is shown as
     // text, never laid out as markup.
     if (CTextEditor* e = editor.get())

@@ -17,6 +17,8 @@
 #include "UI/Params/CValueList.h"
 #include "UI/Params/CParamEvents.h"
 #include "UI/Windows/CWindowEvents.h"
+#include "UI/Controls/CControlEvents.h"
+#include "Core/Threads/CTimerEvents.h"
 
 namespace ziq {
 
@@ -79,13 +81,13 @@ void CSpectrum::registerHandlers(CObjectHandlers& handlers)
     CView::registerHandlers(handlers);
     handlers.regAttribute("color-index", &_attrColorIndex);
     handlers.regAttribute("gain-shift", &_attrGainShift);
-    handlers.regEvent("audio-channel-list-update", &_onAudioChannelListUpdate);
-    handlers.regEvent("audio-channel-names-update", &_onAudioChannelNamesUpdate);
-    handlers.regEvent("audio-group-name-update", &_onAudioGroupNameUpdate);
-    handlers.regEvent("freeze", &_onFreeze);
+    handlers.regEvent(CControlEvents::AudioChannelListUpdate, &_onAudioChannelListUpdate);
+    handlers.regEvent(CControlEvents::AudioChannelNamesUpdate, &_onAudioChannelNamesUpdate);
+    handlers.regEvent(CControlEvents::AudioGroupNameUpdate, &_onAudioGroupNameUpdate);
+    handlers.regEvent(CControlEvents::Freeze, &_onFreeze);
     handlers.regEvent(CParamEvents::GroupChange, &_onGroupChange);
     handlers.regEvent(CParamEvents::MinMaxUpdate, &_onMinMaxUpdate);
-    handlers.regEvent("min-max-freq-update", &_onMinMaxFreqUpdate);
+    handlers.regEvent(CControlEvents::MinMaxFreqUpdate, &_onMinMaxFreqUpdate);
     handlers.regEvent(CWindowEvents::UpdateTimer, &_onUpdateTimer);
 }
 
@@ -146,7 +148,7 @@ long CSpectrum::init()
             if (long err = createChild<CObject>(updateTimer, getStringAttribute("timer-tag"), "update-timer", true,
                                                 &attributes, nullptr))
                 return ZIQ_PASS_OBJECT_ERROR(err);
-            listenObject(updateTimer->getFullName(), "tick", CWindowEvents::UpdateTimer);
+            listenObject(updateTimer->getFullName(), CTimerEvents::Tick, CWindowEvents::UpdateTimer);
         }
     }
 
@@ -178,15 +180,15 @@ long CSpectrum::initChilds()
         return ZIQ_PASS_OBJECT_ERROR(err);
     spectrumColor = findSpectrumColor();
     channelListTarget.bind(this, ".audio-channel-list", CString(), nullptr, CString());
-    channelListTarget.listen(CParamEvents::ValuesChanged, "audio-channel-list-update");
+    channelListTarget.listen(CParamEvents::ValuesChanged, CControlEvents::AudioChannelListUpdate);
     channelNamesTarget.bind(this, ".audio-channel-names", CString(), nullptr, CString());
-    channelNamesTarget.listen(CParamEvents::ValuesChanged, "audio-channel-names-update");
+    channelNamesTarget.listen(CParamEvents::ValuesChanged, CControlEvents::AudioChannelNamesUpdate);
     groupNameTarget.bind(this, ".audio-group-name", CString(), nullptr, CString());
-    groupNameTarget.listen(CParamEvents::ValuesChanged, "audio-group-name-update");
+    groupNameTarget.listen(CParamEvents::ValuesChanged, CControlEvents::AudioGroupNameUpdate);
     minMaxTarget.bindByAttr(this, "min-max", CString(), nullptr);
     minMaxTarget.listen(CParamEvents::MinMaxUpdate, CParamEvents::MinMaxUpdate);
     minMaxFreqTarget.bindByAttr(this, "min-max-freq", CString(), nullptr);
-    minMaxFreqTarget.listen(CParamEvents::MinMaxUpdate, "min-max-freq-update");
+    minMaxFreqTarget.listen(CParamEvents::MinMaxUpdate, CControlEvents::MinMaxFreqUpdate);
     if (long err = onAudioChannelListUpdate())
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (long err = onAudioChannelNamesUpdate())
@@ -475,7 +477,7 @@ long CSpectrum::onUpdateTimer()
 long CSpectrum::onFreeze(CAttributeMap& args)
 {
     CString path;
-    if (auto* node = args.findNode("source"))
+    if (auto* node = args.findNode(CControlEventKeys::Source))
         path = node->value.getString();
     cptr<CButton*> button;
     if (long err = findObjectChecked(button, path)) {
@@ -485,7 +487,7 @@ long CSpectrum::onFreeze(CAttributeMap& args)
     }
     freezeButton = button.get();
     bool running = false;
-    if (auto* node = args.findNode("state"))
+    if (auto* node = args.findNode(CControlEventKeys::State))
         running = node->value.getBool(false);
     isFrozen = !running;
     if (!isFrozen && isClearPending) {
