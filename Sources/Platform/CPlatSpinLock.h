@@ -4,7 +4,6 @@
 // dynamic initialisation.
 #include <atomic>
 #include <cstdint>
-#include <thread>
 
 namespace ziq {
 

@@ -2,6 +2,7 @@
 #include "Core/Objects/CObject.h"
 #include "Core/Threads/CNotifyServer.h"
 #include "Core/Threads/CTimer.h"
+#include "Core/Threads/CTimerEvents.h"
 
 namespace ziq {
 
@@ -54,7 +55,7 @@ void CObject::listenObject(CString const& objectName, CString const& eventName, 
     if (notifyServer)
         notifyServer->registerListener(this, found->value, handlerName, objectName, eventName);
     // A timer that slept for want of listeners ticks again.
-    if (eventName == "tick") {
+    if (eventName == CTimerEvents::Tick) {
         if (auto* timer = dynamic_cast<CTimer*>(findObjectInternal(objectName)))
             timer->wake();
     }

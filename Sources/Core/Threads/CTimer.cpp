@@ -5,6 +5,7 @@
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/Basics/CFPUState.h"
 #include "Core/Threads/CNotifyServer.h"
+#include "Core/Threads/CTimerEvents.h"
 
 namespace ziq {
 
@@ -127,14 +128,14 @@ void CTimer::tick()
     if (!CPlatMainLoop::instance().isMainThread())
         return;
     // Ticks nobody hears only wake the main loop.
-    if (notifyServer && !notifyServer->hasListeners(getFullName(), "tick")) {
+    if (notifyServer && !notifyServer->hasListeners(getFullName(), CTimerEvents::Tick)) {
         deinitTimer();
         return;
     }
     CFPUState const rounding;
     CTickFrame frame{true, tickFrames};
     tickFrames = &frame;
-    long err = sendEvent("tick", false);
+    long err = sendEvent(CTimerEvents::Tick, false);
     if (frame.alive)
         tickFrames = frame.outer;
     if (!err)

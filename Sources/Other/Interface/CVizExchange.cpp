@@ -7,6 +7,7 @@
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/Objects/CObjectCreate.h"
 #include "Core/Streams/CInputStream.h"
+#include "Core/Threads/CTimerEvents.h"
 
 namespace ziq {
 
@@ -52,7 +53,7 @@ long CVizExchange::init()
     CObject* timer = nullptr;
     if (long err = createChild<CObject>(timer, timerTag, CString("timer"), false, &creation, nullptr))
         return ZIQ_PASS_OBJECT_ERROR(err);
-    listenObject(timer->getFullName(), "tick", "on-timer");
+    listenObject(timer->getFullName(), CTimerEvents::Tick, "on-timer");
     if (CAudioInterfaceClient* client = interfaceClient.get())
         client->requestExportSlotNames();
     return 0;

@@ -4,6 +4,7 @@
 #include "Other/Graphics/CColor.h"
 #include "UI/Graphics/CDynamicColorData.h"
 #include "UI/Graphics/CDynamicPalette.h"
+#include "UI/Graphics/CGraphicsEvents.h"
 
 namespace ziq {
 
@@ -118,11 +119,11 @@ long CDynamicColor::onColorChange()
     }
 
     CAttributeMap event;
-    event["color"] = static_cast<void*>(static_cast<CObject*>(source ? source : this));
-    event["color-name"] = colorName;
-    event["color-hover-name"] = hoverName;
-    event["was-changed"] = changed ? 1 : 0;
-    if (long code = owner->runEvent("color-change", event))
+    event[CGraphicsEventKeys::Color] = static_cast<void*>(static_cast<CObject*>(source ? source : this));
+    event[CGraphicsEventKeys::ColorName] = colorName;
+    event[CGraphicsEventKeys::ColorHoverName] = hoverName;
+    event[CGraphicsEventKeys::WasChanged] = changed ? 1 : 0;
+    if (long code = owner->runEvent(CGraphicsEvents::ColorChange, event))
         return ZIQ_PASS_OBJECT_ERROR(code);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "UI/Graphics/CDynamicColorData.h"
 #include "UI/Params/CUIParam.h"
 #include "UI/Params/CValueList.h"
+#include "UI/Graphics/CGraphicsEvents.h"
 
 namespace ziq {
 
@@ -37,7 +38,7 @@ CObject* CDynamicPalette::create()
 void CDynamicPalette::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
-    handlers.regEvent("color-change", &_onColorChange);
+    handlers.regEvent(CGraphicsEvents::ColorChange, &_onColorChange);
 }
 
 long CDynamicPalette::init()
@@ -97,7 +98,7 @@ CDynamicColorData* CDynamicPalette::findColorData(CString const& name) const
 
 long CDynamicPalette::onColorChange(CAttributeMap& attributes)
 {
-    auto* colorAttr = attributes.findNode(CString("color"));
+    auto* colorAttr = attributes.findNode(CString(CGraphicsEventKeys::Color));
     auto* object = static_cast<CObject*>(colorAttr ? colorAttr->value.getPointer(nullptr) : nullptr);
     auto* color = dynamic_cast<CDynamicColor*>(object);
     if (!color) {
@@ -108,9 +109,9 @@ long CDynamicPalette::onColorChange(CAttributeMap& attributes)
         auto* found = attributes.findNode(CString(key));
         return found ? found->value.getString() : CString::EmptyString;
     };
-    CString const name = text("color-name");
-    CString const hoverName = text("color-hover-name");
-    auto* changedAttr = attributes.findNode(CString("was-changed"));
+    CString const name = text(CGraphicsEventKeys::ColorName);
+    CString const hoverName = text(CGraphicsEventKeys::ColorHoverName);
+    auto* changedAttr = attributes.findNode(CString(CGraphicsEventKeys::WasChanged));
     if (changedAttr && changedAttr->value.getBool(false))
         isCacheDirty = true;
 
@@ -124,7 +125,7 @@ long CDynamicPalette::onColorChange(CAttributeMap& attributes)
     if (!complete)
         return 0;
     logStoreFailure(storeToLocalData());
-    if (long code = sendEvent("dynamic-palette-updated", false))
+    if (long code = sendEvent(CGraphicsEvents::DynamicPaletteUpdated, false))
         return ZIQ_PASS_OBJECT_ERROR(code);
     return 0;
 }
@@ -241,7 +242,7 @@ long CDynamicPalette::handleUIParam(CUIParamChangeData const& change)
     for (int element = first; !code && element <= last; ++element)
         code = applyElement(change.param, element);
     if (!code)
-        code = sendEvent("palette-updated-from-param", false);
+        code = sendEvent(CGraphicsEvents::PaletteUpdatedFromParam, false);
     isCacheLocked = false;
     if (code) {
         isApplyingParam = false;

@@ -6,6 +6,8 @@
 #include "UI/Params/CDynListValueList.h"
 #include "UI/Params/CUIParam.h"
 #include "UI/Text/CTextWrapper.h"
+#include "UI/Params/CParamEvents.h"
+#include "UI/Lists/CListEvents.h"
 
 namespace ziq {
 
@@ -37,10 +39,10 @@ void CControlArray::registerHandlers(CObjectHandlers& handlers)
     CView::registerHandlers(handlers);
     handlers.regAttribute("element", &_attrElement);
     handlers.regAttribute("selected-object", &_attrSelectedObject);
-    handlers.regEvent("object-title-list-update", CPlainEventHandler(&_onObjectTitleListUpdate));
-    handlers.regEvent("object-value-list-update", CPlainEventHandler(&_onObjectValueListUpdate));
-    handlers.regEvent("set-object-value-by-string", CAttrEventHandler(&_onSetObjectValueByString));
-    handlers.regEvent("toggle-default-value", CAttrEventHandler(&_onToggleDefaultValue));
+    handlers.regEvent(CListEvents::ObjectTitleListUpdate, CPlainEventHandler(&_onObjectTitleListUpdate));
+    handlers.regEvent(CListEvents::ObjectValueListUpdate, CPlainEventHandler(&_onObjectValueListUpdate));
+    handlers.regEvent(CListEvents::SetObjectValueByString, CAttrEventHandler(&_onSetObjectValueByString));
+    handlers.regEvent(CListEvents::ToggleDefaultValue, CAttrEventHandler(&_onToggleDefaultValue));
 }
 
 long CControlArray::init()
@@ -68,7 +70,7 @@ long CControlArray::initChilds()
     if (long err = CView::initChilds())
         return ZIQ_PASS_OBJECT_ERROR(err);
     titleList.bind(this, CString(), CString(), nullptr, "object-title-list");
-    titleList.listen("values-changed", "object-title-list-update");
+    titleList.listen(CParamEvents::ValuesChanged, CListEvents::ObjectTitleListUpdate);
     if (CValueList* titles = titleList.get()) {
         if (long err = changeObjectCount(titles->getValues(false).getItemCount()))
             return ZIQ_PASS_OBJECT_ERROR(err);
@@ -79,7 +81,7 @@ long CControlArray::initChilds()
                 return ZIQ_PASS_OBJECT_ERROR(err);
         }
     }
-    if (long err = sendEvent("control-array-ready", false))
+    if (long err = sendEvent(CListEvents::ControlArrayReady, false))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -233,8 +235,8 @@ long CControlArray::findDynamicLists()
     if (isValueListAssigned && (name.isEmpty() || !findObject(name)))
         return 0;
     isAssigningList = true;
-    long const err =
-        CDynListValueList::assignValueList(this, valueList, "object-value-list", "object-value-list-update", false);
+    long const err = CDynListValueList::assignValueList(this, valueList, "object-value-list",
+                                                        CListEvents::ObjectValueListUpdate, false);
     isAssigningList = false;
     isValueListAssigned = true;
     if (err)

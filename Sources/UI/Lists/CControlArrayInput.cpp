@@ -4,7 +4,9 @@
 
 #include "Core/App/CErrorCodeInfo.h"
 #include "UI/Lists/CControlArray.h"
+#include "UI/Lists/CListEvents.h"
 #include "UI/Params/CUIParam.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -21,9 +23,9 @@ CSubDouble controlArrayValue(double value)
 
 long CControlArray::onPopupResult(CAttributeMap& params)
 {
-    bool const combine = params["combine-changes"].getBool(false);
+    bool const combine = params[CViewEventKeys::CombineChanges].getBool(false);
     int index = 0;
-    CString const source = params["source"].getString();
+    CString const source = params[CViewEventKeys::Source].getString();
     if (CObject* from = source.isEmpty() ? nullptr : findObject(source)) {
         index = from->getIntAttribute("object-index");
         // As for the default toggle: only the children's own elements.
@@ -31,7 +33,7 @@ long CControlArray::onPopupResult(CAttributeMap& params)
             return 0;
     }
 
-    int value = params["index"].getInt(0);
+    int value = params[CViewEventKeys::Index].getInt(0);
     CDynListObject* list = valueList.get();
     if (list) {
         int const itemValue = list->getListItemValue(0, value);
@@ -44,7 +46,7 @@ long CControlArray::onPopupResult(CAttributeMap& params)
             return ZIQ_PASS_OBJECT_ERROR(err);
         if (long err = updateFromCurrentValues())
             return ZIQ_PASS_OBJECT_ERROR(err);
-        params["object-value"] = value;
+        params[CListEventKeys::ObjectValue] = value;
         CString text;
         if (list) {
             CStructArray<CString, 32> items;
@@ -52,8 +54,8 @@ long CControlArray::onPopupResult(CAttributeMap& params)
             if (value >= 0 && value < items.getItemCount())
                 text = items[value];
         }
-        params["object-value-string"] = text;
-        if (long err = runCommand("popup-result", &params))
+        params[CListEventKeys::ObjectValueString] = text;
+        if (long err = runCommand(CViewEvents::PopupResult, &params))
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
 
@@ -81,7 +83,7 @@ long CControlArray::onPopupResult(CAttributeMap& params)
     }
 
     if (isCallPopupResult) {
-        if (long err = runCommand("popup-result", &params))
+        if (long err = runCommand(CViewEvents::PopupResult, &params))
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
     return 0;
@@ -89,7 +91,7 @@ long CControlArray::onPopupResult(CAttributeMap& params)
 
 long CControlArray::onSetObjectValueByString(CAttributeMap& params)
 {
-    CString const text = params["string"].getString();
+    CString const text = params[CListEventKeys::String].getString();
     if (!valueList.get()) {
         if (long err = findDynamicLists())
             return ZIQ_PASS_OBJECT_ERROR(err);
@@ -113,7 +115,7 @@ long CControlArray::onSetObjectValueByString(CAttributeMap& params)
 
 long CControlArray::onToggleDefaultValue(CAttributeMap& params)
 {
-    int const index = params["object-index"].getInt(0);
+    int const index = params[CListEventKeys::ObjectIndex].getInt(0);
     if (!valuesParam)
         return 0;
     // Only the children's own elements: an index from elsewhere could reach

@@ -6,6 +6,7 @@
 #include "Core/App/CErrorCodeInfo.h"
 #include "UI/Params/CParamGroupSelector.h"
 #include "UI/Params/CUIParam.h"
+#include "UI/Lists/CListEvents.h"
 
 namespace ziq {
 
@@ -23,7 +24,7 @@ CObject* CDynListAudioExportSlots::create()
 void CDynListAudioExportSlots::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
-    handlers.regEvent("update-slot-names", &_onUpdateSlotNames);
+    handlers.regEvent(CListEvents::UpdateSlotNames, &_onUpdateSlotNames);
 }
 
 long CDynListAudioExportSlots::_onUpdateSlotNames(CObject* object)
@@ -42,7 +43,7 @@ long CDynListAudioExportSlots::init()
     colorSwatch.bindByAttr(this, "color-swatch", CString(), nullptr);
     isImport = getBoolAttribute("is-import");
     vizExchange.bind(this, ExchangePath, CString(), nullptr, CString());
-    vizExchange.listen("export-slot-names-changed", "update-slot-names");
+    vizExchange.listen("export-slot-names-changed", CListEvents::UpdateSlotNames);
     registerParamSlot(0, SlotParamName, true, true);
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "UI/Params/CDynListObject.h"
+#include "UI/Params/CParamEvents.h"
 
 namespace ziq {
 
@@ -7,7 +8,7 @@ CDynListObject::~CDynListObject() = default;
 long CDynListObject::notifyDynListChange()
 {
     clearItemCache();
-    if (long code = sendEvent("dynamic-list-updated", false))
+    if (long code = sendEvent(CParamEvents::DynamicListUpdated, false))
         return ZIQ_PASS_OBJECT_ERROR(code);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "UI/Params/CDynListValueList.h"
 
 #include "Core/App/CErrorCodeInfo.h"
+#include "UI/Params/CParamEvents.h"
 
 namespace ziq {
 
@@ -17,7 +18,7 @@ CObject* CDynListValueList::create()
 void CDynListValueList::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
-    handlers.regEvent("values-changed", &_onValuesChanged);
+    handlers.regEvent(CParamEvents::ValuesChanged, &_onValuesChanged);
 }
 
 long CDynListValueList::_onValuesChanged(CObject* object)
@@ -31,8 +32,8 @@ long CDynListValueList::init()
 {
     if (long code = CObject::init())
         return ZIQ_PASS_OBJECT_ERROR(code);
-    valueList.bindRequired(this, CString(), "values-changed", this, "value-list");
-    valueList.listen("values-changed", "values-changed");
+    valueList.bindRequired(this, CString(), CParamEvents::ValuesChanged, this, "value-list");
+    valueList.listen(CParamEvents::ValuesChanged, CParamEvents::ValuesChanged);
     return 0;
 }
 
@@ -59,7 +60,7 @@ void CDynListValueList::generateList(int listId, CStructArray<CString, 32>& item
         isChangePending = false;
         // The records just written come from the list now resolved: only
         // the listeners are told.
-        if (long code = sendEvent("dynamic-list-updated", false)) {
+        if (long code = sendEvent(CParamEvents::DynamicListUpdated, false)) {
             code = ZIQ_PASS_OBJECT_ERROR(code);
             logAndDrop(code);
         }
@@ -116,7 +117,7 @@ long CDynListValueList::assignValueList(CObject* owner, CTarget<CDynListObject*>
     bool const resolved = target.get() != nullptr;
     if (resolved || !required) {
         if (!eventName.isEmpty())
-            target.listen("dynamic-list-updated", eventName);
+            target.listen(CParamEvents::DynamicListUpdated, eventName);
         return 0;
     }
     return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, owner->getFullName(),

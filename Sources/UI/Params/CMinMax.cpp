@@ -6,6 +6,7 @@
 #include "Core/App/CErrorCodeInfo.h"
 #include "UI/Params/CParamBridge.h"
 #include "UI/Params/CUIParam.h"
+#include "UI/Params/CParamEvents.h"
 
 namespace ziq {
 
@@ -62,7 +63,7 @@ long CMinMax::initChilds()
 {
     if (long code = CObject::initChilds())
         return ZIQ_PASS_OBJECT_ERROR(code);
-    if (long code = sendEvent("min-max-ready", false))
+    if (long code = sendEvent(CParamEvents::MinMaxReady, false))
         return ZIQ_PASS_OBJECT_ERROR(code);
     return 0;
 }
@@ -160,7 +161,7 @@ long CMinMax::storeRange(double newMin, double newMax)
         return 0;
     min = newMin;
     max = newMax;
-    if (long code = sendEvent("min-max-update", false))
+    if (long code = sendEvent(CParamEvents::MinMaxUpdate, false))
         return ZIQ_PASS_OBJECT_ERROR(code);
     return 0;
 }

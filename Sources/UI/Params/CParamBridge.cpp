@@ -3,6 +3,7 @@
 #include "Audio/Converters/CAudioParamConverter.h"
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/Streams/CInputStream.h"
+#include "UI/Params/CParamEvents.h"
 
 namespace ziq {
 
@@ -25,7 +26,7 @@ void CParamBridge::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
     handlers.regAttribute("param", &_attrParam);
-    handlers.regEvent("reset", &_onReset);
+    handlers.regEvent(CParamEvents::Reset, &_onReset);
 }
 
 long CParamBridge::_attrParam(CObject* object, CAttribute& value)
@@ -94,11 +95,11 @@ void CParamBridge::onParamChange(CAudioParamChangeData const& change)
     paramStorage.setElements(change);
     // Told also when the copy refused the change: the listeners read again.
     CAttributeMap attributes;
-    attributes["group"] = static_cast<int>(change.group);
-    attributes["element-offset"] = static_cast<int>(change.firstElement);
-    attributes["element-count"] = static_cast<int>(change.elementCount);
-    attributes["is-replacing"] = change.isSetCount ? 1 : 0;
-    logAndDrop(sendEvent("param-change", attributes, false));
+    attributes[CParamEventKeys::Group] = static_cast<int>(change.group);
+    attributes[CParamEventKeys::ElementOffset] = static_cast<int>(change.firstElement);
+    attributes[CParamEventKeys::ElementCount] = static_cast<int>(change.elementCount);
+    attributes[CParamEventKeys::IsReplacing] = change.isSetCount ? 1 : 0;
+    logAndDrop(sendEvent(CParamEvents::ParamChange, attributes, false));
 }
 
 double CParamBridge::getMinValue(int sub) const

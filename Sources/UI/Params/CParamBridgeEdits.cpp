@@ -4,6 +4,7 @@
 #include "Audio/Converters/CAudioParamConverter.h"
 #include "Audio/Params/CAudioParam.h"
 #include "UI/Params/CParamBridge.h"
+#include "UI/Params/CParamEvents.h"
 
 namespace ziq {
 
@@ -242,9 +243,10 @@ long CParamBridge::onReset(CAttributeMap& attributes)
         auto* node = attributes.findNode(CString(name));
         return node ? node->value.getBool(false) : false;
     };
-    auto* undo = attributes.findNode(CString("undo-id"));
+    auto* undo = attributes.findNode(CString(CParamEventKeys::UndoId));
     int const undoId = undo ? undo->value.getString().getInt(-1) : -1;
-    resetParam(intOf("group", 0), intOf("element", 0), undoId, boolOf("do-create-undo"), boolOf("use-first-element"));
+    resetParam(intOf(CParamEventKeys::Group, 0), intOf(CParamEventKeys::Element, 0), undoId,
+               boolOf(CParamEventKeys::DoCreateUndo), boolOf(CParamEventKeys::UseFirstElement));
     return 0;
 }
 

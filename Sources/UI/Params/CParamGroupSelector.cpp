@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "Core/App/CErrorCodeInfo.h"
+#include "Other/Interface/CParamMessages.h"
+#include "UI/Params/CParamEvents.h"
 
 namespace ziq {
 
@@ -34,7 +36,7 @@ void CParamGroupSelector::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
     handlers.regAttribute("group-index", &_attrGroupIndex);
-    handlers.regEvent("update-group-count", &_onUpdateGroupCount);
+    handlers.regEvent(CParamMessages::UpdateGroupCount, &_onUpdateGroupCount);
 }
 
 long CParamGroupSelector::_attrGroupIndex(CObject* object, CAttribute& value)
@@ -61,9 +63,9 @@ long CParamGroupSelector::init()
     lastBroadcastIndex = -1;
     groupIndex = -1;
     interfaceClientTarget.bindByAttr(this, "interface-client", CString(), nullptr);
-    interfaceClientTarget.listen("update-group-count", "update-group-count");
-    groupListTarget.bindByAttr(this, "active-groups-list", "update-group-count", nullptr);
-    groupListTarget.listen("values-changed", "update-group-count");
+    interfaceClientTarget.listen(CParamMessages::UpdateGroupCount, CParamMessages::UpdateGroupCount);
+    groupListTarget.bindByAttr(this, "active-groups-list", CParamMessages::UpdateGroupCount, nullptr);
+    groupListTarget.listen(CParamEvents::ValuesChanged, CParamMessages::UpdateGroupCount);
     return 0;
 }
 
@@ -72,7 +74,7 @@ long CParamGroupSelector::initChilds()
     if (long code = CObject::initChilds())
         return ZIQ_PASS_OBJECT_ERROR(code);
     groupListTarget.get();
-    if (long code = sendEvent("group-selector-ready", false))
+    if (long code = sendEvent(CParamEvents::GroupSelectorReady, false))
         return ZIQ_PASS_OBJECT_ERROR(code);
     return 0;
 }
@@ -148,8 +150,8 @@ long CParamGroupSelector::broadcastGroupIndex()
         return 0;
     lastBroadcastIndex = index;
     CAttributeMap attributes;
-    attributes[CString("index")] = index;
-    if (long code = sendEvent("group-change", attributes, false))
+    attributes[CString(CParamEventKeys::Index)] = index;
+    if (long code = sendEvent(CParamEvents::GroupChange, attributes, false))
         return ZIQ_PASS_OBJECT_ERROR(code);
     return 0;
 }

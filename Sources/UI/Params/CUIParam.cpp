@@ -6,6 +6,7 @@
 #include "Core/Objects/CAttributeReader.h"
 #include "Core/Objects/CSharedAttribute.h"
 #include "UI/Params/CUIParamUpdateHandler.h"
+#include "UI/Params/CParamEvents.h"
 
 namespace ziq {
 
@@ -32,8 +33,8 @@ void CUIParam::registerHandlers(CObjectHandlers& handlers)
     handlers.regAttribute("bridge", &_attrBridge);
     handlers.regAttribute("element", &_attrElement);
     handlers.regAttribute("shared-attribute-value", &_attrSharedAttributeValue);
-    handlers.regEvent("group-change", &_onGroupChange);
-    handlers.regEvent("param-change", &_onParamChange);
+    handlers.regEvent(CParamEvents::GroupChange, &_onGroupChange);
+    handlers.regEvent(CParamEvents::ParamChange, &_onParamChange);
 }
 
 long CUIParam::_attrBridge(CObject* object, CAttribute& value)
@@ -110,7 +111,7 @@ long CUIParam::init()
             return ZIQ_PASS_OBJECT_ERROR(code);
         if (CObject* selector = selectorObject()) {
             groupIndex = groupSelector->getGroupIndex();
-            listenObject(selector->getFullName(), "group-change", "group-change");
+            listenObject(selector->getFullName(), CParamEvents::GroupChange, CParamEvents::GroupChange);
         } else {
             groupIndex = 0;
         }
@@ -144,7 +145,7 @@ long CUIParam::initChilds()
         listenBridge();
     if (long code = reportUpdate(0, 0))
         return ZIQ_PASS_OBJECT_ERROR(code);
-    if (long code = sendEvent("ui-param-ready", false))
+    if (long code = sendEvent(CParamEvents::UIParamReady, false))
         return ZIQ_PASS_OBJECT_ERROR(code);
     return 0;
 }
@@ -167,14 +168,14 @@ void CUIParam::performRelease()
 void CUIParam::listenBridge()
 {
     listenedBridge = bridge->getFullName();
-    listenObject(listenedBridge, "param-change", "param-change");
+    listenObject(listenedBridge, CParamEvents::ParamChange, CParamEvents::ParamChange);
 }
 
 void CUIParam::unlistenBridge()
 {
     if (listenedBridge.isEmpty())
         return;
-    unlistenObject(listenedBridge, "param-change");
+    unlistenObject(listenedBridge, CParamEvents::ParamChange);
     listenedBridge.clear();
 }
 
@@ -260,14 +261,15 @@ long CUIParam::attrSharedAttributeValue(CAttribute& value)
 
 long CUIParam::onParamChange(CAttributeMap& attributes)
 {
-    int const group = CAttributeReader::integer(attributes, "group");
+    int const group = CAttributeReader::integer(attributes, CParamEventKeys::Group);
     if (group != groupIndex && !updateOnAnyGroup && group != DefaultsGroup)
         return 0;
     checkActiveState();
     // The parameter's numbering, as the bridge sends it.
-    int const offset = CAttributeReader::integer(attributes, "element-offset");
-    int const count =
-        CAttributeReader::flag(attributes, "is-replacing") ? 0 : CAttributeReader::integer(attributes, "element-count");
+    int const offset = CAttributeReader::integer(attributes, CParamEventKeys::ElementOffset);
+    int const count = CAttributeReader::flag(attributes, CParamEventKeys::IsReplacing)
+                          ? 0
+                          : CAttributeReader::integer(attributes, CParamEventKeys::ElementCount);
     long code = 0;
     if (!holdingUpdates)
         code = reportUpdate(offset, count < 0 ? 0 : count);
@@ -278,7 +280,7 @@ long CUIParam::onParamChange(CAttributeMap& attributes)
 
 long CUIParam::onGroupChange(CAttributeMap& attributes)
 {
-    auto* node = attributes.findNode(CString("index"));
+    auto* node = attributes.findNode(CString(CParamEventKeys::Index));
     int const index = node ? node->value.getString().getInt(-1) : -1;
     if (index == groupIndex)
         return 0;

@@ -7,6 +7,7 @@
 #include "Core/App/CConsole.h"
 #include "Core/Objects/CSharedAttribute.h"
 #include "UI/Params/CUIParam.h"
+#include "UI/Params/CParamEvents.h"
 
 namespace ziq {
 
@@ -214,7 +215,7 @@ long CUIParam::setAttrValue(CString const& text, bool runHandlerNow)
     if (long code = setAttributeLiteral("shared-attribute-value", text, runHandlerNow))
         return ZIQ_PASS_OBJECT_ERROR(code);
     simpleValue = text;
-    if (long code = sendEvent("value-changed", false))
+    if (long code = sendEvent(CParamEvents::ValueChanged, false))
         return ZIQ_PASS_OBJECT_ERROR(code);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "UI/Params/CValueList.h"
 
 #include "Core/App/CErrorCodeInfo.h"
+#include "UI/Params/CParamEvents.h"
 
 namespace ziq {
 
@@ -30,7 +31,7 @@ void CValueList::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
     handlers.regAttribute("max-capacity", &_attrMaxCapacity);
-    handlers.regEvent("update-values", &_onUpdateValues);
+    handlers.regEvent(CParamEvents::UpdateValues, &_onUpdateValues);
 }
 
 long CValueList::_attrMaxCapacity(CObject* object, CAttribute& value)
@@ -63,7 +64,7 @@ long CValueList::initChilds()
         return ZIQ_PASS_OBJECT_ERROR(code);
     if (long code = doUpdateValues())
         return ZIQ_PASS_OBJECT_ERROR(code);
-    if (long code = sendEvent("value-list-ready", false))
+    if (long code = sendEvent(CParamEvents::ValueListReady, false))
         return ZIQ_PASS_OBJECT_ERROR(code);
     return 0;
 }
@@ -72,7 +73,7 @@ long CValueList::setValues(CStructArray<CString, 32> const& values)
 {
     shortValues = values;
     fullValues = values;
-    if (long code = sendEvent("values-changed", false))
+    if (long code = sendEvent(CParamEvents::ValuesChanged, false))
         return ZIQ_PASS_OBJECT_ERROR(code);
     return 0;
 }
@@ -127,7 +128,7 @@ long CValueList::doUpdateValues()
         return 0;
     shortValues = entries;
     fullValues = full;
-    if (long code = sendEvent("values-changed", false))
+    if (long code = sendEvent(CParamEvents::ValuesChanged, false))
         return ZIQ_PASS_OBJECT_ERROR(code);
     return 0;
 }

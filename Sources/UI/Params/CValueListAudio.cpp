@@ -6,6 +6,7 @@
 #include "Core/App/CConsole.h"
 #include "Core/App/CErrorCodeInfo.h"
 #include "Other/Interface/CParamMessages.h"
+#include "UI/Params/CParamEvents.h"
 
 namespace ziq {
 
@@ -81,7 +82,7 @@ void CValueListAudio::registerHandlers(CObjectHandlers& handlers)
     CValueList::registerHandlers(handlers);
     handlers.regAttribute("routing-label-show-all-groups", &_attrRoutingLabelShowAllGroups);
     handlers.regAttribute("value-count", &_attrValueCount);
-    handlers.regEvent("group-change", &_onGroupChange);
+    handlers.regEvent(CParamEvents::GroupChange, &_onGroupChange);
 }
 
 long CValueListAudio::_attrRoutingLabelShowAllGroups(CObject* object, CAttribute& value)
@@ -163,7 +164,7 @@ long CValueListAudio::init()
                     return ZIQ_PASS_OBJECT_ERROR(code);
             }
         }
-        interfaceClient.listen(countEvent, "update-values");
+        interfaceClient.listen(countEvent, CParamEvents::UpdateValues);
     }
 
     if (mode == ModeAudioCurGroup) {
@@ -258,7 +259,7 @@ void CValueListAudio::requireParam(EParamSlot slot)
 long CValueListAudio::linkToGroupSelector()
 {
     groupSelector.bindRequired(this, CString(), CString(), nullptr, "group-selector");
-    groupSelector.listen("group-change", "group-change");
+    groupSelector.listen(CParamEvents::GroupChange, CParamEvents::GroupChange);
     // Without a selector the current group stays as it is.
     if (CParamGroupSelector* selector = groupSelector.get())
         curGroupIndex = selector->getGroupIndex();
@@ -369,7 +370,7 @@ long CValueListAudio::attrValueCount(CAttribute& value)
 long CValueListAudio::onGroupChange(CAttributeMap& attributes)
 {
     CString text;
-    if (auto* node = attributes.findNode(CString("index")))
+    if (auto* node = attributes.findNode(CString(CParamEventKeys::Index)))
         node->value.getStringConst(text, CString::EmptyString);
     int const index = text.getInt(-1);
     if (index == curGroupIndex)

@@ -3,6 +3,7 @@
 #include "Core/App/CErrorCodeInfo.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CViewEvents.h"
+#include "UI/Text/CTextEvents.h"
 
 namespace ziq {
 
@@ -35,18 +36,18 @@ void CTextView::registerHandlers(CObjectHandlers& handlers)
     handlers.regAttribute("text-color2", &_attrTextColor2);
     handlers.regAttribute("title", &_attrTitle);
     handlers.regEvent(CViewEvents::AutoClick, &_onAutoClick);
-    handlers.regEvent("copy", &_onCopy);
-    handlers.regEvent("cursor-timer", &_onCursorTimer);
-    handlers.regEvent("editbox-text-changed", &_onEditBoxTextChanged);
-    handlers.regEvent("editbox-timer", &_onEditBoxTimer);
-    handlers.regEvent("paste", &_onPaste);
-    handlers.regEvent("text-source-update", &_onTextSourceUpdate);
-    handlers.regEvent("virtual-keyboard-press", &_onVirtualKeyboardPress);
+    handlers.regEvent(CTextEvents::Copy, &_onCopy);
+    handlers.regEvent(CTextEvents::CursorTimer, &_onCursorTimer);
+    handlers.regEvent(CTextEvents::EditBoxTextChanged, &_onEditBoxTextChanged);
+    handlers.regEvent(CTextEvents::EditBoxTimer, &_onEditBoxTimer);
+    handlers.regEvent(CTextEvents::Paste, &_onPaste);
+    handlers.regEvent(CTextEvents::TextSourceUpdate, &_onTextSourceUpdate);
+    handlers.regEvent(CTextEvents::VirtualKeyboardPress, &_onVirtualKeyboardPress);
 }
 
 long CTextView::handleTextChange()
 {
-    if (long err = sendEvent("text-changed", false))
+    if (long err = sendEvent(CTextEvents::TextChanged, false))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

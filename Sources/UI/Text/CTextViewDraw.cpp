@@ -157,10 +157,10 @@ long CTextView::handleViewAreaUpdate(CRectangle const& total, CRectangle const& 
         }
     }
     CAttributeMap params;
-    params["popup-tag"] = getStringAttribute("virtual-keyboard-tag");
-    params["is-popup-toggle-always-create"] = 1;
+    params[CViewEventKeys::PopupTag] = getStringAttribute("virtual-keyboard-tag");
+    params[CViewEventKeys::IsPopupToggleAlwaysCreate] = 1;
     params["window-alignment"] = CString("bottom-local-center");
-    if (long err = runEvent("popup-toggle", params))
+    if (long err = runEvent(CViewEvents::PopupToggle, params))
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (window) {
         if (long err = window->setAttributeLiteral("last-virtual-keyboard", localPopupWindow, true))

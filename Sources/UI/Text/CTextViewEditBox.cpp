@@ -9,6 +9,7 @@
 #include "UI/Layout/CViewArea.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Views/CViewEvents.h"
+#include "UI/Text/CTextEvents.h"
 
 namespace ziq {
 
@@ -105,7 +106,7 @@ long CTextView::doShowEditBox()
     if (long err = box->setAttributeLiteral("title", title, true))
         return ZIQ_PASS_OBJECT_ERROR(err);
     CString const field = editBoxFieldName(editBoxPopupName);
-    listenObject(field, "editbox-text-changed", "editbox-text-changed");
+    listenObject(field, CTextEvents::EditBoxTextChanged, CTextEvents::EditBoxTextChanged);
     if (long err = changeFocus(field, true))
         return ZIQ_PASS_OBJECT_ERROR(err);
     e->handleMouseMove(-1.0, -1.0, false);
@@ -117,7 +118,7 @@ void CTextView::hideEditBox()
 {
     if (!editBoxPopupName.isEmpty()) {
         if (CObject* box = findObject(editBoxPopupName)) {
-            unlistenObject(editBoxFieldName(editBoxPopupName), "editbox-text-changed");
+            unlistenObject(editBoxFieldName(editBoxPopupName), CTextEvents::EditBoxTextChanged);
             box->releaseBridged();
         }
     }
@@ -130,15 +131,15 @@ long CTextView::onEditBoxTextChanged(CAttributeMap& params)
 {
     isPressPending = true;
     hideEditBox();
-    auto* cancelled = params.findNode("is-cancelled");
+    auto* cancelled = params.findNode(CTextEventKeys::IsCancelled);
     if (cancelled && cancelled->value.getBool(false))
         return 0;
-    CString text = CAttributeReader::text(params, "text").trim();
+    CString text = CAttributeReader::text(params, CTextEventKeys::Text).trim();
     if (text.isEmpty())
         text = getStringAttribute("editbox-empty-value").trim();
     int index = 0;
     if (!isEditBoxOnDblClick && !isEditBoxOnSingleClick) {
-        auto* node = params.findNode("paragraph-index");
+        auto* node = params.findNode(CTextEventKeys::ParagraphIndex);
         index = node ? node->value.getInt(-1) : -1;
     }
     CTextEditor* e = editor.get();
@@ -160,8 +161,8 @@ long CTextView::onEditBoxTextChanged(CAttributeMap& params)
     if (long err = redrawScrollers())
         return ZIQ_PASS_OBJECT_ERROR(err);
     CAttributeMap report;
-    report["paragraph-index"] = index;
-    if (long err = sendEvent("paragraph-text-changed", report, false))
+    report[CTextEventKeys::ParagraphIndex] = index;
+    if (long err = sendEvent(CTextEvents::ParagraphTextChanged, report, false))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -176,10 +177,10 @@ long CTextView::onEditBoxTimer()
 
 long CTextView::onVirtualKeyboardPress(CAttributeMap& params)
 {
-    CString const key = CAttributeReader::text(params, "key");
+    CString const key = CAttributeReader::text(params, CTextEventKeys::Key);
     if (key.isEmpty())
         return 0;
-    CString const capsPath = CAttributeReader::text(params, "caps-button");
+    CString const capsPath = CAttributeReader::text(params, CTextEventKeys::CapsButton);
     CObject* caps = capsPath.isEmpty() ? nullptr : findObject(capsPath);
     bool const isCaps = caps && caps->getBoolAttribute("is-active");
     int code = 0;

@@ -9,6 +9,8 @@
 #include "UI/Text/CTextView.h"
 #include "UI/Views/CViewEvents.h"
 #include "UI/Windows/CWindowRenderer.h"
+#include "UI/Text/CTextEvents.h"
+#include "Core/Threads/CTimerEvents.h"
 
 namespace ziq {
 
@@ -61,7 +63,7 @@ long CTextView::onFocus(CAttributeMap& params)
     textAtFocus = textViewFirstParagraph(*this);
     CString const timer = textViewCursorTimer(*this);
     if (!timer.isEmpty())
-        listenObject(timer, "tick", "cursor-timer");
+        listenObject(timer, CTimerEvents::Tick, CTextEvents::CursorTimer);
     if (viewArea) {
         if (long err = viewArea->updateDelayedOperations())
             return ZIQ_PASS_OBJECT_ERROR(err);
@@ -88,7 +90,7 @@ long CTextView::onFocus(CAttributeMap& params)
 long CTextView::onBlur()
 {
     if (textViewShowsKeyboard(*this)) {
-        if (long err = runEvent("popup-toggle"))
+        if (long err = runEvent(CViewEvents::PopupToggle))
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
     isFocused = false;
@@ -97,7 +99,7 @@ long CTextView::onBlur()
         e->handleBlur();
     CString const timer = textViewCursorTimer(*this);
     if (!timer.isEmpty())
-        unlistenObject(timer, "tick");
+        unlistenObject(timer, CTimerEvents::Tick);
     bool const isCancelled = e && e->isCancelled;
     if (long err = runCommand(CViewEvents::Blur, nullptr))
         return ZIQ_PASS_OBJECT_ERROR(err);
@@ -109,10 +111,10 @@ long CTextView::onBlur()
         return ZIQ_PASS_OBJECT_ERROR(err);
     }
     CAttributeMap report;
-    report["text"] = textViewFirstParagraph(*this);
-    report["paragraph-index"] = getIntAttribute("paragraph-index");
-    report["is-cancelled"] = isCancelled ? 1 : 0;
-    if (long err = sendEvent("editbox-text-changed", report, false))
+    report[CTextEventKeys::Text] = textViewFirstParagraph(*this);
+    report[CTextEventKeys::ParagraphIndex] = getIntAttribute("paragraph-index");
+    report[CTextEventKeys::IsCancelled] = isCancelled ? 1 : 0;
+    if (long err = sendEvent(CTextEvents::EditBoxTextChanged, report, false))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

@@ -3,6 +3,8 @@
 #include "Core/Objects/CObjectCreate.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Text/CTextView.h"
+#include "UI/Params/CParamEvents.h"
+#include "UI/Text/CTextEvents.h"
 
 namespace ziq {
 
@@ -153,7 +155,7 @@ long CTextView::initParagraphSource()
         valueListSource.bindRequired(this, source, CString(), nullptr, CString());
     else
         valueListSource.bind(this, source, CString(), nullptr, CString());
-    valueListSource.listen("values-changed", "text-source-update");
+    valueListSource.listen(CParamEvents::ValuesChanged, CTextEvents::TextSourceUpdate);
     if (valueListSource.get()) {
         if (long err = updateFromTextSource())
             return ZIQ_PASS_OBJECT_ERROR(err);
@@ -210,7 +212,7 @@ long CTextView::updateSelectedParagraph(bool sendEvent)
         return 0;
     // Listeners are told before the selection moves: they see the old one.
     if (sendEvent) {
-        if (long err = this->sendEvent("selected-paragraph-changed", false))
+        if (long err = this->sendEvent(CTextEvents::SelectedParagraphChanged, false))
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
     editor->selectParagraph(clamped);

@@ -7,12 +7,15 @@
 #include "UI/Params/CDynList.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Views/CViewEvents.h"
+#include "UI/Windows/CWindowEvents.h"
+#include "UI/Text/CTextEvents.h"
+#include "Core/Threads/CTimerEvents.h"
 
 namespace ziq {
 
 long CTextView::reportSelection()
 {
-    if (long err = sendEvent("selected-paragraph-changed", false))
+    if (long err = sendEvent(CTextEvents::SelectedParagraphChanged, false))
         return ZIQ_PASS_OBJECT_ERROR(err);
     CString const& targetPath = getStringAttribute("result-target");
     CObject* target = targetPath.isEmpty() ? nullptr : findObjectInternal(targetPath);
@@ -49,15 +52,15 @@ long CTextView::reportSelection()
         for (auto it = itemAttrs.begin(); it != itemAttrs.end(); ++it)
             result[it->key].assignOptimal(it->value);
     }
-    result["list-id"] = list ? int(dynListId) : -1;
-    result["index"] = selected;
+    result[CViewEventKeys::ListId] = list ? int(dynListId) : -1;
+    result[CViewEventKeys::Index] = selected;
     CString itemText;
     if (selected >= 0 && selected < listItems.getItemCount())
         itemText = listItems[selected];
     else if (text)
         itemText = text->getParagraph(selected)->text;
-    result["text"] = itemText;
-    if (long err = receiver->runEvent("popup-result", result))
+    result[CViewEventKeys::Text] = itemText;
+    if (long err = receiver->runEvent(CViewEvents::PopupResult, result))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -80,7 +83,7 @@ void CTextView::cancelEditBoxTimer()
 {
     if (!editBoxTimer)
         return;
-    unlistenObject(editBoxTimer->getFullName(), "tick");
+    unlistenObject(editBoxTimer->getFullName(), CTimerEvents::Tick);
     editBoxTimer->releaseBridged();
     editBoxTimer = nullptr;
 }
@@ -93,7 +96,7 @@ long CTextView::startEditBoxTimer()
     if (long err = createChild(timer, getStringAttribute("timer-tag"), "editbox-timer", false, nullptr, &attrs))
         return ZIQ_PASS_OBJECT_ERROR(err);
     editBoxTimer = timer;
-    listenObject(timer->getFullName(), "tick", "editbox-timer");
+    listenObject(timer->getFullName(), CTimerEvents::Tick, CTextEvents::EditBoxTimer);
     return 0;
 }
 
@@ -104,7 +107,7 @@ long CTextView::openDynamicSubList(int item, bool& opened)
     if (!list)
         return 0;
     // Closes the sub-list this view opened before, if it is still open.
-    if (long err = runEvent("popup-toggle"))
+    if (long err = runEvent(CViewEvents::PopupToggle))
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (list->getSubListId(dynListId, item) == -1)
         return 0;
@@ -117,20 +120,20 @@ long CTextView::openDynamicSubList(int item, bool& opened)
     }
     double const scale = LocalSettings.uiScale > 0.0 ? LocalSettings.uiScale : 1.0;
     CAttributeMap attrs;
-    attrs["popup-tag"] = CString("ui:window-app-popup-list");
-    attrs["is-local-popup"] = 1;
+    attrs[CViewEventKeys::PopupTag] = CString("ui:window-app-popup-list");
+    attrs[CWindowEventKeys::IsLocalPopup] = 1;
     attrs["is-popup-window"] = 0;
-    attrs["is-same-width"] = 0;
+    attrs[CViewEventKeys::IsSameWidth] = 0;
     attrs["original-opener"] = CString("{original-opener}");
     attrs["popup-dynamic-list-parent-id"] = int(dynListId);
     attrs["popup-dynamic-list-parent-item"] = item;
     attrs["popup-inner-border"] = CString("LR6");
     attrs["popup-result-target-redirect-attr"] = CString("original-opener");
     attrs["popup-text-alignment"] = CString("left");
-    attrs["shift-x"] = -5;
-    attrs["shift-y"] = top / scale;
+    attrs[CViewEventKeys::ShiftX] = -5;
+    attrs[CViewEventKeys::ShiftY] = top / scale;
     attrs["window-alignment"] = CString("right");
-    if (long err = runEvent("popup-toggle", attrs))
+    if (long err = runEvent(CViewEvents::PopupToggle, attrs))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

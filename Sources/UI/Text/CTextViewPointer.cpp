@@ -5,6 +5,7 @@
 #include "UI/Layout/CViewArea.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Views/CViewEvents.h"
+#include "UI/Text/CTextEvents.h"
 
 namespace ziq {
 
@@ -75,7 +76,7 @@ long CTextView::onMousePress(CAttributeMap& params)
                         return ZIQ_PASS_OBJECT_ERROR(err);
                 } else {
                     isPressPending = true;
-                    if (long err = sendEvent("paragraph-dbl-clicked", false))
+                    if (long err = sendEvent(CTextEvents::ParagraphDblClicked, false))
                         return ZIQ_PASS_OBJECT_ERROR(err);
                 }
             }

@@ -5,6 +5,8 @@
 #include "UI/Params/CDynList.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Text/CTextView.h"
+#include "UI/Params/CParamEvents.h"
+#include "UI/Text/CTextEvents.h"
 
 namespace ziq {
 
@@ -86,7 +88,7 @@ long CTextView::initDynListSource(bool& isBound)
     isBound = true;
     dynListParentId = getIntAttribute("dynamic-list-parent-id");
     dynListParentItem = getIntAttribute("dynamic-list-parent-item");
-    dynListSource.listen("dynamic-list-updated", "text-source-update");
+    dynListSource.listen(CParamEvents::DynamicListUpdated, CTextEvents::TextSourceUpdate);
     if (!subListArrowImage) {
         CImage* arrow = CImageSetObject::findImage("is.button", "DynListArrow", false);
         subListArrowImage = arrow ? arrow->getFirstLayer() : nullptr;

@@ -6,6 +6,7 @@
 #include "UI/Graphics/CDynamicPalette.h"
 #include "UI/Graphics/CSectorMap.h"
 #include "UI/Views/CViewEvents.h"
+#include "UI/Windows/CWindowEvents.h"
 
 namespace ziq {
 
@@ -30,14 +31,14 @@ void CView::registerHandlers(CObjectHandlers& handlers)
     handlers.regAttribute("is-gradient-animated", &_attrIsGradientAnimated);
     handlers.regAttribute("palette", &_attrPalette);
     handlers.regEvent(CViewEvents::CloseWindow, &_onCloseWindow);
-    handlers.regEvent("dynamic-palette-updated", &_onDynamicPaletteUpdated);
-    handlers.regEvent("gradient-timer", &_onGradientTimer);
-    handlers.regEvent("pre-close-window", &_onPreCloseWindow);
-    handlers.regEvent("popup-closed", &_onPopupClosed);
-    handlers.regEvent("popup-created", &_onPopupCreated);
-    handlers.regEvent("popup-result", &_onPopupResult);
-    handlers.regEvent("popup-toggle", &_onPopupToggle);
-    handlers.regEvent("request-view-area-updates", &_onRequestViewAreaUpdates);
+    handlers.regEvent(CViewEvents::DynamicPaletteUpdated, &_onDynamicPaletteUpdated);
+    handlers.regEvent(CViewEvents::GradientTimer, &_onGradientTimer);
+    handlers.regEvent(CViewEvents::PreCloseWindow, &_onPreCloseWindow);
+    handlers.regEvent(CViewEvents::PopupClosed, &_onPopupClosed);
+    handlers.regEvent(CViewEvents::PopupCreated, &_onPopupCreated);
+    handlers.regEvent(CViewEvents::PopupResult, &_onPopupResult);
+    handlers.regEvent(CViewEvents::PopupToggle, &_onPopupToggle);
+    handlers.regEvent(CViewEvents::RequestViewAreaUpdates, &_onRequestViewAreaUpdates);
 }
 
 long CView::init()
@@ -95,7 +96,8 @@ long CView::init()
             if (long err = findObjectChecked(palette, "ui.palette"))
                 return ZIQ_PASS_OBJECT_ERROR(err);
             viewColors->setDynamicPalette(palette.get());
-            listenObject(palette.get()->getFullName(), "dynamic-palette-updated", "dynamic-palette-updated");
+            listenObject(palette.get()->getFullName(), CViewEvents::DynamicPaletteUpdated,
+                         CViewEvents::DynamicPaletteUpdated);
         }
         isWindowDraggable = getBoolAttribute("is-window-draggable");
         parentView = nullptr;
@@ -143,11 +145,11 @@ long CView::initChilds()
             return ZIQ_PASS_OBJECT_ERROR(err);
         CString const& windowPath = getStringAttribute("window");
         if (CObject* window = windowPath.isEmpty() ? nullptr : findObject(windowPath)) {
-            if (long err = window->runEvent("content-ready"))
+            if (long err = window->runEvent(CWindowEvents::ContentReady))
                 return ZIQ_PASS_OBJECT_ERROR(err);
         }
     }
-    if (long err = sendEvent("view-ready", false))
+    if (long err = sendEvent(CViewEvents::ViewReady, false))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "Core/App/CConsole.h"
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/Objects/CObjectHandlers.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -33,9 +34,9 @@ CViewBaseState::~CViewBaseState()
 void CViewBaseState::registerHandlers(CObjectHandlers& handlers)
 {
     CViewBasePlacement::registerHandlers(handlers);
-    handlers.regEvent("set-state", &_onSetState);
-    handlers.regEvent("timer", &_onTimer);
-    handlers.regEvent("unset-state", &_onUnsetState);
+    handlers.regEvent(CViewEvents::SetState, &_onSetState);
+    handlers.regEvent(CViewEvents::Timer, &_onTimer);
+    handlers.regEvent(CViewEvents::UnsetState, &_onUnsetState);
 }
 
 long CViewBaseState::_onSetState(CObject* object, CAttributeMap& params)

@@ -4,6 +4,7 @@
 #include "Core/Objects/CSharedAttribute.h"
 #include "Platform/CPlatMainLoop.h"
 #include "UI/Views/CViewBaseState.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -220,7 +221,7 @@ long CViewBaseState::runEventAction(CCommandRun& run, CAttributeMap const* param
             }
             CString const popupTag = paramObject->getStringAttribute("popup-tag");
             if (!popupTag.isEmpty())
-                map["popup-tag"].assignOptimal(popupTag);
+                map[CViewEventKeys::PopupTag].assignOptimal(popupTag);
         }
         if (params && !texts.forwardParams.isEmpty()) {
             CStructArray<CString, 32> names;

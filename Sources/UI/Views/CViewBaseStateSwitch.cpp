@@ -1,5 +1,6 @@
 #include "Core/App/CErrorCodeInfo.h"
 #include "UI/Views/CViewBaseState.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -57,7 +58,7 @@ long CViewBaseState::toggleState(CString const& name, bool isImmediate)
 
 long CViewBaseState::onSetState(CAttributeMap& params)
 {
-    CString const names = params["state"].getString();
+    CString const names = params[CViewEventKeys::State].getString();
     if (long err = setState(names, false))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
@@ -65,7 +66,7 @@ long CViewBaseState::onSetState(CAttributeMap& params)
 
 long CViewBaseState::onUnsetState(CAttributeMap& params)
 {
-    CString const names = params["state"].getString();
+    CString const names = params[CViewEventKeys::State].getString();
     if (long err = unsetState(names, false))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;

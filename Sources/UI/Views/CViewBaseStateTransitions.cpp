@@ -4,6 +4,8 @@
 #include "Core/App/CErrorCodeInfo.h"
 #include "UI/Views/CViewBaseState.h"
 #include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/CWindowEvents.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -37,7 +39,7 @@ double CViewBaseState::easeAt(double t, double start, double end)
 void CViewBaseState::listenRender()
 {
     CString const window = getWindowName();
-    listenObject(window, "render", "timer");
+    listenObject(window, CWindowEvents::Render, CViewEvents::Timer);
     // An animation needs frames even where nothing is queued yet.
     if (auto* renderer = dynamic_cast<CWindowRenderer*>(findObjectInternal(window)))
         renderer->wakeRenderTimer();
@@ -46,7 +48,7 @@ void CViewBaseState::listenRender()
 void CViewBaseState::unlistenRender()
 {
     CString const window = getWindowName();
-    unlistenObject(window, "render");
+    unlistenObject(window, CWindowEvents::Render);
 }
 
 long CViewBaseState::writeTargetText(CSimpleTransition& record, CString const& target)
@@ -97,7 +99,7 @@ long CViewBaseState::startSimpleTransition(CSimpleTransition& record, CString co
     if (err)
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (!isSimpleTransitionRunning) {
-        if (long ready = runCommand("state-ready", nullptr))
+        if (long ready = runCommand(CViewEvents::StateReady, nullptr))
             return ZIQ_PASS_OBJECT_ERROR(ready);
     } else {
         listenRender();
@@ -159,7 +161,7 @@ long CViewBaseState::startMorphTransition(CMorphState const& look, double durati
     isMorphTransitionRunning = true;
     advanceMorphTransition();
     if (!isMorphTransitionRunning) {
-        if (long err = runCommand("state-ready", nullptr))
+        if (long err = runCommand(CViewEvents::StateReady, nullptr))
             return ZIQ_PASS_OBJECT_ERROR(err);
     } else {
         listenRender();
@@ -198,7 +200,7 @@ long CViewBaseState::onTimer()
     // Listening stops before "state-ready" runs, so a failing command is
     // reported once instead of at every tick.
     unlistenRender();
-    if (long err = runCommand("state-ready", nullptr))
+    if (long err = runCommand(CViewEvents::StateReady, nullptr))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

@@ -1,12 +1,15 @@
 #pragma once
-// The names of the input and focus events the windows raise on views and the
-// keys of their maps, each written once: producers and handlers use these
-// names, so a misspelt one fails to compile instead of going unheard. The
+// The names of the input and focus events the windows raise on views, the
+// views' own events (popups, states, layout) and the keys of their maps, each
+// written once: producers and handlers use these names, so a misspelt one
+// fails to compile instead of going unheard. The
 // form is the native window's (Platform/CPlatWindowEvents.h): char arrays in
 // a closed struct, usable wherever a C string or a CString is taken. A name
 // the native window already reports is that same array, so a view reads
 // every name of its input here. The texts are the framework's own.
 #include "Platform/CPlatWindowEvents.h"
+#include "UI/Graphics/CGraphicsEvents.h"
+#include "UI/Params/CParamEvents.h"
 
 namespace ziq {
 
@@ -47,6 +50,28 @@ struct CViewEvents {
     // The pointer moved by the editor.
     static constexpr char MoveMouseCursor[] = "move-mouse-cursor";
     static constexpr char WrapAroundMouseCursor[] = "wrap-around-mouse-cursor";
+
+    // Closing and popups, as the windows raise them on a view.
+    static constexpr char PreCloseWindow[] = "pre-close-window";
+    static constexpr char PopupCreated[] = "popup-created";
+    static constexpr char PopupClosed[] = "popup-closed";
+    // A view's popup: opened or closed, and the choice made in it.
+    static constexpr char PopupToggle[] = "popup-toggle";
+    static constexpr char PopupResult[] = "popup-result";
+    // Set-up and layout: the view is ready, its area changed, its scroll
+    // bars follow, and a target asks for the area updates.
+    static constexpr char ViewReady[] = "view-ready";
+    static constexpr char ViewAreaUpdate[] = "view-area-update";
+    static constexpr char UpdateScroller[] = "update-scroller";
+    static constexpr char RequestViewAreaUpdates[] = "request-view-area-updates";
+    // States: set and unset by name, a transition's frame and its end.
+    static constexpr char SetState[] = "set-state";
+    static constexpr char UnsetState[] = "unset-state";
+    static constexpr char Timer[] = "timer";
+    static constexpr char StateReady[] = "state-ready";
+    // A gradient's frame, and the palette the view draws with changed.
+    static constexpr char GradientTimer[] = "gradient-timer";
+    static constexpr auto& DynamicPaletteUpdated = CGraphicsEvents::DynamicPaletteUpdated;
 };
 
 struct CViewEventKeys {
@@ -80,6 +105,32 @@ struct CViewEventKeys {
     // "move-mouse-cursor": no hover update, and the wrap of a drag.
     static constexpr char IsSkipUpdate[] = "is-skip-update";
     static constexpr char IsWrapAround[] = "is-wrap-around";
+
+    // "popup-toggle": the popup's template, whether a press while one is
+    // closing still opens one, and where it opens.
+    static constexpr char PopupTag[] = "popup-tag";
+    static constexpr char IsPopupToggleAlwaysCreate[] = "is-popup-toggle-always-create";
+    static constexpr char IsManualCoords[] = "is-manual-coords";
+    static constexpr char IsSameWidth[] = "is-same-width";
+    static constexpr char DoShowError[] = "do-showerror";
+    static constexpr char ShiftX[] = "shift-x";
+    static constexpr char ShiftY[] = "shift-y";
+    static constexpr char WidthModif[] = "width-modif";
+    // "popup-toggle" of an error message: its texts and its owner.
+    static constexpr char Title[] = "title";
+    static constexpr char TitleMessage[] = "title-message";
+    static constexpr char IsCopyToClipboardHidden[] = "is-copy-to-clipboard-hidden";
+    static constexpr char OwnerWindow[] = "owner-window";
+    // "popup-result": the view that handed it on, the list and the item
+    // chosen.
+    static constexpr char Source[] = "source";
+    static constexpr char ListId[] = "list-id";
+    static constexpr auto& Index = CParamEventKeys::Index;
+    static constexpr char Text[] = "text";
+    // "popup-result": the choice joins the undo step of the one before.
+    static constexpr char CombineChanges[] = "combine-changes";
+    // "set-state" and "unset-state": the states, by name.
+    static constexpr char State[] = "state";
 };
 
 } // namespace ziq

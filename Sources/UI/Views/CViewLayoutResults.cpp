@@ -6,6 +6,8 @@
 #include "UI/Views/CView.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/CWindowEvents.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -50,12 +52,12 @@ long CView::handleViewAreaUpdate(CRectangle const& total, CRectangle const& clip
     viewAreaTotal = total;
     if (!parentPlacement) {
         if (auto* window = dynamic_cast<CWindowRenderer*>(findObject(getStringAttribute("window")))) {
-            if (long err = window->runEvent("update-window-bounds"))
+            if (long err = window->runEvent(CWindowEvents::UpdateWindowBounds))
                 return ZIQ_PASS_OBJECT_ERROR(err);
         }
     }
     if (isChange && isViewAreaUpdateRequested) {
-        if (long err = sendEvent("view-area-update", false))
+        if (long err = sendEvent(CViewEvents::ViewAreaUpdate, false))
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
     if (!isScrollable)

@@ -6,13 +6,14 @@
 #include "Core/Objects/CAttributeReader.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewEvents.h"
+#include "UI/Windows/CWindowEvents.h"
 
 namespace ziq {
 
 long CView::onPopupToggle(CAttributeMap& params)
 {
-    CString const tag = CAttributeReader::text(params, "popup-tag");
-    bool const alwaysCreate = CAttributeReader::flag(params, "is-popup-toggle-always-create");
+    CString const tag = CAttributeReader::text(params, CViewEventKeys::PopupTag);
+    bool const alwaysCreate = CAttributeReader::flag(params, CViewEventKeys::IsPopupToggleAlwaysCreate);
     CString waitFor;
 
     if (!alwaysCreate && !closingPopupWindow.isEmpty()) {
@@ -65,16 +66,16 @@ long CView::onPopupToggle(CAttributeMap& params)
     double const scale = LocalSettings.uiScale > 0 ? LocalSettings.uiScale : 1.0;
     CRectangle const& r = viewArea->totalRect;
 
-    bool const manual = CAttributeReader::flag(params, "is-manual-coords");
-    bool const sameWidth = CAttributeReader::flag(params, "is-same-width");
-    bool const showErrors = CAttributeReader::flag(params, "do-showerror");
-    double const shiftX = CAttributeReader::number(params, "shift-x") * scale;
-    double const shiftY = CAttributeReader::number(params, "shift-y") * scale;
-    double const widthModif = CAttributeReader::number(params, "width-modif") * scale;
+    bool const manual = CAttributeReader::flag(params, CViewEventKeys::IsManualCoords);
+    bool const sameWidth = CAttributeReader::flag(params, CViewEventKeys::IsSameWidth);
+    bool const showErrors = CAttributeReader::flag(params, CViewEventKeys::DoShowError);
+    double const shiftX = CAttributeReader::number(params, CViewEventKeys::ShiftX) * scale;
+    double const shiftY = CAttributeReader::number(params, CViewEventKeys::ShiftY) * scale;
+    double const widthModif = CAttributeReader::number(params, CViewEventKeys::WidthModif) * scale;
 
     CAttributeMap attrs(params);
-    for (char const* key :
-         {"do-showerror", "is-manual-coords", "is-same-width", "shift-x", "shift-y", "tag", "width-modif"})
+    for (char const* key : {CViewEventKeys::DoShowError, CViewEventKeys::IsManualCoords, CViewEventKeys::IsSameWidth,
+                            CViewEventKeys::ShiftX, CViewEventKeys::ShiftY, "tag", CViewEventKeys::WidthModif})
         attrs.erase(key);
     attrs["opener"] = getFullName();
     if (manual) {
@@ -107,41 +108,41 @@ long CView::onPopupToggle(CAttributeMap& params)
 
 long CView::onPopupCreated(CAttributeMap& params)
 {
-    CString const window = CAttributeReader::text(params, "window");
-    if (CAttributeReader::flag(params, "is-local-popup")) {
+    CString const window = CAttributeReader::text(params, CWindowEventKeys::Window);
+    if (CAttributeReader::flag(params, CWindowEventKeys::IsLocalPopup)) {
         localPopupWindow = window;
         isPopupOpen = true;
         return 0;
     }
     if (CView* mainRoot = getMainWindowRootView())
-        mainRoot->popupWindows[CAttributeReader::text(params, "window-tag")] = window;
+        mainRoot->popupWindows[CAttributeReader::text(params, CWindowEventKeys::WindowTag)] = window;
     return 0;
 }
 
 long CView::onPopupResult(CAttributeMap& params)
 {
-    auto* source = params.findNode("source");
+    auto* source = params.findNode(CViewEventKeys::Source);
     // The source check catches a view naming itself; the depth catches a
     // loop through other views.
     if ((source && source->value.getString() == getFullName()) || popupResultDepth >= MaxPopupResultDepth) {
         CConsole::logLine(getFullName(), "Infinite loop caused by popup-result-target");
         return 0;
     }
-    if (long err = runCommand("popup-result", &params))
+    if (long err = runCommand(CViewEvents::PopupResult, &params))
         return ZIQ_PASS_OBJECT_ERROR(err);
 
     CString const& targetPath = getStringAttribute("popup-result-target");
     if (CObject* target = targetPath.isEmpty() ? nullptr : findObject(targetPath)) {
         CAttributeMap copy(params);
-        copy["source"] = getFullName();
+        copy[CViewEventKeys::Source] = getFullName();
         ++popupResultDepth;
-        long err = target->runEvent("popup-result", copy);
+        long err = target->runEvent(CViewEvents::PopupResult, copy);
         --popupResultDepth;
         if (err)
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
     if (CWindowRenderer* window = findWindow()) {
-        if (long err = window->runEvent("popup-close"))
+        if (long err = window->runEvent(CWindowEvents::PopupClose))
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
     return 0;
@@ -166,9 +167,9 @@ long CView::onPreCloseWindow(CAttributeMap& params)
 
 long CView::confirmCloseWindow(CAttributeMap& params, bool isConfirm, bool isBridged)
 {
-    auto* idNode = params.findNode("queue-id");
+    auto* idNode = params.findNode(CWindowEventKeys::QueueId);
     int const queueId = idNode ? idNode->value.getInt(0) : 0;
-    CString const closerPath = CAttributeReader::text(params, "window-closer");
+    CString const closerPath = CAttributeReader::text(params, CWindowEventKeys::WindowCloser);
     CObject* closer = closerPath.isEmpty() ? nullptr : findObject(closerPath);
     if (!closer) {
         long const err = createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
@@ -178,9 +179,9 @@ long CView::confirmCloseWindow(CAttributeMap& params, bool isConfirm, bool isBri
         return ZIQ_PASS_OBJECT_ERROR(err);
     }
     CAttributeMap answer;
-    answer["queue-id"] = queueId;
-    answer["window"] = getFullName();
-    char const* event = isConfirm ? "confirm-close-window" : "deny-close-window";
+    answer[CWindowEventKeys::QueueId] = queueId;
+    answer[CWindowEventKeys::Window] = getFullName();
+    char const* event = isConfirm ? CWindowEvents::ConfirmCloseWindow : CWindowEvents::DenyCloseWindow;
     if (isBridged) {
         closer->runEventBridged(getFullName(), event, answer);
         return 0;
@@ -193,16 +194,16 @@ long CView::confirmCloseWindow(CAttributeMap& params, bool isConfirm, bool isBri
 void CView::showError(CString const& message, CString const& title, bool isCopyShown)
 {
     CAttributeMap params;
-    params["do-showerror"] = 0;
-    params["is-popup-toggle-always-create"] = 1;
-    params["popup-tag"] = getStringAttribute("win-error-message-tag");
+    params[CViewEventKeys::DoShowError] = 0;
+    params[CViewEventKeys::IsPopupToggleAlwaysCreate] = 1;
+    params[CViewEventKeys::PopupTag] = getStringAttribute("win-error-message-tag");
     CString const trimmedTitle = title.trim();
     if (!trimmedTitle.isEmpty())
-        params["title"] = trimmedTitle;
-    params["is-copy-to-clipboard-hidden"] = isCopyShown ? 0 : 1;
-    params["title-message"] = message.trim();
-    params["owner-window"] = rootView ? rootView->getFullName() : CString();
-    long err = runEvent("popup-toggle", params);
+        params[CViewEventKeys::Title] = trimmedTitle;
+    params[CViewEventKeys::IsCopyToClipboardHidden] = isCopyShown ? 0 : 1;
+    params[CViewEventKeys::TitleMessage] = message.trim();
+    params[CViewEventKeys::OwnerWindow] = rootView ? rootView->getFullName() : CString();
+    long err = runEvent(CViewEvents::PopupToggle, params);
     if (err)
         CSystem::echoErrorCodeInfo(err);
 }

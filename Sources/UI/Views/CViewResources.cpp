@@ -10,6 +10,8 @@
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Resources/CPaletteObject.h"
 #include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/CWindowEvents.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -138,7 +140,7 @@ long CView::attrIsGradientAnimated(CAttribute& value)
         gradientStartTime = getTime();
         if (rootView) {
             CString const& window = rootView->getStringAttribute("window");
-            listenObject(window, "render", "gradient-timer");
+            listenObject(window, CWindowEvents::Render, CViewEvents::GradientTimer);
             if (auto* renderer = dynamic_cast<CWindowRenderer*>(findObjectInternal(window)))
                 renderer->wakeRenderTimer();
         }
@@ -169,7 +171,7 @@ long CView::onGradientTimer()
         }
     }
     if (!isGradientAnimated && rootView)
-        unlistenObject(rootView->getStringAttribute("window"), "render");
+        unlistenObject(rootView->getStringAttribute("window"), CWindowEvents::Render);
     redrawAll();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "Platform/CPlatCursor.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewEvents.h"
+#include "UI/Windows/CWindowEvents.h"
 
 namespace ziq {
 
@@ -59,7 +60,7 @@ void CView::moveCursorInView(CPoint const& point)
     CWindowRenderer* window = findWindow();
     if (!window || !viewArea)
         return;
-    runLogged(window, "update-window-origin", nullptr);
+    runLogged(window, CWindowEvents::UpdateWindowOrigin, nullptr);
     CAttribute const* ax = window->findAttribute("actual-x");
     CAttribute const* ay = window->findAttribute("actual-y");
     CRectangle const& total = viewArea->totalRect;
@@ -131,7 +132,7 @@ CView* CView::getMainWindowRootView()
 
 long CView::redrawScrollers()
 {
-    if (long err = sendEvent("update-scroller", false))
+    if (long err = sendEvent(CViewEvents::UpdateScroller, false))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "Core/Objects/CObjectHandlers.h"
 #include "Platform/CPlatMainLoop.h"
 #include "Platform/CPlatProcess.h"
+#include "UI/Windows/CWindowEvents.h"
 
 namespace ziq {
 
@@ -20,7 +21,7 @@ CURLOpener::~CURLOpener()
 void CURLOpener::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
-    handlers.regEvent("open-url", &_onOpenURL);
+    handlers.regEvent(CWindowEvents::OpenURL, &_onOpenURL);
 }
 
 long CURLOpener::_onOpenURL(CObject* object)
@@ -90,7 +91,7 @@ void CURLOpener::reportFailure(std::string const& message)
 {
     CConsole::logLine(getFullName(), "Web page not opened: %s", message.c_str());
     // Whoever shows the link can say so.
-    if (long err = sendEvent("open-failed", false))
+    if (long err = sendEvent(CWindowEvents::OpenFailed, false))
         CSystem::echoErrorCodeInfo(err);
 }
 

@@ -4,6 +4,8 @@
 #include "Core/Objects/CAttributeReader.h"
 #include "Core/Objects/CObjectCreate.h"
 #include "UI/Views/CView.h"
+#include "UI/Windows/CWindowEvents.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -12,8 +14,8 @@ CWindowCloser::~CWindowCloser() = default;
 void CWindowCloser::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
-    handlers.regEvent("confirm-close-window", &_onConfirmCloseWindow);
-    handlers.regEvent("deny-close-window", &_onDenyCloseWindow);
+    handlers.regEvent(CWindowEvents::ConfirmCloseWindow, &_onConfirmCloseWindow);
+    handlers.regEvent(CWindowEvents::DenyCloseWindow, &_onDenyCloseWindow);
 }
 
 CWindowCloser::CQueue& CWindowCloser::queueWithCreation(int queueId)
@@ -62,9 +64,9 @@ long CWindowCloser::runQueue(int queueId)
         if (long err = findObjectChecked(view, queue->windows[i]))
             return ZIQ_PASS_OBJECT_ERROR(err);
         CAttributeMap params;
-        params["queue-id"] = queueId;
-        params["window-closer"].assignOptimal(getFullName());
-        if (long err = view->runEvent("pre-close-window", params)) {
+        params[CWindowEventKeys::QueueId] = queueId;
+        params[CWindowEventKeys::WindowCloser].assignOptimal(getFullName());
+        if (long err = view->runEvent(CViewEvents::PreCloseWindow, params)) {
             // The window stays open; the reason must not vanish unseen.
             CSystem::echoErrorCodeInfo(err);
             removeQueue(queueId);
@@ -89,7 +91,7 @@ long CWindowCloser::checkAllPositiveReactions(int queueId)
         return ZIQ_PASS_OBJECT_ERROR(err);
     // Gone before the event: the close may come back here.
     removeQueue(queueId);
-    if (long err = performer->runEvent("perform-close-window"))
+    if (long err = performer->runEvent(CWindowEvents::PerformCloseWindow))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -122,8 +124,8 @@ bool CWindowCloser::hasNegativeReaction(int queueId) const
 
 long CWindowCloser::onConfirmCloseWindow(CAttributeMap& params)
 {
-    int const queueId = CAttributeReader::integer(params, "queue-id");
-    CString const window = params["window"].getString();
+    int const queueId = CAttributeReader::integer(params, CWindowEventKeys::QueueId);
+    CString const window = params[CWindowEventKeys::Window].getString();
     acceptReaction(queueId, window, true);
     if (long err = checkAllPositiveReactions(queueId))
         return ZIQ_PASS_OBJECT_ERROR(err);
@@ -132,8 +134,8 @@ long CWindowCloser::onConfirmCloseWindow(CAttributeMap& params)
 
 long CWindowCloser::onDenyCloseWindow(CAttributeMap& params)
 {
-    int const queueId = CAttributeReader::integer(params, "queue-id");
-    CString const window = params["window"].getString();
+    int const queueId = CAttributeReader::integer(params, CWindowEventKeys::QueueId);
+    CString const window = params[CWindowEventKeys::Window].getString();
     acceptReaction(queueId, window, false);
     if (hasNegativeReaction(queueId)) {
         removeQueue(queueId);

@@ -5,6 +5,9 @@
 #include "Core/Objects/CObjectCreate.h"
 #include "Platform/CPlatMainLoop.h"
 #include "UI/Views/CView.h"
+#include "UI/Windows/CWindowEvents.h"
+#include "UI/Views/CViewEvents.h"
+#include "Core/Threads/CTimerEvents.h"
 
 namespace ziq {
 
@@ -23,7 +26,7 @@ CWindowOpener::~CWindowOpener() = default;
 void CWindowOpener::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
-    handlers.regEvent("update-timer", &_onUpdateTimer);
+    handlers.regEvent(CWindowEvents::UpdateTimer, &_onUpdateTimer);
 }
 
 long CWindowOpener::_onUpdateTimer(CObject* object)
@@ -122,18 +125,18 @@ long CWindowOpener::openWindow(CQueueItem const& item, CView& owner)
         CString const& ownerWindowPath = owner.rootView->getStringAttribute("window");
         if (CObject* ownerWindow = ownerWindowPath.isEmpty() ? nullptr : findObjectInternal(ownerWindowPath)) {
             CAttributeMap params;
-            params["opener"].assignOptimal(owner.getFullName());
-            params["popup"].assignOptimal(windowName);
-            if (long err = ownerWindow->runEvent("popup-changed", params))
+            params[CWindowEventKeys::Opener].assignOptimal(owner.getFullName());
+            params[CWindowEventKeys::Popup].assignOptimal(windowName);
+            if (long err = ownerWindow->runEvent(CWindowEvents::PopupChanged, params))
                 return ZIQ_PASS_OBJECT_ERROR(err);
         }
     }
 
     CAttributeMap params;
-    params["is-local-popup"] = (isPopupWindow || isLocalPopup) ? 1 : 0;
-    params["window"].assignOptimal(windowRenderer);
-    params["window-tag"].assignOptimal(item.windowTag);
-    if (long err = owner.runEvent("popup-created", params))
+    params[CWindowEventKeys::IsLocalPopup] = (isPopupWindow || isLocalPopup) ? 1 : 0;
+    params[CWindowEventKeys::Window].assignOptimal(windowRenderer);
+    params[CWindowEventKeys::WindowTag].assignOptimal(item.windowTag);
+    if (long err = owner.runEvent(CViewEvents::PopupCreated, params))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -142,7 +145,7 @@ long CWindowOpener::checkTimerObject()
 {
     if (queue.isEmpty() && updateTimer) {
         CObject* timer = updateTimer;
-        unlistenObject(timer->getFullName(), "tick");
+        unlistenObject(timer->getFullName(), CTimerEvents::Tick);
         // Usually inside the timer's own tick: released later by this
         // object's "release-child-bridged".
         timer->releaseBridged();
@@ -154,7 +157,7 @@ long CWindowOpener::checkTimerObject()
         if (long err = createChild(timer, getStringAttribute("timer-tag"), "update-timer", false, &attributes, nullptr))
             return ZIQ_PASS_OBJECT_ERROR(err);
         updateTimer = timer;
-        listenObject(timer->getFullName(), "tick", "update-timer");
+        listenObject(timer->getFullName(), CTimerEvents::Tick, CWindowEvents::UpdateTimer);
     }
     return 0;
 }

@@ -17,6 +17,8 @@
 #include "UI/Views/CViewEvents.h"
 #include "UI/Windows/CKeyboardHook.h"
 #include "UI/Windows/CWindowRendererThread.h"
+#include "UI/Windows/CWindowEvents.h"
+#include "Core/Threads/CTimerEvents.h"
 
 namespace ziq {
 
@@ -70,19 +72,19 @@ CWindowRenderer::~CWindowRenderer()
 void CWindowRenderer::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
-    handlers.regEvent("auto-click-timer", &_onAutoClickTimer);
-    handlers.regEvent("constrain-window", &_onConstrainWindow);
-    handlers.regEvent("content-ready", &_onContentReady);
-    handlers.regEvent("deactivate-timer", &_onDeactivateTimer);
+    handlers.regEvent(CWindowEvents::AutoClickTimer, &_onAutoClickTimer);
+    handlers.regEvent(CWindowEvents::ConstrainWindow, &_onConstrainWindow);
+    handlers.regEvent(CWindowEvents::ContentReady, &_onContentReady);
+    handlers.regEvent(CWindowEvents::DeactivateTimer, &_onDeactivateTimer);
     handlers.regEvent(CViewEvents::MouseMove, &_onMouseMove);
     handlers.regEvent(CViewEvents::MoveMouseCursor, &_onMoveMouseCursor);
     handlers.regEvent(CViewEvents::Paint, &_onPaint);
-    handlers.regEvent("popup-position-timer", &_onPopupPositionTimer);
-    handlers.regEvent("render-timer", &_onRenderTimer);
-    handlers.regEvent("update-window-bounds", &_onUpdateWindowBounds);
-    handlers.regEvent("update-window-origin", &_onUpdateWindowOrigin);
+    handlers.regEvent(CWindowEvents::PopupPositionTimer, &_onPopupPositionTimer);
+    handlers.regEvent(CWindowEvents::RenderTimer, &_onRenderTimer);
+    handlers.regEvent(CWindowEvents::UpdateWindowBounds, &_onUpdateWindowBounds);
+    handlers.regEvent(CWindowEvents::UpdateWindowOrigin, &_onUpdateWindowOrigin);
     handlers.regEvent(CViewEvents::WindowShown, &_onWindowShown);
-    handlers.regEvent("winpos-store-timer", &_onWinPosStoreTimer);
+    handlers.regEvent(CWindowEvents::WinPosStoreTimer, &_onWinPosStoreTimer);
     handlers.regAttribute("x", &_attrOrigin);
     handlers.regAttribute("y", &_attrOrigin);
     registerInputHandlers(handlers);
@@ -180,7 +182,7 @@ long CWindowRenderer::initChilds()
     if (!isWindowPositionStored)
         return 0;
     winPosStoreTimer.bindRequired(this, ".winpos-store-timer", CString(), nullptr, CString());
-    winPosStoreTimer.listen("tick", "winpos-store-timer");
+    winPosStoreTimer.listen(CTimerEvents::Tick, CWindowEvents::WinPosStoreTimer);
     return 0;
 }
 

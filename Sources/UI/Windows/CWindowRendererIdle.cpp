@@ -6,6 +6,7 @@
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CView.h"
 #include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/CWindowEvents.h"
 
 namespace ziq {
 
@@ -45,7 +46,7 @@ bool CWindowRenderer::hasFrameWork() const
         }
     }
     CNotifyServer* server = getNotifyServer();
-    return server && server->hasListeners(getFullName(), "render");
+    return server && server->hasListeners(getFullName(), CWindowEvents::Render);
 }
 
 void CWindowRenderer::setFrameWaker(bool isJoined)

@@ -11,6 +11,7 @@
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CView.h"
 #include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/CWindowEvents.h"
 
 namespace ziq {
 
@@ -276,7 +277,7 @@ long CWindowRenderer::onUpdateWindowBounds(CAttributeMap& params)
 {
     if (long err = updateWindowBounds(false))
         return ZIQ_PASS_OBJECT_ERROR(err);
-    auto* winSize = params.findNode("is-winsize");
+    auto* winSize = params.findNode(CWindowEventKeys::IsWinSize);
     if (!winSize || !winSize->value.getBool(false))
         return 0;
     isBoundsChanged = true;

@@ -12,6 +12,7 @@
 #include "UI/Views/CViewEvents.h"
 #include "UI/Windows/CPopupPositionRest.h"
 #include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/CWindowEvents.h"
 
 namespace ziq {
 
@@ -79,8 +80,8 @@ long CWindowRenderer::onDeactivateTimer()
 
 long CWindowRenderer::onPopupChanged(CAttributeMap& params)
 {
-    CString const openerName = CAttributeReader::text(params, "opener");
-    CString const popupName = CAttributeReader::text(params, "popup");
+    CString const openerName = CAttributeReader::text(params, CWindowEventKeys::Opener);
+    CString const popupName = CAttributeReader::text(params, CWindowEventKeys::Popup);
     CObject* opener = openerName.isEmpty() ? nullptr : findObjectInternal(openerName);
     CObject* popupRoot = popupName.isEmpty() ? nullptr : findObjectInternal(popupName);
     CWindowRenderer* popup = nullptr;
@@ -200,7 +201,7 @@ long CWindowRenderer::onPerformCloseWindow()
         // Back from the main loop later, when no nested pass dispatches.
         isClosePending = true;
         CAttributeMap params;
-        runEventBridged(getFullName(), "perform-close-window", params);
+        runEventBridged(getFullName(), CWindowEvents::PerformCloseWindow, params);
         return 0;
     }
     CWindowSharedData* shared = windowSharedData.get();
@@ -208,7 +209,7 @@ long CWindowRenderer::onPerformCloseWindow()
     // one closing late must not clear a newer one's.
     if (isPopupWindow && shared && shared->getPopupWindow() == this) {
         if (CObject* opener = shared->findObjectInternal(shared->popupViewPath)) {
-            if (long err = opener->runEvent("popup-closed"))
+            if (long err = opener->runEvent(CViewEvents::PopupClosed))
                 return ZIQ_PASS_OBJECT_ERROR(err);
         }
         shared->setPopupWindow(nullptr, nullptr);
@@ -251,13 +252,13 @@ ZIQ_POPUPS_THUNK(_onCloseApp(CObject* object), onCloseApp())
 
 void CWindowRenderer::registerPopupHandlers(CObjectHandlers& handlers)
 {
-    handlers.regEvent("activate-window", &_onActivateWindow);
-    handlers.regEvent("close-app", &_onCloseApp);
+    handlers.regEvent(CWindowEvents::ActivateWindow, &_onActivateWindow);
+    handlers.regEvent(CWindowEvents::CloseApp, &_onCloseApp);
     handlers.regEvent(CViewEvents::CloseWindow, &_onCloseWindow);
-    handlers.regEvent("deactivate-window", &_onDeactivateWindow);
-    handlers.regEvent("perform-close-window", &_onPerformCloseWindow);
-    handlers.regEvent("popup-changed", &_onPopupChanged);
-    handlers.regEvent("popup-close", &_onPopupClose);
+    handlers.regEvent(CWindowEvents::DeactivateWindow, &_onDeactivateWindow);
+    handlers.regEvent(CWindowEvents::PerformCloseWindow, &_onPerformCloseWindow);
+    handlers.regEvent(CWindowEvents::PopupChanged, &_onPopupChanged);
+    handlers.regEvent(CWindowEvents::PopupClose, &_onPopupClose);
     handlers.regEvent(CViewEvents::WindowHidden, &_onWindowHidden);
 }
 

@@ -13,6 +13,7 @@
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewEvents.h"
 #include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/CWindowEvents.h"
 
 namespace ziq {
 
@@ -73,7 +74,7 @@ long CWindowRenderer::render()
 {
     ++frameCounter;
     isFrameDrawn = false;
-    if (long err = sendEvent("render", false))
+    if (long err = sendEvent(CWindowEvents::Render, false))
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (CWindowSharedData* shared = windowSharedData.get()) {
         shared->updateTime();

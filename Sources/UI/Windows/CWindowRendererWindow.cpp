@@ -9,6 +9,8 @@
 #include "UI/Views/CView.h"
 #include "UI/Windows/CKeyboardHook.h"
 #include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/CWindowEvents.h"
+#include "Core/Threads/CTimerEvents.h"
 
 namespace ziq {
 
@@ -50,11 +52,11 @@ long CWindowRenderer::createWindow()
 void CWindowRenderer::subscribeTimers()
 {
     if (autoClickTimer)
-        listenObject(autoClickTimer->getFullName(), "tick", "auto-click-timer");
+        listenObject(autoClickTimer->getFullName(), CTimerEvents::Tick, CWindowEvents::AutoClickTimer);
     if (deactivateTimer)
-        listenObject(deactivateTimer->getFullName(), "tick", "deactivate-timer");
+        listenObject(deactivateTimer->getFullName(), CTimerEvents::Tick, CWindowEvents::DeactivateTimer);
     if (renderTimer)
-        listenObject(renderTimer->getFullName(), "tick", "render-timer");
+        listenObject(renderTimer->getFullName(), CTimerEvents::Tick, CWindowEvents::RenderTimer);
 }
 
 long CWindowRenderer::createNativeWindow(double width, double height)
@@ -83,7 +85,7 @@ long CWindowRenderer::createNativeWindow(double width, double height)
     CObject* timer = nullptr;
     if (long err = createChild(timer, getStringAttribute("timer-tag"), "popup-position-timer", false, nullptr, &attrs))
         return ZIQ_PASS_OBJECT_ERROR(err);
-    listenObject(timer->getFullName(), "tick", "popup-position-timer");
+    listenObject(timer->getFullName(), CTimerEvents::Tick, CWindowEvents::PopupPositionTimer);
     // The owner's place now is what later ticks compare with.
     if (long err = onPopupPositionTimer())
         return ZIQ_PASS_OBJECT_ERROR(err);
@@ -122,12 +124,12 @@ long CWindowRenderer::destroyWindow(bool isUnlistenTimers)
     if (isUnlistenTimers) {
         for (cptr<CTimer*>* timer : {&autoClickTimer, &deactivateTimer, &renderTimer}) {
             if (*timer)
-                unlistenObject((*timer)->getFullName(), "tick");
+                unlistenObject((*timer)->getFullName(), CTimerEvents::Tick);
             *timer = nullptr;
         }
         // The owner tracking ends with the window, not with the release.
         if (isPopupWindow || isHelperWindow)
-            unlistenObject(getFullName() + ".popup-position-timer", "tick");
+            unlistenObject(getFullName() + ".popup-position-timer", CTimerEvents::Tick);
     }
     if (!isHelperWindow)
         KeyboardHook.resetHook();

@@ -4,6 +4,8 @@
 #include "Core/Objects/CSharedAttribute.h"
 #include "UI/Params/CDynListObject.h"
 #include "UI/Params/CValueList.h"
+#include "UI/Params/CParamEvents.h"
+#include "UI/Controls/CControlEvents.h"
 
 namespace ziq {
 
@@ -41,10 +43,10 @@ void CButton::registerHandlers(CObjectHandlers& handlers)
     handlers.regAttribute("selected-item", &_attrSelectedItem);
     handlers.regAttribute("title", &_attrTitle);
     handlers.regAttribute("ui-style-shadow-hidden", &_attrUIStyleShadowHidden);
-    handlers.regEvent("item-list-updated", CPlainEventHandler(&_onItemListUpdated));
-    handlers.regEvent("popup-toggle-check-press", CAttrEventHandler(&_onPopupToggleCheckPress));
-    handlers.regEvent("popup-toggle-check-release", CPlainEventHandler(&_onPopupToggleCheckRelease));
-    handlers.regEvent("shared-attr-toggle", CPlainEventHandler(&_onSharedAttrToggle));
+    handlers.regEvent(CControlEvents::ItemListUpdated, CPlainEventHandler(&_onItemListUpdated));
+    handlers.regEvent(CControlEvents::PopupToggleCheckPress, CAttrEventHandler(&_onPopupToggleCheckPress));
+    handlers.regEvent(CControlEvents::PopupToggleCheckRelease, CPlainEventHandler(&_onPopupToggleCheckRelease));
+    handlers.regEvent(CControlEvents::SharedAttrToggle, CPlainEventHandler(&_onSharedAttrToggle));
 }
 
 long CButton::init()
@@ -63,10 +65,10 @@ long CButton::init()
     isCheckbox = getBoolAttribute("is-checkbox");
     isRightClickAllowed = getBoolAttribute("is-right-click-allowed");
     // A value list's change reaches the button under the list's event name.
-    itemList.bind(this, CString(), "item-list-updated", nullptr, "item-list");
-    itemList.listen("values-changed", "item-list-updated");
-    itemDynList.bind(this, CString(), "item-list-updated", nullptr, "item-list");
-    itemDynList.listen("dynamic-list-updated", "item-list-updated");
+    itemList.bind(this, CString(), CControlEvents::ItemListUpdated, nullptr, "item-list");
+    itemList.listen(CParamEvents::ValuesChanged, CControlEvents::ItemListUpdated);
+    itemDynList.bind(this, CString(), CControlEvents::ItemListUpdated, nullptr, "item-list");
+    itemDynList.listen(CParamEvents::DynamicListUpdated, CControlEvents::ItemListUpdated);
     if (long err = updateDisabledState())
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;

@@ -5,6 +5,8 @@
 #include "Core/Objects/CObjectCreate.h"
 #include "Other/Interface/CParamInterfaceListener.h"
 #include "UI/Params/CUIParam.h"
+#include "UI/Views/CViewEvents.h"
+#include "UI/Controls/CControlEvents.h"
 
 namespace ziq {
 
@@ -21,7 +23,7 @@ CObject* CButtonAB::create()
 void CButtonAB::registerHandlers(CObjectHandlers& handlers)
 {
     CButton::registerHandlers(handlers);
-    handlers.regEvent("copy-button-ready", CPlainEventHandler(&_onCopyButtonReady));
+    handlers.regEvent(CControlEvents::CopyButtonReady, CPlainEventHandler(&_onCopyButtonReady));
 }
 
 long CButtonAB::_onCopyButtonReady(CObject* object)
@@ -44,7 +46,7 @@ long CButtonAB::init()
         // A copy button loaded later reports itself once its children exist.
         CString const path = getStringAttribute("copy-button-path");
         if (!path.isEmpty())
-            listenObject(buildObjectName(path), "view-ready", "copy-button-ready");
+            listenObject(buildObjectName(path), CViewEvents::ViewReady, CControlEvents::CopyButtonReady);
     }
     // Checked as the registry listener the command object is: its class
     // sits in a folder above this one.
@@ -94,7 +96,7 @@ long CButtonAB::setABState(bool stateA, bool notify)
             CUIParam* param = writableStateParam();
             if (param)
                 writeStateParam(param, stateA);
-            long const err = pluginControl ? pluginControl->runEvent("on-ab") : 0;
+            long const err = pluginControl ? pluginControl->runEvent(CControlEvents::OnAB) : 0;
             if (err) {
                 // The audio side did not swap: flag, parameter and look stay.
                 isStateA = !stateA;

@@ -5,6 +5,7 @@
 #include "UI/Params/CDynListObject.h"
 #include "UI/Params/CValueList.h"
 #include "UI/Text/CTextWrapper.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -54,7 +55,7 @@ long CButton::onPopupToggleCheckPress(CAttributeMap& params)
     // Two items or fewer step on the release instead.
     if (getItems(titles) && titles.getItemCount() <= 2)
         return 0;
-    if (long err = runEvent("popup-toggle", params))
+    if (long err = runEvent(CViewEvents::PopupToggle, params))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -74,8 +75,8 @@ long CButton::onPopupToggleCheckRelease()
     if (isItemUnavailable(titles, next))
         return 0;
     CAttributeMap result;
-    result["index"] = next;
-    if (long err = runEvent("popup-result", result))
+    result[CViewEventKeys::Index] = next;
+    if (long err = runEvent(CViewEvents::PopupResult, result))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -105,9 +106,9 @@ long CButton::selectNextItem(int step, bool combineChanges)
     if (!found || index == start)
         return 0;
     CAttributeMap result;
-    result["index"] = index;
-    result["combine-changes"] = combineChanges ? 1 : 0;
-    if (long err = runEvent("popup-result", result))
+    result[CViewEventKeys::Index] = index;
+    result[CViewEventKeys::CombineChanges] = combineChanges ? 1 : 0;
+    if (long err = runEvent(CViewEvents::PopupResult, result))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/Objects/CAttributeReader.h"
 #include "Core/Objects/CObjectCreate.h"
+#include "UI/Controls/CControlEvents.h"
 
 namespace ziq {
 
@@ -20,9 +21,9 @@ CObject* CHistory::create()
 void CHistory::registerHandlers(CObjectHandlers& handlers)
 {
     CView::registerHandlers(handlers);
-    handlers.regEvent("history-change", CPlainEventHandler(&_onHistoryChange));
-    handlers.regEvent("redo-clicked", CPlainEventHandler(&_onRedoClicked));
-    handlers.regEvent("undo-clicked", CPlainEventHandler(&_onUndoClicked));
+    handlers.regEvent(CControlEvents::HistoryChange, CPlainEventHandler(&_onHistoryChange));
+    handlers.regEvent(CControlEvents::RedoClicked, CPlainEventHandler(&_onRedoClicked));
+    handlers.regEvent(CControlEvents::UndoClicked, CPlainEventHandler(&_onUndoClicked));
 }
 
 long CHistory::initChilds()
@@ -40,8 +41,8 @@ long CHistory::initChilds()
         return err;
     historyList = list.get();
     // Not required: a missing client is said once here, not at every use.
-    interfaceClient.bind(this, CString(), CString("history-change"), this, CString("interface-client"));
-    interfaceClient.listen(CString("undo-history-changed"), CString("history-change"));
+    interfaceClient.bind(this, CString(), CString(CControlEvents::HistoryChange), this, CString("interface-client"));
+    interfaceClient.listen(CString("undo-history-changed"), CString(CControlEvents::HistoryChange));
     return 0;
 }
 
@@ -113,7 +114,7 @@ long CHistory::onPopupResult(CAttributeMap& params)
     // The entry chosen is the position asked for; the view base's own
     // handling of the result does not apply to this control.
     if (CAudioInterfaceClient* c = client())
-        c->setUndoHistoryPos(CAttributeReader::integer(params, "index", 0));
+        c->setUndoHistoryPos(CAttributeReader::integer(params, CControlEventKeys::Index, 0));
     return 0;
 }
 

@@ -4,6 +4,8 @@
 
 #include "Core/App/CConsole.h"
 #include "Core/App/CErrorCodeInfo.h"
+#include "UI/Params/CParamEvents.h"
+#include "UI/Controls/CControlEvents.h"
 
 namespace ziq {
 
@@ -44,9 +46,9 @@ CObject* CParamGroupController::create()
 void CParamGroupController::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
-    handlers.regEvent("group-change", CAttrEventHandler(&_onGroupChange));
-    handlers.regEvent("copy-group", CAttrEventHandler(&_onCopyGroup));
-    handlers.regEvent("reset-group", CPlainEventHandler(&_onResetGroup));
+    handlers.regEvent(CParamEvents::GroupChange, CAttrEventHandler(&_onGroupChange));
+    handlers.regEvent(CControlEvents::CopyGroup, CAttrEventHandler(&_onCopyGroup));
+    handlers.regEvent(CControlEvents::ResetGroup, CPlainEventHandler(&_onResetGroup));
 }
 
 long CParamGroupController::_onGroupChange(CObject* object, CAttributeMap& params)
@@ -76,7 +78,7 @@ long CParamGroupController::initChilds()
         return ZIQ_PASS_OBJECT_ERROR(code);
     interfaceClient.bindByAttr(this, "interface-client", CString(), nullptr);
     groupSelector.bindByAttr(this, "group-selector", CString(), nullptr);
-    groupSelector.listen("group-change", "group-change");
+    groupSelector.listen(CParamEvents::GroupChange, CParamEvents::GroupChange);
     CParamGroupSelector* selector =
         groupControllerResolve(this, groupSelector, isSelectorMissingLogged, "group-selector");
     currentGroup = selector ? selector->getGroupIndex() : 0;
@@ -109,7 +111,7 @@ void CParamGroupController::releaseBridges()
 
 long CParamGroupController::onGroupChange(CAttributeMap& params)
 {
-    auto const* index = params.findNode(CString("index"));
+    auto const* index = params.findNode(CString(CParamEventKeys::Index));
     currentGroup = index ? index->value.getInt(0) : 0;
     return 0;
 }
@@ -128,7 +130,7 @@ CAudioInterfaceClient* CParamGroupController::clientFor(int group)
 
 long CParamGroupController::onCopyGroup(CAttributeMap& params)
 {
-    auto const* node = params.findNode(CString("text"));
+    auto const* node = params.findNode(CString(CControlEventKeys::Text));
     CString text = node ? node->value.getString() : CString();
     int const semicolon = text.rfind(CString(";"));
     if (semicolon >= 0)

@@ -8,6 +8,9 @@
 #include "Core/Objects/CObjectCreate.h"
 #include "UI/Params/CValueList.h"
 #include "UI/Views/CViewEvents.h"
+#include "UI/Windows/CWindowEvents.h"
+#include "UI/Controls/CControlEvents.h"
+#include "Core/Threads/CTimerEvents.h"
 
 namespace ziq {
 
@@ -43,11 +46,11 @@ void CUIParamController::registerHandlers(CObjectHandlers& handlers)
 {
     CView::registerHandlers(handlers);
     handlers.regAttribute("update-fps", &_attrUpdateFPS);
-    handlers.regEvent("advance-scale", &_onAdvanceScale);
-    handlers.regEvent("finish-scale", &_onFinishScale);
-    handlers.regEvent("scale", &_onScale);
-    handlers.regEvent("start-scale", &_onStartScale);
-    handlers.regEvent("update-timer", &_onUpdateTimer);
+    handlers.regEvent(CControlEvents::AdvanceScale, &_onAdvanceScale);
+    handlers.regEvent(CControlEvents::FinishScale, &_onFinishScale);
+    handlers.regEvent(CControlEvents::Scale, &_onScale);
+    handlers.regEvent(CControlEvents::StartScale, &_onStartScale);
+    handlers.regEvent(CWindowEvents::UpdateTimer, &_onUpdateTimer);
 }
 
 long CUIParamController::init()
@@ -216,11 +219,11 @@ long CUIParamController::attrUpdateFPS(CAttribute& value)
         if (long err = createChild<CObject>(timer, tag, CString("update-timer"), false, &creation, nullptr))
             return ZIQ_PASS_OBJECT_ERROR(err);
         updateTimer = timer;
-        listenObject(timer->getFullName(), "tick", "update-timer");
+        listenObject(timer->getFullName(), CTimerEvents::Tick, CWindowEvents::UpdateTimer);
         return 0;
     }
     if (updateTimer) {
-        unlistenObject(updateTimer->getFullName(), "tick");
+        unlistenObject(updateTimer->getFullName(), CTimerEvents::Tick);
         updateTimer->releaseBridged();
         updateTimer = nullptr;
     }
@@ -243,8 +246,8 @@ long CUIParamController::onUpdateTimer()
 
 long CUIParamController::onStartScale(CAttributeMap& attributes)
 {
-    startDrag(ChangeModeScale, uiParamControllerIntOf(attributes, "element"),
-              uiParamControllerIntOf(attributes, "element-count"), nullptr);
+    startDrag(ChangeModeScale, uiParamControllerIntOf(attributes, CControlEventKeys::Element),
+              uiParamControllerIntOf(attributes, CControlEventKeys::ElementCount), nullptr);
     return 0;
 }
 
@@ -263,9 +266,10 @@ long CUIParamController::onFinishScale()
 
 long CUIParamController::onScale(CAttributeMap& attributes)
 {
-    auto it = attributes.find(CString("scale"));
+    auto it = attributes.find(CString(CControlEventKeys::Scale));
     double const factor = it != attributes.end() ? it->value.getDouble(0.0) : 0.0;
-    scale(factor, uiParamControllerIntOf(attributes, "element"), uiParamControllerIntOf(attributes, "element-count"));
+    scale(factor, uiParamControllerIntOf(attributes, CControlEventKeys::Element),
+          uiParamControllerIntOf(attributes, CControlEventKeys::ElementCount));
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "UI/Controls/Dialogs/CWinDrag.h"
 
 #include "Core/App/CErrorCodeInfo.h"
+#include "UI/Windows/CWindowEvents.h"
 
 namespace ziq {
 
@@ -81,7 +82,7 @@ long CWinDrag::onMouseRelease(CAttributeMap& params)
     CObject* win = window.get();
     if (!win)
         return 0;
-    if (long err = win->runEvent("constrain-window"))
+    if (long err = win->runEvent(CWindowEvents::ConstrainWindow))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

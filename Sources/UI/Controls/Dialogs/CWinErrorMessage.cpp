@@ -3,6 +3,7 @@
 #include "Core/App/CClipboard.h"
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/Objects/CObjectHandlers.h"
+#include "UI/Controls/CControlEvents.h"
 
 namespace ziq {
 
@@ -30,7 +31,7 @@ CObject* CWinErrorMessage::create()
 void CWinErrorMessage::registerHandlers(CObjectHandlers& handlers)
 {
     CView::registerHandlers(handlers);
-    handlers.regEvent("copy-to-clipboard", &_onCopyToClipboard);
+    handlers.regEvent(CControlEvents::CopyToClipboard, &_onCopyToClipboard);
 }
 
 long CWinErrorMessage::init()

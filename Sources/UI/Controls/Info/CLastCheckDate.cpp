@@ -6,6 +6,8 @@
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/Objects/CObjectHandlers.h"
 #include "UI/Text/CTextEditor.h"
+#include "UI/Windows/CWindowEvents.h"
+#include "UI/Controls/CControlEvents.h"
 
 namespace ziq {
 
@@ -19,8 +21,8 @@ CObject* CLastCheckDate::create()
 void CLastCheckDate::registerHandlers(CObjectHandlers& handlers)
 {
     CTextView::registerHandlers(handlers);
-    handlers.regEvent("check", &_onCheck);
-    handlers.regEvent("url-open-failed", &_onOpenFailed);
+    handlers.regEvent(CControlEvents::Check, &_onCheck);
+    handlers.regEvent(CControlEvents::UrlOpenFailed, &_onOpenFailed);
 }
 
 long CLastCheckDate::initChilds()
@@ -28,7 +30,7 @@ long CLastCheckDate::initChilds()
     if (long err = CTextView::initChilds())
         return ZIQ_PASS_OBJECT_ERROR(err);
     urlOpener.bindRequired(this, CString(".url-opener"), CString(), nullptr, CString());
-    urlOpener.listen("open-failed", "url-open-failed");
+    urlOpener.listen(CWindowEvents::OpenFailed, CControlEvents::UrlOpenFailed);
     // The date is read from the user's folder: what it holds is shown as
     // text, never laid out as markup.
     if (CTextEditor* e = editor.get())
@@ -76,7 +78,7 @@ long CLastCheckDate::onCheck()
     isOpenFailed = false;
     if (CURLOpener* opener = urlOpener.get()) {
         CAttributeMap params;
-        opener->runEventBridged(getFullName(), CString("open-url"), params);
+        opener->runEventBridged(getFullName(), CString(CWindowEvents::OpenURL), params);
     }
     std::time_t const now = clock ? clock() : std::time(nullptr);
     CString date;

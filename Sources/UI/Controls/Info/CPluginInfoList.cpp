@@ -2,6 +2,7 @@
 
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/Objects/CObjectHandlers.h"
+#include "UI/Controls/CControlEvents.h"
 
 namespace ziq {
 
@@ -15,8 +16,8 @@ CObject* CPluginInfoList::create()
 void CPluginInfoList::registerHandlers(CObjectHandlers& handlers)
 {
     CView::registerHandlers(handlers);
-    handlers.regEvent("sel-next", &_onSelNext);
-    handlers.regEvent("sel-prev", &_onSelPrev);
+    handlers.regEvent(CControlEvents::SelNext, &_onSelNext);
+    handlers.regEvent(CControlEvents::SelPrev, &_onSelPrev);
 }
 
 long CPluginInfoList::initChilds()

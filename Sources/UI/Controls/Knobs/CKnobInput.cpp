@@ -7,6 +7,7 @@
 #include "Core/Objects/CAttributeReader.h"
 #include "UI/Controls/Knobs/CKnob.h"
 #include "UI/Views/CViewEvents.h"
+#include "UI/Controls/CControlEvents.h"
 
 namespace ziq {
 
@@ -80,7 +81,8 @@ long CKnob::press(CAttributeMap& params, bool isRight)
     double const dx = x - centerXPixels, dy = y - centerYPixels;
     double const d2 = dx * dx + dy * dy;
     bool started = true;
-    if (d2 < innerRadiusPixels * innerRadiusPixels || CAttributeReader::flag(params, "is-from-level-meter"))
+    if (d2 < innerRadiusPixels * innerRadiusPixels ||
+        CAttributeReader::flag(params, CControlEventKeys::IsFromLevelMeter))
         startDrag(true, x, y, isDoubleClick, nullptr);
     else if (d2 < outerRadiusPixels * outerRadiusPixels)
         startDrag(false, x, y, isDoubleClick, nullptr);
@@ -122,7 +124,7 @@ long CKnob::onMouseMove(CAttributeMap& params)
     double const x = CAttributeReader::number(params, CViewEventKeys::X),
                  y = CAttributeReader::number(params, CViewEventKeys::Y);
     if (dragMode == DragLinear) {
-        controller->move(isFine, CAttributeReader::flag(params, "is-from-level-meter-and-inverse"),
+        controller->move(isFine, CAttributeReader::flag(params, CControlEventKeys::IsFromLevelMeterAndInverse),
                          !isLinkedDragActive);
         if (isLinkedDragActive) {
             for (int i = 0; i < linkedKnobs.getItemCount(); ++i) {
@@ -158,7 +160,7 @@ long CKnob::driveLinkedKnobs(CAttributeMap& params, bool)
     bool const isCtrl = CAttributeReader::flag(params, CViewEventKeys::IsCtrl);
     bool const drive = isRight || isCtrl;
     bool inversion = isRight ? (isCtrl != isLinkInversed) : false;
-    inversion = inversion != CAttributeReader::flag(params, "is-from-level-meter-and-inverse");
+    inversion = inversion != CAttributeReader::flag(params, CControlEventKeys::IsFromLevelMeterAndInverse);
     double const x = CAttributeReader::number(params, CViewEventKeys::X),
                  y = CAttributeReader::number(params, CViewEventKeys::Y);
     if (inversion != linkInversion) {

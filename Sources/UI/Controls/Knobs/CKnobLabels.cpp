@@ -8,6 +8,8 @@
 #include "Core/Objects/CObjectCreate.h"
 #include "UI/Layout/CExpressionSystem.h"
 #include "UI/Layout/CViewArea.h"
+#include "UI/Params/CParamEvents.h"
+#include "UI/Controls/CControlEvents.h"
 
 namespace ziq {
 
@@ -56,7 +58,7 @@ CObject* CKnobLabels::create()
 void CKnobLabels::registerHandlers(CObjectHandlers& handlers)
 {
     CView::registerHandlers(handlers);
-    handlers.regEvent("scale-values-change", &_onScaleValuesChange);
+    handlers.regEvent(CControlEvents::ScaleValuesChange, &_onScaleValuesChange);
 }
 
 long CKnobLabels::initChilds()
@@ -68,7 +70,7 @@ long CKnobLabels::initChilds()
     labelWidth = LabelWidth * uiScale;
     labelHeight = LabelHeight * uiScale;
     scale.bindRequired(this, ".scale", CString(), nullptr, CString());
-    scale.listen("values-changed", "scale-values-change");
+    scale.listen(CParamEvents::ValuesChanged, CControlEvents::ScaleValuesChange);
     if (long err = onScaleValuesChange())
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;

@@ -9,6 +9,9 @@
 #include "UI/Layout/CViewArea.h"
 #include "UI/Params/CUIParam.h"
 #include "UI/Params/CValueConverter.h"
+#include "UI/Params/CParamEvents.h"
+#include "UI/Views/CViewEvents.h"
+#include "UI/Controls/CControlEvents.h"
 
 namespace ziq {
 
@@ -35,9 +38,9 @@ void CRuler::registerHandlers(CObjectHandlers& handlers)
     handlers.regAttribute("label-size", &_attrLabelSize);
     handlers.regAttribute("min-max", &_attrMinMax);
     handlers.regAttribute("ruler-stepping", &_attrRulerStepping);
-    handlers.regEvent("titles-update", &_onTitlesUpdate);
-    handlers.regEvent("update-hint", &_onUpdateHint);
-    handlers.regEvent("update-ruler", &_onUpdateRuler);
+    handlers.regEvent(CControlEvents::TitlesUpdate, &_onTitlesUpdate);
+    handlers.regEvent(CControlEvents::UpdateHint, &_onUpdateHint);
+    handlers.regEvent(CControlEvents::UpdateRuler, &_onUpdateRuler);
 }
 
 int CRuler::nearest(double value)
@@ -148,14 +151,14 @@ long CRuler::init()
     isDisableOnMissingParam = false;
     isDisableOnInactiveParam = false;
     rulerSteppingParamId = registerUIParam(SteppingParamName, true);
-    minMax.bind(this, CString(), "update-ruler", nullptr, "min-max");
-    minMax.listen("min-max-update", "update-ruler");
-    ruledView.bind(this, CString(), "update-ruler", nullptr, "ruled-view");
-    ruledView.listen("view-area-update", "update-ruler");
+    minMax.bind(this, CString(), CControlEvents::UpdateRuler, nullptr, "min-max");
+    minMax.listen(CParamEvents::MinMaxUpdate, CControlEvents::UpdateRuler);
+    ruledView.bind(this, CString(), CControlEvents::UpdateRuler, nullptr, "ruled-view");
+    ruledView.listen(CViewEvents::ViewAreaUpdate, CControlEvents::UpdateRuler);
     if (!ruledView.get()) {
         CString const path = getStringAttribute("ruled-view");
         if (!path.isEmpty())
-            listenObject(buildObjectName(path), "view-ready", "update-ruler");
+            listenObject(buildObjectName(path), CViewEvents::ViewReady, CControlEvents::UpdateRuler);
     }
     isCoordRangeExternal = false;
     isExportChannelsToHint = getBoolAttribute("is-export-channels-to-hint");
@@ -181,15 +184,15 @@ long CRuler::initChilds()
         return ZIQ_PASS_OBJECT_ERROR(err);
     calc.valueList.bind(this, CString(), CString(), nullptr, "titles");
     if (!getBoolAttribute("is-ignore-titles-update"))
-        calc.valueList.listen("values-changed", "titles-update");
+        calc.valueList.listen(CParamEvents::ValuesChanged, CControlEvents::TitlesUpdate);
     if (isExportChannelsToHint) {
         hintTemplate = getStringAttribute("hint");
         hintValueList.bindRequired(this, CString(), CString(), nullptr, "audio-routing-labels");
-        hintValueList.listen("values-changed", "update-hint");
+        hintValueList.listen(CParamEvents::ValuesChanged, CControlEvents::UpdateHint);
         if (long err = onUpdateHint())
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
-    if (long err = sendEvent("ruler-ready", false))
+    if (long err = sendEvent(CControlEvents::RulerReady, false))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -383,7 +386,7 @@ long CRuler::handleViewAreaUpdate(CRectangle const& total, CRectangle const& cli
     }
     if (long err = updateLabels(total, t, c))
         return ZIQ_PASS_OBJECT_ERROR(err);
-    if (long err = sendEvent("hairlines-update", false))
+    if (long err = sendEvent(CControlEvents::HairlinesUpdate, false))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

@@ -7,6 +7,9 @@
 #include "UI/Layout/CExpressionSystem.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Params/CUIParam.h"
+#include "UI/Views/CViewEvents.h"
+#include "UI/Controls/CControlEvents.h"
+#include "Core/Threads/CTimerEvents.h"
 
 namespace ziq {
 
@@ -58,15 +61,15 @@ CObject* CScrollerBar::create()
 void CScrollerBar::registerHandlers(CObjectHandlers& handlers)
 {
     CView::registerHandlers(handlers);
-    handlers.regEvent("change-ratio-by", CAttrEventHandler(&_onChangeRatioBy));
-    handlers.regEvent("scroll", CAttrEventHandler(&_onScroll));
-    handlers.regEvent("scroll-by", CAttrEventHandler(&_onScrollBy));
-    handlers.regEvent("scroll-start", CAttrEventHandler(&_onScrollStart));
-    handlers.regEvent("scroll-stop", CPlainEventHandler(&_onScrollStop));
-    handlers.regEvent("scroll-timer", CPlainEventHandler(&_onScrollTimer));
-    handlers.regEvent("scrolled-view-changed", CPlainEventHandler(&_onScrolledViewChanged));
-    handlers.regEvent("switch-snapshot", CPlainEventHandler(&_onSwitchSnapshot));
-    handlers.regEvent("update-scroller", CPlainEventHandler(&_onUpdateScroller));
+    handlers.regEvent(CControlEvents::ChangeRatioBy, CAttrEventHandler(&_onChangeRatioBy));
+    handlers.regEvent(CControlEvents::Scroll, CAttrEventHandler(&_onScroll));
+    handlers.regEvent(CControlEvents::ScrollBy, CAttrEventHandler(&_onScrollBy));
+    handlers.regEvent(CControlEvents::ScrollStart, CAttrEventHandler(&_onScrollStart));
+    handlers.regEvent(CControlEvents::ScrollStop, CPlainEventHandler(&_onScrollStop));
+    handlers.regEvent(CControlEvents::ScrollTimer, CPlainEventHandler(&_onScrollTimer));
+    handlers.regEvent(CControlEvents::ScrolledViewChanged, CPlainEventHandler(&_onScrolledViewChanged));
+    handlers.regEvent(CControlEvents::SwitchSnapshot, CPlainEventHandler(&_onSwitchSnapshot));
+    handlers.regEvent(CViewEvents::UpdateScroller, CPlainEventHandler(&_onUpdateScroller));
 }
 
 long CScrollerBar::init()
@@ -103,10 +106,10 @@ long CScrollerBar::init()
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
     if (CObject* parent = getParent()) {
-        scrolledView.bind(parent, CString(), "scrolled-view-changed", this, "scrolled-view");
+        scrolledView.bind(parent, CString(), CControlEvents::ScrolledViewChanged, this, "scrolled-view");
         CString const& path = parent->getStringAttribute("scrolled-view");
         if (!path.isEmpty())
-            listenObject(parent->buildObjectName(path), "update-scroller", "update-scroller");
+            listenObject(parent->buildObjectName(path), CViewEvents::UpdateScroller, CViewEvents::UpdateScroller);
     }
     return 0;
 }
@@ -117,7 +120,7 @@ void CScrollerBar::performRelease()
     dragInfo.stop();
     dragPart = PartNone;
     if (scrollTimer)
-        unlistenObject(scrollTimer->getFullName(), "tick");
+        unlistenObject(scrollTimer->getFullName(), CTimerEvents::Tick);
     CView::performRelease();
 }
 

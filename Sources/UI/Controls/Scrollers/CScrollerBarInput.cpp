@@ -6,6 +6,8 @@
 #include "UI/Controls/Scrollers/CScrollerBar.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CViewEvents.h"
+#include "UI/Controls/CControlEvents.h"
+#include "Core/Threads/CTimerEvents.h"
 
 namespace ziq {
 
@@ -59,7 +61,7 @@ long CScrollerBar::startDrag(double x, double y, bool isRight, bool isPan, bool 
         bool const isBefore = isVertical ? y < partRects[PartBody].y : x < partRects[PartBody].x;
         CAttributeMap params;
         params[CViewEventKeys::Delta] = (isBefore ? -1.0 : 1.0) * 10.0 * ratio;
-        if (long err = runEvent("scroll-start", params))
+        if (long err = runEvent(CControlEvents::ScrollStart, params))
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
     return 0;
@@ -197,7 +199,7 @@ long CScrollerBar::onMouseRelease(CAttributeMap& params)
     }
     dragInfo.stop();
     // Ends the paging a track press started.
-    if (long err = runEvent("scroll-stop"))
+    if (long err = runEvent(CControlEvents::ScrollStop))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -259,8 +261,8 @@ long CScrollerBar::onScrollStart(CAttributeMap& params)
     if (scrollTimer) {
         CString const& timerName = scrollTimer->getFullName();
         // Listened to once, however many starts come.
-        unlistenObject(timerName, "tick");
-        listenObject(timerName, "tick", "scroll-timer");
+        unlistenObject(timerName, CTimerEvents::Tick);
+        listenObject(timerName, CTimerEvents::Tick, CControlEvents::ScrollTimer);
     }
     return 0;
 }
@@ -279,14 +281,14 @@ long CScrollerBar::onScrollTimer()
 long CScrollerBar::onScrollStop()
 {
     if (scrollTimer)
-        unlistenObject(scrollTimer->getFullName(), "tick");
+        unlistenObject(scrollTimer->getFullName(), CTimerEvents::Tick);
     scrollDelayTicks = 0;
     return 0;
 }
 
 long CScrollerBar::onScroll(CAttributeMap& params)
 {
-    if (long err = setScrollOffset(CAttributeReader::number(params, "offset"), true, true))
+    if (long err = setScrollOffset(CAttributeReader::number(params, CControlEventKeys::Offset), true, true))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

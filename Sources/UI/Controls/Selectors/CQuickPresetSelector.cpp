@@ -11,6 +11,9 @@
 #include "UI/Params/CParamBridge.h"
 #include "UI/Params/CUIParam.h"
 #include "UI/Text/CTextWrapper.h"
+#include "UI/Params/CParamEvents.h"
+#include "UI/Views/CViewEvents.h"
+#include "UI/Controls/CControlEvents.h"
 
 namespace ziq {
 
@@ -31,7 +34,7 @@ void CQuickPresetSelector::registerHandlers(CObjectHandlers& handlers)
     CButton::registerHandlers(handlers);
     handlers.regAttribute("forced-title", &_attrForcedTitle);
     handlers.regAttribute("forced-title-filter", &_attrForcedTitleFilter);
-    handlers.regEvent("shared-banks-update", CPlainEventHandler(&_onSharedBanksUpdate));
+    handlers.regEvent(CControlEvents::SharedBanksUpdate, CPlainEventHandler(&_onSharedBanksUpdate));
 }
 
 CAppData& CQuickPresetSelector::dataStore() const
@@ -106,8 +109,8 @@ long CQuickPresetSelector::getListItemAttrs(int listId, int item, CMap<CString, 
         return 0;
     int const shared = presetNames.getItemCount();
     bool const isUser = item >= shared;
-    attrs[CString("selected-list")] = isUser ? UserPresetListName : PresetListName;
-    attrs[CString("selected-index")] = CString::itos(isUser ? item - shared - 1 : item);
+    attrs[CString(CControlEventKeys::SelectedList)] = isUser ? UserPresetListName : PresetListName;
+    attrs[CString(CControlEventKeys::SelectedIndex)] = CString::itos(isUser ? item - shared - 1 : item);
     return 0;
 }
 
@@ -158,7 +161,7 @@ long CQuickPresetSelector::updatePresetList(bool isUser)
             CAudioParamRegistry::separateIdAndName(presets[i].name, id, names.add());
         }
     }
-    if (long err = sendEvent("dynamic-list-updated", false))
+    if (long err = sendEvent(CParamEvents::DynamicListUpdated, false))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
@@ -179,13 +182,13 @@ long CQuickPresetSelector::onPopupResult(CAttributeMap& params)
     if (!title)
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                "@ziqstr_CQuickPresetSelector_onPopupResult_NoParam No 'title' parameter.");
-    bool const isUser = CAttributeReader::text(params, "selected-list") == UserPresetListName;
+    bool const isUser = CAttributeReader::text(params, CControlEventKeys::SelectedList) == UserPresetListName;
     CAudioPresetBank::CBankList const& banks = isUser ? userPresetBanks : presetBanks;
     CAudioInterfaceClient* client = listeningClient(interfaceClient.get());
     if (!client || banks.getItemCount() == 0)
         return 0;
     bool ok = false;
-    int const index = CAttributeReader::text(params, "selected-index").getInt(-1, &ok);
+    int const index = CAttributeReader::text(params, CControlEventKeys::SelectedIndex).getInt(-1, &ok);
     if (!ok || index < 0 || index >= banks[0].presets.getItemCount())
         return 0;
     CParamBridge const* bridge = title->getBridge();
@@ -230,11 +233,11 @@ long CQuickPresetSelector::selectNextItem(int step, bool combineChanges)
     int const shared = presetNames.getItemCount();
     bool const isUser = position >= shared;
     CAttributeMap result;
-    result["index"] = position;
-    result["combine-changes"] = combineChanges ? "true" : "false";
-    result["selected-list"] = isUser ? UserPresetListName : PresetListName;
-    result["selected-index"] = isUser ? position - shared : position;
-    if (long err = runEvent("popup-result", result))
+    result[CViewEventKeys::Index] = position;
+    result[CViewEventKeys::CombineChanges] = combineChanges ? "true" : "false";
+    result[CControlEventKeys::SelectedList] = isUser ? UserPresetListName : PresetListName;
+    result[CControlEventKeys::SelectedIndex] = isUser ? position - shared : position;
+    if (long err = runEvent(CViewEvents::PopupResult, result))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "Other/Interface/CAudioInterfaceClient.h"
 #include "Other/Interface/CParamInterfaceRegistryFollower.h"
 #include "UI/Controls/Buttons/CButton.h"
+#include "UI/Controls/CControlEvents.h"
 #include "UI/Params/CDynList.h"
 
 namespace ziq {
@@ -22,7 +23,7 @@ class CQuickPresetSelector;
 // only queues "shared-banks-update" on the selector's own thread.
 class CQuickPresetSelectorListBridge : public CAppDataEventBridge<CQuickPresetSelector> {
 public:
-    CQuickPresetSelectorListBridge() : CAppDataEventBridge("shared-banks-update") {}
+    CQuickPresetSelectorListBridge() : CAppDataEventBridge(CControlEvents::SharedBanksUpdate) {}
 };
 
 class CQuickPresetSelector : public CButton, public CDynList, public CParamInterfaceRegistryFollower {

@@ -2,6 +2,8 @@
 
 #include "Core/App/CErrorCodeInfo.h"
 #include "UI/Views/CViewEvents.h"
+#include "UI/Params/CParamEvents.h"
+#include "UI/Controls/CControlEvents.h"
 
 namespace ziq {
 
@@ -16,13 +18,13 @@ struct CSelectorCommand {
 };
 
 constexpr CSelectorCommand SelectorCommands[] = {
-    {"cmd-release", CViewEvents::MouseRelease, "button-released"},
-    {"cmd-cancel", CViewEvents::MouseCancelR, "button-cancelled-r"},
-    {"cmd-press-r", CViewEvents::MousePressR, "button-pressed-r"},
-    {"cmd-release-r", CViewEvents::MouseReleaseR, "button-released-r"},
-    {"cmd-enter", CViewEvents::MouseEnter, "button-enter"},
-    {"cmd-exit", CViewEvents::MouseExit, "button-exit"},
-    {"cmd-xbutton", CViewEvents::MouseXButtonRelease, "button-xbutton"},
+    {"cmd-release", CViewEvents::MouseRelease, CControlEvents::ButtonReleased},
+    {"cmd-cancel", CViewEvents::MouseCancelR, CControlEvents::ButtonCancelledR},
+    {"cmd-press-r", CViewEvents::MousePressR, CControlEvents::ButtonPressedR},
+    {"cmd-release-r", CViewEvents::MouseReleaseR, CControlEvents::ButtonReleasedR},
+    {"cmd-enter", CViewEvents::MouseEnter, CControlEvents::ButtonEnter},
+    {"cmd-exit", CViewEvents::MouseExit, CControlEvents::ButtonExit},
+    {"cmd-xbutton", CViewEvents::MouseXButtonRelease, CControlEvents::ButtonXButton},
 };
 
 char const* const SelectorMissingTitle = "?";
@@ -38,14 +40,14 @@ void CSelector::registerHandlers(CObjectHandlers& handlers)
 {
     CView::registerHandlers(handlers);
     handlers.regAttribute("active-button", &_attrActiveButton);
-    handlers.regEvent("button-released", CAttrEventHandler(&_onButtonReleased));
-    handlers.regEvent("button-enter", CAttrEventHandler(&_onButtonEnter));
-    handlers.regEvent("button-exit", CAttrEventHandler(&_onButtonExit));
-    handlers.regEvent("button-cancelled-r", CAttrEventHandler(&_onButtonCancelledR));
-    handlers.regEvent("button-pressed-r", CAttrEventHandler(&_onButtonPressedR));
-    handlers.regEvent("button-released-r", CAttrEventHandler(&_onButtonReleasedR));
-    handlers.regEvent("button-xbutton", CAttrEventHandler(&_onButtonXButton));
-    handlers.regEvent("rebuild-buttons", CPlainEventHandler(&_onRebuildButtons));
+    handlers.regEvent(CControlEvents::ButtonReleased, CAttrEventHandler(&_onButtonReleased));
+    handlers.regEvent(CControlEvents::ButtonEnter, CAttrEventHandler(&_onButtonEnter));
+    handlers.regEvent(CControlEvents::ButtonExit, CAttrEventHandler(&_onButtonExit));
+    handlers.regEvent(CControlEvents::ButtonCancelledR, CAttrEventHandler(&_onButtonCancelledR));
+    handlers.regEvent(CControlEvents::ButtonPressedR, CAttrEventHandler(&_onButtonPressedR));
+    handlers.regEvent(CControlEvents::ButtonReleasedR, CAttrEventHandler(&_onButtonReleasedR));
+    handlers.regEvent(CControlEvents::ButtonXButton, CAttrEventHandler(&_onButtonXButton));
+    handlers.regEvent(CControlEvents::RebuildButtons, CPlainEventHandler(&_onRebuildButtons));
 }
 
 long CSelector::initChilds()
@@ -54,7 +56,7 @@ long CSelector::initChilds()
         return ZIQ_PASS_OBJECT_ERROR(err);
     separator = getStringAttribute("separator-char");
     titleList.bind(this, CString(), CString(), nullptr, "button-title-list");
-    titleList.listen("values-changed", "rebuild-buttons");
+    titleList.listen(CParamEvents::ValuesChanged, CControlEvents::RebuildButtons);
     if (long err = rebuildButtons())
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (long err = setActiveButton(getIntAttribute("active-button"), false))
@@ -216,7 +218,7 @@ long CSelector::attrActiveButton(CAttribute& value)
 
 long CSelector::onButtonReleased(CAttributeMap& params)
 {
-    auto const* found = params.findNode("index");
+    auto const* found = params.findNode(CControlEventKeys::Index);
     int const index = found ? found->value.getInt(-1) : -1;
     if (long err = setActiveButton(index, true))
         return ZIQ_PASS_OBJECT_ERROR(err);

@@ -15,6 +15,10 @@
 #include "UI/Params/CParamGroupSelector.h"
 #include "UI/Params/CUIParam.h"
 #include "UI/Params/CValueList.h"
+#include "UI/Params/CParamEvents.h"
+#include "UI/Windows/CWindowEvents.h"
+#include "UI/Controls/CControlEvents.h"
+#include "Core/Threads/CTimerEvents.h"
 
 namespace ziq {
 
@@ -77,14 +81,14 @@ void CSpectrum::registerHandlers(CObjectHandlers& handlers)
     CView::registerHandlers(handlers);
     handlers.regAttribute("color-index", &_attrColorIndex);
     handlers.regAttribute("gain-shift", &_attrGainShift);
-    handlers.regEvent("audio-channel-list-update", &_onAudioChannelListUpdate);
-    handlers.regEvent("audio-channel-names-update", &_onAudioChannelNamesUpdate);
-    handlers.regEvent("audio-group-name-update", &_onAudioGroupNameUpdate);
-    handlers.regEvent("freeze", &_onFreeze);
-    handlers.regEvent("group-change", &_onGroupChange);
-    handlers.regEvent("min-max-update", &_onMinMaxUpdate);
-    handlers.regEvent("min-max-freq-update", &_onMinMaxFreqUpdate);
-    handlers.regEvent("update-timer", &_onUpdateTimer);
+    handlers.regEvent(CControlEvents::AudioChannelListUpdate, &_onAudioChannelListUpdate);
+    handlers.regEvent(CControlEvents::AudioChannelNamesUpdate, &_onAudioChannelNamesUpdate);
+    handlers.regEvent(CControlEvents::AudioGroupNameUpdate, &_onAudioGroupNameUpdate);
+    handlers.regEvent(CControlEvents::Freeze, &_onFreeze);
+    handlers.regEvent(CParamEvents::GroupChange, &_onGroupChange);
+    handlers.regEvent(CParamEvents::MinMaxUpdate, &_onMinMaxUpdate);
+    handlers.regEvent(CControlEvents::MinMaxFreqUpdate, &_onMinMaxFreqUpdate);
+    handlers.regEvent(CWindowEvents::UpdateTimer, &_onUpdateTimer);
 }
 
 template <class T>
@@ -120,7 +124,7 @@ long CSpectrum::init()
 
     colorSwatchTarget.bindByAttr(this, "color-swatch", CString(), nullptr);
     groupSelectorTarget.bindByAttr(this, "group-selector", CString(), nullptr);
-    groupSelectorTarget.listen("group-change", "group-change");
+    groupSelectorTarget.listen(CParamEvents::GroupChange, CParamEvents::GroupChange);
 
     vizName = getStringAttribute("viz-name");
     if (!isStatic && vizName.isEmpty())
@@ -144,7 +148,7 @@ long CSpectrum::init()
             if (long err = createChild<CObject>(updateTimer, getStringAttribute("timer-tag"), "update-timer", true,
                                                 &attributes, nullptr))
                 return ZIQ_PASS_OBJECT_ERROR(err);
-            listenObject(updateTimer->getFullName(), "tick", "update-timer");
+            listenObject(updateTimer->getFullName(), CTimerEvents::Tick, CWindowEvents::UpdateTimer);
         }
     }
 
@@ -176,15 +180,15 @@ long CSpectrum::initChilds()
         return ZIQ_PASS_OBJECT_ERROR(err);
     spectrumColor = findSpectrumColor();
     channelListTarget.bind(this, ".audio-channel-list", CString(), nullptr, CString());
-    channelListTarget.listen("values-changed", "audio-channel-list-update");
+    channelListTarget.listen(CParamEvents::ValuesChanged, CControlEvents::AudioChannelListUpdate);
     channelNamesTarget.bind(this, ".audio-channel-names", CString(), nullptr, CString());
-    channelNamesTarget.listen("values-changed", "audio-channel-names-update");
+    channelNamesTarget.listen(CParamEvents::ValuesChanged, CControlEvents::AudioChannelNamesUpdate);
     groupNameTarget.bind(this, ".audio-group-name", CString(), nullptr, CString());
-    groupNameTarget.listen("values-changed", "audio-group-name-update");
+    groupNameTarget.listen(CParamEvents::ValuesChanged, CControlEvents::AudioGroupNameUpdate);
     minMaxTarget.bindByAttr(this, "min-max", CString(), nullptr);
-    minMaxTarget.listen("min-max-update", "min-max-update");
+    minMaxTarget.listen(CParamEvents::MinMaxUpdate, CParamEvents::MinMaxUpdate);
     minMaxFreqTarget.bindByAttr(this, "min-max-freq", CString(), nullptr);
-    minMaxFreqTarget.listen("min-max-update", "min-max-freq-update");
+    minMaxFreqTarget.listen(CParamEvents::MinMaxUpdate, CControlEvents::MinMaxFreqUpdate);
     if (long err = onAudioChannelListUpdate())
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (long err = onAudioChannelNamesUpdate())
@@ -473,7 +477,7 @@ long CSpectrum::onUpdateTimer()
 long CSpectrum::onFreeze(CAttributeMap& args)
 {
     CString path;
-    if (auto* node = args.findNode("source"))
+    if (auto* node = args.findNode(CControlEventKeys::Source))
         path = node->value.getString();
     cptr<CButton*> button;
     if (long err = findObjectChecked(button, path)) {
@@ -483,7 +487,7 @@ long CSpectrum::onFreeze(CAttributeMap& args)
     }
     freezeButton = button.get();
     bool running = false;
-    if (auto* node = args.findNode("state"))
+    if (auto* node = args.findNode(CControlEventKeys::State))
         running = node->value.getBool(false);
     isFrozen = !running;
     if (!isFrozen && isClearPending) {

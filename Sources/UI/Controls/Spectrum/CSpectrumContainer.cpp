@@ -13,6 +13,9 @@
 #include "UI/Graphics/CColorSwatch.h"
 #include "UI/Lists/CDynListAudioExportSlots.h"
 #include "UI/Params/CUIParam.h"
+#include "UI/Views/CViewEvents.h"
+#include "UI/Lists/CListEvents.h"
+#include "UI/Controls/CControlEvents.h"
 
 // Set-up, parameter routing and the views of the spectrum container; its
 // labels, snapshots and reference curves are in CSpectrumContainerStatic.
@@ -40,10 +43,10 @@ CObject* CSpectrumContainer::create()
 void CSpectrumContainer::registerHandlers(CObjectHandlers& handlers)
 {
     CView::registerHandlers(handlers);
-    handlers.regEvent("freeze", &_onFreeze);
-    handlers.regEvent("specimport-list-ready", &_onSpecImportListReady);
-    handlers.regEvent("specstatic-list-ready", &_onSpecStaticListReady);
-    handlers.regEvent("update-slot-names", &_onUpdateSlotNames);
+    handlers.regEvent(CControlEvents::Freeze, &_onFreeze);
+    handlers.regEvent(CControlEvents::SpecImportListReady, &_onSpecImportListReady);
+    handlers.regEvent(CControlEvents::SpecStaticListReady, &_onSpecStaticListReady);
+    handlers.regEvent(CListEvents::UpdateSlotNames, &_onUpdateSlotNames);
 }
 
 long CSpectrumContainer::_onFreeze(CObject* object, CAttributeMap& args)
@@ -108,7 +111,7 @@ long CSpectrumContainer::init()
     useUnderlay = getBoolAttribute("use-underlay");
 
     vizExchangeTarget.bindRequired(this, "ui.viz-exchange", CString(), nullptr, CString());
-    vizExchangeTarget.listen("export-slot-names-changed", "update-slot-names");
+    vizExchangeTarget.listen("export-slot-names-changed", CListEvents::UpdateSlotNames);
 
     mainEntry.isEnabled = true;
     mainEntry.extraVizName = getStringAttribute("viz-name-extra");
@@ -134,10 +137,10 @@ long CSpectrumContainer::init()
     // A list made after the container tells it is there by "view-ready".
     importListTarget.bind(this, CString(), CString(), nullptr, "export-specimport-list");
     if (!importListTarget.get() && !importListTarget.getObjectName().isEmpty())
-        listenObject(importListTarget.getTargetFullName(), "view-ready", "specimport-list-ready");
+        listenObject(importListTarget.getTargetFullName(), CViewEvents::ViewReady, CControlEvents::SpecImportListReady);
     staticListTarget.bind(this, CString(), CString(), nullptr, "export-specstatic-list");
     if (!staticListTarget.get() && !staticListTarget.getObjectName().isEmpty())
-        listenObject(staticListTarget.getTargetFullName(), "view-ready", "specstatic-list-ready");
+        listenObject(staticListTarget.getTargetFullName(), CViewEvents::ViewReady, CControlEvents::SpecStaticListReady);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "UI/Graphics/CColorSwatch.h"
 #include "UI/Lists/CDynListAudioExportSlots.h"
 #include "UI/Params/CUIParam.h"
+#include "UI/Controls/CControlEvents.h"
 
 // The spectrum container's static entries and label lists, its snapshots
 // and reference curves, and the freeze requests it hands on.
@@ -309,11 +310,11 @@ long CSpectrumContainer::predefSnapshot(int index, int kind)
 long CSpectrumContainer::freezeEntry(CSpectrumStruct& entry, CAttributeMap& args)
 {
     if (CSpectrum* view = entry.spectrum.get()) {
-        if (long err = view->runEvent("freeze", args))
+        if (long err = view->runEvent(CControlEvents::Freeze, args))
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
     if (CSpectrum* view = entry.extraSpectrum.get()) {
-        if (long err = view->runEvent("freeze", args))
+        if (long err = view->runEvent(CControlEvents::Freeze, args))
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
     return 0;
@@ -321,7 +322,7 @@ long CSpectrumContainer::freezeEntry(CSpectrumStruct& entry, CAttributeMap& args
 
 long CSpectrumContainer::onFreeze(CAttributeMap& args)
 {
-    int const index = CAttributeReader::integer(args, "index", 0);
+    int const index = CAttributeReader::integer(args, CControlEventKeys::Index, 0);
     if (index == -1) {
         if (long err = freezeEntry(mainEntry, args))
             return ZIQ_PASS_OBJECT_ERROR(err);
