@@ -37,8 +37,8 @@ constexpr char const* EditorProductCopyAB = "click 120 163; wait 300; ";
 constexpr char const* EditorProductDryMute = "click 490 163; wait 300; ";
 constexpr char const* EditorProductReset = "click 634 163; wait 500; ";
 constexpr char const* EditorProductPresets = "click 889 202; wait 500; ";
-// The preset manager's own window (474 x 358): its close box and buttons.
-constexpr char const* EditorProductManagerClose = "click-window 1 452 15; wait 300; ";
+// The preset manager's own window (534 x 358): its close box and buttons.
+constexpr char const* EditorProductManagerClose = "click-window 1 512 15; wait 300; ";
 
 // A parameter as a "values" line shows it.
 struct EditorProductParam {
@@ -337,7 +337,8 @@ TEST_F(EditorHostProduct, APresetSavedAndLoadedThroughTheFileDialogs)
 }
 
 // A bank added in the first instance's preset manager is listed, selected,
-// in the second instance's, opened afterwards.
+// in the second instance's, opened afterwards. The new row opens for
+// renaming with the on-screen keyboard (window 3), whose OK keeps "Bank".
 TEST_F(EditorHostProduct, AUserBankMadeInOneEditorShowsInTheOthers)
 {
     if (!startDisplay())
@@ -346,9 +347,9 @@ TEST_F(EditorHostProduct, AUserBankMadeInOneEditorShowsInTheOthers)
     auto const result =
         run({"--editors", "2", "-c",
              std::string("wait 1000; editor 2; ") + EditorProductPresets + "shot-window 2 " + path("before.png") +
-                 "; click-window 2 452 15; wait 300; editor 1; " + EditorProductPresets +
-                 "click-window 2 25 336; wait 800; shot-window 2 " + path("made.png") +
-                 "; click-window 2 452 15; "
+                 "; click-window 2 512 15; wait 300; editor 1; " + EditorProductPresets +
+                 "click-window 2 25 336; wait 800; click-window 3 395 67; wait 500; shot-window 2 " + path("made.png") +
+                 "; click-window 2 512 15; "
                  "wait 300; editor 2; " +
                  EditorProductPresets + "shot-window 2 " + path("other.png")});
     // The bank list's third row: empty before, the new bank's name after,
