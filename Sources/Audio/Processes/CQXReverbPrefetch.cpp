@@ -100,9 +100,11 @@ int CQXReverbPrefetch::lanePieces(const CQXReverbLaneGroup& group, int j, int n,
                                 pieces + written, MaxPieces - written);
 }
 
-bool CQXReverbPrefetch::countRings(CStructArray<CModQXReverbDelay, 32>& ops, int count)
+bool CQXReverbPrefetch::countRings(CStructArray<CModQXReverbDelay, 32>& ops, int count, bool unchanged)
 {
-    if (count != countedOps || --blocksToRecount <= 0) {
+    const bool recount = count != countedOps || (unchanged ? !countedUnchanged : --blocksToRecount <= 0);
+    countedUnchanged = unchanged;
+    if (recount) {
         int64_t samples = 0;
         for (int i = 0; i < count; ++i)
             samples += int64_t(ops[i].getBlockCount()) * ops[i].getBlockSamples();

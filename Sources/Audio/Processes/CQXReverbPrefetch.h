@@ -64,8 +64,11 @@ public:
         if (countRings(ops, count))
             askTaps(ops, count, n);
     }
-    // beforeBlock's count alone: publishes and says whether to ask.
-    bool countRings(CStructArray<CModQXReverbDelay, 32>& ops, int count);
+    // beforeBlock's count alone: publishes and says whether to ask. With
+    // unchanged the rings cannot have changed since the block before (no
+    // update, no operator ran on its own): one count, then none until a
+    // block that may have changed them.
+    bool countRings(CStructArray<CModQXReverbDelay, 32>& ops, int count, bool unchanged = false);
     // Asks for what each feedback tap of ops[0 .. count) reads in a block's
     // first step of n samples, from the operators' own places.
     static void askTaps(CStructArray<CModQXReverbDelay, 32>& ops, int count, int n);
@@ -90,6 +93,8 @@ private:
     int64_t published = 0;
     int32_t countedOps = -1;
     int32_t blocksToRecount = 0;
+    // Counted since the rings last may have changed.
+    bool countedUnchanged = false;
 };
 
 } // namespace ziq

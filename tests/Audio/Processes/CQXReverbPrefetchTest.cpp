@@ -86,6 +86,18 @@ TEST(CQXReverbPrefetch, PublishesTheBytesOfTheOperatorsRings)
         EXPECT_EQ(prefetch.getPublished(), samples * 8);
         prefetch.beforeBlock(ops, 2, 128);
         EXPECT_EQ(prefetch.getPublished(), (samples + ops[0].getBlockSamples()) * 8);
+        // Blocks that cannot have changed a ring count once, then no more;
+        // the first such block after one that may have counts again.
+        const int64_t grown = prefetch.getPublished();
+        prefetch.countRings(ops, 2, true);
+        ops[0].setBlockCount(ops[0].getBlockCount() + 1);
+        for (int b = 0; b < 2 * CQXReverbPrefetch::RecountBlocks; ++b)
+            prefetch.countRings(ops, 2, true);
+        EXPECT_EQ(prefetch.getPublished(), grown);
+        prefetch.countRings(ops, 2, false);
+        EXPECT_EQ(prefetch.getPublished(), grown);
+        prefetch.countRings(ops, 2, true);
+        EXPECT_EQ(prefetch.getPublished(), grown + ops[0].getBlockSamples() * 8);
         prefetch.beforeBlock(ops, 0, 128);
         EXPECT_EQ(count.load(), 0);
         // Past the threshold the taps are asked for, whatever their blocks.
