@@ -3,7 +3,8 @@
 # of quendralux-instances --mark 1, with the tool's own lines on the same
 # stream) and prints what one host block touches: the distinct cache lines
 # and pages read and written per block, by structure, averaged over the
-# blocks after the first `--skip`.
+# blocks after the first `--skip` (with `--count` instances, over every
+# instance's blocks).
 #
 # A line's structure is named by the code that touches it first in the
 # window (the product's function, found in the bundle's symbol table), and
@@ -62,7 +63,8 @@ class Symbols:
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--skip", type=int, default=8, help="blocks left out at the start")
+    ap.add_argument("--skip", type=int, default=512, help="host blocks left out at the start")
+    ap.add_argument("--count", type=int, default=1, help="instances: the marks cut between each one's blocks")
     ap.add_argument("--functions", type=int, default=25, help="functions listed by lines touched")
     args = ap.parse_args()
 
@@ -79,8 +81,11 @@ def main():
     cur = {}
     blocks = []
 
+    # Cuts: one per instance and host block.
+    skipCuts = args.skip * args.count
+
     def flush():
-        if block > args.skip:
+        if block > skipCuts:
             blocks.append(cur)
 
     def where(addr):
@@ -186,7 +191,8 @@ def main():
         if k is None:
             fn = function(owner[ln])
             region = where(ln << LINE)
-            moving = seen[ln] * 2 < n
+            # Each instance's own lines lie in one cut of every count.
+            moving = seen[ln] * 2 * args.count < n
             if region in ("host buffers", "stack", "module data"):
                 key = (region, "")
             elif region in ("anonymous (arena, pools)", "[heap]"):
@@ -222,7 +228,7 @@ def main():
         for key, p in pages.items():
             pagesPerBlock[key] += len(p)
 
-    print(f"blocks measured: {n} (after {args.skip + 1} left out)")
+    print(f"instance blocks measured: {n} (after {skipCuts + 1} left out), figures per instance and block")
     print(f"{'structure':42} {'lines':>7} {'read':>7} {'written':>8} {'pages':>6} {'lines in window':>16}")
     total = [0, 0, 0, 0]
     outside = [0, 0, 0, 0]

@@ -372,7 +372,14 @@ void CQXReverbNetwork::process(dspblk left, dspblk right, int n, dspblk& outLeft
     if (growing && adoptGrownBlocks() && hasPending)
         update(pendingParams, pendingChanged, false, sampleRate, blockManager);
     const int count = activeCount;
-    prefetch.beforeBlock(operators, count, n);
+    if (prefetch.countRings(operators, count, ringsQuiet)) {
+        // Kept lanes know where their taps read next; the operators behind
+        // them do not.
+        if (lanesValid && !lanesShown && restCount == count)
+            CQXReverbPrefetch::askLaneTaps(groups, groupCount, n);
+        else
+            CQXReverbPrefetch::askTaps(operators, count, n);
+    }
     if (count == 0) {
         for (dspblk* o : out) {
             *o = blockManager->allocateBlock(n);
@@ -455,6 +462,8 @@ void CQXReverbNetwork::process(dspblk left, dspblk right, int n, dspblk& outLeft
             sumChannel(c, atRest, m[c], s, out[c]->getData() + done, step);
         done += step;
     }
+    // Rings change only in updates and in operators that run on their own.
+    ringsQuiet = lanesValid && restCount == count;
     scratch.release();
     mix[0].release();
     mix[1].release();

@@ -162,6 +162,7 @@ public:
     {
         settleLanes();
         lanesShown = true;
+        ringsQuiet = false;
         return operators[index];
     }
     double getGain(int index) const { return gains[index]; }
@@ -214,6 +215,7 @@ private:
     {
         settleLanes();
         lanesValid = false;
+        ringsQuiet = false;
     }
 
     // Groups' lanes for the operators marked in restPattern; valid while
@@ -232,6 +234,9 @@ private:
     // getOperator() showed an operator since the last block: the next one
     // checks that none of those in the lanes ran elsewhere.
     bool lanesShown = false;
+    // The block before ran every operator in the kept lanes, and nothing
+    // updated or showed them since: no ring changed its size.
+    bool ringsQuiet = false;
     bool restPattern[2 * MaxPairCount] = {};
     int32_t restCount = 0; // operators marked in restPattern
     // The write counter each operator at rest had when the lanes were last

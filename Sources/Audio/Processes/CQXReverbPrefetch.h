@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "Audio/Processes/CModQXReverbDelay.h"
+#include "Audio/Processes/CQXReverbLaneGroup.h"
 #include "Core/Containers/CArray.h"
 
 namespace ziq {
@@ -58,7 +59,24 @@ public:
     // blocks, not at each: reading every operator's sizes misses the cache
     // and cost more than the rest of the call.
     static constexpr int RecountBlocks = 32;
-    void beforeBlock(CStructArray<CModQXReverbDelay, 32>& ops, int count, int n);
+    void beforeBlock(CStructArray<CModQXReverbDelay, 32>& ops, int count, int n)
+    {
+        if (countRings(ops, count))
+            askTaps(ops, count, n);
+    }
+    // beforeBlock's count alone: publishes and says whether to ask. With
+    // unchanged the rings cannot have changed since the block before (no
+    // update, no operator ran on its own): one count, then none until a
+    // block that may have changed them.
+    bool countRings(CStructArray<CModQXReverbDelay, 32>& ops, int count, bool unchanged = false);
+    // Asks for what each feedback tap of ops[0 .. count) reads in a block's
+    // first step of n samples, from the operators' own places.
+    static void askTaps(CStructArray<CModQXReverbDelay, 32>& ops, int count, int n);
+    // The same for the operators in lane groups, from the lanes' spans and
+    // counters: between blocks the operators lag their lanes by up to a ring
+    // block, so their own places name samples long read, and the lanes are
+    // in the cache anyway where the operators are not.
+    static void askLaneTaps(const CQXReverbLaneGroup* groups, int groupCount, int n);
 
     // The pieces of the n samples (n <= MaxSamples) that start `delay`
     // samples back from op's write position (0: the write span), as
@@ -66,12 +84,17 @@ public:
     // pieces in entries without a block are left out. Returns how many it
     // wrote. Takes nothing from the line.
     static int streamPieces(const CModQXReverbDelay& op, int delay, int n, CPiece* pieces);
+    // The pieces of the n samples lane j's feedback tap reads next: what
+    // streamPieces gives for the operator once the lane settled it.
+    static int lanePieces(const CQXReverbLaneGroup& group, int j, int n, CPiece* pieces);
 
 private:
     std::atomic<int64_t>& total;
     int64_t published = 0;
     int32_t countedOps = -1;
     int32_t blocksToRecount = 0;
+    // Counted since the rings last may have changed.
+    bool countedUnchanged = false;
 };
 
 } // namespace ziq

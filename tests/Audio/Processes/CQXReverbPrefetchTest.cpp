@@ -86,6 +86,18 @@ TEST(CQXReverbPrefetch, PublishesTheBytesOfTheOperatorsRings)
         EXPECT_EQ(prefetch.getPublished(), samples * 8);
         prefetch.beforeBlock(ops, 2, 128);
         EXPECT_EQ(prefetch.getPublished(), (samples + ops[0].getBlockSamples()) * 8);
+        // Blocks that cannot have changed a ring count once, then no more;
+        // the first such block after one that may have counts again.
+        const int64_t grown = prefetch.getPublished();
+        prefetch.countRings(ops, 2, true);
+        ops[0].setBlockCount(ops[0].getBlockCount() + 1);
+        for (int b = 0; b < 2 * CQXReverbPrefetch::RecountBlocks; ++b)
+            prefetch.countRings(ops, 2, true);
+        EXPECT_EQ(prefetch.getPublished(), grown);
+        prefetch.countRings(ops, 2, false);
+        EXPECT_EQ(prefetch.getPublished(), grown);
+        prefetch.countRings(ops, 2, true);
+        EXPECT_EQ(prefetch.getPublished(), grown + ops[0].getBlockSamples() * 8);
         prefetch.beforeBlock(ops, 0, 128);
         EXPECT_EQ(count.load(), 0);
         // Past the threshold the taps are asked for, whatever their blocks.
@@ -144,4 +156,62 @@ TEST(CQXReverbPrefetch, PiecesAreTheSpansTheLineReads)
             }
         }
     }
+}
+
+// Kept lanes run ahead of their operators: the pieces asked for from a lane
+// are those the operator gives once the lane settled it, wherever the lane's
+// tap stands in its block (room left, none, within the guard).
+TEST(CQXReverbPrefetch, LanePiecesAreTheSettledOperatorsPieces)
+{
+    CQDLAXContext context;
+    CDSPBlockManager* manager = context.getBlockManager(0);
+    const CQDLAXLoopKernel* kernel = QDLAX_bestLoopKernel();
+    const int width = kernel->lanes;
+    std::vector<double> scratch(CQXReverbLaneGroup::MaxRun);
+    std::vector<double> mixed(2 * CQXReverbLaneGroup::MaxRun, 0.125);
+    int compared = 0;
+    for (int trial = 0; trial < 16; ++trial) {
+        std::mt19937 rng(700 + trial);
+        const bool guarded = trial % 4 == 3;
+        const int blockLength = trial % 5 == 4 ? 40 + int(rng() % 60) : 200 + int(rng() % 2500);
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " block " << blockLength << " guarded " << guarded);
+        auto ops = std::make_unique<CModQXReverbDelay[]>(size_t(width));
+        std::vector<CModQXReverbDelay*> laneOps(static_cast<size_t>(width));
+        std::vector<int> laneIndex(static_cast<size_t>(width));
+        for (int j = 0; j < width; ++j) {
+            laneIndex[size_t(j)] = j;
+            if (j > 0 && rng() % 5 == 0)
+                continue; // a lane without an operator
+            laneOps[size_t(j)] = &ops[size_t(j)];
+            ops[size_t(j)].init(manager, blockLength, 64, false, 0, guarded);
+            ops[size_t(j)].enableFeedback(1 + int(rng() % unsigned(3 * blockLength + 600)), 0.5);
+        }
+        auto group = std::make_unique<CQXReverbLaneGroup>();
+        group->assign(laneOps.data(), laneIndex.data(), width, scratch.data());
+        CQXReverbPrefetch::CPiece fromLane[CQXReverbPrefetch::MaxPieces];
+        CQXReverbPrefetch::CPiece fromOp[CQXReverbPrefetch::MaxPieces];
+        for (int call = 0; call < 300; ++call) {
+            group->run(*kernel, mixed.data(), 1 + int(rng() % CQXReverbLaneGroup::MaxRun));
+            if (guarded)
+                group->finish();
+            for (int k = 0; k < group->liveCount; ++k) {
+                const int j = group->live[k];
+                const int n = 1 + int(rng() % CQXReverbPrefetch::MaxSamples);
+                const int got = CQXReverbPrefetch::lanePieces(*group, j, n, fromLane);
+                // The operators stay behind while nothing settles them.
+                if (call % 4 != 0)
+                    continue;
+                group->settle(j);
+                const int want = CQXReverbPrefetch::streamPieces(*laneOps[size_t(j)], group->loopDelay[j], n, fromOp);
+                SCOPED_TRACE(testing::Message() << "call " << call << " lane " << j << " n " << n);
+                ASSERT_EQ(got, want);
+                for (int p = 0; p < got; ++p) {
+                    ASSERT_EQ(fromLane[p].data, fromOp[p].data) << "piece " << p;
+                    ASSERT_EQ(fromLane[p].count, fromOp[p].count) << "piece " << p;
+                }
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 1000);
 }
