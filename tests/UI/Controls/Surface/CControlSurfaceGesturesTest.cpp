@@ -11,6 +11,9 @@
 #include "ControlSurfaceGestureSupport.h"
 #include "Core/MainLoopTestSupport.h"
 #include "UI/Controls/Surface/CControlSurfaceSweep.h"
+#include "UI/Layout/CViewArea.h"
+#include "UI/Text/CTextView.h"
+#include "UI/Text/TextTestSupport.h"
 
 using namespace ziq;
 using namespace ziqtest;
@@ -416,4 +419,111 @@ TEST_F(ControlSurfaceGesturesTest, SimpleXYEndsStay)
     for (double v : y)
         EXPECT_NEAR(v, 0.6, 1e-9);
     EXPECT_EQ(takeLog().titles, std::vector<std::string>{"xy change"});
+}
+
+// An Alt band on a zooming surface shows the "zoom-in-label" once its
+// diagonal reaches 10 pixels, just right of and below its top-left corner,
+// and hides it again at the release.
+TEST_F(ControlSurfaceGesturesTest, ZoomRectangleLabel)
+{
+    ensureClass(CTextView::Tag, &CTextView::create, &CTextView::registerHandlers);
+    ensureClass(CTextView::ParagraphTag, &CObject::create, &CObject::registerHandlers);
+    ensureClass(CTextView::BreakTag, &CObject::create, &CObject::registerHandlers);
+    addTextResources();
+    auto* label =
+        load<CTextView>(add(win, "zoom-label", CTextView::Tag),
+                        {{"font-name", "shared::font.mono"}, {"placement", "overlay"}, {"is-hidden", "true"}});
+    ASSERT_NE(label, nullptr);
+    CControlSurface* cs = makeSurface(
+        "cs",
+        {{"is-selection-area-enabled", "true"}, {"is-zooming-enabled", "true"}, {"zoom-in-label", "^zoom-label"}});
+    editLayer(cs, "a", {{"is-editable", "true"}, {"point-count", "3"}}, curveParams(), "zoom");
+    EXPECT_EQ(cs->initChilds(), 0); // binds the label, as the loader does
+    layOut(cs, 201, 101);
+    ASSERT_EQ(cs->zoomInLabel.get(), label);
+    struct Step {
+        double x, y; // the pointer; the press was at (20, 30)
+        bool isHidden;
+    };
+    Step const steps[] = {
+        {25, 35, true},  // 6 x 6: diagonal 8.5
+        {27, 37, false}, // 8 x 8: diagonal 11.3
+        {24, 34, true},  // back to 5 x 5
+    };
+    ASSERT_EQ(press(cs, 20, 30, CSAlt), 0);
+    EXPECT_TRUE(cs->isZoomAreaSelecting);
+    for (Step const& s : steps) {
+        SCOPED_TRACE(s.x);
+        EXPECT_EQ(move(cs, s.x, s.y, CSAlt), 0);
+        EXPECT_EQ(label->getIntAttribute("is-hidden"), int(s.isHidden));
+        EXPECT_EQ(label->viewArea->isVisible, !s.isHidden);
+        if (!s.isHidden) {
+            EXPECT_DOUBLE_EQ(label->viewArea->get(CViewArea::outerBorderLeft), 24.0);
+            EXPECT_DOUBLE_EQ(label->viewArea->get(CViewArea::outerBorderTop), 31.0);
+        }
+    }
+    EXPECT_EQ(move(cs, 27, 37, CSAlt), 0);
+    EXPECT_EQ(label->getIntAttribute("is-hidden"), 0);
+    EXPECT_EQ(release(cs, 27, 37, CSAlt), 0);
+    EXPECT_EQ(label->getIntAttribute("is-hidden"), 1);
+    EXPECT_FALSE(cs->isZoomAreaSelecting);
+    // A zoom rectangle selects nothing.
+    EXPECT_TRUE(selected(cs).empty());
+}
+
+// A band held past the right edge of the visible window: each auto-scroll
+// tick scrolls on and stretches the band over the content that came under
+// the standing pointer, so the release takes in the point reached.
+TEST_F(ControlSurfaceGesturesTest, AutoScrollStretchesAHeldBand)
+{
+    CView* scroller = load(add(win, "scroller", CView::Tag),
+                           {{"placement", "overlay"}, {"is-scrollable", "true"}, {"width", "201"}, {"height", "101"}});
+    ASSERT_TRUE(scroller->viewArea->isScrollable);
+    scroller->viewArea->totalRect = CRectangle{0.0, 0.0, 201.0, 101.0};
+    // The tick reads the pointer from the window's display position.
+    auto* renderer = dynamic_cast<CTestRenderer*>(win->findObject(".renderer"));
+    ASSERT_NE(renderer, nullptr);
+    renderer->isWindowCreated = true;
+    renderer->actualX = renderer->actualY = 0.0;
+    EXPECT_EQ(scroller->setAttribute("ratio-x", 0.4, true), 0); // content 0..80.4 shown
+    EXPECT_EQ(scroller->setAttribute("offset-x", 0.0, true), 0);
+    CControlSurface* cs =
+        makeSurface("cs", {{"is-selection-area-enabled", "true"}, {"scroller-base-view-x", "^scroller"}});
+    editLayer(cs, "a", {{"is-editable", "true"}, {"point-count", "3"}}, curveParams(), "scroll");
+    layOut(cs, 201, 101);
+    cs->setState(CObject::StateComplete);
+    takeLog();
+
+    ASSERT_EQ(press(cs, 10, 10), 0);
+    EXPECT_EQ(move(cs, 85, 60), 0); // past the window; grown, the band ends at 93
+    EXPECT_DOUBLE_EQ(cs->selectionArea.width, 76.0);
+    // The layout puts the scrolled surface where the scroller's offset says;
+    // the pointer stands still on the display.
+    auto const scrolled = [&] {
+        double const offset = scroller->viewArea->get(CViewArea::virtualOffsetX);
+        cs->viewArea->totalRect.x = -offset * 201.0;
+        cs->viewArea->clipRect = cs->viewArea->totalRect;
+    };
+    double lastOffset = 0.0;
+    for (int tick = 0; tick < 6; ++tick) {
+        EXPECT_EQ(cs->onAutoScrollTimer(), 0);
+        double const offset = scroller->viewArea->get(CViewArea::virtualOffsetX);
+        EXPECT_GT(offset, lastOffset) << tick;
+        lastOffset = offset;
+        scrolled();
+    }
+    // The last tick's band ends under the pointer, 85 + the scrolled pixels.
+    EXPECT_EQ(cs->onAutoScrollTimer(), 0);
+    CPoint pointer;
+    cs->getCursorCoords(pointer, false);
+    EXPECT_NEAR(pointer.x, 85.0 - cs->viewArea->totalRect.x, 1e-9);
+    EXPECT_GT(pointer.x, 93.0);
+    EXPECT_NEAR(cs->selectionArea.x + cs->selectionArea.width, pointer.x + 1.0, 1e-9);
+    EXPECT_EQ(cs->selectionArea.height, 51.0);
+
+    // Released where the pointer stands on the display.
+    viewOrigin = CPoint{cs->viewArea->totalRect.x, cs->viewArea->totalRect.y};
+    EXPECT_EQ(release(cs, pointer.x, pointer.y), 0);
+    EXPECT_EQ(selected(cs), (CSGIndices{{0, 0}, {0, 1}}));
+    EXPECT_TRUE(takeLog().titles.empty());
 }
