@@ -71,6 +71,12 @@ std::string CEditorCommand::describe() const
     case Kind::ClickWindow:
         return "click-window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y) +
                (button != 1 ? " " + std::to_string(button) : std::string());
+    case Kind::DragWindow:
+        return "drag-window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+               std::to_string(toX) + " " + std::to_string(toY) +
+               (steps != DragSteps ? " " + std::to_string(steps) : std::string());
+    case Kind::MoveWindow:
+        return "move-window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y);
     case Kind::ShotWindow:
         return "shot-window " + std::to_string(window) + " " + text;
     case Kind::Keys: {
@@ -139,7 +145,7 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
         Kind kind;
         size_t least, most;
         char const* usage;
-        EditorScriptNumberRule rules[5];
+        EditorScriptNumberRule rules[6];
     };
     static Form const forms[] = {
         {"click", Kind::Click, 2, 3, "X Y [BUTTON]", {{0, 32767}, {0, 32767}, {1, 5}}},
@@ -157,6 +163,13 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
         {"popup-shot", Kind::PopupShot, 1, size_t(-1), "FILE", {}},
         {"windows", Kind::Windows, 0, 0, "nothing", {}},
         {"click-window", Kind::ClickWindow, 3, 4, "N X Y [BUTTON]", {{1, 64}, {0, 32767}, {0, 32767}, {1, 5}}},
+        {"drag-window",
+         Kind::DragWindow,
+         5,
+         6,
+         "N X0 Y0 X1 Y1 [STEPS]",
+         {{1, 64}, {0, 32767}, {0, 32767}, {0, 32767}, {0, 32767}, {1, 1000}}},
+        {"move-window", Kind::MoveWindow, 3, 3, "N X Y", {{1, 64}, {0, 32767}, {0, 32767}}},
         {"shot-window", Kind::ShotWindow, 2, size_t(-1), "N FILE", {{1, 64}}},
         {"keys", Kind::Keys, 1, 64, "NAME...", {}},
         {"xkey", Kind::RealKey, 1, 1, "NAME", {}},
@@ -175,7 +188,8 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
         error =
             "unknown command '" + name +
             "' (click, drag, key, resize, shot, wait, close, reopen, editor, value, popup, popup-click, popup-shot, "
-            "windows, click-window, shot-window, keys, xkey, clicks, unmap, map, memory, render, values)";
+            "windows, click-window, drag-window, move-window, shot-window, keys, xkey, clicks, unmap, map, memory, "
+            "render, values)";
         return false;
     }
     if (args.size() < form->least || args.size() > form->most) {
@@ -184,14 +198,20 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
     }
     command.kind = form->kind;
     bool const isDrag = command.kind == Kind::Drag;
-    int* const targets[] = {&command.x, &command.y, isDrag ? &command.toX : &command.button, &command.toY,
-                            &command.steps};
+    int* const targets[] = {&command.x,   &command.y,     isDrag ? &command.toX : &command.button,
+                            &command.toY, &command.steps, nullptr};
     // A window's number comes first.
-    bool const isWindow =
-        command.kind == Kind::ClickWindow || command.kind == Kind::ShotWindow || command.kind == Kind::Clicks;
-    int* const windowTargets[] = {command.kind == Kind::Clicks ? &command.count : &command.window, &command.x,
-                                  &command.y, &command.button, nullptr};
-    for (size_t i = 0; i < args.size() && i < 5 && form->rules[i].high > 0; ++i) {
+    bool const isWindow = command.kind == Kind::ClickWindow || command.kind == Kind::ShotWindow ||
+                          command.kind == Kind::Clicks || command.kind == Kind::DragWindow ||
+                          command.kind == Kind::MoveWindow;
+    bool const isWindowDrag = command.kind == Kind::DragWindow;
+    int* const windowTargets[] = {command.kind == Kind::Clicks ? &command.count : &command.window,
+                                  &command.x,
+                                  &command.y,
+                                  isWindowDrag ? &command.toX : &command.button,
+                                  &command.toY,
+                                  &command.steps};
+    for (size_t i = 0; i < args.size() && i < 6 && form->rules[i].high > 0; ++i) {
         EditorScriptNumberRule const rule = form->rules[i];
         if (!editorScriptNumber(args[i], rule.low, rule.high, isWindow ? *windowTargets[i] : *targets[i])) {
             error = "'" + name + "': '" + args[i] + "' is not a whole number from " + std::to_string(rule.low) +

@@ -9,6 +9,8 @@
 //   windows               lists the editor's own windows on the screen (popups,
 //                         the on-screen keyboard), numbered from 1, bottom first
 //   click-window N X Y [BUTTON]  a press and release at a point of window N
+//   drag-window N X0 Y0 X1 Y1 [STEPS]  a drag as "drag" does, in window N
+//   move-window N X Y     the pointer moved to a point of window N, no button held
 //   shot-window N FILE    window N as a PNG
 //   resize W H            the host resizes the editor
 //   shot FILE             the window as a PNG
@@ -54,6 +56,8 @@ struct CEditorCommand {
         PopupShot,
         Windows,
         ClickWindow,
+        DragWindow,
+        MoveWindow,
         ShotWindow,
         Keys,
         RealKey,
@@ -72,8 +76,8 @@ struct CEditorCommand {
     int x = 0,
         y = 0; // click, drag, popup-click: the point; resize: width and height; wait, render: x milliseconds; editor: x; value: x the id
     int button = 1;
-    int window = 0;       // click-window, shot-window: the number the list gives
-    int toX = 0, toY = 0; // drag: where it ends
+    int window = 0;       // click-, drag-, move-, shot-window: the number the list gives
+    int toX = 0, toY = 0; // drag, drag-window: where it ends
     int steps = DragSteps;
     unsigned modifiers = 0;
     int count = 1;                  // clicks: how many

@@ -326,6 +326,29 @@ std::string CEditorSession::otherWindow(CEditorCommand const& command)
         return "there is no window " + std::to_string(command.window) + " (" + std::to_string(others.size()) +
                " shown besides the editor's)";
     CPlatHostChildGeometry& other = others[size_t(command.window - 1)];
+    std::string const outside = " lies outside window " + std::to_string(command.window);
+    using Pointer = CPlatX11HostWindow::OtherPointer;
+    if (command.kind == CEditorCommand::Kind::MoveWindow) {
+        if (!window->sendPointerToOther(other, Pointer::Move, command.x, command.y))
+            return "the point " + std::to_string(command.x) + ", " + std::to_string(command.y) + outside;
+        return {};
+    }
+    if (command.kind == CEditorCommand::Kind::DragWindow) {
+        // As a drag in the editor: each move its own event, the loop run after it.
+        if (command.toX >= other.width || command.toY >= other.height ||
+            !window->sendPointerToOther(other, Pointer::Press, command.x, command.y))
+            return "the drag from " + std::to_string(command.x) + ", " + std::to_string(command.y) + " to " +
+                   std::to_string(command.toX) + ", " + std::to_string(command.toY) + outside;
+        int x = command.x, y = command.y;
+        for (int i = 1; i <= command.steps; ++i) {
+            x = command.x + (command.toX - command.x) * i / command.steps;
+            y = command.y + (command.toY - command.y) * i / command.steps;
+            window->sendPointerToOther(other, Pointer::MoveHeld, x, y);
+            runLoopFor(DragStepMilliseconds);
+        }
+        window->sendPointerToOther(other, Pointer::Release, x, y);
+        return {};
+    }
     if (command.kind == CEditorCommand::Kind::ClickWindow) {
         if (!window->sendClickToOther(other, command.x, command.y, command.button))
             return "the point " + std::to_string(command.x) + ", " + std::to_string(command.y) +
@@ -446,6 +469,8 @@ std::string CEditorSession::run(CEditorCommand const& command)
         listWindows();
         break;
     case Kind::ClickWindow:
+    case Kind::DragWindow:
+    case Kind::MoveWindow:
     case Kind::ShotWindow:
         error = otherWindow(command);
         break;

@@ -63,7 +63,7 @@ private:
     void listWindows();
     std::string shoot(std::string const& path);
     std::string shootPopup(std::string const& path);
-    // click-window and shot-window on a window that getOtherWindows lists.
+    // click-, drag-, move- and shot-window on a window that getOtherWindows lists.
     std::string otherWindow(CEditorCommand const& command);
     std::string resize(int width, int height);
 

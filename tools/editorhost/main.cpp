@@ -52,6 +52,8 @@ char const* const EditorHostUsage =
     "                       keyboard, other programs' windows, window-manager frames),\n"
     "                       then the host's own window and the hidden ones\n"
     "  click-window N X Y [BUTTON]  press and release at a point of window N of that list\n"
+    "  drag-window N X0 Y0 X1 Y1 [STEPS]  a drag in window N\n"
+    "  move-window N X Y     the pointer moved to a point of window N, no button held\n"
     "  shot-window N FILE   window N of that list as a PNG\n"
     "  unmap                the host hides its window\n"
     "  map                  the host shows its window again\n"

@@ -369,6 +369,28 @@ bool CPlatX11HostWindow::sendClickToOther(CPlatHostChildGeometry const& other, i
     return true;
 }
 
+bool CPlatX11HostWindow::sendPointerToOther(CPlatHostChildGeometry const& other, OtherPointer what, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= other.width || y >= other.height)
+        return false;
+    unsigned const held = Button1Mask;
+    switch (what) {
+    case OtherPointer::Press:
+        sendToChild(other, ButtonPress, 1, 0, x, y);
+        break;
+    case OtherPointer::Move:
+        sendToChild(other, MotionNotify, 0, 0, x, y);
+        break;
+    case OtherPointer::MoveHeld:
+        sendToChild(other, MotionNotify, 0, held, x, y);
+        break;
+    case OtherPointer::Release:
+        sendToChild(other, ButtonRelease, 1, held, x, y);
+        break;
+    }
+    return true;
+}
+
 bool CPlatX11HostWindow::readBackWindow(unsigned long id, std::vector<uint8_t>& rgba, int& readWidth, int& readHeight,
                                         std::string& error)
 {

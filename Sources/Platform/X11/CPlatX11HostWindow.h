@@ -85,6 +85,11 @@ public:
     // A press and release of the button at a point of another window, sent
     // to it; false when the point lies outside it.
     bool sendClickToOther(CPlatHostChildGeometry const& other, int x, int y, int button);
+    // A drag's parts and a hover in another window: the left button pressed
+    // or released, or the pointer moved with it held or not; false when the
+    // point lies outside it.
+    enum class OtherPointer { Press, Move, MoveHeld, Release };
+    bool sendPointerToOther(CPlatHostChildGeometry const& other, OtherPointer what, int x, int y);
     // A press and release of the button at the window's point, sent to the
     // child under it; false without a child there.
     bool sendClick(int x, int y, int button);

@@ -40,6 +40,9 @@ TEST(CEditorScript, LinesAndTheirMessages)
          "windows|click-window 1 0 32767|click-window 64 5 6 3"},
         {"click-window 2 5 6 1", "click-window 2 5 6"},
         {"shot-window 1  /tmp/k b.png ", "shot-window 1 /tmp/k b.png"},
+        {"drag-window 2 350 49 390 49\ndrag-window 64 0 0 32767 32767 1000\ndrag-window 1 1 2 3 4 8",
+         "drag-window 2 350 49 390 49|drag-window 64 0 0 32767 32767 1000|drag-window 1 1 2 3 4"},
+        {"move-window 1 287 79", "move-window 1 287 79"},
         {"render 1\nrender 60000\nvalues", "render 1|render 60000|values"},
         {"render 0", "s:1: 'render': '0' is not a whole number from 1 to 60000"},
         {"render", "s:1: 'render' takes MILLISECONDS"},
@@ -48,11 +51,11 @@ TEST(CEditorScript, LinesAndTheirMessages)
         {"close\neditor 2\nshot a.png\nclose\neditor 1\nreopen", "close|editor 2|shot a.png|close|editor 1|reopen"},
         // Bad lines.
         {"klick 1 2", "s:1: unknown command 'klick' (click, drag, key, resize, shot, wait, close, reopen, editor, "
-                      "value, popup, popup-click, popup-shot, windows, click-window, shot-window, keys, xkey, clicks, "
-                      "unmap, map, memory, render, values)"},
+                      "value, popup, popup-click, popup-shot, windows, click-window, drag-window, move-window, "
+                      "shot-window, keys, xkey, clicks, unmap, map, memory, render, values)"},
         {"Click 1 2", "s:1: unknown command 'Click' (click, drag, key, resize, shot, wait, close, reopen, editor, "
-                      "value, popup, popup-click, popup-shot, windows, click-window, shot-window, keys, xkey, clicks, "
-                      "unmap, map, memory, render, values)"},
+                      "value, popup, popup-click, popup-shot, windows, click-window, drag-window, move-window, "
+                      "shot-window, keys, xkey, clicks, unmap, map, memory, render, values)"},
         {"click 1", "s:1: 'click' takes X Y [BUTTON]"},
         {"click 1 2 3 4", "s:1: 'click' takes X Y [BUTTON]"},
         {"click -1 2", "s:1: 'click': '-1' is not a whole number from 0 to 32767"},
@@ -65,6 +68,14 @@ TEST(CEditorScript, LinesAndTheirMessages)
         {"click-window 0 2 3", "s:1: 'click-window': '0' is not a whole number from 1 to 64"},
         {"click-window 1 2 3 6", "s:1: 'click-window': '6' is not a whole number from 1 to 5"},
         {"shot-window 1", "s:1: 'shot-window' takes N FILE"},
+        {"drag-window 1 2 3 4", "s:1: 'drag-window' takes N X0 Y0 X1 Y1 [STEPS]"},
+        {"drag-window 1 2 3 4 5 6 7", "s:1: 'drag-window' takes N X0 Y0 X1 Y1 [STEPS]"},
+        {"drag-window 65 2 3 4 5", "s:1: 'drag-window': '65' is not a whole number from 1 to 64"},
+        {"drag-window 1 2 3 4 32768", "s:1: 'drag-window': '32768' is not a whole number from 0 to 32767"},
+        {"drag-window 1 2 3 4 5 0", "s:1: 'drag-window': '0' is not a whole number from 1 to 1000"},
+        {"move-window 1 2", "s:1: 'move-window' takes N X Y"},
+        {"move-window 0 2 3", "s:1: 'move-window': '0' is not a whole number from 1 to 64"},
+        {"close\nmove-window 1 2 3", "s:2: 'move-window' needs an open editor: it was closed at s:1"},
         {"shot-window k a.png", "s:1: 'shot-window': 'k' is not a whole number from 1 to 64"},
         {"close\nwindows", "s:2: 'windows' needs an open editor: it was closed at s:1"},
         {"drag 1 2 3", "s:1: 'drag' takes X0 Y0 X1 Y1 [STEPS]"},

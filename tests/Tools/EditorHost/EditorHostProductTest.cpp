@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,8 @@ constexpr char const* EditorProductCopyAB = "click 120 163; wait 300; ";
 constexpr char const* EditorProductDryMute = "click 490 163; wait 300; ";
 constexpr char const* EditorProductReset = "click 634 163; wait 500; ";
 constexpr char const* EditorProductPresets = "click 889 202; wait 500; ";
+constexpr char const* EditorProductOptions = "click 800 202; wait 500; ";
+constexpr char const* EditorProductSettings = "click 953 202; wait 500; ";
 // The preset manager's own window (534 x 358): its close box and buttons.
 constexpr char const* EditorProductManagerClose = "click-window 1 512 15; wait 300; ";
 
@@ -181,7 +184,49 @@ protected:
         return n;
     }
 
+    // How red a region looks: the mean of red less the mean of green and
+    // blue; -1000 when the shot is missing or smaller.
+    double redness(std::string const& name, int x0, int y0, int x1, int y1)
+    {
+        ziqtest::PngPicture const p = picture(name);
+        if (p.width < x1 || p.height < y1)
+            return -1000;
+        double sum = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                sum += p.pixel(x, y)[0] - (p.pixel(x, y)[1] + p.pixel(x, y)[2]) / 2.0;
+        return sum / ((x1 - x0) * (y1 - y0));
+    }
+
+    // Where a precision slider's handle stands on its row of the global
+    // settings window: the middle of the bright pixels on the track; -1
+    // without any.
+    double handleAt(std::string const& name, int row)
+    {
+        ziqtest::PngPicture const p = picture(name);
+        double sum = 0;
+        int n = 0;
+        for (int y = row - 2; y <= row + 2 && y < p.height; ++y)
+            for (int x = 170; x < 410 && x < p.width; ++x)
+                if (p.pixel(x, y)[0] + p.pixel(x, y)[1] + p.pixel(x, y)[2] > 330) {
+                    sum += x;
+                    ++n;
+                }
+        return n ? sum / n : -1;
+    }
+
+    // A precision slider's setting (0 to 1) as its handle shows it.
+    double sliderX(std::string const& name, int row)
+    {
+        constexpr double left = 178.5, span = 215; // where the handle stands at 0, and its way to 1
+        return (handleAt(name, row) - left) / span;
+    }
+
     std::string shot(std::string const& name) { return "shot " + path(name) + "; "; }
+    std::string shotWindow(int n, std::string const& name)
+    {
+        return "shot-window " + std::to_string(n) + " " + path(name) + "; ";
+    }
 
     ziqtest::X11Server server;
     ziqtest::ScopedEnv env;
@@ -405,6 +450,108 @@ TEST_F(EditorHostProduct, TheEditorClosedAndReopenedShowsTheSameState)
     }
     EXPECT_GT(changed("fresh.png", "set.png", 0, 0, 992, 215), 200);
     EXPECT_EQ(changed("set.png", "again.png", 0, 0, 992, 190), 0);
+}
+
+// "Red" chosen in the settings window recolours every open window at
+// once: the main window, the preset manager and the global settings turn
+// red where they show, and the default scheme brings each back.
+TEST_F(EditorHostProduct, RedRecoloursEveryOpenWindowAndTheDefaultSchemeRestoresThem)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    // Opened in this order they stack as windows 1, 2 and 3; the settings
+    // window on top covers the others down to y 215, so their regions lie
+    // below it. A shot of the main window raises it: it comes last.
+    std::string const red = "click-window 3 194 78; wait 800; ", plain = "click-window 3 125 78; wait 800; ";
+    std::string script =
+        std::string("wait 1000; ") + EditorProductPresets + EditorProductOptions + EditorProductSettings + "windows; ";
+    for (std::string const step : {"0", "red", "back"}) {
+        if (step == "red")
+            script += red;
+        if (step == "back")
+            script += plain;
+        script += shotWindow(1, "presets-" + step + ".png") + shotWindow(2, "global-" + step + ".png") +
+                  shotWindow(3, "settings-" + step + ".png");
+    }
+    script += shot("main-0.png") + red + shot("main-red.png") + plain + shot("main-back.png");
+    auto const result = run({"-c", script});
+    EXPECT_NE(result.out.find("window 1: 534 x 358 at "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("window 2: 424 x 308 at "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("window 3: 624 x 214 at "), std::string::npos) << result.out;
+    struct Region {
+        char const* window;
+        int x0, y0, x1, y1;
+    };
+    for (Region const r : {Region{"main", 0, 0, 992, 190}, Region{"presets", 0, 310, 534, 355},
+                           Region{"global", 0, 220, 424, 305}, Region{"settings", 0, 0, 624, 214}}) {
+        std::string const name = r.window;
+        double const before = redness(name + "-0.png", r.x0, r.y0, r.x1, r.y1);
+        double const reddened = redness(name + "-red.png", r.x0, r.y0, r.x1, r.y1);
+        double const back = redness(name + "-back.png", r.x0, r.y0, r.x1, r.y1);
+        EXPECT_GT(reddened, before + 6) << name;
+        EXPECT_NEAR(back, before, 0.5) << name;
+    }
+}
+
+// The drag-precision slider of the global settings changes how far a knob
+// goes for the same drag (the factor 0.05 x 0.02^x of the slider's x): moved
+// right, the Time knob moves by less for the same 20 pixels; moved left, by
+// more.
+TEST_F(EditorHostProduct, TheDragPrecisionSliderChangesKnobDrags)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    std::string const knob = "value 3; drag 229 85 229 65; wait 300; value 3; ";
+    std::string const script = std::string("wait 1000; ") + knob + EditorProductOptions + shotWindow(1, "plain.png") +
+                               "drag-window 1 350 49 390 49; wait 300; " + shotWindow(1, "finer.png") + knob +
+                               "drag-window 1 390 49 250 49; wait 300; " + shotWindow(1, "coarser.png") + knob;
+    auto const result = run({"-c", script});
+    auto const time = editorProductValueLines(result.out, 3);
+    ASSERT_EQ(time.size(), 6u) << result.out;
+    double const plain = time[1] - time[0], finer = time[3] - time[2], coarser = time[5] - time[4];
+    EXPECT_GT(plain, 0.01);
+    EXPECT_LT(finer, plain * 0.7);
+    EXPECT_GT(coarser, plain * 1.5);
+    // Each move scales the drag as the slider's change of x says.
+    double const x0 = sliderX("plain.png", 49), x1 = sliderX("finer.png", 49), x2 = sliderX("coarser.png", 49);
+    EXPECT_GT(x1, x0 + 0.1);
+    EXPECT_LT(x2, x0 - 0.3);
+    EXPECT_NEAR(finer / plain, std::pow(0.02, x1 - x0), 0.1 * std::pow(0.02, x1 - x0));
+    EXPECT_NEAR(coarser / plain, std::pow(0.02, x2 - x0), 0.1 * std::pow(0.02, x2 - x0));
+}
+
+// One wheel step over each precision slider moves it by the wheel factor
+// of the moment (0.2 x 0.025^x of the wheel slider's x): the default one
+// first, then the one the wheel slider dragged left gives. A new editor of
+// the other instance shows every slider where this one left it.
+TEST_F(EditorHostProduct, AWheelStepMovesEachPrecisionSliderAndAnotherEditorShowsIt)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    auto wheel = [](int row, int button) {
+        std::string const at = " 287 " + std::to_string(row);
+        return "move-window 1" + at + "; click-window 1" + at + " " + std::to_string(button) + "; wait 300; ";
+    };
+    // The second instance's editor closes first: it opens again afterwards.
+    std::string const script = "editor 2; close; editor 1; wait 1000; " + std::string(EditorProductOptions) +
+                               shotWindow(1, "start.png") + wheel(49, 4) + shotWindow(1, "drag.png") +
+                               "drag-window 1 287 79 230 79; wait 300; " + shotWindow(1, "coarse.png") + wheel(109, 4) +
+                               wheel(79, 5) + shotWindow(1, "end.png") +
+                               "click-window 1 404 15; wait 300; editor 2; reopen; wait 1000; " + EditorProductOptions +
+                               "windows; " + shotWindow(2, "other.png");
+    auto const result = run({"--editors", "2", "-c", script});
+    EXPECT_NE(result.out.find("window 2: 424 x 308 at "), std::string::npos) << result.out;
+    auto const factor = [](double x) { return 0.2 * std::pow(0.025, x); };
+    double const wheelX = sliderX("start.png", 79);
+    EXPECT_NEAR(wheelX, 0.5, 0.01);
+    EXPECT_NEAR(sliderX("drag.png", 49) - sliderX("start.png", 49), factor(wheelX), 0.01);
+    double const coarseX = sliderX("coarse.png", 79);
+    ASSERT_LT(coarseX, 0.3);
+    EXPECT_NEAR(sliderX("end.png", 109) - sliderX("coarse.png", 109), factor(coarseX), 0.01);
+    EXPECT_NEAR(sliderX("end.png", 79) - coarseX, -factor(coarseX), 0.01);
+    EXPECT_GT(factor(coarseX), 2.5 * factor(wheelX));
+    for (int row : {49, 79, 109})
+        EXPECT_EQ(handleAt("other.png", row), handleAt("end.png", row)) << row;
 }
 
 #else
