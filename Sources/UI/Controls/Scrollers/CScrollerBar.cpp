@@ -9,7 +9,6 @@
 #include "UI/Params/CUIParam.h"
 #include "UI/Views/CViewEvents.h"
 #include "UI/Controls/CControlEvents.h"
-#include "Core/Threads/CTimerEvents.h"
 
 namespace ziq {
 
@@ -119,8 +118,9 @@ void CScrollerBar::performRelease()
     // Ended while the view still finds its window's pointer record.
     dragInfo.stop();
     dragPart = PartNone;
-    if (scrollTimer)
-        unlistenObject(scrollTimer->getFullName(), CTimerEvents::Tick);
+    // The release ended every subscription before it freed the children,
+    // "scroll-timer" among them: the pointer must not be used here.
+    scrollTimer = nullptr;
     CView::performRelease();
 }
 
