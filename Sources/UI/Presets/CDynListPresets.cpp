@@ -9,6 +9,7 @@
 #include "Core/Streams/CCompressedBlock.h"
 #include "Core/Streams/CMemoryReader.h"
 #include "UI/Text/CTextWrapper.h"
+#include "UI/Presets/CPresetEvents.h"
 
 namespace ziq {
 
@@ -27,8 +28,8 @@ CObject* CDynListPresets::create()
 void CDynListPresets::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
-    handlers.regEvent("activate-preset", CAttrEventHandler(&_onActivatePreset));
-    handlers.regEvent("shared-banks-update", CPlainEventHandler(&_onSharedBanksUpdate));
+    handlers.regEvent(CPresetEvents::ActivatePreset, CAttrEventHandler(&_onActivatePreset));
+    handlers.regEvent(CPresetEvents::SharedBanksUpdate, CPlainEventHandler(&_onSharedBanksUpdate));
 }
 
 CAppData& CDynListPresets::dataStore() const
@@ -169,8 +170,8 @@ long CDynListPresets::onActivatePreset(CAttributeMap& params)
     CAudioInterfaceClient* client = listeningClient();
     if (!client)
         return 0;
-    int const section = isShowBanks ? CAttributeReader::integer(params, "list-id", 0) - 1 : -1;
-    int const index = CAttributeReader::integer(params, "index", 0);
+    int const section = isShowBanks ? CAttributeReader::integer(params, CPresetEventKeys::ListId, 0) - 1 : -1;
+    int const index = CAttributeReader::integer(params, CPresetEventKeys::Index, 0);
     if (section == 0) {
         client->setCurrentProgram(registryListenerId, index);
         return 0;

@@ -14,6 +14,7 @@
 #include "Other/Interface/CAudioInterfaceClient.h"
 #include "Other/Interface/CParamInterfaceRegistryFollower.h"
 #include "UI/Params/CDynListObject.h"
+#include "UI/Presets/CPresetEvents.h"
 
 namespace ziq {
 
@@ -23,7 +24,7 @@ class CDynListPresets;
 // queues "shared-banks-update" on the list's own thread.
 class CDynListPresetsListBridge : public CAppDataEventBridge<CDynListPresets> {
 public:
-    CDynListPresetsListBridge() : CAppDataEventBridge("shared-banks-update") {}
+    CDynListPresetsListBridge() : CAppDataEventBridge(CPresetEvents::SharedBanksUpdate) {}
 };
 
 class CDynListPresets : public CDynListObject, public CParamInterfaceRegistryFollower {

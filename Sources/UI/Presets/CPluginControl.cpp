@@ -4,6 +4,7 @@
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/Streams/CCompressedBlock.h"
 #include "Core/Streams/CMemoryReader.h"
+#include "UI/Presets/CPresetEvents.h"
 
 namespace ziq {
 
@@ -17,7 +18,7 @@ void CPluginControlDefPresetBridge::onEvent(CBridgeEventData const*)
     if (!owner)
         return;
     CAttributeMap params;
-    owner->runEventBridged(CString(), "default-preset-update", params);
+    owner->runEventBridged(CString(), CPresetEvents::DefaultPresetUpdate, params);
 }
 
 CPluginControl::~CPluginControl()
@@ -34,10 +35,10 @@ CObject* CPluginControl::create()
 void CPluginControl::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
-    handlers.regEvent("on-ab", CPlainEventHandler(&_onAB));
-    handlers.regEvent("on-copy", CPlainEventHandler(&_onCopy));
-    handlers.regEvent("on-reset", CPlainEventHandler(&_onReset));
-    handlers.regEvent("default-preset-update", CPlainEventHandler(&_onDefaultPresetUpdate));
+    handlers.regEvent(CPresetEvents::OnAB, CPlainEventHandler(&_onAB));
+    handlers.regEvent(CPresetEvents::OnCopy, CPlainEventHandler(&_onCopy));
+    handlers.regEvent(CPresetEvents::OnReset, CPlainEventHandler(&_onReset));
+    handlers.regEvent(CPresetEvents::DefaultPresetUpdate, CPlainEventHandler(&_onDefaultPresetUpdate));
 }
 
 long CPluginControl::init()

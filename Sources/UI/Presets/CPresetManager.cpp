@@ -9,6 +9,8 @@
 #include "Core/Objects/CObjectCreate.h"
 #include "UI/Params/CParamGroupSelector.h"
 #include "UI/Text/CTextView.h"
+#include "UI/Presets/CPresetEvents.h"
+#include "UI/Text/CTextEvents.h"
 
 namespace ziq {
 
@@ -58,31 +60,37 @@ CObject* CPresetManager::create()
 void CPresetManager::registerHandlers(CObjectHandlers& handlers)
 {
     CWinDrag::registerHandlers(handlers);
-    handlers.regEvent("preset-update", CPlainEventHandler(&_onPresetUpdate));
-    handlers.regEvent("shared-banks-update", CPlainEventHandler(&_onSharedBanksUpdate));
-    handlers.regEvent("preset-activate", CPlainEventHandler(&presetManagerRun<&CPresetManager::onPresetActivate>));
-    handlers.regEvent("preset-add", CAttrEventHandler(&presetManagerRunWith<&CPresetManager::onPresetAdd>));
-    handlers.regEvent("preset-replace", CPlainEventHandler(&presetManagerRun<&CPresetManager::onPresetReplace>));
-    handlers.regEvent("preset-delete", CPlainEventHandler(&presetManagerRun<&CPresetManager::onPresetDelete>));
-    handlers.regEvent("preset-can-rename", CPlainEventHandler(&presetManagerRun<&CPresetManager::onPresetCanRename>));
-    handlers.regEvent("preset-rename", CAttrEventHandler(&presetManagerRunWith<&CPresetManager::onPresetRename>));
-    handlers.regEvent("preset-load", CPlainEventHandler(&presetManagerRun<&CPresetManager::onPresetLoad>));
-    handlers.regEvent("perform-preset-load",
+    handlers.regEvent(CPresetEvents::PresetUpdate, CPlainEventHandler(&_onPresetUpdate));
+    handlers.regEvent(CPresetEvents::SharedBanksUpdate, CPlainEventHandler(&_onSharedBanksUpdate));
+    handlers.regEvent(CPresetEvents::PresetActivate,
+                      CPlainEventHandler(&presetManagerRun<&CPresetManager::onPresetActivate>));
+    handlers.regEvent(CPresetEvents::PresetAdd, CAttrEventHandler(&presetManagerRunWith<&CPresetManager::onPresetAdd>));
+    handlers.regEvent(CPresetEvents::PresetReplace,
+                      CPlainEventHandler(&presetManagerRun<&CPresetManager::onPresetReplace>));
+    handlers.regEvent(CPresetEvents::PresetDelete,
+                      CPlainEventHandler(&presetManagerRun<&CPresetManager::onPresetDelete>));
+    handlers.regEvent(CPresetEvents::PresetCanRename,
+                      CPlainEventHandler(&presetManagerRun<&CPresetManager::onPresetCanRename>));
+    handlers.regEvent(CPresetEvents::PresetRename,
+                      CAttrEventHandler(&presetManagerRunWith<&CPresetManager::onPresetRename>));
+    handlers.regEvent(CPresetEvents::PresetLoad, CPlainEventHandler(&presetManagerRun<&CPresetManager::onPresetLoad>));
+    handlers.regEvent(CPresetEvents::PerformPresetLoad,
                       CAttrEventHandler(&presetManagerRunWith<&CPresetManager::onPerformPresetLoad>));
-    handlers.regEvent("preset-save", CPlainEventHandler(&presetManagerRun<&CPresetManager::onPresetSave>));
-    handlers.regEvent("perform-preset-save",
+    handlers.regEvent(CPresetEvents::PresetSave, CPlainEventHandler(&presetManagerRun<&CPresetManager::onPresetSave>));
+    handlers.regEvent(CPresetEvents::PerformPresetSave,
                       CAttrEventHandler(&presetManagerRunWith<&CPresetManager::onPerformPresetSave>));
-    handlers.regEvent("bank-add", CAttrEventHandler(&presetManagerRunWith<&CPresetManager::onBankAdd>));
-    handlers.regEvent("bank-can-rename", CPlainEventHandler(&presetManagerRun<&CPresetManager::onBankCanRename>));
-    handlers.regEvent("bank-rename", CPlainEventHandler(&presetManagerRun<&CPresetManager::onBankRename>));
-    handlers.regEvent("bank-delete", CPlainEventHandler(&presetManagerRun<&CPresetManager::onBankDelete>));
-    handlers.regEvent("bank-load", CPlainEventHandler(&presetManagerRun<&CPresetManager::onBankLoad>));
-    handlers.regEvent("perform-bank-load",
+    handlers.regEvent(CPresetEvents::BankAdd, CAttrEventHandler(&presetManagerRunWith<&CPresetManager::onBankAdd>));
+    handlers.regEvent(CPresetEvents::BankCanRename,
+                      CPlainEventHandler(&presetManagerRun<&CPresetManager::onBankCanRename>));
+    handlers.regEvent(CPresetEvents::BankRename, CPlainEventHandler(&presetManagerRun<&CPresetManager::onBankRename>));
+    handlers.regEvent(CPresetEvents::BankDelete, CPlainEventHandler(&presetManagerRun<&CPresetManager::onBankDelete>));
+    handlers.regEvent(CPresetEvents::BankLoad, CPlainEventHandler(&presetManagerRun<&CPresetManager::onBankLoad>));
+    handlers.regEvent(CPresetEvents::PerformBankLoad,
                       CAttrEventHandler(&presetManagerRunWith<&CPresetManager::onPerformBankLoad>));
-    handlers.regEvent("bank-save", CPlainEventHandler(&presetManagerRun<&CPresetManager::onBankSave>));
-    handlers.regEvent("perform-bank-save",
+    handlers.regEvent(CPresetEvents::BankSave, CPlainEventHandler(&presetManagerRun<&CPresetManager::onBankSave>));
+    handlers.regEvent(CPresetEvents::PerformBankSave,
                       CAttrEventHandler(&presetManagerRunWith<&CPresetManager::onPerformBankSave>));
-    handlers.regEvent("preset-set-default", CPlainEventHandler(&_onPresetSetDefault));
+    handlers.regEvent(CPresetEvents::PresetSetDefault, CPlainEventHandler(&_onPresetSetDefault));
 }
 
 void CPresetManager::follow(CObject* object, char const* event, char const* handler)
@@ -110,10 +118,10 @@ long CPresetManager::init()
         return ZIQ_PASS_OBJECT_ERROR(err);
     isGlobalData = getBoolAttribute("is-global-data");
     // The file dialogs answer with these; each runs its operation.
-    follow(this, "on-bank-load", "perform-bank-load");
-    follow(this, "on-bank-save", "perform-bank-save");
-    follow(this, "on-preset-load", "perform-preset-load");
-    follow(this, "on-preset-save", "perform-preset-save");
+    follow(this, CPresetEvents::OnBankLoad, CPresetEvents::PerformBankLoad);
+    follow(this, CPresetEvents::OnBankSave, CPresetEvents::PerformBankSave);
+    follow(this, CPresetEvents::OnPresetLoad, CPresetEvents::PerformPresetLoad);
+    follow(this, CPresetEvents::OnPresetSave, CPresetEvents::PerformPresetSave);
     return 0;
 }
 
@@ -127,11 +135,11 @@ long CPresetManager::initChilds()
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                "@ziqstr_CPresetManager_initChilds_NoPresetList No preset list view found.");
 
-    follow(presetList, "selected-paragraph-changed", "preset-update");
-    follow(bankList, "selected-paragraph-changed", "preset-update");
-    follow(bankList, "paragraph-text-changed", "bank-rename");
-    follow(presetList, "paragraph-dbl-clicked", "preset-activate");
-    follow(presetList, "paragraph-text-changed", "preset-rename");
+    follow(presetList, CTextEvents::SelectedParagraphChanged, CPresetEvents::PresetUpdate);
+    follow(bankList, CTextEvents::SelectedParagraphChanged, CPresetEvents::PresetUpdate);
+    follow(bankList, CTextEvents::ParagraphTextChanged, CPresetEvents::BankRename);
+    follow(presetList, CTextEvents::ParagraphDblClicked, CPresetEvents::PresetActivate);
+    follow(presetList, CTextEvents::ParagraphTextChanged, CPresetEvents::PresetRename);
 
     CString const bankPrefix = CString(".") + getStringAttribute("bank-buttons-path") + ".";
     CString const presetPrefix = CString(".") + getStringAttribute("preset-buttons-path") + ".";

@@ -17,6 +17,7 @@
 #include "Other/Interface/CAudioInterfaceClient.h"
 #include "Other/Interface/CParamInterfaceRegistryFollower.h"
 #include "UI/Controls/Dialogs/CWinDrag.h"
+#include "UI/Presets/CPresetEvents.h"
 
 namespace ziq {
 
@@ -30,7 +31,7 @@ class CWriteSeqBuffer;
 // it only queues "shared-banks-update" on the window's own thread.
 class CPresetManagerListBridge : public CAppDataEventBridge<CPresetManager> {
 public:
-    CPresetManagerListBridge() : CAppDataEventBridge("shared-banks-update") {}
+    CPresetManagerListBridge() : CAppDataEventBridge(CPresetEvents::SharedBanksUpdate) {}
 };
 
 class CPresetManager : public CWinDrag, public CParamInterfaceRegistryFollower {

@@ -7,6 +7,8 @@
 #include "UI/Presets/CPresetManager.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Windows/CFileDialog.h"
+#include "UI/Presets/CPresetEvents.h"
+#include "UI/Windows/CWindowEvents.h"
 
 namespace ziq {
 
@@ -28,7 +30,7 @@ long CPresetManager::onBankAdd(CAttributeMap& params)
 {
     if (!bankList)
         return 0;
-    bool const isInsert = CAttributeReader::flag(params, "is-insert");
+    bool const isInsert = CAttributeReader::flag(params, CPresetEventKeys::IsInsert);
     if (!refreshForChange(nullptr, "Adding a bank"))
         return 0;
     // More would make a list that no window reads back.
@@ -92,32 +94,33 @@ long CPresetManager::onBankDelete()
 
 long CPresetManager::onBankLoad()
 {
-    if (long err = CFileDialog::createDialog(this, presetManagerBankDialog(CFileDialog::ModeOpen, "on-bank-load")))
+    if (long err =
+            CFileDialog::createDialog(this, presetManagerBankDialog(CFileDialog::ModeOpen, CPresetEvents::OnBankLoad)))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
 
 long CPresetManager::onPerformBankLoad(CAttributeMap& params)
 {
-    CString const fileName = CAttributeReader::text(params, "filename");
+    CString const fileName = CAttributeReader::text(params, CWindowEventKeys::FileName);
     if (fileName.isEmpty())
         return 0;
     CAudioPresetBank loaded;
-    if (long err = loaded.load(CAttributeReader::text(params, "path") + fileName)) {
+    if (long err = loaded.load(CAttributeReader::text(params, CWindowEventKeys::Path) + fileName)) {
         logAndDrop(err);
-        return runErrorCommand("error-bank-load");
+        return runErrorCommand(CPresetEvents::ErrorBankLoad);
     }
     // One preset of another registry refuses the whole file.
     for (int i = 0; i < loaded.presets.getItemCount(); ++i) {
         if (!adoptPreset(loaded.presets[i]))
-            return runErrorCommand("error-bank-load");
+            return runErrorCommand(CPresetEvents::ErrorBankLoad);
     }
     if (!refreshForChange(nullptr, "Loading the bank"))
         return 0;
     if (sharedBanks.getItemCount() >= CAudioPresetBank::MaxListBanks) {
         CConsole::logLine(getFullName(), "Loading the bank: not done, there are %d already.",
                           sharedBanks.getItemCount());
-        return runErrorCommand("error-bank-load");
+        return runErrorCommand(CPresetEvents::ErrorBankLoad);
     }
     int u = getUserBankIndex();
     if (u < 0)
@@ -137,7 +140,8 @@ long CPresetManager::onPerformBankLoad(CAttributeMap& params)
 
 long CPresetManager::onBankSave()
 {
-    CFileDialog::CCreateDialogParams request = presetManagerBankDialog(CFileDialog::ModeSave, "on-bank-save");
+    CFileDialog::CCreateDialogParams request =
+        presetManagerBankDialog(CFileDialog::ModeSave, CPresetEvents::OnBankSave);
     // Without a bank list the window's only bank is the one saved.
     CString const name = bankList                         ? getRowText(bankList, getBankRow())
                          : sharedBanks.getItemCount() > 0 ? sharedBanks[0].name
@@ -150,10 +154,10 @@ long CPresetManager::onBankSave()
 
 long CPresetManager::onPerformBankSave(CAttributeMap& params)
 {
-    CString const fileName = CAttributeReader::text(params, "filename");
+    CString const fileName = CAttributeReader::text(params, CWindowEventKeys::FileName);
     if (fileName.isEmpty())
         return 0;
-    CString const path = CAttributeReader::text(params, "path") + fileName;
+    CString const path = CAttributeReader::text(params, CWindowEventKeys::Path) + fileName;
     int const u = getUserBankIndex();
     if (u == -2 || u == -1) {
         CAction action;
@@ -168,7 +172,7 @@ long CPresetManager::onPerformBankSave(CAttributeMap& params)
     }
     CWriteSeqBuffer out(2048);
     if (long err = sharedBanks[u].exportData(out))
-        return reportSaveFailure(err, path, "error-bank-save");
+        return reportSaveFailure(err, path, CPresetEvents::ErrorBankSave);
     CBuffer<unsigned char, 48, CZiqMemAllocator> bytes;
     out.moveToBuffer(bytes);
     if (long err = saveBank(path, bytes))
@@ -187,7 +191,7 @@ long CPresetManager::onRegistryBankData(int tag, CAudioPresetBank const& bank)
         return 0;
     CWriteSeqBuffer out(2048);
     if (long err = bank.exportData(out))
-        return reportSaveFailure(err, action.fileName, "error-bank-save");
+        return reportSaveFailure(err, action.fileName, CPresetEvents::ErrorBankSave);
     CBuffer<unsigned char, 48, CZiqMemAllocator> bytes;
     out.moveToBuffer(bytes);
     if (long err = saveBank(action.fileName, bytes))

@@ -5,6 +5,7 @@
 #include "Core/Streams/CCompressedBlock.h"
 #include "Core/Streams/CFileWriter.h"
 #include "UI/Presets/CPresetManager.h"
+#include "UI/Presets/CPresetEvents.h"
 
 namespace ziq {
 
@@ -48,12 +49,12 @@ long CPresetManager::saveBlock(CString const& path, CBuffer<unsigned char, 48, C
 
 long CPresetManager::savePreset(CString const& path, CBuffer<unsigned char, 48, CZiqMemAllocator> const& data)
 {
-    return saveBlock(path, data, BlockIdPreset, "error-preset-save");
+    return saveBlock(path, data, BlockIdPreset, CPresetEvents::ErrorPresetSave);
 }
 
 long CPresetManager::saveBank(CString const& path, CBuffer<unsigned char, 48, CZiqMemAllocator> const& data)
 {
-    return saveBlock(path, data, BlockIdBank, "error-bank-save");
+    return saveBlock(path, data, BlockIdBank, CPresetEvents::ErrorBankSave);
 }
 
 } // namespace ziq

@@ -11,6 +11,9 @@
 #include "UI/Text/CTextView.h"
 #include "UI/Text/CTextWrapper.h"
 #include "UI/Windows/CFileDialog.h"
+#include "UI/Presets/CPresetEvents.h"
+#include "UI/Text/CTextEvents.h"
+#include "UI/Windows/CWindowEvents.h"
 
 namespace ziq {
 
@@ -178,7 +181,7 @@ long CPresetManager::requestBankStore(bool isInsert, bool isReplace)
 
 long CPresetManager::onPresetAdd(CAttributeMap& params)
 {
-    return requestBankStore(CAttributeReader::flag(params, "is-insert"), false);
+    return requestBankStore(CAttributeReader::flag(params, CPresetEventKeys::IsInsert), false);
 }
 
 long CPresetManager::onPresetReplace()
@@ -258,7 +261,7 @@ long CPresetManager::onRegistryPresetData(int tag, CAudioPreset const& preset)
     if (action.isSavePresetFile) {
         CWriteSeqBuffer out(2048);
         if (long err = preset.exportData(out))
-            return reportSaveFailure(err, action.fileName, "error-preset-save");
+            return reportSaveFailure(err, action.fileName, CPresetEvents::ErrorPresetSave);
         CBuffer<unsigned char, 48, CZiqMemAllocator> bytes;
         out.moveToBuffer(bytes);
         if (long err = savePreset(action.fileName, bytes))
@@ -295,7 +298,7 @@ long CPresetManager::onPresetCanRename()
 
 long CPresetManager::onPresetRename(CAttributeMap& params)
 {
-    int const r = CAttributeReader::integer(params, "paragraph-index", -1);
+    int const r = CAttributeReader::integer(params, CTextEventKeys::ParagraphIndex, -1);
     if (r < 0)
         return 0;
     // The edited text, before a reload rebuilds the rows.
@@ -321,23 +324,24 @@ long CPresetManager::onPresetRename(CAttributeMap& params)
 
 long CPresetManager::onPresetLoad()
 {
-    if (long err = CFileDialog::createDialog(this, presetManagerPresetDialog(CFileDialog::ModeOpen, "on-preset-load")))
+    if (long err = CFileDialog::createDialog(
+            this, presetManagerPresetDialog(CFileDialog::ModeOpen, CPresetEvents::OnPresetLoad)))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
 
 long CPresetManager::onPerformPresetLoad(CAttributeMap& params)
 {
-    CString const fileName = CAttributeReader::text(params, "filename");
+    CString const fileName = CAttributeReader::text(params, CWindowEventKeys::FileName);
     if (fileName.isEmpty())
         return 0;
     CAudioPreset preset;
-    if (long err = preset.load(CAttributeReader::text(params, "path") + fileName)) {
+    if (long err = preset.load(CAttributeReader::text(params, CWindowEventKeys::Path) + fileName)) {
         logAndDrop(err);
-        return runErrorCommand("error-preset-load");
+        return runErrorCommand(CPresetEvents::ErrorPresetLoad);
     }
     if (!adoptPreset(preset))
-        return runErrorCommand("error-preset-load");
+        return runErrorCommand(CPresetEvents::ErrorPresetLoad);
 
     int row = getPresetRow();
     if (row < -1 || getListCount(presetList) == 0)
@@ -345,7 +349,7 @@ long CPresetManager::onPerformPresetLoad(CAttributeMap& params)
     if (bankList && getBankRow() == 0) {
         CAudioInterfaceClient* client = listeningClient(interfaceClient.get());
         if (client && !client->activatePreset(registryListenerId, preset, -1))
-            return runErrorCommand("error-preset-type");
+            return runErrorCommand(CPresetEvents::ErrorPresetType);
         return 0;
     }
     if (bankList && getBankRow() == 1)
@@ -369,7 +373,8 @@ long CPresetManager::onPerformPresetLoad(CAttributeMap& params)
 
 long CPresetManager::onPresetSave()
 {
-    CFileDialog::CCreateDialogParams request = presetManagerPresetDialog(CFileDialog::ModeSave, "on-preset-save");
+    CFileDialog::CCreateDialogParams request =
+        presetManagerPresetDialog(CFileDialog::ModeSave, CPresetEvents::OnPresetSave);
     request.fileName = getStringAttribute("filename-prefix") + getRowText(presetList, getPresetRow());
     if (long err = CFileDialog::createDialog(this, request))
         return ZIQ_PASS_OBJECT_ERROR(err);
@@ -378,11 +383,11 @@ long CPresetManager::onPresetSave()
 
 long CPresetManager::onPerformPresetSave(CAttributeMap& params)
 {
-    CString const fileName = CAttributeReader::text(params, "filename");
+    CString const fileName = CAttributeReader::text(params, CWindowEventKeys::FileName);
     int const s = getPresetRow();
     if (fileName.isEmpty() || s < 0)
         return 0;
-    CString const path = CAttributeReader::text(params, "path") + fileName;
+    CString const path = CAttributeReader::text(params, CWindowEventKeys::Path) + fileName;
     if (bankList && (getBankRow() == 0 || getBankRow() == 1)) {
         CAction action;
         action.isSavePresetFile = true;
@@ -395,7 +400,7 @@ long CPresetManager::onPerformPresetSave(CAttributeMap& params)
         return 0;
     CWriteSeqBuffer out(2048);
     if (long err = sharedBanks[mark.bankIndex].presets[s].exportData(out))
-        return reportSaveFailure(err, path, "error-preset-save");
+        return reportSaveFailure(err, path, CPresetEvents::ErrorPresetSave);
     CBuffer<unsigned char, 48, CZiqMemAllocator> bytes;
     out.moveToBuffer(bytes);
     if (long err = savePreset(path, bytes))

@@ -15,6 +15,7 @@
 #include "Core/Threads/CNotifyServer.h"
 #include "Platform/CPlatFileChooser.h"
 #include "Platform/CPlatMainLoop.h"
+#include "UI/Windows/CWindowEvents.h"
 
 namespace ziq {
 
@@ -191,12 +192,12 @@ void CFileDialog::handleResult(int dialogId, CStructArray<CString, 32> const& pa
             CString extension = extensionOf(name);
             completeName(name, extension, request.defaultExtension);
             if (request.isMultiFile) {
-                params["filecount"] = 1;
+                params[CWindowEventKeys::FileCount] = 1;
                 params["filename1"] = name;
                 params["extension1"] = extension;
             } else {
-                params["filename"] = name;
-                params["extension"] = extension;
+                params[CWindowEventKeys::FileName] = name;
+                params[CWindowEventKeys::Extension] = extension;
             }
         } else {
             path += "/";
@@ -209,12 +210,12 @@ void CFileDialog::handleResult(int dialogId, CStructArray<CString, 32> const& pa
                 completeName(name, extension, request.defaultExtension);
                 ++count;
                 CString const number = CString::itos(count);
-                params[CString("filename") + number] = name;
-                params[CString("extension") + number] = extension;
+                params[CString(CWindowEventKeys::FileName) + number] = name;
+                params[CString(CWindowEventKeys::Extension) + number] = extension;
             }
-            params["filecount"] = count;
+            params[CWindowEventKeys::FileCount] = count;
         }
-        params["path"] = path;
+        params[CWindowEventKeys::Path] = path;
 
         if (!request.folderItemName.isEmpty()) {
             CWriteSeqBuffer out(2048);

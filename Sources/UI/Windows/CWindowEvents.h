@@ -55,6 +55,12 @@ struct CWindowEventKeys {
     static constexpr char WindowTag[] = "window-tag";
     // "update-window-bounds": the size changed, so draw and apply now.
     static constexpr char IsWinSize[] = "is-winsize";
+    // A file dialog's answer: the folder, and the file's name and extension
+    // (numbered from 1 after "filecount" when several were chosen).
+    static constexpr char Path[] = "path";
+    static constexpr char FileName[] = "filename";
+    static constexpr char Extension[] = "extension";
+    static constexpr char FileCount[] = "filecount";
 };
 
 } // namespace ziq

@@ -8,6 +8,8 @@
 #include "UI/Layout/CExpressionSystem.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Text/CTextView.h"
+#include "Core/Threads/CTimerEvents.h"
+#include "UI/Controls/Surface/CSurfaceEvents.h"
 
 namespace ziq {
 
@@ -108,11 +110,11 @@ long CControlSurfaceBase::init()
     if (long err = createChild(timer, getStringAttribute("timer-tag"), "auto-scroll-timer", true, nullptr, &timerAttrs))
         return ZIQ_PASS_OBJECT_ERROR(err);
     autoScrollTimer.bindRequired(this, timer->getFullName(), CString(), nullptr, CString());
-    autoScrollTimer.listen("tick", "auto-scroll-timer");
+    autoScrollTimer.listen(CTimerEvents::Tick, CSurfaceEvents::AutoScrollTimer);
 
     CString const self = getFullName();
-    listenObject(self, "on-csv-load", "perform-csv-load");
-    listenObject(self, "on-csv-save", "perform-csv-save");
+    listenObject(self, CSurfaceEvents::OnCSVLoad, CSurfaceEvents::PerformCSVLoad);
+    listenObject(self, CSurfaceEvents::OnCSVSave, CSurfaceEvents::PerformCSVSave);
     return 0;
 }
 
@@ -140,7 +142,7 @@ long CControlSurfaceBase::initChilds()
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (isZoomingEnabled)
         zoomInLabel.bindRequired(this, CString(), CString(), nullptr, "zoom-in-label");
-    if (long err = sendEvent("control-surface-ready", false))
+    if (long err = sendEvent(CSurfaceEvents::ControlSurfaceReady, false))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

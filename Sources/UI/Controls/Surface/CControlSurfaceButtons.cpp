@@ -14,6 +14,9 @@
 #include "UI/Controls/Surface/CControlSurfaceEvents.h"
 #include "UI/Controls/Surface/CControlSurfaceSelection.h"
 #include "UI/Views/CViewEvents.h"
+#include "Core/Threads/CTimerEvents.h"
+#include "UI/Controls/Surface/CSurfaceEvents.h"
+#include "UI/Windows/CWindowEvents.h"
 
 namespace ziq {
 
@@ -75,7 +78,7 @@ long CControlSurfaceEvents::copyFreqAtCursor()
     freqNotifyObject = notification;
     // The old one may still be there: the new one's name may differ.
     freqNotifyTimer.bindRequired(this, notification->getFullName() + ".timer", CString(), nullptr, CString());
-    freqNotifyTimer.listen("tick", "freq-notify-timer");
+    freqNotifyTimer.listen(CTimerEvents::Tick, CSurfaceEvents::FreqNotifyTimer);
     return 0;
 }
 
@@ -116,7 +119,7 @@ long CControlSurfaceEvents::onMousePressR(CAttributeMap& params)
         return ZIQ_PASS_OBJECT_ERROR(err);
     }
     if (CObject* timer = updateTimer.get())
-        listenObject(timer->getFullName(), "tick", "update-timer");
+        listenObject(timer->getFullName(), CTimerEvents::Tick, CWindowEvents::UpdateTimer);
     requestViewAreaUpdate();
     return 0;
 }
@@ -137,7 +140,7 @@ long CControlSurfaceEvents::onMouseReleaseR(CAttributeMap& params)
     isFreehandButtonDown = false;
     requestViewAreaUpdate();
     if (CObject* timer = updateTimer.get())
-        unlistenObject(timer->getFullName(), "tick");
+        unlistenObject(timer->getFullName(), CTimerEvents::Tick);
     if (long err = unholdEditableLayers())
         return ZIQ_PASS_OBJECT_ERROR(err);
     stopBandwidthMode();

@@ -13,6 +13,8 @@
 #include "Core/Text/CCSVTable.h"
 #include "UI/Controls/Surface/CPointData.h"
 #include "UI/Windows/CFileDialog.h"
+#include "UI/Controls/Surface/CSurfaceEvents.h"
+#include "UI/Windows/CWindowEvents.h"
 
 namespace ziq {
 
@@ -34,7 +36,8 @@ int csvTableFormat(CObject const& surface)
 // The dialog's result gives the folder with its separator and the name.
 CString csvFileName(CAttributeMap const& params)
 {
-    return CAttributeReader::text(params, "path") + CAttributeReader::text(params, "filename");
+    return CAttributeReader::text(params, CWindowEventKeys::Path) +
+           CAttributeReader::text(params, CWindowEventKeys::FileName);
 }
 
 // Writes beside the target and renames, so that a failure leaves the old
@@ -88,7 +91,7 @@ long CControlSurfaceEvents::openCSVDialog(bool isSave)
     CFileDialog::CCreateDialogParams request;
     request.mode = isSave ? CFileDialog::ModeSave : CFileDialog::ModeOpen;
     request.fileTypes[CString("csv")] = CString("Comma-separated values file");
-    request.resultEvent = isSave ? "on-csv-save" : "on-csv-load";
+    request.resultEvent = isSave ? CSurfaceEvents::OnCSVSave : CSurfaceEvents::OnCSVLoad;
     if (long err = CFileDialog::createDialog(this, request))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
@@ -127,7 +130,7 @@ long CControlSurfaceEvents::onPerformCSVSave(CAttributeMap& params)
     }
     table.sortBy(0, true);
     if (!csvWriteFile(name, table)) {
-        if (long err = runCommand("error-csv-save", nullptr))
+        if (long err = runCommand(CSurfaceEvents::ErrorCSVSave, nullptr))
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
     return 0;
@@ -141,7 +144,7 @@ long CControlSurfaceEvents::onPerformCSVLoad(CAttributeMap& params)
         return 0;
     CCSVTable table;
     if (!table.loadFromFile(name)) {
-        if (long err = runCommand("error-csv-load", nullptr))
+        if (long err = runCommand(CSurfaceEvents::ErrorCSVLoad, nullptr))
             return ZIQ_PASS_OBJECT_ERROR(err);
         return 0;
     }

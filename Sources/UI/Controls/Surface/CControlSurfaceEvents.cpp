@@ -5,6 +5,10 @@
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/Objects/CObjectHandlers.h"
 #include "UI/Controls/Surface/CControlSurfaceSelection.h"
+#include "UI/Controls/CControlEvents.h"
+#include "UI/Controls/Surface/CSurfaceEvents.h"
+#include "UI/Params/CParamEvents.h"
+#include "UI/Windows/CWindowEvents.h"
 
 namespace ziq {
 
@@ -52,21 +56,21 @@ void CControlSurfaceEvents::registerHandlers(CObjectHandlers& handlers)
     handlers.regAttribute("is-slider-mode", &controlSurfaceEventsAttr<&E::attrIsSliderMode>);
     handlers.regAttribute("ui-style-shadow-hidden", &controlSurfaceEventsAttr<&E::attrUIStyleShadowHidden>);
     handlers.regAttribute("update-fps", &controlSurfaceEventsAttr<&E::attrUpdateFPS>);
-    handlers.regEvent("auto-scroll-timer", &controlSurfaceEventsPlain<&E::onAutoScrollTimer>);
-    handlers.regEvent("copy-group", &controlSurfaceEventsArgs<&E::onCopyGroup>);
-    handlers.regEvent("csv-load", &controlSurfaceEventsPlain<&E::onCSVLoad>);
-    handlers.regEvent("csv-save", &controlSurfaceEventsPlain<&E::onCSVSave>);
-    handlers.regEvent("disable-freeform-drawing", &controlSurfaceEventsPlain<&E::onDisableFreeformDrawing>);
-    handlers.regEvent("freq-notify-timer", &controlSurfaceEventsPlain<&E::onFreqNotifyTimer>);
-    handlers.regEvent("min-max-update", &controlSurfaceEventsArgs<&E::onMinMaxUpdate>);
-    handlers.regEvent("perform-csv-load", &controlSurfaceEventsArgs<&E::onPerformCSVLoad>);
-    handlers.regEvent("perform-csv-save", &controlSurfaceEventsArgs<&E::onPerformCSVSave>);
-    handlers.regEvent("reset", &controlSurfaceEventsArgs<&E::onReset>);
-    handlers.regEvent("sel-next", &controlSurfaceEventsPlain<&E::onSelNext>);
-    handlers.regEvent("sel-prev", &controlSurfaceEventsPlain<&E::onSelPrev>);
-    handlers.regEvent("toggle-freeform-drawing", &controlSurfaceEventsArgs<&E::onToggleFreeformDrawing>);
-    handlers.regEvent("unhold-timer", &controlSurfaceEventsPlain<&E::onUnholdTimer>);
-    handlers.regEvent("update-timer", &controlSurfaceEventsPlain<&E::onUpdateTimer>);
+    handlers.regEvent(CSurfaceEvents::AutoScrollTimer, &controlSurfaceEventsPlain<&E::onAutoScrollTimer>);
+    handlers.regEvent(CControlEvents::CopyGroup, &controlSurfaceEventsArgs<&E::onCopyGroup>);
+    handlers.regEvent(CSurfaceEvents::CSVLoad, &controlSurfaceEventsPlain<&E::onCSVLoad>);
+    handlers.regEvent(CSurfaceEvents::CSVSave, &controlSurfaceEventsPlain<&E::onCSVSave>);
+    handlers.regEvent(CSurfaceEvents::DisableFreeformDrawing, &controlSurfaceEventsPlain<&E::onDisableFreeformDrawing>);
+    handlers.regEvent(CSurfaceEvents::FreqNotifyTimer, &controlSurfaceEventsPlain<&E::onFreqNotifyTimer>);
+    handlers.regEvent(CParamEvents::MinMaxUpdate, &controlSurfaceEventsArgs<&E::onMinMaxUpdate>);
+    handlers.regEvent(CSurfaceEvents::PerformCSVLoad, &controlSurfaceEventsArgs<&E::onPerformCSVLoad>);
+    handlers.regEvent(CSurfaceEvents::PerformCSVSave, &controlSurfaceEventsArgs<&E::onPerformCSVSave>);
+    handlers.regEvent(CParamEvents::Reset, &controlSurfaceEventsArgs<&E::onReset>);
+    handlers.regEvent(CControlEvents::SelNext, &controlSurfaceEventsPlain<&E::onSelNext>);
+    handlers.regEvent(CControlEvents::SelPrev, &controlSurfaceEventsPlain<&E::onSelPrev>);
+    handlers.regEvent(CSurfaceEvents::ToggleFreeformDrawing, &controlSurfaceEventsArgs<&E::onToggleFreeformDrawing>);
+    handlers.regEvent(CSurfaceEvents::UnholdTimer, &controlSurfaceEventsPlain<&E::onUnholdTimer>);
+    handlers.regEvent(CWindowEvents::UpdateTimer, &controlSurfaceEventsPlain<&E::onUpdateTimer>);
 }
 
 long CControlSurfaceEvents::onMouseEnter()

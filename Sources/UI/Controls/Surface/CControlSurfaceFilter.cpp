@@ -8,6 +8,7 @@
 #include "UI/Controls/Surface/CControlSurfaceSelection.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Params/CValueList.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -105,11 +106,11 @@ long CControlSurfaceBase::showPopupForPointAt(double x, double y)
     double const scale = LocalSettings.uiScale > 0.0 ? LocalSettings.uiScale : 1.0;
     CRectangle const area = viewArea ? viewArea->totalRect : CRectangle{};
     CAttributeMap params;
-    params["popup-tag"] = getStringAttribute("popup-list-tag");
-    params["is-manual-coords"] = 1;
-    params["is-popup-toggle-always-create"] = 1;
-    params["shift-x"] = (x + area.x) / scale;
-    params["shift-y"] = (y + area.y) / scale;
+    params[CViewEventKeys::PopupTag] = getStringAttribute("popup-list-tag");
+    params[CViewEventKeys::IsManualCoords] = 1;
+    params[CViewEventKeys::IsPopupToggleAlwaysCreate] = 1;
+    params[CViewEventKeys::ShiftX] = (x + area.x) / scale;
+    params[CViewEventKeys::ShiftY] = (y + area.y) / scale;
     params["popup-inner-border"] = "LR6";
     params["popup-text-source"] = l.filterTypeTextSource;
     if (selection && selection->getSelectedPointCount(false) == 1) {
@@ -121,7 +122,7 @@ long CControlSurfaceBase::showPopupForPointAt(double x, double y)
             params["selected-item"] = mode + list->getLeadingItemCount();
         }
     }
-    if (long err = runEvent("popup-toggle", params))
+    if (long err = runEvent(CViewEvents::PopupToggle, params))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

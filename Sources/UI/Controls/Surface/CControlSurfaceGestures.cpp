@@ -11,6 +11,8 @@
 #include "UI/Controls/Surface/CControlSurfaceSelection.h"
 #include "UI/Controls/Surface/CControlSurfaceSweep.h"
 #include "UI/Views/CViewEvents.h"
+#include "Core/Threads/CTimerEvents.h"
+#include "UI/Windows/CWindowEvents.h"
 
 namespace ziq {
 
@@ -47,7 +49,7 @@ long CControlSurfaceEvents::onMousePress(CAttributeMap& params)
         if (long err = startFreehandStroke(x, y, isCtrl))
             return ZIQ_PASS_OBJECT_ERROR(err);
         if (CObject* timer = updateTimer.get())
-            listenObject(timer->getFullName(), "tick", "update-timer");
+            listenObject(timer->getFullName(), CTimerEvents::Tick, CWindowEvents::UpdateTimer);
         return 0;
     }
     if (isDoubleClickPress) {
@@ -122,7 +124,7 @@ long CControlSurfaceEvents::onMousePress(CAttributeMap& params)
         zoomAreaStart = CPoint{clampr(x / surfaceArea.width, 0.0, 1.0), clampr(y / surfaceArea.height, 0.0, 1.0)};
     }
     if (CObject* timer = updateTimer.get())
-        listenObject(timer->getFullName(), "tick", "update-timer");
+        listenObject(timer->getFullName(), CTimerEvents::Tick, CWindowEvents::UpdateTimer);
     if (long err = updateExportedReadouts())
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;

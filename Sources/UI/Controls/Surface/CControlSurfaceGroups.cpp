@@ -8,6 +8,9 @@
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/Objects/CAttributeReader.h"
 #include "UI/Controls/Surface/CControlSurfaceEvents.h"
+#include "UI/Controls/CControlEvents.h"
+#include "UI/Params/CParamEvents.h"
+#include "UI/Views/CViewEvents.h"
 
 namespace ziq {
 
@@ -30,7 +33,7 @@ CUIParam* controlSurfaceCopyHandle(CControlSurfaceStructs::CCSLayerStruct const&
 long CControlSurfaceEvents::onCopyGroup(CAttributeMap& params)
 {
     // Counted from 1; wide enough that no text wraps into a valid group.
-    int64_t const target = int64_t(CAttributeReader::integer(params, "text", 0)) - 1;
+    int64_t const target = int64_t(CAttributeReader::integer(params, CControlEventKeys::Text, 0)) - 1;
     if (target < 0)
         return 0;
     for (int i = 0; i < layers.getItemCount(); ++i) {
@@ -51,8 +54,8 @@ long CControlSurfaceEvents::onCopyGroup(CAttributeMap& params)
 
 long CControlSurfaceEvents::onReset(CAttributeMap& params)
 {
-    CString const title = CAttributeReader::text(params, "title");
-    int const group = CAttributeReader::integer(params, "group", 0);
+    CString const title = CAttributeReader::text(params, CViewEventKeys::Title);
+    int const group = CAttributeReader::integer(params, CParamEventKeys::Group, 0);
     // The resets belong in one record of the client; without one they would
     // each make an undo step of their own, so nothing is reset.
     CAudioInterfaceClient* client = interfaceClient.get();

@@ -3,6 +3,7 @@
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/Objects/CObjectHandlers.h"
 #include "UI/Params/CUIParam.h"
+#include "UI/Params/CParamEvents.h"
 
 namespace ziq {
 
@@ -357,7 +358,7 @@ long CControlSurfaceLayer::bindRange(CAttribute& value, char const* name,
     }
     if (isListened) {
         ref.bind(cs, found->getFullName(), CString(), nullptr, CString());
-        ref.listen("min-max-update", "min-max-update");
+        ref.listen(CParamEvents::MinMaxUpdate, CParamEvents::MinMaxUpdate);
     } else {
         ref.bindRequired(cs, found->getFullName(), CString(), nullptr, CString());
     }

@@ -8,6 +8,8 @@
 #include "Core/Basics/clampr.h"
 #include "UI/Controls/Surface/CControlSurfaceBase.h"
 #include "UI/Controls/Surface/CControlSurfaceSelection.h"
+#include "UI/Controls/CControlEvents.h"
+#include "UI/Controls/Surface/CSurfaceEvents.h"
 
 namespace ziq {
 
@@ -187,8 +189,8 @@ long CControlSurfaceBase::updateParamState(int layer, CUIParam* param, int first
                 continue;
             p->filterMode = mode;
             CAttributeMap attrs;
-            attrs["index"] = e;
-            if (long err = sendEvent("band-mode-changed", attrs, false))
+            attrs[CControlEventKeys::Index] = e;
+            if (long err = sendEvent(CSurfaceEvents::BandModeChanged, attrs, false))
                 return ZIQ_PASS_OBJECT_ERROR(err);
         }
     }

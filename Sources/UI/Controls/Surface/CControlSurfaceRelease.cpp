@@ -13,6 +13,7 @@
 #include "UI/Layout/CViewArea.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Windows/CWindowSharedData.h"
+#include "Core/Threads/CTimerEvents.h"
 
 namespace ziq {
 
@@ -107,7 +108,7 @@ long CControlSurfaceEvents::onMouseRelease(CAttributeMap& params)
         dragSegment = -1;
     }
     if (CObject* timer = updateTimer.get())
-        unlistenObject(timer->getFullName(), "tick");
+        unlistenObject(timer->getFullName(), CTimerEvents::Tick);
     if (long err = unholdEditableLayers())
         keep(ZIQ_PASS_OBJECT_ERROR(err));
     if (long err = updateExportedReadouts())

@@ -5,6 +5,8 @@
 #include "Core/Basics/clampr.h"
 #include "UI/Controls/Surface/CControlSurfaceBase.h"
 #include "UI/Controls/Surface/CControlSurfaceSweep.h"
+#include "Core/Threads/CTimerEvents.h"
+#include "UI/Controls/Surface/CSurfaceEvents.h"
 
 namespace ziq {
 
@@ -212,7 +214,7 @@ long CControlSurfaceBase::unholdEditableLayers()
         return ZIQ_PASS_OBJECT_ERROR(err);
     }
     unholdTimer.bind(this, timer->getFullName(), CString(), nullptr, CString());
-    unholdTimer.listen("tick", "unhold-timer");
+    unholdTimer.listen(CTimerEvents::Tick, CSurfaceEvents::UnholdTimer);
     return 0;
 }
 

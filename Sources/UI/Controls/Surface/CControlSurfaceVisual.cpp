@@ -11,6 +11,7 @@
 #include "UI/Controls/Surface/CControlSurfaceSweep.h"
 #include "UI/Layout/CExpressionSystem.h"
 #include "UI/Layout/CViewArea.h"
+#include "UI/Controls/Surface/CSurfaceEvents.h"
 
 namespace ziq {
 
@@ -285,7 +286,7 @@ long CControlSurfaceVisual::updateControlSurface()
     }
 
     if (sliderCount != lastSliderCount) {
-        if (long err = sendEvent("slider-count-changed", false))
+        if (long err = sendEvent(CSurfaceEvents::SliderCountChanged, false))
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
     if (long err = updateExportedReadouts())

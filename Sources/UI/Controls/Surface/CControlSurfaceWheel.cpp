@@ -156,7 +156,7 @@ long CControlSurfaceEvents::onPopupResult(CAttributeMap& params)
             return ZIQ_PASS_OBJECT_ERROR(err);
         return 0;
     }
-    int const index = CAttributeReader::integer(params, "index");
+    int const index = CAttributeReader::integer(params, CViewEventKeys::Index);
     int const deleteEntry = isSimpleXYParamMode ? -1 : -2;
     CInitArray<CCSPointIndex, 32> const points = selection->selectedPoints;
     for (int i = 0; i < points.getItemCount() && selection->getSelectedPointCount(false) > 0; ++i) {
