@@ -1,4 +1,5 @@
 #include "Core/Objects/CObject.h"
+#include "Core/Threads/CNotifyKeys.h"
 
 namespace ziq {
 
@@ -8,7 +9,7 @@ void CObject::runEventBridged(CString const& senderName, CString const& eventNam
     CObjectEventBridge* bridge = nullptr;
     if (!locateEventBridge(thread, bridge) || !bridge)
         return;
-    attributes["sender"].assignOptimal(senderName);
+    attributes[CNotifyKeys::Sender].assignOptimal(senderName);
     attributes["listener"].assignOptimal(fullName);
     attributes["listener-id"] = id;
     attributes["listener-proc"].assignOptimal(eventName);
@@ -34,7 +35,7 @@ long CObject::_onReleaseChildBridged(CObject* object, CAttributeMap& attributes)
 
 long CObject::onReleaseChildBridged(CAttributeMap& attributes)
 {
-    CObject* child = findObjectInternal(attributes["sender"].getString());
+    CObject* child = findObjectInternal(attributes[CNotifyKeys::Sender].getString());
     if (!child || child->parent != this)
         return 0;
     // A late or repeated request must not reach an object made since under

@@ -4,6 +4,7 @@
 
 #include "Core/App/CConsole.h"
 #include "Core/App/CErrorCodeInfo.h"
+#include "Core/Objects/CTargetEvents.h"
 
 namespace ziq {
 
@@ -81,7 +82,7 @@ void CTargetBase::listen(CString const& eventName, CString const& handlerName)
             unregisterEntry(owner, eventName, entry);
         registerEntry(eventName, entry);
     }
-    if (eventName == "view-area-update")
+    if (eventName == CTargetEvents::ViewAreaUpdate)
         viewAreaUpdates = true;
 }
 
@@ -123,7 +124,7 @@ void CTargetBase::handleObjectPtrChange()
         logAndDrop(notifyObject->runEvent(event));
     }
     if (viewAreaUpdates && resolvedObject)
-        logAndDrop(resolvedObject->runEvent("request-view-area-updates"));
+        logAndDrop(resolvedObject->runEvent(CTargetEvents::RequestViewAreaUpdates));
 }
 
 void* CTargetBase::resolve(CastFunction cast)

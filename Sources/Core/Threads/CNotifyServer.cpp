@@ -5,6 +5,7 @@
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/App/CStaticInit.h"
 #include "Core/Objects/CObject.h"
+#include "Core/Threads/CNotifyKeys.h"
 
 namespace ziq {
 
@@ -99,8 +100,8 @@ long CNotifyServer::sendEvent(CString const& senderName, CString const& eventNam
     CEventData* event = findEvent(eventName);
     if (!event)
         return 0;
-    attributes["sender"].assignOptimal(senderName);
-    attributes["event-name"].assignOptimal(eventName);
+    attributes[CNotifyKeys::Sender].assignOptimal(senderName);
+    attributes[CNotifyKeys::EventName].assignOptimal(eventName);
 
     CSyncKeeper keeper(event->eventSync);
     auto* sender = event->senders.findNode(senderName);

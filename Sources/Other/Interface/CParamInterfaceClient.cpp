@@ -11,6 +11,7 @@
 #include "Other/Interface/CParamInterfaceListener.h"
 #include "Other/Interface/CParamInterfaceMessage.h"
 #include "Other/Interface/CParamMessages.h"
+#include "Other/Interface/CInterfaceEvents.h"
 
 namespace ziq {
 
@@ -197,7 +198,7 @@ long CParamInterfaceClient::onUpdateUndoHistory()
             return ZIQ_PASS_OBJECT_ERROR(err);
         undoHistoryNames.add(name);
     }
-    if (long err = sendEvent("undo-history-changed", false))
+    if (long err = sendEvent(CInterfaceEvents::UndoHistoryChanged, false))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

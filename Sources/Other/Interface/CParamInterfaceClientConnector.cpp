@@ -4,6 +4,7 @@
 #include "Other/Interface/CParamInterfaceClient.h"
 #include "Other/Interface/CParamInterfaceDelivery.h"
 #include "Platform/CPlatMainLoop.h"
+#include "Other/Interface/CInterfaceEvents.h"
 
 namespace ziq {
 
@@ -15,7 +16,7 @@ CParamInterfaceClientConnector::~CParamInterfaceClientConnector()
 void CParamInterfaceClientConnector::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
-    handlers.regEvent("process-base-data", &_onProcessBaseData);
+    handlers.regEvent(CInterfaceEvents::ProcessBaseData, &_onProcessBaseData);
 }
 
 long CParamInterfaceClientConnector::_onProcessBaseData(CObject* object)
@@ -29,14 +30,14 @@ long CParamInterfaceClientConnector::init()
 {
     if (long err = CObject::init())
         return ZIQ_PASS_OBJECT_ERROR(err);
-    listenObject(getFullName(), "process-base-data-proxy", "process-base-data");
+    listenObject(getFullName(), CInterfaceEvents::ProcessBaseDataProxy, CInterfaceEvents::ProcessBaseData);
     return 0;
 }
 
 void CParamInterfaceClientConnector::processBaseData(CParamMessageBuffer& data)
 {
     queueBaseData(data);
-    logAndDrop(sendEvent("process-base-data-proxy", false));
+    logAndDrop(sendEvent(CInterfaceEvents::ProcessBaseDataProxy, false));
 }
 
 void CParamInterfaceClientConnector::queueBaseData(CParamMessageBuffer& data, CParamUpdateKey const* key)
@@ -73,7 +74,7 @@ void CParamInterfaceClientConnector::postDelivery()
     if (deliveryPosted.exchange(true))
         return;
     CAttributeMap attributes;
-    runEventBridged(getFullName(), "process-base-data", attributes);
+    runEventBridged(getFullName(), CInterfaceEvents::ProcessBaseData, attributes);
 }
 
 void CParamInterfaceClientConnector::deliverPending()

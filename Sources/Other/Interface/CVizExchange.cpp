@@ -8,6 +8,7 @@
 #include "Core/Objects/CObjectCreate.h"
 #include "Core/Streams/CInputStream.h"
 #include "Core/Threads/CTimerEvents.h"
+#include "Other/Interface/CInterfaceEvents.h"
 
 namespace ziq {
 
@@ -19,7 +20,7 @@ CObject* CVizExchange::create()
 void CVizExchange::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
-    handlers.regEvent("on-timer", &_onTimer);
+    handlers.regEvent(CInterfaceEvents::OnTimer, &_onTimer);
 }
 
 long CVizExchange::_onTimer(CObject* object)
@@ -53,7 +54,7 @@ long CVizExchange::init()
     CObject* timer = nullptr;
     if (long err = createChild<CObject>(timer, timerTag, CString("timer"), false, &creation, nullptr))
         return ZIQ_PASS_OBJECT_ERROR(err);
-    listenObject(timer->getFullName(), CTimerEvents::Tick, "on-timer");
+    listenObject(timer->getFullName(), CTimerEvents::Tick, CInterfaceEvents::OnTimer);
     if (CAudioInterfaceClient* client = interfaceClient.get())
         client->requestExportSlotNames();
     return 0;
@@ -292,7 +293,7 @@ long CVizExchange::onExportSlotNames(CInputStream& stream)
             return ZIQ_PASS_OBJECT_ERROR(err);
         exportSlotNames[slot] = name;
     }
-    if (long err = sendEvent("export-slot-names-changed", false))
+    if (long err = sendEvent(CInterfaceEvents::ExportSlotNamesChanged, false))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "UI/Params/CParamGroupSelector.h"
 #include "UI/Params/CUIParam.h"
 #include "UI/Lists/CListEvents.h"
+#include "Other/Interface/CInterfaceEvents.h"
 
 namespace ziq {
 
@@ -43,7 +44,7 @@ long CDynListAudioExportSlots::init()
     colorSwatch.bindByAttr(this, "color-swatch", CString(), nullptr);
     isImport = getBoolAttribute("is-import");
     vizExchange.bind(this, ExchangePath, CString(), nullptr, CString());
-    vizExchange.listen("export-slot-names-changed", CListEvents::UpdateSlotNames);
+    vizExchange.listen(CInterfaceEvents::ExportSlotNamesChanged, CListEvents::UpdateSlotNames);
     registerParamSlot(0, SlotParamName, true, true);
     return 0;
 }

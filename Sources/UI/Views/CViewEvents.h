@@ -10,6 +10,7 @@
 #include "Platform/CPlatWindowEvents.h"
 #include "UI/Graphics/CGraphicsEvents.h"
 #include "UI/Params/CParamEvents.h"
+#include "Core/Objects/CTargetEvents.h"
 
 namespace ziq {
 
@@ -61,9 +62,9 @@ struct CViewEvents {
     // Set-up and layout: the view is ready, its area changed, its scroll
     // bars follow, and a target asks for the area updates.
     static constexpr char ViewReady[] = "view-ready";
-    static constexpr char ViewAreaUpdate[] = "view-area-update";
+    static constexpr auto& ViewAreaUpdate = CTargetEvents::ViewAreaUpdate;
     static constexpr char UpdateScroller[] = "update-scroller";
-    static constexpr char RequestViewAreaUpdates[] = "request-view-area-updates";
+    static constexpr auto& RequestViewAreaUpdates = CTargetEvents::RequestViewAreaUpdates;
     // States: set and unset by name, a transition's frame and its end.
     static constexpr char SetState[] = "set-state";
     static constexpr char UnsetState[] = "unset-state";

@@ -5,6 +5,7 @@
 #include "Core/Objects/CAttributeReader.h"
 #include "Core/Objects/CObjectCreate.h"
 #include "UI/Controls/CControlEvents.h"
+#include "Other/Interface/CInterfaceEvents.h"
 
 namespace ziq {
 
@@ -42,7 +43,7 @@ long CHistory::initChilds()
     historyList = list.get();
     // Not required: a missing client is said once here, not at every use.
     interfaceClient.bind(this, CString(), CString(CControlEvents::HistoryChange), this, CString("interface-client"));
-    interfaceClient.listen(CString("undo-history-changed"), CString(CControlEvents::HistoryChange));
+    interfaceClient.listen(CString(CInterfaceEvents::UndoHistoryChanged), CString(CControlEvents::HistoryChange));
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "UI/Views/CViewEvents.h"
 #include "UI/Lists/CListEvents.h"
 #include "UI/Controls/CControlEvents.h"
+#include "Other/Interface/CInterfaceEvents.h"
 
 // Set-up, parameter routing and the views of the spectrum container; its
 // labels, snapshots and reference curves are in CSpectrumContainerStatic.
@@ -111,7 +112,7 @@ long CSpectrumContainer::init()
     useUnderlay = getBoolAttribute("use-underlay");
 
     vizExchangeTarget.bindRequired(this, "ui.viz-exchange", CString(), nullptr, CString());
-    vizExchangeTarget.listen("export-slot-names-changed", CListEvents::UpdateSlotNames);
+    vizExchangeTarget.listen(CInterfaceEvents::ExportSlotNamesChanged, CListEvents::UpdateSlotNames);
 
     mainEntry.isEnabled = true;
     mainEntry.extraVizName = getStringAttribute("viz-name-extra");

@@ -11,6 +11,7 @@
 #include "UI/Controls/CControlEvents.h"
 #include "UI/Params/CParamEvents.h"
 #include "UI/Views/CViewEvents.h"
+#include "Core/Threads/CNotifyKeys.h"
 
 namespace ziq {
 
@@ -77,7 +78,7 @@ long CControlSurfaceEvents::onReset(CAttributeMap& params)
 
 long CControlSurfaceEvents::onMinMaxUpdate(CAttributeMap& params)
 {
-    CString const sender = CAttributeReader::text(params, "sender");
+    CString const sender = CAttributeReader::text(params, CNotifyKeys::Sender);
     CTarget<CMinMax*> range;
     range.bind(this, sender, CString(), nullptr, CString());
     if (!range.get()) {
