@@ -7,6 +7,7 @@
 #include "Core/App/CSystem.h"
 #include "Core/Memory/CMemoryBlockPoolAllocator.h"
 #include "Core/Threads/CNotifyServer.h"
+#include "Core/Objects/CBridgedEvents.h"
 
 namespace ziq {
 
@@ -27,7 +28,7 @@ long CApplication::init(CCreatorRow const* creators, CResourceReader::CResourceR
 {
     CConsole::writeToLog("Initializing application...");
     // Objects without a class of their own answer bridged releases too.
-    CObject::DefHandlers.regEvent("release-child-bridged", &CObject::_onReleaseChildBridged);
+    CObject::DefHandlers.regEvent(CBridgedEvents::ReleaseChildBridged, &CObject::_onReleaseChildBridged);
 
     for (CCreatorRow const* row = creators; row && row->create; ++row) {
         if (long err = registerClass(*row))

@@ -7,6 +7,7 @@
 #include "Core/App/CStaticInit.h"
 #include "Core/Objects/CObjectTemplate.h"
 #include "Core/Threads/CNotifyServer.h"
+#include "Core/Objects/CBridgedEvents.h"
 
 namespace ziq {
 
@@ -35,7 +36,7 @@ CObject* CObject::create()
 
 void CObject::registerHandlers(CObjectHandlers& handlers)
 {
-    handlers.regEvent("release-child-bridged", &_onReleaseChildBridged);
+    handlers.regEvent(CBridgedEvents::ReleaseChildBridged, &_onReleaseChildBridged);
 }
 
 long CObject::registerCreator(CString const& tagName, CreateFunction createFn, CObjectHandlers* handlers)

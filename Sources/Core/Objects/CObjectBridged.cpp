@@ -1,5 +1,6 @@
 #include "Core/Objects/CObject.h"
 #include "Core/Threads/CNotifyKeys.h"
+#include "Core/Objects/CBridgedEvents.h"
 
 namespace ziq {
 
@@ -23,7 +24,7 @@ void CObject::releaseBridged()
     CAttributeMap attributes;
     // The id tells this object from a later one of the same name.
     attributes["sender-id"] = id;
-    parent->runEventBridged(fullName, "release-child-bridged", attributes);
+    parent->runEventBridged(fullName, CBridgedEvents::ReleaseChildBridged, attributes);
 }
 
 long CObject::_onReleaseChildBridged(CObject* object, CAttributeMap& attributes)

@@ -1,4 +1,5 @@
 #include "Core/Objects/CSharedAttribute.h"
+#include "Core/Objects/CBridgedEvents.h"
 
 namespace ziq {
 
@@ -28,7 +29,7 @@ CObject* CSharedAttribute::create()
 void CSharedAttribute::registerHandlers(CObjectHandlers& handlers)
 {
     CObject::registerHandlers(handlers);
-    handlers.regEvent("update", &_onUpdate);
+    handlers.regEvent(CBridgedEvents::SharedAttributeUpdate, &_onUpdate);
 }
 
 long CSharedAttribute::init()
@@ -72,7 +73,7 @@ long CSharedAttribute::onUpdate()
 void CSharedAttribute::postUpdate()
 {
     CAttributeMap attributes;
-    runEventBridged(getFullName(), "update", attributes);
+    runEventBridged(getFullName(), CBridgedEvents::SharedAttributeUpdate, attributes);
 }
 
 long CSharedAttribute::setValue(CString const& value)
