@@ -138,7 +138,12 @@ long CKnob::updateParamState(CUIParam* param, int offset, int count)
     double const next = param->getAutomationValue(element, -1)[0];
     if (std::fabs(next - value) <= ValueEpsilon)
         return 0;
+    int const shown = getFrameIndex(value);
     value = next;
+    // The knob shows a frame of its image set: a value on the same frame
+    // leaves every pixel as it is (the read-out redraws its own text).
+    if (firstFrame <= lastFrame && getFrameIndex(next) == shown)
+        return 0;
     redrawAll();
     return 0;
 }

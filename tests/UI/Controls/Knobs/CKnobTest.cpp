@@ -51,6 +51,18 @@ TEST_F(KnobTest, TheValueChoosesTheFrameAndOnlyRealChangesRedraw)
     setGain({0.5 + 2 * CKnob::ValueEpsilon});
     EXPECT_EQ(k->value, 0.5 + 2 * CKnob::ValueEpsilon);
 
+    // A value on the frame shown keeps the picture and asks no redraw; the
+    // next frame's value does.
+    setGain({0.5});
+    k->isFullRedraw = false;
+    setGain({0.5 + 0.3 / 84});
+    EXPECT_EQ(k->value, 0.5 + 0.3 / 84);
+    EXPECT_EQ(frameOf(k), 42);
+    EXPECT_FALSE(k->isFullRedraw);
+    setGain({0.5 + 0.6 / 84});
+    EXPECT_EQ(frameOf(k), 43);
+    EXPECT_TRUE(k->isFullRedraw);
+
     // Elements 3 and 4 change: the knob on 4 follows, the one on 5 does not.
     CKnob* four = makeKnob("four", 4);
     CKnob* five = makeKnob("five", 5);

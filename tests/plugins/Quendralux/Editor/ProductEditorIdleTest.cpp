@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "Audio/CAudioEditorUI.h"
 #include "Audio/VST/CAudioWrapperVST3Editor.h"
@@ -148,6 +150,48 @@ TEST_F(ProductEditorIdle, AnIdleEditorDrawsOnlyItsFirstFrameAndAChangeDrawsOneRe
     EXPECT_LE(changed.area.width, 2 * int(CWindowRenderer::SectorSize));
     EXPECT_LE(changed.area.height, 2 * int(CWindowRenderer::SectorSize));
     EXPECT_FALSE(renderer->isRenderTimerAwake());
+}
+
+// Knobs the host moves redraw only their own parts over the sector's stored
+// picture: after a run of automation the window shows, pixel for pixel,
+// what a freshly opened editor draws whole for the same values.
+TEST_F(ProductEditorIdle, AutomatedKnobsLeaveThePixelsOfAWholeRedraw)
+{
+    auto const pixels = [] {
+        CPlatHeadlessTarget const& target = backend().getWindows().at(0)->getTarget();
+        std::vector<uint8_t> bytes;
+        for (int y = 0; y < target.getHeight(); ++y)
+            for (int x = 0; x < target.getWidth(); ++x)
+                bytes.insert(bytes.end(), target.getPixel(x, y), target.getPixel(x, y) + 3);
+        return bytes;
+    };
+    CWindowRenderer* renderer = open();
+    ASSERT_NE(renderer, nullptr);
+    run(renderer, 1.0);
+    std::vector<uint8_t> const opened = pixels();
+    for (int step = 1; step <= 24; ++step) {
+        for (ParamID id : {1u, 3u, 4u, 10u})
+            ASSERT_EQ(effect->setParamNormalized(id, 0.5 + 0.45 * std::sin(0.4 * step + id)), kResultTrue);
+        run(renderer, 0.04);
+    }
+    run(renderer, 1.0);
+    std::vector<uint8_t> const automated = pixels();
+    ASSERT_NE(automated, opened);
+
+    view->removed();
+    view->release();
+    view = nullptr;
+    drainLoop();
+    renderer = open();
+    ASSERT_NE(renderer, nullptr);
+    run(renderer, 1.0);
+    ASSERT_EQ(backend().getWindows().size(), 1u);
+    std::vector<uint8_t> const whole = pixels();
+    ASSERT_EQ(automated.size(), whole.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < whole.size(); ++i)
+        differing += automated[i] != whole[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u);
 }
 
 TEST_F(ProductEditorIdle, AHiddenEditorDrawsNothingUntilShownThenWhatChanged)
