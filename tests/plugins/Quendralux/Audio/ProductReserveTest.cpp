@@ -79,6 +79,13 @@ TEST_F(ProductReserve, OnceAtTheRateProcessingStartsAt)
         void* outs[] = {out.data(), out.data() + Block};
         long allocations = 0;
         bool waited = false;
+        auto ringBlocks = [](CQXReverbNetwork& n) {
+            long total = 0;
+            for (int i = 0; i < n.getOperatorCount(); ++i)
+                total += n.getOperator(i).getBlockCount();
+            return total;
+        };
+        const long blocksBefore = ringBlocks(reverb->network);
         for (int b = 0; b < int(rate) / Block || reverb->network.isWaitingForRings(); ++b) {
             if (b == 60 && c.channels == 2)
                 for (int index = 1; index < core.getHostParamList()->getHostParamCount(); ++index)
@@ -92,7 +99,13 @@ TEST_F(ProductReserve, OnceAtTheRateProcessingStartsAt)
             ASSERT_LT(b, 20000);
         }
         EXPECT_EQ(allocations, 0);
-        EXPECT_EQ(waited, c.channels == 2);
+        // In stereo the rings grew; whether a block had to wait for them
+        // depends on how fast the worker ran, so only mono, which grows
+        // nothing, is held to never waiting.
+        if (c.channels == 2)
+            EXPECT_GT(ringBlocks(reverb->network), blocksBefore);
+        else
+            EXPECT_FALSE(waited);
         EXPECT_TRUE(covered(reverb->network));
     }
 }
