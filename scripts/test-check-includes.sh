@@ -23,7 +23,7 @@ cases=(
   'UI/Graphics/CRectangle.h|#include "UI/Layout/CViewArea.h"|graphics reach the layout engine'
   'UI/Graphics/CSector.cpp|#include "UI/Views/CView.h"|graphics reach the views'
   'UI/Layout/CViewArea.cpp|#include "UI/Views/CView.h"|layout reaches the views'
-  'UI/Layout/CExpressionSystem.h|#include "UI/Windows/CWindowRenderer.h"|layout reaches the windows'
+  'UI/Layout/CExpressionSystem.h|#include "UI/Windows/Renderer/CWindowRenderer.h"|layout reaches the windows'
   'UI/Params/CUIParam.h|#include "UI/Graphics/CDynamicPalette.h"|parameters reach the graphics'
   'UI/Views/CView.cpp|#include "UI/Controls/Knobs/CKnob.h"|a view reaches the controls'
   'UI/Controls/Knobs/CKnob.cpp|#include "UI/Presets/CPresetManager.h"|a control reaches the presets'

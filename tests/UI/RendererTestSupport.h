@@ -19,7 +19,7 @@
 #include "UI/Graphics/CSectorMap.h"
 #include "UI/ViewTestSupport.h"
 #include "UI/Windows/CKeyboardHook.h"
-#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 
 namespace ziqtest {
 

@@ -9,7 +9,7 @@
 #include "Core/MainLoopTestSupport.h"
 #include "Platform/X11/CPlatX11Display.h"
 #include "Platform/X11/CPlatX11Window.h"
-#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 
 #include <X11/Xutil.h>
 

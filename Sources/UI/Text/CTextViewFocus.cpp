@@ -8,7 +8,7 @@
 #include "UI/Layout/CViewArea.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Views/CViewEvents.h"
-#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 #include "UI/Text/CTextEvents.h"
 #include "Core/Threads/CTimerEvents.h"
 

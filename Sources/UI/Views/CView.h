@@ -14,7 +14,7 @@
 #include "UI/Views/CViewClipRegion.h"
 #include "UI/Views/CViewColors.h"
 #include "UI/Views/CViewDraw.h"
-#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
 
 namespace ziq {

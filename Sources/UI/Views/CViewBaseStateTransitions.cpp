@@ -3,7 +3,7 @@
 #include "Core/App/CConsole.h"
 #include "Core/App/CErrorCodeInfo.h"
 #include "UI/Views/CViewBaseState.h"
-#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 #include "UI/Windows/CWindowEvents.h"
 #include "UI/Views/CViewEvents.h"
 

@@ -9,7 +9,7 @@
 #include "UI/Resources/CBrushSetObject.h"
 #include "UI/Resources/CImageSetObject.h"
 #include "UI/Resources/CPaletteObject.h"
-#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 #include "UI/Windows/CWindowEvents.h"
 #include "UI/Views/CViewEvents.h"
 

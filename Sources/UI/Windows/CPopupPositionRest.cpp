@@ -1,7 +1,7 @@
 #include "UI/Windows/CPopupPositionRest.h"
 
 #include "Core/Threads/CTimer.h"
-#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 
 namespace ziq {
 

@@ -10,7 +10,7 @@
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewEvents.h"
 #include "UI/Windows/CKeyboardHook.h"
-#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 
 namespace ziq {
 

@@ -5,7 +5,7 @@
 #include "Core/App/CErrorCodeInfo.h"
 #include "Platform/CPlatEventPump.h"
 #include "UI/Views/CView.h"
-#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
 
 namespace ziq {

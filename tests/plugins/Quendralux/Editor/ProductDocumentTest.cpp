@@ -38,7 +38,7 @@
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewEvents.h"
 #include "UI/Windows/CEditorMainWindow.h"
-#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 #include "plugins/Quendralux/ProductVST3Fixture.h"
 
 using namespace ziq;

@@ -20,7 +20,7 @@
 #include "UI/Controls/Knobs/CKnob.h"
 #include "UI/Windows/CEditorMainWindow.h"
 #include "UI/Windows/CPopupPositionRest.h"
-#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CView.h"
 

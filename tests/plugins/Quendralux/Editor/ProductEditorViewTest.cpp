@@ -37,7 +37,7 @@
 #include "UI/PngTestSupport.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Windows/CEditorMainWindow.h"
-#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 #include "plugins/Quendralux/ProductVST3Fixture.h"
 
 using namespace ziq;

@@ -20,7 +20,7 @@
 #include "Audio/VST/RunLoopTestSupport.h"
 #include "Core/MainLoopTestSupport.h"
 #include "Platform/CPlatWindow.h"
-#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 #include "plugins/Quendralux/CQuendraluxEditorUI.h"
 #include "plugins/Quendralux/ProductVST3Fixture.h"
 

@@ -23,7 +23,7 @@
 #include "UI/Controls/Selectors/CSelectorScale.h"
 #include "UI/Resources/CPaletteObject.h"
 #include "UI/Windows/CEditorMainWindow.h"
-#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 #include "plugins/Quendralux/ProductVST3Fixture.h"
 
 using namespace ziq;

@@ -10,7 +10,7 @@
 #include "Audio/VST/RunLoopTestSupport.h"
 #include "HostThreadsFixture.h"
 #include "UI/Windows/CEditorMainWindow.h"
-#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 
 using namespace ziq;
 using namespace ziqtest;

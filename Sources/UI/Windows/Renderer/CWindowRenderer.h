@@ -20,7 +20,7 @@
 #include "UI/Layout/CExpressionSystem.h"
 #include "UI/Windows/CGlobalSettings.h"
 #include "UI/Windows/CWindowSharedData.h"
-#include "UI/Windows/CWorkerThreadPool.h"
+#include "UI/Windows/Renderer/CWorkerThreadPool.h"
 
 namespace ziq {
 

@@ -10,7 +10,7 @@
 #include "UI/Graphics/CSectorMap.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CView.h"
-#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 #include "UI/Windows/CWindowEvents.h"
 
 namespace ziq {

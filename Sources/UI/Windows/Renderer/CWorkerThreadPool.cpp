@@ -1,4 +1,4 @@
-#include "UI/Windows/CWorkerThreadPool.h"
+#include "UI/Windows/Renderer/CWorkerThreadPool.h"
 
 #include "Core/App/CErrorCodeInfo.h"
 

@@ -6,7 +6,7 @@
 #include "Platform/CPlatWindow.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewEvents.h"
-#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 
 namespace ziq {
 

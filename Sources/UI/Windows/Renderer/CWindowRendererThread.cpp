@@ -1,7 +1,7 @@
-#include "UI/Windows/CWindowRendererThread.h"
+#include "UI/Windows/Renderer/CWindowRendererThread.h"
 
 #include "Core/App/CErrorCodeInfo.h"
-#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 
 namespace ziq {
 

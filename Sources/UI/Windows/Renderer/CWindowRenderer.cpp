@@ -1,7 +1,7 @@
 // The renderer object: its handler table, its start (worker threads,
 // references, registration, the root view's attributes), "content-ready",
 // release and destruction.
-#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 
 #include <pthread.h>
 
@@ -16,7 +16,7 @@
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewEvents.h"
 #include "UI/Windows/CKeyboardHook.h"
-#include "UI/Windows/CWindowRendererThread.h"
+#include "UI/Windows/Renderer/CWindowRendererThread.h"
 #include "UI/Windows/CWindowEvents.h"
 #include "Core/Threads/CTimerEvents.h"
 

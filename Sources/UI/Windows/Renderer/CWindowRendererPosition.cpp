@@ -7,7 +7,7 @@
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/App/CLocalSettings.h"
 #include "UI/Views/CView.h"
-#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 
 namespace ziq {
 

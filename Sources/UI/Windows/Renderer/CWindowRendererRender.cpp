@@ -12,7 +12,7 @@
 #include "UI/Layout/CViewArea.h"
 #include "UI/Views/CView.h"
 #include "UI/Views/CViewEvents.h"
-#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 #include "UI/Windows/CWindowEvents.h"
 
 namespace ziq {

@@ -1,7 +1,7 @@
 #pragma once
 // A window's render worker: on each wake-up it draws dirty sectors of its
 // window until none is left.
-#include "UI/Windows/CWorkerThreadPool.h"
+#include "UI/Windows/Renderer/CWorkerThreadPool.h"
 
 namespace ziq {
 

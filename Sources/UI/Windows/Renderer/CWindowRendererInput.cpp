@@ -10,7 +10,7 @@
 #include "UI/Views/CViewEvents.h"
 #include "UI/Windows/CPopupPositionRest.h"
 #include "UI/Windows/CTextViewMarker.h"
-#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 
 namespace ziq {
 
