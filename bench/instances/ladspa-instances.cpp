@@ -70,21 +70,11 @@ int main(int argc, char** argv)
                              "[--seconds S]\n");
         return 1;
     }
-    double rate = 48000, audioSeconds = 10;
-    int count = 1, block = 128;
-    for (int i = 3; i + 1 < argc; i += 2) {
-        const std::string a = argv[i];
-        if (a == "--rate")
-            rate = std::atof(argv[i + 1]);
-        else if (a == "--count")
-            count = std::atoi(argv[i + 1]);
-        else if (a == "--block")
-            block = std::atoi(argv[i + 1]);
-        else if (a == "--seconds")
-            audioSeconds = std::atof(argv[i + 1]);
-    }
-    if (count < 1 || block < 1 || !(rate > 0))
+    instancebench::PeerOptions options;
+    if (!options.parse(argc, argv, 3))
         return 1;
+    const double rate = options.rate;
+    const int count = options.count, block = options.block;
     const double startRss = residentMB();
     const double load0 = seconds();
     void* lib = dlopen(argv[1], RTLD_NOW);
@@ -131,7 +121,7 @@ int main(int argc, char** argv)
     const double setupRss = residentMB();
 
     instancebench::NoiseBlocks<float> noise(2, block);
-    const long long frames = (long long)(audioSeconds * rate);
+    const long long frames = (long long)(options.audioSeconds * rate);
     const double cpu0 = double(std::clock()) / CLOCKS_PER_SEC;
     for (long long done = 0; done < frames; done += block) {
         for (int c = 0; c < 2; ++c)
@@ -142,11 +132,7 @@ int main(int argc, char** argv)
     }
     const double cpu = double(std::clock()) / CLOCKS_PER_SEC - cpu0;
     const double endRss = residentMB();
-    const double audio = double(frames) / rate;
-    std::printf("summary count=%d rate=%g setup_first_ms=%.2f setup_avg_ms=%.2f rss_per_instance_mb=%.2f "
-                "rss_audio_mb=%.2f cpu_ms_per_s=%.4f\n",
-                count, rate, setupFirst * 1e3, setupTotal * 1e3 / count, (setupRss - startRss) / count,
-                endRss - setupRss, audio > 0 ? cpu * 1e3 / count / audio : 0.0);
+    instancebench::printPeerSummary(options, setupFirst, setupTotal, startRss, setupRss, endRss, cpu, frames);
     for (LADSPA_Handle h : handles) {
         if (d->deactivate)
             d->deactivate(h);
