@@ -88,6 +88,15 @@ public:
     void own(ziq::CObjectEventBridge* bridge, pthread_t thread = pthread_self()) { setThreadOwner(thread, bridge); }
 };
 
+// Classes stay registered for the whole test run.
+inline void ensureClassRegistered(char const* tag, ziq::CObject::CreateFunction create,
+                                  ziq::CObject::RegisterFunction registerFn)
+{
+    if (!ziq::CObject::Creators.findNode(tag)) {
+        EXPECT_EQ(ziq::CApplication::registerClass({tag, create, registerFn}), 0);
+    }
+}
+
 class TreeFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -111,13 +120,10 @@ protected:
         destroyTree(shared);
     }
 
-    // Classes stay registered for the whole test run.
     static void ensureClass(char const* tag, ziq::CObject::CreateFunction create,
                             ziq::CObject::RegisterFunction registerFn)
     {
-        if (!ziq::CObject::Creators.findNode(tag)) {
-            EXPECT_EQ(ziq::CApplication::registerClass({tag, create, registerFn}), 0);
-        }
+        ensureClassRegistered(tag, create, registerFn);
     }
 
     // Children first, then the object; a root takes its server with it.

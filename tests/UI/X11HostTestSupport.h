@@ -4,12 +4,18 @@
 // it reads back. Include after the framework's headers: X's macros
 // ("Bool", "None") would take their names.
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "Core/MainLoopTestSupport.h"
+#include "UI/RendererTestSupport.h"
+#include "UI/WindowGroupTestSupport.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
+
+// Xlib with these.
 #include "Platform/X11/CPlatX11Display.h"
 #include "Platform/X11/CPlatX11Window.h"
-#include "UI/Windows/Renderer/CWindowRenderer.h"
 
 #include <X11/Xutil.h>
 
@@ -22,26 +28,40 @@ struct X11HostFixture {
     std::unique_ptr<Display, ziqtest::DisplayCloser> host;
     std::unique_ptr<ziq::CPlatX11WindowBackend> x11;
 
-    bool start()
+    // The display and the host's connection to it; false (a failure noted
+    // where the connection failed) when the test cannot go on.
+    bool startHost()
     {
         if (!server.startXvfb(24))
             return false;
         mainLoop().setMainThread();
         host.reset(XOpenDisplay(server.name.c_str()));
+        EXPECT_TRUE(host) << "no connection to " << server.name;
+        return host != nullptr;
+    }
+
+    // With our backend attached to the display as well.
+    bool start()
+    {
+        if (!startHost())
+            return false;
         x11 = std::make_unique<ziq::CPlatX11WindowBackend>(server.name.c_str());
-        EXPECT_TRUE(host && x11->isOpen());
+        EXPECT_TRUE(x11->isOpen());
         x11->attach();
         return true;
     }
 
-    Window hostWindow(int x, int y, int w, int h)
+    // A top-level window of the host's, placed where asked (no window
+    // manager moves it); unmapped windows are the host's to size and map.
+    Window hostWindow(int x, int y, int w, int h, bool isMapped = true)
     {
         Display* d = host.get();
         Window const window = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, unsigned(w), unsigned(h), 0, 0, 0);
         XSetWindowAttributes a{};
         a.override_redirect = True;
         XChangeWindowAttributes(d, window, CWOverrideRedirect, &a);
-        XMapWindow(d, window);
+        if (isMapped)
+            XMapWindow(d, window);
         XSync(d, False);
         return window;
     }
@@ -118,6 +138,49 @@ struct X11HostFixture {
             XFree(children);
         return found;
     }
+};
+
+// The editor's window group on the display, its main window in a host's
+// window. A test's SetUp calls this one's first and stops when skipped.
+class X11WindowGroupFixture : public WindowGroupFixture, public X11HostFixture {
+protected:
+    void SetUp() override
+    {
+        WindowGroupFixture::SetUp();
+        ensureClass(CPopupCycleRoot::Tag, &CPopupCycleRoot::create, &ziq::CView::registerHandlers);
+        ensureClass(ziq::CWindowRenderer::Tag, &ziq::CWindowRenderer::create, &ziq::CWindowRenderer::registerHandlers);
+        if (!start())
+            GTEST_SKIP() << "Xvfb did not start";
+    }
+    void TearDown() override
+    {
+        WindowGroupFixture::TearDown();
+        x11.reset();
+    }
+
+    // The main window, "main" of width x height along the bottom of a host
+    // window (`hostParent`) at (x, y), initialised up to its children; more
+    // attributes follow the window's own.
+    ziq::CView* hostedMainRoot(int x, int y, int hostWidth, int hostHeight, int width, int height, Attrs more = {})
+    {
+        hostParent = hostWindow(x, y, hostWidth, hostHeight);
+        holder->setAttributePlain<void*>("ParentWindow", reinterpret_cast<void*>(uintptr_t(hostParent)), false);
+        auto* root = static_cast<ziq::CView*>(add(ui, "main", CPopupCycleRoot::Tag));
+        std::string const w = std::to_string(width);
+        std::string const h = std::to_string(height);
+        more.insert(more.begin(), {{"is-root-view", "true"},
+                                   {"width", w.c_str()},
+                                   {"height", h.c_str()},
+                                   {"window-alignment", "bottom"},
+                                   {"is-main-renderer", "true"}});
+        for (auto const& [key, value] : more)
+            EXPECT_EQ(root->setAttribute(key, value, false), 0);
+        EXPECT_EQ(root->init(), 0);
+        EXPECT_EQ(root->initAttrs(), 0);
+        return root;
+    }
+
+    Window hostParent = 0;
 };
 
 } // namespace ziqtest

@@ -18,14 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "Core/MainLoopTestSupport.h"
-#include "Platform/X11/CPlatX11Clipboard.h"
-#include "Platform/X11/CPlatX11Display.h"
-#include "Platform/X11/CPlatX11Window.h"
-#include "Platform/X11/X11ServerTestSupport.h"
 #include "UI/RendererTestSupport.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Text/TextTestSupport.h"
+
+// Xlib's macros ("Bool", "None") come after the framework's headers.
+#include "Platform/X11/CPlatX11Clipboard.h"
+#include "UI/X11HostTestSupport.h"
 
 using namespace ziq;
 using namespace ziqtest;
@@ -143,7 +142,7 @@ private:
     std::string buffer;
 };
 
-class CTextViewFocusX11Test : public RendererFixture {
+class CTextViewFocusX11Test : public RendererFixture, public X11HostFixture {
 protected:
     void SetUp() override
     {
@@ -151,13 +150,8 @@ protected:
         LocalSettings.uiScale = 1.0;
         ensureClass(CTextViewX11Field::Tag, &CTextViewX11Field::create, &CTextView::registerHandlers);
         addTextResources();
-        if (!server.startXvfb(24))
+        if (!start())
             GTEST_SKIP() << "Xvfb did not start";
-        mainLoop().setMainThread();
-        host.reset(XOpenDisplay(server.name.c_str()));
-        x11 = std::make_unique<CPlatX11WindowBackend>(server.name.c_str());
-        ASSERT_TRUE(host && x11->isOpen());
-        x11->attach();
     }
     void TearDown() override
     {
@@ -165,17 +159,6 @@ protected:
         if (x11)
             x11->detach();
         x11.reset();
-    }
-
-    // What a host's run loop does for a while: our events, then a pump.
-    void settle()
-    {
-        for (int i = 0; i < 4; ++i) {
-            XSync(host.get(), False);
-            XSync(x11->getDisplay()->getDisplay(), False);
-            x11->getDisplay()->processEvents();
-            drainLoop();
-        }
     }
 
     // A key as a host forwards it to our window.
@@ -189,20 +172,13 @@ protected:
         XSendEvent(host.get(), to, False, KeyPressMask, &event);
         settle();
     }
-
-    X11Server server;
-    std::unique_ptr<Display, DisplayCloser> host;
-    std::unique_ptr<CPlatX11WindowBackend> x11;
 };
 
 } // namespace
 
 TEST_F(CTextViewFocusX11Test, KeysTypeAndTheClipboardReachesAnotherClient)
 {
-    Display* d = host.get();
-    Window const parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 30, 40, 300, 200, 0, 0, 0);
-    XMapWindow(d, parent);
-    XSync(d, False);
+    Window const parent = hostWindow(30, 40, 300, 200);
     holder->setAttributePlain<void*>("ParentWindow", reinterpret_cast<void*>(uintptr_t(parent)), false);
     CTextViewX11Field* field = nullptr;
     Recipe recipe;

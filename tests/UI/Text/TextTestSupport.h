@@ -65,14 +65,6 @@ inline std::string buttonSetBytes()
     return storedSet(set);
 }
 
-inline void ensureTextTestClass(char const* tag, ziq::CObject::CreateFunction create,
-                                ziq::CObject::RegisterFunction registerFn)
-{
-    if (!ziq::CObject::Creators.findNode(tag)) {
-        EXPECT_EQ(ziq::CApplication::registerClass({tag, create, registerFn}), 0);
-    }
-}
-
 inline ziq::CObject* addTextTestChild(ziq::CObject* parent, char const* name, char const* tag = "core:object")
 {
     ziq::CObject* child = nullptr;
@@ -106,9 +98,9 @@ inline ziq::CFontObject* loadMonoFont(char const* name = "mono")
 // root; the font object is returned.
 inline ziq::CFontObject* addTextResources()
 {
-    ensureTextTestClass(ziq::CFontObject::Tag, &ziq::CFontObject::create, &ziq::CObject::registerHandlers);
-    ensureTextTestClass(ziq::CImageSetObject::Tag, &ziq::CImageSetObject::create,
-                        &ziq::CImageSetObject::registerHandlers);
+    ensureClassRegistered(ziq::CFontObject::Tag, &ziq::CFontObject::create, &ziq::CObject::registerHandlers);
+    ensureClassRegistered(ziq::CImageSetObject::Tag, &ziq::CImageSetObject::create,
+                          &ziq::CImageSetObject::registerHandlers);
     embedResource("test:mono.fnt", monoFontBytes(GlyphAdvance));
     embedResource("test:mono-sup.fnt", monoFontBytes(SupAdvance));
     embedResource("test:button.is", buttonSetBytes());

@@ -29,36 +29,19 @@ public:
     }
 };
 
-class WinDragX11 : public WindowGroupFixture, public X11HostFixture {
+class WinDragX11 : public X11WindowGroupFixture {
 protected:
     void SetUp() override
     {
-        WindowGroupFixture::SetUp();
-        ensureClass(CPopupCycleRoot::Tag, &CPopupCycleRoot::create, &ziq::CView::registerHandlers);
+        X11WindowGroupFixture::SetUp();
+        if (IsSkipped())
+            return;
         ensureClass(CWinDragX11Root::Tag, &CWinDragX11Root::create, &ziq::CView::registerHandlers);
-        ensureClass(ziq::CWindowRenderer::Tag, &ziq::CWindowRenderer::create, &ziq::CWindowRenderer::registerHandlers);
-        if (!start())
-            GTEST_SKIP() << "Xvfb did not start";
-        Window const parent = hostWindow(30, 40, 400, 300);
-        holder->setAttributePlain<void*>("ParentWindow", reinterpret_cast<void*>(uintptr_t(parent)), false);
-        mainRoot = static_cast<ziq::CView*>(add(ui, "main", CPopupCycleRoot::Tag));
-        for (auto const& [key, value] : Attrs{{"is-root-view", "true"},
-                                              {"width", "300"},
-                                              {"height", "200"},
-                                              {"window-alignment", "bottom"},
-                                              {"is-main-renderer", "true"}})
-            EXPECT_EQ(mainRoot->setAttribute(key, value, false), 0);
-        EXPECT_EQ(mainRoot->init(), 0);
-        EXPECT_EQ(mainRoot->initAttrs(), 0);
+        mainRoot = hostedMainRoot(30, 40, 400, 300, 300, 200);
         button = view(mainRoot, "button", {{"placement", "top"}, {"width", "full"}, {"height", "24"}});
         long const err = mainRoot->initChilds();
         EXPECT_EQ(err, 0) << firstLineOf(err);
         settle();
-    }
-    void TearDown() override
-    {
-        WindowGroupFixture::TearDown();
-        x11.reset();
     }
 
     XWindowAttributes where(Window w)

@@ -18,37 +18,20 @@
 namespace ziqtest {
 namespace {
 
-class ScrollerBarX11 : public WindowGroupFixture, public X11HostFixture {
+class ScrollerBarX11 : public X11WindowGroupFixture {
 protected:
     void SetUp() override
     {
-        WindowGroupFixture::SetUp();
-        ensureClass(CPopupCycleRoot::Tag, &CPopupCycleRoot::create, &ziq::CView::registerHandlers);
-        ensureClass(ziq::CWindowRenderer::Tag, &ziq::CWindowRenderer::create, &ziq::CWindowRenderer::registerHandlers);
-        if (!start())
-            GTEST_SKIP() << "Xvfb did not start";
+        X11WindowGroupFixture::SetUp();
+        if (IsSkipped())
+            return;
         loadScrollerFrame(ui, document);
-        Window const parent = hostWindow(HostX, HostY, 300, 200);
-        holder->setAttributePlain<void*>("ParentWindow", reinterpret_cast<void*>(uintptr_t(parent)), false);
-        mainRoot = static_cast<ziq::CView*>(add(ui, "main", CPopupCycleRoot::Tag));
-        for (auto const& [key, value] : Attrs{{"is-root-view", "true"},
-                                              {"width", "300"},
-                                              {"height", "200"},
-                                              {"window-alignment", "bottom"},
-                                              {"is-main-renderer", "true"}})
-            EXPECT_EQ(mainRoot->setAttribute(key, value, false), 0);
-        EXPECT_EQ(mainRoot->init(), 0);
-        EXPECT_EQ(mainRoot->initAttrs(), 0);
+        mainRoot = hostedMainRoot(HostX, HostY, 300, 200, 300, 200);
         list = scrollerFrameList(mainRoot, 2000);
         long const err = mainRoot->initChilds();
         EXPECT_EQ(err, 0) << firstLineOf(err);
         EXPECT_EQ(mainRoot->updateDelayedOperations(), 0);
         settle();
-    }
-    void TearDown() override
-    {
-        WindowGroupFixture::TearDown();
-        x11.reset();
     }
 
     // A pointer event at the window point (x, y), the left button held

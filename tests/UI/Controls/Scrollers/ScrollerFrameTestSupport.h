@@ -54,18 +54,14 @@ inline std::string scrollerFrameSetBytes()
 // template loaded into `owner`; the compiled bytes must outlive the tree.
 inline void loadScrollerFrame(ziq::CObject* owner, std::vector<unsigned char>& bytes)
 {
-    auto ensure = [](char const* tag, ziq::CObject::CreateFunction create, ziq::CObject::RegisterFunction reg) {
-        if (!ziq::CObject::Creators.findNode(tag)) {
-            EXPECT_EQ(ziq::CApplication::registerClass({tag, create, reg}), 0);
-        }
-    };
-    ensure(ziq::CScrollerBar::Tag, &ziq::CScrollerBar::create, &ziq::CScrollerBar::registerHandlers);
-    ensure(ziq::CPicture::Tag, &ziq::CPicture::create, &ziq::CView::registerHandlers);
-    ensure("ui:button-base", &ziq::CButton::create, &ziq::CButton::registerHandlers);
-    ensure(ziq::CViewState::Tag, &ziq::CViewState::create, &ziq::CObject::registerHandlers);
-    ensure(ziq::CViewCommand::Tag, &ziq::CViewCommand::create, &ziq::CObject::registerHandlers);
-    ensure("ui:param-data", &ziq::CObject::create, &ziq::CObject::registerHandlers);
-    ensure(ziq::CImageSetObject::Tag, &ziq::CImageSetObject::create, &ziq::CImageSetObject::registerHandlers);
+    ensureClassRegistered(ziq::CScrollerBar::Tag, &ziq::CScrollerBar::create, &ziq::CScrollerBar::registerHandlers);
+    ensureClassRegistered(ziq::CPicture::Tag, &ziq::CPicture::create, &ziq::CView::registerHandlers);
+    ensureClassRegistered("ui:button-base", &ziq::CButton::create, &ziq::CButton::registerHandlers);
+    ensureClassRegistered(ziq::CViewState::Tag, &ziq::CViewState::create, &ziq::CObject::registerHandlers);
+    ensureClassRegistered(ziq::CViewCommand::Tag, &ziq::CViewCommand::create, &ziq::CObject::registerHandlers);
+    ensureClassRegistered("ui:param-data", &ziq::CObject::create, &ziq::CObject::registerHandlers);
+    ensureClassRegistered(ziq::CImageSetObject::Tag, &ziq::CImageSetObject::create,
+                          &ziq::CImageSetObject::registerHandlers);
 
     embedResource("test:scroller.is", scrollerFrameSetBytes());
     ziq::CObject* shared = ziq::CObject::SharedObject.get();

@@ -22,15 +22,13 @@
 namespace ziqtest {
 namespace {
 
-class ControlSurfaceX11 : public WindowGroupFixture, public X11HostFixture {
+class ControlSurfaceX11 : public X11WindowGroupFixture {
 protected:
     void SetUp() override
     {
-        WindowGroupFixture::SetUp();
-        ensureClass(CPopupCycleRoot::Tag, &CPopupCycleRoot::create, &ziq::CView::registerHandlers);
-        ensureClass(ziq::CWindowRenderer::Tag, &ziq::CWindowRenderer::create, &ziq::CWindowRenderer::registerHandlers);
-        if (!start())
-            GTEST_SKIP() << "Xvfb did not start";
+        X11WindowGroupFixture::SetUp();
+        if (IsSkipped())
+            return;
         appData.attach(ziq::AppDataLocal);
         loadPrecisionSlider(ui, document, {"core:timer", "ui:precision-slider"});
         build(ui, "global-settings", ziq::CGlobalSettings::Tag);
@@ -44,17 +42,7 @@ protected:
         EXPECT_EQ(setting->setValue("0.25"), 0);
         drainLoop();
 
-        Window const parent = hostWindow(HostX, HostY, 400, 100);
-        holder->setAttributePlain<void*>("ParentWindow", reinterpret_cast<void*>(uintptr_t(parent)), false);
-        mainRoot = static_cast<ziq::CView*>(add(ui, "main", CPopupCycleRoot::Tag));
-        for (auto const& [key, value] : Attrs{{"is-root-view", "true"},
-                                              {"width", "400"},
-                                              {"height", "100"},
-                                              {"window-alignment", "bottom"},
-                                              {"is-main-renderer", "true"}})
-            EXPECT_EQ(mainRoot->setAttribute(key, value, false), 0);
-        EXPECT_EQ(mainRoot->init(), 0);
-        EXPECT_EQ(mainRoot->initAttrs(), 0);
+        mainRoot = hostedMainRoot(HostX, HostY, 400, 100, 400, 100);
         ziq::CAttributeMap creation;
         creation["setting"] = "drag-precision";
         ziq::CView* view = nullptr;
@@ -69,8 +57,7 @@ protected:
     }
     void TearDown() override
     {
-        WindowGroupFixture::TearDown();
-        x11.reset();
+        X11WindowGroupFixture::TearDown();
         ziq::AppDataLocal.assignBaseFolder();
     }
 

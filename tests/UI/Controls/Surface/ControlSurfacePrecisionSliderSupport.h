@@ -46,22 +46,22 @@ inline ziq::CObject* precisionSliderChild(ziq::CObject* parent, char const* name
 inline void loadPrecisionSlider(ziq::CObject* owner, std::vector<unsigned char>& bytes,
                                 std::vector<std::string> const& names)
 {
-    auto ensure = [](char const* tag, ziq::CObject::CreateFunction create, ziq::CObject::RegisterFunction reg) {
-        if (!ziq::CObject::Creators.findNode(tag)) {
-            EXPECT_EQ(ziq::CApplication::registerClass({tag, create, reg}), 0);
-        }
-    };
-    ensure(ziq::CControlSurface::Tag, &ziq::CControlSurface::create, &ziq::CControlSurfaceEvents::registerHandlers);
-    ensure(ziq::CControlSurfaceLayer::Tag, &ziq::CControlSurfaceLayer::create,
-           &ziq::CControlSurfaceLayer::registerHandlers);
-    ensure(ziq::CColorSwatch::Tag, &ziq::CColorSwatch::create, &ziq::CObject::registerHandlers);
-    ensure(ziq::CMinMax::Tag, &ziq::CMinMax::create, &ziq::CMinMax::registerHandlers);
-    ensure(ziq::CRuler::Tag, &ziq::CRuler::create, &ziq::CRuler::registerHandlers);
-    ensure(ziq::CUIParam::Tag, &ziq::CUIParam::create, &ziq::CUIParam::registerHandlers);
-    ensure(ziq::CSharedAttribute::Tag, &ziq::CSharedAttribute::create, &ziq::CSharedAttribute::registerHandlers);
-    ensure(ziq::CGlobalSettings::Tag, &ziq::CGlobalSettings::create, &ziq::CGlobalSettings::registerHandlers);
-    ensure(ziq::CImageSetObject::Tag, &ziq::CImageSetObject::create, &ziq::CImageSetObject::registerHandlers);
-    ensure(ziq::CBrushSetObject::Tag, &ziq::CBrushSetObject::create, &ziq::CBrushSetObject::registerHandlers);
+    ensureClassRegistered(ziq::CControlSurface::Tag, &ziq::CControlSurface::create,
+                          &ziq::CControlSurfaceEvents::registerHandlers);
+    ensureClassRegistered(ziq::CControlSurfaceLayer::Tag, &ziq::CControlSurfaceLayer::create,
+                          &ziq::CControlSurfaceLayer::registerHandlers);
+    ensureClassRegistered(ziq::CColorSwatch::Tag, &ziq::CColorSwatch::create, &ziq::CObject::registerHandlers);
+    ensureClassRegistered(ziq::CMinMax::Tag, &ziq::CMinMax::create, &ziq::CMinMax::registerHandlers);
+    ensureClassRegistered(ziq::CRuler::Tag, &ziq::CRuler::create, &ziq::CRuler::registerHandlers);
+    ensureClassRegistered(ziq::CUIParam::Tag, &ziq::CUIParam::create, &ziq::CUIParam::registerHandlers);
+    ensureClassRegistered(ziq::CSharedAttribute::Tag, &ziq::CSharedAttribute::create,
+                          &ziq::CSharedAttribute::registerHandlers);
+    ensureClassRegistered(ziq::CGlobalSettings::Tag, &ziq::CGlobalSettings::create,
+                          &ziq::CGlobalSettings::registerHandlers);
+    ensureClassRegistered(ziq::CImageSetObject::Tag, &ziq::CImageSetObject::create,
+                          &ziq::CImageSetObject::registerHandlers);
+    ensureClassRegistered(ziq::CBrushSetObject::Tag, &ziq::CBrushSetObject::create,
+                          &ziq::CBrushSetObject::registerHandlers);
 
     ziq::CObject* shared = ziq::CObject::SharedObject.get();
     ziq::CObject* is = precisionSliderChild(shared, "is", "core:object");

@@ -69,39 +69,21 @@ protected:
 
 // The editor with its real window group: a main window in the host's
 // window with a "button" along its top that opens popups.
-class CWindowRendererX11GroupTest : public WindowGroupFixture, public X11HostFixture {
+class CWindowRendererX11GroupTest : public X11WindowGroupFixture {
 protected:
     void SetUp() override
     {
-        WindowGroupFixture::SetUp();
+        X11WindowGroupFixture::SetUp();
+        if (IsSkipped())
+            return;
         ensureClass(CPaintView::Tag, &CPaintView::create, &ziq::CView::registerHandlers);
-        ensureClass(CPopupCycleRoot::Tag, &CPopupCycleRoot::create, &ziq::CView::registerHandlers);
-        ensureClass(CWindowRenderer::Tag, &CWindowRenderer::create, &CWindowRenderer::registerHandlers);
-        if (!start())
-            GTEST_SKIP() << "Xvfb did not start";
-        parent = hostWindow(30, 40, 400, 300);
-        holder->setAttributePlain<void*>("ParentWindow", reinterpret_cast<void*>(uintptr_t(parent)), false);
-        mainRoot = static_cast<CView*>(add(ui, "main", CPopupCycleRoot::Tag));
-        for (auto const& [key, value] : Attrs{{"is-root-view", "true"},
-                                              {"width", "300"},
-                                              {"height", "200"},
-                                              {"window-alignment", "bottom"},
-                                              {"is-main-renderer", "true"},
-                                              {"rgb", "1"}})
-            EXPECT_EQ(mainRoot->setAttribute(key, value, false), 0);
-        EXPECT_EQ(mainRoot->init(), 0);
-        EXPECT_EQ(mainRoot->initAttrs(), 0);
+        mainRoot = hostedMainRoot(30, 40, 400, 300, 300, 200, {{"rgb", "1"}});
         button = view(mainRoot, "button", {{"placement", "top"}, {"width", "full"}, {"height", "24"}}, nullptr,
                       CPaintView::Tag);
         long const err = mainRoot->initChilds();
         EXPECT_EQ(err, 0) << firstLineOf(err);
         take();
         settle();
-    }
-    void TearDown() override
-    {
-        WindowGroupFixture::TearDown();
-        x11.reset();
     }
 
     long openPopup()
@@ -117,7 +99,6 @@ protected:
         return button->runEvent("popup-toggle", params);
     }
 
-    Window parent = 0;
     CView* mainRoot = nullptr;
     CView* button = nullptr;
 };
@@ -337,7 +318,7 @@ TEST_F(CWindowRendererX11GroupTest, HostDestroyingItsWindowClosesTheEditorAndIts
     ASSERT_EQ(openPopup(), 0);
     settle();
     ASSERT_EQ(x11->getWindows().size(), 2u);
-    XDestroyWindow(host.get(), parent);
+    XDestroyWindow(host.get(), hostParent);
     settle();
     runLoopFor(1.0);
     settle();

@@ -25,12 +25,7 @@
 #include "plugins/Quendralux/ProductVST3Fixture.h"
 
 // Xlib's macros (Bool, None, ...) come after every framework header.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-#include "Platform/X11/CPlatX11Display.h"
-#include "Platform/X11/CPlatX11Window.h"
-#include "Platform/X11/X11ServerTestSupport.h"
+#include "UI/X11HostTestSupport.h"
 
 using namespace ziq;
 using namespace ziq::vst;
@@ -42,18 +37,15 @@ namespace {
 // scheme of a first start), round the panels.
 constexpr unsigned long ProductBackgroundColor = 0x22241c;
 
-class ProductEditorViewX11 : public ProductVST3 {
+class ProductEditorViewX11 : public ProductVST3, public X11HostFixture {
 protected:
     void SetUp() override
     {
         ProductVST3::SetUp();
-        if (!server.startXvfb(24))
+        if (!startHost())
             GTEST_SKIP() << "Xvfb is not installed or did not start: the editor on X11 is not tested";
         env->set("DISPLAY", server.name);
-        host.reset(XOpenDisplay(server.name.c_str()));
-        ASSERT_NE(host, nullptr);
         CAudioEditorUI::install(&CQuendraluxEditorUI::instance());
-        mainLoop().setMainThread();
         useManualLoopClock();
         drainLoop();
     }
@@ -119,8 +111,6 @@ protected:
         return p;
     }
 
-    X11Server server;
-    std::unique_ptr<Display, DisplayCloser> host;
     HostRunLoop runLoop;
     HostPlugFrame frame{&runLoop};
     IPlugView* view = nullptr;
@@ -130,8 +120,7 @@ protected:
 
 TEST_F(ProductEditorViewX11, TheEditorLivesInTheHostsWindowOnTheHostsLoop)
 {
-    Window const parent = XCreateSimpleWindow(host.get(), DefaultRootWindow(host.get()), 0, 0, 992, 1, 0, 0, 0);
-    XSync(host.get(), False);
+    Window const parent = hostWindow(0, 0, 992, 1, false);
     view = effect->createView("editor");
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->setFrame(&frame), kResultOk);
