@@ -31,6 +31,7 @@
 #include "Platform/CPlatHeadlessWindow.h"
 #include "Platform/CPlatWindowOrder.h"
 #include "UI/Resources/CPaletteObject.h"
+#include "UI/Controls/Surface/CControlSurfaceVisual.h"
 #include "UI/Graphics/CLinearBitmap.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/PngTestSupport.h"
@@ -650,4 +651,54 @@ TEST_F(ProductDocument, TheCheckBoxesSwitchTheirSettingsAndResetKeepsTheTextures
         EXPECT_EQ(setting(b.setting), b.setting == std::string("ui-textures") ? textures : b.initially) << b.path;
     }
     close(window);
+}
+
+// The global settings window makes its three precision sliders from
+// "ui:precision-slider" as it opens: each fills its frame and moves, and
+// shows, its own setting.
+TEST_F(ProductDocument, TheGlobalSettingsWindowHasASliderOnEachPrecision)
+{
+    CObject* main = openEditor();
+    ASSERT_NE(main, nullptr);
+    CObject* ui = view->getEditorRoot()->findObject(CString("ui"));
+    ASSERT_NE(ui, nullptr);
+    struct Row {
+        char const* frame;
+        char const* setting;
+        char const* value;
+    } const rows[] = {
+        {".c.precision-drag-row.precision-drag", "drag-precision", "0.2"},
+        {".c.precision-wheel-row.precision-wheel", "mouse-wheel-precision", "0.5"},
+        {".c.precision-shift-row.precision-shift", "shift-key-precision", "0.9"},
+    };
+    for (Row const& r : rows) {
+        auto* shared = dynamic_cast<CSharedAttribute*>(ui->findObject(CString("ui.global-data.") + CString(r.setting)));
+        ASSERT_NE(shared, nullptr) << r.setting;
+        EXPECT_EQ(shared->setValue(CString(r.value)), 0);
+    }
+    drainLoop();
+    CObject* window = open(DocumentWindows[6], main);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(std::string(DocumentWindows[6].tag), "ui:win-global-settings");
+    showFrames();
+    for (Row const& r : rows) {
+        SCOPED_TRACE(r.frame);
+        auto* frame = dynamic_cast<CView*>(window->findObject(CString(r.frame)));
+        ASSERT_NE(frame, nullptr);
+        ASSERT_EQ(frame->getChildCount(), 1);
+        auto* slider = dynamic_cast<CView*>(frame->findObject(CString(".precision")));
+        ASSERT_NE(slider, nullptr);
+        ASSERT_NE(slider->viewArea, nullptr);
+        CRectangle const& box = slider->viewArea->totalRect;
+        EXPECT_EQ(box.width, frame->viewArea->totalRect.width);
+        EXPECT_EQ(box.height, frame->viewArea->totalRect.height);
+        CObject* param = slider->findObject(CString(".slider.group.ui-param-x"));
+        ASSERT_NE(param, nullptr);
+        EXPECT_EQ(narrow(param->getStringAttribute("shared-attribute")), std::string("ui.global-data.") + r.setting);
+        // The handle (14 wide) stands at the value along the slider's width.
+        auto* cs = dynamic_cast<CControlSurface*>(slider->findObject(CString(".slider")));
+        ASSERT_NE(cs, nullptr);
+        ASSERT_EQ(cs->drawPoints.getItemCount(), 1);
+        EXPECT_NEAR(cs->drawPoints[0].visualPosition.x, 7.0 + (box.width - 15.0) * std::stod(r.value), 1e-9);
+    }
 }
