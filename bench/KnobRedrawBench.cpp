@@ -16,7 +16,7 @@
 #include "UI/Params/CUIParam.h"
 #include "UI/Windows/CGlobalSettings.h"
 #include "UI/Windows/CStdEventBridge.h"
-#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
 #include "WindowBenchSupport.h"
 

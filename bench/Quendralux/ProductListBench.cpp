@@ -18,7 +18,7 @@
 #include "UI/Text/CTextView.h"
 #include "UI/Views/CView.h"
 #include "UI/Windows/CStdEventBridge.h"
-#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
 #include "WindowBenchSupport.h"
 

@@ -17,7 +17,7 @@
 #include "UI/Graphics/CDynamicPalette.h"
 #include "UI/Views/CView.h"
 #include "UI/Windows/CStdEventBridge.h"
-#include "UI/Windows/CWindowRenderer.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 #include "UI/Windows/CWindowSharedData.h"
 #include "WindowBenchSupport.h"
 
