@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,3 +75,32 @@ TEST(ProductTables, ResourceRowsCarryTheStoredCounts)
     }
     EXPECT_GT(rows, 0);
 }
+
+#ifdef ZIQ_PRODUCT_SOURCE_DIR
+// A tag the tables lack still loads (as a plain object, with a log line), so
+// the windows that use it look right only where some other code registered
+// the class first.
+TEST(ProductTables, EveryTagOfTheDocumentsIsAClassOrATemplate)
+{
+    std::set<std::string> known;
+    for (auto const* row = CApplication::Creators; row->create; ++row)
+        known.emplace(row->tag);
+    std::regex const tagOf("<([a-z]+:[A-Za-z0-9-]+)");
+    std::regex const templateOf("<template name=\"([^\"]+)\"");
+    for (char const* name : {"SharedData.xml", "UserInterface.xml"}) {
+        std::ifstream file(std::string(ZIQ_PRODUCT_SOURCE_DIR) + "/" + name);
+        ASSERT_TRUE(file) << name;
+        std::stringstream text;
+        text << file.rdbuf();
+        std::string const xml = std::regex_replace(text.str(), std::regex("<!--[^]*?-->"), "");
+        for (std::sregex_iterator it(xml.begin(), xml.end(), templateOf), end; it != end; ++it)
+            known.insert((*it)[1]);
+        std::set<std::string> missing;
+        for (std::sregex_iterator it(xml.begin(), xml.end(), tagOf), end; it != end; ++it)
+            if (!known.count((*it)[1]))
+                missing.insert((*it)[1]);
+        for (auto const& tag : missing)
+            ADD_FAILURE() << name << ": \"" << tag << "\" is neither a class of the tables nor a template";
+    }
+}
+#endif
