@@ -98,8 +98,12 @@ long CLinearBitmap::resize(int newWidth, int newHeight)
         width = newWidth;
         height = newHeight;
         bytesPerRow = newWidth * 4;
-        pixels = static_cast<uint8_t*>(
-            CZiqMemAllocator::allocmem(static_cast<unsigned long>(bytesPerRow) * static_cast<unsigned long>(height)));
+        size_t const bytes = static_cast<size_t>(bytesPerRow) * static_cast<size_t>(height);
+        pixels = static_cast<uint8_t*>(CZiqMemAllocator::allocmem(bytes));
+        // Transparent black: a window's border drawn with part-transparent
+        // images blends onto these pixels, which were whatever the heap held.
+        if (pixels)
+            std::memset(pixels, 0, bytes);
     }
     return 0;
 }

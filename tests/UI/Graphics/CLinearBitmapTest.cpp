@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <random>
 #include <string>
@@ -360,6 +362,19 @@ TEST(LinearBitmap, FadeOutAndResize)
             ASSERT_EQ(bitmap.getPixel(0, y)[i], steps[(y * 28 + i) % steps.size()].second) << y << " " << i;
 
     uint8_t* pixels = bitmap.getPixels();
+    EXPECT_EQ(bitmap.resize(7, 3), 0);
+    EXPECT_EQ(bitmap.getPixels(), pixels); // the same size keeps the pixels
+    // A new size starts transparent black, whatever the heap held before
+    // (the freed pixels of the same size are the likeliest block to come back).
+    EXPECT_EQ(bitmap.resize(9, 4), 0);
+    std::memset(bitmap.getPixels(), 0xAB, 36 * 4);
+    EXPECT_EQ(bitmap.resize(0, 0), 0);
+    EXPECT_EQ(bitmap.resize(9, 4), 0);
+    for (int y = 0; y < 4; ++y)
+        for (int i = 0; i < 36; ++i)
+            ASSERT_EQ(bitmap.getPixel(0, y)[i], 0) << y << " " << i;
+    EXPECT_EQ(bitmap.resize(7, 3), 0);
+    pixels = bitmap.getPixels();
     EXPECT_EQ(bitmap.resize(7, 3), 0);
     EXPECT_EQ(bitmap.getPixels(), pixels); // the same size keeps the pixels
     EXPECT_EQ(bitmap.resize(0, 5), 0);
