@@ -70,6 +70,7 @@ long CParamBridge::attrParam(CAttribute& value)
             client->unlistenParam(listenerId);
         listenerId = -1;
         paramInfo.isDefined = false;
+        ++infoRevision;
     }
     if (name.isEmpty() || !client)
         return 0;
@@ -79,6 +80,7 @@ long CParamBridge::attrParam(CAttribute& value)
 
 long CParamBridge::onParamInfoChange(CInputStream& stream)
 {
+    ++infoRevision;
     if (long err = paramInfo.load(stream))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;

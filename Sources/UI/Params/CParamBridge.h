@@ -39,6 +39,7 @@ public:
     int listenerId = -1;       // -1 while not listening
     bool isChanged = false;    // a change was sent since the record was opened or given
     CAudioParamInfo paramInfo; // valid (isDefined) once a description arrived
+    int infoRevision = 0;      // counts descriptions taken and dropped
     CAudioParamStorage paramStorage;
     int undoDataId = -1;                             // the record changes are sent under; -1: none
     CTarget<CAudioInterfaceClient*> interfaceClient; // by "interface-client"

@@ -327,8 +327,13 @@ long CValueListAudio::checkParamActivation(CUIParam* param, bool state)
     return 0;
 }
 
-long CValueListAudio::updateParamState(CUIParam*, int, int)
+long CValueListAudio::updateParamState(CUIParam* param, int, int count)
 {
+    // Labels made from the description alone (a scale's) stay as they are
+    // while only element values change.
+    if (count > 0 && scaleBridge && param == slotParam(ParamSlotValue) && param->getBridge() == scaleBridge &&
+        scaleBridge->infoRevision == scaleRevision)
+        return 0;
     if (long code = doUpdateValues())
         return ZIQ_PASS_OBJECT_ERROR(code);
     return 0;

@@ -159,6 +159,10 @@ private:
     int valueCount = 0;
     double minValue = 0.0;
     double maxValue = 0.0;
+    // The bridge and description revision the scale labels were made from;
+    // null while the entries depend on more than the description.
+    CParamBridge const* scaleBridge = nullptr;
+    int scaleRevision = 0;
 };
 
 } // namespace ziq

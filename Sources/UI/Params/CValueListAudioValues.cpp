@@ -117,6 +117,7 @@ CString CValueListAudio::slotText(EParamSlot slot, int element, int textForm, bo
 
 long CValueListAudio::updateValues(CStructArray<CString, 32>& values)
 {
+    scaleBridge = nullptr;
     if (!isAllParamsActive) {
         values.clear();
         return 0;
@@ -177,6 +178,11 @@ void CValueListAudio::appendMinMaxValues(CStructArray<CString, 32>& values)
 {
     int const n = valueCount < MaxComputedEntries ? valueCount : MaxComputedEntries;
     CUIParam* param = slotParam(ParamSlotValue);
+    CParamBridge const* bridge = param ? param->getBridge() : nullptr;
+    if (bridge && formatId >= 0 && bridge->paramInfo.dataType == CAudioParamInfo::DataReal) {
+        scaleBridge = bridge;
+        scaleRevision = bridge->infoRevision;
+    }
     for (int i = 0; i < n; ++i) {
         double const t = n == 1 ? 0.5 : double(i) / double(n - 1);
         if (!param) {
@@ -184,7 +190,6 @@ void CValueListAudio::appendMinMaxValues(CStructArray<CString, 32>& values)
         } else if (formatId < 0) {
             values.add(slotText(ParamSlotValue, i, 0, false));
         } else {
-            CParamBridge const* bridge = param->getBridge();
             values.add(bridge ? bridge->convertAutomationToStringValue(t, 0, formatId) : CString());
         }
     }

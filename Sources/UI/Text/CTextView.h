@@ -233,6 +233,11 @@ public:
 
 private:
     long noEditorError() const;
+    // Sets "compact-width" (axis 0) or "compact-height" (1) unless the
+    // attribute holds that number set at this scale already: its handler
+    // reads the number back from text, a cost on every read-out change.
+    long setCompactSize(int axis, double value, double scale);
+    double compactScales[2] = {0.0, 0.0}; // the scale each was last set at
     // The tab group's list under the window's root view; null when none.
     CValueList* findTabGroupList() const;
     // Appends this view to its tab group's list, made when missing.

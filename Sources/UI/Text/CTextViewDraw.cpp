@@ -210,10 +210,10 @@ long CTextView::updateCompactSize()
     if (!isTextWrapped) {
         if (!text->isReadOnly)
             w += CursorWidth; // room for the cursor after the last character
-        if (long err = setAttributePlain<double>("compact-width", w / scale, true))
+        if (long err = setCompactSize(0, w / scale, scale))
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
-    if (long err = setAttributePlain<double>("compact-height", h / scale, true))
+    if (long err = setCompactSize(1, h / scale, scale))
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (long err = updateRatio())
         return ZIQ_PASS_OBJECT_ERROR(err);
@@ -223,6 +223,18 @@ long CTextView::updateCompactSize()
         if (long err = doScrollToParagraph())
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
+    return 0;
+}
+
+long CTextView::setCompactSize(int axis, double value, double scale)
+{
+    CString const name(axis == 0 ? "compact-width" : "compact-height");
+    CAttribute const* held = findAttribute(name);
+    if (held && held->getType() == CAttribute::Double && held->getDouble(0.0) == value && compactScales[axis] == scale)
+        return 0;
+    compactScales[axis] = scale;
+    if (long err = setAttributePlain<double>(name, value, true))
+        return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }
 

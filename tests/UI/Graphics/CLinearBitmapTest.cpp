@@ -160,48 +160,63 @@ void referenceLayer(std::vector<uint8_t>& bytes, int bw, int bh, LayerFixture& f
 }
 
 // Random layers of every channel count with long and short runs, placed
-// across the clip's edges at every weight: the run walk and its skipping
-// give what the per-pixel rules give.
+// across the clip's edges at every weight: the run walk, its skipping and
+// the four-pixel steps give what the per-pixel rules give. The wide case
+// takes runs past four pixels at any offset, any alpha and the smallest
+// weights.
 TEST(LinearBitmap, ImageLayersMatchThePixelRules)
 {
-    std::mt19937 rng(4711);
-    int const alphas[] = {0, 3, 5, 6, 100, 128, 249, 250, 255};
-    for (int round = 0; round < 600; ++round) {
-        int const channels = (int[]){1, 2, 4}[rng() % 3];
-        LayerFixture f(1 + static_cast<int>(rng() % 70), 1 + static_cast<int>(rng() % 5), channels);
-        for (int j = 0; j < f.height; ++j) {
-            for (int i = 0; i < f.width;) {
-                int const run = 1 + static_cast<int>(rng() % (rng() % 4 ? 6 : 45));
-                int const alpha = alphas[rng() % 9];
-                for (int k = 0; k < run && i < f.width; ++k, ++i) {
-                    uint8_t* p = f.at(i, j);
-                    p[0] = static_cast<uint8_t>(rng());
-                    p[1] = static_cast<uint8_t>(rng());
-                    p[2] = static_cast<uint8_t>(rng());
-                    p[3] = static_cast<uint8_t>(alpha);
+    struct Case {
+        unsigned seed;
+        int rounds, bitmapW, bitmapH, maxWidth, maxHeight, longRun;
+        bool anyAlpha;
+    };
+    Case const cases[] = {{4711, 600, 48, 10, 70, 5, 45, false}, {815, 400, 200, 12, 260, 7, 120, true}};
+    for (Case const& k : cases) {
+        std::mt19937 rng(k.seed);
+        int const alphas[] = {0, 3, 5, 6, 100, 128, 249, 250, 255};
+        for (int round = 0; round < k.rounds; ++round) {
+            int const channels = (int[]){1, 2, 4}[rng() % 3];
+            LayerFixture f(1 + static_cast<int>(rng() % k.maxWidth), 1 + static_cast<int>(rng() % k.maxHeight),
+                           channels);
+            for (int j = 0; j < f.height; ++j) {
+                for (int i = 0; i < f.width;) {
+                    int const run = 1 + static_cast<int>(rng() % (rng() % 4 ? 6 : k.longRun));
+                    int const alpha = alphas[rng() % 9];
+                    for (int m = 0; m < run && i < f.width; ++m, ++i) {
+                        uint8_t* p = f.at(i, j);
+                        p[0] = static_cast<uint8_t>(rng());
+                        p[1] = static_cast<uint8_t>(rng());
+                        p[2] = static_cast<uint8_t>(rng());
+                        p[3] = static_cast<uint8_t>(k.anyAlpha && alpha > 5 && alpha < 250 ? 6 + rng() % 244 : alpha);
+                    }
                 }
             }
-        }
-        f.compile();
-        ASSERT_NE(f.layer.current.getPixelData(), nullptr);
+            f.compile();
+            ASSERT_NE(f.layer.current.getPixelData(), nullptr);
 
-        CLinearBitmap bitmap;
-        bitmap.resize(48, 10);
-        fillRandom(bitmap, rng);
-        std::vector<uint8_t> expected = bytesOf(bitmap);
-        CRectangleInt clip{static_cast<int>(rng() % 20), static_cast<int>(rng() % 4), 0, 0};
-        clip.width = static_cast<int>(rng() % (49 - clip.x));
-        clip.height = static_cast<int>(rng() % (11 - clip.y));
-        int const x = static_cast<int>(rng() % 130) - 70, y = static_cast<int>(rng() % 16) - 5;
-        double const opacities[] = {1.0, 0.996, 0.9961, 0.5, 0.0, std::uniform_real_distribution<double>(0, 1)(rng)};
-        double const opacity = opacities[rng() % 6];
-        bool const full = rng() % 4 == 0;
-        CColor const colour = rampColor(rng() & 255, rng() & 255, rng() & 255, rng() % 2 ? 1.0 : 0.7);
-        referenceLayer(expected, 48, 10, f, x, y, clip, colour, opacity, full);
-        bitmap.drawImageLayer(&f.layer, x, y, clip, &colour, opacity, full);
-        ASSERT_EQ(bytesOf(bitmap), expected)
-            << "round " << round << " channels " << channels << " at " << x << "," << y << " clip " << clip.x << ","
-            << clip.y << " " << clip.width << "x" << clip.height;
+            int const bw = k.bitmapW, bh = k.bitmapH;
+            CLinearBitmap bitmap;
+            bitmap.resize(bw, bh);
+            fillRandom(bitmap, rng);
+            std::vector<uint8_t> expected = bytesOf(bitmap);
+            CRectangleInt clip{static_cast<int>(rng() % (bw * 5 / 12)), static_cast<int>(rng() % (bh * 2 / 5)), 0, 0};
+            clip.width = static_cast<int>(rng() % (bw + 1 - clip.x));
+            clip.height = static_cast<int>(rng() % (bh + 1 - clip.y));
+            int const x = static_cast<int>(rng() % (bw + k.maxWidth + 12)) - k.maxWidth,
+                      y = static_cast<int>(rng() % (bh + 6)) - 5;
+            double const opacities[] = {
+                1.0,         0.996,          0.9961, 0.5, 0.0, std::uniform_real_distribution<double>(0, 1)(rng),
+                1.5 / 32768, 32639.5 / 32768};
+            double const opacity = opacities[rng() % (k.anyAlpha ? 8 : 6)];
+            bool const full = rng() % 4 == 0;
+            CColor const colour = rampColor(rng() & 255, rng() & 255, rng() & 255, rng() % 2 ? 1.0 : 0.7);
+            referenceLayer(expected, bw, bh, f, x, y, clip, colour, opacity, full);
+            bitmap.drawImageLayer(&f.layer, x, y, clip, &colour, opacity, full);
+            ASSERT_EQ(bytesOf(bitmap), expected)
+                << "seed " << k.seed << " round " << round << " channels " << channels << " at " << x << "," << y
+                << " clip " << clip.x << "," << clip.y << " " << clip.width << "x" << clip.height;
+        }
     }
 }
 

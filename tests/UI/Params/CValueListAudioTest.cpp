@@ -137,6 +137,26 @@ TEST_F(ValueListAudioTest, ScaleLabelsFromRangeAndFromTheParameter)
     EXPECT_EQ(entries(values), Lines({"1:5.00", "1:6.00", "1:7.00"}));
 }
 
+// A scale's labels come from the description: value changes keep them, a
+// new description (another range) followed by a value change alone
+// replaces them.
+TEST_F(ValueListAudioTest, ScaleLabelsFollowTheRangeNotTheValue)
+{
+    ziq::CParamBridge* b = valueBridge("ranged", {5});
+    CValueListAudio* knob = audioList(
+        {{"mode", "audio-min-max"}, {"bridge", "ui.ranged"}, {"format-id", "normal"}, {"value-count", "2"}}, "ranged");
+    EXPECT_EQ(entries(knob), Lines({"2:-1000.00", "2:1000.00"}));
+    update(b, infos[b], 0, 0, {7}, false);
+    EXPECT_EQ(entries(knob), Lines({"2:-1000.00", "2:1000.00"}));
+
+    ziq::CAudioParamInfo narrow = infos[b];
+    narrow.minValues[0] = 0;
+    narrow.maxValues[0] = 10;
+    describe(b, narrow, {}, false);
+    update(b, narrow, 0, 0, {8}, false);
+    EXPECT_EQ(entries(knob), Lines({"2:0.00", "2:10.00"}));
+}
+
 TEST_F(ValueListAudioTest, OnlyOneFloatingConversionReachesPrintf)
 {
     std::string const longText(2000, 'x');

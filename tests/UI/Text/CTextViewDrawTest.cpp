@@ -178,6 +178,30 @@ TEST_F(TextViewDraw, CompactSizeOfTheText)
     }
 }
 
+// The compact width follows the title as it changes; a width set from
+// elsewhere meanwhile is replaced at the next title even when the text's
+// own width did not change.
+TEST_F(TextViewDraw, CompactSizeFollowsTheTitle)
+{
+    LocalSettings.uiScale = 1.0;
+    CTextView* v = textView("follow", {{"is-read-only", "true"}, {"title", "abc"}});
+    struct Step {
+        char const* title;
+        double setBefore; // 0: none
+        double width;
+    } const steps[] = {{"abcd", 0, 40.0}, {"dcba", 0, 40.0}, {"abcd", 99.0, 40.0}, {"ab", 0, 20.0}};
+    for (Step const& s : steps) {
+        SCOPED_TRACE(s.title);
+        if (s.setBefore > 0) {
+            ASSERT_EQ(v->setAttribute("compact-width", s.setBefore, true), 0);
+            ASSERT_NEAR(v->viewArea->get(CViewArea::compactSizeX), s.setBefore, 1e-9);
+        }
+        ASSERT_EQ(v->setAttribute("title", s.title, true), 0);
+        EXPECT_NEAR(v->getDoubleAttribute("compact-width"), s.width, 1e-9);
+        EXPECT_NEAR(v->viewArea->get(CViewArea::compactSizeX), s.width, 1e-9);
+    }
+}
+
 TEST_F(TextViewDraw, MaxTextHeightLimitsTheViewsHeight)
 {
     // 60 at scale 1: a text of 40 gets 0.3 more, one of 70 the limit.

@@ -143,6 +143,9 @@ public:
     long render();
     long renderCalcUpdates();
     void prepareSector(CPointInt const& sector);
+    // Prepares the sector's views (those meeting `reach` when given) and
+    // lists the visible ones to draw.
+    void collectDrawViews(CSector& sector, CRectangle const* reach);
     // Draws one dirty sector, taken from the end of the list; isMore turns
     // false once the list is empty. Main thread and workers alike.
     long renderNextSector(bool& isMore);

@@ -141,17 +141,48 @@ void CWindowRenderer::prepareSector(CPointInt const& position)
     CSector* sector = sectorMap->getSector(position.x, position.y);
     if (!sector)
         return;
-    // Each view of the sector prepares once this frame, drawn or not.
-    for (auto layer = sector->layers.begin(); layer != sector->layers.end(); ++layer)
+    // A sector restored from its stored picture draws only inside its
+    // update rectangle, where views clear of it leave no pixel: they need no
+    // preparing or drawing this frame. Should none be left, the sector still
+    // restores and draws as the whole walk decides.
+    if (!sector->snapshotViews.isEmpty()) {
+        CRectangleInt const u = getUpdateRect(sector->updateRect, position);
+        if (u.width > 0 && u.height > 0) {
+            double const margin = 2.0;
+            CRectangle const reach{double(position.x) * CSector::Size + u.x - margin,
+                                   double(position.y) * CSector::Size + u.y - margin, u.width + 2 * margin,
+                                   u.height + 2 * margin};
+            collectDrawViews(*sector, &reach);
+            if (!sector->drawViews.isEmpty())
+                return;
+        }
+    }
+    collectDrawViews(*sector, nullptr);
+}
+
+void CWindowRenderer::collectDrawViews(CSector& sector, CRectangle const* reach)
+{
+    auto meets = [reach](CSectorMapView const* entry) {
+        if (!reach)
+            return true;
+        CRectangle const c = entry->getClipRect();
+        return c.x < reach->x + reach->width && reach->x < c.x + c.width && c.y < reach->y + reach->height &&
+               reach->y < c.y + c.height;
+    };
+    // Each view taken prepares once this frame, drawn or not.
+    for (auto layer = sector.layers.begin(); layer != sector.layers.end(); ++layer)
         for (int i = 0; i < layer->value.getItemCount(); ++i)
-            if (auto* view = dynamic_cast<CView*>(layer->value[i]))
-                view->getIsPrepareDraw(frameCounter);
-    sector->drawViews.clear();
-    for (auto layer = sector->layers.begin(); layer != sector->layers.end(); ++layer)
+            if (meets(layer->value[i]))
+                if (auto* view = dynamic_cast<CView*>(layer->value[i]))
+                    view->getIsPrepareDraw(frameCounter);
+    sector.drawViews.clear();
+    for (auto layer = sector.layers.begin(); layer != sector.layers.end(); ++layer)
         for (int i = 0; i < layer->value.getItemCount(); ++i) {
+            if (!meets(layer->value[i]))
+                continue;
             auto* view = dynamic_cast<CView*>(layer->value[i]);
             if (view && view->getIsAreaVisible() && view->getIsPrepareDraw(frameCounter))
-                sector->drawViews.add(layer->value[i]);
+                sector.drawViews.add(layer->value[i]);
         }
 }
 

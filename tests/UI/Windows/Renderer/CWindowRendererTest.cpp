@@ -513,6 +513,47 @@ TEST_F(RendererSnapshots, DynamicViewsDrawOverTheRestoredArea)
     EXPECT_EQ(child->draws, 3);
 }
 
+// A restored sector prepares and draws only the views meeting its update
+// rectangle: a dynamic view elsewhere in it is left as it was until its own
+// redraw.
+TEST_F(CWindowRendererTest, RestoredSectorsTakeOnlyTheViewsOfTheirUpdate)
+{
+    CPaintView* near = nullptr;
+    CPaintView* far = nullptr;
+    Recipe recipe;
+    recipe.root = {{"rgb", "17"}};
+    recipe.fill = [&](CView* root) {
+        Attrs const a{{"placement", "top"}, {"width", "40"}, {"height", "40"}, {"is-dynamic", "true"}};
+        near = paint(root, "near", a);
+        near->setAttribute("rgb", "34", false);
+        far = paint(root, "far", a);
+        far->setAttribute("rgb", "68", false);
+    };
+    CPaintView* root = makeWindow("win", 100, 100, recipe);
+    CProbeRenderer* r = rendererOf(root);
+    CSector* sector = root->getSectorMap()->getSector(0, 0);
+    ASSERT_NE(sector, nullptr);
+    ASSERT_FALSE(sector->snapshotViews.isEmpty());
+    int const nx = int(near->viewAreaClip.x), ny = int(near->viewAreaClip.y);
+    int const fx = int(far->viewAreaClip.x) + 10, fy = int(far->viewAreaClip.y) + 10;
+    ASSERT_GT(fy, ny + 20);
+    int const nearDraws = near->draws, farDraws = far->draws;
+
+    far->setAttribute("rgb", "85", false); // read when it prepares
+    near->setAttribute("rgb", "51", false);
+    near->redrawArea(CRectangle{2.5, 3.5, 1.2, 1.0});
+    ASSERT_EQ(r->render(), 0);
+    EXPECT_EQ(near->draws, nearDraws + 1);
+    EXPECT_EQ(far->draws, farDraws);
+    EXPECT_EQ(sector->bitmap.getPixel(nx + 3, ny + 4)[2], 51);
+    EXPECT_EQ(sector->bitmap.getPixel(fx, fy)[2], 68);
+
+    far->redrawAll();
+    ASSERT_EQ(r->render(), 0);
+    EXPECT_EQ(far->draws, farDraws + 1);
+    EXPECT_EQ(sector->bitmap.getPixel(fx, fy)[2], 85);
+}
+
 TEST(CWindowRendererUpdateRect, WholePixelsOfTheDirtyArea)
 {
     struct Case {
