@@ -133,9 +133,24 @@ void CAudioProcessTerminalBase::reserveForCrossfades()
     reserveMixBlocks();
     // The run length in force keeps the spare blocks on the manager's list it
     // had before the mixes got their own: a filter chain's joint run after a
-    // band's change can take a block more than the runs before it met.
-    if (blockManager && blockLength > 0)
-        blockManager->stockBlocks(blockLength, mixPerClass);
+    // band's change can take a block more than the runs before it met. Once
+    // for each class: the set-ups before and at the host's rate would
+    // otherwise list them twice.
+    if (blockManager && blockLength > 0) {
+        const int c = CDSPBlockManager::sizeClassOf(blockLength);
+        const uint64_t bit = c < 64 ? uint64_t(1) << c : 0;
+        if (mixPerClass > sparePerClass) {
+            // More per class now: every class stocked before gets the rest.
+            for (int k = 0; k < 64; ++k)
+                if (spareClasses & (uint64_t(1) << k))
+                    blockManager->stockBlocks((k + 1) * (CDSPBlockManager::ClassBytes / int(sizeof(double))),
+                                              mixPerClass - sparePerClass);
+            sparePerClass = mixPerClass;
+        }
+        if (!bit || !(spareClasses & bit))
+            blockManager->stockBlocks(blockLength, mixPerClass);
+        spareClasses |= bit;
+    }
 }
 
 namespace {
@@ -159,11 +174,15 @@ void CAudioProcessTerminalBase::reserveMixBlocks()
     const int classes = (lastClass < CDSPBlockManager::ClassCount ? lastClass : CDSPBlockManager::ClassCount - 1) + 1;
     if (perClass <= mixPerClass && classes <= mixClasses)
         return;
-    releaseMixBlocks();
+    // With as many per class, the classes held keep their blocks and only
+    // the new ones are stocked; released, they would lie unused on the list.
+    const int heldClasses = perClass <= mixPerClass ? mixClasses : 0;
+    if (heldClasses == 0)
+        releaseMixBlocks();
     mixPerClass = perClass > mixPerClass ? perClass : mixPerClass;
     mixClasses = classes > mixClasses ? classes : mixClasses;
     mixBlocks.setItemCount(mixClasses * mixPerClass);
-    for (int c = 0; c < mixClasses; ++c) {
+    for (int c = heldClasses; c < mixClasses; ++c) {
         // New blocks, not those the graph's own passes left on the list.
         const int length = (c + 1) * ClassSamples;
         blockManager->stockBlocks(length, mixPerClass);

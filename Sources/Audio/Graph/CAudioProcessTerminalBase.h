@@ -114,6 +114,10 @@ public:
     CArray<dspblk, 16 * sizeof(dspblk)> mixBlocks;
     int32_t mixClasses = 0;
     int32_t mixPerClass = 0;
+    // Classes whose spare blocks for the run in force are listed, and how
+    // many each got: a later set-up adds only what is missing.
+    uint64_t spareClasses = 0;
+    int32_t sparePerClass = 0;
     double xfadeLength = MinXfadeLength;
     int32_t maxParamIndex = -1;
     CArray<ModuleParam, 4 * sizeof(ModuleParam)> moduleParams;

@@ -22,8 +22,10 @@ namespace {
 // Host automation events the audio thread hands over in one block at most
 // (the adapter's event queue).
 constexpr int MaxAutomationEvents = 1024;
-// Changes of other threads that wait for one block, for which the lists keep room.
-constexpr int WaitingChanges = 256;
+// Changes of other threads that wait for one block, for which the lists keep
+// room. A node store holds 2^k - 1 nodes: one node more would double every
+// parameter's list (a 4 KB block each, never used).
+constexpr int WaitingChanges = 255;
 // Events the reserve keeps unused for each instance's own hand-over: a
 // block's automation, on top of what the processes hold.
 constexpr int StockedEvents = MaxAutomationEvents;

@@ -1,5 +1,8 @@
 #include "Audio/Registry/CAudioParamRegistry.h"
 
+#include <memory>
+#include <utility>
+
 #include "Audio/Params/CAudioParam.h"
 #include "Audio/Params/CAudioParamDef.h"
 #include "Core/App/CAppData.h"
@@ -91,16 +94,22 @@ long CAudioParamRegistry::init()
 
 long CAudioParamRegistry::loadBanks()
 {
-    factoryBank.reset(new CAudioPresetBank);
     sessionBank.reset(new CAudioPresetBank);
     CString const& file = getStringAttribute("file");
+    CString const factoryName("Factory ROM");
     // A missing or damaged factory bank leaves both banks empty; the
     // session then starts from the default program alone.
-    if (!file.isEmpty() && !isError(factoryBank->loadShared(file)))
+    long err = 0;
+    factoryBank.reset();
+    if (!file.isEmpty())
+        factoryBank = CAudioPresetBank::loadReadOnly(file, factoryName, err);
+    if (factoryBank) {
         *sessionBank = *factoryBank;
-    else
-        factoryBank.reset(new CAudioPresetBank);
-    factoryBank->name = CString("Factory ROM");
+    } else {
+        auto empty = std::make_shared<CAudioPresetBank>();
+        empty->name = factoryName;
+        factoryBank = std::move(empty);
+    }
     sessionBank->name = CString("Session Bank");
     if (sessionBank->presets.isEmpty())
         sessionBank->addItem(registryId + CString(":Default"));

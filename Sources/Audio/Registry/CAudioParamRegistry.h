@@ -7,6 +7,7 @@
 // presets are the instance's programs. The collector owns the parameters.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "Audio/Params/CAudioParamCollector.h"
 #include "Audio/Params/CAudioParamUndo.h"
@@ -75,7 +76,9 @@ public:
     cptr<CAudioParamCollector*> paramCollector;
     CString presetNaming;
     CAudioParamUndo* paramUndo = nullptr;
-    CPtrKeeper<CAudioPresetBank*> factoryBank;
+    // Read only and, for an embedded bank, one in the process: every
+    // instance holds the same.
+    std::shared_ptr<const CAudioPresetBank> factoryBank;
     CSyncObject registrySync; // programs, banks, shadow preset, current program
     CPtrKeeper<CAudioPresetBank*> sessionBank;
     CPtrKeeper<CAudioPreset*> shadowPreset;

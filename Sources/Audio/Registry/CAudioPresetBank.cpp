@@ -141,12 +141,14 @@ long CAudioPresetBank::load(const CString& resourceName)
 
 namespace {
 
-// Banks read from embedded resources, by the resource's bytes: a name
-// registered again with other bytes is read anew. Never changed once added.
+// Banks read from embedded resources, by the resource's bytes and the name
+// given (empty: the name the record holds): a name registered again with
+// other bytes is read anew. Never changed once added.
 struct CAudioPresetBankShared {
     const unsigned char* data;
     int size;
-    std::unique_ptr<CAudioPresetBank> bank;
+    CString name;
+    std::shared_ptr<const CAudioPresetBank> bank;
 };
 
 struct CAudioPresetBankCache {
@@ -160,6 +162,25 @@ CAudioPresetBankCache& sharedBanks()
     return cache;
 }
 
+// The cached bank of an embedded resource, read when not cached yet; null
+// with err set when it cannot be read.
+std::shared_ptr<const CAudioPresetBank> findOrRead(const CResourceReader::CResourceInfo& info,
+                                                   const CString& resourceName, const CString& bankName, long& err)
+{
+    CAudioPresetBankCache& cache = sharedBanks();
+    CSyncKeeper keep(cache.sync);
+    for (const auto& entry : cache.banks)
+        if (entry.data == info.data && entry.size == info.size && entry.name == bankName)
+            return entry.bank;
+    auto read = std::make_shared<CAudioPresetBank>();
+    if ((err = read->load(resourceName)) != 0)
+        return nullptr;
+    if (!bankName.isEmpty())
+        read->name = bankName;
+    cache.banks.push_back({info.data, info.size, bankName, read});
+    return read;
+}
+
 } // namespace
 
 long CAudioPresetBank::loadShared(const CString& resourceName)
@@ -167,25 +188,33 @@ long CAudioPresetBank::loadShared(const CString& resourceName)
     auto* resource = CResourceReader::MemoryResList.findNode(resourceName);
     if (!resource)
         return load(resourceName);
-    const CResourceReader::CResourceInfo info = resource->value;
-    CAudioPresetBankCache& cache = sharedBanks();
-    const CAudioPresetBank* shared = nullptr;
-    {
-        CSyncKeeper keep(cache.sync);
-        for (const auto& entry : cache.banks)
-            if (entry.data == info.data && entry.size == info.size)
-                shared = entry.bank.get();
-        if (!shared) {
-            std::unique_ptr<CAudioPresetBank> read(new CAudioPresetBank);
-            if (long err = read->load(resourceName))
-                return ZIQ_PASS_ERROR(err);
-            shared = read.get();
-            cache.banks.push_back({info.data, info.size, std::move(read)});
-        }
-    }
+    long err = 0;
+    const std::shared_ptr<const CAudioPresetBank> shared = findOrRead(resource->value, resourceName, CString(), err);
+    if (!shared)
+        return ZIQ_PASS_ERROR(err);
     // Only read from here on, so copies run on any thread at once.
     *this = *shared;
     return 0;
+}
+
+std::shared_ptr<const CAudioPresetBank> CAudioPresetBank::loadReadOnly(const CString& resourceName,
+                                                                       const CString& bankName, long& err)
+{
+    err = 0;
+    auto* resource = CResourceReader::MemoryResList.findNode(resourceName);
+    if (resource) {
+        std::shared_ptr<const CAudioPresetBank> shared = findOrRead(resource->value, resourceName, bankName, err);
+        if (!shared)
+            err = ZIQ_PASS_ERROR(err);
+        return shared;
+    }
+    auto read = std::make_shared<CAudioPresetBank>();
+    if ((err = read->load(resourceName)) != 0) {
+        err = ZIQ_PASS_ERROR(err);
+        return nullptr;
+    }
+    read->name = bankName;
+    return read;
 }
 
 } // namespace ziq

@@ -1,6 +1,8 @@
 #pragma once
 // A bank: a named, ordered list of presets, with its binary record (also the
 // raw data of the "abnk" block of bank files and resources).
+#include <memory>
+
 #include "Audio/Registry/CAudioPreset.h"
 #include "Core/Containers/CArray.h"
 
@@ -43,6 +45,12 @@ public:
     // As load; an embedded resource, which never changes while the module
     // is loaded, is read once in the process and copied from then on.
     long loadShared(const CString& resourceName);
+    // The bank of that name, named `bankName`, read only by every holder: an
+    // embedded resource is read and named once in the process and the one
+    // bank handed to every caller; a file is read anew. Null, with `err`
+    // set, when it cannot be read.
+    static std::shared_ptr<const CAudioPresetBank> loadReadOnly(const CString& resourceName, const CString& bankName,
+                                                                long& err);
 
 private:
     long readRecord(CInputStream& in, CAudioPreset::CReadBudget& budget);

@@ -531,6 +531,22 @@ TEST_F(TerminalTest, FadesAtAnyRunLengthAllocateNothing)
     }
 }
 
+// Each set-up (the core's first pass, the host's rate, a new layout) runs
+// the reserve again: the spare blocks it lists for the run in force are
+// made once, not again every time.
+TEST_F(TerminalTest, SetUpsAgainMakeNoMoreSpareBlocks)
+{
+    ASSERT_TRUE(remake("smooth"));
+    configure({0}, 44100.0);
+    pull(1, 1);
+    const int64_t made = manager.getMadeBlockCount();
+    for (const double rate : {48000.0, 96000.0, 44100.0}) {
+        configure({0}, rate);
+        pull(1, 1);
+        EXPECT_EQ(manager.getMadeBlockCount(), made) << rate;
+    }
+}
+
 TEST_F(TerminalTest, TakeBackFromAnEmptyListMakesNoBlockAndTheFadeGoesOn)
 {
     ASSERT_TRUE(makeSmooth());

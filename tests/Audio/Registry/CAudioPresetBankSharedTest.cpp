@@ -90,6 +90,49 @@ TEST(CAudioPresetBankShared, GivesWhatLoadReads)
     EXPECT_EQ(exported(untouched), exported(presetBankSharedMade("mine", 1)));
 }
 
+// loadReadOnly: one bank in the process for an embedded resource and a
+// name, read anew for new bytes, another name or a file; a failure gives
+// null and the message.
+TEST(CAudioPresetBankShared, ReadOnlyBankIsOneForEveryHolder)
+{
+    const CString name("test:shared-bank-readonly.cbf");
+    presetBankSharedEmbed("test:shared-bank-readonly.cbf", presetBankSharedMade("First", 3));
+    long err = -1;
+    const auto first = CAudioPresetBank::loadReadOnly(name, CString("Factory ROM"), err);
+    ASSERT_EQ(takeMessage(err), "");
+    ASSERT_TRUE(first);
+    CAudioPresetBank expected = presetBankSharedMade("First", 3);
+    expected.name = CString("Factory ROM");
+    EXPECT_EQ(exported(*first), exported(expected));
+    EXPECT_EQ(CAudioPresetBank::loadReadOnly(name, CString("Factory ROM"), err), first);
+    const auto other = CAudioPresetBank::loadReadOnly(name, CString("Other"), err);
+    ASSERT_TRUE(other);
+    EXPECT_NE(other, first);
+    EXPECT_EQ(other->name, CString("Other"));
+    // The copying load still gives the record's own name.
+    CAudioPresetBank copied;
+    ASSERT_EQ(takeMessage(copied.loadShared(name)), "");
+    EXPECT_EQ(copied.name, CString("First"));
+
+    presetBankSharedEmbed("test:shared-bank-readonly.cbf", presetBankSharedMade("Second", 2));
+    const auto replaced = CAudioPresetBank::loadReadOnly(name, CString("Factory ROM"), err);
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->presets.getItemCount(), 2);
+    EXPECT_EQ(first->presets.getItemCount(), 3); // a holder keeps what it had
+
+    ziqtest::TempDir dir;
+    const CString file(dir.path("bank.cbf").c_str());
+    writeBlockFile(dir.path("bank.cbf"), exported(presetBankSharedMade("One", 2)), BlockIdBank);
+    const auto fromFile = CAudioPresetBank::loadReadOnly(file, CString("Factory ROM"), err);
+    ASSERT_TRUE(fromFile);
+    EXPECT_EQ(fromFile->name, CString("Factory ROM"));
+    EXPECT_NE(CAudioPresetBank::loadReadOnly(file, CString("Factory ROM"), err), fromFile);
+
+    writeBlockFile(dir.path("preset.cpf"), exported(presetBankSharedMade("P", 1)), BlockIdPreset);
+    EXPECT_FALSE(CAudioPresetBank::loadReadOnly(CString(dir.path("preset.cpf").c_str()), CString("X"), err));
+    EXPECT_NE(takeMessage(err), "");
+}
+
 // Instances start on threads of their own: each copy is whole.
 TEST(CAudioPresetBankShared, ThreadsLoadOneResourceAtOnce)
 {

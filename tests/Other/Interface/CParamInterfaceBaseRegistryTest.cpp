@@ -264,7 +264,8 @@ TEST_F(InterfaceRegistryTest, BankRequestsAnswerWithTheBankRecord)
         EXPECT_EQ(m.i32(), 70 + factory);
         EXPECT_EQ(m.i32(), 0);
         ziq::CWriteSeqBuffer expected(2048);
-        ASSERT_EQ((factory ? master->factoryBank : master->sessionBank)->exportData(expected), 0);
+        CAudioPresetBank const& bank = factory ? *master->factoryBank : *master->sessionBank;
+        ASSERT_EQ(bank.exportData(expected), 0);
         CParamMessageBuffer bytes;
         expected.moveToBuffer(bytes);
         EXPECT_EQ(m.rest(), std::string(reinterpret_cast<char const*>(bytes.getData()), size_t(bytes.getSize())));
