@@ -62,10 +62,12 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # ThreadSanitizer (clang): only the libraries and the one test executable of
 # cross-thread code are built. Any report fails the test that raised it; the
 # out-of-memory test needs malloc to return null as it does without it.
+# Here the libraries compile without their precompiled header, each source on
+# its own includes (the other two configurations would hide a missing one).
 tsan_dir=build-tsan
 phase "$tsan_dir-build"
 CC=clang CXX=clang++ ziq_configure "$tsan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZIQ_TSAN=ON -DZIQ_POOLS_USE_SYSTEM_HEAP=ON -DZIQ_WERROR=ON
+  -DZIQ_TSAN=ON -DZIQ_POOLS_USE_SYSTEM_HEAP=ON -DZIQ_WERROR=ON -DZIQ_PCH_LIBS=OFF
 cmake --build "$tsan_dir" -j"$jobs" --target thread_tests
 phase "$tsan_dir-tests"
 run_ctest "$tsan_dir" env TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1:allocator_may_return_null=1
