@@ -18,7 +18,7 @@ using ziqtest::TempDir;
 using ziqtest::writeFile;
 
 // Code points of a string, whatever its width.
-inline std::u32string codes(ziq::CString const& s)
+inline std::u32string textCodes(ziq::CString const& s)
 {
     std::u32string out;
     for (int i = 0; i < s.getLength(); ++i)

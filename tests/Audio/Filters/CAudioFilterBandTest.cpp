@@ -85,7 +85,7 @@ struct BandFixture : ::testing::Test {
     Coeffs designed() const { return ziqtest::coeffsOf(band.stack[0]); }
 };
 
-std::vector<double> noise(int n, unsigned seed = 7)
+std::vector<double> bandNoise(int n, unsigned seed = 7)
 {
     std::mt19937 gen(seed);
     std::uniform_real_distribution<double> d(-1.0, 1.0);
@@ -95,7 +95,7 @@ std::vector<double> noise(int n, unsigned seed = 7)
     return v;
 }
 
-std::vector<double> reference(const Coeffs& k, const std::vector<double>& v)
+std::vector<double> bandReference(const Coeffs& k, const std::vector<double>& v)
 {
     ReferenceBiquad f(k);
     std::vector<double> out;
@@ -104,7 +104,7 @@ std::vector<double> reference(const Coeffs& k, const std::vector<double>& v)
     return out;
 }
 
-void expectNear(const std::vector<double>& a, const std::vector<double>& b, double tol = 1e-12)
+void bandExpectNear(const std::vector<double>& a, const std::vector<double>& b, double tol = 1e-12)
 {
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i)
@@ -128,16 +128,16 @@ TEST_F(BandFixture, ProductDefaultsRunOneStagePerBandLikeADirectForm)
         EXPECT_EQ(b.currentGen, r.gen);
         EXPECT_EQ(b.stages[0].run, &QDLAXFunc_fltbiqcommon);
         const Coeffs k = ziqtest::coeffsOf(b.stack[0]);
-        const std::vector<double> in = noise(300, unsigned(r.element));
+        const std::vector<double> in = bandNoise(300, unsigned(r.element));
         // Blocks of uneven length: the stage's memory carries across them.
         const std::vector<double> out = run(b, in, 37);
-        expectNear(out, reference(k, in));
+        bandExpectNear(out, bandReference(k, in));
         // The kernel run in place on one block gives the same samples.
         ziqtest::KernelStage inPlace(*b.stages[0].run);
         inPlace.load(k, 48000.0);
         std::vector<double> buffer = in;
         inPlace.process(buffer.data(), buffer.data(), int(buffer.size()));
-        expectNear(out, buffer, 0);
+        bandExpectNear(out, buffer, 0);
     }
     // At 0 dB the shelves are flat and the peaking band dips to 0.999.
     CAudioFilterBand peak;
@@ -185,9 +185,9 @@ TEST_F(BandFixture, AFrequencyChangeFadesTheRunningStage)
         const Coeffs before = ziqtest::coeffsOf(b.stack[0]);
         ziqtest::KernelStage mirror;
         mirror.load(before, rate);
-        const std::vector<double> in = noise(3000, 3);
+        const std::vector<double> in = bandNoise(3000, 3);
         std::vector<double> head(in.begin(), in.begin() + 500);
-        expectNear(run(b, head), mirror.process(head), 0);
+        bandExpectNear(run(b, head), mirror.process(head), 0);
 
         EqParams::set(params.freq, 1, 1000);
         b.update(rate, 0, 1, false);
@@ -197,7 +197,7 @@ TEST_F(BandFixture, AFrequencyChangeFadesTheRunningStage)
         mirror.update(ziqtest::coeffsOf(b.stack[0]));
         std::vector<double> tail(in.begin() + 500, in.end());
         const std::vector<double> out = run(b, tail);
-        expectNear(out, mirror.process(tail), 0);
+        bandExpectNear(out, mirror.process(tail), 0);
         // The first sample after the change is still the old filter's.
         ReferenceBiquad old(before);
         double expected = 0;
@@ -217,7 +217,7 @@ TEST_F(BandFixture, AnUnchangedReadDoesNotTouchTheStages)
 TEST_F(BandFixture, ATypeChangeBuildsAFreshStage)
 {
     band.update(48000.0, 0, 1, true);
-    run(noise(200));
+    run(bandNoise(200));
     EqParams::set(params.type, 1, 5);
     band.update(48000.0, 0, 1, false);
     ASSERT_EQ(band.stages.getItemCount(), 1);
@@ -225,8 +225,8 @@ TEST_F(BandFixture, ATypeChangeBuildsAFreshStage)
     const CQDLAXBiquadState s = CQDLAXBiquadState::read(band.stages[0].state.getData());
     EXPECT_EQ(s.fadeLeft, 0);
     EXPECT_EQ(s.memA[0], 0.0);
-    const std::vector<double> in = noise(100, 9);
-    expectNear(run(in), reference(designed(), in));
+    const std::vector<double> in = bandNoise(100, 9);
+    bandExpectNear(run(in), bandReference(designed(), in));
 }
 
 TEST_F(BandFixture, ABandAboveHalfTheRatePassesThrough)
@@ -259,15 +259,15 @@ TEST_F(BandFixture, ABandAboveHalfTheRatePassesThrough)
 TEST_F(BandFixture, ClearRestartsFromTheLatestDesign)
 {
     band.update(48000.0, 0, 1, true);
-    run(noise(300));
+    run(bandNoise(300));
     EqParams::set(params.freq, 1, 2000);
     band.update(48000.0, 0, 1, false);
-    run(noise(100, 4)); // in the middle of the coefficient fade
+    run(bandNoise(100, 4)); // in the middle of the coefficient fade
     band.clear();
     const CQDLAXBiquadState s = CQDLAXBiquadState::read(band.stages[0].state.getData());
     EXPECT_EQ(s.fadeLeft, 0);
-    const std::vector<double> in = noise(200, 5);
-    expectNear(run(in), reference(designed(), in));
+    const std::vector<double> in = bandNoise(200, 5);
+    bandExpectNear(run(in), bandReference(designed(), in));
 }
 
 TEST_F(BandFixture, NothingIsDesignedWithoutValuesOrGenerators)
@@ -329,8 +329,8 @@ TEST_F(BandFixture, APairRunsAsTwoBandsRunAlone)
     ASSERT_EQ(pairA.stages.getItemCount(), 1);
     ASSERT_EQ(pairA.stages[0].run, &QDLAXFunc_fltbiqcommon);
     ASSERT_EQ(pairB.stages[0].run, &QDLAXFunc_fltbiqcommon);
-    const std::vector<double> inA = noise(6000, 11);
-    const std::vector<double> inB = noise(6000, 12);
+    const std::vector<double> inA = bandNoise(6000, 11);
+    const std::vector<double> inB = bandNoise(6000, 12);
     std::mt19937 rng(5);
     int steadyBlocks = 0;
     for (size_t at = 0, round = 0; at < inA.size(); ++round) {
@@ -408,8 +408,8 @@ TEST_F(BandFixture, AChainPairRunsAsItsBandsOneAfterAnother)
                         return false;
         return true;
     };
-    const std::vector<double> inA = noise(20000, 21);
-    const std::vector<double> inB = noise(20000, 22);
+    const std::vector<double> inA = bandNoise(20000, 21);
+    const std::vector<double> inB = bandNoise(20000, 22);
     std::mt19937 rng(9);
     int jointBlocks = 0;
     int blocks = 0;

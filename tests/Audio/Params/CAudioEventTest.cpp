@@ -22,7 +22,7 @@ Values eventValuesOf(CAudioEvent const& e)
     return n > 0 ? Values(e.change.values, e.change.values + n) : Values();
 }
 
-Texts textsOf(CAudioEvent const& e)
+Texts eventTextsOf(CAudioEvent const& e)
 {
     Texts out;
     for (double id : eventValuesOf(e))
@@ -64,10 +64,10 @@ TEST(CAudioEventTest, EventOwnsCopiesOfNumbersAndItems)
     items.addString("unused");
     Values ids = {double(items.addString("b")), double(items.addString("a"))};
     CAudioEvent* text = list.addEvent(&param, changeOf(StringLayout, 0, 0, ids, false, &items));
-    EXPECT_EQ(textsOf(*text), (Texts{"b", "a"}));
+    EXPECT_EQ(eventTextsOf(*text), (Texts{"b", "a"}));
     EXPECT_EQ(text->data.getItemCount(), 2);
     items.clear();
-    EXPECT_EQ(textsOf(*text), (Texts{"b", "a"}));
+    EXPECT_EQ(eventTextsOf(*text), (Texts{"b", "a"}));
 
     CAudioEvent* empty = list.addEvent(&param, changeOf(RealLayout, 0, 4, {}, true));
     EXPECT_EQ(empty->change.values, nullptr);
@@ -195,7 +195,7 @@ TEST(CAudioEventTest, StringMergesDropTheItemsOfOverwrittenElements)
         ASSERT_EQ(events.size(), 1u) << c.what;
         CAudioEvent const& e = *events[0];
         EXPECT_EQ(e.change.firstElement, c.first) << c.what;
-        EXPECT_EQ(textsOf(e), c.texts) << c.what;
+        EXPECT_EQ(eventTextsOf(e), c.texts) << c.what;
         // Exactly one item per element, each in the event's own list.
         EXPECT_EQ(e.data.getItemCount(), static_cast<int>(c.texts.size())) << c.what;
         for (double id : eventValuesOf(e))

@@ -20,7 +20,7 @@ namespace {
 
 constexpr uint32_t AllNetworkParams = (uint32_t(1) << P::Count) - 1;
 
-struct Stereo {
+struct NetworkStereo {
     std::vector<double> left, right;
 };
 
@@ -36,10 +36,10 @@ protected:
 
     // Runs the network over the inputs (a null right input: mono, the left
     // block feeds both sides) in blocks of `block` samples.
-    Stereo run(CQXReverbNetwork& net, const std::vector<double>& left, const std::vector<double>* right,
-               int block = 512)
+    NetworkStereo run(CQXReverbNetwork& net, const std::vector<double>& left, const std::vector<double>* right,
+                      int block = 512)
     {
-        Stereo out;
+        NetworkStereo out;
         const int total = int(left.size());
         for (int done = 0; done < total; done += block) {
             int n = std::min(block, total - done);
@@ -221,7 +221,7 @@ TEST_F(CQXReverbNetworkTest, ImpulseAppearsAtTheSmallestOutputDelay)
     CQXReverbNetwork net;
     build(net, P::productDefaults());
     const double a = net.getOperator(0).a, b = net.getOperator(0).b;
-    Stereo out = run(net, impulse(8000), nullptr, 300);
+    NetworkStereo out = run(net, impulse(8000), nullptr, 300);
     EXPECT_EQ(firstNonZero(out.left), 2205);
     EXPECT_EQ(firstNonZero(out.right), 2230);
     const double mix = 1.0 + net.getCrossGain(); // mono: both sides get x (1 + cross gain)
@@ -237,7 +237,7 @@ TEST_F(CQXReverbNetworkTest, ImpulseAppearsAtTheSmallestOutputDelay)
     for (int i = 0; i < 48; ++i)
         smallest[i & 1] = std::min(smallest[i & 1], down.getOperator(i).getOutputTap().delay);
     EXPECT_EQ(smallest[0], 2230); // pair 23 is odd: its left gets the width factor
-    Stereo outDown = run(down, impulse(8000), nullptr);
+    NetworkStereo outDown = run(down, impulse(8000), nullptr);
     EXPECT_EQ(firstNonZero(outDown.left), smallest[0]);
     EXPECT_EQ(firstNonZero(outDown.right), smallest[1]);
 }
@@ -254,7 +254,7 @@ TEST_F(CQXReverbNetworkTest, MonoInputFeedsBothChannels)
     CQXReverbParams p = P::productDefaults();
     CQXReverbNetwork mono;
     build(mono, p);
-    Stereo got = run(mono, x, nullptr);
+    NetworkStereo got = run(mono, x, nullptr);
 
     std::vector<double> sum(x);
     for (double& v : sum)
@@ -262,7 +262,7 @@ TEST_F(CQXReverbNetworkTest, MonoInputFeedsBothChannels)
     p[P::CrossGain] = 0.0;
     CQXReverbNetwork stereo;
     build(stereo, p);
-    Stereo want = run(stereo, sum, &sum);
+    NetworkStereo want = run(stereo, sum, &sum);
     double peak = 0;
     for (size_t i = 0; i < x.size(); ++i) {
         ASSERT_NEAR(got.left[i], want.left[i], 1e-12) << i;
@@ -283,8 +283,8 @@ TEST_F(CQXReverbNetworkTest, CrossFeedMixesTheOppositeChannelAtItsGain)
     CQXReverbNetwork fromLeft, fromRight;
     build(fromLeft, p);
     build(fromRight, p);
-    Stereo l = run(fromLeft, pulse, &silence);
-    Stereo r = run(fromRight, silence, &pulse);
+    NetworkStereo l = run(fromLeft, pulse, &silence);
+    NetworkStereo r = run(fromRight, silence, &pulse);
     EXPECT_EQ(firstNonZero(l.right), 2230);
     EXPECT_EQ(firstNonZero(r.left), 2205);
     for (size_t i = 0; i < pulse.size(); ++i) {
@@ -329,12 +329,12 @@ TEST_F(CQXReverbNetworkTest, MatchesAPerSampleTranscription)
         inL[i] = signal(rng);
         inR[i] = signal(rng);
     }
-    Stereo got;
+    NetworkStereo got;
     for (int done = 0; done < total;) {
         int n = std::min(1 + int(rng() % 1000), total - done);
         std::vector<double> l(inL.begin() + done, inL.begin() + done + n);
         std::vector<double> r(inR.begin() + done, inR.begin() + done + n);
-        Stereo part = run(net, l, &r, n);
+        NetworkStereo part = run(net, l, &r, n);
         got.left.insert(got.left.end(), part.left.begin(), part.left.end());
         got.right.insert(got.right.end(), part.right.begin(), part.right.end());
         done += n;
@@ -420,7 +420,7 @@ TEST_F(CQXReverbNetworkTest, TailDecaysSixtyDecibelsInOneAndAHalfTimesTime)
         CQXReverbNetwork net;
         build(net, p, fs);
         const int length = int((2.4 * 1.5 * c.time + 0.3) * fs);
-        Stereo out = run(net, impulse(length), nullptr, 4096);
+        NetworkStereo out = run(net, impulse(length), nullptr, 4096);
         const double expected = 1.5 * c.time;
         const double band = reverberationTime(out.left, out.right, fs, 500);
         const double broad = reverberationTime(out.left, out.right, fs, 0);
@@ -507,7 +507,7 @@ TEST_F(CQXReverbNetworkTest, OpCountChangeKeepsTheTailsAndAppendsSilentOperators
         }
         // The tail sounds on at once. The count change refreshes the damping
         // with a fade between equal coefficients, hence not bit for bit.
-        Stereo next = run(changed, std::vector<double>(3000, 0.0), nullptr);
+        NetworkStereo next = run(changed, std::vector<double>(3000, 0.0), nullptr);
         run(untouched, std::vector<double>(3000, 0.0), nullptr);
         EXPECT_NE(next.left[0], 0.0);
         for (int i = 0; i < 2; ++i) {
@@ -541,7 +541,7 @@ TEST_F(CQXReverbNetworkTest, ReconfigurationRebuildsSilentOperators)
         EXPECT_EQ(net.getOperator(i).coefficientFadeLength, 720);
     }
     EXPECT_EQ(net.getOperator(0).getOutputTap().delay, 2400);
-    Stereo out = run(net, std::vector<double>(3000, 0.0), nullptr);
+    NetworkStereo out = run(net, std::vector<double>(3000, 0.0), nullptr);
     EXPECT_EQ(firstNonZero(out.left), -1);
     EXPECT_EQ(firstNonZero(out.right), -1);
 }
@@ -554,7 +554,7 @@ TEST_F(CQXReverbNetworkTest, ClearSilencesButKeepsTheSettings)
     net.clear();
     EXPECT_EQ(net.getOperator(0).getOutputTap().delay, 2205);
     EXPECT_EQ(net.getOperator(0).lowPassState, 0.0);
-    Stereo out = run(net, impulse(3000), nullptr);
+    NetworkStereo out = run(net, impulse(3000), nullptr);
     EXPECT_EQ(firstNonZero(out.left), 2205);
 }
 
@@ -602,7 +602,7 @@ TEST_F(CQXReverbNetworkTest, ParameterExtremesKeepTheOutputFinite)
             p[index] = value;
             CQXReverbNetwork net;
             build(net, p);
-            Stereo out = run(net, left, &right);
+            NetworkStereo out = run(net, left, &right);
             bool finite = true;
             for (size_t i = 0; i < out.left.size(); ++i)
                 finite = finite && std::isfinite(out.left[i]) && std::isfinite(out.right[i]);

@@ -42,7 +42,7 @@ struct Store : CAppDataLocal {
     }
 };
 
-std::string read(CAppData& store, char const* item, int id = BlockIdData, bool reload = false)
+std::string appDataRead(CAppData& store, char const* item, int id = BlockIdData, bool reload = false)
 {
     AppBytes out = bytesOf("stale");
     store.getData(item, out, id, reload);
@@ -125,13 +125,13 @@ TEST(CAppData, ItemsRoundTripAsFilesOfOneCompressedBlock)
 
     // A new store (no cache) reads them back from the files.
     Store again(tree);
-    EXPECT_EQ(read(again, "ccmap"), "small");
-    EXPECT_EQ(read(again, "shared-banks", BlockIdList), big);
+    EXPECT_EQ(appDataRead(again, "ccmap"), "small");
+    EXPECT_EQ(appDataRead(again, "shared-banks", BlockIdList), big);
     EXPECT_EQ(ziqtest::toStd(again.getString("ui-scale", "1.0")), "1.25");
-    EXPECT_EQ(read(again, "empty"), "");
+    EXPECT_EQ(appDataRead(again, "empty"), "");
     // Asked with another tag, the item is not had.
-    EXPECT_EQ(read(again, "ccmap", BlockIdString), "");
-    EXPECT_EQ(read(again, "ccmap", BlockIdString, true), "");
+    EXPECT_EQ(appDataRead(again, "ccmap", BlockIdString), "");
+    EXPECT_EQ(appDataRead(again, "ccmap", BlockIdString, true), "");
 }
 
 TEST(CAppData, StringItems)
@@ -166,7 +166,7 @@ TEST(CAppData, LookupOrderUserLocalModuleEmbedded)
                                  tree.module("Quendralux/") + item};
     for (int step = 0; step < 5; ++step) {
         Store store(tree);
-        EXPECT_EQ(read(store, item.c_str(), BlockIdList), expected[step]) << step;
+        EXPECT_EQ(appDataRead(store, item.c_str(), BlockIdList), expected[step]) << step;
         if (step < 3)
             std::filesystem::remove(paths[step]);
         else if (step == 3)
@@ -182,12 +182,12 @@ TEST(CAppData, GlobalStoreLooksBelowTheUserAndComputerFolders)
     tree.attach(global);
     AppDataTree::put(tree.local(GlobalSub) + "force-2ch", blockOf("local", BlockIdData));
     tree.embed("AppDataGlobal_oversampling-level", blockOf("embedded", BlockIdData));
-    EXPECT_EQ(read(global, "force-2ch"), "local");
-    EXPECT_EQ(read(global, "oversampling-level"), "embedded");
+    EXPECT_EQ(appDataRead(global, "force-2ch"), "local");
+    EXPECT_EQ(appDataRead(global, "oversampling-level"), "embedded");
     // The local store has neither.
     Store local(tree);
-    EXPECT_EQ(read(local, "force-2ch"), "");
-    EXPECT_EQ(read(local, "oversampling-level"), "");
+    EXPECT_EQ(appDataRead(local, "force-2ch"), "");
+    EXPECT_EQ(appDataRead(local, "oversampling-level"), "");
 }
 
 // An item's kind has its own ceiling below the store's: an item above it is
@@ -205,7 +205,7 @@ TEST(CAppData, ItemsAboveTheirKindsCeilingAreRefusedBeforeInflating)
     EXPECT_TRUE(tree.logged("'ccmap' in '" + path +
                             "' is damaged and was skipped: The item claims 5000 bytes (limit "
                             "4096)."));
-    EXPECT_EQ(read(store, "ccmap").size(), 5000u);
+    EXPECT_EQ(appDataRead(store, "ccmap").size(), 5000u);
     store.getData("ccmap", out, BlockIdData, false, 4096);
     EXPECT_EQ(textOf(out), "");
     store.getData("ccmap", out, BlockIdData, false, 5000);
@@ -251,13 +251,13 @@ TEST(CAppData, DamagedItemFileFallsBackToTheNextSourceAndIsReported)
         AppDataTree::put(path, c.bytes);
         AppDataTree::put(tree.local(LocalSub) + "ccmap", blockOf("computer", BlockIdData));
         Store store(tree);
-        EXPECT_EQ(read(store, "ccmap"), "computer") << c.name;
+        EXPECT_EQ(appDataRead(store, "ccmap"), "computer") << c.name;
         EXPECT_TRUE(tree.logged("'ccmap' in '" + path + "' is damaged")) << c.name;
 
         // With nothing behind it, the damaged file gives no item.
         std::filesystem::remove(tree.local(LocalSub) + "ccmap");
         Store alone(tree);
-        EXPECT_EQ(read(alone, "ccmap"), "") << c.name;
+        EXPECT_EQ(appDataRead(alone, "ccmap"), "") << c.name;
     }
 }
 
@@ -281,7 +281,7 @@ TEST(CAppData, NoRegularFileInPlaceOfAnItemIsRefusedAndSkipped)
         AppDataTree::put(tree.local(LocalSub) + "ui-scale", blockOf("computer", BlockIdData));
         tree.embed("AppDataLocal_ui-scale", blockOf("embedded", BlockIdData));
         Store store(tree);
-        auto value = std::async(std::launch::async, [&] { return read(store, "ui-scale"); });
+        auto value = std::async(std::launch::async, [&] { return appDataRead(store, "ui-scale"); });
         if (value.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
             ADD_FAILURE() << "the read waits";
             int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
@@ -294,7 +294,7 @@ TEST(CAppData, NoRegularFileInPlaceOfAnItemIsRefusedAndSkipped)
         EXPECT_TRUE(tree.logged("'ui-scale' in '" + path + "' cannot be read and was skipped"));
         std::filesystem::remove(tree.local(LocalSub) + "ui-scale");
         Store next(tree);
-        EXPECT_EQ(read(next, "ui-scale"), "embedded");
+        EXPECT_EQ(appDataRead(next, "ui-scale"), "embedded");
     }
 }
 
@@ -303,7 +303,7 @@ TEST(CAppData, DamagedEmbeddedDefaultIsReported)
     AppDataTree tree;
     tree.embed("AppDataLocal_mode-presets", "not a block");
     Store store(tree);
-    EXPECT_EQ(read(store, "mode-presets", BlockIdList), "");
+    EXPECT_EQ(appDataRead(store, "mode-presets", BlockIdList), "");
     EXPECT_TRUE(tree.logged("damaged embedded default 'AppDataLocal_mode-presets'"));
 }
 
@@ -313,24 +313,24 @@ TEST(CAppData, CacheAndReload)
     std::string const path = tree.user(LocalSub) + "defpath-preset";
     AppDataTree::put(path, blockOf("first", BlockIdData));
     Store store(tree);
-    EXPECT_EQ(read(store, "defpath-preset"), "first");
+    EXPECT_EQ(appDataRead(store, "defpath-preset"), "first");
 
     // Another process writes: seen only with reload.
     AppDataTree::put(path, blockOf("second", BlockIdData));
-    EXPECT_EQ(read(store, "defpath-preset"), "first");
-    EXPECT_EQ(read(store, "defpath-preset", BlockIdData, true), "second");
-    EXPECT_EQ(read(store, "defpath-preset"), "second");
+    EXPECT_EQ(appDataRead(store, "defpath-preset"), "first");
+    EXPECT_EQ(appDataRead(store, "defpath-preset", BlockIdData, true), "second");
+    EXPECT_EQ(appDataRead(store, "defpath-preset"), "second");
 
     // Damaged meanwhile: reload keeps the cached copy.
     AppDataTree::put(path, "garbage");
-    EXPECT_EQ(read(store, "defpath-preset", BlockIdData, true), "second");
+    EXPECT_EQ(appDataRead(store, "defpath-preset", BlockIdData, true), "second");
     // Cached under another tag: not had, no file consulted.
-    EXPECT_EQ(read(store, "defpath-preset", BlockIdString), "");
+    EXPECT_EQ(appDataRead(store, "defpath-preset", BlockIdString), "");
 
     // Misses are not cached.
-    EXPECT_EQ(read(store, "later"), "");
+    EXPECT_EQ(appDataRead(store, "later"), "");
     AppDataTree::put(tree.user(LocalSub) + "later", blockOf("now", BlockIdData));
-    EXPECT_EQ(read(store, "later"), "now");
+    EXPECT_EQ(appDataRead(store, "later"), "now");
 }
 
 TEST(CAppData, EmbeddedDefaultIsCachedAndReplacedByAWrite)
@@ -338,11 +338,11 @@ TEST(CAppData, EmbeddedDefaultIsCachedAndReplacedByAWrite)
     AppDataTree tree;
     tree.embed("AppDataLocal_mode-presets", blockOf("factory", BlockIdList));
     Store store(tree);
-    EXPECT_EQ(read(store, "mode-presets", BlockIdList), "factory");
+    EXPECT_EQ(appDataRead(store, "mode-presets", BlockIdList), "factory");
     ASSERT_TRUE(store.setData("mode-presets", bytesOf("mine"), nullptr, BlockIdList));
-    EXPECT_EQ(read(store, "mode-presets", BlockIdList), "mine");
+    EXPECT_EQ(appDataRead(store, "mode-presets", BlockIdList), "mine");
     Store fresh(tree);
-    EXPECT_EQ(read(fresh, "mode-presets", BlockIdList), "mine");
+    EXPECT_EQ(appDataRead(fresh, "mode-presets", BlockIdList), "mine");
 }
 
 TEST(CAppData, ItemNamesThatLeaveTheFolderAreRefused)
@@ -436,7 +436,7 @@ TEST(CAppData, FollowersGetOneEventPerSuccessfulWrite)
         EXPECT_FALSE(local.setData(item, bytesOf("p2"), sender, ziq::BlockIdPreset)) << kind;
         EXPECT_TRUE(seen.events.empty()) << kind;
         EXPECT_TRUE(tree.logged("'default-preset' not stored in '" + path + "'")) << kind;
-        EXPECT_EQ(read(local, "default-preset", ziq::BlockIdPreset), "p1") << kind;
+        EXPECT_EQ(appDataRead(local, "default-preset", ziq::BlockIdPreset), "p1") << kind;
         tree.log.lines.clear();
     }
 }
@@ -458,15 +458,15 @@ TEST(CAppData, UnusableUserFolderStillServesReadOnlySources)
     EXPECT_FALSE(store.setData(item, bytesOf("mine"), nullptr, BlockIdList));
     EXPECT_TRUE(seen.events.empty());
     EXPECT_TRUE(tree.logged("Unable to create the application data folder"));
-    EXPECT_EQ(read(store, "mode-presets", BlockIdList), "factory");
-    EXPECT_EQ(read(store, "ccmap"), "computer");
+    EXPECT_EQ(appDataRead(store, "mode-presets", BlockIdList), "factory");
+    EXPECT_EQ(appDataRead(store, "ccmap"), "computer");
 
     // No Preferences folder at all.
     tree.env.unset("XDG_CONFIG_HOME");
     tree.env.unset("HOME");
     EXPECT_FALSE(store.assignBaseFolder());
-    EXPECT_EQ(read(store, "mode-presets", BlockIdList), "factory");
-    EXPECT_EQ(read(store, "ccmap"), "computer");
+    EXPECT_EQ(appDataRead(store, "mode-presets", BlockIdList), "factory");
+    EXPECT_EQ(appDataRead(store, "ccmap"), "computer");
     EXPECT_FALSE(store.setString("ui-scale", "2", nullptr));
     EXPECT_TRUE(seen.events.empty());
 }

@@ -31,7 +31,7 @@ namespace {
 using Items = CStructArray<CSystem::CFolderElement, 32>;
 using Masks = CStructArray<CString, 32>;
 
-std::string utf8(CString const& s)
+std::string filesUtf8(CString const& s)
 {
     auto b = s.convertToUTF8();
     return std::string(reinterpret_cast<char const*>(b.data), static_cast<size_t>(b.size - 1));
@@ -55,7 +55,7 @@ std::vector<std::string> listed(Items const& items)
 {
     std::vector<std::string> v;
     for (int i = 0; i < items.getItemCount(); ++i)
-        v.push_back(utf8(items[i].fullName) + (items[i].isFolder ? "|dir" : ""));
+        v.push_back(filesUtf8(items[i].fullName) + (items[i].isFolder ? "|dir" : ""));
     return v;
 }
 
@@ -168,12 +168,12 @@ TEST_F(CSystemFilesTest, FullFileNameFoldsDotSegments)
         {"/a/./././b/", "/a/b/"},
     };
     for (Case const& c : cases)
-        EXPECT_EQ(utf8(CSystem::getFullFileName(CString(c.name))), c.expected) << c.name;
+        EXPECT_EQ(filesUtf8(CSystem::getFullFileName(CString(c.name))), c.expected) << c.name;
 
     ASSERT_EQ(chdir(root.c_str()), 0);
-    EXPECT_EQ(utf8(CSystem::getFullFileName(CString("f"))), root + "/f");
-    EXPECT_EQ(utf8(CSystem::getFullFileName(CString("x/../y/./z"))), root + "/y/z");
-    EXPECT_EQ(utf8(CSystem::getFullFileName(CString("x\\..\\y"))), root + "/y");
+    EXPECT_EQ(filesUtf8(CSystem::getFullFileName(CString("f"))), root + "/f");
+    EXPECT_EQ(filesUtf8(CSystem::getFullFileName(CString("x/../y/./z"))), root + "/y/z");
+    EXPECT_EQ(filesUtf8(CSystem::getFullFileName(CString("x\\..\\y"))), root + "/y");
 }
 
 TEST_F(CSystemFilesTest, CurrentFolderEndsWithSlash)
@@ -181,10 +181,10 @@ TEST_F(CSystemFilesTest, CurrentFolderEndsWithSlash)
     folder("caf\xC3\xA9");
     ASSERT_EQ(chdir(at("caf\xC3\xA9").c_str()), 0);
     CString current = CSystem::getCurrentFolder();
-    EXPECT_EQ(utf8(current), root + "/caf\xC3\xA9/");
+    EXPECT_EQ(filesUtf8(current), root + "/caf\xC3\xA9/");
     EXPECT_EQ(current[current.getLength() - 2], 0xE9u); // decoded from UTF-8
     ASSERT_EQ(chdir("/"), 0);
-    EXPECT_EQ(utf8(CSystem::getCurrentFolder()), "/");
+    EXPECT_EQ(filesUtf8(CSystem::getCurrentFolder()), "/");
 }
 
 TEST_F(CSystemFilesTest, ExistenceTests)
@@ -279,7 +279,7 @@ TEST_F(CSystemFilesTest, ListingSkipsHiddenAndSpecialEntries)
     // and without recursion no folder is listed.
     EXPECT_EQ(asSet(listed(flat)), (std::set<std::string>{t + "/a.cpf", t + "/x.cpf", t + "/a.cbf", t + "/link"}));
     for (int i = 0; i < flat.getItemCount(); ++i)
-        EXPECT_EQ(utf8(str(t + "/") + flat[i].name), utf8(flat[i].fullName));
+        EXPECT_EQ(filesUtf8(str(t + "/") + flat[i].name), filesUtf8(flat[i].fullName));
 
     Items deep;
     ASSERT_EQ(CSystem::collectFiles(str(t + "/"), true, true, deep, none, none), 0);
@@ -316,8 +316,8 @@ TEST_F(CSystemFilesTest, ListingMasksAndFolderTexts)
     // A second listing is appended; a backslash ends the folder text as it is.
     ASSERT_EQ(CSystem::collectFiles(str(t + "/sub\\"), false, false, items, masks({"b*"}), masks({})), 0);
     ASSERT_EQ(items.getItemCount(), 6);
-    EXPECT_EQ(utf8(items[5].fullName), t + "/sub\\b.cpf");
-    EXPECT_EQ(utf8(items[5].name), "b.cpf");
+    EXPECT_EQ(filesUtf8(items[5].fullName), t + "/sub\\b.cpf");
+    EXPECT_EQ(filesUtf8(items[5].name), "b.cpf");
 
     // The empty folder is the working folder, named "./".
     ASSERT_EQ(chdir(at("tree/sub").c_str()), 0);
@@ -337,7 +337,7 @@ TEST_F(CSystemFilesTest, ListingErrors)
     EXPECT_EQ(items.getItemCount(), 1);
     CString text;
     ASSERT_TRUE(ziq::isError(code, text, true));
-    std::string lines = utf8(text);
+    std::string lines = filesUtf8(text);
     EXPECT_EQ(lines.substr(0, lines.find('\n')), "Folder '" + missing + "' cannot be opened");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2);
     EXPECT_NE(lines.find("Sources/Core/App/CSystem"), std::string::npos);
@@ -361,7 +361,7 @@ TEST_F(CSystemFilesTest, ListingErrors)
     ASSERT_NE(code, 0);
     EXPECT_EQ(asSet(listed(partial)), (std::set<std::string>{at("c/l1|dir"), at("c/l1/l2|dir")}));
     ASSERT_TRUE(ziq::isError(code, text, true));
-    lines = utf8(text);
+    lines = filesUtf8(text);
     EXPECT_EQ(lines.substr(0, lines.find('\n')), "Folder '" + at("c/l1/l2/") + "' cannot be opened");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 4); // message, failing level, two enclosing
 }
@@ -424,11 +424,11 @@ TEST_F(CSystemFilesTest, FoldersTooLongToOpenAreLeftOut)
     Items items;
     Masks none;
     long code = CSystem::collectFiles(str(at("long")), true, false, items, none, none);
-    EXPECT_EQ(code, 0) << utf8(CSystem::getErrorCodeInfo(code));
+    EXPECT_EQ(code, 0) << filesUtf8(CSystem::getErrorCodeInfo(code));
     ASSERT_GT(items.getItemCount(), 1);
     EXPECT_LT(items.getItemCount(), levels + 1);
     for (int i = 0; i < items.getItemCount(); ++i)
-        EXPECT_LT(utf8(items[i].fullName).size(), size_t{PATH_MAX});
+        EXPECT_LT(filesUtf8(items[i].fullName).size(), size_t{PATH_MAX});
 
     // Taken down from the bottom, relative to each parent.
     for (int depth = levels; depth > 0; --depth) {

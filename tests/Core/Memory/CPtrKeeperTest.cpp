@@ -13,13 +13,13 @@ namespace {
 
 std::vector<std::string> journal;
 
-struct Base {
-    virtual ~Base() = default;
+struct KeeperBase {
+    virtual ~KeeperBase() = default;
 };
-struct Derived : Base {
+struct KeeperDerived : KeeperBase {
     std::string name;
-    explicit Derived(std::string n) : name(std::move(n)) {}
-    ~Derived() override { journal.push_back("del " + name); }
+    explicit KeeperDerived(std::string n) : name(std::move(n)) {}
+    ~KeeperDerived() override { journal.push_back("del " + name); }
 };
 struct Plain {
     int v = 0;
@@ -42,7 +42,7 @@ protected:
 TEST_F(CPtrKeeperTest, DeletesThroughVirtualDestructorOrPlainDestructor)
 {
     {
-        CPtrKeeper<Base*> k(new Derived("a"));
+        CPtrKeeper<KeeperBase*> k(new KeeperDerived("a"));
         CPtrKeeper<Plain*> p(new Plain);
         p->v = 3;
         CPtrKeeper<Plain*> none; // null: nothing deleted
@@ -53,20 +53,20 @@ TEST_F(CPtrKeeperTest, DeletesThroughVirtualDestructorOrPlainDestructor)
 
 TEST_F(CPtrKeeperTest, TakeOverEmptiesSourceThenDeletesOwnObject)
 {
-    CPtrKeeper<Base*> a(new Derived("a"));
-    CPtrKeeper<Base*> b(new Derived("b"));
-    Base* bObject = b.get();
+    CPtrKeeper<KeeperBase*> a(new KeeperDerived("a"));
+    CPtrKeeper<KeeperBase*> b(new KeeperDerived("b"));
+    KeeperBase* bObject = b.get();
     a.takeOver(b);
     EXPECT_EQ(b.get(), nullptr);
     EXPECT_EQ(a.get(), bObject);
     EXPECT_EQ(journal, (std::vector<std::string>{"del a"}));
 
-    a.reset(new Derived("c"));
+    a.reset(new KeeperDerived("c"));
     EXPECT_EQ(journal.back(), "del b");
     a.reset(a.get()); // the same object: kept
     EXPECT_EQ(journal.size(), 2u);
 
-    Base* free = a.detach();
+    KeeperBase* free = a.detach();
     EXPECT_EQ(a.get(), nullptr);
     delete free;
     EXPECT_EQ(journal.back(), "del c");
@@ -75,9 +75,9 @@ TEST_F(CPtrKeeperTest, TakeOverEmptiesSourceThenDeletesOwnObject)
 TEST_F(CPtrKeeperTest, KeepersInAnInPlaceArrayDeleteLastToFirst)
 {
     {
-        CInitArray<CPtrKeeper<Base*>> owned;
+        CInitArray<CPtrKeeper<KeeperBase*>> owned;
         for (int i = 0; i < 6; ++i) // grows past the inline store: keepers move bytewise
-            owned.add().reset(new Derived(std::to_string(i)));
+            owned.add().reset(new KeeperDerived(std::to_string(i)));
         owned.erase(1);
         EXPECT_EQ(journal, (std::vector<std::string>{"del 1"}));
         journal.clear();

@@ -25,7 +25,7 @@ Rows rowsOf(CCSVTable const& t)
     for (int r = 0; r < t.getRowCount(); ++r) {
         out.emplace_back();
         for (int c = 0; c < t.getColumnCount(r); ++c)
-            out.back().push_back(codes(t.getValue(r, c)));
+            out.back().push_back(textCodes(t.getValue(r, c)));
     }
     return out;
 }
@@ -131,7 +131,7 @@ TEST_F(CSVTableTest, WideCellsRoundTrip)
     cell += 0x263A;
     t.addValue(t.addRow(), 0, cell);
     CString const text = t.getAsString();
-    EXPECT_EQ(codes(text), U"a\u263a\r\n");
+    EXPECT_EQ(textCodes(text), U"a\u263a\r\n");
 }
 
 TEST_F(CSVTableTest, CellAccessOutsideTheTable)
@@ -365,7 +365,7 @@ TEST_F(CSVTableTest, RandomLinesAgreeWithTheStepByStepModel)
             auto& row = got.emplace_back();
             for (int c = 0; c < t.getColumnCount(r); ++c) {
                 CString const v = t.getValue(r, c);
-                row.push_back(ModelCell{codes(v), v.isWide()});
+                row.push_back(ModelCell{textCodes(v), v.isWide()});
             }
         }
         EXPECT_EQ(got, expected) << "round " << round;

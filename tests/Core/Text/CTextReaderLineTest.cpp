@@ -37,7 +37,7 @@ protected:
             CString line;
             int terminator = -1;
             EXPECT_EQ(reader.readLine(line, terminator), 0);
-            out.emplace_back(ziqtext::codes(line), terminator);
+            out.emplace_back(ziqtext::textCodes(line), terminator);
             if (terminator != 10)
                 break;
         }
@@ -129,7 +129,7 @@ TEST_F(TextReaderLineTest, EncodingsAndWidth)
         CString line;
         int terminator = -1;
         ASSERT_EQ(reader.readLine(line, terminator), 0);
-        EXPECT_EQ(ziqtext::codes(line), k.line);
+        EXPECT_EQ(ziqtext::textCodes(line), k.line);
         EXPECT_EQ(line.isWide(), k.wide);
         EXPECT_EQ(terminator, 0);
     }
@@ -215,7 +215,7 @@ TEST_F(TextReaderLineTest, LinesOverTheLimitAreRefused)
         CString line;
         int terminator = -1;
         ASSERT_EQ(reader.readLine(line, terminator), 0);
-        EXPECT_EQ(ziqtext::codes(line), full);
+        EXPECT_EQ(ziqtext::textCodes(line), full);
         EXPECT_EQ(terminator, 10);
         EXPECT_EQ(errorMessage(reader.readLine(line, terminator)),
                   "Line too long (more than " + std::to_string(k.limit) + " characters).");
@@ -385,7 +385,7 @@ TEST_F(TextReaderLineTest, RandomDataAgreesWithTheByteByByteModel)
                 got.emplace_back(U"<error>", -1);
                 continue;
             }
-            got.emplace_back(ziqtext::codes(line), terminator);
+            got.emplace_back(ziqtext::textCodes(line), terminator);
             bool wide = false;
             for (char32_t c : got.back().first)
                 wide = wide || c > 255;

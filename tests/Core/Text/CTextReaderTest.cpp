@@ -324,8 +324,8 @@ TEST_F(TextReaderTest, ParseIdAnchorAndWideCharacters)
     ASSERT_EQ(r.parseId(id, nullptr, 0, 0), 0);
     CTextAnchor anchor;
     ASSERT_EQ(r.parseId(id, &anchor, 0x263A, 0), 0);
-    EXPECT_EQ(codes(id), U"\u263a"
-                         U"ab");
+    EXPECT_EQ(textCodes(id), U"\u263a"
+                             U"ab");
     EXPECT_TRUE(id.isWide());
     EXPECT_EQ(anchor.line, 2);
     EXPECT_EQ(anchor.position, 3);
@@ -393,7 +393,7 @@ TEST_F(TextReaderTest, ParseStrTable)
         ASSERT_EQ(r.readFile(f, false, 0), 0);
         CString text;
         ASSERT_EQ(r.parseStr(text, nullptr), 0);
-        EXPECT_EQ(codes(text), k.result);
+        EXPECT_EQ(textCodes(text), k.result);
         int c;
         ASSERT_EQ(r.readChar(c), 0);
         EXPECT_EQ(c, k.next);
