@@ -35,6 +35,8 @@ public:
     // The palette a root view takes when its "palette" names none.
     static constexpr char const* FallbackPaletteName = "Military";
 
+    CView* asView() override { return this; }
+
     bool isDebugArea = false;
     int32_t totalClipRegionIndex = 0;
     CTarget<CWindowSharedData*> windowSharedData;
