@@ -188,6 +188,8 @@ public:
 
 private:
     CViewDrawSource makeDrawSource() const;
+    // The same into a source kept from the frame before.
+    void fillDrawSource(CViewDrawSource& source) const;
     long findPalette(CString const& name, CPalette*& palette) const;
 
     // What drawAll and the render-thread helpers read; fixed in
