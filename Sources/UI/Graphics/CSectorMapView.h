@@ -7,6 +7,8 @@
 
 namespace ziq {
 
+class CView;
+
 class CSectorMapView {
 public:
     // The area's cumulative visibility (hidden when any ancestor is).
@@ -29,6 +31,10 @@ public:
     // Child objects in child order; null for a child that is not a view.
     virtual int getChildCount() const = 0;
     virtual CSectorMapView* getChildView(int index) const = 0;
+    // The drawing view behind this entry, or null: the renderer asks it of
+    // every entry of a dirty sector each frame, where a dynamic_cast costs
+    // some 180 instructions.
+    virtual CView* asView() { return nullptr; }
 
 protected:
     ~CSectorMapView() = default;

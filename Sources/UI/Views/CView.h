@@ -35,6 +35,8 @@ public:
     // The palette a root view takes when its "palette" names none.
     static constexpr char const* FallbackPaletteName = "Military";
 
+    CView* asView() override { return this; }
+
     bool isDebugArea = false;
     int32_t totalClipRegionIndex = 0;
     CTarget<CWindowSharedData*> windowSharedData;
@@ -186,6 +188,8 @@ public:
 
 private:
     CViewDrawSource makeDrawSource() const;
+    // The same into a source kept from the frame before.
+    void fillDrawSource(CViewDrawSource& source) const;
     long findPalette(CString const& name, CPalette*& palette) const;
 
     // What drawAll and the render-thread helpers read; fixed in

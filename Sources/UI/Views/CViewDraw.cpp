@@ -26,6 +26,11 @@ int rangeStart(CImageSet const* set, CString const& lookRange, CString const& vi
     return set->getRangeStartIndex(lookRange.isEmpty() ? viewRange : lookRange);
 }
 
+CString const& nameOf(CViewDrawSource const& source)
+{
+    return source.fullName ? *source.fullName : CString::EmptyString;
+}
+
 } // namespace
 
 void CViewDraw::drawAll(CSector& sector, CViewDrawSource const& source, CViewDrawLooks const& looks,
@@ -114,7 +119,7 @@ void CViewDraw::getAlignedImageCoords(CViewDrawSource const& source, int index, 
                                       CString const& lookRange, int alignH, int alignV, int clip, CPointInt& position)
 {
     if (clip == 0)
-        CConsole::logLine(source.fullName, "getAlignedImageCoords CLIP 0");
+        CConsole::logLine(nameOf(source), "getAlignedImageCoords CLIP 0");
     CImage* image = getImageNoContext(source, index, isInRange, lookRange);
     CImageLayer const* layer = image ? image->getFirstLayer() : nullptr;
     if (!layer || !source.clipRegions || clip < 0 || clip >= source.clipRegions->getItemCount())
@@ -181,7 +186,7 @@ void CViewDraw::drawImage(CViewDrawSource const& source, CSector const& sector, 
         return;
     int const layers = image->getLayerCount();
     if (layers != colors.getItemCount()) {
-        CConsole::logLine(source.fullName, "PreparedColors mismatch");
+        CConsole::logLine(nameOf(source), "PreparedColors mismatch");
         return;
     }
     CRectangleInt area;

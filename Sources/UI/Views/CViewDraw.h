@@ -42,7 +42,7 @@ struct CViewDrawSource {
     CString imageSetRange; // the view's own range
     double cumulativeDrawOpacity = 1.0;
     bool isDrawDisabled = false;
-    CString fullName; // for log lines
+    CString const* fullName = nullptr; // the view's own, for log lines
 };
 
 // The two looks of a view in one frame, fixed on the main thread.

@@ -16,20 +16,32 @@ void drawThunk(void* context, CSector const& sector)
     static_cast<CView const*>(context)->draw(sector);
 }
 
+// A range seldom changes between frames: copied only when it does.
+void assignChanged(CString& to, CString const& from)
+{
+    if (to != from)
+        to = from;
+}
+
 } // namespace
 
 CViewDrawSource CView::makeDrawSource() const
 {
     CViewDrawSource s;
+    fillDrawSource(s);
+    return s;
+}
+
+void CView::fillDrawSource(CViewDrawSource& s) const
+{
     s.clipRegions = &clipRegions;
     s.totalClipRegionIndex = totalClipRegionIndex;
     s.colors = viewColors;
     s.imageSet = imageSet;
-    s.imageSetRange = imageSetRange;
+    assignChanged(s.imageSetRange, imageSetRange);
     s.cumulativeDrawOpacity = cumulativeDrawOpacity;
     s.isDrawDisabled = isDrawDisabled;
-    s.fullName = getFullName();
-    return s;
+    s.fullName = &getFullName();
 }
 
 bool CView::getIsPrepareDraw(int frame)
@@ -39,11 +51,11 @@ bool CView::getIsPrepareDraw(int frame)
     preparedFrame = frame;
     isDrawDisabled = getIsDisabled();
     CMorphTransition const& m = morphTransition;
-    drawLooks = CViewDrawLooks{};
     drawLooks.isMorphRunning = isMorphTransitionRunning;
     drawLooks.factor = m.factor;
-    drawLooks.fromRange = m.fromState.imageSetRange;
-    drawLooks.toRange = m.toState.imageSetRange;
+    drawLooks.fromColorState = drawLooks.toColorState = 0;
+    assignChanged(drawLooks.fromRange, m.fromState.imageSetRange);
+    assignChanged(drawLooks.toRange, m.toState.imageSetRange);
     if (viewColors) {
         // Both looks' colour states are added and resolved here, so that the
         // render threads only read the table.
@@ -57,7 +69,7 @@ bool CView::getIsPrepareDraw(int frame)
         }
         viewColors->update();
     }
-    drawSource = makeDrawSource();
+    fillDrawSource(drawSource);
     isPrepareDraw = prepareDraw();
     return isPrepareDraw;
 }

@@ -17,6 +17,7 @@ struct DrawFixture {
     CImageSet images;
     CStructArray<CViewClipRegion, 32> regions;
     CViewDrawSource source;
+    CString const name{"ui.win.view"};
     int hoverState = 0;
     int draws = 0;
 
@@ -41,7 +42,7 @@ struct DrawFixture {
         source.clipRegions = &regions;
         source.colors = &colors;
         source.imageSet = &images;
-        source.fullName = "ui.win.view";
+        source.fullName = &name;
     }
     int addRegion(CRectangle rect)
     {

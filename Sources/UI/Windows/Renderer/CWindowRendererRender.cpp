@@ -173,14 +173,14 @@ void CWindowRenderer::collectDrawViews(CSector& sector, CRectangle const* reach)
     for (auto layer = sector.layers.begin(); layer != sector.layers.end(); ++layer)
         for (int i = 0; i < layer->value.getItemCount(); ++i)
             if (meets(layer->value[i]))
-                if (auto* view = dynamic_cast<CView*>(layer->value[i]))
+                if (CView* view = layer->value[i]->asView())
                     view->getIsPrepareDraw(frameCounter);
     sector.drawViews.clear();
     for (auto layer = sector.layers.begin(); layer != sector.layers.end(); ++layer)
         for (int i = 0; i < layer->value.getItemCount(); ++i) {
             if (!meets(layer->value[i]))
                 continue;
-            auto* view = dynamic_cast<CView*>(layer->value[i]);
+            CView* view = layer->value[i]->asView();
             if (view && view->getIsAreaVisible() && view->getIsPrepareDraw(frameCounter))
                 sector.drawViews.add(layer->value[i]);
         }
