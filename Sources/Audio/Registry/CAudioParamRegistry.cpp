@@ -103,6 +103,7 @@ long CAudioParamRegistry::loadBanks()
     factoryBank.reset();
     if (!file.isEmpty())
         factoryBank = CAudioPresetBank::loadReadOnly(file, factoryName, err);
+    isError(err); // the empty banks are the answer to a failure: its record is dropped
     if (factoryBank) {
         *sessionBank = *factoryBank;
     } else {
