@@ -8,7 +8,7 @@
 
 namespace ziqtest {
 
-class CStubView : public ziq::CSectorMapView {
+class CStubView final : public ziq::CSectorMapView {
 public:
     ziq::CRectangle clip;
     bool visible = true;

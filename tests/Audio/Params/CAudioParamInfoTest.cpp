@@ -464,7 +464,8 @@ TEST_F(ParamInfoTest, CopiesAreDeep)
     EXPECT_TRUE(copy.isDefined);
 
     CAudioParamInfo constructed(copy);
-    copy = copy;
+    const CAudioParamInfo& same = copy;
+    copy = same;
     EXPECT_EQ(stored(constructed), stored(copy));
 }
 

@@ -276,7 +276,8 @@ TEST_F(CArrayTest, AssignmentDestroysOwnItemsLastFirstThenCopiesInOrder)
     Tracked::journal.clear();
     a = b;
     EXPECT_EQ(Tracked::journal, (std::vector<std::string>{"del 2", "del 1", "copy 7"}));
-    a = a;
+    const auto& same = a;
+    a = same;
     EXPECT_EQ(ids(a), (std::vector<int>{7}));
 }
 

@@ -107,7 +107,8 @@ TEST_F(CPtrKeeperTest, CountedKeeperDeletesWhenTheLastLetsGo)
     EXPECT_EQ(copy.get(), nullptr);
 
     CPtrKeeperRef<Shared*> k(new Shared("x"));
-    k = k;
+    const auto& same = k;
+    k = same;
     k.reset(new Shared("y"));
     EXPECT_EQ(journal.back(), "del x");
 }

@@ -329,7 +329,8 @@ TEST(CStringStorage, AppendAndAssignFromOwnStorage)
     CString t("hello world");
     t.assign(t.c_str() + 6, 5);
     EXPECT_STREQ(t.c_str(), "world");
-    t = t;
+    const CString& same = t;
+    t = same;
     EXPECT_STREQ(t.c_str(), "world");
 
     CString w = wideOf("xy");

@@ -227,8 +227,8 @@ TEST_F(SpectrumTest, InitParametersAndGeometry)
         {"an area under a pixel gives no frequencies and no width",
          [&] {
              CSpectrum* s = live();
-             s->viewArea->totalRect = CRectangle(10, 5, 0.5, 100);
-             s->viewArea->clipRect = CRectangle(10, 5, 0.5, 100);
+             s->viewArea->totalRect = CRectangle{10, 5, 0.5, 100};
+             s->viewArea->clipRect = CRectangle{10, 5, 0.5, 100};
              CSpectrumBuilder b;
              b.minFreq = b.maxFreq = 7;
              b.width = 7;
@@ -242,8 +242,8 @@ TEST_F(SpectrumTest, InitParametersAndGeometry)
         {"a clip left of the view clamps to the range's start; the right half ends at its top",
          [&] {
              CSpectrum* s = live();
-             s->viewArea->totalRect = CRectangle(100, 0, 200, 100);
-             s->viewArea->clipRect = CRectangle(50, 0, 150.4, 100);
+             s->viewArea->totalRect = CRectangle{100, 0, 200, 100};
+             s->viewArea->clipRect = CRectangle{50, 0, 150.4, 100};
              CSpectrumBuilder b;
              s->initSpecBuilder(b);
              EXPECT_DOUBLE_EQ(b.minFreq, 20.0);
@@ -255,8 +255,8 @@ TEST_F(SpectrumTest, InitParametersAndGeometry)
         {"a logarithmic range from 0 gives both edges its minimum",
          [&] {
              CSpectrum* s = live({{"min-max-freq", "^logzero"}});
-             s->viewArea->totalRect = CRectangle(0, 0, 200, 100);
-             s->viewArea->clipRect = CRectangle(0, 0, 200, 100);
+             s->viewArea->totalRect = CRectangle{0, 0, 200, 100};
+             s->viewArea->clipRect = CRectangle{0, 0, 200, 100};
              CSpectrumBuilder b;
              s->initSpecBuilder(b);
              EXPECT_EQ(b.minFreq, 0.0);
