@@ -13,8 +13,9 @@
 #include "Support/EnvSupport.h"
 #include "Support/ProcessSupport.h"
 #include "WaveTestSupport.h"
+#include "Core/Basics/ZiqSanitizers.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZIQ_UNDER_ASAN)
 // The leak checker cannot walk the thread-local storage of a module loaded at
 // run time (the plug-in module); leaks are still checked without it.
 extern "C" const char* __lsan_default_options()

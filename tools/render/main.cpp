@@ -23,18 +23,15 @@
 #else
 #include "Core/Memory/CMemoryBlockPoolAllocator.h"
 #endif
+#include "Core/Basics/ZiqSanitizers.h"
 
 // The sanitizers check leaks and teardown at exit: their builds run every
 // exit-time destructor.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(ZIQ_UNDER_SANITIZER)
 #define RENDER_TOOL_RUNS_EXIT_DESTRUCTORS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define RENDER_TOOL_RUNS_EXIT_DESTRUCTORS 1
-#endif
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZIQ_UNDER_ASAN)
 // The leak checker cannot walk the thread-local storage of a module loaded at
 // run time (the plug-in module); leaks are still checked without it.
 extern "C" const char* __lsan_default_options()

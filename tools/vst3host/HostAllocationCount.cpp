@@ -1,6 +1,7 @@
 #include "HostAllocationCount.h"
 
 #include <cstddef>
+#include "Core/Basics/ZiqSanitizers.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ thread_local long Count = 0;
 
 } // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZIQ_UNDER_ASAN)
 
 namespace vst3host {
 bool HostAllocationCount::available()

@@ -20,18 +20,7 @@
 #include "Audio/AllocationCounter.h"
 #include "Audio/DSP/CQDLAXContext.h"
 #include "Audio/Processes/CQXReverbNetwork.h"
-
-// g++ names its sanitizers with macros, clang through __has_feature.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define RING_GROWTH_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define RING_GROWTH_UNDER_SANITIZER 1
-#endif
-#endif
-#ifndef RING_GROWTH_UNDER_SANITIZER
-#define RING_GROWTH_UNDER_SANITIZER 0
-#endif
+#include "Core/Basics/ZiqSanitizers.h"
 
 using namespace ziq;
 using P = CQXReverbParams;
@@ -220,7 +209,7 @@ TEST(QXReverbRingGrowth, ALongerDelayComesLaterAsTheSameChangeMadeThenWithoutMem
         EXPECT_EQ(probe.seen().poolRequests, 0);
         // The sanitizers map their own shadow and stack frames lazily, on
         // whichever thread first needs them.
-#if !RING_GROWTH_UNDER_SANITIZER
+#if !defined(ZIQ_UNDER_SANITIZER)
         EXPECT_EQ(faults, 0);
 #else
         (void)faults;
@@ -255,7 +244,7 @@ TEST(QXReverbRingGrowth, AnOfflineRenderTakesTheChangeAtOnce)
 // page.
 TEST(QXReverbRingGrowth, TakingTheGrownRingsOverPagesInNoStack)
 {
-#if RING_GROWTH_UNDER_SANITIZER
+#if defined(ZIQ_UNDER_SANITIZER)
     GTEST_SKIP() << "the sanitizers map their own stack frames lazily";
 #endif
     const CQXReverbParams defaults = P::productDefaults();

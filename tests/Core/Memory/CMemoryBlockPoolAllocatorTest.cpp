@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 #include <vector>
+#include "Core/Basics/ZiqSanitizers.h"
 
 using ziq::CMemoryBlockPool;
 using ziq::CMemoryBlockPoolAllocator;
@@ -284,12 +285,12 @@ TEST(CMemoryBlockPoolAllocatorDeathTest, FailedSystemAllocationAbortsWithAMessag
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(Alloc::allocmem(~0ul - 3), "out of memory: cannot allocate");
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(ZIQ_UNDER_ASAN)
     EXPECT_DEATH(Alloc::allocmem(1ul << 60), "out of memory: cannot allocate 1152921504606847001 bytes");
 #endif
 }
 
-#if defined(__SANITIZE_ADDRESS__) && defined(ZIQ_POOLS_USE_SYSTEM_HEAP)
+#if defined(ZIQ_UNDER_ASAN) && defined(ZIQ_POOLS_USE_SYSTEM_HEAP)
 TEST(CMemoryBlockPoolAllocatorDeathTest, SanitizerSeesEachBlock)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -19,8 +19,9 @@
 #include "Core/Streams/CInputStream.h"
 #include "Core/Streams/CMemoryReader.h"
 #include "Core/Streams/COutputStream.h"
+#include "Core/Basics/ZiqSanitizers.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZIQ_UNDER_ASAN)
 // The sanitizer runtime's allocation hooks; g++ ships no header for them.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onAlloc)(void const volatile*, size_t),
                                                          void (*onFree)(void const volatile*));
@@ -116,7 +117,7 @@ Bytes readDataFile(char const* name)
     return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZIQ_UNDER_ASAN)
 std::atomic<size_t> largestRequest{0};
 
 void noteRequest(void const volatile*, size_t size)
@@ -135,7 +136,7 @@ void noteRelease(void const volatile*) {}
 // body under an address-space limit, where such a request ends the process.
 std::string withoutLargeAllocations(size_t limit, std::string (*body)())
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZIQ_UNDER_ASAN)
     static bool installed = __sanitizer_install_malloc_and_free_hooks(noteRequest, noteRelease) != 0;
     EXPECT_TRUE(installed);
     largestRequest = 0;

@@ -18,6 +18,7 @@
 #include "Tools/PngReadSupport.h"
 #include "Support/EnvSupport.h"
 #include "Tools/ToolRunSupport.h"
+#include "Core/Basics/ZiqSanitizers.h"
 
 namespace {
 
@@ -655,7 +656,7 @@ TEST_F(EditorHostTool, ABurstOfClicksOnAListButtonOpensOnePopupAtMost)
     for (size_t at = 0; (at = result.out.find("\nmemory: ", at)) != std::string::npos; ++at)
         memory.push_back(std::stol(result.out.substr(at + 9)));
     ASSERT_EQ(memory.size(), 2u) << result.out;
-#ifndef __SANITIZE_ADDRESS__
+#ifndef ZIQ_UNDER_ASAN
     // The sanitizers keep freed memory in quarantine: no figure to hold there.
     EXPECT_LE(memory[1], memory[0] + 8) << result.out;
 #endif
