@@ -52,10 +52,16 @@ run_config() {
 # Unit tests run in the sanitizer configuration alone: here only what needs
 # optimised code runs, and the benchmarks are compiled, not run.
 run_config build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIQ_WERROR=ON -DZIQ_TEST_SET=end-to-end -DZIQ_BUILD_BENCH=ON
-# The sanitizer configuration's code under test at -O1: its tests run about a
-# quarter faster for a tenth more compile time (assertions stay on; a test's
-# own sources stay at -O0).
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# The sanitizer configuration compiles with clang: it instruments the test
+# sources in about half the time g++ takes, and most of this build is tests.
+# The product itself is built by g++ above. A folder configured for another
+# compiler is made anew (CMake would drop the options given with the change).
+# Its code under test at -O1: its tests run about a quarter faster for a tenth
+# more compile time (assertions stay on; a test's own sources stay at -O0).
+if [ -f build-san/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' build-san/CMakeCache.txt; then
+  rm -rf build-san
+fi
+CC=clang CXX=clang++ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_config build-san -DCMAKE_BUILD_TYPE=Debug -DZIQ_SANITIZE=ON -DZIQ_WERROR=ON \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1"
 
