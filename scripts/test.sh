@@ -58,23 +58,22 @@ run_config build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIQ_WERROR=ON -DZIQ_TEST_SE
 # compiler is made anew (CMake would drop the options given with the change).
 # Its code under test at -O1: its tests run about a quarter faster for a tenth
 # more compile time (assertions stay on; a test's own sources stay at -O0).
-# Here the libraries compile without their precompiled header, each source on
-# its own includes (the other two configurations would hide a missing one),
-# and the test sources in batches of 16, which clang compiles an eighth faster.
 if [ -f build-san/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' build-san/CMakeCache.txt; then
   rm -rf build-san
 fi
 CC=clang CXX=clang++ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_config build-san -DCMAKE_BUILD_TYPE=Debug -DZIQ_SANITIZE=ON -DZIQ_WERROR=ON \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DZIQ_PCH_LIBS=OFF -DZIQ_UNITY_BATCH=16
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1"
 
 # ThreadSanitizer (clang): only the libraries and the one test executable of
 # cross-thread code are built. Any report fails the test that raised it; the
 # out-of-memory test needs malloc to return null as it does without it.
+# Here the libraries compile without their precompiled header, each source on
+# its own includes (the other two configurations would hide a missing one).
 tsan_dir=build-tsan
 phase "$tsan_dir-build"
 CC=clang CXX=clang++ ziq_configure "$tsan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZIQ_TSAN=ON -DZIQ_POOLS_USE_SYSTEM_HEAP=ON -DZIQ_WERROR=ON -DZIQ_PCH_LIBS=ON
+  -DZIQ_TSAN=ON -DZIQ_POOLS_USE_SYSTEM_HEAP=ON -DZIQ_WERROR=ON -DZIQ_PCH_LIBS=OFF
 cmake --build "$tsan_dir" -j"$jobs" --target thread_tests
 phase "$tsan_dir-tests"
 run_ctest "$tsan_dir" env TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1:allocator_may_return_null=1
