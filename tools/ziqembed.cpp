@@ -13,8 +13,10 @@
 // name with external linkage, for a table written elsewhere; with --sizes
 // also a header with each file's byte count as the constant SYMBOL_size, so
 // that the table can carry the sizes.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -22,6 +24,13 @@
 #include <vector>
 
 namespace {
+
+const char* const Usage = "usage: ziqembed OUT.cpp TABLE [NAME FILE]...\n"
+                          "       ziqembed --symbols OUT.cpp [--sizes OUT.h] [SYMBOL FILE]...\n"
+                          "  writes a C++ source that embeds each FILE: as the resource NAME of the table TABLE, or\n"
+                          "  with --symbols as the byte array SYMBOL (and its size in OUT.h)\n"
+                          "  --help     this text\n"
+                          "  --version  the tool's version\n";
 
 bool readFile(const std::string& path, std::vector<unsigned char>& bytes)
 {
@@ -79,8 +88,9 @@ bool splitQualified(std::string name, std::vector<std::string>& namespaces, std:
 // The stored form: a 32-bit little-endian byte count, then the bytes.
 bool readFramed(const char* file, std::vector<unsigned char>& bytes)
 {
+    errno = 0;
     if (!readFile(file, bytes)) {
-        std::fprintf(stderr, "ziqembed: cannot read '%s'\n", file);
+        std::fprintf(stderr, "ziqembed: cannot read '%s': %s\n", file, std::strerror(errno ? errno : EIO));
         return false;
     }
     if (bytes.size() > 0x7FFFFFFFu) {
@@ -120,11 +130,12 @@ void writeArray(std::ostringstream& src, const std::string& name, const std::vec
 
 bool writeOut(const std::string& outPath, const std::string& text)
 {
+    errno = 0;
     std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
     out << text;
     out.close();
     if (!out) {
-        std::fprintf(stderr, "ziqembed: cannot write '%s'\n", outPath.c_str());
+        std::fprintf(stderr, "ziqembed: cannot write '%s': %s\n", outPath.c_str(), std::strerror(errno ? errno : EIO));
         std::remove(outPath.c_str());
         return false;
     }
@@ -141,7 +152,7 @@ int embedSymbols(int argc, char** argv)
         first = 4;
     }
     if (argc < 2 || (argc - first) % 2 != 0) {
-        std::fprintf(stderr, "usage: ziqembed --symbols OUT.cpp [--sizes OUT.h] [SYMBOL FILE]...\n");
+        std::fputs(Usage, stderr);
         return 2;
     }
     std::ostringstream src;
@@ -179,10 +190,18 @@ int embedSymbols(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::printf("ziqembed (Quendralux %s)\n", QUENDRALUX_VERSION);
+        return 0;
+    }
     if (argc > 1 && std::string(argv[1]) == "--symbols")
         return embedSymbols(argc - 1, argv + 1);
     if (argc < 3 || (argc - 3) % 2 != 0) {
-        std::fprintf(stderr, "usage: ziqembed OUT.cpp TABLE [NAME FILE]...\n");
+        std::fputs(Usage, stderr);
         return 2;
     }
     const std::string outPath = argv[1];

@@ -154,6 +154,7 @@ TEST_F(RenderModule, DamagedStatesAreRefusedWithStatusOneAndNoOutput)
     Outcome const unwritable = run({in, out, "--tail", "0", "--state-out", dir.path("no/such/folder.bin")});
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_NE(unwritable.err.find("cannot write the state file"), std::string::npos) << unwritable.err;
+    EXPECT_NE(unwritable.err.find("No such file or directory"), std::string::npos) << unwritable.err;
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 

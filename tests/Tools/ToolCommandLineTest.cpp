@@ -23,6 +23,8 @@ TEST_F(ToolCommandLine, HelpVersionAndUnknownOptions)
         {"quendralux-demo-signal", QUENDRALUX_DEMO_SIGNAL_BIN},
         {"ziqdata", ZIQDATA_BIN},
         {"quendralux-vst3-host", QUENDRALUX_VST3_HOST_BIN},
+        {"gfxgen", GFXGEN_BIN},
+        {"ziqembed", ZIQEMBED_BIN},
 #ifdef QUENDRALUX_EDITOR_HOST_BIN
         {"quendralux-editor-host", QUENDRALUX_EDITOR_HOST_BIN},
 #endif

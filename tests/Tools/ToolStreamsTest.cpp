@@ -57,6 +57,75 @@ TEST_F(ToolStreams, StreamsOfUnknownLengthReadBackWhole)
     }
 }
 
+// "-" and a FIFO as the input: read as the stream they are, the same audio
+// as the file; no word about a length that the stream never gave.
+TEST_F(ToolStreams, PipesAndFifosRenderAsTheirFile)
+{
+    writeInput(30000);
+    // Seeded: the same input renders to the same samples.
+    std::string const render = std::string("ZIQ_NOISE_SEED=3 \"") + QUENDRALUX_RENDER_BIN + "\" --tail 0.5";
+    ASSERT_EQ(shell(render + " in.wav file.wav").status, 0);
+    struct Case {
+        char const* what;
+        std::string line;
+    } const cases[] = {
+        {"sox's stream on standard input", "sox in.wav -t wav - | " + render + " - piped.wav"},
+        {"our own stream on standard input", "cat in.wav | " + render + " - piped.wav"},
+        {"a FIFO",
+         "rm -f in.fifo && mkfifo in.fifo && { cat in.wav > in.fifo & } && " + render + " in.fifo piped.wav && wait"},
+    };
+    auto const file = ziqtest::readWave(path("file.wav"));
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto const made = shell(c.line);
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_EQ(made.err.find("quendralux-render"), std::string::npos) << made.err;
+        EXPECT_EQ(ziqtest::readWave(path("piped.wav")).data, file.data);
+    }
+}
+
+// A LIST chunk whose INFO part is cut short (other readers read the audio
+// of such a file): the audio is rendered, with a warning naming the chunk.
+TEST_F(ToolStreams, DamagedMetadataIsSkippedWithAWarning)
+{
+    writeInput();
+    std::string bytes = ziq::test::slurp(path("in.wav"));
+    // INFO with an item header that runs past the chunk.
+    std::string const list = std::string("LIST") + std::string("\x09\0\0\0", 4) + "INFOINAM\x01" + std::string(1, '\0');
+    bytes.insert(36, list);
+    uint32_t const riff = uint32_t(bytes.size() - 8);
+    for (int k = 0; k < 4; ++k)
+        bytes[size_t(4 + k)] = char(riff >> (8 * k) & 0xFF);
+    ziq::test::spit(path("listed.wav"), bytes);
+    auto const r = runTool(QUENDRALUX_RENDER_BIN, {path("listed.wav"), path("o.wav"), "--tail", "0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: '" + path("listed.wav") + "': the metadata chunk 'LIST' is damaged"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("its audio was read"), std::string::npos) << r.err;
+    EXPECT_EQ(ziqtest::readWave(path("o.wav")).data[0].size(), 4800u);
+}
+
+// Float renders carry what readers expect of non-PCM files: sox reads them
+// without a warning, in each container the render writes.
+TEST_F(ToolStreams, FloatRendersReadWithoutAWarning)
+{
+    std::vector<std::vector<double>> signal(2, std::vector<double>(4800, 0.0));
+    signal[0][0] = 0.5;
+    for (int bits : {32, 64}) {
+        SCOPED_TRACE(bits);
+        ASSERT_EQ(ziqtest::writeWave(path("f.wav"), 48000.0, 2, bits, true, signal), "");
+        for (char const* out : {"o.wav", "o.rf64"}) {
+            SCOPED_TRACE(out);
+            auto const r = runTool(QUENDRALUX_RENDER_BIN, {path("f.wav"), path(out), "--tail", "0"});
+            ASSERT_EQ(r.status, 0) << r.err;
+            auto const info = shell(std::string("soxi ") + out + " && sox " + out + " -n stat");
+            EXPECT_EQ(info.status, 0) << info.err;
+            EXPECT_EQ(info.err.find("WARN"), std::string::npos) << info.err;
+        }
+    }
+}
+
 TEST_F(ToolStreams, OutputsNamedRf64AreRf64)
 {
     writeInput();

@@ -1,8 +1,10 @@
 // The editor host: opens an effect's editor in an X11 window of its own,
 // the way a Linux host does, follows a script against it and prints what
 // happened, one line an event.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -120,7 +122,7 @@ int main(int argc, char** argv)
             std::string const path = argv[++i];
             std::ifstream in(path, std::ios::binary);
             if (!in)
-                return editorHostFail("cannot read the script '" + path + "'");
+                return editorHostFail("cannot read the script '" + path + "': " + std::strerror(errno));
             std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             if (!script.add(text, path))
                 return editorHostFail(script.getError());

@@ -89,10 +89,28 @@ bool store(ziq::CDataSet& set, const std::string& path)
 
 } // namespace gfxgen
 
+namespace {
+
+const char* const GfxgenUsage = "usage: gfxgen SOURCE-DIR FONT-DIR OUT-DIR\n"
+                                "  draws the palettes, image sets, fonts and brushes of SOURCE-DIR (Gfx/), with the\n"
+                                "  outline fonts of FONT-DIR, into OUT-DIR\n"
+                                "  --help     this text\n"
+                                "  --version  the tool's version\n";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::fputs(GfxgenUsage, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::printf("gfxgen (Quendralux %s)\n", QUENDRALUX_VERSION);
+        return 0;
+    }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: gfxgen SOURCE-DIR FONT-DIR OUT-DIR\n");
+        std::fputs(GfxgenUsage, stderr);
         return 2;
     }
     const std::string source = argv[1], fonts = argv[2], out = argv[3];

@@ -2,7 +2,9 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace ziq {
 
@@ -65,10 +67,11 @@ std::string CPngWriter::write(std::string const& path, uint8_t const* pixels, in
         return "cannot make a PNG of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
-        return "cannot write '" + path + "'";
+        return "cannot write '" + path + "': " + std::strerror(errno);
     bool const whole = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+    int const error = whole ? 0 : errno;
     if (std::fclose(file) != 0 || !whole)
-        return "cannot write '" + path + "'";
+        return "cannot write '" + path + "': " + std::strerror(error ? error : errno ? errno : EIO);
     return {};
 }
 

@@ -145,7 +145,8 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
         return problem;
 
     CWaveFile input;
-    if (long code = input.loadFile(CString::fromUTF8(options.inputPath.c_str())))
+    // A pipe or a FIFO named as the input is read as the stream it is.
+    if (long code = input.loadFile(CString::fromUTF8(options.inputPath.c_str()), true))
         return "cannot read '" + options.inputPath + "': " + errorMessageOf(code);
     const double rate = input.sampleRate;
     if (!(rate > 0))
@@ -167,7 +168,7 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
         output.channelMask = outChannels == 2 ? 0x3 : 0;
     // A pipe gets the sizes before the data: known with a fixed tail.
     output.writeRF64 = CRenderOptions::extensionOf(options.outputPath) == "rf64";
-    if (options.hasTail)
+    if (options.hasTail && !input.isInputStream)
         output.streamFrameCount = input.frameCount + std::llround(options.tailSeconds * rate);
     if (long code = output.saveFile(CString::fromUTF8(options.outputPath.c_str())))
         return "cannot write '" + options.outputPath + "': " + errorMessageOf(code);
@@ -193,8 +194,10 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
         return std::string("interrupted; no output written");
     };
 
-    Progress progress(rate * ProgressSeconds < static_cast<double>(input.frameCount) ? progressOut : nullptr,
-                      input.frameCount);
+    // A stream's length is known only at its end: no share of it to show.
+    Progress progress(
+        !input.isInputStream && rate * ProgressSeconds < static_cast<double>(input.frameCount) ? progressOut : nullptr,
+        input.frameCount);
     for (;;) {
         if (stopped()) {
             progress.finish();
@@ -274,6 +277,11 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
     clippedSamples = output.clipCount;
     clipPeak = output.clipPeak;
     warnings = engine.paramWarnings;
+    for (int i = 0; i < input.readWarnings.getItemCount(); ++i) {
+        auto utf8 = input.readWarnings[i].convertToUTF8();
+        warnings.push_back("'" + options.inputPath + "': " + reinterpret_cast<const char*>(utf8.data) +
+                           "; its audio was read");
+    }
     if (input.isDataSizeRepaired || input.isRiffSizeRepaired)
         warnings.push_back("'" + options.inputPath +
                            "' claims more data than it holds (a stream of unknown length); it was read to its end, " +

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "CParamValueText.h"
 #include "CRenderJob.h"
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/Streams/CFileReader.h"
+#include "Core/Streams/CFileWriter.h"
 
 namespace ziq {
 namespace {
@@ -397,8 +397,8 @@ std::string CVST3Engine::loadState(const std::string& path)
         return "'" + path + "' is too large to be a state of this effect";
     vst3host::MemoryStream stream;
     stream.bytes.resize(size_t(size));
-    if (size > 0 && isError(file.read(stream.bytes.data(), int(size))))
-        return "cannot read the state file '" + path + "'";
+    if (size > 0 && (code = file.read(stream.bytes.data(), int(size))))
+        return "cannot read the state file '" + path + "': " + errorMessageOf(code);
     if (stream.bytes.empty())
         return "the state file '" + path + "' is empty";
     if (component->setState(&stream) != kResultOk)
@@ -419,18 +419,15 @@ std::string CVST3Engine::saveState(const std::string& path)
     // A regular file (or a new one) is replaced through a temporary file
     // beside it, so a failed write keeps an older state; anything else (a
     // FIFO, a device) is written in place rather than renamed over.
-    struct stat info {};
-    const bool inPlace = stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
-    const std::string target = inPlace ? path : path + ".part";
-    std::FILE* file = std::fopen(target.c_str(), "wb");
-    if (!file)
-        return "cannot write the state file '" + path + "'";
-    const bool written = std::fwrite(stream.bytes.data(), 1, stream.bytes.size(), file) == stream.bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || (!inPlace && std::rename(target.c_str(), path.c_str()) != 0)) {
-        if (!inPlace)
-            std::remove(target.c_str());
-        return "cannot write the state file '" + path + "'";
+    CFileWriter file;
+    long code = file.openReplace(CString::fromUTF8(path.c_str()));
+    if (!code)
+        code = file.write(stream.bytes.data(), static_cast<int>(stream.bytes.size()));
+    if (!code)
+        code = file.commit();
+    if (code) {
+        file.discard();
+        return "cannot write the state file '" + path + "': " + errorMessageOf(code);
     }
     return {};
 }

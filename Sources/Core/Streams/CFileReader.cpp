@@ -26,7 +26,7 @@ long fail(int line, const char* message, const CString& a1, const CString& a2, c
 
 CFileReader::~CFileReader() = default;
 
-long CFileReader::open(const CString& fileName, bool readWrite)
+long CFileReader::open(const CString& fileName, bool readWrite, bool acceptStream)
 {
     long code = prepareOpen(fileName, readWrite, ZIQ_SOURCE_PATH, __LINE__);
     if (code)
@@ -45,7 +45,15 @@ long CFileReader::open(const CString& fileName, bool readWrite)
     // A folder opens read-only here, then reports a size no file has and
     // fails every read: refuse it by name.
     bool const folder = error == EISDIR || (!error && S_ISDIR(st.st_mode));
-    bool const special = !error && !folder && !S_ISREG(st.st_mode);
+    bool const stream = !error && !readWrite && acceptStream && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode));
+    if (stream && S_ISFIFO(st.st_mode)) {
+        // Opened without waiting, a FIFO whose writer has not come yet reads
+        // as ended; opened again, it waits for the writer.
+        ::close(descriptor);
+        descriptor = openSystemFile(name, O_RDONLY | O_NOCTTY);
+        error = descriptor == -1 ? errno : 0;
+    }
+    bool const special = !error && !folder && !stream && !S_ISREG(st.st_mode);
     if (!error && !folder && !special) {
         // Reads wait for their bytes as before.
         int const flags = fcntl(descriptor, F_GETFL);

@@ -11,8 +11,10 @@ public:
     ~CFileReader() override;
 
     // Read-only, or with readWrite for reading and writing (created when
-    // missing).
-    long open(const CString& fileName, bool readWrite);
+    // missing). Only a regular file is kept, unless acceptStream lets a
+    // read-only open keep a FIFO or a character device: the open then waits
+    // for a FIFO's writer, as reading a named stream means to.
+    long open(const CString& fileName, bool readWrite, bool acceptStream = false);
 
     long skip(int count) override;
     long read(void* buffer, int count) override;

@@ -28,6 +28,23 @@ const char* const BeyondFileError =
 // Longest piece of a text item read at a time.
 constexpr int TextPiece = 4096;
 
+// What a stream's walk takes as its size until the stream ends: no chunk
+// passes it, and a frame count below it fits every sum.
+constexpr long long StreamSizeBound = 1LL << 60;
+// Data sizes from here up, in a stream, stand for "until the stream ends"
+// (sox writes 0x7FFFF000, others 0xFFFFFFFF).
+constexpr long long UnknownStreamDataBytes = 0x7FFFF000LL;
+
+CWaveFile::CGUID guidOf(const unsigned char* bytes)
+{
+    CWaveFile::CGUID guid;
+    guid.data1 = getU32(bytes);
+    guid.data2 = static_cast<uint16_t>(bytes[4] | bytes[5] << 8);
+    guid.data3 = static_cast<uint16_t>(bytes[6] | bytes[7] << 8);
+    std::memcpy(guid.data4, bytes + 8, 8);
+    return guid;
+}
+
 } // namespace
 
 const CWaveFile::CGUID CWaveFile::KSDATAFORMAT_SUBTYPE_PCM = {
@@ -52,15 +69,20 @@ bool CWaveFile::CGUID::operator==(const CGUID& other) const
 CWaveFile::CWaveFile() = default;
 CWaveFile::~CWaveFile() = default;
 
-long CWaveFile::loadFile(const CString& fileName)
+long CWaveFile::loadFile(const CString& fileName, bool acceptStream)
 {
     isFormatValid = false;
     hasData = false;
     input = nullptr;
-    long code = inFile.open(fileName, false);
+    long code = inFile.open(fileName, false, acceptStream);
     if (code)
         return ZIQ_PASS_ERROR(code);
-    input = &inFile;
+    if (inFile.canSeek()) {
+        input = &inFile;
+    } else {
+        forwardInput.reset(new CForwardReader(inFile));
+        input = forwardInput.get();
+    }
     code = loadInput();
     if (code) {
         // Nothing is read from a file that failed, so it is not kept open.
@@ -93,8 +115,14 @@ long CWaveFile::loadInput()
     isRiffSizeRepaired = false;
     cueIndex.clear();
     cueIndexed = 0;
-    long code = input->getSize(inputSize);
-    if (code)
+    readWarnings.clear();
+    isInputStream = input == forwardInput.get();
+    isLengthUnknown = false;
+    long code = 0;
+    // A stream's end is found by reading: until then no chunk passes it.
+    if (isInputStream)
+        inputSize = StreamSizeBound;
+    else if ((code = input->getSize(inputSize)))
         return ZIQ_PASS_ERROR(code);
     long long tag = 0;
     if ((code = readU32(tag)))
@@ -109,9 +137,13 @@ long CWaveFile::loadInput()
         if ((code = readWAVE(size)))
             return ZIQ_PASS_ERROR(code);
     } else if (tag == fourCC("riff")) {
-        CGUID guid;
-        if ((code = input->setPosition(0)) || (code = readGUID(guid)))
+        // The rest of the GUID that starts with this tag: read on, not
+        // again, so that a stream needs no going back.
+        unsigned char bytes[16];
+        putU32(bytes, static_cast<uint64_t>(tag));
+        if ((code = readBytes(bytes + 4, 12)))
             return ZIQ_PASS_ERROR(code);
+        const CGUID guid = guidOf(bytes);
         if (guid == W64CHUNKID_RIFF) {
             long long size = 0;
             if ((code = readU64(size)))
@@ -132,6 +164,10 @@ long CWaveFile::loadInput()
     if (!isFormatValid || !hasData)
         return ZIQ_WAVE_FAIL("@ziqstr_CWaveFile_openFile_InvalidFile File lacks recognized PCM sound data.");
     frameCount = dataSize / blockAlign;
+    if (isInputStream && dataSize > UnknownStreamDataBytes - blockAlign) {
+        isLengthUnknown = true;
+        frameCount = StreamSizeBound / blockAlign;
+    }
     if ((code = setSamplePos(0)))
         return ZIQ_PASS_ERROR(code);
     return 0;
@@ -180,8 +216,9 @@ long CWaveFile::readWAVE(long long& left)
             dataSize = size;
             hasData = true;
             // Data that ran to the file's end ends the walk, whatever the
-            // container's size still claims.
-            if (isDataSizeRepaired)
+            // container's size still claims; so does a stream's, whose
+            // frames are read next.
+            if (isDataSizeRepaired || isInputStream)
                 left = 0;
         } else if (id == fourCC("ds64") && marker && !seenDS64) {
             long long riff64 = 0;
@@ -199,7 +236,17 @@ long CWaveFile::readWAVE(long long& left)
         } else if (id == fourCC("smpl")) {
             code = readWAVEsmpl(size);
         }
-        if (code || (code = input->setPosition(next)))
+        // Metadata damaged within its chunk costs only itself: the chunk's
+        // own size, checked above, still leads past it to the audio.
+        if (code && (id == fourCC("cue ") || id == fourCC("LIST") || id == fourCC("smpl"))) {
+            skipDamagedChunk(id, code);
+            code = 0;
+        }
+        if (code)
+            return ZIQ_PASS_ERROR(code);
+        if (id == fourCC("data") && isInputStream)
+            break;
+        if ((code = input->setPosition(next)))
             return ZIQ_PASS_ERROR(code);
         chunkPos = next;
     }
@@ -230,10 +277,12 @@ long CWaveFile::readDataHeader(long long& left, long long& id, long long& size, 
     }
     // Sample data claimed past the file's end is read up to the end, in
     // whole frames; it ends the walk, so no pad byte follows it.
-    bool const cut = id == fourCC("data") && size > inputSize - chunkPos;
+    // In a stream, sample data claimed past its container (sizes left at
+    // 0xFFFFFFFF) runs to the container's end or the stream's.
+    bool const cut = id == fourCC("data") && (size > inputSize - chunkPos || (isInputStream && size > left));
     if (cut) {
-        size = inputSize - chunkPos;
-        isDataSizeRepaired = true;
+        size = isInputStream ? left : inputSize - chunkPos;
+        isDataSizeRepaired = !isInputStream;
     }
     if ((code = checkDataLeft(left, size)))
         return ZIQ_PASS_ERROR(code);
@@ -270,11 +319,24 @@ long CWaveFile::readGUID(CGUID& guid)
     long code = readBytes(bytes, 16);
     if (code)
         return ZIQ_PASS_ERROR(code);
-    guid.data1 = getU32(bytes);
-    guid.data2 = static_cast<uint16_t>(bytes[4] | bytes[5] << 8);
-    guid.data3 = static_cast<uint16_t>(bytes[6] | bytes[7] << 8);
-    std::memcpy(guid.data4, bytes + 8, 8);
+    guid = guidOf(bytes);
     return 0;
+}
+
+void CWaveFile::skipDamagedChunk(long long id, long code)
+{
+    CString reason;
+    isError(code, reason, false);
+    int end = reason.getLength();
+    while (end > 0 && (reason[end - 1] == '\n' || reason[end - 1] == '\r'))
+        --end;
+    reason.setLength(end, true);
+    CString line("the metadata chunk '");
+    line += CInputStream::tagText(static_cast<uint32_t>(id));
+    line += "' is damaged (";
+    line += reason;
+    line += "); it was skipped";
+    readWarnings.add(line);
 }
 
 long CWaveFile::readWAVEFormat(long long size)
@@ -391,19 +453,22 @@ long CWaveFile::readData(double* const* channels, int count, int& got)
     int delivered = 0;
     for (;;) {
         if (bufferPos == bufferFill) {
-            const long long n = frameCount - framePos < BufferFrames ? frameCount - framePos : BufferFrames;
+            long long n = frameCount - framePos < BufferFrames ? frameCount - framePos : BufferFrames;
             bufferPos = 0;
-            bufferFill = static_cast<int>(n);
+            bufferFill = 0;
+            long code = 0;
+            if (n > 0)
+                code = isInputStream ? readStreamFrames(n)
+                                     : input->read(frameBuffer.data, static_cast<int>(n) * blockAlign);
+            if (code) {
+                got = delivered;
+                return ZIQ_PASS_ERROR(code);
+            }
             if (n == 0) {
                 got = delivered ? delivered : -1;
                 return 0;
             }
-            long code = input->read(frameBuffer.data, bufferFill * blockAlign);
-            if (code) {
-                bufferFill = 0;
-                got = delivered;
-                return ZIQ_PASS_ERROR(code);
-            }
+            bufferFill = static_cast<int>(n);
             framePos += n;
         }
         if (delivered >= count) {
@@ -505,6 +570,22 @@ void CWaveFile::decodeBlock(double* const* channels, int delivered, int count)
     }
 }
 
+long CWaveFile::readStreamFrames(long long& frames)
+{
+    int bytes = static_cast<int>(frames) * blockAlign;
+    const int wanted = bytes;
+    long code = input->readStreamed(frameBuffer.data, bytes);
+    if (code)
+        return ZIQ_PASS_ERROR(code);
+    if (bytes < wanted) {
+        // The stream ended: a frame cut short by it is no frame.
+        frames = bytes / blockAlign;
+        frameCount = framePos + frames;
+        isDataSizeRepaired = isDataSizeRepaired || !isLengthUnknown;
+    }
+    return 0;
+}
+
 long CWaveFile::skipData(int count, int& skipped)
 {
     skipped = 0;
@@ -556,6 +637,7 @@ long CWaveFile::setSamplePos(long long frame)
 long CWaveFile::closeInFile()
 {
     input = nullptr;
+    forwardInput.reset();
     bufferFill = bufferPos = 0;
     if (!inFile.isOpen())
         return 0;

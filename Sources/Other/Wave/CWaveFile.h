@@ -15,6 +15,7 @@
 #include "Core/Memory/CCheckedObject.h"
 #include "Core/Memory/CPtrKeeper.h"
 #include "Core/Streams/CFileReader.h"
+#include "Core/Streams/CForwardReader.h"
 #include "Core/Streams/CFileWriter.h"
 #include "Core/Text/CString.h"
 
@@ -120,8 +121,10 @@ public:
     CWaveFile(const CWaveFile&) = delete;
     CWaveFile& operator=(const CWaveFile&) = delete;
 
-    // Reading. A failed load closes the input again.
-    long loadFile(const CString& fileName);
+    // Reading. A failed load closes the input again. With acceptStream a
+    // pipe or a FIFO is read too, once and forward: its metadata up to the
+    // sample data, and its frames until the stream ends.
+    long loadFile(const CString& fileName, bool acceptStream = false);
     // The same over any positioned stream (memory, for instance); the stream
     // must outlive the reading.
     long loadStream(CPosInputStream& stream);
@@ -176,6 +179,7 @@ public:
     long readWAVEListADTLlabl(long long size);
     long readWAVEsmpl(long long size);
 
+    // Writes "fmt " and, for float data, "fact".
     long writeWAVEFormat(bool extensible);
     long writeWAVEINFOString(COutputStream& stream, const CString& id, const CString& value);
 
@@ -219,6 +223,12 @@ public:
     // written before its length was known) and read to the file's end.
     bool isDataSizeRepaired = false;
     bool isRiffSizeRepaired = false;
+    // The input cannot seek: frameCount is what the header claims (a large
+    // count for a stream of unknown length) until the stream ends.
+    bool isInputStream = false;
+    // Metadata chunks the last read skipped as damaged, one line each; the
+    // audio was still read.
+    CStructArray<CString, 4> readWarnings;
     CFileReader inFile;
     long long chunkPos = 0;
     long long framePos = 0;
@@ -237,6 +247,14 @@ public:
 private:
     // Where the reader's bytes come from: inFile, or the stream of loadStream.
     CPosInputStream* input = nullptr;
+    // inFile seen through forward positions, when it cannot seek.
+    CPtrKeeper<CForwardReader*> forwardInput;
+    // A stream whose header gives no length (sox's 0x7FFFF000 and the like):
+    // it ends where its bytes end, with no word about it.
+    bool isLengthUnknown = false;
+    // Where the writer's "fact" frame count lies (0: none), before any move
+    // to RF64.
+    long long factOffset = 0;
     // Bytes of the input, for the checks against chunks that pass its end.
     long long inputSize = 0;
     // The RF64 marker and the sizes of a "ds64" chunk seen in this walk.
@@ -253,6 +271,12 @@ private:
     long readU32(long long& value);
     long readU64(long long& value);
     long readBytes(void* dest, int count);
+    // Fills the frame buffer with up to `frames` frames from a stream and
+    // ends frameCount where the stream ends.
+    long readStreamFrames(long long& frames);
+    // A metadata chunk whose reader failed: the failure becomes a line of
+    // readWarnings and the walk goes on after the chunk.
+    void skipDamagedChunk(long long id, long code);
     long readText(long long size, CString& text);
     void decodeBlock(double* const* channels, int delivered, int count);
     long writeMetadata();
@@ -260,6 +284,10 @@ private:
     long switchToRF64(long long fileSize);
     long writeU32Field(long long value);
     long writeStreamHeader();
+    // Bytes writeWAVEFormat writes for this format.
+    int formatChunkBytes() const;
+    // Whether the channel mask or the bits need WAVE_FORMAT_EXTENSIBLE.
+    bool needsExtensibleFormat() const;
     CCuePoint* findCuePoint(long long id);
 };
 

@@ -16,6 +16,15 @@ namespace {
 // RIFF size, data size, sample count and an empty size table).
 constexpr int DS64ChunkBytes = 8 + 28;
 constexpr int ShiftBlock = 1 << 20;
+// The largest data size stream readers take as "until the end" (sox writes
+// it too), cut to whole frames where it is written.
+constexpr long long UnknownStreamBytes = 0x7FFFF000LL;
+
+// A "fact" chunk's 32-bit frame count; RF64 gives a larger one in "ds64".
+long long factFrames(long long frames)
+{
+    return frames > 0xFFFFFFFFLL ? 0xFFFFFFFFLL : frames;
+}
 
 const char* const NotOpenError = "@ziqstr_CWaveFile_writeData_NotOpen No WAVE file is open for writing.";
 
@@ -115,12 +124,9 @@ long CWaveFile::saveFile(const CString& fileName)
 
 long CWaveFile::writeStreamHeader()
 {
-    // The largest data size stream readers take as "until the end" (sox
-    // writes it too), cut to whole frames.
-    constexpr long long UnknownDataBytes = 0x7FFFF000LL;
-    const int formatBytes = channelMask != 0 ? 48 : 24;
+    const int formatBytes = formatChunkBytes();
     const long long dataBytes =
-        streamFrameCount >= 0 ? streamFrameCount * blockAlign : UnknownDataBytes - UnknownDataBytes % blockAlign;
+        streamFrameCount >= 0 ? streamFrameCount * blockAlign : UnknownStreamBytes - UnknownStreamBytes % blockAlign;
     const long long riffSize = 4 + formatBytes + 8 + dataBytes + dataBytes % 2;
     long code = 0;
     if (riffSize > riffSizeLimit || writeRF64) {
@@ -145,13 +151,32 @@ long CWaveFile::writeStreamHeader()
     return code ? ZIQ_PASS_ERROR(code) : 0;
 }
 
+bool CWaveFile::needsExtensibleFormat() const
+{
+    if (channelMask == 0)
+        return false;
+    // Mono and stereo float in their usual places say all with the plain
+    // float tag, which is what other writers give them: sox warns about
+    // extensible float ("missing extended part of fmt chunk").
+    const uint64_t usual = channelCount == 1 ? 0x4 : channelCount == 2 ? 0x3 : 0;
+    return !(isFloat && realBits == physicalBits && usual != 0 && channelMask == usual);
+}
+
+int CWaveFile::formatChunkBytes() const
+{
+    // Non-PCM data carries the format's extension size (0 for plain float)
+    // and a "fact" chunk with the frame count, as readers expect of it.
+    const int format = needsExtensibleFormat() ? 48 : isFloat ? 26 : 24;
+    return format + (isFloat ? 12 : 0);
+}
+
 long CWaveFile::writeWAVEFormat(bool extensible)
 {
-    const bool isExtensible = extensible || channelMask != 0;
-    unsigned char bytes[48] = {};
+    const bool isExtensible = extensible || needsExtensibleFormat();
+    unsigned char bytes[48 + 12] = {};
     const auto rate = static_cast<uint64_t>(std::round(sampleRate));
     putU32(bytes, static_cast<uint64_t>(fourCC("fmt ")));
-    putU32(bytes + 4, isExtensible ? 40 : 16);
+    putU32(bytes + 4, isExtensible ? 40 : isFloat ? 18 : 16);
     putU16(bytes + 8, isExtensible ? WAVEFormatTagEXTENSIBLE : isFloat ? WAVEFormatTagIEEE : WAVEFormatTagPCM);
     putU16(bytes + 10, static_cast<uint32_t>(channelCount));
     putU32(bytes + 12, rate);
@@ -169,7 +194,19 @@ long CWaveFile::writeWAVEFormat(bool extensible)
         for (int i = 0; i < 8; ++i)
             bytes[40 + i] = format.data4[i];
     }
-    const int length = isExtensible ? 48 : 24;
+    int length = isExtensible ? 48 : isFloat ? 26 : 24;
+    factOffset = 0;
+    if (isFloat) {
+        // Until finalize counts them: the frames a stream announces.
+        const long long frames = !isStreaming            ? 0
+                                 : streamFrameCount >= 0 ? streamFrameCount
+                                                         : UnknownStreamBytes / blockAlign;
+        putU32(bytes + length, static_cast<uint64_t>(fourCC("fact")));
+        putU32(bytes + length + 4, 4);
+        putU32(bytes + length + 8, static_cast<uint64_t>(factFrames(frames)));
+        factOffset = chunkPos + length + 8;
+        length += 12;
+    }
     long code = outFile.write(bytes, length);
     if (code)
         return ZIQ_PASS_ERROR(code);
@@ -243,6 +280,8 @@ long CWaveFile::finalize()
             code = writeU32Field(dataBytes);
         }
     }
+    if (!code && factOffset > 0 && !(code = outFile.setPosition(factOffset + (isRF64 ? DS64ChunkBytes : 0))))
+        code = writeU32Field(factFrames(framePos));
     if (!code)
         code = outFile.close();
     if (code) {

@@ -243,7 +243,9 @@ TEST(WaveMetadata, LabelsFindTheirCuesAcrossManyAndLaterCueChunks)
     EXPECT_EQ(toStd(wave.cuePoints[0].label), "c1");
 }
 
-TEST(WaveMetadata, ShortMetadataChunksAreRefused)
+// Metadata damaged inside its chunk costs only itself: the audio is read, the
+// chunk is named in a warning, and what follows it is read as before.
+TEST(WaveMetadata, DamagedMetadataChunksAreSkippedWithAWarning)
 {
     struct Case {
         const char* name;
@@ -255,15 +257,32 @@ TEST(WaveMetadata, ShortMetadataChunksAreRefused)
         {"sampler data beyond the chunk",
          chunk("smpl", WaveBytes().raw(std::string(28, '\0')).u32(0).u32(9).raw("x").s),
          "Data composition error (left 1, required 9)."},
+        {"cue count beyond the chunk", chunk("cue ", WaveBytes().u32(2).s + std::string(24, '\0')),
+         "Data composition error (left 0, required 24)."},
         {"list without its type", chunk("LIST", "ab"), "Data composition error (left 2, required 4)."},
         {"info item beyond its list", chunk("LIST", WaveBytes().tag("INFO").tag("INAM").u32(10).raw("ab").s),
          "Data composition error (left 2, required 10)."},
     };
+    const std::string after = chunk("LIST", WaveBytes().tag("INFO").raw(chunk("ICMT", "kept")).s);
     for (const Case& c : cases) {
-        std::string bytes = pcm16File({0}, c.chunks);
-        CMemoryReader memory(bytes.data(), static_cast<int>(bytes.size()));
-        CWaveFile wave;
-        EXPECT_EQ(errorMessage(wave.loadStream(memory)), c.message) << c.name;
+        SCOPED_TRACE(c.name);
+        // Before the sample data and after it.
+        for (const std::string& bytes : {riffFile(chunk("fmt ", fmtContent(1, 1, 8000, 2, 16)) + c.chunks + after +
+                                                  chunk("data", WaveBytes().u16(0x4000).u16(0xC000).s)),
+                                         pcm16File({0x4000, -0x4000}, c.chunks + after)}) {
+            CMemoryReader memory(bytes.data(), static_cast<int>(bytes.size()));
+            CWaveFile wave;
+            ASSERT_EQ(errorMessage(wave.loadStream(memory)), "");
+            ASSERT_EQ(wave.readWarnings.getItemCount(), 1);
+            const std::string warning = reinterpret_cast<const char*>(wave.readWarnings[0].convertToUTF8().data);
+            EXPECT_NE(warning.find(c.message), std::string::npos) << warning;
+            EXPECT_EQ(warning.find("the metadata chunk '" + c.chunks.substr(0, 4) + "' is damaged"), 0u) << warning;
+            EXPECT_EQ(wave.infoComment, "kept");
+            auto data = readAll(wave);
+            ASSERT_EQ(data[0].size(), 2u);
+            EXPECT_EQ(data[0][0], 0.5);
+            EXPECT_EQ(data[0][1], -0.5);
+        }
     }
 }
 

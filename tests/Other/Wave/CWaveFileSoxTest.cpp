@@ -99,6 +99,7 @@ TEST_F(WaveSox, FilesWrittenHereAreReadBySox)
         {false, 1, 8, 8, 0, 0xFFFFFFFF},   {false, 2, 16, 16, 0, 0xFFFFFFFF}, {false, 2, 24, 24, 3, 0xFFFFFFFF},
         {false, 1, 32, 32, 0, 0xFFFFFFFF}, {true, 2, 32, 32, 0, 0xFFFFFFFF},  {true, 1, 64, 64, 4, 0xFFFFFFFF},
         {false, 2, 16, 16, 0, 1000}, // as RF64
+        {true, 2, 32, 32, 0, 1000},        {true, 2, 32, 32, 3, 0xFFFFFFFF},
     };
     const long long savedLimit = CWaveFile::riffSizeLimit;
     for (const Case& c : cases) {
@@ -118,6 +119,9 @@ TEST_F(WaveSox, FilesWrittenHereAreReadBySox)
         for (size_t i = 0; i < theirs.size(); ++i)
             worst = std::max(worst, std::fabs(theirs[i] - testSignal(i % c.channels, i / c.channels)));
         EXPECT_LE(worst, tolerance) << c.physical << (c.riffLimit < 0xFFFFFFFF ? " RF64" : "");
+        // sox reads the header without a word ("missing extended part of
+        // fmt chunk" for float data written without it).
+        EXPECT_EQ(readFile(dir.path("err")), "") << c.physical << (c.isFloat ? " float" : "");
     }
 }
 

@@ -4,6 +4,10 @@
 
 #include <climits>
 #include <random>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "Core/Streams/CFileWriter.h"
@@ -108,6 +112,53 @@ TEST(WaveWriter, HeaderFieldsOfAPlainAndAnExtensibleFile)
     EXPECT_EQ(ext.substr(60, 4), "data");
     EXPECT_EQ(u32At(ext, 64), 0u); // no frames
     EXPECT_EQ(ext.size(), 68u);
+}
+
+// Non-PCM data: the format's extension size (0 for plain float) and a
+// "fact" chunk with the frame count, as readers expect of it (soxi warns
+// without them); RF64 keeps a 32-bit count there too.
+TEST(WaveWriter, FloatFilesCarryTheExtensionSizeAndAFactChunk)
+{
+    struct LimitGuard {
+        long long saved = CWaveFile::riffSizeLimit;
+        ~LimitGuard() { CWaveFile::riffSizeLimit = saved; }
+    } guard;
+    struct Case {
+        const char* name;
+        int channels, bits;
+        uint64_t mask;
+        long long riffLimit;
+        size_t factAt; // offset of the "fact" chunk
+        uint32_t fmtSize;
+    } const cases[] = {
+        {"float 32", 2, 32, 0, 0xFFFFFFFFLL, 38, 18},
+        {"float 64", 1, 64, 0, 0xFFFFFFFFLL, 38, 18},
+        {"stereo float in its usual places", 2, 32, 3, 0xFFFFFFFFLL, 38, 18},
+        {"extensible float", 2, 32, 0x600, 0xFFFFFFFFLL, 60, 40},
+        {"RF64 float", 2, 32, 0, 100, 38 + 36, 18},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWaveFile::riffSizeLimit = c.riffLimit;
+        CWaveFile wave;
+        setFormat(wave, true, c.channels, c.bits, c.bits, 48000.0, c.mask);
+        ASSERT_EQ(errorMessage(writeSignal(wave, dir.path("f.wav"), 77)), "");
+        const std::string bytes = readFile(dir.path("f.wav"));
+        const size_t fmtAt = c.riffLimit < 0xFFFFFFFFLL ? 48 : 12;
+        EXPECT_EQ(u32At(bytes, fmtAt + 4), c.fmtSize);
+        if (c.fmtSize == 18) {
+            EXPECT_EQ(u16At(bytes, fmtAt + 24), 0u);
+        }
+        EXPECT_EQ(bytes.substr(c.factAt, 4), "fact");
+        EXPECT_EQ(u32At(bytes, c.factAt + 4), 4u);
+        EXPECT_EQ(u32At(bytes, c.factAt + 8), 77u);
+        EXPECT_EQ(bytes.substr(c.factAt + 12, 4), "data");
+        CWaveFile back;
+        ASSERT_EQ(errorMessage(back.loadFile(dir.path("f.wav").c_str())), "");
+        EXPECT_EQ(back.frameCount, 77);
+        EXPECT_NEAR(readAll(back)[0][5], testSignal(0, 5), 1e-7);
+    }
 }
 
 TEST(WaveWriter, OddDataGetsItsPadByteAndLaterChunksStillRead)
@@ -363,9 +414,6 @@ TEST(WaveReader, RefusesDamagedFilesWithTheirMessages)
         {"Wave64 chunk below its header", w64File(w64Size.s + std::string(8, '\0')), "Invalid chunk size '8'."},
         {"Wave64 size beyond 2^63", WaveBytes().guid(CWaveFile::W64CHUNKID_RIFF).u64(~0ull).s,
          "Invalid chunk size '18446744073709551615'."},
-        {"cue count beyond the chunk",
-         riffFile(fmt16 + data4 + chunk("cue ", WaveBytes().u32(2).s + std::string(24, '\0'))),
-         "Data composition error (left 0, required 24)."},
         {"ds64 size beyond 2^63",
          riffFile(chunk("ds64", WaveBytes().u32(0).u32(0x80000000u).u64(0).s) + fmt16 + data4, 0xFFFFFFFF, "RF64"),
          "Invalid RF64 size '9223372036854775808'."},
@@ -596,6 +644,140 @@ TEST(WaveReader, SampleDataCutShortKeepsItsWholeFrames)
     ASSERT_EQ(errorMessage(wave.loadStream(memory)), "");
     EXPECT_EQ(wave.frameCount, 2);
     EXPECT_TRUE(wave.isDataSizeRepaired);
+}
+
+// Bytes fed into a pipe by a thread of their own; path() reads them as a
+// named stream, the way a shell hands a pipe to a program.
+class WaveFileTestPipeFeed {
+public:
+    explicit WaveFileTestPipeFeed(std::string bytes)
+    {
+        EXPECT_EQ(pipe(ends), 0);
+        writer = std::thread([this, bytes = std::move(bytes)] {
+            blockPipeSignal();
+            for (size_t done = 0; done < bytes.size();) {
+                const ssize_t n = write(ends[1], bytes.data() + done, bytes.size() - done);
+                if (n <= 0)
+                    break;
+                done += size_t(n);
+            }
+            close(ends[1]);
+        });
+    }
+    // The readers are gone: a writer still waiting for room ends.
+    ~WaveFileTestPipeFeed()
+    {
+        close(ends[0]);
+        writer.join();
+    }
+    // A reader that stopped early fails this thread's write, not the process.
+    static void blockPipeSignal()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    }
+    std::string path() const { return "/proc/self/fd/" + std::to_string(ends[0]); }
+
+private:
+    int ends[2] = {-1, -1};
+    std::thread writer;
+};
+
+// A pipe or a FIFO read once, forward: the frames a file of the same bytes
+// gives, with the length taken from where the stream ends when its header
+// does not give it (sox's streams of unknown length).
+TEST(WaveReader, PipesAndFifosAreReadAsStreams)
+{
+    TempDir dir;
+    // Our own file, with metadata after the data, in three containers.
+    CWaveFile plain;
+    setFormat(plain, false, 2, 24, 24);
+    plain.infoComment = "after the data";
+    ASSERT_EQ(errorMessage(writeSignal(plain, dir.path("plain.wav"), 20000)), "");
+    CWaveFile rf64;
+    setFormat(rf64, true, 1, 32, 32);
+    rf64.writeRF64 = true;
+    ASSERT_EQ(errorMessage(writeSignal(rf64, dir.path("f.rf64"), 3001)), "");
+    const std::string frames = WaveBytes().u16(0x4000).u16(0xC000).u16(1).u16(0xFFFF).s;
+    const std::string fmt = chunk("fmt ", fmtContent(1, 2, 22050, 4, 16));
+    writeFile(dir.path("w64.wav"), w64File(w64Chunk(CWaveFile::W64CHUNKID_FMT, fmtContent(1, 2, 22050, 4, 16)) +
+                                           w64Chunk(CWaveFile::W64CHUNKID_DATA, frames)));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        long long frames; // expected from the stream
+        bool repaired;    // the header claimed more than the stream held
+        bool sameAsFile;  // the frames equal a file of the same bytes
+    } const cases[] = {
+        {"RIFF with metadata after the data", readFile(dir.path("plain.wav")), 20000, false, true},
+        {"RF64 float", readFile(dir.path("f.rf64")), 3001, false, true},
+        {"Wave64", readFile(dir.path("w64.wav")), 2, false, true},
+        {"sox's unknown length", riffFile(fmt + WaveBytes().tag("data").u32(0x7FFFF000).s + frames, 0x7FFFF048), 2,
+         false, false},
+        {"sizes of 0xFFFFFFFF", riffFile(fmt + WaveBytes().tag("data").u32(0xFFFFFFFF).s + frames, 0xFFFFFFFF), 2,
+         false, false},
+        {"claims more than it holds", riffFile(fmt + WaveBytes().tag("data").u32(4000).s + frames + "\x01", 5000), 2,
+         true, false},
+        {"holds more than it claims", riffFile(fmt + chunk("data", frames.substr(0, 4)) + chunk("JUNK", frames)), 1,
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaveFileTestPipeFeed feed(c.bytes);
+        CWaveFile stream;
+        ASSERT_EQ(errorMessage(stream.loadFile(feed.path().c_str(), true)), "");
+        EXPECT_TRUE(stream.isInputStream);
+        auto got = readAll(stream);
+        ASSERT_EQ(got[0].size(), size_t(c.frames));
+        EXPECT_EQ(stream.frameCount, c.frames);
+        EXPECT_EQ(stream.isDataSizeRepaired, c.repaired);
+        EXPECT_EQ(stream.readWarnings.getItemCount(), 0);
+        if (c.sameAsFile) {
+            writeFile(dir.path("same.wav"), c.bytes);
+            CWaveFile file;
+            ASSERT_EQ(errorMessage(file.loadFile(dir.path("same.wav").c_str())), "");
+            EXPECT_FALSE(file.isInputStream);
+            EXPECT_EQ(readAll(file), got);
+        } else {
+            EXPECT_EQ(got[0][0], 0.5);
+            EXPECT_EQ(got[1][0], -0.5);
+        }
+    }
+
+    // A FIFO by name: refused where a file is expected (the open would wait),
+    // read as a stream where the caller asks for one.
+    const std::string fifo = dir.path("in.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    CWaveFile refused;
+    EXPECT_NE(errorMessage(refused.loadFile(fifo.c_str())).find("no regular file"), std::string::npos);
+    const std::string bytes = readFile(dir.path("plain.wav"));
+    std::thread writer([&] {
+        WaveFileTestPipeFeed::blockPipeSignal();
+        const int fd = open(fifo.c_str(), O_WRONLY);
+        for (size_t done = 0; fd >= 0 && done < bytes.size();) {
+            const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+        if (fd >= 0)
+            close(fd);
+    });
+    CWaveFile named;
+    const long code = named.loadFile(fifo.c_str(), true);
+    std::vector<std::vector<double>> got;
+    if (!code)
+        got = readAll(named);
+    named.closeInFile();
+    if (code) // the writer waits for a reader to open the FIFO
+        close(open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+    writer.join();
+    ASSERT_EQ(errorMessage(code), "");
+    CWaveFile file;
+    ASSERT_EQ(errorMessage(file.loadFile(dir.path("plain.wav").c_str())), "");
+    EXPECT_EQ(readAll(file), got);
 }
 
 } // namespace
