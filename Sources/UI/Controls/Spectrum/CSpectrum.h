@@ -177,8 +177,9 @@ public:
     static long analyseWaveFile(CWaveFile& wave, CProgressBar* progress, int mode, int fftSize, double overlap,
                                 CRefCountVariable<bool> const& cancel, CAudioVizDataSpectrum& out, bool& isCancelled,
                                 CString const& context);
-    // A spectrum file's payload, refused unless it reads as a stored
-    // spectrum; errors name `context`.
+    // A spectrum file's payload, refused unless it is one stored spectrum
+    // record and nothing after it (so never more than the largest record);
+    // errors name `context`.
     static long readSpectrumFile(CString const& path, CAudioRawData& out, CString const& context);
     // A stored spectrum's bytes as a record (levels linear) and its names.
     static long loadStoredSpectrum(CAudioRawData const& bytes, CAudioVizDataSpectrum& record, CString& group,

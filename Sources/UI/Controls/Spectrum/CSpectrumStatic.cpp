@@ -9,6 +9,7 @@
 #include "Core/Streams/CCompressedBlock.h"
 #include "Core/Streams/CFileReader.h"
 #include "Core/Streams/CFileWriter.h"
+#include "Core/Streams/CMemoryReader.h"
 #include "Other/Wave/CWaveFile.h"
 #include "UI/Controls/Dialogs/CProgressBar.h"
 #include "UI/Params/CUIParam.h"
@@ -26,17 +27,28 @@ long CSpectrum::readSpectrumFile(CString const& path, CAudioRawData& out, CStrin
     if (long err = file.open(path, false))
         return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, context);
     CAudioRawData bytes;
-    long err = file.readCompressedData(bytes, BlockIdSpectrum);
+    // The largest record is the limit: a block that claims more is refused
+    // before anything is inflated.
+    long err = file.readCompressedData(bytes, BlockIdSpectrum, CSpectrumData::MaxRecordBytes);
     file.close();
     if (err)
         return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, context);
-    // Only a payload that reads as a spectrum: a static view would refuse
-    // it later, with the element already overwritten.
-    CAudioVizDataSpectrum record;
-    CString group, channels;
-    if (long loadErr = loadStoredSpectrum(bytes, record, group, channels, context))
-        return loadErr;
-    out = bytes;
+    // Only a payload that is one spectrum record and nothing more: a static
+    // view would refuse anything else later, with the element already
+    // overwritten.
+    CSpectrumData data;
+    CMemoryReader record(bytes);
+    if (long loadErr = data.loadSetFromStream(&record))
+        return createErrorCode(loadErr, ZIQ_SOURCE_PATH, __LINE__, context);
+    long long position = 0, size = 0;
+    record.getPosition(position);
+    record.getSize(size);
+    if (position != size)
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, context,
+                               "@ziqstr_CSpectrum_readSpectrumFile_TrailingBytes The spectrum file holds %1 bytes "
+                               "after its record.",
+                               CString::itos(size - position));
+    out.takeOver(bytes);
     return 0;
 }
 
