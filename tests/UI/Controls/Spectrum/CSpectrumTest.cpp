@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -614,11 +615,11 @@ TEST_F(SpectrumStoredTest, WaveAnalysisFilesAndParameters)
              EXPECT_EQ(CSpectrum::getHop(8, 1.0), 0);
              EXPECT_EQ(CSpectrum::getHop(8, std::nan("")), 0);
          }},
-        {"lengths that are no power of two from 2 to 2^30, and a hop under one frame, are refused",
+        {"lengths that are no power of two from 2 to 2^21, and a hop under one frame, are refused",
          [&] {
              setBytes(0, "keep");
-             std::string const badLength = "Invalid FFT length %1: a power of two from 2 to 1073741824 is required.";
-             for (int n : {6, 1, 0, -8, int(0x80000000u)}) {
+             std::string const badLength = "Invalid FFT length %1: a power of two from 2 to 2097152 is required.";
+             for (int n : {6, 1, 0, -8, int(0x80000000u), 1 << 22, 1 << 30}) {
                  std::string expected = badLength;
                  expected.replace(expected.find("%1"), 2, std::to_string(n));
                  EXPECT_EQ(analyse(mono, 2, n, 0.5), expected) << n;
@@ -627,9 +628,38 @@ TEST_F(SpectrumStoredTest, WaveAnalysisFilesAndParameters)
                        "Invalid overlap 1: the step between frames must be at least one sample.");
              EXPECT_EQ(analyse(mono, 2, 8, 0.95),
                        "Invalid overlap 0.95: the step between frames must be at least one sample.");
+             EXPECT_EQ(analyse(mono, 2, 8, -std::numeric_limits<double>::infinity()),
+                       "Invalid overlap -inf: the step between frames must be at least one sample.");
              EXPECT_EQ(bytesOf(0), "keep");
              // The largest length passes the checks.
-             EXPECT_EQ(CSpectrum::checkAnalysisSettings(1 << 30, 0.5, CString()), 0);
+             EXPECT_EQ(CSpectrum::checkAnalysisSettings(1 << 21, 0.5, CString()), 0);
+         }},
+        {"a length whose buffers would take more than the analysis may is refused",
+         [&] {
+             setBytes(0, "keep");
+             std::string const many = dir.path("many.wav");
+             spectrumTestSine(many, 256, 10, 1000.0);
+             EXPECT_EQ(analyse(many, 2, 1 << 20, 0.5),
+                       "The analysis of 256 channels at FFT length 1048576 would need 2096 MB (at most 256 MB).");
+             EXPECT_EQ(bytesOf(0), "keep");
+             EXPECT_EQ(analyse(many, 2, 1 << 14, 0.5), "");
+         }},
+        {"a hop past the file and a transform length analyses one frame of zeros",
+         [&] {
+             // 100 frames at N 8: overlap -12.5 is a hop of 108, the last
+             // that reaches the file at all.
+             EXPECT_EQ(analyse(mono, 2, 8, -12.5), "");
+             std::string const reach = bytesOf(0);
+             CAudioVizDataSpectrum r;
+             CString g, c;
+             ASSERT_EQ(stored(0, r, g, c), 0);
+             for (int i = 0; i < r.getBinCount(); ++i)
+                 EXPECT_EQ(r.bins[i], CSpectrumData::codeToLevel(0)) << i;
+             for (double overlap : {-1e12, -1e300, -12.5 - 1e-9}) {
+                 setBytes(0, "keep");
+                 EXPECT_EQ(analyse(mono, 2, 8, overlap), "") << overlap;
+                 EXPECT_EQ(bytesOf(0), reach) << overlap;
+             }
          }},
         {"a cancel keeps the element and succeeds",
          [&] {
