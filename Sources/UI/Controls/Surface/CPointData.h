@@ -27,6 +27,13 @@ struct CControlSurfaceEvents::CPointData {
     // The record of a row in `format`; false for a row that does not qualify.
     // dynDefault stands in for a missing dynamics column.
     static bool read(CCSVTable const& table, int row, int format, double dynDefault, CPointData& out);
+    // The records of a table sorted by column 0, ascending, in row order:
+    // rows that do not qualify skipped, and in the (x, y) format each row
+    // taking the place of the points closer than SameX before it. At most
+    // `capacity` records: reading stops at the first row that could only be
+    // added past them. Returns the rows not read.
+    static int readRecords(CCSVTable const& table, int format, double dynDefault, int capacity,
+                           CStructArray<CPointData, 32>& records);
 };
 
 } // namespace ziq
