@@ -314,6 +314,16 @@ long CTextReaderLine::readLine(CString& line, int& terminator)
     return 0;
 }
 
+long CTextReaderLine::getFileSize(long long& size)
+{
+    size = 0;
+    if (!file.isOpen())
+        return ZIQ_FAIL("@ziqstr_CTextReaderLine_getFileSize_NotOpen No file is open for reading lines.");
+    if (long err = file.getSize(size))
+        return ZIQ_PASS(err);
+    return 0;
+}
+
 void CTextReaderLine::setMaxLineLength(int characters)
 {
     maxLineLength = characters < 0 ? 0 : characters;

@@ -117,6 +117,8 @@ public:
     CLineReaderBase* getLineReader() const { return lineReader; }
     // readLine of the installed line reader; fails when no file was opened.
     long readLine(CString& line, int& terminator);
+    // The size in bytes of the open file; fails when no file is open.
+    long getFileSize(long long& size);
 
     // The longest line readLine accepts, for this and every later file.
     void setMaxLineLength(int characters);

@@ -129,6 +129,27 @@ TEST_F(CSVTableTest, LinesOverTheLimitsFailTheLoad)
     EXPECT_EQ(u.getColumnCount(1), CCSVTable::MaxColumns);
 }
 
+// With a byte limit a larger file is refused whole before it is read; one
+// at the limit reads as without it.
+TEST_F(CSVTableTest, AFileOverTheByteLimitIsNotRead)
+{
+    writeFile(name, "a,1\nb,2\n");
+    struct Case {
+        long long limit;
+        bool read;
+    } const cases[] = {{8, true}, {9, true}, {7, false}, {0, false}, {-1, true}};
+    for (auto const& k : cases) {
+        SCOPED_TRACE(k.limit);
+        CCSVTable t;
+        t.addValue(t.addRow(), 0, CString("old"));
+        EXPECT_EQ(t.loadFromFile(CString(name.c_str()), k.limit), k.read);
+        EXPECT_EQ(rowsOf(t), k.read ? (Rows{{U"old"}, {U"a", U"1"}, {U"b", U"2"}}) : (Rows{{U"old"}}));
+    }
+    writeFile(name, "");
+    CCSVTable empty;
+    EXPECT_TRUE(empty.loadFromFile(CString(name.c_str()), 0));
+}
+
 TEST_F(CSVTableTest, WritingQuotesWhatNeedsIt)
 {
     CCSVTable t;

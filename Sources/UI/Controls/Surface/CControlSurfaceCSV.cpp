@@ -142,8 +142,9 @@ long CControlSurfaceEvents::onPerformCSVLoad(CAttributeMap& params)
     int const format = csvTableFormat(*this);
     if (!format || currentLayer < 0 || currentLayer >= layers.getItemCount())
         return 0;
+    // A file larger than any layer can use is refused before it is read.
     CCSVTable table;
-    if (!table.loadFromFile(name)) {
+    if (!table.loadFromFile(name, CPointData::MaxFileBytes)) {
         if (long err = runCommand(CSurfaceEvents::ErrorCSVLoad, nullptr))
             return ZIQ_PASS_OBJECT_ERROR(err);
         return 0;
@@ -160,6 +161,7 @@ long CControlSurfaceEvents::onPerformCSVLoad(CAttributeMap& params)
             return ZIQ_PASS_OBJECT_ERROR(err);
         capacity = std::max(maxCount, 0);
     }
+    capacity = std::min(capacity, CPointData::MaxPoints);
 
     if (format == CSVFormatXY) {
         // A curve always reaches both ends of the frequency range.

@@ -13,6 +13,13 @@ struct CControlSurfaceEvents::CPointData {
     static constexpr double MaxX = 20000.01;
     // Rows whose x lie closer than this are one point.
     static constexpr double SameX = 0.01;
+    // The most points an import gives a layer, whatever its count allows.
+    static constexpr int MaxPoints = 4096;
+    // The longest row of a sane file: five cells of up to 24 characters,
+    // their separators and the line end.
+    static constexpr int MaxRowBytes = 128;
+    // A larger file holds more than any layer can take: it is not read.
+    static constexpr int MaxFileBytes = MaxPoints * MaxRowBytes;
 
     double x = 0.0;
     CString yText; // (x, y) format: column 1 as read

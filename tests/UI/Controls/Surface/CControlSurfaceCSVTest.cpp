@@ -325,6 +325,30 @@ TEST_F(ControlSurfaceCSVTest, ImportStopsAtWhatTheCountHolds)
     EXPECT_EQ(cs->layers[0].pointCount, 3);
 }
 
+// A file larger than any layer can use is refused before it is read: the
+// error command runs and the layer keeps its points. One at the limit reads.
+TEST_F(ControlSurfaceCSVTest, ImportRefusesAFileLargerThanAnyLayerCanUse)
+{
+    using CPointData = CControlSurfaceEvents::CPointData;
+    EXPECT_EQ(CPointData::MaxFileBytes, 4096 * 128);
+    std::string const row = "1000,1\n";
+    std::string const atLimit = row + "#" + std::string(CPointData::MaxFileBytes - row.size() - 2, '.') + "\n";
+    ASSERT_EQ(atLimit.size(), size_t(CPointData::MaxFileBytes));
+    CControlSurface* cs = surface(1, csvXYLayer({500, 9}), "big");
+    for (std::string const& file : {atLimit + "2", "2000,2\n" + atLimit}) {
+        ASSERT_EQ(cs->setAttribute("seen", "", true), 0);
+        EXPECT_EQ(load(cs, file), 0);
+        EXPECT_EQ(seen(cs), "error-csv-load");
+        EXPECT_EQ(real("xy", "big"), "500.0000");
+        EXPECT_EQ(cs->layers[0].pointCount, 1);
+        EXPECT_EQ(steps(), CsvLines{});
+    }
+    ASSERT_EQ(cs->setAttribute("seen", "", true), 0);
+    EXPECT_EQ(load(cs, atLimit), 0);
+    EXPECT_EQ(seen(cs), "");
+    EXPECT_EQ(real("xy", "big"), "20.0000 1000.0000 20000.0000");
+}
+
 TEST_F(ControlSurfaceCSVTest, ImportFailuresAndFormatsOff)
 {
     CControlSurface* cs = surface(1, csvXYLayer({500, 9}), "fail");
