@@ -104,6 +104,8 @@ int CTextReader::decodeChar()
             if (remaining <= 0)
                 return 0;
         }
+        if (c == CUTF8Decoder::Invalid)
+            c = CUTF8Decoder::ReplacementChar;
         break;
     case Encoding32: {
         if (remaining < 4) {

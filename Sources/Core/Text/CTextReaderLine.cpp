@@ -102,7 +102,7 @@ long CTextReaderLine::CCharReaderUTF8::decodeNextChar(int& ch)
             undecoded -= used;
             if (c == CUTF8Decoder::NoStart || c == 0)
                 continue;
-            ch = c;
+            ch = c == CUTF8Decoder::Invalid ? CUTF8Decoder::ReplacementChar : c;
             return 0;
         }
         // Out of bytes, or a sequence cut by the end of the buffer.

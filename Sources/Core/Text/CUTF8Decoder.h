@@ -1,9 +1,10 @@
 #pragma once
 // One UTF-8 sequence at a time, for the readers that decode text as they
-// go. Valid text decodes to its code points. A byte that should continue a
-// sequence but does not ends it as U+FFFD and is left to be read again as
-// itself, so a broken sequence never swallows a line feed or a separator;
-// overlong forms, surrogates and codes past U+10FFFF read as U+FFFD too.
+// go and the check of stored text. Valid text decodes to its code points. A
+// byte that should continue a sequence but does not ends it as Invalid and
+// is left to be read again as itself, so a broken sequence never swallows a
+// line feed or a separator; overlong forms, surrogates and codes past
+// U+10FFFF are Invalid too. Readers show Invalid as ReplacementChar.
 
 namespace ziq {
 
@@ -15,9 +16,11 @@ public:
     // The first byte starts no sequence (a stray continuation byte, or 0xF8
     // to 0xFF); it is to be skipped.
     static constexpr int NoStart = -2;
+    // A broken, overlong or surrogate form, or one past U+10FFFF.
+    static constexpr int Invalid = -3;
 
-    // The character at `p` (`count` >= 1 bytes there), or NeedMore or
-    // NoStart; `used` receives the bytes it took (0 with NeedMore).
+    // The character at `p` (`count` >= 1 bytes there), or NeedMore, NoStart
+    // or Invalid; `used` receives the bytes it took (0 with NeedMore).
     static int decode(unsigned char const* p, int count, int& used)
     {
         unsigned const b0 = p[0];
@@ -48,7 +51,7 @@ public:
         for (int i = 1; i < have; ++i) {
             if ((p[i] & 0xC0) != 0x80) {
                 used = i;
-                return ReplacementChar;
+                return Invalid;
             }
             code = code << 6 | (p[i] & 0x3F);
         }
@@ -58,7 +61,7 @@ public:
         }
         used = need;
         if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return ReplacementChar;
+            return Invalid;
         return static_cast<int>(code);
     }
 };
