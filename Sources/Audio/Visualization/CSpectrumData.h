@@ -13,6 +13,7 @@
 #include "Core/Memory/CBuffer.h"
 #include "Core/Memory/CMemoryBlockPoolAllocator.h"
 #include "Core/Streams/CDataSet.h"
+#include "Core/Streams/CInputStream.h"
 #include "Core/Text/CString.h"
 
 namespace ziq {
@@ -27,6 +28,10 @@ public:
     // The most levels a stored record may declare: a transform of 2^21
     // points, far beyond what any display analyses.
     static constexpr int MaxValueCount = (1 << 20) + 1;
+    // Bytes of the largest record a reader accepts: the fixed fields, two
+    // names of the longest stream string and MaxValueCount packed levels.
+    static constexpr int MaxRecordBytes = 4 + 8 + 4 + 4 + 8 + 2 * (4 + CInputStream::MaxStreamStringBytes) + 4 +
+                                          3 * (MaxValueCount / 2) + 2 * (MaxValueCount % 2);
 
     using CPackedLevels = CBuffer<unsigned char, 48, CZiqMemAllocator>;
 

@@ -11,6 +11,7 @@
 #include "Core/Streams/CMemoryReader.h"
 #include "Core/Text/CAsciiRun.h"
 #include "Core/Text/CString.h"
+#include "Core/Text/CUTF8Decoder.h"
 
 namespace ziq {
 
@@ -134,37 +135,12 @@ int CInputStream::findInvalidUTF8(unsigned char const* bytes, int count)
         p += CAsciiRun::length(p, int(end - p));
         if (p == end)
             break;
-        unsigned b0 = *p;
-        int need = 0;
-        unsigned code = 0;
-        unsigned least = 0; // below it a form is overlong
-        if (b0 < 0x80) {
-            need = 1;
-            code = b0;
-        } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-            need = 2;
-            code = b0 & 0x1F;
-            least = 0x80;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            need = 3;
-            code = b0 & 0x0F;
-            least = 0x800;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            need = 4;
-            code = b0 & 0x07;
-            least = 0x10000;
-        }
-        bool valid = need > 0 && end - p >= need;
-        for (int i = 1; valid && i < need; ++i) {
-            valid = (p[i] & 0xC0) == 0x80;
-            code = code << 6 | (p[i] & 0x3F);
-        }
-        // A 0 would cut the text short wherever it is used.
-        if (valid)
-            valid = code != 0 && code >= least && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
-        if (!valid)
+        int used = 0;
+        // A 0 would cut the text short wherever it is used; a cut form, a
+        // byte that starts none and an invalid form are no text either.
+        if (CUTF8Decoder::decode(p, int(end - p), used) <= 0)
             return static_cast<int>(p - bytes);
-        p += need;
+        p += used;
     }
     return -1;
 }

@@ -54,15 +54,25 @@ int csvsortfunc_desc(void const* a, void const* b)
     return descendingKeys(static_cast<CCSVItem const*>(a)->key, static_cast<CCSVItem const*>(b)->key);
 }
 
-bool CCSVTable::loadFromFile(CString const& path)
+bool CCSVTable::loadFromFile(CString const& path, long long maxBytes)
 {
     CTextReaderLine reader;
+    if (maxBytes >= 0 && maxBytes < CTextReaderLine::MaxLineLength)
+        reader.setMaxLineLength(static_cast<int>(maxBytes));
     if (isError(reader.openFile(path, CTextReaderLine::EncodingUTF8, ReadBufferSize)))
         return false;
+    long long size = 0;
+    if (maxBytes >= 0 && (isError(reader.getFileSize(size)) || size > maxBytes))
+        return false;
+    // Every character and every line feed took at least one byte.
+    long long taken = 0;
     CString text;
     for (;;) {
         int terminator = 0;
         if (isError(reader.readLine(text, terminator)))
+            return false;
+        taken += text.getLength() + (terminator ? 1 : 0);
+        if (maxBytes >= 0 && taken > maxBytes)
             return false;
         // The last line counts too when the file does not end with a line
         // feed; after a final line feed it is empty and adds nothing.

@@ -28,8 +28,11 @@ public:
 
     // Appends the file's rows (a last line without a line feed included).
     // False when the file does not open, a read fails or a line holds more
-    // than MaxColumns cells; rows appended before the failure stay.
-    bool loadFromFile(CString const& path);
+    // than MaxColumns cells; rows appended before the failure stay. With
+    // maxBytes of 0 or more, also false, with nothing appended, for a file
+    // larger than that, which is then not read; a file that grows while it
+    // is read stops at the first line that takes it past the limit.
+    bool loadFromFile(CString const& path, long long maxBytes = -1);
     // Every row as one line of comma-separated cells ended by "\r\n".
     CString getAsString() const;
     // Stable: rows with equal keys keep their order. A negative column does

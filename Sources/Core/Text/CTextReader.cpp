@@ -5,6 +5,7 @@
 
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/Streams/CFileReader.h"
+#include "Core/Text/CUTF8Decoder.h"
 
 #define ZIQ_PASS(code) createErrorCode((code), ZIQ_SOURCE_PATH, __LINE__, getFullName())
 #define ZIQ_FAIL(...) createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(), __VA_ARGS__)
@@ -89,49 +90,22 @@ int CTextReader::decodeChar()
     switch (encoding) {
     case EncodingUTF8:
         for (;;) {
-            unsigned b0 = readPtr[0];
-            int need;
-            if (b0 < 0x80)
-                need = 1;
-            else if (b0 >= 0xC0 && b0 <= 0xDF)
-                need = 2;
-            else if (b0 >= 0xE0 && b0 <= 0xEF)
-                need = 3;
-            else if (b0 >= 0xF0 && b0 <= 0xF7)
-                need = 4;
-            else {
-                // Not a lead byte: skip it.
-                ++readPtr;
-                if (--remaining <= 0)
-                    return 0;
-                continue;
-            }
-            if (need > remaining) {
+            int used = 0;
+            c = CUTF8Decoder::decode(readPtr, remaining, used);
+            if (c == CUTF8Decoder::NeedMore) {
                 // Cut short by the end of the data.
                 remaining = 0;
                 return 0;
             }
-            switch (need) {
-            case 1:
-                c = static_cast<int>(b0);
+            readPtr += used;
+            remaining -= used;
+            if (c != CUTF8Decoder::NoStart)
                 break;
-            case 2:
-                c = static_cast<int>((b0 & 0x1F) << 6 | (readPtr[1] & 0x3F));
-                break;
-            case 3:
-                c = static_cast<int>((b0 & 0x0F) << 12 | (readPtr[1] & 0x3F) << 6 | (readPtr[2] & 0x3F));
-                break;
-            default:
-                c = static_cast<int>((b0 & 0x07) << 18 | (readPtr[1] & 0x3F) << 12 | (readPtr[2] & 0x3F) << 6 |
-                                     (readPtr[3] & 0x3F));
-                break;
-            }
-            readPtr += need;
-            remaining -= need;
-            break;
+            if (remaining <= 0)
+                return 0;
         }
-        if (c > MaxCode)
-            c = ReplacementChar;
+        if (c == CUTF8Decoder::Invalid)
+            c = CUTF8Decoder::ReplacementChar;
         break;
     case Encoding32: {
         if (remaining < 4) {

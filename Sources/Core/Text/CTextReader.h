@@ -22,7 +22,7 @@ struct CTextAnchor {
 
 class CTextReader {
 public:
-    // Encodings of readFile.
+    // Encodings of readFile; UTF-8 is decoded as CUTF8Decoder reads it.
     static constexpr int EncodingUTF8 = 0;
     static constexpr int Encoding32 = 2;
     static constexpr int Encoding8 = 3;

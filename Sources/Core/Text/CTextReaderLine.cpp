@@ -5,6 +5,7 @@
 
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/Streams/CInputStream.h"
+#include "Core/Text/CUTF8Decoder.h"
 
 #define ZIQ_PASS(code) createErrorCode((code), ZIQ_SOURCE_PATH, __LINE__, getFullName())
 #define ZIQ_FAIL(...) createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(), __VA_ARGS__)
@@ -93,44 +94,15 @@ long CTextReaderLine::CCharReaderUTF8::decodeNextChar(int& ch)
 {
     for (;;) {
         while (undecoded > 0) {
-            unsigned const b0 = next[0];
-            int need;
-            if (b0 < 0x80)
-                need = 1;
-            else if ((b0 & 0xE0) == 0xC0)
-                need = 2;
-            else if ((b0 & 0xF0) == 0xE0)
-                need = 3;
-            else if ((b0 & 0xF8) == 0xF0)
-                need = 4;
-            else {
-                ++next;
-                --undecoded;
+            int used = 0;
+            int const c = CUTF8Decoder::decode(next, undecoded, used);
+            if (c == CUTF8Decoder::NeedMore)
+                break;
+            next += used;
+            undecoded -= used;
+            if (c == CUTF8Decoder::NoStart || c == 0)
                 continue;
-            }
-            if (need > undecoded)
-                break;
-            int c;
-            switch (need) {
-            case 1:
-                c = static_cast<int>(b0);
-                break;
-            case 2:
-                c = static_cast<int>((b0 & 0x1F) << 6 | (next[1] & 0x3F));
-                break;
-            case 3:
-                c = static_cast<int>((b0 & 0x0F) << 12 | (next[1] & 0x3F) << 6 | (next[2] & 0x3F));
-                break;
-            default:
-                c = static_cast<int>((b0 & 0x07) << 18 | (next[1] & 0x3F) << 12 | (next[2] & 0x3F) << 6 |
-                                     (next[3] & 0x3F));
-                break;
-            }
-            next += need;
-            undecoded -= need;
-            if (c == 0)
-                continue;
-            ch = c > MaxCode ? ReplacementChar : c;
+            ch = c == CUTF8Decoder::Invalid ? CUTF8Decoder::ReplacementChar : c;
             return 0;
         }
         // Out of bytes, or a sequence cut by the end of the buffer.
@@ -338,6 +310,16 @@ long CTextReaderLine::readLine(CString& line, int& terminator)
     if (!lineReader || !file.isOpen())
         return ZIQ_FAIL("@ziqstr_CTextReaderLine_readLine_NotOpen No file is open for reading lines.");
     if (long err = lineReader->readLine(line, terminator))
+        return ZIQ_PASS(err);
+    return 0;
+}
+
+long CTextReaderLine::getFileSize(long long& size)
+{
+    size = 0;
+    if (!file.isOpen())
+        return ZIQ_FAIL("@ziqstr_CTextReaderLine_getFileSize_NotOpen No file is open for reading lines.");
+    if (long err = file.getSize(size))
         return ZIQ_PASS(err);
     return 0;
 }

@@ -66,8 +66,9 @@ public:
         int32_t undecoded = 0;
     };
 
-    // Characters that are not valid code points read as U+FFFD; NUL
-    // characters are dropped, so that 0 always means the end of the data.
+    // Characters that are not valid code points read as U+FFFD, broken
+    // UTF-8 as CUTF8Decoder reads it; NUL characters are dropped, so that 0
+    // always means the end of the data.
     // plainBytes: how many undecoded bytes a line reader may copy as they
     // stand, one character each.
     class CCharReaderUTF8 : public CCharReader {
@@ -116,6 +117,8 @@ public:
     CLineReaderBase* getLineReader() const { return lineReader; }
     // readLine of the installed line reader; fails when no file was opened.
     long readLine(CString& line, int& terminator);
+    // The size in bytes of the open file; fails when no file is open.
+    long getFileSize(long long& size);
 
     // The longest line readLine accepts, for this and every later file.
     void setMaxLineLength(int characters);

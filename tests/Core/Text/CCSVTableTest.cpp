@@ -69,6 +69,27 @@ TEST_F(CSVTableTest, ReadingTable)
     }
 }
 
+// A broken UTF-8 form never swallows the separator or the line feed after
+// it; text of valid multi-byte forms reads as it always did.
+TEST_F(CSVTableTest, BrokenUTF8KeepsRowsAndCellsApart)
+{
+    struct Case {
+        std::string text;
+        Rows rows;
+    } const cases[] = {
+        {"100,1\xE0,\n200,2\n300,3\n", {{U"100", U"1\uFFFD", U""}, {U"200", U"2"}, {U"300", U"3"}}},
+        {"1\xED\xA0\x80;2\n3\xF0\x9F\n", {{U"1\uFFFD", U"2"}, {U"3\uFFFD"}}},
+        {"\"a\xC3\",b\n", {{U"a\uFFFD", U"b"}}},
+        {"\xC3\xA9t\xC3\xA9,\xCE\xA9\n", {{U"\u00e9t\u00e9", U"\u03a9"}}},
+        {"\xE2\x82\xAC 5;\xE6\x97\xA5\xE6\x9C\xAC\n", {{U"\u20ac 5", U"\u65e5\u672c"}}},
+        {"\xF0\x9F\x98\x80,\xF0\x90\x8D\x88x\n\xF4\x8F\xBF\xBF\n", {{U"\U0001F600", U"\U00010348x"}, {U"\U0010FFFF"}}},
+    };
+    for (auto const& k : cases) {
+        SCOPED_TRACE(testing::PrintToString(k.text));
+        EXPECT_EQ(load(k.text), k.rows);
+    }
+}
+
 TEST_F(CSVTableTest, LastLineWithoutLineFeedIsARow)
 {
     EXPECT_EQ(load("1,2\n3,4"), (Rows{{U"1", U"2"}, {U"3", U"4"}}));
@@ -106,6 +127,27 @@ TEST_F(CSVTableTest, LinesOverTheLimitsFailTheLoad)
     EXPECT_FALSE(u.loadFromFile(CString(name.c_str())));
     ASSERT_EQ(u.getRowCount(), 2);
     EXPECT_EQ(u.getColumnCount(1), CCSVTable::MaxColumns);
+}
+
+// With a byte limit a larger file is refused whole before it is read; one
+// at the limit reads as without it.
+TEST_F(CSVTableTest, AFileOverTheByteLimitIsNotRead)
+{
+    writeFile(name, "a,1\nb,2\n");
+    struct Case {
+        long long limit;
+        bool read;
+    } const cases[] = {{8, true}, {9, true}, {7, false}, {0, false}, {-1, true}};
+    for (auto const& k : cases) {
+        SCOPED_TRACE(k.limit);
+        CCSVTable t;
+        t.addValue(t.addRow(), 0, CString("old"));
+        EXPECT_EQ(t.loadFromFile(CString(name.c_str()), k.limit), k.read);
+        EXPECT_EQ(rowsOf(t), k.read ? (Rows{{U"old"}, {U"a", U"1"}, {U"b", U"2"}}) : (Rows{{U"old"}}));
+    }
+    writeFile(name, "");
+    CCSVTable empty;
+    EXPECT_TRUE(empty.loadFromFile(CString(name.c_str()), 0));
 }
 
 TEST_F(CSVTableTest, WritingQuotesWhatNeedsIt)

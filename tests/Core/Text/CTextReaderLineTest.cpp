@@ -158,6 +158,62 @@ TEST_F(TextReaderLineTest, SequencesSplitByRefillsAreDecodedWhole)
     EXPECT_EQ(readLines(units, 2, 5), (std::vector<Line>{{expected16, 0}}));
 }
 
+// A form ends at the first byte that does not continue it: U+FFFD, and that
+// byte is read as itself, so no line feed or separator is swallowed.
+TEST_F(TextReaderLineTest, BrokenUTF8EndsAtTheFirstByteThatDoesNotContinue)
+{
+    struct Case {
+        std::string bytes;
+        std::vector<Line> lines;
+    } const cases[] = {
+        {"1\xE0,\n2", {{U"1\uFFFD,", 10}, {U"2", 0}}},
+        {"a\xC3\nb", {{U"a\uFFFD", 10}, {U"b", 0}}},
+        {"a\xF0\x9F\x98\nb", {{U"a\uFFFD", 10}, {U"b", 0}}},
+        {"a\xE2\n", {{U"a\uFFFD", 10}, {U"", 0}}},
+        {"a\xE0\xE2\x98\xBA", {{U"a\uFFFD\u263a", 0}}}, // a lead where a continuation belongs
+        {"a\xE2\x98", {{U"a", 0}}},                     // cut by the end of the data: dropped
+        {"a\x80\xBF"
+         "b\xF8",
+         {{U"ab", 0}}},                                         // bytes that start nothing are skipped
+        {"\xED\xA0\x80x\xED\xBF\xBF", {{U"\uFFFDx\uFFFD", 0}}}, // surrogates
+        {"\xC0\xAF\xC0\x80\xE0\x80\xAF\xF0\x80\x80\xAF", {{U"\uFFFD\uFFFD\uFFFD\uFFFD", 0}}}, // overlong
+        {"\xF4\x90\x80\x80\xF7\xBF\xBF\xBF", {{U"\uFFFD\uFFFD", 0}}},                         // past U+10FFFF
+        {"\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF\xF4\x8F\xBF\xBF",
+         {{U"\uD7FF\uE000\uFFFF\U0010FFFF", 0}}}, // the edges that are characters
+    };
+    for (auto const& k : cases) {
+        SCOPED_TRACE(testing::PrintToString(k.bytes));
+        for (int bufferSize : {4, 5, 16384})
+            EXPECT_EQ(readLines(k.bytes, 0, bufferSize), k.lines) << bufferSize;
+    }
+}
+
+// Valid UTF-8 reads as the plain decoding of the first reader gives it,
+// whatever the buffer cuts.
+TEST_F(TextReaderLineTest, ValidUTF8ReadsAsThePlainDecoding)
+{
+    std::mt19937 rng(137);
+    for (int round = 0; round < 40; ++round) {
+        std::u32string codes;
+        std::string const bytes = randomValidUTF8(rng, 1 + int(rng() % 400), codes, true);
+        std::u32string const plain = plainUTF8Decode(bytes);
+        ASSERT_EQ(plain, codes);
+        std::vector<Line> expected(1);
+        for (char32_t c : plain) {
+            if (c == U'\n') {
+                expected.back().second = 10;
+                expected.emplace_back();
+            } else {
+                expected.back().first += c;
+            }
+        }
+        int const buffers[] = {4, 5, 7, 16, 16384};
+        int const bufferSize = buffers[rng() % 5];
+        SCOPED_TRACE(testing::Message() << "round " << round << " buffer " << bufferSize);
+        EXPECT_EQ(readLines(bytes, 0, bufferSize), expected);
+    }
+}
+
 TEST_F(TextReaderLineTest, LongLinesAreReadWhole)
 {
     std::string const a(200, 'a');
@@ -271,9 +327,11 @@ TEST_F(TextReaderLineTest, OpenFailuresAreReported)
 
 namespace {
 
-// The reader's rules one byte at a time over the whole data: UTF-8 (or one
-// byte per character), NUL dropped, carriage returns skipped, a line feed
-// ends the line, a character past the limit fails the line.
+// The reader's rules one byte at a time over the whole data: UTF-8 (a form
+// broken by a byte that does not continue it, an overlong form or a
+// surrogate as U+FFFD) or one byte per character, NUL dropped, carriage
+// returns skipped, a line feed ends the line, a character past the limit
+// fails the line.
 std::vector<Line> modelLines(std::string const& bytes, int encoding, int limit)
 {
     std::vector<Line> out;
@@ -297,22 +355,38 @@ std::vector<Line> modelLines(std::string const& bytes, int encoding, int limit)
                     ++i;
                     continue;
                 }
-                if (i + need > bytes.size()) {
+                // A byte that does not continue the form ends it as U+FFFD
+                // and is read again.
+                size_t k = 1;
+                while (k < need && i + k < bytes.size() && (p[i + k] & 0xC0) == 0x80)
+                    ++k;
+                if (k < need && i + k < bytes.size()) {
+                    i += k;
+                    c = 0xFFFD;
+                    break;
+                }
+                if (k < need) {
                     atEnd = true;
                     break;
                 }
             }
             uint32_t v = b0;
-            if (need == 2)
+            uint32_t least = 0;
+            if (need == 2) {
                 v = (b0 & 0x1F) << 6 | (p[i + 1] & 0x3F);
-            else if (need == 3)
+                least = 0x80;
+            } else if (need == 3) {
                 v = (b0 & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
-            else if (need == 4)
+                least = 0x800;
+            } else if (need == 4) {
                 v = (b0 & 0x07) << 18 | (p[i + 1] & 0x3F) << 12 | (p[i + 2] & 0x3F) << 6 | (p[i + 3] & 0x3F);
+                least = 0x10000;
+            }
             i += need;
-            if (v == 0)
+            if (v == 0 && need == 1)
                 continue;
-            c = v > 0x10FFFF ? 0xFFFD : v;
+            bool const bad = v < least || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF);
+            c = bad ? 0xFFFD : v;
             break;
         }
         if (atEnd || c == 10) {
@@ -354,6 +428,9 @@ TEST_F(TextReaderLineTest, RandomDataAgreesWithTheByteByByteModel)
                                   "\x80",
                                   "\xFF",
                                   "\xE2\x98",
+                                  "\xED\xA0\x80" /* a surrogate */,
+                                  "\xC0\x80" /* an overlong NUL */,
+                                  ",",
                                   "0123456789abcdefghij"};
     std::mt19937 rng(99);
     auto next = [&rng](uint32_t n) { return uint32_t(rng() % n); };

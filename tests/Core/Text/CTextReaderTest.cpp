@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -257,8 +258,14 @@ TEST_F(TextReaderTest, Encodings)
         {"a\xC3\xA9\xE2\x98\xBA\xF0\x9F\x98\x80", 0, U"a\u00e9\u263a\U0001F600"},
         {"a\x80\xFF"
          "b",
-         0, U"ab"},                                                     // bytes that start nothing are skipped
-        {"a\xE2\x98", 0, U"a"},                                         // cut by the end
+         0, U"ab"},             // bytes that start nothing are skipped
+        {"a\xE2\x98", 0, U"a"}, // cut by the end
+        {"a\xE2,b\xF0\x9F"
+         "x",
+         0, U"a\uFFFD,b\uFFFDx"}, // a byte that does not continue the form is read as itself
+        {"a\xED\xA0\x80\xC0\x80"
+         "b",
+         0, U"a\uFFFD\uFFFDb"},                                         // a surrogate, an overlong NUL
         {"a\xF7\xBF\xBF\xBF", 0, U"a\uFFFD"},                           // beyond Unicode
         {"a\xE9", 3, U"a\u00e9"},                                       // 8-bit units
         {std::string("a\0\xE9\0\x3A\x26\xFF", 7), 1, U"a\u00e9\u263a"}, // 16-bit, odd byte dropped
@@ -279,6 +286,27 @@ TEST_F(TextReaderTest, Encodings)
         EXPECT_EQ(got, k.chars);
         EXPECT_EQ(r.readNextChar(), 0);
         EXPECT_EQ(r.getUnreadSize(), k.unread);
+    }
+}
+
+// Valid UTF-8 reads as the plain decoding of the first reader gives it.
+TEST_F(TextReaderTest, ValidUTF8ReadsAsThePlainDecoding)
+{
+    std::mt19937 rng(1137);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        std::u32string codes;
+        std::string const bytes = randomValidUTF8(rng, 1 + int(rng() % 400), codes, false);
+        CTextReader r;
+        CFileReader f;
+        writeFile(name, bytes);
+        ASSERT_EQ(f.open(CString(name.c_str()), false), 0);
+        ASSERT_EQ(r.readFile(f, false, 0), 0);
+        std::u32string got;
+        for (int c; (c = r.readNextChar()) != 0;)
+            got += static_cast<char32_t>(c);
+        EXPECT_EQ(got, plainUTF8Decode(bytes));
+        EXPECT_EQ(got, codes);
     }
 }
 

@@ -49,7 +49,11 @@ public:
     // Frames a WAVE file analysis reads at a time.
     static constexpr int WaveReadFrames = 8192;
     static constexpr int MinFFTSize = 2;
-    static constexpr int MaxFFTSize = 1 << 30;
+    // The longest transform whose levels a stored spectrum can hold.
+    static constexpr int MaxFFTSize = 1 << 21;
+    // The most memory the buffers of one analysis may take: the rings of
+    // many channels at a long transform would otherwise ask for gigabytes.
+    static constexpr long long MaxAnalysisBytes = 256LL << 20;
     // The channels a record of an export slot can name: one port's.
     static constexpr int MaxChannelSlots = 16;
     // Fill and line strengths of the curve.
@@ -163,7 +167,8 @@ public:
     bool hasSumToStore() const;
     // Analyses an open WAVE file and stores the spectrum into the element.
     // mode: 1 (and 3) per-bin maximum, else the mean; fftSize a power of
-    // two from 2 to 2^30; overlap leaving a hop of at least one frame. A
+    // two from 2 to MaxFFTSize whose buffers fit MaxAnalysisBytes; overlap
+    // leaving a hop of at least one frame. A
     // cancel (the flag or the progress window) returns 0 and stores nothing.
     // progress may be null.
     long readFromWaveFile(CWaveFile& wave, CProgressBar* progress, int mode, int fftSize, double overlap,
@@ -177,8 +182,9 @@ public:
     static long analyseWaveFile(CWaveFile& wave, CProgressBar* progress, int mode, int fftSize, double overlap,
                                 CRefCountVariable<bool> const& cancel, CAudioVizDataSpectrum& out, bool& isCancelled,
                                 CString const& context);
-    // A spectrum file's payload, refused unless it reads as a stored
-    // spectrum; errors name `context`.
+    // A spectrum file's payload, refused unless it is one stored spectrum
+    // record and nothing after it (so never more than the largest record);
+    // errors name `context`.
     static long readSpectrumFile(CString const& path, CAudioRawData& out, CString const& context);
     // A stored spectrum's bytes as a record (levels linear) and its names.
     static long loadStoredSpectrum(CAudioRawData const& bytes, CAudioVizDataSpectrum& record, CString& group,
@@ -190,6 +196,8 @@ public:
     static long long getHop(int fftSize, double overlap);
     // The checks of the analysis settings; errors name `context`.
     static long checkAnalysisSettings(int fftSize, double overlap, CString const& context);
+    // Bytes the buffers and the transform of one analysis take.
+    static long long getAnalysisBytes(int fftSize, int channelCount);
 
     static long _attrColorIndex(CObject* object, CAttribute& value);
     static long _attrGainShift(CObject* object, CAttribute& value);

@@ -1,5 +1,6 @@
 #include "UI/Controls/Spectrum/CSpectrum.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -9,6 +10,7 @@
 #include "Core/Streams/CCompressedBlock.h"
 #include "Core/Streams/CFileReader.h"
 #include "Core/Streams/CFileWriter.h"
+#include "Core/Streams/CMemoryReader.h"
 #include "Other/Wave/CWaveFile.h"
 #include "UI/Controls/Dialogs/CProgressBar.h"
 #include "UI/Params/CUIParam.h"
@@ -26,17 +28,28 @@ long CSpectrum::readSpectrumFile(CString const& path, CAudioRawData& out, CStrin
     if (long err = file.open(path, false))
         return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, context);
     CAudioRawData bytes;
-    long err = file.readCompressedData(bytes, BlockIdSpectrum);
+    // The largest record is the limit: a block that claims more is refused
+    // before anything is inflated.
+    long err = file.readCompressedData(bytes, BlockIdSpectrum, CSpectrumData::MaxRecordBytes);
     file.close();
     if (err)
         return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, context);
-    // Only a payload that reads as a spectrum: a static view would refuse
-    // it later, with the element already overwritten.
-    CAudioVizDataSpectrum record;
-    CString group, channels;
-    if (long loadErr = loadStoredSpectrum(bytes, record, group, channels, context))
-        return loadErr;
-    out = bytes;
+    // Only a payload that is one spectrum record and nothing more: a static
+    // view would refuse anything else later, with the element already
+    // overwritten.
+    CSpectrumData data;
+    CMemoryReader record(bytes);
+    if (long loadErr = data.loadSetFromStream(&record))
+        return createErrorCode(loadErr, ZIQ_SOURCE_PATH, __LINE__, context);
+    long long position = 0, size = 0;
+    record.getPosition(position);
+    record.getSize(size);
+    if (position != size)
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, context,
+                               "@ziqstr_CSpectrum_readSpectrumFile_TrailingBytes The spectrum file holds %1 bytes "
+                               "after its record.",
+                               CString::itos(size - position));
+    out.takeOver(bytes);
     return 0;
 }
 
@@ -195,9 +208,10 @@ long CSpectrum::checkAnalysisSettings(int fftSize, double overlap, CString const
         std::snprintf(text, sizeof text, "%d", fftSize);
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, context,
                                "@ziqstr_CSpectrum_readFromWaveFile_BadFFTSize Invalid FFT length %1: a power of two "
-                               "from 2 to 1073741824 is required.",
+                               "from 2 to 2097152 is required.",
                                CString(text));
     }
+    static_assert(MaxFFTSize / 2 + 1 == CSpectrumData::MaxValueCount);
     if (getHop(fftSize, overlap) < 1) {
         char text[32];
         std::snprintf(text, sizeof text, "%g", overlap);
@@ -207,6 +221,15 @@ long CSpectrum::checkAnalysisSettings(int fftSize, double overlap, CString const
                                CString(text));
     }
     return 0;
+}
+
+long long CSpectrum::getAnalysisBytes(int fftSize, int channelCount)
+{
+    // Window, work and accumulator, the transform's tables (about 1.5 N),
+    // and per channel a ring of N and a read buffer.
+    long long const n = fftSize;
+    long long const channels = channelCount;
+    return static_cast<long long>(sizeof(double)) * (n * 4 + channels * (n + WaveReadFrames));
 }
 
 long CSpectrum::analyseWaveFile(CWaveFile& wave, CProgressBar* progress, int mode, int fftSize, double overlap,
@@ -220,13 +243,29 @@ long CSpectrum::analyseWaveFile(CWaveFile& wave, CProgressBar* progress, int mod
     if (channelCount < 1)
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, context,
                                "@ziqstr_CSpectrum_readFromWaveFile_NoChannels The WAVE file has no channels.");
+    long long const needed = getAnalysisBytes(fftSize, channelCount);
+    if (needed > MaxAnalysisBytes) {
+        char text[4][24];
+        std::snprintf(text[0], sizeof text[0], "%d", channelCount);
+        std::snprintf(text[1], sizeof text[1], "%d", fftSize);
+        std::snprintf(text[2], sizeof text[2], "%lld", (needed + (1 << 20) - 1) >> 20);
+        std::snprintf(text[3], sizeof text[3], "%lld", MaxAnalysisBytes >> 20);
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, context,
+                               "@ziqstr_CSpectrum_readFromWaveFile_TooMuchMemory The analysis of %1 channels at FFT "
+                               "length %2 would need %3 MB (at most %4 MB).",
+                               CString(text[0]), CString(text[1]), CString(text[2]), CString(text[3]));
+    }
     if (mode == 0)
         mode = 2;
     else if (mode == 3)
         mode = 1;
     int const n = fftSize;
     int const bins = n / 2 + 1;
-    long long const hop = getHop(n, overlap);
+    // A hop past the file's frames and one transform length only adds zero
+    // blocks before the one frame it analyses, which then holds zeros
+    // whatever the hop: held there, the result is the same.
+    long long const frameLimit = (wave.frameCount > 0 ? wave.frameCount : 0) + n;
+    long long const hop = std::min(getHop(n, overlap), frameLimit);
     int order = 0;
     while ((1 << order) < n)
         ++order;

@@ -142,13 +142,26 @@ long CControlSurfaceEvents::onPerformCSVLoad(CAttributeMap& params)
     int const format = csvTableFormat(*this);
     if (!format || currentLayer < 0 || currentLayer >= layers.getItemCount())
         return 0;
+    // A file larger than any layer can use is refused before it is read.
     CCSVTable table;
-    if (!table.loadFromFile(name)) {
+    if (!table.loadFromFile(name, CPointData::MaxFileBytes)) {
         if (long err = runCommand(CSurfaceEvents::ErrorCSVLoad, nullptr))
             return ZIQ_PASS_OBJECT_ERROR(err);
         return 0;
     }
     CCSLayerStruct& l = layers[currentLayer];
+
+    // What the count parameter cannot hold would leave points in the
+    // parameters that the count does not show.
+    int capacity = CSVDefaultCapacity;
+    int current = 0, maxCount = 0;
+    // An inactive count reads a limit of 0 and takes no write anyway.
+    if ((l.uiParamCount && l.uiParamCount->isActive()) || (!l.uiParamCount && isSimpleXYParamMode)) {
+        if (long err = getPointCount(currentLayer, current, maxCount, -1))
+            return ZIQ_PASS_OBJECT_ERROR(err);
+        capacity = std::max(maxCount, 0);
+    }
+    capacity = std::min(capacity, CPointData::MaxPoints);
 
     if (format == CSVFormatXY) {
         // A curve always reaches both ends of the frequency range.
@@ -174,34 +187,8 @@ long CControlSurfaceEvents::onPerformCSVLoad(CAttributeMap& params)
     if (format == CSVFormatColumns && l.uiParamDyn)
         dynDefault = l.uiParamDyn->getDefStringValue(0, 0, -1).getDouble(0.0);
     CStructArray<CPointData, 32> records;
-    for (int r = 0; r < table.getRowCount(); ++r) {
-        CPointData row;
-        if (!CPointData::read(table, r, format, dynDefault, row))
-            continue;
-        if (format == CSVFormatXY) {
-            for (int k = records.getItemCount() - 1; k >= 0; --k) {
-                if (std::fabs(records[k].x - row.x) < CPointData::SameX)
-                    records.erase(k);
-            }
-        }
-        records.add(row);
-    }
-
-    // What the count parameter cannot hold would leave points in the
-    // parameters that the count does not show.
-    int capacity = CSVDefaultCapacity;
-    int current = 0, maxCount = 0;
-    // An inactive count reads a limit of 0 and takes no write anyway.
-    if ((l.uiParamCount && l.uiParamCount->isActive()) || (!l.uiParamCount && isSimpleXYParamMode)) {
-        if (long err = getPointCount(currentLayer, current, maxCount, -1))
-            return ZIQ_PASS_OBJECT_ERROR(err);
-        capacity = std::max(maxCount, 0);
-    }
-    if (records.getItemCount() > capacity) {
-        CConsole::logLine(getFullName(), "CSV file load: %d rows past the layer's %d points dropped",
-                          records.getItemCount() - capacity, capacity);
-        records.setItemCount(capacity);
-    }
+    if (int const unread = CPointData::readRecords(table, format, dynDefault, capacity, records))
+        CConsole::logLine(getFullName(), "CSV file load: %d rows past the layer's %d points dropped", unread, capacity);
 
     if (long err = setFreeformDrawingMode(currentLayer, false))
         return ZIQ_PASS_OBJECT_ERROR(err);

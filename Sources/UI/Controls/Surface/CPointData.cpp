@@ -40,4 +40,28 @@ bool CControlSurfaceEvents::CPointData::read(CCSVTable const& table, int row, in
     return true;
 }
 
+int CControlSurfaceEvents::CPointData::readRecords(CCSVTable const& table, int format, double dynDefault, int capacity,
+                                                   CStructArray<CPointData, 32>& records)
+{
+    int const rows = table.getRowCount();
+    for (int r = 0; r < rows; ++r) {
+        CPointData row;
+        if (!read(table, r, format, dynDefault, row))
+            continue;
+        int n = records.getItemCount();
+        if (format == CSVFormatXY) {
+            // The records lie in ascending x below this row: the ones it
+            // replaces are the last, and the first farther one ends them.
+            while (n > 0 && std::fabs(records[n - 1].x - row.x) < SameX)
+                records.erase(--n);
+        }
+        // A row that replaces nothing at full capacity would only be added
+        // past it, and every later row lies farther up still.
+        if (n >= capacity)
+            return rows - r;
+        records.add(row);
+    }
+    return 0;
+}
+
 } // namespace ziq

@@ -5,10 +5,13 @@
 #include "UI/Controls/Spectrum/CSpectrum.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -454,6 +457,44 @@ void spectrumTestSine(std::string const& path, int channels, int frames, double 
     ASSERT_EQ(wave.finalize(), 0);
 }
 
+// A compressed "aspc" block by hand: the header claims `claimed` bytes, the
+// zlib stream holds `record` and then `zeros` zero bytes, made a chunk at a
+// time.
+std::string spectrumTestBlock(std::string const& record, long long zeros, unsigned claimed)
+{
+    std::string out;
+    auto le32 = [&out](unsigned v) {
+        for (int k = 0; k < 4; ++k)
+            out += static_cast<char>(v >> (8 * k) & 0xFF);
+    };
+    le32(static_cast<unsigned>(BlockIdSpectrum));
+    le32(claimed);
+    unsigned char const size[4] = {static_cast<unsigned char>(claimed), static_cast<unsigned char>(claimed >> 8),
+                                   static_cast<unsigned char>(claimed >> 16),
+                                   static_cast<unsigned char>(claimed >> 24)};
+    le32(static_cast<unsigned>(adler32(adler32(0, nullptr, 0), size, 4)));
+    z_stream zs{};
+    EXPECT_EQ(deflateInit(&zs, Z_BEST_COMPRESSION), Z_OK);
+    std::vector<unsigned char> room(1 << 16);
+    auto feed = [&](unsigned char const* data, size_t n, int flush) {
+        zs.next_in = const_cast<unsigned char*>(data);
+        zs.avail_in = static_cast<unsigned>(n);
+        do {
+            zs.next_out = room.data();
+            zs.avail_out = static_cast<unsigned>(room.size());
+            deflate(&zs, flush);
+            out.append(reinterpret_cast<char const*>(room.data()), room.size() - zs.avail_out);
+        } while (zs.avail_out == 0);
+    };
+    feed(reinterpret_cast<unsigned char const*>(record.data()), record.size(), Z_NO_FLUSH);
+    std::vector<unsigned char> const chunk(1 << 20, 0);
+    for (long long left = zeros; left > 0; left -= static_cast<long long>(chunk.size()))
+        feed(chunk.data(), static_cast<size_t>(std::min<long long>(left, chunk.size())), Z_NO_FLUSH);
+    feed(nullptr, 0, Z_FINISH);
+    deflateEnd(&zs);
+    return out;
+}
+
 // The bin of the largest level.
 int spectrumTestPeak(CAudioVizDataSpectrum const& r)
 {
@@ -574,11 +615,11 @@ TEST_F(SpectrumStoredTest, WaveAnalysisFilesAndParameters)
              EXPECT_EQ(CSpectrum::getHop(8, 1.0), 0);
              EXPECT_EQ(CSpectrum::getHop(8, std::nan("")), 0);
          }},
-        {"lengths that are no power of two from 2 to 2^30, and a hop under one frame, are refused",
+        {"lengths that are no power of two from 2 to 2^21, and a hop under one frame, are refused",
          [&] {
              setBytes(0, "keep");
-             std::string const badLength = "Invalid FFT length %1: a power of two from 2 to 1073741824 is required.";
-             for (int n : {6, 1, 0, -8, int(0x80000000u)}) {
+             std::string const badLength = "Invalid FFT length %1: a power of two from 2 to 2097152 is required.";
+             for (int n : {6, 1, 0, -8, int(0x80000000u), 1 << 22, 1 << 30}) {
                  std::string expected = badLength;
                  expected.replace(expected.find("%1"), 2, std::to_string(n));
                  EXPECT_EQ(analyse(mono, 2, n, 0.5), expected) << n;
@@ -587,9 +628,38 @@ TEST_F(SpectrumStoredTest, WaveAnalysisFilesAndParameters)
                        "Invalid overlap 1: the step between frames must be at least one sample.");
              EXPECT_EQ(analyse(mono, 2, 8, 0.95),
                        "Invalid overlap 0.95: the step between frames must be at least one sample.");
+             EXPECT_EQ(analyse(mono, 2, 8, -std::numeric_limits<double>::infinity()),
+                       "Invalid overlap -inf: the step between frames must be at least one sample.");
              EXPECT_EQ(bytesOf(0), "keep");
              // The largest length passes the checks.
-             EXPECT_EQ(CSpectrum::checkAnalysisSettings(1 << 30, 0.5, CString()), 0);
+             EXPECT_EQ(CSpectrum::checkAnalysisSettings(1 << 21, 0.5, CString()), 0);
+         }},
+        {"a length whose buffers would take more than the analysis may is refused",
+         [&] {
+             setBytes(0, "keep");
+             std::string const many = dir.path("many.wav");
+             spectrumTestSine(many, 256, 10, 1000.0);
+             EXPECT_EQ(analyse(many, 2, 1 << 20, 0.5),
+                       "The analysis of 256 channels at FFT length 1048576 would need 2096 MB (at most 256 MB).");
+             EXPECT_EQ(bytesOf(0), "keep");
+             EXPECT_EQ(analyse(many, 2, 1 << 14, 0.5), "");
+         }},
+        {"a hop past the file and a transform length analyses one frame of zeros",
+         [&] {
+             // 100 frames at N 8: overlap -12.5 is a hop of 108, the last
+             // that reaches the file at all.
+             EXPECT_EQ(analyse(mono, 2, 8, -12.5), "");
+             std::string const reach = bytesOf(0);
+             CAudioVizDataSpectrum r;
+             CString g, c;
+             ASSERT_EQ(stored(0, r, g, c), 0);
+             for (int i = 0; i < r.getBinCount(); ++i)
+                 EXPECT_EQ(r.bins[i], CSpectrumData::codeToLevel(0)) << i;
+             for (double overlap : {-1e12, -1e300, -12.5 - 1e-9}) {
+                 setBytes(0, "keep");
+                 EXPECT_EQ(analyse(mono, 2, 8, overlap), "") << overlap;
+                 EXPECT_EQ(bytesOf(0), reach) << overlap;
+             }
          }},
         {"a cancel keeps the element and succeeds",
          [&] {
@@ -652,6 +722,58 @@ TEST_F(SpectrumStoredTest, WaveAnalysisFilesAndParameters)
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
         c.run();
+    }
+}
+
+// A spectrum file is one record and nothing after it: 200 MB of zeros behind
+// a valid record (a 204 KB file) is refused by the block's size before any
+// of it is inflated, and a header that understates them stops at the first
+// byte past the record.
+TEST_F(SpectrumStoredTest, SpectrumFilesHoldOneRecordAndNothingMore)
+{
+    CAudioVizDataSpectrum levels;
+    levels.setBinCount(5);
+    for (int i = 0; i < 5; ++i)
+        levels.bins[i] = 0.001 * (i + 1);
+    levels.real1 = 48000.0;
+    levels.int1 = 8;
+    levels.int2 = 2;
+    levels.real2 = 1.0;
+    CSpectrumData data;
+    data.set(levels, "Stereo", "L,R", true);
+    CAudioRawData bytes;
+    ASSERT_EQ(data.storeSet(bytes), 0);
+    std::string const record(reinterpret_cast<char const*>(bytes.getData()), bytes.getSize());
+    ASSERT_EQ(record.size(), 57u);
+    EXPECT_EQ(CSpectrumData::MaxRecordBytes, 1695786);
+
+    long long const zeros = 200LL << 20;
+    std::string const padded = spectrumTestBlock(record, zeros, unsigned(record.size() + zeros));
+    EXPECT_LT(padded.size(), 250000u);
+    std::string understated = padded;
+    understated.replace(0, 12, spectrumTestBlock(record, 0, 57).substr(0, 12));
+    struct Case {
+        char const* what;
+        std::string file;
+        std::string message; // "" when the record is taken
+    } const cases[] = {
+        {"200 MB of zeros after the record", padded,
+         "Invalid size 209715257 encountered when reading compressed data (limit 1695786)."},
+        {"the same stream under a header claiming only the record", understated,
+         "Compressed data is longer than stated."},
+        {"three bytes after the record", spectrumTestBlock(record + std::string(3, '\0'), 0, 60),
+         "The spectrum file holds 3 bytes after its record."},
+        {"the record alone", spectrumTestBlock(record, 0, 57), ""},
+    };
+    CSpectrum* s = spectrum({{"is-static", "true"}});
+    std::string const path = dir.path("in.aspc");
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path, c.file);
+        setBytes(1, "keep");
+        long const err = s->readFromFile(path.c_str(), param, 1);
+        EXPECT_EQ(err ? firstLineOf(err) : std::string(), c.message);
+        EXPECT_EQ(bytesOf(1), c.message.empty() ? record : std::string("keep"));
     }
 }
 

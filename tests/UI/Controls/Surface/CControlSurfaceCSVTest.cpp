@@ -10,15 +10,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ControlSurfaceCSVPlain.h"
 #include "ControlSurfaceEditSupport.h"
 #include "Core/FileTestSupport.h"
 #include "Platform/CPlatFileChooser.h"
+#include "UI/Controls/Surface/CPointData.h"
 #include "UI/Views/CViewCommand.h"
 
 using namespace ziq;
@@ -321,6 +325,30 @@ TEST_F(ControlSurfaceCSVTest, ImportStopsAtWhatTheCountHolds)
     EXPECT_EQ(cs->layers[0].pointCount, 3);
 }
 
+// A file larger than any layer can use is refused before it is read: the
+// error command runs and the layer keeps its points. One at the limit reads.
+TEST_F(ControlSurfaceCSVTest, ImportRefusesAFileLargerThanAnyLayerCanUse)
+{
+    using CPointData = CControlSurfaceEvents::CPointData;
+    EXPECT_EQ(CPointData::MaxFileBytes, 4096 * 128);
+    std::string const row = "1000,1\n";
+    std::string const atLimit = row + "#" + std::string(CPointData::MaxFileBytes - row.size() - 2, '.') + "\n";
+    ASSERT_EQ(atLimit.size(), size_t(CPointData::MaxFileBytes));
+    CControlSurface* cs = surface(1, csvXYLayer({500, 9}), "big");
+    for (std::string const& file : {atLimit + "2", "2000,2\n" + atLimit}) {
+        ASSERT_EQ(cs->setAttribute("seen", "", true), 0);
+        EXPECT_EQ(load(cs, file), 0);
+        EXPECT_EQ(seen(cs), "error-csv-load");
+        EXPECT_EQ(real("xy", "big"), "500.0000");
+        EXPECT_EQ(cs->layers[0].pointCount, 1);
+        EXPECT_EQ(steps(), CsvLines{});
+    }
+    ASSERT_EQ(cs->setAttribute("seen", "", true), 0);
+    EXPECT_EQ(load(cs, atLimit), 0);
+    EXPECT_EQ(seen(cs), "");
+    EXPECT_EQ(real("xy", "big"), "20.0000 1000.0000 20000.0000");
+}
+
 TEST_F(ControlSurfaceCSVTest, ImportFailuresAndFormatsOff)
 {
     CControlSurface* cs = surface(1, csvXYLayer({500, 9}), "fail");
@@ -454,4 +482,70 @@ TEST_F(ControlSurfaceCSVTest, HandlesWithoutBridgeUseTheirOwnText)
     EXPECT_EQ(real("x", "text"), "2000.0000");
     EXPECT_EQ(narrow(y->getSimpleValue()), "50.0000"); // clamped to its range
     EXPECT_EQ(narrow(bw->getSimpleValue()), "0.2500");
+}
+
+// The records of the import, read with the scan that stops at the first
+// farther point and the stop at the capacity, agree with the plain scan
+// over every record and the cut after the last row, over random sorted
+// tables of close neighbours, bad cells and both formats.
+TEST(ControlSurfaceCSVRecords, ReadRecordsAgreesWithThePlainScan)
+{
+    using CPointData = CControlSurfaceEvents::CPointData;
+    std::mt19937 rng(25112);
+    auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        int const format = 1 + pick(2);
+        CCSVTable table;
+        int const rows = pick(150);
+        double x = 15.0 + pick(1000) * 0.001;
+        for (int r = 0; r < rows; ++r) {
+            int const row = table.addRow();
+            // Mostly close neighbours, so that runs of points replace each
+            // other; now and then a jump, and back to the low end.
+            int const step = pick(8);
+            x += step == 0 ? pick(5000) * 0.1 : step == 1 ? 0.0 : pick(30) * 0.001;
+            if (x > 20010.0)
+                x = 15.0 + pick(100) * 0.1;
+            CString cell;
+            switch (pick(14)) {
+            case 0:
+                cell = "abc";
+                break;
+            case 1:
+                break;
+            case 2:
+                cell = "1e999";
+                break;
+            case 3:
+                cell = pick(2) ? "20.0" : "20000.0";
+                break;
+            default:
+                cell = CString::ftos(x, 2 + pick(4));
+                break;
+            }
+            table.addValue(row, 0, cell);
+            int const more = pick(6);
+            for (int c = 1; c <= more; ++c)
+                table.addValue(row, c, pick(6) == 0 ? CString("x") : CString::ftos(pick(2000) / 100.0, 2));
+        }
+        table.sortBy(0, true);
+        int const capacities[] = {0, 1, 3, 10, 60, INT_MAX};
+        int const capacity = capacities[pick(6)];
+        CStructArray<CPointData, 32> fast, plain, whole;
+        int const unread = CPointData::readRecords(table, format, 0.25, capacity, fast);
+        ziqtest::plainCSVPointRecords(table, format, 0.25, capacity, plain);
+        ziqtest::plainCSVPointRecords(table, format, 0.25, INT_MAX, whole);
+        ASSERT_EQ(fast.getItemCount(), plain.getItemCount());
+        for (int i = 0; i < plain.getItemCount(); ++i) {
+            EXPECT_EQ(fast[i].x, plain[i].x) << i;
+            EXPECT_EQ(narrow(fast[i].yText), narrow(plain[i].yText)) << i;
+            EXPECT_EQ(fast[i].y, plain[i].y) << i;
+            EXPECT_EQ(fast[i].bandwidth, plain[i].bandwidth) << i;
+            EXPECT_EQ(fast[i].dynamics, plain[i].dynamics) << i;
+            EXPECT_EQ(narrow(fast[i].filterName), narrow(plain[i].filterName)) << i;
+        }
+        // Rows are left unread exactly when the plain scan had to cut.
+        EXPECT_EQ(unread > 0, whole.getItemCount() > capacity);
+    }
 }
