@@ -45,6 +45,14 @@ struct CPresetEvents {
     static constexpr char ErrorPresetType[] = "error-preset-type";
     static constexpr char ErrorBankLoad[] = "error-bank-load";
     static constexpr char ErrorBankSave[] = "error-bank-save";
+    // The commands run when a change of the user banks was not made: the
+    // banks changed between the question and its answer, the store could
+    // not write them, or they would hold more than a reader takes.
+    static constexpr char ErrorBanksChanged[] = "error-banks-changed";
+    static constexpr char ErrorBanksStore[] = "error-banks-store";
+    static constexpr char ErrorBanksFull[] = "error-banks-full";
+    // A confirmation window opened; its answer is the event named below.
+    static constexpr char QuestionAsked[] = "question-asked";
     // The user banks changed in the store (the selectors' name).
     static constexpr auto& SharedBanksUpdate = CControlEvents::SharedBanksUpdate;
     // The plug-in commands: A/B swap, copy, reset, and the default preset
@@ -59,6 +67,8 @@ struct CPresetEvents {
 };
 
 struct CPresetEventKeys {
+    // "question-asked": the event the question's confirmation runs.
+    static constexpr char ConfirmEvent[] = "confirm-event";
     // "preset-add" and "bank-add": a row inserted rather than appended.
     static constexpr char IsInsert[] = "is-insert";
     // "activate-preset": the list and its item.

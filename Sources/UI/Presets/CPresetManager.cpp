@@ -91,6 +91,8 @@ void CPresetManager::registerHandlers(CObjectHandlers& handlers)
     handlers.regEvent(CPresetEvents::PerformBankSave,
                       CAttrEventHandler(&presetManagerRunWith<&CPresetManager::onPerformBankSave>));
     handlers.regEvent(CPresetEvents::PresetSetDefault, CPlainEventHandler(&_onPresetSetDefault));
+    handlers.regEvent(CPresetEvents::QuestionAsked,
+                      CAttrEventHandler(&presetManagerRunWith<&CPresetManager::onQuestionAsked>));
 }
 
 void CPresetManager::follow(CObject* object, char const* event, char const* handler)

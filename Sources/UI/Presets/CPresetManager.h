@@ -61,17 +61,27 @@ public:
         ButtonCount
     };
 
-    // What the selection named: a user bank and a preset row, and the names
-    // they held. A change that was asked for on one preset acts only while
-    // the selection still names it.
+    // What a question, a file dialog or a request named: a user bank and
+    // one of its presets, known by their records rather than by their rows,
+    // so that the answer finds them again wherever another instance moved
+    // them, or finds that they are gone. For the audio side's banks
+    // (bankIndex -2 session, -1 factory) only the rows count.
     struct CSelectionMark {
         int32_t bankIndex = 0; // into sharedBanks
         int32_t presetRow = -1;
-        bool hasBank = false; // bankIndex names a user bank
-        bool hasPreset = false;
+        bool hasBank = false;     // bankIndex named a user bank
+        bool hasPreset = false;   // and presetRow one of its presets
+        bool isWholeBank = false; // the bank is known by its whole record, not by its name
         CString bankName;
-        CString presetName; // "id:name"
-        bool operator==(CSelectionMark const& other) const;
+        CString presetName;        // "id:name"
+        uint64_t bankDigest = 0;   // of the bank's record, with isWholeBank
+        uint64_t presetDigest = 0; // of the preset's record
+        // Which of the banks alike (same name, or same record) the bank was,
+        // and how many there were; the same for the preset in its bank.
+        int32_t bankOrdinal = 0;
+        int32_t bankTwins = 0;
+        int32_t presetOrdinal = 0;
+        int32_t presetTwins = 0;
     };
 
     // One request to the audio side awaiting its reply, kept under the
@@ -85,7 +95,7 @@ public:
         bool isSetDefault = false;
         CString fileName;      // folder followed by the file's name
         int32_t bankIndex = 0; // into sharedBanks
-        CSelectionMark mark;   // with isBankStore: the selection at the request
+        CSelectionMark mark;   // with isBankStore: what the request was made on
     };
 
     CMap<int, CAction> actions;    // by tag; tags are never reused
@@ -106,6 +116,8 @@ public:
     // Set while the stored item did not read completely: the banks shown
     // are not the user's, so nothing is stored over the item.
     bool isSharedBanksDamaged = false;
+    // What each open question named, by the event its answer runs.
+    CMap<CString, CSelectionMark> askedMarks;
 
     CPresetManager() = default;
     ~CPresetManager() override;
@@ -154,8 +166,10 @@ public:
     // told, when a bank cannot be written, the store refuses the item, or the
     // banks did not read completely.
     long storeSharedBanks();
-    // The same through `out`, which must be empty.
-    long storeSharedBanks(CWriteSeqBuffer& out);
+    // The same through `out`, which must be empty; `isTooLarge`, when given,
+    // tells whether the banks were refused for holding more than a reader
+    // takes.
+    long storeSharedBanks(CWriteSeqBuffer& out, bool* isTooLarge = nullptr);
     // The item's payload: the bank count, then each bank's record.
     long exportSharedBanks(COutputStream& out) const;
 
@@ -180,6 +194,16 @@ public:
     long onPerformBankLoad(CAttributeMap& params);
     long onBankSave();
     long onPerformBankSave(CAttributeMap& params);
+
+    // --- questions ---
+    // "question-asked": a confirmation window opens; what the selection
+    // names is kept for its answer, the event in "confirm-event".
+    long onQuestionAsked(CAttributeMap& params);
+    // Keeps what `mark` names for the answer `answerEvent`.
+    void askFor(char const* answerEvent, CSelectionMark const& mark);
+    // The mark kept for the answer, forgotten now; `current` when no
+    // question was asked.
+    CSelectionMark takeAsked(char const* answerEvent, CSelectionMark const& current);
 
     // --- preset and bank files ---
     // Writes the record as the file's one block, through a temporary file
@@ -213,9 +237,17 @@ public:
     // The user bank the selection names: bank row - 2 (-2 session, -1
     // factory, below: none); 0 without a bank list.
     int getUserBankIndex() const;
-    // What the selection names, or bank `bankIndex` and its row `presetRow`.
+    // What the selection names, or bank `bankIndex` and its row `presetRow`
+    // (the bank known by its name).
     CSelectionMark markSelection() const;
     CSelectionMark markRow(int bankIndex, int presetRow) const;
+    // User bank `bankIndex` known by its whole record.
+    CSelectionMark markBank(int bankIndex) const;
+    // Finds what the mark names in the user banks now and points its
+    // bankIndex and presetRow there. False when it is gone or can no longer
+    // be told from its like. A mark that named no bank holds while there is
+    // none.
+    bool locate(CSelectionMark& mark) const;
     // The text row `row` of the list shows; empty past its rows.
     static CString getRowText(CTextView* list, int row);
     // The preset list's selected row, -1 while it shows its placeholder.
@@ -229,21 +261,28 @@ public:
 
 private:
     // A change of the user banks starts from the item as stored now, so that
-    // what another process stored stays. False, logged, when the selection
-    // no longer names what `mark` recorded.
-    // Without a mark only the reload and its completeness count.
-    bool refreshForChange(CSelectionMark const* mark, char const* operation);
+    // what another process stored stays. With a mark, the mark is pointed at
+    // what it names there; false, logged and told with "error-banks-changed"
+    // when that is gone. Without a mark only the reload and its completeness
+    // count.
+    bool refreshForChange(CSelectionMark* mark, char const* operation);
     // Stores the user banks after a change, then shows them; a change the
-    // store refuses is dropped again.
-    long storeAndShow();
+    // store refuses is dropped again, the window shows what is stored, and
+    // the user is told with `fullCommand` when the banks would hold more than
+    // a reader takes, else with "error-banks-store".
+    long storeAndShow(char const* fullCommand = CPresetEvents::ErrorBanksFull);
     // Selects `row` of the list and keeps scrolling it into view a while.
     static void selectAndReveal(CTextView* list, int row);
     // The group the group selector shows; -1 without one.
     int getGroupIndex() const;
     long runErrorCommand(char const* command);
-    // Add and replace: asks for the current state, kept with the selection.
-    long requestBankStore(bool isInsert, bool isReplace);
+    // Add and replace: asks for the current state, kept with what `mark`
+    // names.
+    long requestBankStore(CSelectionMark const& mark, bool isInsert, bool isReplace);
     long storePresetReply(CAction const& action, CAudioPreset const& preset);
+    // Where a loaded preset file goes: below the selected preset of the
+    // selected bank.
+    CSelectionMark markPresetLoad() const;
     // Runs the command, logs the failure and returns it.
     long reportSaveFailure(long err, CString const& path, char const* failCommand);
     long saveBlock(CString const& path, CBuffer<unsigned char, 48, CZiqMemAllocator> const& data, int blockId,

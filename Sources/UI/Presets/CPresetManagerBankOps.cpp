@@ -36,7 +36,7 @@ long CPresetManager::onBankAdd(CAttributeMap& params)
     // More would make a list that no window reads back.
     if (sharedBanks.getItemCount() >= CAudioPresetBank::MaxListBanks) {
         CConsole::logLine(getFullName(), "Adding a bank: not done, there are %d already.", sharedBanks.getItemCount());
-        return 0;
+        return runErrorCommand(CPresetEvents::ErrorBanksFull);
     }
     int row = sharedBanks.getItemCount() + FirstUserBankRow;
     if (isInsert) {
@@ -58,6 +58,8 @@ long CPresetManager::onBankCanRename()
 {
     if (!bankList || getBankRow() < FirstUserBankRow)
         return 0;
+    // The edit box is the question; its text names this bank.
+    askFor(CPresetEvents::BankRename, markBank(getUserBankIndex()));
     if (long err = bankList->showEditBox(-1, false))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
@@ -65,12 +67,15 @@ long CPresetManager::onBankCanRename()
 
 long CPresetManager::onBankRename()
 {
+    CSelectionMark const asked = takeAsked(CPresetEvents::BankRename, CSelectionMark());
     if (!bankList || getBankRow() < FirstUserBankRow)
         return 0;
     int const b = getBankRow();
     // The edited text, before a reload rebuilds the rows.
     CString const text = getRowText(bankList, b);
-    CSelectionMark const mark = markRow(b - FirstUserBankRow, -1);
+    // The bank whose edit box was opened, when this row is the one.
+    CSelectionMark mark =
+        asked.hasBank && asked.bankIndex == b - FirstUserBankRow ? asked : markBank(b - FirstUserBankRow);
     if (!mark.hasBank || !refreshForChange(&mark, "Renaming the bank"))
         return 0;
     sharedBanks[mark.bankIndex].name = text;
@@ -81,10 +86,10 @@ long CPresetManager::onBankRename()
 
 long CPresetManager::onBankDelete()
 {
-    if (!bankList || getBankRow() < FirstUserBankRow)
-        return 0;
-    CSelectionMark const mark = markRow(getBankRow() - FirstUserBankRow, -1);
-    if (!mark.hasBank || !refreshForChange(&mark, "Deleting the bank"))
+    // The bank the question named, as it was then, not the one its row
+    // shows now.
+    CSelectionMark mark = takeAsked(CPresetEvents::BankDelete, markBank(getUserBankIndex()));
+    if (!bankList || !mark.hasBank || !refreshForChange(&mark, "Deleting the bank"))
         return 0;
     sharedBanks.erase(mark.bankIndex);
     if (long err = storeAndShow())
@@ -94,6 +99,7 @@ long CPresetManager::onBankDelete()
 
 long CPresetManager::onBankLoad()
 {
+    askFor(CPresetEvents::PerformBankLoad, markRow(getUserBankIndex(), -1));
     if (long err =
             CFileDialog::createDialog(this, presetManagerBankDialog(CFileDialog::ModeOpen, CPresetEvents::OnBankLoad)))
         return ZIQ_PASS_OBJECT_ERROR(err);
@@ -102,6 +108,8 @@ long CPresetManager::onBankLoad()
 
 long CPresetManager::onPerformBankLoad(CAttributeMap& params)
 {
+    // The file's bank goes after the bank the dialog was opened on.
+    CSelectionMark mark = takeAsked(CPresetEvents::PerformBankLoad, markRow(getUserBankIndex(), -1));
     CString const fileName = CAttributeReader::text(params, CWindowEventKeys::FileName);
     if (fileName.isEmpty())
         return 0;
@@ -115,20 +123,21 @@ long CPresetManager::onPerformBankLoad(CAttributeMap& params)
         if (!adoptPreset(loaded.presets[i]))
             return runErrorCommand(CPresetEvents::ErrorBankLoad);
     }
-    if (!refreshForChange(nullptr, "Loading the bank"))
+    if (!refreshForChange(mark.hasBank ? &mark : nullptr, "Loading the bank"))
         return 0;
     if (sharedBanks.getItemCount() >= CAudioPresetBank::MaxListBanks) {
         CConsole::logLine(getFullName(), "Loading the bank: not done, there are %d already.",
                           sharedBanks.getItemCount());
         return runErrorCommand(CPresetEvents::ErrorBankLoad);
     }
-    int u = getUserBankIndex();
+    int u = mark.bankIndex;
     if (u < 0)
         u = -1;
     if (u >= sharedBanks.getItemCount())
         u = sharedBanks.getItemCount() - 1;
     sharedBanks.insert(u + 1) = loaded;
-    if (long err = storeAndShow())
+    // A list that would hold more than a reader takes is a file refused.
+    if (long err = storeAndShow(CPresetEvents::ErrorBankLoad))
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (bankList) {
         selectAndReveal(bankList, u + 1 + FirstUserBankRow);
@@ -140,6 +149,7 @@ long CPresetManager::onPerformBankLoad(CAttributeMap& params)
 
 long CPresetManager::onBankSave()
 {
+    askFor(CPresetEvents::PerformBankSave, markRow(getUserBankIndex(), -1));
     CFileDialog::CCreateDialogParams request =
         presetManagerBankDialog(CFileDialog::ModeSave, CPresetEvents::OnBankSave);
     // Without a bank list the window's only bank is the one saved.
@@ -154,22 +164,26 @@ long CPresetManager::onBankSave()
 
 long CPresetManager::onPerformBankSave(CAttributeMap& params)
 {
+    // The bank the dialog was opened on.
+    CSelectionMark mark = takeAsked(CPresetEvents::PerformBankSave, markRow(getUserBankIndex(), -1));
     CString const fileName = CAttributeReader::text(params, CWindowEventKeys::FileName);
     if (fileName.isEmpty())
         return 0;
     CString const path = CAttributeReader::text(params, CWindowEventKeys::Path) + fileName;
-    int const u = getUserBankIndex();
-    if (u == -2 || u == -1) {
+    if (mark.bankIndex == -2 || mark.bankIndex == -1) {
         CAction action;
         action.isSaveBankFile = true;
         action.fileName = path;
-        requestBank(action, u == -1);
+        requestBank(action, mark.bankIndex == -1);
         return 0;
     }
-    if (u < 0 || u >= sharedBanks.getItemCount()) {
+    if (!mark.hasBank) {
         CConsole::logLine(getFullName(), "No bank selected: nothing saved.");
         return 0;
     }
+    if (!refreshForChange(&mark, "Saving the bank"))
+        return 0;
+    int const u = mark.bankIndex;
     CWriteSeqBuffer out(2048);
     if (long err = sharedBanks[u].exportData(out))
         return reportSaveFailure(err, path, CPresetEvents::ErrorBankSave);

@@ -90,7 +90,7 @@ long CPresetManager::storeSharedBanks()
     return storeSharedBanks(out);
 }
 
-long CPresetManager::storeSharedBanks(CWriteSeqBuffer& out)
+long CPresetManager::storeSharedBanks(CWriteSeqBuffer& out, bool* isTooLarge)
 {
     CString const& storeName = getStringAttribute("store-name");
     if (storeName.isEmpty())
@@ -113,11 +113,14 @@ long CPresetManager::storeSharedBanks(CWriteSeqBuffer& out)
     {
         CMemoryReader reader(bytes);
         CAudioPresetBank::CBankList check;
-        if (long err = CAudioPresetBank::importList(reader, check))
+        if (long err = CAudioPresetBank::importList(reader, check)) {
+            if (isTooLarge)
+                *isTooLarge = true;
             return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                    "@ziqstr_CPresetManager_storeSharedBanks_TooLarge The user banks were not stored "
                                    "in '%1': they hold more than it may.",
                                    storeName);
+        }
     }
     if (!dataStore().setData(storeName, bytes, this, BlockIdList))
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),

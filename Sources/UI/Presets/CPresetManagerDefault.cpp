@@ -5,27 +5,28 @@
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/Streams/CCompressedBlock.h"
 #include "Core/Streams/CWriteSeqBuffer.h"
+#include "UI/Presets/CPresetEvents.h"
 #include "UI/Presets/CPresetManager.h"
 
 namespace ziq {
 
 long CPresetManager::onPresetSetDefault()
 {
-    int const p = getPresetRow();
-    if (p < 0)
+    // The preset the question named.
+    CSelectionMark mark = takeAsked(CPresetEvents::PresetSetDefault, markSelection());
+    if (mark.presetRow < 0)
         return 0;
-    int const u = bankList ? getBankRow() - FirstUserBankRow : 0;
-    if (u < 0) {
+    if (mark.bankIndex < 0) {
         // The session bank (or no bank chosen) and the factory bank live on
         // the audio side: the preset is stored when it comes back.
         CAction action;
         action.isSetDefault = true;
-        requestPreset(action, u == -1, p, -1);
+        requestPreset(action, mark.bankIndex == -1, mark.presetRow, -1);
         return 0;
     }
-    if (u >= sharedBanks.getItemCount() || p >= sharedBanks[u].presets.getItemCount())
+    if (!mark.hasPreset || !refreshForChange(&mark, "Setting the default preset"))
         return 0;
-    return storeDefaultPreset(sharedBanks[u].presets[p]);
+    return storeDefaultPreset(sharedBanks[mark.bankIndex].presets[mark.presetRow]);
 }
 
 long CPresetManager::storeDefaultPreset(CAudioPreset const& preset)

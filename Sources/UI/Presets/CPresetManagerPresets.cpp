@@ -5,6 +5,7 @@
 #include "Core/App/CConsole.h"
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/Objects/CAttributeReader.h"
+#include "Core/Streams/CCompressedBlock.h"
 #include "Core/Streams/CWriteSeqBuffer.h"
 #include "UI/Params/CParamGroupSelector.h"
 #include "UI/Presets/CPresetManager.h"
@@ -34,39 +35,7 @@ CFileDialog::CCreateDialogParams presetManagerPresetDialog(int mode, char const*
 
 } // namespace
 
-bool CPresetManager::CSelectionMark::operator==(CSelectionMark const& other) const
-{
-    return bankIndex == other.bankIndex && presetRow == other.presetRow && hasBank == other.hasBank &&
-           hasPreset == other.hasPreset && bankName == other.bankName && presetName == other.presetName;
-}
-
-int CPresetManager::getUserBankIndex() const
-{
-    return bankList ? getBankRow() - FirstUserBankRow : 0;
-}
-
-CPresetManager::CSelectionMark CPresetManager::markRow(int bankIndex, int presetRow) const
-{
-    CSelectionMark mark;
-    mark.bankIndex = bankIndex;
-    mark.presetRow = presetRow;
-    mark.hasBank = bankIndex >= 0 && bankIndex < sharedBanks.getItemCount();
-    if (!mark.hasBank)
-        return mark;
-    CAudioPresetBank const& bank = sharedBanks[bankIndex];
-    mark.bankName = bank.name;
-    mark.hasPreset = presetRow >= 0 && presetRow < bank.presets.getItemCount();
-    if (mark.hasPreset)
-        mark.presetName = bank.presets[presetRow].name;
-    return mark;
-}
-
-CPresetManager::CSelectionMark CPresetManager::markSelection() const
-{
-    return markRow(getUserBankIndex(), getPresetRow());
-}
-
-bool CPresetManager::refreshForChange(CSelectionMark const* mark, char const* operation)
+bool CPresetManager::refreshForChange(CSelectionMark* mark, char const* operation)
 {
     if (long err = loadSharedBanks(true))
         logAndDrop(err);
@@ -74,18 +43,28 @@ bool CPresetManager::refreshForChange(CSelectionMark const* mark, char const* op
         CConsole::logLine(getFullName(), "%s: not done, the stored user banks did not read completely.", operation);
         return false;
     }
-    if (mark && !(markRow(mark->bankIndex, mark->presetRow) == *mark)) {
+    if (mark && !locate(*mark)) {
         CConsole::logLine(getFullName(), "%s: dropped, the user banks changed meanwhile.", operation);
+        logAndDrop(runErrorCommand(CPresetEvents::ErrorBanksChanged));
         return false;
     }
     return true;
 }
 
-long CPresetManager::storeAndShow()
+long CPresetManager::storeAndShow(char const* fullCommand)
 {
-    long const err = storeSharedBanks();
-    // A change that was not stored is dropped: the window shows the item.
+    CWriteSeqBuffer out(2048);
+    bool isTooLarge = false;
+    long const err = storeSharedBanks(out, &isTooLarge);
+    // A change that was not stored is dropped: the window shows the item,
+    // and no bank at all while there is none.
     if (err) {
+        CAppData::CByteBuffer stored;
+        bool damaged = false;
+        dataStore().getData(getStringAttribute("store-name"), stored, BlockIdList, true, CAppData::MaxItemSize,
+                            &damaged);
+        if (stored.getSize() == 0 && !damaged)
+            sharedBanks.clear();
         if (long reload = loadSharedBanks(true))
             logAndDrop(reload);
     }
@@ -93,7 +72,13 @@ long CPresetManager::storeAndShow()
         logAndDrop(err);
         return ZIQ_PASS_OBJECT_ERROR(refresh);
     }
-    return err ? ZIQ_PASS_OBJECT_ERROR(err) : 0;
+    if (!err)
+        return 0;
+    if (long commandErr = runErrorCommand(isTooLarge ? fullCommand : CPresetEvents::ErrorBanksStore)) {
+        logAndDrop(err);
+        return ZIQ_PASS_OBJECT_ERROR(commandErr);
+    }
+    return ZIQ_PASS_OBJECT_ERROR(err);
 }
 
 void CPresetManager::selectAndReveal(CTextView* list, int row)
@@ -150,25 +135,24 @@ long CPresetManager::onPresetActivate()
     } else if (bankList && getBankRow() == 1) {
         client->activateFactoryPreset(registryListenerId, s);
     } else {
-        CSelectionMark const mark = markSelection();
-        if (mark.hasPreset)
-            client->activatePreset(registryListenerId, sharedBanks[mark.bankIndex].presets[mark.presetRow],
-                                   getGroupIndex());
+        int const u = getUserBankIndex();
+        if (u >= 0 && u < sharedBanks.getItemCount() && s >= 0 && s < sharedBanks[u].presets.getItemCount())
+            client->activatePreset(registryListenerId, sharedBanks[u].presets[s], getGroupIndex());
     }
     return 0;
 }
 
-long CPresetManager::requestBankStore(bool isInsert, bool isReplace)
+long CPresetManager::requestBankStore(CSelectionMark const& mark, bool isInsert, bool isReplace)
 {
     if (registryListenerId == -1 || registryId.isEmpty())
         return 0;
-    if (bankList && getBankRow() < FirstUserBankRow)
+    if (bankList && mark.bankIndex < 0)
         return 0;
     CAction action;
     action.isBankStore = true;
     action.isInsert = isInsert;
     action.isReplace = isReplace;
-    action.mark = markSelection();
+    action.mark = mark;
     action.bankIndex = action.mark.bankIndex;
     // A window without banks gets its first one with the first reply.
     bool const isFirstBank = sharedBanks.getItemCount() == 0 && action.bankIndex == 0;
@@ -181,19 +165,19 @@ long CPresetManager::requestBankStore(bool isInsert, bool isReplace)
 
 long CPresetManager::onPresetAdd(CAttributeMap& params)
 {
-    return requestBankStore(CAttributeReader::flag(params, CPresetEventKeys::IsInsert), false);
+    return requestBankStore(markSelection(), CAttributeReader::flag(params, CPresetEventKeys::IsInsert), false);
 }
 
 long CPresetManager::onPresetReplace()
 {
-    return requestBankStore(false, true);
+    return requestBankStore(takeAsked(CPresetEvents::PresetReplace, markSelection()), false, true);
 }
 
 long CPresetManager::storePresetReply(CAction const& action, CAudioPreset const& preset)
 {
-    // The reply acts on the bank and row the request was made on, and only
-    // while they still hold the preset they held then.
-    CSelectionMark const& mark = action.mark;
+    // The reply acts on the bank and preset the request was made on,
+    // wherever they are now, and only while the user stays on them.
+    CSelectionMark mark = action.mark;
     auto const isSelectionKept = [&] {
         return getUserBankIndex() == mark.bankIndex && getPresetRow() == mark.presetRow;
     };
@@ -272,9 +256,8 @@ long CPresetManager::onRegistryPresetData(int tag, CAudioPreset const& preset)
 
 long CPresetManager::onPresetDelete()
 {
-    if (bankList && getBankRow() < FirstUserBankRow)
-        return 0;
-    CSelectionMark const mark = markSelection();
+    // The preset the question named, not the one its row shows now.
+    CSelectionMark mark = takeAsked(CPresetEvents::PresetDelete, markSelection());
     if (!mark.hasPreset || !refreshForChange(&mark, "Deleting the preset"))
         return 0;
     sharedBanks[mark.bankIndex].presets.erase(mark.presetRow);
@@ -291,6 +274,8 @@ long CPresetManager::onPresetCanRename()
 {
     if (!presetList || (bankList && getBankRow() == 1))
         return 0;
+    // The edit box is the question; its text names this preset.
+    askFor(CPresetEvents::PresetRename, markSelection());
     if (long err = presetList->showEditBox(-1, false))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
@@ -299,6 +284,7 @@ long CPresetManager::onPresetCanRename()
 long CPresetManager::onPresetRename(CAttributeMap& params)
 {
     int const r = CAttributeReader::integer(params, CTextEventKeys::ParagraphIndex, -1);
+    CSelectionMark const asked = takeAsked(CPresetEvents::PresetRename, CSelectionMark());
     if (r < 0)
         return 0;
     // The edited text, before a reload rebuilds the rows.
@@ -310,10 +296,11 @@ long CPresetManager::onPresetRename(CAttributeMap& params)
     }
     if (bankList && getBankRow() == 1)
         return 0;
-    CSelectionMark const mark = markRow(getUserBankIndex(), r);
+    // The preset whose edit box was opened, when this row is the one.
+    CSelectionMark mark = asked.hasPreset && asked.presetRow == r ? asked : markRow(getUserBankIndex(), r);
     if (!mark.hasPreset || !refreshForChange(&mark, "Renaming the preset"))
         return 0;
-    CAudioPreset& preset = sharedBanks[mark.bankIndex].presets[r];
+    CAudioPreset& preset = sharedBanks[mark.bankIndex].presets[mark.presetRow];
     CString id, name;
     CAudioParamRegistry::separateIdAndName(preset.name, id, name);
     preset.name = id + ":" + text;
@@ -322,8 +309,19 @@ long CPresetManager::onPresetRename(CAttributeMap& params)
     return 0;
 }
 
+CPresetManager::CSelectionMark CPresetManager::markPresetLoad() const
+{
+    // Below the selected preset, or at the top when none is selected or
+    // the list shows its placeholder.
+    int row = getPresetRow();
+    if (row < -1 || getListCount(presetList) == 0)
+        row = -1;
+    return markRow(getUserBankIndex(), row);
+}
+
 long CPresetManager::onPresetLoad()
 {
+    askFor(CPresetEvents::PerformPresetLoad, markPresetLoad());
     if (long err = CFileDialog::createDialog(
             this, presetManagerPresetDialog(CFileDialog::ModeOpen, CPresetEvents::OnPresetLoad)))
         return ZIQ_PASS_OBJECT_ERROR(err);
@@ -332,6 +330,7 @@ long CPresetManager::onPresetLoad()
 
 long CPresetManager::onPerformPresetLoad(CAttributeMap& params)
 {
+    CSelectionMark mark = takeAsked(CPresetEvents::PerformPresetLoad, markPresetLoad());
     CString const fileName = CAttributeReader::text(params, CWindowEventKeys::FileName);
     if (fileName.isEmpty())
         return 0;
@@ -343,24 +342,21 @@ long CPresetManager::onPerformPresetLoad(CAttributeMap& params)
     if (!adoptPreset(preset))
         return runErrorCommand(CPresetEvents::ErrorPresetLoad);
 
-    int row = getPresetRow();
-    if (row < -1 || getListCount(presetList) == 0)
-        row = -1;
-    if (bankList && getBankRow() == 0) {
+    if (bankList && mark.bankIndex == -2) {
         CAudioInterfaceClient* client = listeningClient(interfaceClient.get());
         if (client && !client->activatePreset(registryListenerId, preset, -1))
             return runErrorCommand(CPresetEvents::ErrorPresetType);
         return 0;
     }
-    if (bankList && getBankRow() == 1)
+    if (bankList && mark.bankIndex < 0)
         return 0;
-    CSelectionMark const mark = markRow(getUserBankIndex(), row);
     if (!refreshForChange(&mark, "Loading the preset"))
         return 0;
     // A window without a bank list loads into its only bank, made now.
     if (!bankList && sharedBanks.getItemCount() == 0)
         sharedBanks.add();
     int const u = mark.bankIndex;
+    int const row = mark.presetRow;
     if (u < 0 || u >= sharedBanks.getItemCount() || row >= sharedBanks[u].presets.getItemCount())
         return 0;
     sharedBanks[u].presets.insert(row + 1) = preset;
@@ -373,6 +369,7 @@ long CPresetManager::onPerformPresetLoad(CAttributeMap& params)
 
 long CPresetManager::onPresetSave()
 {
+    askFor(CPresetEvents::PerformPresetSave, markSelection());
     CFileDialog::CCreateDialogParams request =
         presetManagerPresetDialog(CFileDialog::ModeSave, CPresetEvents::OnPresetSave);
     request.fileName = getStringAttribute("filename-prefix") + getRowText(presetList, getPresetRow());
@@ -383,23 +380,23 @@ long CPresetManager::onPresetSave()
 
 long CPresetManager::onPerformPresetSave(CAttributeMap& params)
 {
+    // The preset the dialog was opened on.
+    CSelectionMark mark = takeAsked(CPresetEvents::PerformPresetSave, markSelection());
     CString const fileName = CAttributeReader::text(params, CWindowEventKeys::FileName);
-    int const s = getPresetRow();
-    if (fileName.isEmpty() || s < 0)
+    if (fileName.isEmpty() || mark.presetRow < 0)
         return 0;
     CString const path = CAttributeReader::text(params, CWindowEventKeys::Path) + fileName;
-    if (bankList && (getBankRow() == 0 || getBankRow() == 1)) {
+    if (bankList && (mark.bankIndex == -2 || mark.bankIndex == -1)) {
         CAction action;
         action.isSavePresetFile = true;
         action.fileName = path;
-        requestPreset(action, getBankRow() == 1, s, -1);
+        requestPreset(action, mark.bankIndex == -1, mark.presetRow, -1);
         return 0;
     }
-    CSelectionMark const mark = markSelection();
-    if (!mark.hasPreset)
+    if (!mark.hasPreset || !refreshForChange(&mark, "Saving the preset"))
         return 0;
     CWriteSeqBuffer out(2048);
-    if (long err = sharedBanks[mark.bankIndex].presets[s].exportData(out))
+    if (long err = sharedBanks[mark.bankIndex].presets[mark.presetRow].exportData(out))
         return reportSaveFailure(err, path, CPresetEvents::ErrorPresetSave);
     CBuffer<unsigned char, 48, CZiqMemAllocator> bytes;
     out.moveToBuffer(bytes);

@@ -214,6 +214,18 @@ protected:
                 return found;
         return nullptr;
     }
+    // A click on the button, the loop run after it; the release's result.
+    static long click(CObject* button)
+    {
+        if (!button)
+            return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, CString(), "@test_NoButton No such button.");
+        CAttributeMap params;
+        EXPECT_EQ(button->runEvent("mouse-press", params), 0);
+        long const err = button->runEvent("mouse-release", params);
+        runLoopFor(0.2);
+        drainLoop();
+        return err;
+    }
     // Runs the window's event with the entries given.
     static long run(CPresetManager* m, char const* event, CAttributeMap params = {})
     {
