@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -380,18 +381,45 @@ TEST_F(SpectrumTest, LiveRecordsSlotsExpiryAndFreezing)
              EXPECT_EQ(spectrumTestEnabled(s), (std::vector<int>{0, 0}));
              EXPECT_FALSE(s->isSpectrumSumAvailable());
          }},
-        {"\"freeze\" from no button is refused and changes nothing",
+        {"\"freeze\" from no button is refused and changes nothing; only another class forgets the button",
          [&] {
              CSpectrum* s = live();
+             EXPECT_EQ(freeze(s, "^freeze", "true"), 0);
+             CButton* button = s->freezeButton;
+             ASSERT_NE(button, nullptr);
+             EXPECT_TRUE(isError(freeze(s, "^nothing", "false")));
+             EXPECT_FALSE(s->isFrozen);
+             EXPECT_EQ(s->freezeButton, button);
+             // The kept button is still switched off by a group change.
+             EXPECT_EQ(button->setAttribute("is-active", 1, true), 0);
+             EXPECT_EQ(s->onGroupChange(), 0);
+             EXPECT_EQ(button->getIntAttribute("is-active"), 0);
              EXPECT_EQ(firstLineOf(freeze(s, "^plain", "false")),
                        "Incompatible type of object '^plain' ('" + narrow(win->getFullName()) + ".plain')");
              EXPECT_FALSE(s->isFrozen);
              EXPECT_EQ(s->freezeButton, nullptr);
-             EXPECT_TRUE(isError(freeze(s, "^nothing", "false")));
-             EXPECT_FALSE(s->isFrozen);
              // A missing state freezes.
              EXPECT_EQ(freeze(s, "^freeze", nullptr), 0);
              EXPECT_TRUE(s->isFrozen);
+         }},
+        {"a freeze button released before the view is forgotten",
+         [&] {
+             CSpectrum* s = live();
+             CObject* button = load(add(win, "freeze-gone", CButton::Tag),
+                                    {{"placement", "overlay"}, {"width", "10"}, {"height", "10"}});
+             EXPECT_EQ(freeze(s, "^freeze-gone", "false"), 0);
+             EXPECT_EQ(s->freezeButton, button);
+             button->release();
+             EXPECT_EQ(s->onGroupChange(), 0);
+             EXPECT_EQ(s->freezeButton, nullptr);
+             EXPECT_FALSE(s->isFrozen);
+             // Released first again, then the view itself.
+             CObject* again = load(add(win, "freeze-gone", CButton::Tag),
+                                   {{"placement", "overlay"}, {"width", "10"}, {"height", "10"}});
+             EXPECT_EQ(freeze(s, "^freeze-gone", "false"), 0);
+             again->release();
+             made.erase(std::find(made.begin(), made.end(), s));
+             s->release();
          }},
         {"a group change thaws, clears and switches the freeze button off",
          [&] {
