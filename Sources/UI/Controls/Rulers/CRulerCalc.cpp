@@ -216,7 +216,7 @@ void CRulerCalc::addOtherLabels(bool isCoarse, double tickOnly, bool isVertical,
                 if (!(std::fabs(edge - c) > labelSize))
                     zone(labelFrom, edge, labelSize);
             }
-            for (int i = 0; !isCoarse && i < labels.getItemCount(); ++i) {
+            for (int i = 0; !isCoarse && labelSize > 0.0 && i < labels.getItemCount(); ++i) {
                 if (std::fabs(labels[i].first - position) < labelSize)
                     zone(labelFrom, labels[i].first - shift, labelSize);
             }
@@ -253,7 +253,8 @@ void CRulerCalc::addOtherLabels(bool isCoarse, double tickOnly, bool isVertical,
         if (!(std::fabs(lastLabel - c) > labelSize && std::fabs(cMin - c) > labelSize &&
               std::fabs(cMax - c) > labelSize && std::fabs(cZero - c) > labelSize))
             return;
-        if (!isCoarse) {
+        // Labels of no size are never too close to another.
+        if (!isCoarse && labelSize > 0.0) {
             for (int i = 0; i < labels.getItemCount(); ++i) {
                 if (std::fabs(labels[i].first - position) < labelSize)
                     return;
@@ -297,10 +298,11 @@ void CRulerCalc::addOtherLabels(bool isCoarse, double tickOnly, bool isVertical,
     // Up to MaxPassCandidates of them are walked by repeated subtraction,
     // each tried cheaply before it is tested; further on the walk jumps, by
     // multiples, to the first one that may pass a test. Tests are limited
-    // too: a ruler whose labels are at least a pixel tall never reaches
-    // that limit, which only bounds passes with labels of no size.
+    // too: each adds a tick or a label or passes a zone that failed, so a
+    // ruler whose labels are at least a pixel tall never reaches the limit;
+    // it bounds the labels of smaller ones, which could be made anywhere.
     bool const canSkip = direction != 0.0;
-    double const testLimit = std::fmin(32.0 * std::fabs(axisLength) + 64.0, MaxPassCandidates);
+    double const testLimit = std::fmin(8.0 * std::fabs(axisLength) + 64.0, MaxPassCandidates);
     auto isEnd = [&](double v) { return isNear(v, minValue) || (isReversed ? v > minValue : v < minValue); };
     auto isBeyondMax = [&](double v) { return isReversed ? v < maxValue : v > maxValue; };
     double tested = 0.0;

@@ -606,6 +606,16 @@ TEST_F(RulerCalcTest, StepsThatCannotWalkTheRangeEndAtOnce)
             EXPECT_GE(calc.labels.getItemCount(), 2);
         }
     }
+    // Labels of no size could go anywhere: each pass stops after a number
+    // of tests in proportion to the axis.
+    CRulerCalc calc;
+    rulerCalcDefaults(calc);
+    calc.labelSize = 0, calc.minStepSpacing = 0, calc.maxValue = 1e6, calc.coordEnd = 300;
+    calc.labelFormat = "%.6f";
+    rulerCalcStepping(calc, {{1e-6, 1e-6, 1e-6}});
+    calc.updatePositions(true);
+    EXPECT_GT(calc.labels.getItemCount(), 300);
+    EXPECT_LE(calc.labels.getItemCount(), 3 + 2 * (8 * 300 + 64));
 }
 
 TEST_F(RulerCalcTest, CoordinatesOfValuesAgreeWithTheMainLabels)
