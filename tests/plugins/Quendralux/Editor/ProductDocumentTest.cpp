@@ -269,6 +269,13 @@ protected:
         EXPECT_TRUE(writePng(std::string(dir) + "/" + name + ".png", copy));
     }
 
+    // The global settings window, opened from the main window.
+    CObject* openGlobalSettings(CObject* main)
+    {
+        EXPECT_EQ(std::string(DocumentWindows[6].tag), "ui:win-global-settings");
+        return open(DocumentWindows[6], main);
+    }
+
     static void close(CObject* window)
     {
         CAttributeMap params;
@@ -607,9 +614,8 @@ TEST_F(ProductDocument, TheCheckBoxesSwitchTheirSettingsAndResetKeepsTheTextures
 {
     CObject* main = openEditor();
     ASSERT_NE(main, nullptr);
-    CObject* window = open(DocumentWindows[6], main);
+    CObject* window = openGlobalSettings(main);
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(std::string(DocumentWindows[6].tag), "ui:win-global-settings");
     CObject* ui = view->getEditorRoot()->findObject(CString("ui"));
     auto setting = [ui](char const* name) {
         CObject* shared = ui->findObject(CString("ui.global-data.") + CString(name));
@@ -682,9 +688,8 @@ TEST_F(ProductDocument, TheGlobalSettingsWindowHasASliderOnEachPrecision)
         EXPECT_EQ(shared->setValue(CString(r.value)), 0);
     }
     drainLoop();
-    CObject* window = open(DocumentWindows[6], main);
+    CObject* window = openGlobalSettings(main);
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(std::string(DocumentWindows[6].tag), "ui:win-global-settings");
     showFrames();
     for (Row const& r : rows) {
         SCOPED_TRACE(r.frame);
@@ -714,9 +719,8 @@ TEST_F(ProductDocument, TheSurfacesReportFailedCSVFilesInMessageWindows)
 {
     CObject* main = openEditor();
     ASSERT_NE(main, nullptr);
-    CObject* settings = open(DocumentWindows[6], main);
+    CObject* settings = openGlobalSettings(main);
     ASSERT_NE(settings, nullptr);
-    ASSERT_EQ(std::string(DocumentWindows[6].tag), "ui:win-global-settings");
     struct Case {
         size_t window;
         char const* title;
