@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Core/App/CConsole.h"
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/Streams/CInputStream.h"
 #include "Core/Streams/COutputStream.h"
@@ -107,10 +108,15 @@ long CSpectrumData::loadSetFromStream(CInputStream* stream)
     int version = 0;
     if (long code = stream->readInt32(version))
         return ZIQ_PASS_ERROR(code);
-    if (version != DataSetVersion)
-        return spectrumDataFail(
-            __LINE__, "@ziqstr_CSpectrumData_loadSetFromStream_UnsupportedVersion Unsupported data set version %1.",
-            CString::itos(static_cast<unsigned>(version)));
+    if (version != DataSetVersion) {
+        // Not an error: a record of another version loads as nothing, so one
+        // foreign record among many costs only itself. Said once, since the
+        // static spectra are read again at every change of their parameters.
+        if (!HasLoggedOtherVersion.exchange(true))
+            CConsole::logLine(getFullName(), "Spectrum data set version %u is not supported: the record is ignored.",
+                              static_cast<unsigned>(version));
+        return 0;
+    }
 
     // Read aside; the set changes only once the whole record was read.
     double rate = 0.0, length = 0.0;

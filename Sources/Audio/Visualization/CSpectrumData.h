@@ -9,6 +9,8 @@
 // accumulation mode, f64 duration, stream string group name, stream string
 // channel names, i32 level count, then the packed codes (their byte count
 // follows from the level count).
+#include <atomic>
+
 #include "Audio/Visualization/CAudioVizData.h"
 #include "Core/Memory/CBuffer.h"
 #include "Core/Memory/CMemoryBlockPoolAllocator.h"
@@ -35,6 +37,9 @@ public:
 
     using CPackedLevels = CBuffer<unsigned char, 48, CZiqMemAllocator>;
 
+    // Whether a record of another version was logged in this process.
+    static inline std::atomic<bool> HasLoggedOtherVersion{false};
+
     CSpectrumData() = default;
     ~CSpectrumData() override = default;
 
@@ -47,8 +52,9 @@ public:
     void get(CAudioVizDataSpectrum& spectrum, CString& groupName, CString& channelNames) const;
 
     int getDataSetId() const override;
-    // All or nothing: a failure, another version included, leaves the set
-    // as it was.
+    // All or nothing: a failure leaves the set as it was. A record of
+    // another version loads as success and leaves the set as it was too;
+    // the first one a process meets is logged.
     long loadSetFromStream(CInputStream* stream) override;
     long storeSetToStream(COutputStream* stream) override;
 

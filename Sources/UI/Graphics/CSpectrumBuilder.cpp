@@ -75,6 +75,7 @@ void CSpectrumBuilder::updateSpectrumSum()
         sum.reset(new CAudioVizDataSpectrum);
     sumSampleRate = 0.0;
     sumValueCount = 0;
+    isSumInDecibels = false;
     int first = 0;
     while (first < n && !channelEnabled[first])
         ++first;
@@ -160,6 +161,7 @@ void CSpectrumBuilder::buildSpectrum(bool usePeak, bool toPixels)
             // The linear levels are not needed again.
             for (int i = 0; i < sumValueCount; ++i)
                 levels[i] = spectrumDB(levels[i]);
+            isSumInDecibels = true;
             sources.db = levels;
         } else {
             dbLevels.reset(sumValueCount);
@@ -292,13 +294,15 @@ void CSpectrumBuilder::buildColumns(CSources const& sources, bool usePeak, bool 
             return;
         }
         double const here = centre;
+        double const from = lower;
         double const upper = sources.isGeometric ? lower * sources.step : lower + sources.step;
-        double const extent = upper - lower;
+        double const extent = upper - from;
         centre = sources.isGeometric ? centre * sources.step : centre + sources.step;
+        lower = upper;
 
         double aggregate = 0.0, interpolated = 0.0;
         if (extent >= 1.0) {
-            int const lo = spectrumClampIndex(std::floor(lower), count);
+            int const lo = spectrumClampIndex(std::floor(from), count);
             double const top = std::floor(upper);
             int const hi = top >= count ? count : (top > lo ? static_cast<int>(top) : lo);
             int const end = hi <= lo + 1 ? lo + 1 : hi;

@@ -96,6 +96,9 @@ public:
     int sumValueCount = 0;
     // The switched-on channels combined; made on first use.
     CPtrKeeper<CAudioVizDataSpectrum*> sum;
+    // Whether the last build turned the sum's levels into dB (a peak build
+    // without smoothing that got past its checks); else they are linear.
+    bool isSumInDecibels = false;
 
 private:
     // The levels the columns read: dB and linear, their count, and where

@@ -62,11 +62,14 @@ bool CValueConverter::isTitleFormat(CString const& format)
             if (!skipField(text, i))
                 return false;
         }
+        // "l" means nothing to a floating conversion.
+        if (text[i] == 'l')
+            ++i;
         if (!text[i] || !std::strchr("fFeEgG", text[i]))
             return false;
         ++conversions;
     }
-    return conversions == 1;
+    return conversions <= 1;
 }
 
 CString CValueConverter::convertValueToTitle(double value, double thousandsFlag, CString const& format,

@@ -25,9 +25,10 @@ public:
     static CString convertValueToTitle(double value, double thousandsFlag, CString const& format, CValueList* list,
                                        double minValue, double maxValue);
 
-    // Whether format is literal text ("%%" included) around exactly one
+    // Whether format is literal text ("%%" included) around at most one
     // floating conversion: flags "-+ #0", width and precision of digits
-    // only, then f, F, e, E, g or G. Anything else could read arguments
+    // only, an optional "l", then f, F, e, E, g or G. Text without a
+    // conversion prints as it stands. Anything else could read arguments
     // that are not there or write through them.
     static bool isTitleFormat(CString const& format);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/LogCapture.h"
 #include "Core/StreamTestSupport.h"
 #include "Core/Streams/CMemoryReader.h"
 
@@ -167,6 +168,32 @@ TEST(SpectrumData, StoredAndLoadedComeBackLinearWithinHalfAStep)
     EXPECT_NEAR(linear.bins[1], 1.0, 0.003);
 }
 
+TEST(SpectrumData, RecordsOfOtherVersionsLoadAsNothingAndAreLoggedOnce)
+{
+    RecordingConsole log;
+    CSpectrumData::HasLoggedOtherVersion = false;
+    for (unsigned version : {2u, 0u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(version);
+        CSpectrumData set;
+        set.set(*spectrumDataRecord({1.0, 0.5}), "Mono", "L", true);
+        EXPECT_EQ(spectrumDataLoad(set, spectrumDataHeader(version, 1).raw(2, 0).b), 0);
+        EXPECT_EQ(set.valueCount, 2);
+        EXPECT_EQ(spectrumDataCodes(set), (std::vector<int>{3686, 3562}));
+        EXPECT_EQ(utf8Of(set.groupName), "Mono");
+        // A new set stays empty.
+        CSpectrumData fresh;
+        EXPECT_EQ(spectrumDataLoad(fresh, spectrumDataHeader(version, 1).b), 0);
+        CAudioVizDataSpectrum r;
+        CString g, c;
+        fresh.get(r, g, c);
+        EXPECT_EQ(r.getBinCount(), 0);
+    }
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("Spectrum data set version 2 is not supported: the record is ignored."),
+              std::string::npos)
+        << log.lines[0];
+}
+
 TEST(SpectrumData, DamagedRecordsAreRefusedAndChangeNothing)
 {
     struct Case {
@@ -175,8 +202,6 @@ TEST(SpectrumData, DamagedRecordsAreRefusedAndChangeNothing)
         char const* message;
     };
     Case const cases[] = {
-        {"version 2", spectrumDataHeader(2, 1).raw(2, 0).b, "Unsupported data set version 2."},
-        {"version 0", spectrumDataHeader(0, 0).b, "Unsupported data set version 0."},
         {"count -1", spectrumDataHeader(1, 0xFFFFFFFFu).b, "Invalid spectrum level count -1 (at most 1048577)."},
         {"count 2^31 - 1", spectrumDataHeader(1, 0x7FFFFFFFu).raw(64, 0).b,
          "Invalid spectrum level count 2147483647 (at most 1048577)."},

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace ziq {
@@ -37,6 +39,307 @@ std::vector<double> spectrumBuilderYs(CSpectrumBuilder const& builder)
     for (int i = 0; i < builder.curve.getSize(); ++i)
         ys.push_back(builder.curve[i].y);
     return ys;
+}
+
+// --- a plain transcription of the builder's steps A to G ---
+
+struct SpectrumBuilderRefChannel {
+    bool on;
+    std::vector<double> levels;
+    double rate;
+    int fftSize;
+    int mode;
+};
+
+double spectrumBuilderRefDB(double x)
+{
+    return 20.0 * std::log(std::fabs(x) + 1e-20) / std::log(10.0);
+}
+
+double spectrumBuilderRefInterp(double x, double y0, double y1, double y2, double y3)
+{
+    auto sgn = [](double v) { return v >= 0 ? 1.0 : -1.0; };
+    double const d0 = y1 - y0, d1 = y2 - y1, d2 = y3 - y2;
+    double const m1 = (sgn(d0) + sgn(d1)) * std::min({std::fabs(d0), std::fabs(d1), std::fabs((d0 + d1) / 4)});
+    double const m2 = (sgn(d1) + sgn(d2)) * std::min({std::fabs(d1), std::fabs(d2), std::fabs((d1 + d2) / 4)});
+    double const a = m1 + m2 - 3.3 * d1 + 0.3 * (y3 - y0);
+    double const b = 3 * d1 - 2 * m1 - m2 + 0.6 * y0 - 2.1 * y1 + 1.8 * y2 - 0.3 * y3;
+    double const c = m1 + 0.5 * y2 - 0.3 * y0 - 0.2 * y1;
+    return 0.5 * (a * x * x * x + b * x * x + c * x + 2 * y1);
+}
+
+// The dB value at a fractional index, its four neighbours clamped.
+double spectrumBuilderRefInterpAt(std::vector<double> const& db, double position)
+{
+    long const n = static_cast<long>(db.size());
+    auto at = [&](long k) { return db[static_cast<size_t>(k < 0 ? 0 : (k > n - 1 ? n - 1 : k))]; };
+    double const k = std::floor(position);
+    long const i = static_cast<long>(k);
+    return spectrumBuilderRefInterp(position - k, at(i - 1), at(i), at(i + 1), at(i + 2));
+}
+
+// The curve's y values as the steps compute them; empty for no curve.
+std::vector<double> spectrumBuilderReference(std::vector<SpectrumBuilderRefChannel> const& channels,
+                                             CSpectrumBuilder const& s, bool usePeak, bool toPixels)
+{
+    int const spoTable[13] = {24, 24, 24, 12, 12, 12, 12, 6, 6, 6, 6, 24, 24};
+    double const bwTable[13] = {1.0 / 6, 1.0 / 5, 1.0 / 4, 1.0 / 3, 1.0 / 2, 2.0 / 3, 3.0 / 4,
+                                1.0,     3.0 / 2, 2.0,     5.0 / 2, 1.0 / 9, 1.0 / 12};
+    double const pi = 3.14159265358979323846;
+    // A: the sum.
+    auto first = std::find_if(channels.begin(), channels.end(), [](auto const& c) { return c.on; });
+    if (first == channels.end() || first->levels.empty())
+        return {};
+    double const sumRate = first->rate;
+    int const count = static_cast<int>(first->levels.size());
+    bool const byMaximum = first->mode == 1 || first->mode == 3;
+    std::vector<double> sum(static_cast<size_t>(count));
+    int m = 0;
+    for (auto const& c : channels) {
+        if (!c.on || static_cast<int>(c.levels.size()) != count || c.rate != sumRate)
+            continue;
+        for (size_t k = 0; k < sum.size(); ++k)
+            sum[k] = m == 0 ? c.levels[k] : (byMaximum ? std::max(sum[k], c.levels[k]) : sum[k] + c.levels[k]);
+        ++m;
+    }
+    if (!byMaximum && m > 1)
+        for (double& x : sum)
+            x *= 1.0 / m;
+    // B: validity.
+    if (sumRate < 2 * s.minFreq || s.minFreq <= 0 || s.maxFreq <= s.minFreq || s.width < 2 || count < 2)
+        return {};
+    // C: column ratio and level table.
+    double const r = std::exp(std::log(s.maxFreq / s.minFreq) / (s.width - 1));
+    std::vector<double> table;
+    double f = s.minFreq;
+    for (int p = 0; p < s.width; ++p, f *= r)
+        table.push_back(s.slope * std::log(f / 1000) / std::log(2.0) +
+                        20 * std::log10(1 / std::sqrt(2048.0 / first->fftSize)));
+    double const binsPerHz = 2.0 * (count - 1) / sumRate;
+    // D and E: the column sources.
+    std::vector<double> db, linear;
+    bool geometric = true;
+    double centre = 0, lower = 0, step = 0, limit = 0;
+    if (s.smoothing <= 0) {
+        linear = sum;
+        for (double x : sum)
+            db.push_back(spectrumBuilderRefDB(x));
+        centre = binsPerHz * s.minFreq;
+        lower = centre / std::sqrt(r);
+        step = r;
+        limit = count;
+    } else {
+        int const row = s.smoothing - 1;
+        std::vector<double> sumDB;
+        for (double x : sum)
+            sumDB.push_back(spectrumBuilderRefDB(x));
+        double const octave = std::log(2.0) / spoTable[row];
+        double const q = std::pow(2.0, 1.0 / spoTable[row]);
+        double const spread = std::pow(2.0, 1.5 * bwTable[row]);
+        int const nBelow = static_cast<int>(std::ceil(std::log(1000 / s.minFreq) / octave));
+        int const nAbove = static_cast<int>(std::ceil(std::log(s.maxFreq / 1000) / octave));
+        for (int b = 0; b < nBelow + nAbove + 4; ++b) {
+            double const fb = 1000 * std::pow(q, b - nBelow - 1);
+            double const lo = binsPerHz * fb / spread, c = binsPerHz * fb, hi = 2 * c - lo, w = hi - lo;
+            double const k0 = std::ceil(lo);
+            if (k0 >= count) {
+                db.push_back(-200);
+                linear.push_back(1e-10);
+                continue;
+            }
+            double k1 = std::floor(hi);
+            k1 = k1 < k0 ? k0 : std::min(k1, count - 1.0);
+            double sumW = 0, total = 0;
+            if (k1 - k0 < 12) {
+                for (int j = 0;; ++j) {
+                    double const p = lo + j * w / 12;
+                    if (!(p < hi))
+                        break;
+                    if (std::floor(p) >= count) {
+                        if (total == 0) {
+                            total = 1;
+                            sumW = 1e-10;
+                        }
+                        break;
+                    }
+                    double const weight = 0.5 - 0.5 * std::cos(j * 2 * pi / 12);
+                    sumW += weight * std::pow(10.0, spectrumBuilderRefInterpAt(sumDB, p) / 20);
+                    total += weight;
+                }
+            } else {
+                for (double k = k0; k <= k1; ++k) {
+                    double const weight = 0.5 - 0.5 * std::cos(2 * pi * (k - lo) / w);
+                    sumW += weight * sum[static_cast<size_t>(k)];
+                    total += weight;
+                }
+            }
+            linear.push_back(sumW / total);
+            db.push_back(spectrumBuilderRefDB(sumW / total));
+        }
+        auto bandAt = [&](double fr) { return (nBelow + 1) - std::log(1000 / fr) / octave; };
+        step = (bandAt(s.maxFreq) - bandAt(s.minFreq)) / (s.width - 1);
+        centre = bandAt(s.minFreq);
+        lower = centre - step / 2;
+        geometric = false;
+        limit = bandAt(sumRate / 2) + step;
+    }
+    long const sources = static_cast<long>(db.size());
+    // F: the columns.
+    if (toPixels && std::fabs(s.maxDB - s.minDB) <= 2.220446049250313e-16)
+        return {};
+    std::vector<double> ys;
+    for (int i = 0; i < s.width; ++i) {
+        if (centre >= limit)
+            break;
+        double const upper = geometric ? lower * step : lower + step;
+        double const extent = upper - lower;
+        double const here = centre, from = lower;
+        centre = geometric ? centre * step : centre + step;
+        lower = upper;
+        double aggregate = 0, interpolated = 0;
+        if (extent >= 1) {
+            long const lo = std::max(0L, static_cast<long>(std::floor(from)));
+            long const hi = std::min(static_cast<long>(std::floor(upper)), sources);
+            long const end = hi <= lo + 1 ? lo + 1 : hi;
+            double peak = db[static_cast<size_t>(lo)], total = 0;
+            for (long k = lo; k < end; ++k) {
+                peak = std::max(peak, db[static_cast<size_t>(k)]);
+                total += linear[static_cast<size_t>(k)];
+            }
+            aggregate = usePeak ? peak : spectrumBuilderRefDB(total / (end - lo));
+        }
+        if (extent < 4)
+            interpolated = spectrumBuilderRefInterpAt(db, here);
+        double const w = (extent - 1) / 3;
+        double v = extent < 1 ? interpolated : (extent < 4 ? aggregate * w + interpolated * (1 - w) : aggregate);
+        v += table[static_cast<size_t>(i)] + s.gain;
+        ys.push_back(toPixels ? (s.bottomY - s.topY) * (1 - (v - s.minDB) / (s.maxDB - s.minDB)) + s.topY : v);
+    }
+    return ys;
+}
+
+void spectrumBuilderSetChannels(CSpectrumBuilder& builder, std::vector<SpectrumBuilderRefChannel> const& channels)
+{
+    for (auto const& c : channels) {
+        CAudioVizDataSpectrum& r = builder.channelSpectra.add();
+        r.setBinCount(static_cast<int>(c.levels.size()));
+        for (size_t i = 0; i < c.levels.size(); ++i)
+            r.bins[static_cast<int>(i)] = c.levels[i];
+        r.real1 = c.rate;
+        r.int1 = c.fftSize;
+        r.int2 = c.mode;
+        r.real2 = 1.0;
+        builder.channelEnabled.add(c.on);
+    }
+}
+
+TEST(SpectrumBuilder, ColumnsAgreeWithThePlainSteps)
+{
+    std::mt19937 random(138);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    int compared = 0;
+    for (int round = 0; round < 240; ++round) {
+        SCOPED_TRACE(round);
+        int const order = pick(3, 13);
+        int const count = (1 << (order - 1)) + 1;
+        double const rate = pick(0, 1) ? 44100.0 : 48000.0;
+        int const mode = pick(1, 3);
+        std::vector<SpectrumBuilderRefChannel> channels;
+        for (int c = pick(1, 3); c > 0; --c) {
+            SpectrumBuilderRefChannel ch{pick(0, 3) > 0, {}, rate, 2 * (count - 1), mode};
+            // Peaks, notches and slopes: levels from silence to +20 dB.
+            double const tilt = uniform(-2, 2);
+            for (int k = 0; k < count; ++k) {
+                double const x = pick(0, 19) == 0 ? 0.0 : std::pow(10.0, uniform(-6, 1)) * std::pow(k + 1.0, tilt);
+                ch.levels.push_back(x);
+            }
+            channels.push_back(ch);
+        }
+        CSpectrumBuilder builder;
+        spectrumBuilderSetChannels(builder, channels);
+        builder.minFreq = std::exp(uniform(std::log(5.0), std::log(5000.0)));
+        builder.maxFreq = builder.minFreq * std::exp(uniform(0.1, std::log(8000.0)));
+        builder.width = pick(2, 400);
+        builder.smoothing = pick(0, 13);
+        builder.slope = uniform(-6, 6);
+        builder.gain = uniform(-10, 10);
+        builder.minDB = -120;
+        builder.maxDB = 6;
+        builder.topY = 3;
+        builder.bottomY = 250;
+        builder.originX = 7;
+        bool const usePeak = pick(0, 1), toPixels = pick(0, 1);
+        builder.buildSpectrum(usePeak, toPixels);
+        std::vector<double> const want = spectrumBuilderReference(channels, builder, usePeak, toPixels);
+        std::vector<double> const got = spectrumBuilderYs(builder);
+        ASSERT_EQ(got.size(), want.size()) << builder.width << " columns, smoothing " << builder.smoothing;
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_NEAR(got[i], want[i], 1e-6) << "column " << i << " of " << builder.width << ", smoothing "
+                                               << builder.smoothing << (usePeak ? ", peak" : ", mean");
+        compared += got.empty() ? 0 : 1;
+    }
+    EXPECT_GT(compared, 200);
+}
+
+TEST(SpectrumBuilder, EveryColumnReadsItsOwnRange)
+{
+    // A flat 0 dB spectrum with one level at 0: a column of eight levels
+    // over the notch (edges 36.5 and 44.5) shows 0 dB by its peak and the
+    // mean magnitude 7/8 without it. Levels rising 6 dB an octave, 0 dB at
+    // the Nyquist frequency, smoothed in octaves over six columns.
+    double const r = 44.5 / 36.5, notchBinsPerHz = 2.0 * 1024 / 48000;
+    double const notchMin = 36.5 * std::sqrt(r) / (r * r) / notchBinsPerHz;
+    std::vector<double> flat(1025, 1.0);
+    flat[40] = 0.0;
+    std::vector<double> rising;
+    for (int k = 0; k < 4097; ++k)
+        rising.push_back(k / 4096.0);
+    struct Case {
+        char const* what;
+        std::vector<double> levels;
+        double rate;
+        double minFreq, maxFreq;
+        int width, smoothing;
+        bool usePeak;
+        std::vector<double> ys;
+        double tolerance;
+    };
+    Case const cases[] = {
+        {"notch, peak", flat, 48000, notchMin, notchMin * r * r * r, 4, 0, true, {0, 0, 0, 0}, 1e-9},
+        {"notch, mean",
+         flat,
+         48000,
+         notchMin,
+         notchMin * r * r * r,
+         4,
+         0,
+         false,
+         {0, 0, 20 * std::log10(7.0 / 8), 0},
+         1e-9},
+        {"rising 6 dB an octave, smoothing 8",
+         rising,
+         44100,
+         20,
+         20000,
+         6,
+         8,
+         true,
+         {-49.95, -37.91, -25.86, -14.83, -2.79, 4.45},
+         0.005},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSpectrumBuilder builder;
+        spectrumBuilderSetChannels(builder, {{true, c.levels, c.rate, 2 * (int(c.levels.size()) - 1), 2}});
+        spectrumBuilderRange(builder, c.minFreq, c.maxFreq, c.width);
+        builder.smoothing = c.smoothing;
+        builder.buildSpectrum(c.usePeak, false);
+        std::vector<double> const ys = spectrumBuilderYs(builder);
+        ASSERT_EQ(ys.size(), c.ys.size());
+        for (size_t i = 0; i < ys.size(); ++i)
+            EXPECT_NEAR(ys[i], c.ys[i], c.tolerance) << i;
+    }
 }
 
 TEST(SpectrumBuilder, InterpolationPassesItsEndsWithoutOvershoot)
@@ -261,12 +564,20 @@ TEST(SpectrumBuilder, SmoothingRowsStayWithinTheTables)
     spectrumBuilderRange(unsmoothed, 20, 20000, 50);
     unsmoothed.buildSpectrum(true, true);
     EXPECT_NEAR(unsmoothed.sum->bins[3], -20.0, 1e-9);
+    EXPECT_TRUE(unsmoothed.isSumInDecibels);
     unsmoothed.smoothing = 4;
     unsmoothed.buildSpectrum(true, true);
     EXPECT_NEAR(unsmoothed.sum->bins[3], 0.1, 1e-15);
+    EXPECT_FALSE(unsmoothed.isSumInDecibels);
     unsmoothed.smoothing = 0;
     unsmoothed.buildSpectrum(false, true);
     EXPECT_NEAR(unsmoothed.sum->bins[3], 0.1, 1e-15);
+    EXPECT_FALSE(unsmoothed.isSumInDecibels);
+    // A build refused before its columns keeps the sum linear.
+    unsmoothed.width = 1;
+    unsmoothed.buildSpectrum(true, true);
+    EXPECT_NEAR(unsmoothed.sum->bins[3], 0.1, 1e-15);
+    EXPECT_FALSE(unsmoothed.isSumInDecibels);
 }
 
 TEST(SpectrumBuilder, PeaksAndMeansOfWideColumns)

@@ -72,7 +72,7 @@ TEST_F(ValueConverterTest, AListGivesTheEntryNearestTheValuesPlace)
     EXPECT_EQ(valueConverterTitle(0.9, 0, "%.0f", list({})), "");
 }
 
-TEST(ValueConverterTitles, AFormatThatIsNotOneFloatingConversionPrintsAsG)
+TEST(ValueConverterTitles, AFormatThatCouldReadPastItsNumberPrintsAsG)
 {
     std::string const longLiteral = "%.1f" + std::string(1996, 'x');
     std::string const manyPercents(2000, '%');
@@ -85,33 +85,43 @@ TEST(ValueConverterTitles, AFormatThatIsNotOneFloatingConversionPrintsAsG)
     struct Case {
         std::string format;
         bool isAccepted;
-        std::string want;
+        std::string want; // the title of 1.2e-05
     } const cases[] = {
-        {"%s", false, "1.5"},
-        {"%n", false, "1.5"},
-        {"%d", false, "1.5"},
-        {"%f %f", false, "1.5"},
-        {"%%", false, "1.5"},
-        {"", false, "1.5"},
-        {"%", false, "1.5"},
-        {"%*f", false, "1.5"},
-        {"%.*f", false, "1.5"},
-        {"%lf", false, "1.5"},
-        {"%Lf", false, "1.5"},
-        {"%.100f", false, "1.5"},
-        {"%100f", false, "1.5"},
-        {"%1$f", false, "1.5"},
-        {"%a", false, "1.5"},
-        {"%c", false, "1.5"},
-        {"%.0f Hz", true, "2 Hz"},
-        {manyPercents, false, "1.5"},
-        {manyConversions, false, "1.5"},
-        {longLiteral, true, "1.5" + std::string(60, 'x')},
+        // Literal text and one floating conversion print as they say.
+        {"dB", true, "dB"},
+        {"", true, ""},
+        {"%%", true, "%"},
+        {"%.6lf", true, "0.000012"},
+        {"%lf", true, "0.000012"},
+        {"%5.2f dB", true, " 0.00 dB"},
+        {"%.0f Hz", true, "0 Hz"},
+        {"%-+ #0e", true, "+1.200000e-05"},
+        {manyPercents, true, std::string(63, '%')},
+        {longLiteral, true, "0.0" + std::string(60, 'x')},
+        // What could read another argument, or write, falls back.
+        {"%s", false, "1.2e-05"},
+        {"%n", false, "1.2e-05"},
+        {"%d", false, "1.2e-05"},
+        {"%f %f", false, "1.2e-05"},
+        {"%", false, "1.2e-05"},
+        {"dB %", false, "1.2e-05"},
+        {"%*f", false, "1.2e-05"},
+        {"%.*f", false, "1.2e-05"},
+        {"%llf", false, "1.2e-05"},
+        {"%Lf", false, "1.2e-05"},
+        {"%hf", false, "1.2e-05"},
+        {"%lld", false, "1.2e-05"},
+        {"%.100f", false, "1.2e-05"},
+        {"%100f", false, "1.2e-05"},
+        {"%1$f", false, "1.2e-05"},
+        {"%a", false, "1.2e-05"},
+        {"%c", false, "1.2e-05"},
+        {manyConversions, false, "1.2e-05"},
     };
     for (Case const& c : cases) {
         CString const format(c.format.c_str());
         EXPECT_EQ(CValueConverter::isTitleFormat(format), c.isAccepted) << c.format.substr(0, 40);
-        EXPECT_EQ(narrow(CValueConverter::convertValueToTitle(1.5, 0, format, nullptr, 0, 1)), c.want)
+        EXPECT_EQ(narrow(CValueConverter::convertValueToTitle(1.2e-05, 0, format, nullptr, 0, 1)), c.want)
             << c.format.substr(0, 40);
     }
     // Wide text keeps only the low 8 bits of each code.

@@ -178,6 +178,51 @@ void CRulerCalc::addOtherLabels(bool isCoarse, double tickOnly, bool isVertical,
     double lastLabel = 2.0 * axisLength;
     int const level = isLogarithmic ? 0 : (isCoarse ? 1 : 0);
     bool const hasLabels = tickOnly == 0.0;
+    // Offsets grow along the walk (+1) or shrink (-1); 0: no order to rely on.
+    double const direction = cMin > cMax ? 1.0 : (cMin < cMax ? -1.0 : 0.0);
+    double const shift = tickPosition(0.0);
+
+    // Where along the walk (offset times direction) the candidate after the
+    // one at offset c may pass a test again: past every zone around c that
+    // fails its tick test, or past every one that fails its label test,
+    // whichever comes first.
+    auto nextToTry = [&](double c) {
+        double const position = c + shift;
+        double tickFrom = direction * c;
+        double labelFrom = tickFrom;
+        auto zone = [&](double& from, double centre, double half) {
+            from = std::fmax(from, direction * centre + half);
+        };
+        if (!(std::fabs(lastTick - c) > 2.0))
+            zone(tickFrom, lastTick, 2.0);
+        for (double edge : {cZero, cMin, cMax}) {
+            if (!(std::fabs(edge - c) > 3.0))
+                zone(tickFrom, edge, 3.0);
+        }
+        if (!isCoarse) {
+            CStructArray<CHairlineItem, 32> const& coarse = hairlines[1];
+            for (int i = 0; i < coarse.getItemCount(); ++i) {
+                if (std::fabs(coarse[i].position + 1.0 - position) < 2.0)
+                    zone(tickFrom, coarse[i].position + 1.0 - shift, 2.0);
+            }
+        }
+        double const end = coordStart + axisLength;
+        if (isVertical && position > end)
+            tickFrom = direction > 0.0 ? HUGE_VAL : std::fmax(tickFrom, direction * (end - shift));
+        if (!hasLabels || std::isnan(labelSize)) {
+            labelFrom = HUGE_VAL;
+        } else {
+            for (double edge : {lastLabel, cMin, cMax, cZero}) {
+                if (!(std::fabs(edge - c) > labelSize))
+                    zone(labelFrom, edge, labelSize);
+            }
+            for (int i = 0; !isCoarse && labelSize > 0.0 && i < labels.getItemCount(); ++i) {
+                if (std::fabs(labels[i].first - position) < labelSize)
+                    zone(labelFrom, labels[i].first - shift, labelSize);
+            }
+        }
+        return std::fmin(tickFrom, labelFrom);
+    };
 
     auto test = [&](double v) {
         if (isNear(v, minValue) || isNear(v, maxValue) || std::fabs(v) <= Eps)
@@ -208,7 +253,8 @@ void CRulerCalc::addOtherLabels(bool isCoarse, double tickOnly, bool isVertical,
         if (!(std::fabs(lastLabel - c) > labelSize && std::fabs(cMin - c) > labelSize &&
               std::fabs(cMax - c) > labelSize && std::fabs(cZero - c) > labelSize))
             return;
-        if (!isCoarse) {
+        // Labels of no size are never too close to another.
+        if (!isCoarse && labelSize > 0.0) {
             for (int i = 0; i < labels.getItemCount(); ++i) {
                 if (std::fabs(labels[i].first - position) < labelSize)
                     return;
@@ -245,17 +291,88 @@ void CRulerCalc::addOtherLabels(bool isCoarse, double tickOnly, bool isVertical,
         }
     }
 
-    // A tiny step over a wide range would try more values than the axis has
-    // room for ticks; a pass ends after twice the axis's pixels.
-    double const limit = std::fmin(2.0 * std::fabs(axisLength) + 2.0, MaxPassCandidates);
-    double v = step + (std::round(maxValue / step) + 1.0) * step;
-    for (double tried = 0.0; tried < limit; tried += 1.0) {
-        if (isNear(v, minValue) || (isReversed ? v > minValue : v < minValue))
-            return;
-        v -= step;
-        if (isReversed ? v < maxValue : v > maxValue)
-            continue;
+    // The candidates are the multiples of step from the one above the
+    // maximum down to the minimum. Where they lie closer together than the
+    // tests can tell apart, those that cannot pass a test are passed over,
+    // so a pass costs what its axis can show rather than its step count.
+    // Up to MaxPassCandidates of them are walked by repeated subtraction,
+    // each tried cheaply before it is tested; further on the walk jumps, by
+    // multiples, to the first one that may pass a test. Tests are limited
+    // too: each adds a tick or a label or passes a zone that failed, so a
+    // ruler whose labels are at least a pixel tall never reaches the limit;
+    // it bounds the labels of smaller ones, which could be made anywhere.
+    bool const canSkip = direction != 0.0;
+    double const testLimit = std::fmin(8.0 * std::fabs(axisLength) + 64.0, MaxPassCandidates);
+    auto isEnd = [&](double v) { return isNear(v, minValue) || (isReversed ? v > minValue : v < minValue); };
+    auto isBeyondMax = [&](double v) { return isReversed ? v < maxValue : v > maxValue; };
+    double tested = 0.0;
+    double target = -HUGE_VAL; // along the walk, where the next test may pass
+    // Tests v; false when the pass has tested all it may.
+    auto tryValue = [&](double v) {
         test(v);
+        target = canSkip ? nextToTry(offsetOf(v)) : -HUGE_VAL;
+        return ++tested < testLimit;
+    };
+
+    double const first = std::round(maxValue / step) + 1.0;
+    double v = step + first * step;
+    double k = first + 1.0; // v is k x step
+    for (double walked = 0.0; walked < MaxPassCandidates; walked += 1.0) {
+        if (isEnd(v))
+            return;
+        double const previous = v;
+        v -= step;
+        k -= 1.0;
+        if (!(v != previous))
+            break;
+        if (isBeyondMax(v) || (canSkip && direction * offsetOf(v) < target))
+            continue;
+        if (!tryValue(v))
+            return;
+    }
+
+    // The largest index below `from` whose candidate ends the pass or
+    // reaches `target`: one step, then doubling strides, then halving.
+    double const kEnd = std::round(minValue / step) - 1.0; // its candidate lies beyond the minimum
+    if (!std::isfinite(kEnd))
+        return;
+    auto isReached = [&](double index) {
+        double const value = index * step;
+        return isEnd(value) || !canSkip || direction * offsetOf(value) >= target;
+    };
+    auto skipFrom = [&](double from) {
+        double near = from - 1.0;
+        if (isReached(near))
+            return near;
+        double far = near;
+        for (double stride = 1.0; far > kEnd; stride *= 2.0) {
+            far = std::fmax(near - stride, kEnd);
+            if (isReached(far))
+                break;
+            near = far;
+        }
+        while (near - far > 1.0) {
+            double const middle = std::floor(0.5 * near + 0.5 * far);
+            if (!(middle < near && middle > far))
+                break;
+            if (isReached(middle))
+                far = middle;
+            else
+                near = middle;
+        }
+        return far;
+    };
+    for (;;) {
+        double const next = skipFrom(k);
+        // Past 2^53 the multiples no longer move apart.
+        if (!(next < k))
+            return;
+        k = next;
+        v = k * step;
+        if (isEnd(v))
+            return;
+        if (!isBeyondMax(v) && !tryValue(v))
+            return;
     }
 }
 
@@ -301,10 +418,10 @@ void CRulerCalc::processIntegerLabels(int firstIndex)
 
 void CRulerCalc::updateLineCountMode(double start, double step, bool isFirstPass)
 {
-    // Passes end once the new lines would lie within a pixel of the others,
-    // and after a fixed number of halvings.
-    double const spacing = (isFirstPass ? step : start) * std::fabs(axisLength);
-    if (!(spacing >= 1.0) || ++lineCountPass > MaxLineCountPasses)
+    // The halving passes end once their lines would lie within a pixel of
+    // the others, and after a fixed number of halvings; the first pass
+    // always draws its lines, however close.
+    if (!isFirstPass && (!(start * std::fabs(axisLength) >= 1.0) || ++lineCountPass > MaxLineCountPasses))
         return;
     CParamBridge const* bridge = lineCountParam ? lineCountParam->getBridge() : nullptr;
     int const element = lineCountParam && lineCountParam->getElementSize() == 2 ? 1 : 0;

@@ -31,7 +31,8 @@ public:
 
     // Line-count mode halves its step at most this often.
     static constexpr int MaxLineCountPasses = 30;
-    // No pass tries more values than this, however long the axis.
+    // No pass tries more values than this, however long the axis or many
+    // its lines.
     static constexpr double MaxPassCandidates = 1 << 20;
 
     double coordStart = 0.0; // where the range maximum lies

@@ -200,12 +200,29 @@ long CSpectrum::initChilds()
     return 0;
 }
 
+void CSpectrum::setFreezeButton(CButton* button)
+{
+    freezeButton = button;
+    if (button)
+        freezeButtonTarget.bind(this, button->getFullName(), CString(), nullptr, CString());
+    else
+        freezeButtonTarget.reset();
+}
+
+CButton* CSpectrum::getFreezeButton()
+{
+    // A button released before the view is forgotten, never written to.
+    if (freezeButton && freezeButtonTarget.get() != freezeButton)
+        setFreezeButton(nullptr);
+    return freezeButton;
+}
+
 void CSpectrum::performRelease()
 {
-    if (freezeButton) {
-        long err = freezeButton->setAttribute("is-active", 0, true);
+    if (CButton* button = getFreezeButton()) {
+        long err = button->setAttribute("is-active", 0, true);
         CSystem::echoErrorCodeInfo(err);
-        freezeButton = nullptr;
+        setFreezeButton(nullptr);
     }
     if (CVizExchange* exchange = vizExchangeTarget.get())
         exchange->unregisterVizListener(this, vizName);
@@ -481,11 +498,13 @@ long CSpectrum::onFreeze(CAttributeMap& args)
         path = node->value.getString();
     cptr<CButton*> button;
     if (long err = findObjectChecked(button, path)) {
-        if (!button.get())
-            freezeButton = nullptr;
+        // Only an object of another class there forgets the button; a path
+        // that finds nothing keeps it.
+        if (findObject(path))
+            setFreezeButton(nullptr);
         return ZIQ_PASS_OBJECT_ERROR(err);
     }
-    freezeButton = button.get();
+    setFreezeButton(button.get());
     bool running = false;
     if (auto* node = args.findNode(CControlEventKeys::State))
         running = node->value.getBool(false);
@@ -508,8 +527,8 @@ void CSpectrum::setIsFrozen(bool frozen)
 
 long CSpectrum::onGroupChange()
 {
-    if (freezeButton) {
-        if (long err = freezeButton->setAttribute("is-active", 0, true))
+    if (CButton* button = getFreezeButton()) {
+        if (long err = button->setAttribute("is-active", 0, true))
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
     isFrozen = false;

@@ -74,7 +74,7 @@ public:
     // -1: this instance's selected group; 0 or more: that export slot;
     // below -1: no data.
     int32_t exportSlot = 0;
-    CButton* freezeButton = nullptr;       // not owned
+    CButton* freezeButton = nullptr;       // not owned; read through getFreezeButton
     CColor const* spectrumColor = nullptr; // not owned
     CString groupName;
     bool isClearPending = false;
@@ -214,6 +214,11 @@ private:
     // The reference's object; a missing one is logged once under `what`.
     template <class T>
     T* resolve(CTarget<T*>& target, char const* what);
+    // freezeButton, kept beside a reference by name that tells whether the
+    // button still exists.
+    void setFreezeButton(CButton* button);
+    CButton* getFreezeButton();
+    CTarget<CButton*> freezeButtonTarget;
     CColor const* findSpectrumColor();
     void queueRedraw() { redrawAll(); }
     long storeRecordToParam(CAudioVizDataSpectrum const& record, CString const& group, CString const& channels,

@@ -156,8 +156,10 @@ long CSpectrum::storeToUIParam(CUIParam* param, int element)
     if (!hasSumToStore())
         return 0;
     CSpectrumBuilder* builder = getBuilder();
-    // Without smoothing the builder leaves the sum in dB.
-    if (long err = storeRecordToParam(*builder->sum, groupName, channelNames, builder->smoothing > 0, param, element))
+    // In the unit the sum holds: a build refused before its columns leaves
+    // the levels linear also without smoothing.
+    if (long err =
+            storeRecordToParam(*builder->sum, groupName, channelNames, !builder->isSumInDecibels, param, element))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;
 }

@@ -107,7 +107,7 @@ long CControlSurfaceBase::init()
     CAttributeMap timerAttrs;
     timerAttrs["fps"] = 60;
     CObject* timer = nullptr;
-    if (long err = createChild(timer, getStringAttribute("timer-tag"), "auto-scroll-timer", true, nullptr, &timerAttrs))
+    if (long err = createChild(timer, getStringAttribute("timer-tag"), "auto-scroll-timer", true, &timerAttrs, nullptr))
         return ZIQ_PASS_OBJECT_ERROR(err);
     autoScrollTimer.bindRequired(this, timer->getFullName(), CString(), nullptr, CString());
     autoScrollTimer.listen(CTimerEvents::Tick, CSurfaceEvents::AutoScrollTimer);

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "Core/ObjectTestSupport.h"
+#include "UI/Params/CValueConverter.h"
 #include "UI/Params/CValueList.h"
 
 using namespace ziq;
@@ -108,6 +112,200 @@ std::string rulerCalcTickOnly(std::string const& positions)
     return out;
 }
 
+// --- a plain transcription of stepping mode on a linear axis ---
+
+struct RulerCalcRefOutput {
+    std::map<int, std::vector<std::pair<double, bool>>> items; // level -> (position, tick only)
+    std::vector<std::pair<double, std::string>> labels;
+};
+
+// What updatePositions gives in stepping mode, step by step as written:
+// main labels, the choice of the stepping item, the three tick passes
+// walking the multiples by repeated subtraction, the integer clean-up and
+// the mirrored labels.
+RulerCalcRefOutput rulerCalcReference(CRulerCalc const& in, bool isVertical)
+{
+    double const eps = 2.220446049250313e-16;
+    RulerCalcRefOutput out;
+    std::vector<double> values;
+    double const origin = in.coordStart + std::min(0.0, in.coordEnd - in.coordStart);
+    double const length = (in.coordEnd - in.coordStart) * (in.isWaveform ? 0.5 : 1.0);
+    double const lo = in.minValue, hi = in.maxValue;
+    auto title = [&](double v) {
+        return narrow(CValueConverter::convertValueToTitle(v, 0.0, in.labelFormat, nullptr, lo, hi));
+    };
+    auto d = [&](double v) {
+        double t = std::fabs(hi - lo) > eps ? (v - lo) / (hi - lo) : 0.0;
+        if (std::fabs(in.scalePower - 1) > eps)
+            t = t < 0 ? 0 : std::pow(t, in.scalePower);
+        return in.coordEnd > in.coordStart ? (1 - t) * length : -t * length;
+    };
+    auto label = [&](double position, double v) {
+        out.labels.emplace_back(position, title(v));
+        values.push_back(v);
+    };
+    if (std::fabs(lo) <= eps && std::fabs(hi) <= eps)
+        return out;
+    if (std::fabs(length) <= eps) {
+        out.labels.emplace_back(in.coordStart, title(hi));
+        return out;
+    }
+    // Main labels.
+    bool const zeroIn = (lo <= 0 && 0 <= hi) || (hi <= 0 && 0 <= lo);
+    out.items[2].emplace_back(in.coordStart, false);
+    label(in.coordStart, hi);
+    if (in.isWaveform) {
+        out.items[2].emplace_back(in.coordEnd, false);
+        label(in.coordEnd, hi);
+    }
+    out.items[2].emplace_back(in.coordStart + length, false);
+    label(in.coordStart + length, lo);
+    if (zeroIn) {
+        out.items[2].emplace_back(origin + d(0), false);
+        label(origin + d(0), 0);
+        if (in.isWaveform)
+            out.items[2].emplace_back(in.coordStart + in.coordEnd - origin - d(0), false);
+    }
+    if (in.steppingItems.isEmpty())
+        return out;
+    // The stepping item.
+    int chosen = in.steppingItems.getItemCount() - 1;
+    for (int i = 0; i < in.steppingItems.getItemCount(); ++i)
+        if (std::fabs(d(hi) - d(hi - in.steppingItems[i].labelStep)) > in.minStepSpacing) {
+            chosen = i;
+            break;
+        }
+    size_t const m = out.labels.size();
+    // The passes.
+    CRulerCalc::CRulerSteppingItem const& item = in.steppingItems[chosen];
+    for (int pass = 0; pass < 3; ++pass) {
+        bool const isCoarse = pass == 0, tickOnly = pass == 2;
+        double step = isCoarse ? item.coarseStep : (tickOnly ? item.fineStep : item.labelStep);
+        if (hi < lo)
+            step = -step;
+        bool const reversed = hi < lo;
+        double const cMin = d(lo), cMax = d(hi), cZero = zeroIn ? d(0) : -1e20;
+        double lastTick = 2 * length, lastLabel = 2 * length;
+        auto testValue = [&](double v) {
+            if (std::fabs(v - lo) <= eps || std::fabs(v - hi) <= eps || std::fabs(v) <= eps)
+                return;
+            if (reversed ? (v < hi || v > lo) : (v < lo || v > hi))
+                return;
+            double const c = d(v);
+            if (std::fabs(lastTick - c) > 2 && std::fabs(cZero - c) > 3 && std::fabs(cMin - c) > 3 &&
+                std::fabs(cMax - c) > 3) {
+                bool add = true;
+                if (!isCoarse)
+                    for (auto const& [q, only] : out.items[1])
+                        if (std::fabs(q + 1 - (origin + c)) < 2)
+                            add = false;
+                if (isVertical && origin + c > in.coordStart + length)
+                    add = false;
+                if (add) {
+                    lastTick = c;
+                    out.items[isCoarse ? 1 : 0].emplace_back(origin + c, tickOnly);
+                    if (in.isWaveform)
+                        out.items[isCoarse ? 1 : 0].emplace_back(in.coordStart + in.coordEnd - origin - c, tickOnly);
+                }
+            }
+            if (tickOnly)
+                return;
+            if (std::fabs(lastLabel - c) > in.labelSize && std::fabs(cMin - c) > in.labelSize &&
+                std::fabs(cMax - c) > in.labelSize && std::fabs(cZero - c) > in.labelSize) {
+                if (!isCoarse)
+                    for (auto const& [p, text] : out.labels)
+                        if (std::fabs(p - (origin + c)) < in.labelSize)
+                            return;
+                lastLabel = c;
+                label(origin + c, v);
+            }
+        };
+        double v = step + (std::round(hi / step) + 1) * step;
+        for (;;) {
+            if (std::fabs(v - lo) <= eps || (reversed ? v > lo : v < lo))
+                break;
+            v -= step;
+            if (reversed ? v < hi : v > hi)
+                continue;
+            testValue(v);
+        }
+    }
+    // Integer clean-up.
+    std::string const format = narrow(in.labelFormat);
+    bool const hasPoint = format.find('.') != std::string::npos;
+    if (!hasPoint || (format.size() >= 3 && format.compare(format.size() - 3, 3, ".0f") == 0)) {
+        std::vector<std::pair<double, std::string>> kept(out.labels.begin(), out.labels.begin() + long(m));
+        std::vector<std::string> titles;
+        for (auto const& l : out.labels)
+            titles.push_back(l.second);
+        for (size_t k = m; k < out.labels.size(); ++k) {
+            std::string const t = titles[k];
+            bool isMain = false;
+            for (size_t j = 0; j < m; ++j)
+                isMain = isMain || out.labels[j].second == t;
+            if (t.empty() || isMain)
+                continue;
+            char* end = nullptr;
+            double number = std::strtod(t.c_str(), &end);
+            if (end == t.c_str() || *end)
+                number = -999;
+            size_t best = k;
+            double distance = 999;
+            for (size_t j = k; j < out.labels.size(); ++j)
+                if (titles[j] == t && std::fabs(values[j] - number) < distance) {
+                    distance = std::fabs(values[j] - number);
+                    best = j;
+                }
+            kept.push_back(out.labels[best]);
+            for (size_t j = k; j < out.labels.size(); ++j)
+                if (titles[j] == t)
+                    titles[j].clear();
+        }
+        out.labels = kept;
+    }
+    if (in.isWaveform) {
+        size_t const n = out.labels.size();
+        for (size_t k = m; k < n; ++k)
+            out.labels.emplace_back(in.coordStart + in.coordEnd - out.labels[k].first, out.labels[k].second);
+    }
+    return out;
+}
+
+// The differences between the calculator's output and the transcription's.
+std::string rulerCalcCompare(CRulerCalc const& calc, RulerCalcRefOutput const& want)
+{
+    std::string diff;
+    auto note = [&](std::string const& what) {
+        if (diff.size() < 400)
+            diff += what + "\n";
+    };
+    for (int level = 0; level < 3; ++level) {
+        std::vector<std::pair<double, bool>> got;
+        if (auto* node = calc.hairlines.findNode(level))
+            for (int i = 0; i < node->value.getItemCount(); ++i)
+                got.emplace_back(node->value[i].position, node->value[i].isTickOnly);
+        auto it = want.items.find(level);
+        std::vector<std::pair<double, bool>> const expected =
+            it == want.items.end() ? std::vector<std::pair<double, bool>>{} : it->second;
+        if (got.size() != expected.size())
+            note("level " + std::to_string(level) + ": " + std::to_string(got.size()) + " items, want " +
+                 std::to_string(expected.size()));
+        for (size_t i = 0; i < std::min(got.size(), expected.size()); ++i)
+            if (std::fabs(got[i].first - expected[i].first) > 1e-6 || got[i].second != expected[i].second)
+                note("level " + std::to_string(level) + " item " + std::to_string(i) + ": " +
+                     std::to_string(got[i].first) + ", want " + std::to_string(expected[i].first));
+    }
+    if (calc.labels.getItemCount() != int(want.labels.size()))
+        note(std::to_string(calc.labels.getItemCount()) + " labels, want " + std::to_string(want.labels.size()));
+    for (int i = 0; i < std::min(calc.labels.getItemCount(), int(want.labels.size())); ++i)
+        if (std::fabs(calc.labels[i].first - want.labels[size_t(i)].first) > 1e-6 ||
+            narrow(calc.labels[i].second) != want.labels[size_t(i)].second)
+            note("label " + std::to_string(i) + ": (" + std::to_string(calc.labels[i].first) + "," +
+                 narrow(calc.labels[i].second) + "), want (" + std::to_string(want.labels[size_t(i)].first) + "," +
+                 want.labels[size_t(i)].second + ")");
+    return diff;
+}
+
 } // namespace
 
 TEST_F(RulerCalcTest, WorkedExamples)
@@ -193,8 +391,6 @@ TEST_F(RulerCalcTest, WorkedExamples)
          "(150.00,?) (100.00,?) (50.00,?) (125.00,?) (75.00,?)", "0: 125 75 | 1: 150 100 50"},
         {"line count with the window outside the axis",
          [](CRulerCalc& c) { c.lineCount = 5, c.visibleFrom = 500, c.visibleTo = 600; }, true, "", ""},
-        {"line count of lines closer than a pixel",
-         [](CRulerCalc& c) { c.lineCount = 1000, c.visibleFrom = 0, c.visibleTo = 200; }, true, "", ""},
     };
     for (RulerCalcCase const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,6 +406,131 @@ TEST_F(RulerCalcTest, WorkedExamples)
         std::string const again = rulerCalcLabels(calc);
         calc.updatePositions(c.isVertical);
         EXPECT_EQ(rulerCalcLabels(calc), again);
+    }
+}
+
+TEST_F(RulerCalcTest, FinePassesReachTheEndOfTheAxis)
+{
+    struct Case {
+        char const* what;
+        double minValue, maxValue;
+        CRulerCalc::CRulerSteppingItem item;
+        double start, end;
+    } const cases[] = {
+        {"0.1/10/50 over 0..100", 0, 100, {0.1, 10, 50}, 0, 200},
+        {"1/100/500 over 0..1000", 0, 1000, {1, 100, 500}, 0, 200},
+        {"0.1/10/50 over 100..0, right to left", 100, 0, {0.1, 10, 50}, 200, 0},
+        {"0.001/1000/5000 over a billion", 0, 1e9, {0.001, 1e8, 5e8}, 0, 200},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRulerCalc calc;
+        rulerCalcDefaults(calc);
+        calc.minValue = c.minValue, calc.maxValue = c.maxValue, calc.coordStart = c.start, calc.coordEnd = c.end;
+        rulerCalcStepping(calc, {c.item});
+        bool const isVertical = c.end > c.start;
+        calc.updatePositions(isVertical);
+        // The fine ticks cover the axis, about 2 pixels apart, up to 3
+        // pixels before the minimum's end.
+        double nearest = 1e9;
+        int fine = 0;
+        for (int i = 0; i < calc.hairlines[0].getItemCount(); ++i) {
+            if (!calc.hairlines[0][i].isTickOnly)
+                continue;
+            ++fine;
+            nearest = std::min(nearest, std::fabs(calc.hairlines[0][i].position - c.end));
+        }
+        EXPECT_LT(nearest, 6.0);
+        EXPECT_GT(fine, 60);
+        if (c.maxValue <= 1000) {
+            EXPECT_EQ(rulerCalcCompare(calc, rulerCalcReference(calc, isVertical)), "");
+        }
+    }
+}
+
+TEST_F(RulerCalcTest, SteppingAgreesWithThePlainPasses)
+{
+    std::mt19937 random(138);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    double const mantissas[] = {1, 2, 2.5, 5};
+    int skipped = 0;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        CRulerCalc calc;
+        rulerCalcDefaults(calc);
+        // Integer titles with steps that subtract exactly; otherwise titles
+        // whose last digit no step's multiple rounds at.
+        char const* const formats[] = {"%.0f", "%.3f", "%g", "%.2f dB"};
+        calc.labelFormat = formats[pick(0, 3)];
+        bool const isInteger = calc.labelFormat == CString("%.0f");
+        double const span = std::pow(10.0, uniform(0, 3));
+        double lo = uniform(-span, span), hi = lo + span * uniform(0.2, 2);
+        if (pick(0, 4) == 0)
+            lo = 0;
+        if (pick(0, 3) == 0)
+            std::swap(lo, hi);
+        calc.minValue = lo, calc.maxValue = hi;
+        double const pixels = uniform(40, 700);
+        bool const isVertical = pick(0, 1);
+        calc.coordStart = isVertical ? 0 : pixels, calc.coordEnd = isVertical ? pixels : 0;
+        calc.isWaveform = isVertical && pick(0, 4) == 0;
+        calc.scalePower = pick(0, 3) == 0 ? uniform(0.3, 3) : 1.0;
+        calc.labelSize = uniform(6, 20);
+        calc.minStepSpacing = 1.2 * calc.labelSize;
+        auto nice = [&](double target) {
+            int const k = std::max(static_cast<int>(std::floor(std::log10(target))), isInteger ? 0 : -1);
+            return mantissas[pick(0, 3)] * std::pow(10.0, k);
+        };
+        std::vector<CRulerCalc::CRulerSteppingItem> items;
+        for (int i = pick(1, 3); i > 0; --i) {
+            double const fine =
+                isInteger && pick(0, 2) == 0 ? 0.25 * pick(1, 2) : nice(span / std::pow(10.0, uniform(0.5, 3.5)));
+            items.push_back({fine, fine * pick(1, 10), fine * pick(10, 60)});
+        }
+        rulerCalcStepping(calc, items);
+        // The transcription walks every multiple: keep its walk short.
+        double most = 0;
+        for (auto const& it : items)
+            most = std::max(most, span * 2 / it.fineStep);
+        if (most > 20000) {
+            ++skipped;
+            continue;
+        }
+        calc.updatePositions(isVertical);
+        EXPECT_EQ(rulerCalcCompare(calc, rulerCalcReference(calc, isVertical)), "")
+            << lo << " .. " << hi << " over " << pixels << (isVertical ? " vertical" : " horizontal") << " power "
+            << calc.scalePower << " format " << narrow(calc.labelFormat);
+    }
+    EXPECT_LT(skipped, 60);
+}
+
+TEST_F(RulerCalcTest, LineCountDrawsItsFirstPassWhole)
+{
+    struct Case {
+        int lineCount;
+        double from, to;
+        int labels, firstPass;
+    } const cases[] = {
+        // 300 lines on 200 pixels, closer than a pixel: all drawn.
+        {300, 0, 200, 300, 300},
+        // 150 lines, half of them seen: the midpoints would lie within a
+        // pixel of them, so no second pass runs.
+        {150, 0, 100, 75, 75},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.lineCount);
+        CRulerCalc calc;
+        rulerCalcDefaults(calc);
+        calc.lineCount = c.lineCount, calc.visibleFrom = c.from, calc.visibleTo = c.to;
+        calc.updatePositions(true);
+        ASSERT_EQ(calc.labels.getItemCount(), c.labels);
+        EXPECT_EQ(calc.hairlines[1].getItemCount(), c.firstPass);
+        // Evenly spaced, from the last one seen down to the axis's end.
+        double const step = 200.0 / (c.lineCount - 1);
+        for (int i = 0; i + 1 < c.firstPass && i + 1 < calc.labels.getItemCount(); ++i)
+            EXPECT_NEAR(calc.labels[i].first - calc.labels[i + 1].first, step, 1e-9) << i;
+        EXPECT_NEAR(calc.labels[calc.labels.getItemCount() - 1].first, 0.0, 1e-9);
     }
 }
 
@@ -280,11 +601,21 @@ TEST_F(RulerCalcTest, StepsThatCannotWalkTheRangeEndAtOnce)
             int items = 0;
             for (auto it = calc.hairlines.begin(); it != calc.hairlines.end(); ++it)
                 items += it->value.getItemCount();
-            // No pass tries more values than twice the axis's pixels.
+            // No pass adds more ticks than its axis has room for.
             EXPECT_LE(items, 3 + (isLog ? 3 * 135 : 2 * 602));
             EXPECT_GE(calc.labels.getItemCount(), 2);
         }
     }
+    // Labels of no size could go anywhere: each pass stops after a number
+    // of tests in proportion to the axis.
+    CRulerCalc calc;
+    rulerCalcDefaults(calc);
+    calc.labelSize = 0, calc.minStepSpacing = 0, calc.maxValue = 1e6, calc.coordEnd = 300;
+    calc.labelFormat = "%.6f";
+    rulerCalcStepping(calc, {{1e-6, 1e-6, 1e-6}});
+    calc.updatePositions(true);
+    EXPECT_GT(calc.labels.getItemCount(), 300);
+    EXPECT_LE(calc.labels.getItemCount(), 3 + 2 * (8 * 300 + 64));
 }
 
 TEST_F(RulerCalcTest, CoordinatesOfValuesAgreeWithTheMainLabels)

@@ -315,7 +315,7 @@ TEST_F(RulerTest, TheHintNamesTheListAtEveryPlaceholder)
     EXPECT_EQ(narrow(r->getStringAttribute("hint")), "In N/A; out N/A");
 }
 
-TEST_F(RulerTest, AFormatThatIsNotOneNumberIsReplacedAndLogged)
+TEST_F(RulerTest, AFormatThatCouldReadPastItsNumberIsReplacedAndLogged)
 {
     CRuler* r = makeRuler({});
     EXPECT_EQ(r->calc.labelFormat, "%.0f");
@@ -324,7 +324,10 @@ TEST_F(RulerTest, AFormatThatIsNotOneNumberIsReplacedAndLogged)
         EXPECT_EQ(r->calc.labelFormat, "%g") << bad;
     }
     EXPECT_EQ(countLog("Invalid label-format"), 3);
-    ASSERT_EQ(r->setAttribute("label-format", "%.1f dB", true), 0);
-    EXPECT_EQ(r->calc.labelFormat, "%.1f dB");
+    // Literal text and one floating conversion are kept as they are.
+    for (char const* good : {"%.1f dB", "dB", "", "%.6lf"}) {
+        ASSERT_EQ(r->setAttribute("label-format", good, true), 0);
+        EXPECT_EQ(r->calc.labelFormat, good);
+    }
     EXPECT_EQ(countLog("Invalid label-format"), 3);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -529,6 +530,32 @@ TEST_F(SpectrumContainerTest, LabelsStaticEntriesSnapshotsAndFreezing)
              EXPECT_DOUBLE_EQ(c->getStaticSpectrum(0)->getBuilder()->gain, -3.0);
              EXPECT_EQ(c->getStaticSpectrum(-1), nullptr);
              EXPECT_EQ(c->getStaticSpectrum(4), nullptr);
+         }},
+        {"a static element of another data-set version shows nothing; the later ones still load",
+         [&] {
+             rawParam("static-data", 3);
+             realParam("static-color", {{0, 1, 2}});
+             realParam("static-enable", {{1, 1, 1}});
+             CSpectrumContainer* c =
+                 container({{"static-spectrum-count-max", "3"}}, {"static-data", "static-color", "static-enable"},
+                           {{"static-name", "Ref"}, {"static-shift", "0"}});
+             // Version 2 and nothing after it, then two reference curves.
+             CAudioRawData foreign;
+             foreign.reset(4);
+             unsigned char const version2[4] = {2, 0, 0, 0};
+             std::copy(version2, version2 + 4, foreign.getData());
+             paramOf(c, "ui-param-static-data")->setRawDataValue(1, 0, foreign);
+             EXPECT_EQ(c->predefSnapshot(0, 0), 0);
+             EXPECT_EQ(c->predefSnapshot(2, 1), 0);
+             settle();
+             for (int i : {0, 2}) {
+                 ASSERT_NE(c->getStaticSpectrum(i), nullptr) << i;
+                 EXPECT_TRUE(c->getStaticSpectrum(i)->getBuilder()->channelEnabled[0]) << i;
+                 EXPECT_EQ(c->getStaticSpectrum(i)->getBuilder()->channelSpectra[0].getBinCount(), 2049) << i;
+             }
+             ASSERT_NE(c->getStaticSpectrum(1), nullptr);
+             EXPECT_EQ(c->getStaticSpectrum(1)->getBuilder()->channelSpectra[0].getBinCount(), 0);
+             EXPECT_EQ(c->updateStaticSpectrums(), 0);
          }},
         {"shift texts",
          [&] {

@@ -383,18 +383,45 @@ TEST_F(SpectrumTest, LiveRecordsSlotsExpiryAndFreezing)
              EXPECT_EQ(spectrumTestEnabled(s), (std::vector<int>{0, 0}));
              EXPECT_FALSE(s->isSpectrumSumAvailable());
          }},
-        {"\"freeze\" from no button is refused and changes nothing",
+        {"\"freeze\" from no button is refused and changes nothing; only another class forgets the button",
          [&] {
              CSpectrum* s = live();
+             EXPECT_EQ(freeze(s, "^freeze", "true"), 0);
+             CButton* button = s->freezeButton;
+             ASSERT_NE(button, nullptr);
+             EXPECT_TRUE(isError(freeze(s, "^nothing", "false")));
+             EXPECT_FALSE(s->isFrozen);
+             EXPECT_EQ(s->freezeButton, button);
+             // The kept button is still switched off by a group change.
+             EXPECT_EQ(button->setAttribute("is-active", 1, true), 0);
+             EXPECT_EQ(s->onGroupChange(), 0);
+             EXPECT_EQ(button->getIntAttribute("is-active"), 0);
              EXPECT_EQ(firstLineOf(freeze(s, "^plain", "false")),
                        "Incompatible type of object '^plain' ('" + narrow(win->getFullName()) + ".plain')");
              EXPECT_FALSE(s->isFrozen);
              EXPECT_EQ(s->freezeButton, nullptr);
-             EXPECT_TRUE(isError(freeze(s, "^nothing", "false")));
-             EXPECT_FALSE(s->isFrozen);
              // A missing state freezes.
              EXPECT_EQ(freeze(s, "^freeze", nullptr), 0);
              EXPECT_TRUE(s->isFrozen);
+         }},
+        {"a freeze button released before the view is forgotten",
+         [&] {
+             CSpectrum* s = live();
+             CObject* button = load(add(win, "freeze-gone", CButton::Tag),
+                                    {{"placement", "overlay"}, {"width", "10"}, {"height", "10"}});
+             EXPECT_EQ(freeze(s, "^freeze-gone", "false"), 0);
+             EXPECT_EQ(s->freezeButton, button);
+             button->release();
+             EXPECT_EQ(s->onGroupChange(), 0);
+             EXPECT_EQ(s->freezeButton, nullptr);
+             EXPECT_FALSE(s->isFrozen);
+             // Released first again, then the view itself.
+             CObject* again = load(add(win, "freeze-gone", CButton::Tag),
+                                   {{"placement", "overlay"}, {"width", "10"}, {"height", "10"}});
+             EXPECT_EQ(freeze(s, "^freeze-gone", "false"), 0);
+             again->release();
+             made.erase(std::find(made.begin(), made.end(), s));
+             s->release();
          }},
         {"a group change thaws, clears and switches the freeze button off",
          [&] {
@@ -676,10 +703,36 @@ TEST_F(SpectrumStoredTest, WaveAnalysisFilesAndParameters)
              EXPECT_EQ(s->storeToUIParam(param, 1), 0);
              EXPECT_EQ(bytesOf(1), "keep");
          }},
+        {"a sum is stored in the unit it holds, also when its build stopped before the columns",
+         [&] {
+             for (int width : {200, 1}) {
+                 SCOPED_TRACE(width);
+                 CSpectrum* s = live({{"export-slot", "0"}});
+                 CAudioVizDataSpectrum r;
+                 spectrumTestRecord(r, 0, 0, 0, 65);
+                 for (int i = 0; i < 65; ++i)
+                     r.bins[i] = 0.01;
+                 s->onData("spectrum", &r);
+                 CSpectrumBuilder* builder = s->getBuilder();
+                 builder->minFreq = 20;
+                 builder->maxFreq = 20000;
+                 builder->width = width;
+                 builder->buildSpectrum(true, true);
+                 ASSERT_TRUE(s->hasSumToStore());
+                 ASSERT_EQ(s->storeToUIParam(param, 1), 0);
+                 CAudioVizDataSpectrum back;
+                 CString g, c;
+                 ASSERT_EQ(stored(1, back, g, c), 0);
+                 ASSERT_EQ(back.getBinCount(), 65);
+                 EXPECT_NEAR(20.0 * std::log10(back.bins[7]), -40.0, 0.03);
+             }
+         }},
         {"a failed load: the parameter's bytes and a file that is no spectrum are refused",
          [&] {
              CSpectrum* s = spectrum({{"is-static", "true"}});
-             setBytes(1, "garbage");
+             // Version 1, cut short in its first field.
+             std::string const garbage = std::string("\x01\0\0\0", 4) + "garbage";
+             setBytes(1, garbage);
              EXPECT_TRUE(isError(s->readFromUIParam(param, 1)));
              EXPECT_EQ(s->getChannelCount(), 1);
              EXPECT_NE(s->getStaticSpectrumData(), nullptr);
@@ -695,7 +748,7 @@ TEST_F(SpectrumStoredTest, WaveAnalysisFilesAndParameters)
              }
              EXPECT_TRUE(isError(s->readFromFile(bad.c_str(), param, 1)));
              EXPECT_TRUE(isError(s->readFromFile(dir.path("missing.aspc").c_str(), param, 1)));
-             EXPECT_EQ(bytesOf(1), "garbage");
+             EXPECT_EQ(bytesOf(1), garbage);
              // An empty element switches the only slot off.
              setBytes(1, "");
              EXPECT_EQ(s->readFromUIParam(param, 1), 0);

@@ -161,9 +161,14 @@ TEST_F(ControlSurfaceTest, InitReadsItsConfigurationOnce)
     EXPECT_FALSE(cs->isExportX);
     EXPECT_EQ(cs->maxPointNumberShown, 4);
 
-    // Ready once, after both layers were added; the timer is a child.
+    // Ready once, after both layers were added; the timer is a child that
+    // ticks 60 times a second, its rate given over the template's.
     EXPECT_EQ(probe->seen, std::vector<int>{2});
-    EXPECT_NE(cs->autoScrollTimer.get(), nullptr);
+    auto* timer = dynamic_cast<CTimer*>(cs->autoScrollTimer.get());
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->getParent(), cs);
+    EXPECT_EQ(narrow(timer->getStringAttribute("fps")), "60");
+    EXPECT_DOUBLE_EQ(timer->getInterval(), 1.0 / 60.0);
     EXPECT_EQ(cs->getLayerByName("b"), 1);
 }
 

@@ -26,6 +26,7 @@
 #include "Core/Objects/CSharedAttribute.h"
 #include "Core/StreamTestSupport.h"
 #include "Core/StringTestSupport.h"
+#include "Core/Threads/CTimer.h"
 #include "Other/Graphics/CImageSet.h"
 #include "Other/Graphics/CPalette.h"
 #include "Platform/CPlatHeadlessWindow.h"
@@ -88,6 +89,10 @@ std::vector<DocumentWindow> const DocumentWindows = {
     {"ui:virtual-keyboard-freq", "", ".panel-right-cell.panel-right.knobs.damping.knob.knob-base.readout", Open::Toggle,
      "ui:virtual-keyboard-freq"},
     {"ui:win-error-message", "", "", Open::Error},
+    {"ui:win-message", "ui:win-global-settings", ".c.precision-drag-row.precision-drag.precision.slider", Open::Event,
+     "error-csv-load"},
+    {"ui:win-message", "ui:win-global-settings", ".c.precision-wheel-row.precision-wheel.precision.slider", Open::Event,
+     "error-csv-save"},
 };
 
 // Attributes whose value is the path of another object of the editor tree,
@@ -262,6 +267,13 @@ protected:
             for (int x = 0; x < shown.getWidth(); ++x)
                 std::copy_n(shown.getPixel(x, y), 3, copy.getPixel(x, y));
         EXPECT_TRUE(writePng(std::string(dir) + "/" + name + ".png", copy));
+    }
+
+    // The global settings window, opened from the main window.
+    CObject* openGlobalSettings(CObject* main)
+    {
+        EXPECT_EQ(std::string(DocumentWindows[6].tag), "ui:win-global-settings");
+        return open(DocumentWindows[6], main);
     }
 
     static void close(CObject* window)
@@ -602,9 +614,8 @@ TEST_F(ProductDocument, TheCheckBoxesSwitchTheirSettingsAndResetKeepsTheTextures
 {
     CObject* main = openEditor();
     ASSERT_NE(main, nullptr);
-    CObject* window = open(DocumentWindows[6], main);
+    CObject* window = openGlobalSettings(main);
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(std::string(DocumentWindows[6].tag), "ui:win-global-settings");
     CObject* ui = view->getEditorRoot()->findObject(CString("ui"));
     auto setting = [ui](char const* name) {
         CObject* shared = ui->findObject(CString("ui.global-data.") + CString(name));
@@ -677,9 +688,8 @@ TEST_F(ProductDocument, TheGlobalSettingsWindowHasASliderOnEachPrecision)
         EXPECT_EQ(shared->setValue(CString(r.value)), 0);
     }
     drainLoop();
-    CObject* window = open(DocumentWindows[6], main);
+    CObject* window = openGlobalSettings(main);
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(std::string(DocumentWindows[6].tag), "ui:win-global-settings");
     showFrames();
     for (Row const& r : rows) {
         SCOPED_TRACE(r.frame);
@@ -701,4 +711,68 @@ TEST_F(ProductDocument, TheGlobalSettingsWindowHasASliderOnEachPrecision)
         ASSERT_EQ(cs->drawPoints.getItemCount(), 1);
         EXPECT_NEAR(cs->drawPoints[0].visualPosition.x, 7.0 + (box.width - 15.0) * std::stod(r.value), 1e-9);
     }
+}
+
+// The surfaces' two CSV failures each open the message window with the
+// product's title and text.
+TEST_F(ProductDocument, TheSurfacesReportFailedCSVFilesInMessageWindows)
+{
+    CObject* main = openEditor();
+    ASSERT_NE(main, nullptr);
+    CObject* settings = openGlobalSettings(main);
+    ASSERT_NE(settings, nullptr);
+    struct Case {
+        size_t window;
+        char const* title;
+        char const* message;
+    } const cases[] = {
+        {DocumentWindows.size() - 2, "Loading CSV file", "File open error."},
+        {DocumentWindows.size() - 1, "Saving CSV file", "File write error."},
+    };
+    for (Case const& c : cases) {
+        DocumentWindow const& w = DocumentWindows[c.window];
+        SCOPED_TRACE(w.event);
+        CObject* message = open(w, settings);
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(narrow(message->getTag()), "ui:window-drag");
+        EXPECT_EQ(narrow(message->getStringAttribute("title")), c.title);
+        EXPECT_EQ(narrow(message->getStringAttribute("title-message")), c.message);
+        close(message);
+    }
+    close(settings);
+}
+
+// The frequency notice a copying surface makes: its text at the bottom
+// right of what it is made in, and a timer that removes it after 2 s.
+TEST_F(ProductDocument, TheFrequencyNoticeShowsItsTextAndHasItsTimer)
+{
+    ziq::test::RecordingConsole log;
+    CObject* main = openEditor();
+    ASSERT_NE(main, nullptr);
+    CObject* notice = nullptr;
+    ASSERT_EQ(main->createChild(notice, CString("ui:control-surface-freq-notify"), CString("freq-notify"), true,
+                                nullptr, nullptr),
+              0);
+    ASSERT_NE(notice, nullptr);
+    showFrames();
+    auto* frame = dynamic_cast<CView*>(notice);
+    ASSERT_NE(frame, nullptr);
+    CObject* label = notice->findObject(CString(".label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(narrow(label->getStringAttribute("title")), "[B]Freq was copied to the clipboard.[/B]");
+    auto* timer = dynamic_cast<CTimer*>(notice->findObject(CString(".timer")));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_DOUBLE_EQ(timer->getInterval(), 2.0);
+    // Placed at the bottom right of the main window.
+    auto* window = dynamic_cast<CView*>(main);
+    ASSERT_NE(window, nullptr);
+    CRectangle const box = frame->viewArea->totalRect;
+    CRectangle const all = window->viewArea->totalRect;
+    EXPECT_GT(box.width, 100);
+    EXPECT_GT(box.x, all.x + all.width / 2);
+    EXPECT_GT(box.y, all.y + all.height / 2);
+    shoot("headless-freq-notify");
+    notice->release();
+    showFrames();
+    EXPECT_EQ(joined(log.lines), "");
 }
