@@ -39,6 +39,15 @@ long CSpectrum::readSpectrumFile(CString const& path, CAudioRawData& out, CStrin
     // overwritten.
     CSpectrumData data;
     CMemoryReader record(bytes);
+    // A record of another version would load as nothing: a file of one is
+    // refused for what it is.
+    int version = CSpectrumData::DataSetVersion;
+    CMemoryReader head(bytes);
+    if (!isError(head.readInt32(version)) && version != CSpectrumData::DataSetVersion)
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, context,
+                               "@ziqstr_CSpectrum_readSpectrumFile_Version The spectrum file holds a record of data "
+                               "set version %1, which this version does not read.",
+                               CString::itos(static_cast<unsigned>(version)));
     if (long loadErr = data.loadSetFromStream(&record))
         return createErrorCode(loadErr, ZIQ_SOURCE_PATH, __LINE__, context);
     long long position = 0, size = 0;

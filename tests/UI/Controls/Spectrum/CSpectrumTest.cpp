@@ -816,6 +816,8 @@ TEST_F(SpectrumStoredTest, SpectrumFilesHoldOneRecordAndNothingMore)
          "Compressed data is longer than stated."},
         {"three bytes after the record", spectrumTestBlock(record + std::string(3, '\0'), 0, 60),
          "The spectrum file holds 3 bytes after its record."},
+        {"a record of another version", spectrumTestBlock("\x02" + record.substr(1), 0, 57),
+         "The spectrum file holds a record of data set version 2, which this version does not read."},
         {"the record alone", spectrumTestBlock(record, 0, 57), ""},
     };
     CSpectrum* s = spectrum({{"is-static", "true"}});
