@@ -99,6 +99,10 @@ std::string CEditorCommand::describe() const
         return "render " + std::to_string(x);
     case Kind::Values:
         return "values";
+    case Kind::Focus:
+        return "focus";
+    case Kind::Timers:
+        return "timers";
     }
     return {};
 }
@@ -179,6 +183,8 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
         {"memory", Kind::Memory, 0, 0, "nothing", {}},
         {"render", Kind::Render, 1, 1, "MILLISECONDS", {{1, 60000}}},
         {"values", Kind::Values, 0, 0, "nothing", {}},
+        {"focus", Kind::Focus, 0, 0, "nothing", {}},
+        {"timers", Kind::Timers, 0, 0, "nothing", {}},
     };
     Form const* form = nullptr;
     for (Form const& f : forms)
@@ -189,7 +195,7 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
             "unknown command '" + name +
             "' (click, drag, key, resize, shot, wait, close, reopen, editor, value, popup, popup-click, popup-shot, "
             "windows, click-window, drag-window, move-window, shot-window, keys, xkey, clicks, unmap, map, memory, "
-            "render, values)";
+            "render, values, focus, timers)";
         return false;
     }
     if (args.size() < form->least || args.size() > form->most) {
