@@ -103,6 +103,8 @@ std::string CEditorCommand::describe() const
         return "focus";
     case Kind::Timers:
         return "timers";
+    case Kind::ShotScreen:
+        return "shot-screen " + text;
     }
     return {};
 }
@@ -185,6 +187,7 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
         {"values", Kind::Values, 0, 0, "nothing", {}},
         {"focus", Kind::Focus, 0, 0, "nothing", {}},
         {"timers", Kind::Timers, 0, 0, "nothing", {}},
+        {"shot-screen", Kind::ShotScreen, 1, size_t(-1), "FILE", {}},
     };
     Form const* form = nullptr;
     for (Form const& f : forms)
@@ -195,7 +198,7 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
             "unknown command '" + name +
             "' (click, drag, key, resize, shot, wait, close, reopen, editor, value, popup, popup-click, popup-shot, "
             "windows, click-window, drag-window, move-window, shot-window, keys, xkey, clicks, unmap, map, memory, "
-            "render, values, focus, timers)";
+            "render, values, focus, timers, shot-screen)";
         return false;
     }
     if (args.size() < form->least || args.size() > form->most) {
@@ -246,7 +249,7 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
         command.names = args;
     if (command.kind == Kind::RealKey)
         command.text = args[0];
-    if (command.kind == Kind::Shot || command.kind == Kind::PopupShot)
+    if (command.kind == Kind::Shot || command.kind == Kind::PopupShot || command.kind == Kind::ShotScreen)
         command.text = editorScriptTrim(line.substr(name.size()));
     if (command.kind == Kind::ShotWindow) {
         std::string const rest = editorScriptTrim(line.substr(name.size()));

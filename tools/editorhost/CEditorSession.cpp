@@ -508,6 +508,22 @@ std::string CEditorSession::run(CEditorCommand const& command)
     case Kind::Focus:
         window->takeFocus();
         break;
+    case Kind::ShotScreen: {
+        window->sync();
+        runLoop.runFor(std::chrono::milliseconds(EditorSessionExposeTime));
+        std::vector<uint8_t> rgba;
+        int width = 0, height = 0;
+        std::string why;
+        if (!window->readBackScreen(rgba, width, height, why) ||
+            !(why = CPngWriter::write(command.text, rgba.data(), width, height, 4)).empty()) {
+            error = "cannot take the screen's shot: " + why;
+            break;
+        }
+        size_t const slash = command.text.rfind('/');
+        say("shot-screen: " + command.text.substr(slash == std::string::npos ? 0 : slash + 1) + ", " +
+            std::to_string(width) + " x " + std::to_string(height));
+        break;
+    }
     case Kind::Timers:
         say("timers: " + std::to_string(runLoop.timerCalls - timerCallsSeen) + " calls");
         timerCallsSeen = runLoop.timerCalls;

@@ -62,6 +62,7 @@ char const* const EditorHostUsage =
     "                       another of the host's windows gives it\n"
     "  timers               prints how often the plug-in's timers were called since\n"
     "                       the last 'timers'\n"
+    "  shot-screen FILE     the whole screen (every shown window) as a PNG\n"
     "  memory               prints the host's resident memory in MB\n"
     "  render MS            renders a click through the instance, MS long in all, on\n"
     "                       an audio thread, the editor's edits since the last render\n"

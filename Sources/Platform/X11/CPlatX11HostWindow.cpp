@@ -296,6 +296,12 @@ bool CPlatX11HostWindow::readBack(std::vector<uint8_t>& rgba, std::string& error
     return readBackWindow(topLevel, rgba, width, height, error);
 }
 
+bool CPlatX11HostWindow::readBackScreen(std::vector<uint8_t>& rgba, int& screenWidth, int& screenHeight,
+                                        std::string& error)
+{
+    return readBackWindow(DefaultRootWindow(display), rgba, screenWidth, screenHeight, error);
+}
+
 bool CPlatX11HostWindow::readBackPopup(std::vector<uint8_t>& rgba, int& popupWidth, int& popupHeight,
                                        std::string& error)
 {

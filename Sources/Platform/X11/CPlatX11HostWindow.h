@@ -74,6 +74,8 @@ public:
     // with the message when the window is not wholly on the screen or not
     // mapped.
     bool readBack(std::vector<uint8_t>& rgba, std::string& error);
+    // The whole screen's pixels (every window shown, as stacked), with its size.
+    bool readBackScreen(std::vector<uint8_t>& rgba, int& screenWidth, int& screenHeight, std::string& error);
     // The same of the topmost popup, with its size.
     bool readBackPopup(std::vector<uint8_t>& rgba, int& popupWidth, int& popupHeight, std::string& error);
     // The shown windows on the root besides this one (an embedded editor's
