@@ -23,6 +23,16 @@ std::string patternsOf(std::vector<std::string> const& extensions)
     return patterns;
 }
 
+// A filter's name as one line without the programs' separator.
+std::string filterNameOf(std::string const& name)
+{
+    std::string clean = name;
+    for (char& c : clean)
+        if (c == '|' || c == '\n' || c == '\r' || c == '\t')
+            c = ' ';
+    return clean;
+}
+
 bool isUTF8(std::string const& text)
 {
     size_t i = 0;
@@ -103,9 +113,12 @@ CPlatDesktopFileChooser::~CPlatDesktopFileChooser()
 std::vector<std::string> CPlatDesktopFileChooser::buildArguments(Program program, CRequest const& request)
 {
     std::string const patterns = patternsOf(request.extensions);
+    std::string const typeName = filterNameOf(request.typeName);
     std::vector<std::string> args;
     if (program == Program::Zenity) {
         args = {"zenity", "--file-selection"};
+        if (!request.title.empty())
+            args.push_back("--title=" + request.title);
         if (request.isSave) {
             args.push_back("--save");
             args.push_back("--confirm-overwrite");
@@ -113,10 +126,15 @@ std::vector<std::string> CPlatDesktopFileChooser::buildArguments(Program program
         if (!request.suggestedName.empty())
             args.push_back("--filename=" + request.suggestedName);
         if (!patterns.empty())
-            args.push_back("--file-filter=" + patterns + " | " + patterns);
+            args.push_back("--file-filter=" + (typeName.empty() ? patterns : typeName) + " | " + patterns);
         return args;
     }
-    args = {"kdialog", request.isSave ? "--getsavefilename" : "--getopenfilename"};
+    args = {"kdialog"};
+    if (!request.title.empty()) {
+        args.push_back("--title");
+        args.push_back(request.title);
+    }
+    args.push_back(request.isSave ? "--getsavefilename" : "--getopenfilename");
     // The start place comes before the filter; a name that looks like an
     // option is made a relative path.
     std::string start = request.suggestedName.empty() ? std::string(".") : request.suggestedName;
@@ -124,7 +142,7 @@ std::vector<std::string> CPlatDesktopFileChooser::buildArguments(Program program
         start = "./" + start;
     args.push_back(start);
     if (!patterns.empty())
-        args.push_back(patterns);
+        args.push_back(typeName.empty() ? patterns : patterns + "|" + typeName);
     return args;
 }
 

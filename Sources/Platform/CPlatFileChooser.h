@@ -25,6 +25,11 @@ public:
         std::vector<std::string> extensions;
         // Offered in the name field (save) or selected (open); may be empty.
         std::string suggestedName;
+        // The chooser's title ("Load bank"); empty: the program's own.
+        std::string title;
+        // What the filter of the extensions is called ("Compressed bank
+        // files"); empty: the patterns themselves.
+        std::string typeName;
     };
 
     enum class Outcome {

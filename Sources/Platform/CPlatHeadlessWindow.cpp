@@ -44,6 +44,41 @@ CPlatHeadlessWindow::~CPlatHeadlessWindow()
 {
     dropFromOrder(handle);
     backend.forget(this);
+    // Windows it owned belong to its owner from now on.
+    for (CPlatHeadlessWindow* other : backend.getWindows())
+        if (other->owner == this)
+            other->owner = owner;
+}
+
+bool CPlatHeadlessWindow::isShowing() const
+{
+    if (parent)
+        return isShown;
+    return !isSelfHidden && (!owner || owner->isShowing());
+}
+
+void CPlatHeadlessWindow::setHidden(bool isHidden)
+{
+    if (parent || isSelfHidden == isHidden)
+        return;
+    isSelfHidden = isHidden;
+    updateShowing();
+}
+
+void CPlatHeadlessWindow::updateShowing()
+{
+    bool const now = isShowing();
+    if (now == wasShowing)
+        return;
+    wasShowing = now;
+    deliver(now ? CPlatWindowEvents::WindowShown : CPlatWindowEvents::WindowHidden, nullptr);
+    // A client may close windows meanwhile: a copy, each looked up again.
+    std::vector<CPlatHeadlessWindow*> const copy = backend.getWindows();
+    for (CPlatHeadlessWindow* other : copy) {
+        auto const& live = backend.getWindows();
+        if (std::find(live.begin(), live.end(), other) != live.end() && other->owner == this)
+            other->updateShowing();
+    }
 }
 
 void CPlatHeadlessWindow::show(bool makeKey)
@@ -126,7 +161,7 @@ void CPlatHeadlessWindow::hostHidden(bool isHidden)
     if (!parent || isShown == !isHidden)
         return;
     isShown = !isHidden;
-    deliver(isHidden ? CPlatWindowEvents::WindowHidden : CPlatWindowEvents::WindowShown, nullptr);
+    updateShowing();
 }
 
 CPlatWindow* CPlatHeadlessWindowBackend::createEmbedded(uint64_t parentWindow, double width, double height,
@@ -141,12 +176,25 @@ CPlatWindow* CPlatHeadlessWindowBackend::createEmbedded(uint64_t parentWindow, d
 }
 
 CPlatWindow* CPlatHeadlessWindowBackend::createTopLevel(double x, double y, double width, double height,
-                                                        CPlatWindowClient* client)
+                                                        CPlatWindowClient* client, CPlatTopLevelOptions const& options)
 {
     auto* window = new CPlatHeadlessWindow(*this, nextHandle++, 0, x, y, width, height, client);
+    for (CPlatHeadlessWindow* other : windows)
+        if (other == options.owner)
+            window->owner = other;
+    window->name = options.name ? options.name : "";
+    window->wasShowing = window->isShowing();
     windows.push_back(window);
     ++createdCount;
     return window;
+}
+
+CPlatWindow* CPlatHeadlessWindowBackend::findTopLevel(uint64_t topLevel)
+{
+    for (CPlatHeadlessWindow* window : windows)
+        if (!window->parent && window->handle == topLevel)
+            return window;
+    return nullptr;
 }
 
 CPlatScreen CPlatHeadlessWindowBackend::getScreen(int index)

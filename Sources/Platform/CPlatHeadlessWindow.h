@@ -7,6 +7,7 @@
 // (CPlatHeadlessCursor), the clock is the main loop's manual clock.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Platform/CPlatDirtyRect.h"
@@ -32,6 +33,10 @@ public:
     bool isShown = false;
     bool isKey = false;
     int level = LevelEmbedded;
+    // What the window was made with (top-level windows).
+    CPlatHeadlessWindow* owner = nullptr;
+    std::string name;
+    bool isSelfHidden = false;
     // The union of the rectangles asked to be painted since the last flush.
     CPlatDirtyRect dirty;
     int setFrameCalls = 0;
@@ -64,12 +69,20 @@ public:
     void hostDestroyed() { deliver(CPlatWindowEvents::CloseWindow, nullptr); }
     // The host hides (unmaps) or shows its window with an embedded one in
     // it: "window-hidden" and "window-shown", as the native layer reports.
+    // Top-level windows it owns follow it.
     void hostHidden(bool isHidden);
-    bool isShowing() const override { return !parent || isShown; }
+    bool isShowing() const override;
+    void setHidden(bool isHidden) override;
 
 private:
+    friend class CPlatHeadlessWindowBackend;
+    // Hidden or shown with its owner and setHidden: reported on a change,
+    // to the windows it owns as well.
+    void updateShowing();
+
     CPlatHeadlessWindowBackend& backend;
     CPlatWindowClient* client;
+    bool wasShowing = true;
     std::unique_ptr<CPlatHeadlessTarget> target;
 };
 
@@ -84,7 +97,9 @@ public:
     CPlatHeadlessWindowBackend() { reset(); }
 
     CPlatWindow* createEmbedded(uint64_t parent, double width, double height, CPlatWindowClient* client) override;
-    CPlatWindow* createTopLevel(double x, double y, double width, double height, CPlatWindowClient* client) override;
+    CPlatWindow* createTopLevel(double x, double y, double width, double height, CPlatWindowClient* client,
+                                CPlatTopLevelOptions const& options = {}) override;
+    CPlatWindow* findTopLevel(uint64_t handle) override;
     int getScreenCount() override { return int(screens.size()); }
     CPlatScreen getScreen(int index) override;
 

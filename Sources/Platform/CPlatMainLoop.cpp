@@ -31,7 +31,7 @@ void CPlatMainLoop::post(Callback callback)
         backend->wake();
 }
 
-CPlatMainLoop::TimerId CPlatMainLoop::addTimer(double interval, Callback callback)
+CPlatMainLoop::TimerId CPlatMainLoop::addTimer(double interval, Callback callback, uint64_t group)
 {
     if (!callback || !std::isfinite(interval) || !(interval > 0.0))
         return 0;
@@ -41,6 +41,7 @@ CPlatMainLoop::TimerId CPlatMainLoop::addTimer(double interval, Callback callbac
     timer->interval = interval;
     timer->due = nowLocked() + interval;
     timer->callback = std::move(callback);
+    timer->group = group;
     timers.emplace(timer->id, timer);
     notifyTimersLocked();
     return timer->id;
@@ -76,7 +77,7 @@ double CPlatMainLoop::shortestInterval() const
     std::lock_guard<std::mutex> lock(mutex);
     double shortest = -1.0;
     for (auto const& [id, timer] : timers)
-        if (shortest < 0.0 || timer->interval < shortest)
+        if (isActiveLocked(*timer) && (shortest < 0.0 || timer->interval < shortest))
             shortest = timer->interval;
     return shortest;
 }
@@ -85,9 +86,39 @@ double CPlatMainLoop::nextDueLocked() const
 {
     double next = -1.0;
     for (auto const& [id, timer] : timers)
-        if (next < 0.0 || timer->due < next)
+        if (isActiveLocked(*timer) && (next < 0.0 || timer->due < next))
             next = timer->due;
     return next;
+}
+
+bool CPlatMainLoop::isActiveLocked(Timer const& timer) const
+{
+    return timer.group == 0 || pausedGroups.count(timer.group) == 0;
+}
+
+void CPlatMainLoop::setGroupPaused(uint64_t group, bool isPaused)
+{
+    if (group == 0)
+        return;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (isPaused ? !pausedGroups.insert(group).second : pausedGroups.erase(group) == 0)
+        return;
+    notifyTimersLocked();
+}
+
+bool CPlatMainLoop::isGroupPaused(uint64_t group) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return pausedGroups.count(group) != 0;
+}
+
+int CPlatMainLoop::getActiveTimerCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    int count = 0;
+    for (auto const& [id, timer] : timers)
+        count += isActiveLocked(*timer) ? 1 : 0;
+    return count;
 }
 
 int CPlatMainLoop::pump()
@@ -111,7 +142,7 @@ int CPlatMainLoop::pump()
         std::lock_guard<std::mutex> lock(mutex);
         time = nowLocked();
         for (auto const& [id, timer] : timers)
-            if (timer->due <= time)
+            if (timer->due <= time && isActiveLocked(*timer))
                 due.push_back(timer);
     }
     std::stable_sort(due.begin(), due.end(), [](auto const& a, auto const& b) { return a->due < b->due; });
@@ -120,7 +151,7 @@ int CPlatMainLoop::pump()
             std::lock_guard<std::mutex> lock(mutex);
             // Removed by an earlier callback of this pump, or already fired
             // by a pump nested in one.
-            if (timer->removed || timer->due > time)
+            if (timer->removed || timer->due > time || !isActiveLocked(*timer))
                 continue;
             double next = timer->due + timer->interval;
             if (next <= time)

@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -71,8 +72,9 @@ public:
 
     // Any thread. Fires first `interval` seconds from now, then every
     // `interval` seconds. Returns 0 (nothing added) for an interval that is
-    // not above 0 or not finite, or an empty callback.
-    TimerId addTimer(double interval, Callback callback);
+    // not above 0 or not finite, or an empty callback. A timer of a group
+    // (not 0) fires only while its group is not paused.
+    TimerId addTimer(double interval, Callback callback, uint64_t group = 0);
     // Any thread, also from inside any callback, the timer's own included.
     // Once it returns on the main thread the timer never fires again (on
     // another thread, a tick already under way may still finish). False for
@@ -82,6 +84,14 @@ public:
     double nextDueTime() const;
     // The shortest interval of the timers, in seconds; negative when none.
     double shortestInterval() const;
+    // Any thread. The group's timers stand still (no due time, no interval
+    // counted, none fires) until the group is resumed; one that fell due
+    // meanwhile then fires at the next pump, once. Timers added to a paused
+    // group wait as well.
+    void setGroupPaused(uint64_t group, bool isPaused);
+    bool isGroupPaused(uint64_t group) const;
+    // The timers that are not paused.
+    int getActiveTimerCount() const;
 
     // Main thread. Returns how many callbacks and timer ticks ran.
     int pump();
@@ -132,6 +142,7 @@ private:
         double interval;
         double due;
         Callback callback;
+        uint64_t group = 0;
         bool removed = false;
     };
 
@@ -145,11 +156,13 @@ private:
     double nowLocked() const;
     void notifyFdWatchesChanged();
     double nextDueLocked() const;
+    bool isActiveLocked(Timer const& timer) const;
     void notifyTimersLocked();
 
     mutable std::mutex mutex;
     std::deque<Callback> queue;
     std::map<TimerId, std::shared_ptr<Timer>> timers;
+    std::set<uint64_t> pausedGroups;
     TimerId lastTimerId = 0;
     std::map<FdWatchId, std::shared_ptr<FdWatch>> fdWatches;
     FdWatchId lastFdWatchId = 0;

@@ -5,8 +5,9 @@
 // framework events ("mouse-button", "mouse-move", "mouse-wheel",
 // "mouse-exit", "key-press", "paint", "close-window", ...) to its client;
 // the names and their keys are CPlatWindowEvents.h's.
-// An embedded window whose host window is hidden reports "window-hidden",
-// shown again "window-shown".
+// An embedded window whose host window is hidden (unmapped, or inside a
+// window that is) reports "window-hidden", shown again "window-shown"; so
+// does a top-level window hidden and shown with its owner.
 // Every coordinate is top-left: global positions from the top-left of the
 // main screen, window positions from the window's top-left, y downwards.
 // A backend is used on the main thread only.
@@ -88,8 +89,25 @@ public:
     // From now on the window reports nothing, also when the host destroys it.
     virtual void detachClient() = 0;
     // False while nothing of the window can be seen (an embedded window
-    // whose host window is unmapped): no frame needs drawing then.
+    // whose host window is hidden, a top-level window hidden with its owner
+    // or by setHidden): no frame needs drawing then.
     virtual bool isShowing() const { return true; }
+    // A top-level window leaves the screen (a dialog it opened runs) and
+    // comes back; it reports "window-hidden" and "window-shown" as with its
+    // owner. Nothing for an embedded window.
+    virtual void setHidden(bool) {}
+};
+
+// What a top-level window is to the desktop.
+struct CPlatTopLevelOptions {
+    // The editor's window it belongs to: it is shown only while its owner is
+    // (hidden with it, back with it) and stays above it.
+    CPlatWindow* owner = nullptr;
+    // Null: a popup (a menu, the on-screen keyboard) that the editor places
+    // and stacks itself, above every window. Else a window of its own that
+    // the desktop lists by this name (UTF-8) and keeps above its owner only,
+    // not above other programs' windows.
+    char const* name = nullptr;
 };
 
 // A screen and the part of it windows may use (without panels and docks).
@@ -107,7 +125,10 @@ public:
     virtual CPlatWindow* createEmbedded(uint64_t parent, double width, double height, CPlatWindowClient* client) = 0;
     // A borderless top-level window at a global rectangle, above the host's
     // windows, hidden until shown; null when it cannot be made.
-    virtual CPlatWindow* createTopLevel(double x, double y, double width, double height, CPlatWindowClient* client) = 0;
+    virtual CPlatWindow* createTopLevel(double x, double y, double width, double height, CPlatWindowClient* client,
+                                        CPlatTopLevelOptions const& options = {}) = 0;
+    // The live top-level window of the handle; null for none.
+    virtual CPlatWindow* findTopLevel(uint64_t handle) = 0;
     virtual int getScreenCount() = 0;
     // Screen 0 is the main screen.
     virtual CPlatScreen getScreen(int index) = 0;

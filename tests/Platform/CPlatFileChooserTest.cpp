@@ -22,12 +22,15 @@ using Args = std::vector<std::string>;
 using Outcome = CPlatFileChooser::Outcome;
 using Program = CPlatDesktopFileChooser::Program;
 
-CPlatFileChooser::CRequest request(bool isSave, Args extensions, std::string name)
+CPlatFileChooser::CRequest request(bool isSave, Args extensions, std::string name, std::string title = {},
+                                   std::string typeName = {})
 {
     CPlatFileChooser::CRequest r;
     r.isSave = isSave;
     r.extensions = std::move(extensions);
     r.suggestedName = std::move(name);
+    r.title = std::move(title);
+    r.typeName = std::move(typeName);
     return r;
 }
 
@@ -72,6 +75,22 @@ TEST(CPlatDesktopFileChooser, ArgumentLists)
         {Program::KDialog, request(true, {"csv"}, "$(x) é"), {"kdialog", "--getsavefilename", "$(x) é", "*.csv"}},
         {Program::KDialog, request(false, {}, ""), {"kdialog", "--getopenfilename", "."}},
         {Program::KDialog, request(true, {"cpf"}, "--help"), {"kdialog", "--getsavefilename", "./--help", "*.cpf"}},
+        // The title says what is loaded or saved, the filter is named after
+        // the file type (without the programs' separators).
+        {Program::Zenity,
+         request(true, {"cbf"}, "Quendralux_Space88.cbf", "Save bank", "Compressed bank files"),
+         {"zenity", "--file-selection", "--title=Save bank", "--save", "--confirm-overwrite",
+          "--filename=Quendralux_Space88.cbf", "--file-filter=Compressed bank files | *.cbf"}},
+        {Program::Zenity,
+         request(false, {"cpf"}, "", "Load preset", "Presets | old\nand new"),
+         {"zenity", "--file-selection", "--title=Load preset", "--file-filter=Presets   old and new | *.cpf"}},
+        {Program::KDialog,
+         request(true, {"cpf"}, "Quendralux_Space88.cpf", "Save preset", "Compressed preset files"),
+         {"kdialog", "--title", "Save preset", "--getsavefilename", "Quendralux_Space88.cpf",
+          "*.cpf|Compressed preset files"}},
+        {Program::KDialog,
+         request(false, {"cbf"}, "", "Load bank", "Compressed bank files"),
+         {"kdialog", "--title", "Load bank", "--getopenfilename", ".", "*.cbf|Compressed bank files"}},
     };
     for (auto const& c : cases)
         EXPECT_EQ(CPlatDesktopFileChooser::buildArguments(c.program, c.request), c.args) << c.args[2];

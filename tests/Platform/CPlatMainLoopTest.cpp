@@ -125,6 +125,46 @@ TEST_F(Loop, TimerFiresOnceEachIntervalAndOverdueOnlyOnce)
     }
 }
 
+// A paused group's timers stand still: none fires, none counts for the due
+// time or the interval; resumed, one that fell due meanwhile fires once.
+// Other groups and timers without one go on.
+TEST_F(Loop, APausedGroupsTimersStandStillUntilResumed)
+{
+    int grouped = 0, other = 0, plain = 0;
+    loop.addTimer(
+        0.01, [&] { ++grouped; }, 7);
+    loop.addTimer(
+        0.5, [&] { ++other; }, 8);
+    loop.addTimer(0.25, [&] { ++plain; });
+    loop.setGroupPaused(0, true); // no group: never paused
+    loop.setGroupPaused(7, true);
+    EXPECT_TRUE(loop.isGroupPaused(7));
+    EXPECT_FALSE(loop.isGroupPaused(0));
+    EXPECT_EQ(loop.getActiveTimerCount(), 2);
+    EXPECT_DOUBLE_EQ(loop.shortestInterval(), 0.25);
+    EXPECT_DOUBLE_EQ(loop.nextDueTime(), 100.25);
+    for (int i = 0; i < 8; ++i) {
+        loop.advanceTime(0.25);
+        loop.pump();
+    }
+    EXPECT_EQ(grouped, 0);
+    EXPECT_EQ(other, 4);
+    EXPECT_EQ(plain, 8);
+    loop.addTimer(
+        0.01, [&] { ++grouped; }, 7); // added while paused: waits too
+    loop.pump();
+    EXPECT_EQ(grouped, 0);
+
+    loop.setGroupPaused(7, false);
+    EXPECT_EQ(loop.getActiveTimerCount(), 4);
+    EXPECT_DOUBLE_EQ(loop.shortestInterval(), 0.01);
+    loop.pump();
+    EXPECT_EQ(grouped, 1); // the overdue one, once; the later one is not due yet
+    loop.advanceTime(0.01);
+    loop.pump();
+    EXPECT_EQ(grouped, 3);
+}
+
 TEST_F(Loop, DueTimersRunAfterPostsEarliestFirstTiesInAddingOrder)
 {
     loop.addTimer(2.0, note("every 2"));

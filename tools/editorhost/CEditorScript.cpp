@@ -99,6 +99,12 @@ std::string CEditorCommand::describe() const
         return "render " + std::to_string(x);
     case Kind::Values:
         return "values";
+    case Kind::Focus:
+        return "focus";
+    case Kind::Timers:
+        return "timers";
+    case Kind::ShotScreen:
+        return "shot-screen " + text;
     }
     return {};
 }
@@ -179,6 +185,9 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
         {"memory", Kind::Memory, 0, 0, "nothing", {}},
         {"render", Kind::Render, 1, 1, "MILLISECONDS", {{1, 60000}}},
         {"values", Kind::Values, 0, 0, "nothing", {}},
+        {"focus", Kind::Focus, 0, 0, "nothing", {}},
+        {"timers", Kind::Timers, 0, 0, "nothing", {}},
+        {"shot-screen", Kind::ShotScreen, 1, size_t(-1), "FILE", {}},
     };
     Form const* form = nullptr;
     for (Form const& f : forms)
@@ -189,7 +198,7 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
             "unknown command '" + name +
             "' (click, drag, key, resize, shot, wait, close, reopen, editor, value, popup, popup-click, popup-shot, "
             "windows, click-window, drag-window, move-window, shot-window, keys, xkey, clicks, unmap, map, memory, "
-            "render, values)";
+            "render, values, focus, timers, shot-screen)";
         return false;
     }
     if (args.size() < form->least || args.size() > form->most) {
@@ -240,7 +249,7 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
         command.names = args;
     if (command.kind == Kind::RealKey)
         command.text = args[0];
-    if (command.kind == Kind::Shot || command.kind == Kind::PopupShot)
+    if (command.kind == Kind::Shot || command.kind == Kind::PopupShot || command.kind == Kind::ShotScreen)
         command.text = editorScriptTrim(line.substr(name.size()));
     if (command.kind == Kind::ShotWindow) {
         std::string const rest = editorScriptTrim(line.substr(name.size()));

@@ -29,6 +29,10 @@
 //   clicks N X Y          N presses and releases at the window's point, the
 //                         loop not turned in between
 //   unmap, map            the host hides or shows its window
+//   focus                 the host's window takes the keyboard, as a click
+//                         into another of the host's windows gives it
+//   timers                the plug-in's timer calls since the last 'timers'
+//   shot-screen FILE      the whole screen as a PNG
 //   memory                the host process's resident memory in MB
 //   render MS             a click rendered through the instance, MS long in
 //                         all: the output's peak, tail length and energy
@@ -66,7 +70,10 @@ struct CEditorCommand {
         Map,
         Memory,
         Render,
-        Values
+        Values,
+        Focus,
+        Timers,
+        ShotScreen
     };
     enum Modifier : unsigned { Shift = 1, Ctrl = 2, Alt = 4 };
     // A real pointer moves a few pixels at a time.

@@ -385,13 +385,18 @@ void CEditorSession::listWindows()
         return line;
     };
     int shown = 0;
-    for (auto const& each : all)
-        shown += each.geometry.mapped && !each.isHost;
+    size_t host = 0; // the host's window's place, bottom first
+    for (size_t i = 0; i < all.size(); ++i) {
+        shown += all[i].geometry.mapped && !all[i].isHost;
+        if (all[i].isHost)
+            host = i;
+    }
     say("windows: " + std::to_string(shown));
     int number = 0;
-    for (auto const& each : all)
-        if (each.geometry.mapped && !each.isHost)
-            say("window " + std::to_string(++number) + ": " + describe(each));
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].geometry.mapped && !all[i].isHost)
+            say("window " + std::to_string(++number) + ": " + describe(all[i]) +
+                (i < host ? ", below the host's window" : ""));
     for (auto const& each : all)
         if (each.isHost)
             say("host window: " + describe(each) + (each.geometry.mapped ? "" : ", unmapped"));
@@ -499,6 +504,29 @@ std::string CEditorSession::run(CEditorCommand const& command)
         break;
     case Kind::Memory:
         say("memory: " + std::to_string(editorSessionResidentMB()) + " MB");
+        break;
+    case Kind::Focus:
+        window->takeFocus();
+        break;
+    case Kind::ShotScreen: {
+        window->sync();
+        runLoop.runFor(std::chrono::milliseconds(EditorSessionExposeTime));
+        std::vector<uint8_t> rgba;
+        int width = 0, height = 0;
+        std::string why;
+        if (!window->readBackScreen(rgba, width, height, why) ||
+            !(why = CPngWriter::write(command.text, rgba.data(), width, height, 4)).empty()) {
+            error = "cannot take the screen's shot: " + why;
+            break;
+        }
+        size_t const slash = command.text.rfind('/');
+        say("shot-screen: " + command.text.substr(slash == std::string::npos ? 0 : slash + 1) + ", " +
+            std::to_string(width) + " x " + std::to_string(height));
+        break;
+    }
+    case Kind::Timers:
+        say("timers: " + std::to_string(runLoop.timerCalls - timerCallsSeen) + " calls");
+        timerCallsSeen = runLoop.timerCalls;
         break;
     case Kind::Render: {
         CEditorAudio::Measure measure;

@@ -82,6 +82,7 @@ private:
     vst::ViewRect pendingSize{}; // asked for by the view, not yet the window's
     bool isResizePending = false;
     size_t editsShown = 0;
+    long timerCallsSeen = 0; // the run loop's timer calls at the last "timers"
     int faults = 0;
 };
 

@@ -162,6 +162,7 @@ void CPollRunLoop::runFor(std::chrono::milliseconds time)
             timers[i].due += timers[i].interval;
             if (timers[i].due <= now)
                 timers[i].due = now + timers[i].interval;
+            ++timerCalls;
             timers[i].handler->onTimer();
         }
         --dispatching;

@@ -36,6 +36,8 @@ public:
     // Forgets the plug-in's registrations (of a view that left them behind).
     void dropPluginHandlers();
 
+    // The plug-in's timer handlers called so far.
+    long timerCalls = 0;
     // Told of each registration, its end and each refusal, one line each.
     std::function<void(std::string const&)> log;
     // The editors open on the loop: what the plug-in registered must be gone

@@ -96,7 +96,10 @@ long CTimer::initTimer()
     deinitTimer();
     if (0.0 >= interval)
         return 0;
-    timerRef = CPlatMainLoop::instance().addTimer(interval, [this] { Timer_MainWndProc(timerRef, this); });
+    // The tree's timers stand still together while its editor cannot be seen.
+    uint64_t const group = getRoot() ? getRoot()->getSerial() : 0;
+    timerRef = CPlatMainLoop::instance().addTimer(
+        interval, [this] { Timer_MainWndProc(timerRef, this); }, group);
     if (!timerRef)
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                "@ziqstr_CTimer_initTimer_createTimer Timer creation error %1.",

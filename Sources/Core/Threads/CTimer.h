@@ -6,7 +6,9 @@
 //
 // A timer nobody listens to sleeps (its main-loop timer goes) at its next
 // tick and wakes when a listener comes; an owner may also put it to sleep
-// and wake it as its own work comes and goes.
+// and wake it as its own work comes and goes. Its main-loop timer is of its
+// object tree's group (the root's serial): the tree's timers can be paused
+// together (CPlatMainLoop::setGroupPaused).
 #include "Core/Objects/CObject.h"
 #include "Platform/CPlatMainLoop.h"
 

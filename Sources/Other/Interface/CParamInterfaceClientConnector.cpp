@@ -101,7 +101,8 @@ void CParamInterfaceClientConnector::startDrain()
     }
     idleDrains = 0;
     if (!drainTimer)
-        drainTimer = CPlatMainLoop::instance().addTimer(DrainInterval, [this] { drain(); });
+        drainTimer = CPlatMainLoop::instance().addTimer(
+            DrainInterval, [this] { drain(); }, getTimerGroup());
 }
 
 void CParamInterfaceClientConnector::setDrainInterval(double interval)
@@ -110,7 +111,14 @@ void CParamInterfaceClientConnector::setDrainInterval(double interval)
         return;
     CPlatMainLoop& loop = CPlatMainLoop::instance();
     loop.removeTimer(drainTimer);
-    drainTimer = loop.addTimer(interval, [this] { drain(); });
+    drainTimer = loop.addTimer(
+        interval, [this] { drain(); }, getTimerGroup());
+}
+
+uint64_t CParamInterfaceClientConnector::getTimerGroup() const
+{
+    // The editor's tree: its timers stand still while it cannot be seen.
+    return getRoot() ? getRoot()->getSerial() : 0;
 }
 
 void CParamInterfaceClientConnector::stopDrain()

@@ -100,6 +100,8 @@ public:
     void stopDrain();
     // The drain timer again at another rate (while connected).
     void setDrainInterval(double interval);
+    // The main-loop group of the drain timer: the editor's tree's.
+    uint64_t getTimerGroup() const;
     // Main thread, from the timer: runs what waits (through the owner's
     // bridge when another thread owns this connector), and reads every value
     // again after an overflow or after messages the audio side could not send.

@@ -103,23 +103,30 @@ bool CPlatX11HostWindow::makeWindow(int newWidth, int newHeight)
         return false;
     destroyWindow();
     int const screen = DefaultScreen(display);
-    window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, unsigned(newWidth), unsigned(newHeight), 0,
+    topLevel = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, unsigned(newWidth), unsigned(newHeight),
+                                   0, BlackPixel(display, screen), BlackPixel(display, screen));
+    // The editor's parent fills the top-level window and stays mapped: the
+    // host hides the top-level one, as a host shows an editor inside a
+    // window of its own toolkit.
+    window = XCreateSimpleWindow(display, topLevel, 0, 0, unsigned(newWidth), unsigned(newHeight), 0,
                                  BlackPixel(display, screen), BlackPixel(display, screen));
     width = newWidth;
     height = newHeight;
     // The embedded child's arrival, moves and size changes; the keys that
-    // reach the host's window.
+    // reach the host's windows.
     XSelectInput(display, window, StructureNotifyMask | SubstructureNotifyMask | KeyPressMask);
-    XStoreName(display, window, "editor host");
+    XSelectInput(display, topLevel, StructureNotifyMask | KeyPressMask);
+    XStoreName(display, topLevel, "editor host");
+    XMapWindow(display, window);
     XSync(display, False);
     return true;
 }
 
 void CPlatX11HostWindow::destroyWindow()
 {
-    if (window)
-        XDestroyWindow(display, window);
-    window = 0;
+    if (topLevel)
+        XDestroyWindow(display, topLevel);
+    topLevel = window = 0;
     XSync(display, False);
 }
 
@@ -134,25 +141,26 @@ void CPlatX11HostWindow::resize(int newWidth, int newHeight)
         return;
     width = newWidth;
     height = newHeight;
+    XResizeWindow(display, topLevel, unsigned(width), unsigned(height));
     XResizeWindow(display, window, unsigned(width), unsigned(height));
     XFlush(display);
 }
 
 void CPlatX11HostWindow::map()
 {
-    XMapWindow(display, window);
+    XMapWindow(display, topLevel);
     XFlush(display);
 }
 
 void CPlatX11HostWindow::raise()
 {
-    XRaiseWindow(display, window);
+    XRaiseWindow(display, topLevel);
     XFlush(display);
 }
 
 void CPlatX11HostWindow::unmap()
 {
-    XUnmapWindow(display, window);
+    XUnmapWindow(display, topLevel);
     XFlush(display);
 }
 
@@ -162,7 +170,7 @@ void CPlatX11HostWindow::processEvents()
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type != KeyPress || event.xkey.window != window)
+        if (event.type != KeyPress || (event.xkey.window != window && event.xkey.window != topLevel))
             continue;
         KeySym symbol = NoSymbol;
         char text[8];
@@ -182,7 +190,7 @@ std::vector<std::string> CPlatX11HostWindow::takeReceivedKeys()
 void CPlatX11HostWindow::takeFocus()
 {
     HostWindowErrorTrap trap(display);
-    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSetInputFocus(display, topLevel, RevertToParent, CurrentTime);
     trap.held();
 }
 
@@ -263,7 +271,7 @@ CPlatHostChildGeometry CPlatX11HostWindow::findTopmost(unsigned long parentWindo
     // Stacking order, bottom first.
     for (unsigned i = count; i-- > 0;) {
         XWindowAttributes attributes{};
-        if (children[i] == window || !XGetWindowAttributes(display, children[i], &attributes))
+        if (children[i] == topLevel || !XGetWindowAttributes(display, children[i], &attributes))
             continue;
         if (popupsOnly && (!attributes.override_redirect || attributes.map_state != IsViewable))
             continue;
@@ -285,7 +293,13 @@ CPlatHostChildGeometry CPlatX11HostWindow::findTopmost(unsigned long parentWindo
 
 bool CPlatX11HostWindow::readBack(std::vector<uint8_t>& rgba, std::string& error)
 {
-    return readBackWindow(window, rgba, width, height, error);
+    return readBackWindow(topLevel, rgba, width, height, error);
+}
+
+bool CPlatX11HostWindow::readBackScreen(std::vector<uint8_t>& rgba, int& screenWidth, int& screenHeight,
+                                        std::string& error)
+{
+    return readBackWindow(DefaultRootWindow(display), rgba, screenWidth, screenHeight, error);
 }
 
 bool CPlatX11HostWindow::readBackPopup(std::vector<uint8_t>& rgba, int& popupWidth, int& popupHeight,
@@ -310,7 +324,7 @@ std::vector<CPlatHostChildGeometry> CPlatX11HostWindow::getOtherWindows()
         return found;
     for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes attributes{};
-        if (children[i] == window || !XGetWindowAttributes(display, children[i], &attributes) ||
+        if (children[i] == topLevel || !XGetWindowAttributes(display, children[i], &attributes) ||
             attributes.map_state != IsViewable)
             continue;
         found.push_back({children[i], attributes.x, attributes.y, attributes.width, attributes.height, true});
@@ -339,13 +353,9 @@ std::vector<CPlatTopLevelWindow> CPlatX11HostWindow::getTopLevelWindows()
         CPlatTopLevelWindow& each = found.emplace_back();
         each.geometry = {children[i],      attributes.x,      attributes.y,
                          attributes.width, attributes.height, attributes.map_state == IsViewable};
-        each.isHost = children[i] == window;
+        each.isHost = children[i] == topLevel;
         each.isOverrideRedirect = attributes.override_redirect;
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) && name) {
-            each.name = name;
-            XFree(name);
-        }
+        each.name = readName(children[i]);
     }
     if (children)
         XFree(children);
@@ -353,6 +363,29 @@ std::vector<CPlatTopLevelWindow> CPlatX11HostWindow::getTopLevelWindows()
     if (!trap.held())
         found.clear();
     return found;
+}
+
+std::string CPlatX11HostWindow::readName(unsigned long id)
+{
+    // The UTF-8 name a window manager shows first, else WM_NAME.
+    Atom const utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(display, id, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False, utf8, &type,
+                           &format, &count, &after, &data) == Success &&
+        type == utf8 && format == 8 && data)
+        name.assign(reinterpret_cast<char const*>(data), count);
+    if (data)
+        XFree(data);
+    char* plain = nullptr;
+    if (name.empty() && XFetchName(display, id, &plain) && plain)
+        name = plain;
+    if (plain)
+        XFree(plain);
+    return name;
 }
 
 bool CPlatX11HostWindow::readBackOther(CPlatHostChildGeometry& other, std::vector<uint8_t>& rgba, std::string& error)

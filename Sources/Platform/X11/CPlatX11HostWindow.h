@@ -44,8 +44,10 @@ public:
     // Destroys the window; the connection stays.
     void destroyWindow();
 
-    // The window's id: what an embedded view is given as its parent.
+    // The window's id: what an embedded view is given as its parent. It
+    // fills the top-level window the host maps, unmaps and names.
     unsigned long getWindowId() const { return window; }
+    unsigned long getTopLevelId() const { return topLevel; }
     // The connection's descriptor, readable when events wait.
     int getConnectionFd() const;
     std::string const& getDisplayName() const { return displayName; }
@@ -72,6 +74,8 @@ public:
     // with the message when the window is not wholly on the screen or not
     // mapped.
     bool readBack(std::vector<uint8_t>& rgba, std::string& error);
+    // The whole screen's pixels (every window shown, as stacked), with its size.
+    bool readBackScreen(std::vector<uint8_t>& rgba, int& screenWidth, int& screenHeight, std::string& error);
     // The same of the topmost popup, with its size.
     bool readBackPopup(std::vector<uint8_t>& rgba, int& popupWidth, int& popupHeight, std::string& error);
     // The shown windows on the root besides this one (an embedded editor's
@@ -126,6 +130,8 @@ public:
 
 private:
     CPlatX11HostWindow(_XDisplay* display, std::string name);
+    // The window's name as a window manager shows it; empty without one.
+    std::string readName(unsigned long id);
     // The topmost window among the children of the parent (this window
     // never counts), or only among the shown override-redirect ones.
     CPlatHostChildGeometry findTopmost(unsigned long parentWindow, bool popupsOnly);
@@ -143,7 +149,8 @@ private:
 
     _XDisplay* display;
     std::string displayName;
-    unsigned long window = 0;
+    unsigned long topLevel = 0; // on the root: what the host maps and unmaps
+    unsigned long window = 0;   // inside it: the editor's parent
     int width = 0;
     int height = 0;
     int pointerX = 0, pointerY = 0; // the window's point a drag last reached

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "Platform/CPlatCursor.h"
 #include "Platform/CPlatMainLoop.h"
@@ -47,9 +49,9 @@ int sharedUsers = 0;
 } // namespace
 
 CPlatX11Window::CPlatX11Window(CPlatX11WindowBackend& backend, Window parent, double x, double y, double width,
-                               double height, CPlatWindowClient* client)
+                               double height, CPlatWindowClient* client, CPlatX11Window* owner, char const* name)
     : backend(backend), display(backend.getDisplay()->getDisplay()), parent(parent), client(client), width(width),
-      height(height), self(std::make_shared<CPlatX11Window*>(this))
+      height(height), managed(!parent && name), self(std::make_shared<CPlatX11Window*>(this))
 {
     CPlatX11Display& connection = *backend.getDisplay();
     int const errorsBefore = connection.getErrorCount();
@@ -57,7 +59,7 @@ CPlatX11Window::CPlatX11Window(CPlatX11WindowBackend& backend, Window parent, do
     // No background: the server leaves exposed pixels alone until we blit.
     attributes.background_pixmap = None;
     attributes.event_mask = WindowEvents;
-    attributes.override_redirect = parent ? False : True;
+    attributes.override_redirect = parent || managed ? False : True;
     unsigned long const mask = CWBackPixmap | CWEventMask | CWOverrideRedirect;
     Window const under = parent ? parent : connection.getRoot();
     window = XCreateWindow(display, under, parent ? 0 : position(x), parent ? 0 : position(y), pixels(width),
@@ -74,15 +76,19 @@ CPlatX11Window::CPlatX11Window(CPlatX11WindowBackend& backend, Window parent, do
     if (parent) {
         XMapWindow(display, window);
         mapped = true;
-        // The host's window's map state, followed from now on (asked after
-        // selecting, so that no change falls between). A filter, not a
-        // window handler: another child of the same window hears it too.
-        // The selection stays with the host's window: its events then find
-        // nobody.
-        XSelectInput(display, parent, StructureNotifyMask);
-        XWindowAttributes state;
-        isParentMapped = XGetWindowAttributes(display, parent, &state) && state.map_state != IsUnmapped;
+        // Whether the host's window can be seen, followed from now on (asked
+        // after selecting, so that no change falls between). A filter, not a
+        // window handler: another child of the same windows hears it too.
+        // The selections stay with the host's windows: their events then
+        // find nobody.
+        watchAncestors();
+        isVisible = isParentViewable();
         parentFilter = connection.addEventFilter([this](XEvent& event) { return handleParentEvent(event); });
+    } else {
+        this->owner = owner;
+        isVisible = !owner || owner->isShowing();
+        if (managed)
+            describeToWindowManager(name, x, y);
     }
     XFlush(display);
 }
@@ -107,6 +113,14 @@ void CPlatX11Window::show(bool isKey)
 {
     if (parent || !isLive())
         return;
+    isShown = true;
+    if (!isVisible) {
+        // Mapped with its owner.
+        wantsFocus = wantsFocus || isKey;
+        return;
+    }
+    if (managed)
+        updateTransientFor();
     XMapRaised(display, window);
     if (isKey) {
         if (mapped)
@@ -133,10 +147,13 @@ void CPlatX11Window::setFrame(double x, double y, double toWidth, double toHeigh
     height = toHeight;
     if (!isLive())
         return;
-    if (parent)
+    if (parent) {
         XResizeWindow(display, window, pixels(toWidth), pixels(toHeight));
-    else
+    } else {
         XMoveResizeWindow(display, window, position(x), position(y), pixels(toWidth), pixels(toHeight));
+        if (managed)
+            setSizeHints(x, y);
+    }
     XFlush(display);
 }
 
@@ -188,7 +205,7 @@ void CPlatX11Window::postShown()
     std::weak_ptr<CPlatX11Window*> weak = self;
     CPlatMainLoop::instance().post([weak] {
         auto alive = weak.lock();
-        if (alive && *alive && (*alive)->isParentMapped && !(*alive)->dead)
+        if (alive && *alive && (*alive)->isVisible && !(*alive)->dead)
             (*alive)->deliver(CPlatWindowEvents::WindowShown, nullptr);
     });
 }
@@ -198,14 +215,14 @@ void CPlatX11Window::postHidden()
     std::weak_ptr<CPlatX11Window*> weak = self;
     CPlatMainLoop::instance().post([weak] {
         auto alive = weak.lock();
-        if (alive && *alive && !(*alive)->isParentMapped && !(*alive)->dead)
+        if (alive && *alive && !(*alive)->isVisible && !(*alive)->dead)
             (*alive)->deliver(CPlatWindowEvents::WindowHidden, nullptr);
     });
 }
 
 bool CPlatX11Window::flushPaint()
 {
-    if (!isParentMapped || dead)
+    if (!isVisible || dead)
         return false;
     CPlatEventParams params;
     if (!dirty.take(params) || !isLive())
@@ -216,23 +233,215 @@ bool CPlatX11Window::flushPaint()
 
 bool CPlatX11Window::handleParentEvent(XEvent const& event)
 {
-    if (dead || event.xany.window != parent)
+    if (dead || (event.type != UnmapNotify && event.type != MapNotify && event.type != ReparentNotify))
         return false;
-    if (event.type == UnmapNotify && event.xunmap.window == parent) {
-        // Reported once the filters are done: the client may take windows
-        // down, and with them filters.
-        if (isParentMapped)
-            postHidden();
-        isParentMapped = false;
-    } else if (event.type == MapNotify && event.xmap.window == parent && !isParentMapped) {
-        isParentMapped = true;
-        // What changed while hidden and what the host's window now shows
-        // of ours: one paint of the whole window.
+    // Structure events name the window they were selected on first: only a
+    // change of one of the host's windows themselves counts.
+    Window const about = event.xany.window;
+    Window const changed = event.type == UnmapNotify ? event.xunmap.window
+                           : event.type == MapNotify ? event.xmap.window
+                                                     : event.xreparent.window;
+    auto const found = std::find_if(ancestors.begin(), ancestors.end(),
+                                    [about](CAncestor const& each) { return each.window == about; });
+    if (about != changed || found == ancestors.end())
+        return false;
+    if (event.type == ReparentNotify) {
+        // A window manager puts the host's top-level window into a frame of
+        // its own: the frame is followed from then on.
+        watchAncestors();
+        // The answers were waited for: events read meanwhile must not wait
+        // for more.
+        backend.getDisplay()->dispatchQueuedLater();
+    } else {
+        // Known from the event alone: the host may destroy the window next,
+        // and a request about it would fail.
+        found->isMapped = event.type == MapNotify;
+    }
+    setParentViewable(isParentViewable());
+    return false;
+}
+
+void CPlatX11Window::setParentViewable(bool isViewable)
+{
+    if (isViewable == isVisible)
+        return;
+    isVisible = isViewable;
+    // Reported once the filters are done: the client may take windows down,
+    // and with them filters.
+    if (!isViewable) {
+        postHidden();
+    } else {
+        // What changed while hidden and what the host's window now shows of
+        // ours: one paint of the whole window.
         dirty.add(0, 0, int(pixels(width)), int(pixels(height)));
         postFlush();
         postShown();
     }
-    return false;
+    backend.updateOwnedBy(this);
+}
+
+void CPlatX11Window::watchAncestors()
+{
+    Window const root = backend.getDisplay()->getRoot();
+    std::vector<CAncestor> chain;
+    Window at = parent;
+    // Windows nest only so deep; the bound keeps a damaged answer from
+    // holding the editor.
+    for (int depth = 0; at && at != root && depth < 64; ++depth) {
+        // Selected before its state is asked: no change falls between.
+        bool const isKnown =
+            std::any_of(ancestors.begin(), ancestors.end(), [at](CAncestor const& each) { return each.window == at; });
+        if (!isKnown)
+            XSelectInput(display, at, StructureNotifyMask);
+        XWindowAttributes state;
+        chain.push_back({at, XGetWindowAttributes(display, at, &state) && state.map_state != IsUnmapped});
+        Window rootOf = 0, up = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, at, &rootOf, &up, &children, &count))
+            break;
+        if (children)
+            XFree(children);
+        at = up;
+    }
+    ancestors = std::move(chain);
+}
+
+bool CPlatX11Window::isParentViewable() const
+{
+    return !ancestors.empty() &&
+           std::all_of(ancestors.begin(), ancestors.end(), [](CAncestor const& each) { return each.isMapped; });
+}
+
+Window CPlatX11Window::findHostTopLevel()
+{
+    if (!parent || !isLive())
+        return 0;
+    Atom const wmState = XInternAtom(display, "WM_STATE", True);
+    for (CAncestor const& ancestor : ancestors) {
+        Window const each = ancestor.window;
+        if (wmState == None)
+            break;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool const listed = XGetWindowProperty(display, each, wmState, 0, 0, False, AnyPropertyType, &type, &format,
+                                               &count, &after, &data) == Success &&
+                            type != None;
+        if (data)
+            XFree(data);
+        if (listed)
+            return each;
+    }
+    return ancestors.empty() ? 0 : ancestors.back().window;
+}
+
+void CPlatX11Window::describeToWindowManager(char const* name, double x, double y)
+{
+    auto const atom = [this](char const* atomName) { return XInternAtom(display, atomName, False); };
+    auto const put = [this](Atom property, Atom type, int format, void const* data, size_t count) {
+        XChangeProperty(display, window, property, type, format, PropModeReplace,
+                        static_cast<unsigned char const*>(data), int(count));
+    };
+    std::string const text = name;
+    bool const isAscii = std::all_of(text.begin(), text.end(), [](char c) { return (unsigned char)c < 0x80; });
+    Atom const utf8 = atom("UTF8_STRING");
+    put(XA_WM_NAME, isAscii ? XA_STRING : utf8, 8, text.data(), text.size());
+    put(atom("_NET_WM_NAME"), utf8, 8, text.data(), text.size());
+    // The window's own close box draws in it; the manager's would be a
+    // second one. Its close request comes as a close of the window.
+    long const motifNoDecorations[5] = {2, 0, 0, 0, 0};
+    Atom const motif = atom("_MOTIF_WM_HINTS");
+    put(motif, motif, 32, motifNoDecorations, 5);
+    long const dialog = long(atom("_NET_WM_WINDOW_TYPE_DIALOG"));
+    put(atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, &dialog, 1);
+    long const protocols = long(atom("WM_DELETE_WINDOW"));
+    put(atom("WM_PROTOCOLS"), XA_ATOM, 32, &protocols, 1);
+    // Input: the keyboard is given to it; normal state when mapped.
+    long const hints[9] = {InputHint | StateHint, True, NormalState, 0, 0, 0, 0, 0, 0};
+    put(XA_WM_HINTS, XA_WM_HINTS, 32, hints, 9);
+    setSizeHints(x, y);
+    updateTransientFor();
+}
+
+void CPlatX11Window::setSizeHints(double x, double y)
+{
+    // Placed where the editor puts it, of the editor's size only.
+    long const w = long(pixels(width)), h = long(pixels(height));
+    long const hints[18] = {USPosition | USSize | PPosition | PSize | PMinSize | PMaxSize,
+                            position(x),
+                            position(y),
+                            w,
+                            h,
+                            w,
+                            h,
+                            w,
+                            h,
+                            0,
+                            0,
+                            0,
+                            0,
+                            0,
+                            0,
+                            0,
+                            0,
+                            NorthWestGravity};
+    XChangeProperty(display, window, XA_WM_NORMAL_HINTS, XA_WM_SIZE_HINTS, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char const*>(hints), 18);
+}
+
+void CPlatX11Window::updateTransientFor()
+{
+    // The nearest owner the window manager knows of: a named window, or the
+    // host's top-level window of the embedded one.
+    CPlatX11Window* above = owner;
+    while (above && !above->parent && !above->managed)
+        above = above->owner;
+    Window const target = !above ? 0 : above->parent ? above->findHostTopLevel() : above->window;
+    if (!target || !isLive())
+        return;
+    long const value = long(target);
+    XChangeProperty(display, window, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char const*>(&value), 1);
+    backend.getDisplay()->dispatchQueuedLater();
+}
+
+void CPlatX11Window::setHidden(bool isHidden)
+{
+    if (parent || isSelfHidden == isHidden)
+        return;
+    isSelfHidden = isHidden;
+    updateVisibility();
+}
+
+void CPlatX11Window::updateVisibility()
+{
+    if (parent || dead)
+        return;
+    bool const now = !isSelfHidden && (!owner || owner->isShowing());
+    if (now == isVisible)
+        return;
+    isVisible = now;
+    if (isShown && isLive()) {
+        if (now) {
+            if (managed)
+                updateTransientFor();
+            XMapRaised(display, window);
+            backend.raiseModals();
+        } else {
+            XUnmapWindow(display, window);
+        }
+        XFlush(display);
+    }
+    if (now) {
+        dirty.add(0, 0, int(pixels(width)), int(pixels(height)));
+        postFlush();
+        postShown();
+    } else {
+        postHidden();
+    }
+    backend.updateOwnedBy(this);
 }
 
 void CPlatX11Window::blit(CPlatImage const& image, int x, int y)
@@ -402,6 +611,12 @@ void CPlatX11Window::handleEvent(XEvent& event)
     case UnmapNotify:
         mapped = false;
         return;
+    case ClientMessage:
+        // The window manager passes on the user's request to close it.
+        if (managed && event.xclient.format == 32 &&
+            Atom(event.xclient.data.l[0]) == XInternAtom(display, "WM_DELETE_WINDOW", False))
+            deliver(CPlatWindowEvents::CloseWindow, nullptr);
+        return;
     case DestroyNotify:
         if (event.xdestroywindow.window != window)
             return;
@@ -513,11 +728,15 @@ CPlatWindow* CPlatX11WindowBackend::createEmbedded(uint64_t parent, double width
 }
 
 CPlatWindow* CPlatX11WindowBackend::createTopLevel(double x, double y, double width, double height,
-                                                   CPlatWindowClient* client)
+                                                   CPlatWindowClient* client, CPlatTopLevelOptions const& options)
 {
     if (!isOpen())
         return nullptr;
-    return adopt(std::make_unique<CPlatX11Window>(*this, Window(0), x, y, width, height, client));
+    CPlatX11Window* owner = nullptr;
+    for (CPlatX11Window* each : windows)
+        if (static_cast<CPlatWindow*>(each) == options.owner)
+            owner = each;
+    return adopt(std::make_unique<CPlatX11Window>(*this, Window(0), x, y, width, height, client, owner, options.name));
 }
 
 CPlatX11Window* CPlatX11WindowBackend::adopt(std::unique_ptr<CPlatX11Window> window)
@@ -531,6 +750,18 @@ CPlatX11Window* CPlatX11WindowBackend::adopt(std::unique_ptr<CPlatX11Window> win
 void CPlatX11WindowBackend::forget(CPlatX11Window* window)
 {
     windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
+    // What it owned belongs to its owner from now on.
+    for (CPlatX11Window* each : windows)
+        if (each->owner == window)
+            each->owner = window->owner;
+}
+
+void CPlatX11WindowBackend::updateOwnedBy(CPlatX11Window* owner)
+{
+    std::vector<CPlatX11Window*> const owned = windows;
+    for (CPlatX11Window* each : owned)
+        if (each->owner == owner)
+            each->updateVisibility();
 }
 
 void CPlatX11WindowBackend::raiseModals()
@@ -540,6 +771,14 @@ void CPlatX11WindowBackend::raiseModals()
     for (CPlatX11Window* window : windows)
         if (window->isModal() && !window->isDead())
             XRaiseWindow(display->getDisplay(), window->getWindow());
+}
+
+CPlatWindow* CPlatX11WindowBackend::findTopLevel(uint64_t handle)
+{
+    for (CPlatX11Window* each : windows)
+        if (each->getHandle() == handle && handle)
+            return each;
+    return nullptr;
 }
 
 CPlatScreen CPlatX11WindowBackend::getScreen(int index)

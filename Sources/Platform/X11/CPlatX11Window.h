@@ -1,16 +1,19 @@
 #pragma once
 // The editor's windows on the X display: the main window as a child of the
-// host's window, the others as override-redirect top-level windows that the
-// editor places itself (no window manager frames or moves them). Input
-// arrives through the shared connection and goes to the window's client as
-// framework events; blits go into the window through an X11 target.
+// host's window; popups as override-redirect top-level windows that the
+// editor places and stacks itself; named windows (the preset manager, the
+// mode editor) as the window manager's, transient for the host's top-level
+// window, without its frame. Input arrives through the shared connection and
+// goes to the window's client as framework events; blits go into the window
+// through an X11 target.
 //
 // When the host destroys its window first, ours goes with it: the client
 // hears "close-window" once, and nothing is asked of the server for that
-// window any more. While the host's window is unmapped (a host hides its
-// editor window that way) nothing is painted and the client hears
-// "window-hidden"; mapped again, it hears "window-shown" and the whole
-// window is painted once.
+// window any more. While the host's window cannot be seen (it, or a window
+// it lies in, is unmapped: a host hides its editor window that way) nothing
+// is painted and the client hears "window-hidden"; seen again, it hears
+// "window-shown" and the whole window is painted once. The top-level windows
+// it owns are unmapped and mapped with it.
 #include <X11/Xlib.h>
 
 #include <cstdint>
@@ -33,17 +36,19 @@ class CPlatX11WindowBackend;
 
 class CPlatX11Window : public CPlatWindow {
 public:
-    // `parent` 0: a top-level window. Check isValid() after.
+    // `parent` 0: a top-level window, of `owner` and named `name` (null: a
+    // popup). Check isValid() after.
     CPlatX11Window(CPlatX11WindowBackend& backend, Window parent, double x, double y, double width, double height,
-                   CPlatWindowClient* client);
+                   CPlatWindowClient* client, CPlatX11Window* owner = nullptr, char const* name = nullptr);
     ~CPlatX11Window() override;
     CPlatX11Window(CPlatX11Window const&) = delete;
     CPlatX11Window& operator=(CPlatX11Window const&) = delete;
 
     uint64_t getHandle() const override { return parent ? 0 : window; }
     bool isEmbedded() const override { return parent != 0; }
-    // Maps and raises; with `isKey` the window takes the keyboard once
-    // mapped (the window manager gives none to override-redirect windows).
+    // Maps and raises (once its owner shows); with `isKey` the window takes
+    // the keyboard once mapped (the window manager gives none to
+    // override-redirect windows).
     void show(bool isKey) override;
     // Raised above the other top-level windows from now on.
     void setModal() override;
@@ -53,7 +58,8 @@ public:
     // The rectangles join until the main loop's next pump, which paints them.
     void invalidate(int x, int y, int width, int height) override;
     void detachClient() override { client = nullptr; }
-    bool isShowing() const override { return isParentMapped; }
+    bool isShowing() const override { return isVisible; }
+    void setHidden(bool isHidden) override;
     void blit(CPlatImage const& image, int x, int y) override;
     // The keyboard goes to the window (the window that takes key presses).
     void takeFocus() override;
@@ -67,6 +73,9 @@ public:
     bool isModal() const { return modal; }
     bool isMapped() const { return mapped; }
     Window getWindow() const { return window; }
+    CPlatX11Window* getOwner() const { return owner; }
+    // The window manager's window (named, not override-redirect).
+    bool isManaged() const { return managed; }
     // Runs "paint" for the rectangles invalidated so far; true when it ran.
     // While the host's window is unmapped they are kept for its mapping.
     bool flushPaint();
@@ -75,6 +84,7 @@ public:
     void lose();
 
 private:
+    friend class CPlatX11WindowBackend;
     // Whether requests for the window may go to the server.
     bool isLive() const;
     void handleEvent(XEvent& event);
@@ -87,8 +97,31 @@ private:
     // XCheckIfEvent's test, asked for the queued events in order: the event
     // continues the run `arg`; the first that does not ends it.
     static Bool isNextMotion(Display* display, XEvent* queued, XPointer arg);
-    // The host's window mapped or unmapped; never consumes the event.
+    // The host's window or one it lies in mapped, unmapped or moved into
+    // another; never consumes the event.
     bool handleParentEvent(XEvent const& event);
+    // Follows the map state of the host's window and of every window it
+    // lies in up to the root (asked again after each change of them).
+    void watchAncestors();
+    // Whether the host's window can be seen now: it and every window it lies
+    // in are mapped.
+    bool isParentViewable() const;
+    // The host's top-level window: the nearest window the host's window
+    // lies in that the window manager lists (WM_STATE), else the one just
+    // below the root; 0 when unknown.
+    Window findHostTopLevel();
+    // The names and hints a window manager reads.
+    void describeToWindowManager(char const* name, double x, double y);
+    // WM_NORMAL_HINTS: the place and the one size it takes.
+    void setSizeHints(double x, double y);
+    // WM_TRANSIENT_FOR: the owner's window, or the host's top-level window
+    // for an owner embedded in it.
+    void updateTransientFor();
+    // Seen or not after the owner's state and setHidden: maps or unmaps a
+    // shown top-level window and tells the client and the windows it owns.
+    void updateVisibility();
+    // The embedded window's host window was hidden or shown.
+    void setParentViewable(bool isViewable);
     void postFlush();
     // The X focus as it is now, when it is none of our windows: where
     // releaseFocus gives it back to.
@@ -116,7 +149,20 @@ private:
     bool modal = false;
     bool wantsFocus = false;
     uint64_t focusBefore = 0;
-    bool isParentMapped = true; // always for a top-level window
+    // Embedded: the host's window can be seen; top-level: neither hidden
+    // with its owner nor by setHidden.
+    bool isVisible = true;
+    CPlatX11Window* owner = nullptr;
+    bool managed = false;
+    bool isShown = false;      // show() was asked
+    bool isSelfHidden = false; // setHidden(true)
+    // The host's window and the windows it lies in, up to the root's child,
+    // with their map state as the last events told it.
+    struct CAncestor {
+        Window window;
+        bool isMapped;
+    };
+    std::vector<CAncestor> ancestors;
     uint64_t parentFilter = 0;
     CPlatDirtyRect dirty;
     // Cleared when the window goes: a paint posted to the main loop finds
@@ -150,7 +196,11 @@ public:
 
     // Null without a display, or when `parent` is no window of it.
     CPlatWindow* createEmbedded(uint64_t parent, double width, double height, CPlatWindowClient* client) override;
-    CPlatWindow* createTopLevel(double x, double y, double width, double height, CPlatWindowClient* client) override;
+    // With a name: the window manager's window, transient for the owner's
+    // top-level window.
+    CPlatWindow* createTopLevel(double x, double y, double width, double height, CPlatWindowClient* client,
+                                CPlatTopLevelOptions const& options = {}) override;
+    CPlatWindow* findTopLevel(uint64_t handle) override;
     // One screen, the root window's; its visible part is the desktop's work
     // area (_NET_WORKAREA) where the window manager gives one.
     int getScreenCount() override { return isOpen() ? 1 : 0; }
@@ -170,6 +220,8 @@ private:
     friend class CPlatX11Window;
     CPlatX11Window* adopt(std::unique_ptr<CPlatX11Window> window);
     void forget(CPlatX11Window* window);
+    // The windows `owner` owns follow its visibility.
+    void updateOwnedBy(CPlatX11Window* owner);
     // Keeps the modal windows above the others, in the order they were made.
     void raiseModals();
     // The connection was lost: detached, and every window closed.

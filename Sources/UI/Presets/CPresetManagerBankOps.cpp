@@ -19,6 +19,7 @@ CFileDialog::CCreateDialogParams presetManagerBankDialog(int mode, char const* r
     CFileDialog::CCreateDialogParams request;
     request.mode = mode;
     request.fileTypes[CString("cbf")] = CString("Compressed bank files");
+    request.title = mode == CFileDialog::ModeSave ? "Save bank" : "Load bank";
     request.resultEvent = resultEvent;
     request.folderItemName = "defpath-bank";
     return request;

@@ -28,6 +28,7 @@ CFileDialog::CCreateDialogParams presetManagerPresetDialog(int mode, char const*
     CFileDialog::CCreateDialogParams request;
     request.mode = mode;
     request.fileTypes[CString("cpf")] = CString("Compressed preset files");
+    request.title = mode == CFileDialog::ModeSave ? "Save preset" : "Load preset";
     request.resultEvent = resultEvent;
     request.folderItemName = "defpath-preset";
     return request;

@@ -15,7 +15,10 @@
 #include "Core/Threads/CNotifyServer.h"
 #include "Platform/CPlatFileChooser.h"
 #include "Platform/CPlatMainLoop.h"
+#include "Platform/CPlatWindow.h"
+#include "UI/Views/CView.h"
 #include "UI/Windows/CWindowEvents.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 
 namespace ziq {
 
@@ -41,6 +44,39 @@ CString extensionOf(CString const& name)
 {
     int const dot = name.rfindChar('.');
     return dot < 0 ? CString() : name.substr(dot + 1);
+}
+
+// The chooser's filter is named after the types' descriptions.
+std::string typeNameOf(CMap<CString, CString> const& fileTypes)
+{
+    std::string name;
+    for (auto it = fileTypes.begin(); it != fileTypes.end(); ++it) {
+        std::string const description = toUTF8(it->value);
+        if (description.empty() || name.find(description) != std::string::npos)
+            continue;
+        name += (name.empty() ? "" : ", ") + description;
+    }
+    return name;
+}
+
+// A save's suggested name, offered with the default extension unless it
+// ends in an allowed one.
+CString suggestedSaveName(CFileDialog::CCreateDialogParams const& request)
+{
+    CString const extension = extensionOf(request.fileName).tolower();
+    if (request.fileName.isEmpty() || request.defaultExtension.isEmpty())
+        return request.fileName;
+    for (auto it = request.fileTypes.begin(); it != request.fileTypes.end(); ++it)
+        if (!extension.isEmpty() && it->key.tolower() == extension)
+            return request.fileName;
+    return request.fileName + "." + request.defaultExtension;
+}
+
+// The window that asked leaves the screen while its chooser runs.
+void setAskingWindowHidden(uint64_t handle, bool isHidden)
+{
+    if (CPlatWindow* window = handle ? CPlatWindowBackend::get()->findTopLevel(handle) : nullptr)
+        window->setHidden(isHidden);
 }
 
 // A name without an extension gets the default one.
@@ -72,6 +108,10 @@ long CFileDialog::createDialog(CObject* view, CCreateDialogParams params, int* d
     record.createParams = std::move(params);
     record.viewName = view->getFullName();
     record.notifyServerId = view->getNotifyServerId();
+    auto* asView = dynamic_cast<CView*>(view);
+    CWindowRenderer* window = asView ? asView->findWindow() : nullptr;
+    if (window && window->nativeWindow && !window->nativeWindow->isEmbedded())
+        record.windowHandle = window->nativeWindow->getHandle();
     CCreateDialogParams& request = record.createParams;
 
     if (request.mode == ModeSave) {
@@ -141,31 +181,37 @@ long CFileDialog::handleEvent(int dialogId)
     chooserRequest.isSave = request.mode == ModeSave;
     for (auto it = request.fileTypes.begin(); it != request.fileTypes.end(); ++it)
         chooserRequest.extensions.push_back(toUTF8(it->key));
-    chooserRequest.suggestedName = toUTF8(request.fileName);
+    chooserRequest.suggestedName = toUTF8(request.mode == ModeSave ? suggestedSaveName(request) : request.fileName);
+    chooserRequest.title = toUTF8(request.title);
+    chooserRequest.typeName = typeNameOf(request.fileTypes);
     {
         CSyncKeeper keeper(dialogsSync);
         ++openChoosers;
     }
-    CPlatFileChooser::current().choose(chooserRequest, [this, dialogId](CPlatFileChooser::CAnswer const& answer) {
-        CFPUState fpuGuard;
-        {
-            CSyncKeeper keeper(dialogsSync);
-            --openChoosers;
-        }
-        CStructArray<CString, 32> paths;
-        switch (answer.outcome) {
-        case CPlatFileChooser::Outcome::Chosen:
-            paths.add() = fromUTF8(answer.path);
-            break;
-        case CPlatFileChooser::Outcome::Cancelled:
-            break;
-        case CPlatFileChooser::Outcome::Unavailable:
-        case CPlatFileChooser::Outcome::Failed:
-            CConsole::logLine(CString::EmptyString, "File dialog not shown: %s", answer.message.c_str());
-            break;
-        }
-        handleResult(dialogId, paths);
-    });
+    uint64_t const asking = record.windowHandle;
+    setAskingWindowHidden(asking, true);
+    CPlatFileChooser::current().choose(
+        chooserRequest, [this, dialogId, asking](CPlatFileChooser::CAnswer const& answer) {
+            CFPUState fpuGuard;
+            {
+                CSyncKeeper keeper(dialogsSync);
+                --openChoosers;
+            }
+            setAskingWindowHidden(asking, false);
+            CStructArray<CString, 32> paths;
+            switch (answer.outcome) {
+            case CPlatFileChooser::Outcome::Chosen:
+                paths.add() = fromUTF8(answer.path);
+                break;
+            case CPlatFileChooser::Outcome::Cancelled:
+                break;
+            case CPlatFileChooser::Outcome::Unavailable:
+            case CPlatFileChooser::Outcome::Failed:
+                CConsole::logLine(CString::EmptyString, "File dialog not shown: %s", answer.message.c_str());
+                break;
+            }
+            handleResult(dialogId, paths);
+        });
     return 0;
 }
 

@@ -29,8 +29,11 @@ public:
         // is not given it.
         CString folder = ".";
         // Suggested name; for a save, the characters | \ / * " > < ? each
-        // become one blank.
+        // become one blank, and a name without one of the allowed extensions
+        // is offered with the default one.
         CString fileName;
+        // What the chooser's title says is loaded or saved ("Load bank").
+        CString title;
         // Without the dot; added to a chosen name that has no extension. The
         // smallest key of fileTypes when empty.
         CString defaultExtension;
@@ -52,6 +55,10 @@ public:
         CCreateDialogParams createParams;
         CString viewName;
         int32_t notifyServerId = 0;
+        // The top-level window of the view that asked (0: none, or the
+        // host's): off the screen while its chooser runs, so that it never
+        // covers the chooser.
+        uint64_t windowHandle = 0;
     };
 
     CFileDialog() = default;

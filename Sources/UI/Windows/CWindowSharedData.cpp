@@ -215,8 +215,13 @@ long CWindowSharedData::setFocusedView(CWindowRenderer* window, CView* view, boo
     CBusyFlag busy(isFocusBusy);
     auto* oldWindow = resolve<CWindowRenderer>(this, focusedWindowPath);
     auto* oldView = resolve<CView>(this, focusedViewPath);
-    if (oldView == view)
+    if (oldView == view) {
+        // A click back into the focused view takes the keyboard again: the
+        // host may have given it to another window meanwhile.
+        if (view && view->isFocusable && !view->getIsDisabled() && window && window->nativeWindow)
+            window->nativeWindow->takeFocus();
         return 0;
+    }
     CString const newWindowPath = nameOf(window);
     CString const oldWindowPath = focusedWindowPath;
     if (oldWindow && oldView && registeredWindows.find(focusedWindowPath) >= 0) {

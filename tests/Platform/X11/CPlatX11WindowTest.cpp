@@ -369,6 +369,171 @@ TEST_F(X11WindowTest, NothingIsPaintedWhileTheHostsWindowIsUnmapped)
     EXPECT_EQ(backend->getDisplay()->getErrorCount(), 0);
 }
 
+namespace {
+
+// A window property as the host reads it: 32-bit values or text.
+std::vector<long> x11WindowTestLongs(Display* display, Window window, char const* name)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 64, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        format == 32 && data)
+        values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    if (data)
+        XFree(data);
+    return values;
+}
+
+std::string x11WindowTestText(Display* display, Window window, char const* name)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 256, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        format == 8 && data)
+        text.assign(reinterpret_cast<char*>(data), count);
+    if (data)
+        XFree(data);
+    return text;
+}
+
+int x11WindowTestMapState(Display* display, Window window)
+{
+    XWindowAttributes a{};
+    XGetWindowAttributes(display, window, &a);
+    return a.map_state;
+}
+
+} // namespace
+
+// A host shows its editor inside a window of its own toolkit and hides the
+// top-level window around it (as Ardour does on its close box): the editor
+// hears "window-hidden", and its named windows and popups leave the screen
+// with it and come back above it. A named window is the window manager's,
+// transient for the host's top-level window (the one the manager lists once
+// it has framed it), named for the desktop; its owner's close request
+// closes it; hidden by itself, so are the windows it owns.
+TEST_F(X11WindowTest, OwnedWindowsFollowTheHostsTopLevelWindow)
+{
+    Display* h = host.get();
+    Window const top = hostWindow(30, 40, 400, 300);
+    Window const inner = XCreateSimpleWindow(h, top, 0, 0, 400, 300, 0, 0, 0);
+    XMapWindow(h, inner);
+    XSync(h, False);
+    X11WindowTestClient mainClient, namedClient, popupClient, childClient;
+    std::unique_ptr<CPlatWindow> embedded(backend->createEmbedded(inner, 200, 100, &mainClient));
+    ASSERT_TRUE(embedded);
+    ziq::CPlatTopLevelOptions named;
+    named.owner = embedded.get();
+    named.name = "Quendralux \xE2\x80\x93 Presets";
+    std::unique_ptr<CPlatWindow> manager(backend->createTopLevel(50, 60, 100, 80, &namedClient, named));
+    std::unique_ptr<CPlatWindow> popup(
+        backend->createTopLevel(70, 80, 40, 30, &popupClient, {embedded.get(), nullptr}));
+    ASSERT_TRUE(manager && popup);
+    std::unique_ptr<CPlatWindow> child(backend->createTopLevel(90, 90, 50, 50, &childClient, {manager.get(), "Child"}));
+    ASSERT_TRUE(child);
+    Window const managerId = Window(manager->getHandle()), popupId = Window(popup->getHandle()),
+                 childId = Window(child->getHandle());
+    for (CPlatWindow* each : {manager.get(), popup.get(), child.get()})
+        each->show(false);
+    settle();
+    EXPECT_TRUE(embedded->isShowing());
+    XWindowAttributes a{};
+    XGetWindowAttributes(h, managerId, &a);
+    EXPECT_FALSE(a.override_redirect);
+    EXPECT_EQ(a.map_state, IsViewable);
+    XGetWindowAttributes(h, popupId, &a);
+    EXPECT_TRUE(a.override_redirect);
+    EXPECT_EQ(x11WindowTestText(h, managerId, "_NET_WM_NAME"), "Quendralux \xE2\x80\x93 Presets");
+    EXPECT_EQ(x11WindowTestText(h, childId, "WM_NAME"), "Child");
+    // No window manager here: the host's top-level window is the one below
+    // the root.
+    EXPECT_EQ(x11WindowTestLongs(h, managerId, "WM_TRANSIENT_FOR"), std::vector<long>{long(top)});
+    EXPECT_EQ(x11WindowTestLongs(h, childId, "WM_TRANSIENT_FOR"), std::vector<long>{long(managerId)});
+    EXPECT_TRUE(x11WindowTestLongs(h, popupId, "WM_TRANSIENT_FOR").empty());
+
+    XUnmapWindow(h, top);
+    settle();
+    EXPECT_FALSE(embedded->isShowing());
+    EXPECT_FALSE(manager->isShowing());
+    for (Window each : {managerId, popupId, childId})
+        EXPECT_EQ(x11WindowTestMapState(h, each), IsUnmapped);
+    for (X11WindowTestClient* each : {&mainClient, &namedClient, &popupClient, &childClient})
+        EXPECT_EQ(each->count("window-hidden"), 1);
+    // Shown while hidden: it waits for its owner.
+    popup->show(false);
+    settle();
+    EXPECT_EQ(x11WindowTestMapState(h, popupId), IsUnmapped);
+
+    XMapWindow(h, top);
+    settle();
+    EXPECT_TRUE(embedded->isShowing());
+    for (Window each : {managerId, popupId, childId})
+        EXPECT_EQ(x11WindowTestMapState(h, each), IsViewable);
+    for (X11WindowTestClient* each : {&mainClient, &namedClient, &popupClient, &childClient})
+        EXPECT_EQ(each->count("window-shown"), 1);
+    // Above the host's window again.
+    EXPECT_LT(backend->indexOf(managerId), backend->indexOf(top));
+    EXPECT_LT(backend->indexOf(childId), backend->indexOf(top));
+
+    // Off the screen by itself (a dialog it opened runs), with what it owns.
+    manager->setHidden(true);
+    settle();
+    EXPECT_EQ(x11WindowTestMapState(h, managerId), IsUnmapped);
+    EXPECT_EQ(x11WindowTestMapState(h, childId), IsUnmapped);
+    EXPECT_EQ(x11WindowTestMapState(h, popupId), IsViewable);
+    manager->setHidden(false);
+    settle();
+    EXPECT_EQ(x11WindowTestMapState(h, managerId), IsViewable);
+    EXPECT_EQ(x11WindowTestMapState(h, childId), IsViewable);
+
+    // A window manager frames the host's top-level window and lists it: the
+    // frame is followed, and the listed window is the one named transient.
+    Window const frame = XCreateSimpleWindow(h, DefaultRootWindow(h), 30, 40, 400, 300, 0, 0, 0);
+    XMapWindow(h, frame);
+    long const normal[2] = {NormalState, 0};
+    Atom const wmState = XInternAtom(h, "WM_STATE", False);
+    XChangeProperty(h, top, wmState, wmState, 32, PropModeReplace, reinterpret_cast<unsigned char const*>(normal), 2);
+    XReparentWindow(h, top, frame, 0, 0);
+    XSync(h, False);
+    settle();
+    EXPECT_TRUE(embedded->isShowing());
+    XUnmapWindow(h, frame);
+    settle();
+    EXPECT_FALSE(embedded->isShowing());
+    EXPECT_EQ(x11WindowTestMapState(h, managerId), IsUnmapped);
+    XMapWindow(h, frame);
+    settle();
+    EXPECT_TRUE(embedded->isShowing());
+    EXPECT_EQ(x11WindowTestMapState(h, managerId), IsViewable);
+    EXPECT_EQ(x11WindowTestLongs(h, managerId, "WM_TRANSIENT_FOR"), std::vector<long>{long(top)});
+
+    // The window manager's close request closes the named window.
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = managerId;
+    close.xclient.message_type = XInternAtom(h, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(h, "WM_DELETE_WINDOW", False));
+    XSendEvent(h, managerId, False, NoEventMask, &close);
+    XSync(h, False);
+    settle();
+    EXPECT_EQ(namedClient.count("close-window"), 1);
+    EXPECT_EQ(popupClient.count("close-window"), 0);
+    child.reset();
+    manager.reset();
+    popup.reset();
+    embedded.reset();
+    EXPECT_EQ(backend->getDisplay()->getErrorCount(), 0);
+}
+
 // Keys typed ahead of a slow frame all arrive, in order, and moves queued
 // behind each other arrive as the last; once the client takes no keys they
 // go to the host's window, and the keyboard the window took goes back to

@@ -47,15 +47,19 @@ TEST(CEditorScript, LinesAndTheirMessages)
         {"render 0", "s:1: 'render': '0' is not a whole number from 1 to 60000"},
         {"render", "s:1: 'render' takes MILLISECONDS"},
         {"values 3", "s:1: 'values' takes nothing"},
+        {"focus\ntimers\nshot-screen  s b.png ", "focus|timers|shot-screen s b.png"},
+        {"timers 2", "s:1: 'timers' takes nothing"},
         // Each editor is closed and reopened on its own.
         {"close\neditor 2\nshot a.png\nclose\neditor 1\nreopen", "close|editor 2|shot a.png|close|editor 1|reopen"},
         // Bad lines.
-        {"klick 1 2", "s:1: unknown command 'klick' (click, drag, key, resize, shot, wait, close, reopen, editor, "
-                      "value, popup, popup-click, popup-shot, windows, click-window, drag-window, move-window, "
-                      "shot-window, keys, xkey, clicks, unmap, map, memory, render, values)"},
-        {"Click 1 2", "s:1: unknown command 'Click' (click, drag, key, resize, shot, wait, close, reopen, editor, "
-                      "value, popup, popup-click, popup-shot, windows, click-window, drag-window, move-window, "
-                      "shot-window, keys, xkey, clicks, unmap, map, memory, render, values)"},
+        {"klick 1 2",
+         "s:1: unknown command 'klick' (click, drag, key, resize, shot, wait, close, reopen, editor, "
+         "value, popup, popup-click, popup-shot, windows, click-window, drag-window, move-window, "
+         "shot-window, keys, xkey, clicks, unmap, map, memory, render, values, focus, timers, shot-screen)"},
+        {"Click 1 2",
+         "s:1: unknown command 'Click' (click, drag, key, resize, shot, wait, close, reopen, editor, "
+         "value, popup, popup-click, popup-shot, windows, click-window, drag-window, move-window, "
+         "shot-window, keys, xkey, clicks, unmap, map, memory, render, values, focus, timers, shot-screen)"},
         {"click 1", "s:1: 'click' takes X Y [BUTTON]"},
         {"click 1 2 3 4", "s:1: 'click' takes X Y [BUTTON]"},
         {"click -1 2", "s:1: 'click': '-1' is not a whole number from 0 to 32767"},

@@ -365,8 +365,9 @@ TEST_F(EditorHostProduct, APresetSavedAndLoadedThroughTheFileDialogs)
                        "drag 229 85 229 125; drag 314 85 314 45; wait 300; values; " + EditorProductPresets +
                        "click-window 1 271 336; wait 1000; values"});
     EXPECT_EQ(ziqtest::readFile(path("zenity.log")),
-              "--file-selection --save --confirm-overwrite --filename=Quendralux_Default --file-filter=*.cpf | "
-              "*.cpf\n--file-selection --file-filter=*.cpf | *.cpf\n");
+              "--file-selection --title=Save preset --save --confirm-overwrite --filename=Quendralux_Default.cpf "
+              "--file-filter=Compressed preset files | *.cpf\n--file-selection --title=Load preset "
+              "--file-filter=Compressed preset files | *.cpf\n");
     struct stat info {};
     ASSERT_EQ(stat(path("mine.cpf").c_str(), &info), 0);
     EXPECT_GT(info.st_size, 0);
@@ -379,6 +380,24 @@ TEST_F(EditorHostProduct, APresetSavedAndLoadedThroughTheFileDialogs)
             EXPECT_EQ(values[2].at(id).text, saved.text) << "parameter " << id;
         }
     }
+}
+
+// While the file dialog the preset manager opened runs, the manager is off
+// the screen (it cannot cover the dialog); it comes back once the dialog
+// answered.
+TEST_F(EditorHostProduct, ThePresetManagerStepsAsideWhileItsFileDialogRuns)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    ziqtest::writeFile(path("bin/zenity"), "#!/bin/sh\nsleep 1\n");
+    auto const result = run({"-c", std::string("wait 1000; ") + EditorProductPresets +
+                                       "windows; click-window 1 316 336; wait 300; windows; wait 2000; windows"});
+    std::string const manager = "window 1: 534 x 358 at ";
+    size_t const before = result.out.find("> windows\nwindows: 1\n" + manager);
+    ASSERT_NE(before, std::string::npos) << result.out;
+    size_t const during = result.out.find("> windows\nwindows: 0\n", before);
+    ASSERT_NE(during, std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("> windows\nwindows: 1\n" + manager, during), std::string::npos) << result.out;
 }
 
 // A bank added in the first instance's preset manager is listed, selected,

@@ -310,11 +310,11 @@ TEST_F(EditorHostTool, AClickOnTheOperatorCountOpensItsPopupAndARowChoosesTheCou
     for (size_t at = 0; (at = result.out.find("\npopup: ", at)) != std::string::npos; ++at)
         popups.push_back(result.out.substr(at + 8, result.out.find('\n', at + 1) - at - 8));
     ASSERT_EQ(popups.size(), 9u) << result.out;
-    // Before the Mode button nothing; then the mode editor while no list is
-    // open; the list as wide as its button less 9 and six rows high.
-    EXPECT_EQ(popups[0], "none") << result.out;
-    for (size_t i : {1u, 3u, 5u, 8u})
-        EXPECT_EQ(popups[i].rfind("546 x 202 at ", 0), 0u) << popups[i];
+    // No popup before the Mode button, nor while no list is open (the mode
+    // editor is a window of its own, not a popup); the list as wide as its
+    // button less 9 and six rows high.
+    for (size_t i : {0u, 1u, 3u, 5u, 8u})
+        EXPECT_EQ(popups[i], "none") << result.out;
     for (size_t i : {2u, 4u, 6u, 7u})
         EXPECT_EQ(popups[i].rfind("55 x 102 at ", 0), 0u) << popups[i];
     EXPECT_EQ(result.out.find("edit: "), std::string::npos) << result.out;
@@ -636,6 +636,63 @@ TEST_F(EditorHostTool, TheKeyboardGoesBackToTheHostAfterTheEditBox)
     size_t const typed = result.out.find("> key space\n");
     ASSERT_NE(typed, std::string::npos) << result.out;
     EXPECT_NE(result.out.find("host: key space (passed)\n", typed), std::string::npos) << result.out;
+}
+
+// The mode editor and the preset manager open, the host hides the window
+// around the editor's (as a host does on its close box): neither is left on
+// the screen, and no timer of the editor runs (only the instance's own, four
+// times a second, at most); shown again, both come back above the host's
+// window. They are the window manager's windows, named for the desktop.
+TEST_F(EditorHostTool, TheEditorsWindowsHideAndComeBackWithTheHostsWindow)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    auto const result = run({QUENDRALUX_BUNDLE, "-c",
+                             "wait 1000; click 562 168; wait 300; click 889 202; wait 500; windows; unmap; wait 300; "
+                             "windows; timers; wait 2000; timers; map; wait 300; windows; shot-window 2 " +
+                                 path("after-map.png")});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.find("FAULT"), std::string::npos) << result.out;
+    std::string const mode = "546 x 202 at 223, 7, \"Quendralux \xE2\x80\x93 Reverb Mode\"";
+    std::string const presets = "534 x 358 at 229, 0, \"Quendralux \xE2\x80\x93 Presets\"";
+    std::string const shown =
+        "> windows\nwindows: 2\nwindow 1: " + mode + "\nwindow 2: " + presets + "\nhost window: 992 x 215 at 0, 0";
+    size_t const first = result.out.find(shown);
+    ASSERT_NE(first, std::string::npos) << result.out;
+    size_t const hidden = result.out.find("> windows\nwindows: 0\n", first);
+    ASSERT_NE(hidden, std::string::npos) << result.out;
+    size_t const again = result.out.find(shown, hidden);
+    EXPECT_NE(again, std::string::npos) << result.out;
+    // Hidden: the instance's catch-up of the host's automation alone, at
+    // its idle pace; the editor's own timers would tick it faster.
+    size_t const idle = result.out.find("> wait 2000\n> timers\ntimers: ", hidden);
+    ASSERT_NE(idle, std::string::npos) << result.out;
+    EXPECT_LE(std::stoi(result.out.substr(idle + std::strlen("> wait 2000\n> timers\ntimers: "))), 9) << result.out;
+    size_t const mapped = result.out.find("> map\n", hidden);
+    ASSERT_NE(mapped, std::string::npos);
+    std::string const whileHidden = result.out.substr(hidden, mapped - hidden);
+    EXPECT_EQ(whileHidden.find("timer registered ("), whileHidden.find("timer registered (250 ms)")) << whileHidden;
+}
+
+// The edit box open, the keyboard given to another of the host's windows,
+// then a click into the box: the keys typed (XTEST, where the keyboard is)
+// go into it, Return sets the value, and the host's window gets none of them.
+TEST_F(EditorHostTool, AClickBackIntoTheEditBoxTakesTheKeyboardBack)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    auto const result = run({QUENDRALUX_BUNDLE, "-c",
+                             "wait 1000; value 3; click 229 116; wait 300; focus; wait 100; click 229 116; wait 300; "
+                             "xkey 1; xkey 5; xkey 0; xkey 0; xkey Return; wait 300; value 3"});
+    if (result.err.find("XTEST") != std::string::npos)
+        GTEST_SKIP() << result.err;
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.find("host: key"), std::string::npos) << result.out;
+    size_t const typed = result.out.find("> xkey Return\nedit: begin 3\nedit: perform 3 ");
+    EXPECT_NE(typed, std::string::npos) << result.out;
+    std::vector<std::string> const values = editorHostToolValues(result.out, 3);
+    ASSERT_EQ(values.size(), 2u) << result.out;
+    EXPECT_NE(values[0], values[1]) << result.out;
 }
 
 // 2,000 clicks on the Mode button (a button that toggles a window of its

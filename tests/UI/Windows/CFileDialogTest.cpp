@@ -157,7 +157,7 @@ TEST_F(CFileDialogTest, ResultMaps)
     } const cases[] = {
         {request(CFileDialog::ModeSave, "A/B:C?D|E", {"cpf"}),
          "/u/presets/Warm",
-         "A B:C D E",
+         "A B:C D E.cpf",
          {"cpf"},
          "extension=cpf filename=Warm.cpf path=/u/presets/"},
         {request(CFileDialog::ModeSave, "a\\b*c\"d>e<f", {}),
@@ -200,7 +200,7 @@ TEST_F(CFileDialogTest, ResultMaps)
         // Text beyond 8 bits both ways, as UTF-8 at the system boundary.
         {request(CFileDialog::ModeSave, "\xC3\xA9" + clef + "?", {"cpf"}),
          "/u/d\xC3\xA9/" + clef + ".cpf",
-         "\xC3\xA9" + clef + " ",
+         "\xC3\xA9" + clef + " .cpf",
          {"cpf"},
          "extension=cpf filename=" + clef + ".cpf path=/u/d\xC3\xA9/"},
     };
@@ -425,6 +425,44 @@ TEST_F(CFileDialogTest, TheRememberedFolderRoundTripsAndDamageIsPassedOver)
     }
 }
 
+// What the chooser is asked: the caller's title, the filter named after the
+// types' descriptions, and a save's name offered with the default extension
+// unless it has an allowed one already.
+TEST_F(CFileDialogTest, TheChooserGetsTheTitleTheTypeAndANameWithItsExtension)
+{
+    struct Case {
+        int32_t mode;
+        std::string name;
+        std::vector<std::string> types;
+        std::string offered;
+    } const cases[] = {
+        {CFileDialog::ModeSave, "Quendralux_Space88", {"cbf"}, "Quendralux_Space88.cbf"},
+        {CFileDialog::ModeSave, "Warm.CPF", {"cpf"}, "Warm.CPF"},
+        {CFileDialog::ModeSave, "Hall 2.5", {"cpf"}, "Hall 2.5.cpf"},
+        {CFileDialog::ModeSave, "Mix.cpf", {"cbf", "cpf"}, "Mix.cpf"},
+        {CFileDialog::ModeSave, "", {"cpf"}, ""},
+        {CFileDialog::ModeOpen, "Warm", {"cpf"}, "Warm"},
+    };
+    for (auto const& c : cases) {
+        Params p = request(c.mode, c.name, c.types);
+        p.title = "Save bank";
+        if (c.types.size() > 1)
+            p.fileTypes[CString("cpf")] = CString("Compressed preset files");
+        p.fileTypes[CString(c.types[0].c_str())] = CString("Compressed bank files");
+        create(p);
+        drainLoop();
+        ASSERT_FALSE(chooser.getRequests().empty());
+        CPlatFileChooser::CRequest const& asked = chooser.getRequests().back();
+        EXPECT_EQ(asked.suggestedName, c.offered) << c.name;
+        EXPECT_EQ(asked.title, "Save bank");
+        EXPECT_EQ(asked.typeName,
+                  c.types.size() > 1 ? "Compressed bank files, Compressed preset files" : "Compressed bank files")
+            << c.name;
+        chooser.answerNext(Answer{});
+        drainLoop();
+    }
+}
+
 TEST_F(CFileDialogTest, TheDesktopChooserAnswersWithoutBlockingOrLogsItsAbsence)
 {
     CPlatFileChooser::attachBackend(nullptr);
@@ -455,6 +493,6 @@ TEST_F(CFileDialogTest, TheDesktopChooserAnswersWithoutBlockingOrLogsItsAbsence)
     ASSERT_EQ(results().size(), 1u);
     EXPECT_EQ(entries(results()[0]), "extension=cpf filename=Warm.cpf path=/u/presets/");
     EXPECT_EQ(bin.args("zenity"), (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite",
-                                                            "--filename=Warm", "--file-filter=*.cpf | *.cpf"}));
+                                                            "--filename=Warm.cpf", "--file-filter=Files | *.cpf"}));
     CPlatFileChooser::attachBackend(&chooser);
 }

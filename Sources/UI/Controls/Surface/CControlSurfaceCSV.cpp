@@ -91,6 +91,7 @@ long CControlSurfaceEvents::openCSVDialog(bool isSave)
     CFileDialog::CCreateDialogParams request;
     request.mode = isSave ? CFileDialog::ModeSave : CFileDialog::ModeOpen;
     request.fileTypes[CString("csv")] = CString("Comma-separated values file");
+    request.title = isSave ? "Save CSV file" : "Load CSV file";
     request.resultEvent = isSave ? CSurfaceEvents::OnCSVSave : CSurfaceEvents::OnCSVLoad;
     if (long err = CFileDialog::createDialog(this, request))
         return ZIQ_PASS_OBJECT_ERROR(err);

@@ -162,6 +162,9 @@ public:
     // bounds change or the window shown again wake it. A hidden window's
     // timer sleeps until "window-shown".
     void wakeRenderTimer();
+    // Every timer of the editor's tree stands still (a hidden main window)
+    // or goes on.
+    void pauseEditorTimers(bool isPaused);
     // Whether a frame has work still: "render" listeners, layout or redraws
     // queued, dirty sectors, bounds of a top-level window to apply.
     bool hasFrameWork() const;

@@ -71,6 +71,10 @@ void CWindowRenderer::setFrameWaker(bool isJoined)
 
 long CWindowRenderer::onWindowShown()
 {
+    // The host shows the editor again: its timers go on, and what changed
+    // meanwhile is drawn.
+    if (isEmbedded)
+        pauseEditorTimers(false);
     wakeRenderTimer();
     return 0;
 }

@@ -153,6 +153,10 @@ long CWindowRenderer::onPopupPositionTimer()
 
 long CWindowRenderer::onWindowHidden()
 {
+    // A hidden editor costs its host nothing: none of its timers runs until
+    // the host shows it again.
+    if (isEmbedded && nativeWindow && !nativeWindow->isShowing())
+        pauseEditorTimers(true);
     CWindowSharedData* shared = windowSharedData.get();
     if (!shared)
         return 0;

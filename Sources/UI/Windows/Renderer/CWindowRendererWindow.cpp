@@ -11,8 +11,17 @@
 #include "UI/Windows/Renderer/CWindowRenderer.h"
 #include "UI/Windows/CWindowEvents.h"
 #include "Core/Threads/CTimerEvents.h"
+#include "Platform/CPlatMainLoop.h"
+
+#include <string>
 
 namespace ziq {
+
+void CWindowRenderer::pauseEditorTimers(bool isPaused)
+{
+    if (CObject* root = getRoot())
+        CPlatMainLoop::instance().setGroupPaused(root->getSerial(), isPaused);
+}
 
 long CWindowRenderer::createWindow()
 {
@@ -95,7 +104,20 @@ long CWindowRenderer::createNativeWindow(double width, double height)
 long CWindowRenderer::createTopLevelWindow(double width, double height)
 {
     isEmbedded = false;
-    nativeWindow = CPlatWindowBackend::get()->createTopLevel(windowX, windowY, width, height, &content);
+    // It belongs to the window it was opened from: shown only with it. A
+    // window of its own (not a popup) is named for the desktop by its
+    // "window-name", else by its title.
+    CPlatTopLevelOptions options;
+    CWindowRenderer* opener = getParentWindow();
+    options.owner = opener && opener != this ? opener->nativeWindow : nullptr;
+    std::string name;
+    if (!isPopupWindow && !isHelperWindow) {
+        CString const& given = rootView->getStringAttribute("window-name");
+        auto const utf8 = (given.isEmpty() ? rootView->getStringAttribute("title") : given).convertToUTF8();
+        name.assign(reinterpret_cast<char const*>(utf8.getData()), size_t(utf8.getSize() - 1));
+        options.name = name.c_str();
+    }
+    nativeWindow = CPlatWindowBackend::get()->createTopLevel(windowX, windowY, width, height, &content, options);
     if (!nativeWindow)
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                "@ziqstr_CWindow_createWindow_NoNativeWindow Unable to create the window.");
@@ -133,6 +155,9 @@ long CWindowRenderer::destroyWindow(bool isUnlistenTimers)
     }
     if (!isHelperWindow)
         KeyboardHook.resetHook();
+    // The editor's timers never stay paused past its window.
+    if (isEmbedded)
+        pauseEditorTimers(false);
     delete nativeWindow;
     nativeWindow = nullptr;
     hostWindow = 0;

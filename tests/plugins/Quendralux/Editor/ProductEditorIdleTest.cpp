@@ -216,6 +216,40 @@ TEST_F(ProductEditorIdle, AHiddenEditorDrawsNothingUntilShownThenWhatChanged)
     EXPECT_FALSE(renderer->isRenderTimerAwake());
 }
 
+// While the host hides the editor none of its timers runs: the loop keeps
+// only the instance's own (those it had before the editor opened), and no
+// tick of the editor's comes. What changed meanwhile is drawn once it is
+// shown again, its timers running as before.
+TEST_F(ProductEditorIdle, AHiddenEditorRunsNoTimerAndShowsTheCurrentValuesWhenShown)
+{
+    int const instanceTimers = mainLoop().getActiveTimerCount();
+    CWindowRenderer* renderer = open();
+    ASSERT_NE(renderer, nullptr);
+    run(renderer, 1.0);
+    int const openTimers = mainLoop().getActiveTimerCount();
+    EXPECT_GT(openTimers, instanceTimers);
+    CPlatHeadlessWindow* window = backend().getWindows()[0];
+    auto* knob = dynamic_cast<CKnob*>(view->getEditorRoot()->findObject(CString(EditorIdleTimeKnob)));
+    ASSERT_NE(knob, nullptr);
+    double const before = knob->value;
+
+    window->hostHidden(true);
+    drainLoop();
+    EXPECT_EQ(mainLoop().getActiveTimerCount(), instanceTimers);
+    ASSERT_EQ(effect->setParamNormalized(EditorIdleTimeId, 0.9), kResultTrue);
+    EditorIdleCount const hidden = run(renderer, 3.0);
+    EXPECT_EQ(hidden.frames, 0);
+    EXPECT_EQ(hidden.paints, 0);
+    EXPECT_EQ(mainLoop().getActiveTimerCount(), instanceTimers);
+
+    window->hostHidden(false);
+    EditorIdleCount const shown = run(renderer, 1.0);
+    EXPECT_EQ(shown.frames, 1);
+    EXPECT_EQ(shown.paints, 1);
+    EXPECT_NE(knob->value, before);
+    EXPECT_EQ(mainLoop().getActiveTimerCount(), openTimers);
+}
+
 // The on-screen keyboard (a helper window) open and left alone: once
 // settled, following the main window's place costs it no ticks; the
 // pointer in it wakes the follower, which then sees the host's window move

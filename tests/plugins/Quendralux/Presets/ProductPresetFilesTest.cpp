@@ -8,6 +8,7 @@
 #include "PresetManagerFixture.h"
 #include "Platform/CPlatFileChooser.h"
 #include "Support/ProcessSupport.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 
 namespace {
 
@@ -275,7 +276,8 @@ TEST_F(ProductPresetFiles, SuggestedNamesLoseLeadingDotsAndControlCharacters)
     struct Case {
         char const* bank;
         char const* offered;
-    } const cases[] = {{"../x", "x"}, {".hidden", "hidden"}, {"a\tb", "ab"}, {"..", ""}, {"Warm Hall", "Warm Hall"}};
+    } const cases[] = {
+        {"../x", "x.cbf"}, {".hidden", "hidden.cbf"}, {"a\tb", "ab.cbf"}, {"..", ""}, {"Warm Hall", "Warm Hall.cbf"}};
     for (Case const& c : cases) {
         SCOPED_TRACE(c.bank);
         store("shared-banks", presetManagerList({presetManagerBank(c.bank, 1)}));
@@ -288,6 +290,54 @@ TEST_F(ProductPresetFiles, SuggestedNamesLoseLeadingDotsAndControlCharacters)
         ASSERT_EQ(chooser.getRequests().size(), asked + 1);
         EXPECT_EQ(chooser.getRequests().back().suggestedName, c.offered);
         EXPECT_TRUE(chooser.getRequests().back().isSave);
+    }
+}
+
+// The preset manager is a window of its own for the desktop, named and
+// owned by the editor's main window. Its choosers are titled after what
+// they load or save, their filter after the file type; while one runs the
+// manager is off the screen, so that it never covers it.
+TEST_F(ProductPresetFiles, TheChoosersSayWhatTheyDoAndTheManagerStepsAsideMeanwhile)
+{
+    CPlatScriptedFileChooser chooser;
+    CPlatFileChooser::attachBackend(&chooser);
+    CPresetManager* m = openWithBanks();
+    ASSERT_NE(m, nullptr);
+    CWindowRenderer* renderer = m->findWindow();
+    ASSERT_NE(renderer, nullptr);
+    auto* window = dynamic_cast<CPlatHeadlessWindow*>(renderer->nativeWindow);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->name, "Quendralux \xE2\x80\x93 Presets");
+    ASSERT_NE(window->owner, nullptr);
+    EXPECT_EQ(window->owner->parent, PresetManagerHostWindow);
+    choose(m, 2, 0);
+    struct Case {
+        char const* event;
+        char const* title;
+        char const* typeName;
+        char const* extension;
+    } const cases[] = {{"bank-save", "Save bank", "Compressed bank files", ".cbf"},
+                       {"bank-load", "Load bank", "Compressed bank files", ""},
+                       {"preset-save", "Save preset", "Compressed preset files", ".cpf"},
+                       {"preset-load", "Load preset", "Compressed preset files", ""}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.event);
+        size_t const asked = chooser.getRequests().size();
+        EXPECT_EQ(run(m, c.event), 0);
+        drainLoop();
+        ASSERT_EQ(chooser.getRequests().size(), asked + 1);
+        CPlatFileChooser::CRequest const& request = chooser.getRequests().back();
+        EXPECT_EQ(request.title, c.title);
+        EXPECT_EQ(request.typeName, c.typeName);
+        std::string const name = request.suggestedName;
+        if (*c.extension) {
+            ASSERT_GE(name.size(), 4u);
+            EXPECT_EQ(name.substr(name.size() - 4), c.extension) << name;
+        }
+        EXPECT_FALSE(window->isShowing());
+        ASSERT_TRUE(chooser.answerNext(CPlatFileChooser::CAnswer{}));
+        drainLoop();
+        EXPECT_TRUE(window->isShowing());
     }
 }
 
