@@ -116,7 +116,8 @@ TEST_F(EditorHostTool, ChecksScriptsFromFilesAndTheCommandLine)
     EXPECT_EQ(result.err, "quendralux-editor-host: -c2:1: 'click' needs an open editor: it was closed at -c1:1\n");
     result = run({"--check", "--script", path("missing.txt")});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "quendralux-editor-host: cannot read the script '" + path("missing.txt") + "'\n");
+    EXPECT_EQ(result.err, "quendralux-editor-host: cannot read the script '" + path("missing.txt") +
+                              "': No such file or directory\n");
 }
 
 TEST_F(EditorHostTool, UsageAndWrongCommandLines)
