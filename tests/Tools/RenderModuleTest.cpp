@@ -111,6 +111,45 @@ TEST_F(RenderModule, AStateSavedRestoresIntoAFreshInstanceAndRendersTheSame)
     EXPECT_FALSE(a == ziqtest::readFile(dir.path("c.wav")));
 }
 
+// A user who chose a default preset in the editor (and more: a mode preset,
+// banks, an interface scale) gets the factory render unless asking for
+// theirs, through either engine; the render's own settings folder is gone
+// afterwards.
+TEST_F(RenderModule, TheUsersStoredSettingsCountOnlyWhenAskedFor)
+{
+    env.set("XDG_CONFIG_HOME", dir.path("config"));
+    env.set("TMPDIR", dir.path("tmp"));
+    std::filesystem::create_directory(dir.path("tmp"));
+    auto const render = [&](std::string const& out, std::vector<std::string> options) {
+        std::vector<std::string> args = {in, dir.path(out), "--tail", "1"};
+        args.insert(args.end(), options.begin(), options.end());
+        Outcome const r = run(args);
+        EXPECT_EQ(r.status, 0) << out << ": " << r.err;
+        return ziqtest::readFile(dir.path(out));
+    };
+    std::string const factory = render("factory.wav", {});
+    auto const helpLists = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), QUENDRALUX_RENDER_BIN);
+        ziqtest::runProgram(args, dir.path("help.txt"), dir.path("stderr.txt"), false);
+        return ziqtest::readFile(dir.path("help.txt"));
+    };
+    EXPECT_NE(helpLists({"--help"}).find(" 0  Default\n"), std::string::npos);
+
+    auto const planted = ziqtest::runProgram({ZIQ_PLANT_SETTINGS_BIN, dir.path("config")}, dir.path("stdout.txt"),
+                                             dir.path("stderr.txt"), false);
+    ASSERT_TRUE(planted.exited && planted.status == 0) << ziqtest::readFile(dir.path("stderr.txt"));
+    for (std::vector<std::string> const& options :
+         {std::vector<std::string>{}, {"--program", "0"}, {"--engine", "framework"}})
+        EXPECT_TRUE(render("stored.wav", options) == factory) << options.size();
+    EXPECT_NE(helpLists({"--help"}).find(" 0  Default\n"), std::string::npos);
+
+    std::string const users = render("users.wav", {"--user-settings"});
+    EXPECT_FALSE(users == factory);
+    EXPECT_TRUE(render("users-framework.wav", {"--user-settings", "--engine", "framework"}) == users);
+    EXPECT_NE(helpLists({"--help", "--user-settings"}).find(" 0  Space88\n"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path("tmp")));
+}
+
 TEST_F(RenderModule, DamagedStatesAreRefusedWithStatusOneAndNoOutput)
 {
     std::string const state = dir.path("state.bin");
