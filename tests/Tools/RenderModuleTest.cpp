@@ -150,6 +150,49 @@ TEST_F(RenderModule, TheUsersStoredSettingsCountOnlyWhenAskedFor)
     EXPECT_TRUE(std::filesystem::is_empty(dir.path("tmp")));
 }
 
+// The tail the module reports to a host covers the longest ring-down to
+// -90 dBFS a host can set up: the longest program with every host parameter
+// at its longest and loudest, after a full-scale 100 Hz tone.
+TEST_F(RenderModule, TheLongestRingDownStaysWithinTheReportedTail)
+{
+    double reported = 0;
+    {
+        ziq::CVST3Engine engine;
+        ASSERT_EQ(engine.open(QUENDRALUX_BUNDLE), "");
+        ASSERT_EQ(engine.prepare(44100.0, 512, 2), "");
+        reported = engine.getReportedTailSeconds();
+    }
+    std::vector<std::vector<double>> tone(2, std::vector<double>(44100));
+    for (size_t i = 0; i < tone[0].size(); ++i)
+        tone[0][i] = tone[1][i] = std::sin(2 * M_PI * 100 * double(i) / 44100);
+    std::string const loud = dir.path("tone.wav"), out = dir.path("out.wav");
+    ASSERT_EQ(ziqtest::writeWave(loud, 44100.0, 2, 32, true, tone), "");
+    Outcome const r = run({loud,        out,
+                           "--program", "17",
+                           "--param",   "time=10000",
+                           "--param",   "space=150",
+                           "--param",   "predelay=150",
+                           "--param",   "damphi=21000",
+                           "--param",   "damplo=5",
+                           "--param",   "wetgain=12",
+                           "--param",   "eq-gain=12",
+                           "--param",   "drymute=1",
+                           "--tail",    std::to_string(reported + 5)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ziqtest::Wave const wave = ziqtest::readWave(out);
+    size_t last = 0;
+    for (auto const& channel : wave.data)
+        for (size_t i = channel.size(); i-- > last;)
+            if (std::abs(channel[i]) > std::pow(10.0, -90.0 / 20)) {
+                last = i;
+                break;
+            }
+    double const ringDown = double(last + 1) / 44100 - 1.0;
+    // Far longer than the 10 s the module once reported.
+    EXPECT_GT(ringDown, 20.0);
+    EXPECT_LT(ringDown, reported);
+}
+
 TEST_F(RenderModule, DamagedStatesAreRefusedWithStatusOneAndNoOutput)
 {
     std::string const state = dir.path("state.bin");

@@ -171,6 +171,11 @@ double CQuendraluxEngine::valueOf(const std::string& name, double def) const
     return it->second->storage.getElementValue(0, 0, def);
 }
 
+double CQuendraluxEngine::getReportedTailSeconds() const
+{
+    return instance ? instance->core.tailSeconds : 0.0;
+}
+
 double CQuendraluxEngine::getLongestDelaySeconds() const
 {
     // The reverb's loops grow from "space" by up to "len-ramp", its output

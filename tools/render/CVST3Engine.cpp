@@ -287,6 +287,7 @@ std::string CVST3Engine::prepare(double sampleRate, int maxBlockFrames, int chan
     if (!(sampleRate > 0) || maxBlockFrames < 1)
         return "bad sample rate or block length";
     inputChannels = channels;
+    preparedRate = sampleRate;
     // A mono input feeds both sides of the stereo bus. Realtime mode, as the
     // render has always run: offline, the instance raises its oversampling
     // and the output would no longer match earlier renders.
@@ -314,6 +315,13 @@ std::string CVST3Engine::prepare(double sampleRate, int maxBlockFrames, int chan
         return "the effect failed to start processing";
     effect.processing = true;
     return {};
+}
+
+double CVST3Engine::getReportedTailSeconds() const
+{
+    if (!processor || !(preparedRate > 0))
+        return 0.0;
+    return double(processor->getTailSamples()) / preparedRate;
 }
 
 double CVST3Engine::getLongestDelaySeconds() const
