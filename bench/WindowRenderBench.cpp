@@ -1,5 +1,5 @@
-// Whole frames of an editor-sized window (798 x 215 at ui-scale 1, twice
-// that at 2) full of views drawn through the view core, redrawn entirely
+// Whole frames of a window of 798 x 215 at ui-scale 1 (four fifths of the
+// editor), twice that at 2, full of views drawn through the view core, redrawn entirely
 // and painted into a headless window, with 0 and 2 worker threads; beside a
 // plain loop that fills the window's pixels once. Counter "fps": frames a
 // second.

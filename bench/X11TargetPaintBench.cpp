@@ -1,5 +1,5 @@
-// Full-window paints through the X11 target at the editor's two sizes (798 x
-// 215 at ui-scale 1, 1596 x 430 at 2), through MIT-SHM and through plain
+// Full-window paints through the X11 target at 798 x 215 (four fifths of the
+// editor's 992 x 215) and 1596 x 430, through MIT-SHM and through plain
 // XPutImage (arguments w/h/shm). A paint counts when the server has it: each
 // one ends with a round trip. Counter "paints": paints a second. Runs on an
 // Xvfb of its own, or on DISPLAY when Xvfb cannot be started.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the README's commands as written, where they can run headless: the
-# render examples, and the install and uninstall into a scratch home. The two
+# render examples, and the install, uninstall and removal by hand in a
+# scratch home. The two
 # fresh-machine commands (scripts/build.sh, scripts/test.sh) are what CI runs
 # (.ci/run), so they are only checked to be there. Every build/bin tool the
 # README names must be built.
@@ -47,6 +48,12 @@ for cmd in "${commands[@]}"; do
       else
         [ ! -e "$work/home/.vst3/Quendralux.vst3" ] || fail "$cmd left $(find "$work/home/.vst3")"
       fi ;;
+    "rm -rf ~/.vst3/Quendralux.vst3")
+      # A bundle copied by hand, with no build folder to list it.
+      mkdir -p "$work/home/.vst3"
+      cp -r "$build/Quendralux.vst3" "$work/home/.vst3/"
+      (cd "$work/clone" && HOME=$work/home bash -c "$cmd") || fail "$cmd"
+      [ ! -e "$work/home/.vst3/Quendralux.vst3" ] || fail "$cmd left the bundle in place" ;;
     *) fail "a README command this check does not know: $cmd" ;;
   esac
 done

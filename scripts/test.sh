@@ -22,10 +22,27 @@ note_failure() {
   failures+=("$1")
   status=1
 }
+# The suite runs as on the machine of a musician who has used the plug-in:
+# HOME and XDG_CONFIG_HOME point at a scratch folder holding a default
+# preset, a mode preset, user banks and a 125 % interface scale (written by
+# the product's own code, tests/Support/PlantSettings.cpp), which no test may
+# see or change: every test process makes a folder of its own. Never the
+# user's real folders; the compiler cache stays where it is.
+planted=$(mktemp -d)
+trap 'rm -rf "$planted"' EXIT
+ccache_dir=$(ccache -k cache_dir 2>/dev/null || echo "$HOME/.cache/ccache")
+plant_settings() {
+  [ ! -s "$planted/items.md5" ] || return 0
+  build/bin/ziq_plant_settings "$planted/home/.config" >/dev/null
+  (cd "$planted" && find home -type f -exec md5sum {} + | sort -k2) >"$planted/items.md5"
+  [ "$(wc -l <"$planted/items.md5")" -ge 4 ]
+}
 run_ctest() {
   local dir=$1; shift
   echo "== tests in $dir"
-  if ! (cd "$dir" && "$@" ctest --output-on-failure -j"$jobs" --timeout 300); then
+  plant_settings || { note_failure "cannot plant the user's settings for the tests"; return; }
+  if ! (cd "$dir" && env HOME="$planted/home" XDG_CONFIG_HOME="$planted/home/.config" CCACHE_DIR="$ccache_dir" \
+    "$@" ctest --output-on-failure -j"$jobs" --timeout 300); then
     local failed="$dir: ctest failed"
     if [ -s "$dir/Testing/Temporary/LastTestsFailed.log" ]; then
       failed+=": $(tr '\n' ' ' < "$dir/Testing/Temporary/LastTestsFailed.log")"
@@ -78,6 +95,11 @@ cmake --build "$tsan_dir" -j"$jobs" --target thread_tests
 phase "$tsan_dir-tests"
 run_ctest "$tsan_dir" env TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1:allocator_may_return_null=1
 phase end
+# What the tests found planted is still there, unchanged, and nothing else.
+if ! (cd "$planted" && md5sum --quiet -c items.md5) ||
+  [ "$(cd "$planted" && find home -type f | wc -l)" -ne "$(wc -l <"$planted/items.md5")" ]; then
+  note_failure "the tests changed the planted user folder: $(cd "$planted" && find home -type f | tr '\n' ' ')"
+fi
 if [ "$status" -ne 0 ]; then
   echo "== failed:"
   printf '  %s\n' "${failures[@]}"

@@ -1,4 +1,4 @@
-// Whole frames of an editor-sized window (798 x 215) full of the product's
+// Whole frames of a window of 798 x 215 (four fifths of the editor) full of the product's
 // panels: framed, shadowed, textured, lit and gradient-covered, drawn with
 // the product's image sets and palette, redrawn entirely and painted into a
 // headless window with 0 and 2 worker threads; beside a plain loop that

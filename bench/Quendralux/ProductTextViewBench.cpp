@@ -1,5 +1,5 @@
-// Whole frames of an editor-sized window (798 x 215) of text views in the
-// product's base font and palette: 40 labels and a list of 200 paragraphs
+// Whole frames of a window of 798 x 215 (four fifths of the editor) of text
+// views in the product's base font and palette: 40 labels and a list of 200 paragraphs
 // with a selected and a hovered row, redrawn entirely and painted into a
 // headless window with 0 and 2 worker threads; beside a plain loop that
 // fills as many pixels once. Counter "fps": frames a second.

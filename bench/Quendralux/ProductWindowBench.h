@@ -1,5 +1,5 @@
 #pragma once
-// An editor-sized window (798 x 215) of the product, in the product's shared
+// A window of 798 x 215 (four fifths of the editor's 992 x 215) of the product, in the product's shared
 // tree and palette "Blue" over "Background", with its renderer and render
 // timer, for the benchmarks that fill it with views and redraw it whole:
 // root { ui (thread owner) { shared data, palette, window { renderer } } }.

@@ -264,17 +264,26 @@ TEST(RenderJobTest, TheEngineGetsTheAskedBlocksWhateverTheFileIsReadIn)
     }
 }
 
-TEST(RenderJobTest, AnEndlessTailStopsAtThirtySeconds)
+// At the tail the engine reports to hosts, or at 30 s when it reports none.
+TEST(RenderJobTest, AnEndlessTailStopsAtTheReportedTail)
 {
+    struct ReportingEngine : EchoEngine {
+        double reported = 0.0;
+        double getReportedTailSeconds() const override { return reported; }
+    };
     ziqtest::TempDir dir;
     const std::string in = dir.path("in.wav"), out = dir.path("out.wav");
     ASSERT_EQ(writeWave(in, 100.0, 1, 32, true, impulse(1, 5)), "");
-    EchoEngine engine;
-    engine.feedback = 1.0;
-    CRenderJob job;
-    ASSERT_EQ(job.run(options(in, out), engine, nullptr), "");
-    EXPECT_EQ(job.tailFrames, 3000);
-    EXPECT_EQ(readWave(out).data[0].size(), 3005u);
+    for (auto const& [reported, frames] : {std::pair{0.0, 3000}, {40.0, 4000}, {2.5, 250}}) {
+        SCOPED_TRACE(reported);
+        ReportingEngine engine;
+        engine.feedback = 1.0;
+        engine.reported = reported;
+        CRenderJob job;
+        ASSERT_EQ(job.run(options(in, out), engine, nullptr), "");
+        EXPECT_EQ(job.tailFrames, frames);
+        EXPECT_EQ(readWave(out).data[0].size(), size_t(frames) + 5);
+    }
 }
 
 TEST(RenderJobTest, ProgressOnlyForLongInputs)

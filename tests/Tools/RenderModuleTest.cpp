@@ -111,6 +111,88 @@ TEST_F(RenderModule, AStateSavedRestoresIntoAFreshInstanceAndRendersTheSame)
     EXPECT_FALSE(a == ziqtest::readFile(dir.path("c.wav")));
 }
 
+// A user who chose a default preset in the editor (and more: a mode preset,
+// banks, an interface scale) gets the factory render unless asking for
+// theirs, through either engine; the render's own settings folder is gone
+// afterwards.
+TEST_F(RenderModule, TheUsersStoredSettingsCountOnlyWhenAskedFor)
+{
+    env.set("XDG_CONFIG_HOME", dir.path("config"));
+    env.set("TMPDIR", dir.path("tmp"));
+    std::filesystem::create_directory(dir.path("tmp"));
+    auto const render = [&](std::string const& out, std::vector<std::string> options) {
+        std::vector<std::string> args = {in, dir.path(out), "--tail", "1"};
+        args.insert(args.end(), options.begin(), options.end());
+        Outcome const r = run(args);
+        EXPECT_EQ(r.status, 0) << out << ": " << r.err;
+        return ziqtest::readFile(dir.path(out));
+    };
+    std::string const factory = render("factory.wav", {});
+    auto const helpLists = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), QUENDRALUX_RENDER_BIN);
+        ziqtest::runProgram(args, dir.path("help.txt"), dir.path("stderr.txt"), false);
+        return ziqtest::readFile(dir.path("help.txt"));
+    };
+    EXPECT_NE(helpLists({"--help"}).find(" 0  Default\n"), std::string::npos);
+
+    auto const planted = ziqtest::runProgram({ZIQ_PLANT_SETTINGS_BIN, dir.path("config")}, dir.path("stdout.txt"),
+                                             dir.path("stderr.txt"), false);
+    ASSERT_TRUE(planted.exited && planted.status == 0) << ziqtest::readFile(dir.path("stderr.txt"));
+    for (std::vector<std::string> const& options :
+         {std::vector<std::string>{}, {"--program", "0"}, {"--engine", "framework"}})
+        EXPECT_TRUE(render("stored.wav", options) == factory) << options.size();
+    EXPECT_NE(helpLists({"--help"}).find(" 0  Default\n"), std::string::npos);
+
+    std::string const users = render("users.wav", {"--user-settings"});
+    EXPECT_FALSE(users == factory);
+    EXPECT_TRUE(render("users-framework.wav", {"--user-settings", "--engine", "framework"}) == users);
+    EXPECT_NE(helpLists({"--help", "--user-settings"}).find(" 0  Space88\n"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path("tmp")));
+}
+
+// The tail the module reports to a host covers the longest ring-down to
+// -90 dBFS a host can set up: the longest program with every host parameter
+// at its longest and loudest, after a full-scale 100 Hz tone.
+TEST_F(RenderModule, TheLongestRingDownStaysWithinTheReportedTail)
+{
+    double reported = 0;
+    {
+        ziq::CVST3Engine engine;
+        ASSERT_EQ(engine.open(QUENDRALUX_BUNDLE), "");
+        ASSERT_EQ(engine.prepare(44100.0, 512, 2), "");
+        reported = engine.getReportedTailSeconds();
+    }
+    std::vector<std::vector<double>> tone(2, std::vector<double>(44100));
+    for (size_t i = 0; i < tone[0].size(); ++i)
+        tone[0][i] = tone[1][i] = std::sin(2 * M_PI * 100 * double(i) / 44100);
+    std::string const loud = dir.path("tone.wav"), out = dir.path("out.wav");
+    ASSERT_EQ(ziqtest::writeWave(loud, 44100.0, 2, 32, true, tone), "");
+    Outcome const r = run({loud,        out,
+                           "--program", "17",
+                           "--param",   "time=10000",
+                           "--param",   "space=150",
+                           "--param",   "predelay=150",
+                           "--param",   "damphi=21000",
+                           "--param",   "damplo=5",
+                           "--param",   "wetgain=12",
+                           "--param",   "eq-gain=12",
+                           "--param",   "drymute=1",
+                           "--tail",    std::to_string(reported + 5)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ziqtest::Wave const wave = ziqtest::readWave(out);
+    size_t last = 0;
+    for (auto const& channel : wave.data)
+        for (size_t i = channel.size(); i-- > last;)
+            if (std::abs(channel[i]) > std::pow(10.0, -90.0 / 20)) {
+                last = i;
+                break;
+            }
+    double const ringDown = double(last + 1) / 44100 - 1.0;
+    // Far longer than the 10 s the module once reported.
+    EXPECT_GT(ringDown, 20.0);
+    EXPECT_LT(ringDown, reported);
+}
+
 TEST_F(RenderModule, DamagedStatesAreRefusedWithStatusOneAndNoOutput)
 {
     std::string const state = dir.path("state.bin");

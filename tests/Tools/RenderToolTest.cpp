@@ -134,6 +134,45 @@ TEST_F(RenderTool, DecayTimeFollowsTheReverbTime)
     }
 }
 
+// The decay each factory program gives at both ends of the time range, as
+// the README, the help and the control's hint state it: about 0.9 to 1.35
+// times the setting at 200 ms; at 10000 ms from about 0.45 times (In Your
+// Face, whose short loops pass the damping most often) to 1.3 (Deep Reverb).
+TEST_F(RenderTool, DecayByProgramAtTheEndsOfTheTimeRange)
+{
+    std::string const in = dir.path("impulse.wav");
+    ASSERT_EQ(ziqtest::writeWave(in, 48000.0, 2, 32, true, ziqtest::impulse(2, 4800, 1.0)), "");
+    struct End {
+        int ms;
+        double low, high;    // the factors stated, with a little room
+        int lowest, highest; // the programs of the least and the most
+    } const ends[] = {{200, 0.87, 1.38, -1, -1}, {10000, 0.42, 1.33, 3, 17}};
+    for (End const& end : ends) {
+        double const setting = end.ms / 1000.0;
+        int lowest = -1, highest = -1;
+        double least = 1e9, most = 0;
+        for (int program = 0; program < 19; ++program) {
+            SCOPED_TRACE(std::to_string(end.ms) + " ms, program " + std::to_string(program));
+            std::string const out = dir.path("out.wav");
+            ToolOutcome const r =
+                run({in, out, "--program", std::to_string(program), "--param", "time=" + std::to_string(end.ms),
+                     "--param", "drymute=1", "--tail", std::to_string(1.4 * setting + 0.6)});
+            ASSERT_EQ(r.status, 0) << r.err;
+            double const factor = decayTime(ziqtest::readWave(out)) / setting;
+            EXPECT_GE(factor, end.low);
+            EXPECT_LE(factor, end.high);
+            if (factor < least)
+                least = factor, lowest = program;
+            if (factor > most)
+                most = factor, highest = program;
+        }
+        if (end.lowest >= 0) {
+            EXPECT_EQ(lowest, end.lowest) << least;
+            EXPECT_EQ(highest, end.highest) << most;
+        }
+    }
+}
+
 TEST_F(RenderTool, BypassReturnsTheInputUnchanged)
 {
     // Mono input comes out on both sides.
@@ -383,8 +422,8 @@ TEST_F(RenderTool, ValuesMessagesNamesAndHelpSayWhatHappens)
         {{in, out, "--module", dir.path("fifo")}, 1, "it is no regular file", ""},
         {{"--help"},
          0,
-         "time               Decay setting (the measured RT60 is about 1 to 1.3 times it, by program), 200 to 10000 "
-         "ms",
+         "time               Decay setting (measured RT60: 0.9 to 1.35 times it at 200 ms, 0.45 to 1.3 at 10000 ms, by "
+         "program), 200 to 10000 ms",
          "RT60 time"},
     };
     for (auto const& c : cases) {
@@ -457,8 +496,8 @@ TEST_F(RenderTool, HelpListsTheParametersWithRangesAndUnits)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("--param NAME=VALUE"), std::string::npos);
     for (char const* line :
-         {"time               Decay setting (the measured RT60 is about 1 to 1.3 times it, by program), 200 to "
-          "10000 ms",
+         {"time               Decay setting (measured RT60: 0.9 to 1.35 times it at 200 ms, 0.45 to 1.3 at 10000 ms, "
+          "by program), 200 to 10000 ms",
           "predelay           Pre-delay, 10.0 to 150 ms", "width              Stereo width, 0.0 to 100.0 %",
           "damphi             High damping, 2.00k to 21.0k Hz", "bypass-enable      Bypass, Off to On"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;

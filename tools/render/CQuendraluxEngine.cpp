@@ -92,7 +92,9 @@ std::string CQuendraluxEngine::selectProgram(int program)
     const int count = registry->getProgramCount();
     if (program < 0 || program >= count)
         return "no program " + std::to_string(program) + ": the factory programs are 0 to " + std::to_string(count - 1);
-    registry->activateFactoryPreset(program);
+    // As a host's program change: the session's program, which is the
+    // user's default preset for program 0 when the instance read one.
+    registry->setCurrentProgram(program, nullptr);
     return {};
 }
 
@@ -167,6 +169,11 @@ double CQuendraluxEngine::valueOf(const std::string& name, double def) const
         return def;
     CSyncKeeper hold(it->second->sync);
     return it->second->storage.getElementValue(0, 0, def);
+}
+
+double CQuendraluxEngine::getReportedTailSeconds() const
+{
+    return instance ? instance->core.tailSeconds : 0.0;
 }
 
 double CQuendraluxEngine::getLongestDelaySeconds() const

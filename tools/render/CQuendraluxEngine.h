@@ -29,6 +29,7 @@ public:
     std::string prepare(double sampleRate, int maxBlockFrames, int inputChannels) override;
     int getOutputChannels() const override;
     double getLongestDelaySeconds() const override;
+    double getReportedTailSeconds() const override;
     std::vector<ParamInfo> listParams() const override;
     void process(const double* const* inputs, double* const* outputs, int frames) override;
 

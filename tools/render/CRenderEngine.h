@@ -31,6 +31,9 @@ public:
     // inside (a pre-delay, a loop between its echoes), in seconds at the
     // current settings; the automatic tail waits longer than that.
     virtual double getLongestDelaySeconds() const { return 0.0; }
+    // The tail the effect reports to a host, in seconds, once prepared: the
+    // longest the automatic tail runs. 0 when it reports none.
+    virtual double getReportedTailSeconds() const { return 0.0; }
     virtual std::vector<ParamInfo> listParams() const = 0;
     // The factory programs' names by number; empty when the engine cannot tell.
     virtual std::vector<std::string> listPrograms() const { return {}; }

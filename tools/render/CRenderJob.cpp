@@ -235,7 +235,10 @@ std::string CRenderJob::run(const CRenderOptions& options, CRenderEngine& engine
     // stayed quiet long enough.
     in.clear(block);
     const long long fixedTail = options.hasTail ? std::llround(options.tailSeconds * rate) : -1;
-    const long long maxTail = options.hasTail ? fixedTail : std::llround(MaxAutoTailSeconds * rate);
+    const double reportedTail = engine.getReportedTailSeconds();
+    const double autoTail =
+        reportedTail > 0 ? std::min(reportedTail, CRenderOptions::MaxTailSeconds) : MaxAutoTailSeconds;
+    const long long maxTail = options.hasTail ? fixedTail : std::llround(autoTail * rate);
     // Quiet for longer than the engine's longest delay: a shorter stretch
     // may be the gap before the next echo.
     const double longestDelay = std::max(0.0, engine.getLongestDelaySeconds());

@@ -21,6 +21,7 @@ public:
     // The quiet stretch that ends the automatic tail, beyond the engine's
     // longest delay.
     static constexpr double QuietSeconds = 0.1;
+    // The automatic tail's end when the engine reports no tail of its own.
     static constexpr double MaxAutoTailSeconds = 30.0;
     // Shorter inputs render without progress lines.
     static constexpr double ProgressSeconds = 5.0;

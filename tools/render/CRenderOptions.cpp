@@ -36,17 +36,20 @@ bool parseSeconds(const std::string& text, double& out)
 
 } // namespace
 
-const char* CRenderOptions::usage()
+std::string CRenderOptions::usage(const std::string& tool)
 {
-    return "usage: quendralux-render IN.wav OUT.wav [--program N] [--param NAME=VALUE ...]\n"
-           "                         [--tail SECONDS] [--block N] [--state-in FILE]\n"
-           "                         [--state-out FILE] [--module PATH]\n"
-           "  --program N        program to start from (default 0: the factory programs);\n"
-           "                     after --state-in, the state's own program N, edits kept\n"
+    const std::string indent(tool.size(), ' ');
+    return "usage: " + tool + " IN.wav OUT.wav [--program N] [--param NAME=VALUE ...]\n" + "       " + indent +
+           " [--tail SECONDS] [--block N] [--state-in FILE]\n" + "       " + indent +
+           " [--state-out FILE] [--module PATH] [--user-settings]\n" +
+           "  --program N        program to start from (default 0, \"Default\": the factory\n"
+           "                     programs below); after --state-in, the state's own\n"
+           "                     program N, edits kept\n"
            "  --param NAME=VALUE set a parameter from its text, in the parameter's unit\n"
            "  --tail SECONDS     length of the tail after the input (default: until the\n"
            "                     output stays below -90 dBFS for 100 ms longer than the\n"
-           "                     reverb's longest delay, at most 30 s)\n"
+           "                     reverb's longest delay, at most the tail the plug-in\n"
+           "                     reports to hosts, 40 s)\n"
            "  --block N          frames per processing block, 1 to 8192 (default 512)\n"
            "  --state-in FILE    restore the plug-in's state saved by --state-out before\n"
            "                     the program (only if --program is given) and parameters;\n"
@@ -54,6 +57,9 @@ const char* CRenderOptions::usage()
            "  --state-out FILE   save the plug-in's state after the render\n"
            "  --module PATH      the Quendralux.vst3 bundle to render through (default:\n"
            "                     the one built with this tool)\n"
+           "  --user-settings    use what the editor stored for this user: the default\n"
+           "                     preset (program 0 and the start) and the settings; without\n"
+           "                     it the factory ones, so a command gives one file anywhere\n"
            "  --quiet            no progress line (it is shown only on a terminal)\n"
            "  --help             this text, the programs and the parameters\n"
            "  --version          the tool's and the product's version\n"
@@ -103,6 +109,10 @@ std::string CRenderOptions::parse(int argc, const char* const* argv)
         }
         if (arg == "--quiet" || arg == "-q") {
             quiet = true;
+            continue;
+        }
+        if (arg == "--user-settings") {
+            userSettings = true;
             continue;
         }
         if (arg[0] == '-' && arg.compare(0, 2, "--") != 0)

@@ -21,7 +21,8 @@ struct CRenderOptions {
     int block = DefaultBlock;
     bool wantsHelp = false;
     bool wantsVersion = false;
-    bool quiet = false; // no progress line
+    bool quiet = false;        // no progress line
+    bool userSettings = false; // the user's stored default preset and settings, not the factory ones
     std::string stateIn, stateOut;
     std::string modulePath; // empty: the bundle in the build tree
     // Not in the usage: "framework" renders through the framework's own
@@ -33,7 +34,8 @@ struct CRenderOptions {
     // standard input or output; "--" ends the options.
     std::string parse(int argc, const char* const* argv);
 
-    static const char* usage();
+    // The usage text, as the tool named `tool` prints it.
+    static std::string usage(const std::string& tool);
     // A file name's extension in lower case; empty without one (a device or
     // a pipe such as /dev/stdout).
     static std::string extensionOf(const std::string& path);

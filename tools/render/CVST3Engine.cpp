@@ -30,7 +30,8 @@ constexpr KnownParam Known[] = {
     {"Bypass", "bypass-enable", "Bypass"},
     {"PreDly", "predelay", "Pre-delay"},
     {"Space", "space", "Space"},
-    {"Time", "time", "Decay setting (the measured RT60 is about 1 to 1.3 times it, by program)"},
+    {"Time", "time",
+     "Decay setting (measured RT60: 0.9 to 1.35 times it at 200 ms, 0.45 to 1.3 at 10000 ms, by program)"},
     {"Width", "width", "Stereo width"},
     {"DampLo", "damplo", "Low damping"},
     {"DampHi", "damphi", "High damping"},
@@ -287,6 +288,7 @@ std::string CVST3Engine::prepare(double sampleRate, int maxBlockFrames, int chan
     if (!(sampleRate > 0) || maxBlockFrames < 1)
         return "bad sample rate or block length";
     inputChannels = channels;
+    preparedRate = sampleRate;
     // A mono input feeds both sides of the stereo bus. Realtime mode, as the
     // render has always run: offline, the instance raises its oversampling
     // and the output would no longer match earlier renders.
@@ -314,6 +316,13 @@ std::string CVST3Engine::prepare(double sampleRate, int maxBlockFrames, int chan
         return "the effect failed to start processing";
     effect.processing = true;
     return {};
+}
+
+double CVST3Engine::getReportedTailSeconds() const
+{
+    if (!processor || !(preparedRate > 0))
+        return 0.0;
+    return double(processor->getTailSamples()) / preparedRate;
 }
 
 double CVST3Engine::getLongestDelaySeconds() const

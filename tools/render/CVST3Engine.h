@@ -32,6 +32,7 @@ public:
     std::string prepare(double sampleRate, int maxBlockFrames, int inputChannels) override;
     int getOutputChannels() const override { return 2; }
     double getLongestDelaySeconds() const override;
+    double getReportedTailSeconds() const override;
     std::vector<ParamInfo> listParams() const override;
     void process(const double* const* inputs, double* const* outputs, int frames) override;
     std::string loadState(const std::string& path) override;
@@ -49,6 +50,7 @@ private:
     vst::IAudioProcessor* processor = nullptr;
     vst::IEditController* controller = nullptr;
     int inputChannels = 0;
+    double preparedRate = 0.0;
     // --param name to the host parameters it sets (an EQ gain sets all its
     // bands), in name order.
     std::map<std::string, std::vector<vst::ParamID>> params;

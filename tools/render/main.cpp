@@ -15,6 +15,7 @@
 
 #include "CRenderJob.h"
 #include "CRenderOptions.h"
+#include "CSettingsFolder.h"
 #include "CVST3Engine.h"
 #if QUENDRALUX_RENDER_FRAMEWORK
 #include "CQuendraluxEngine.h"
@@ -41,6 +42,14 @@ extern "C" const char* __lsan_default_options()
 #endif
 
 namespace {
+
+#if QUENDRALUX_RENDER_FRAMEWORK
+const char* const ToolName = "quendralux-render-framework";
+constexpr bool IsFrameworkTool = true;
+#else
+const char* const ToolName = "quendralux-render";
+constexpr bool IsFrameworkTool = false;
+#endif
 
 // The signal that asked the render to stop; the job reads it between blocks
 // and removes its unfinished output.
@@ -71,13 +80,13 @@ void catchStopSignals()
 
 int fail(const std::string& message)
 {
-    std::fprintf(stderr, "quendralux-render: %s\n", message.c_str());
+    std::fprintf(stderr, "%s: %s\n", ToolName, message.c_str());
     return 1;
 }
 
 void printHelp(const ziq::CRenderEngine& engine)
 {
-    std::fputs(ziq::CRenderOptions::usage(), stdout);
+    std::fputs(ziq::CRenderOptions::usage(ToolName).c_str(), stdout);
     const std::vector<std::string> programs = engine.listPrograms();
     if (!programs.empty()) {
         std::puts("\nfactory programs (--program N):");
@@ -97,7 +106,7 @@ std::string runWith(const ziq::CRenderOptions& options, ziq::CRenderEngine& engi
         return {};
     }
     if (options.wantsVersion) {
-        std::printf("quendralux-render (Quendralux %s)\n", QUENDRALUX_VERSION);
+        std::printf("%s (Quendralux %s)\n", ToolName, QUENDRALUX_VERSION);
         return {};
     }
     ziq::CRenderJob job;
@@ -106,7 +115,7 @@ std::string runWith(const ziq::CRenderOptions& options, ziq::CRenderEngine& engi
     std::string message = job.run(options, engine, !options.quiet && isatty(STDERR_FILENO) ? stderr : nullptr);
     if (message.empty()) {
         for (const auto& warning : job.warnings)
-            std::fprintf(stderr, "quendralux-render: warning: %s\n", warning.c_str());
+            std::fprintf(stderr, "%s: warning: %s\n", ToolName, warning.c_str());
     }
     return message;
 }
@@ -161,10 +170,18 @@ int main(int argc, char** argv)
     ziq::CRenderOptions options;
     const std::string problem = options.parse(argc, argv);
     if (!problem.empty() && !options.wantsHelp && !options.wantsVersion)
-        return fail(problem + "\n" + ziq::CRenderOptions::usage());
+        return fail(problem + "\n" + ziq::CRenderOptions::usage(ToolName));
 
+    // The process that loads the plug-in sees the factory settings unless
+    // asked otherwise; the one that hands over to the framework's tool
+    // leaves that to it.
+    ziq::CSettingsFolder settings;
     std::string message;
-    if (options.engine == "framework") {
+    if (!options.userSettings && (IsFrameworkTool || options.engine != "framework"))
+        message = settings.useEmpty();
+    if (!message.empty()) {
+        // No render with settings other than those asked for.
+    } else if (options.engine == "framework") {
         message = runFramework(options, argv);
     } else {
         // The engine leaves the module on every path, before a signal ends
@@ -175,6 +192,7 @@ int main(int argc, char** argv)
             message = runWith(options, engine);
     }
     const int status = message.empty() ? 0 : fail(message);
+    settings.remove();
 #ifndef RENDER_TOOL_RUNS_EXIT_DESTRUCTORS
     // The output is in place and the effect closed: the exit-time
     // destructors left (the module's static objects stay until the process

@@ -58,7 +58,7 @@ TEST_F(ProductCoreInit, ProductDocumentGivesItsIdentityAndThirteenHostParameters
     EXPECT_EQ(core.versionMajor, 2);
     EXPECT_EQ(core.versionMinor, 3);
     EXPECT_EQ(core.versionRevision, 0);
-    EXPECT_DOUBLE_EQ(core.tailSeconds, 10.0);
+    EXPECT_DOUBLE_EQ(core.tailSeconds, 40.0);
     EXPECT_EQ(core.getInternalChannelCount(), 2);
     EXPECT_EQ(core.getGroupCount(), 8);
     EXPECT_TRUE(core.isVizAlwaysActive);

@@ -460,7 +460,8 @@ TEST_F(ProductEditorView, TheStatusLineShowsTheHintUnderThePointer)
     } const controls[] = {
         {"panel-left-cell.panel-left.buttons.ab", "A/B: switch between two settings to compare them."},
         {"panel-left-cell.panel-left.buttons.copy", "Copy the setting you hear now to the other of A and B."},
-        {"panel-left-cell.panel-left.knobs.knob#2.knob-base", "Time: how long the reverb takes to fade away."},
+        {"panel-left-cell.panel-left.knobs.knob#2.knob-base",
+         "Time: how long it rings; measured RT60 0.9-1.35x it at 200 ms, 0.45-1.3x at 10000 ms, by program."},
         {"panel-right-cell.panel-right.button-row.bypass", "Bypass: let the signal through untouched."},
         {"panel-right-cell.panel-right.button-row.drymute",
          "Dry mute: silence the dry signal, leaving the reverb alone."},

@@ -324,7 +324,7 @@ TEST_F(ProductVST3Process, FlushCallsApplyTheirChangesAtOnce)
 TEST_F(ProductVST3Process, AnImpulseComesOutAsAFiniteTailAndWideLayoutsAreRefused)
 {
     startProcessing(48000.0);
-    EXPECT_EQ(effect->getTailSamples(), 480000u);
+    EXPECT_EQ(effect->getTailSamples(), 1920000u);
     EXPECT_EQ(effect->getLatencySamples(), 0u);
     ASSERT_EQ(runBlock(512, nullptr, true), kResultOk);
     double energy = 0.0;
