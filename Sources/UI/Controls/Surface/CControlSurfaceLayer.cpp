@@ -1,5 +1,7 @@
 #include "UI/Controls/Surface/CControlSurfaceLayer.h"
 
+#include <algorithm>
+
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/Objects/CObjectHandlers.h"
 #include "UI/Params/CUIParam.h"
@@ -142,7 +144,8 @@ long CControlSurfaceLayer::updateParamState(CUIParam* param, int elementOffset, 
     if (!cs)
         return 0;
     if (param && param == uiParamCount) {
-        if (long err = setAttribute("point-count", param->getRealValue(0, -1)[0], true))
+        int const count = CControlSurfaceBase::boundPointCount(param, param->getRealValue(0, -1)[0]);
+        if (long err = setAttribute("point-count", count, true))
             return ZIQ_PASS_OBJECT_ERROR(err);
         if (long err = rebuildPoints())
             return ZIQ_PASS_OBJECT_ERROR(err);
@@ -167,10 +170,11 @@ long CControlSurfaceLayer::rebuildPoints()
     CControlSurfaceBase* cs = view();
     if (!cs)
         return 0;
-    int n = getIntAttribute("point-count");
+    // The document, or an object linked to the attribute, may say anything.
+    int n = std::min(getIntAttribute("point-count"), int(CControlSurfaceBase::MaxPointCount));
     bool const isChildMode = n == 0;
     if (isChildMode) {
-        for (int i = 0; i < getChildCount(); ++i)
+        for (int i = 0; i < getChildCount() && n < CControlSurfaceBase::MaxPointCount; ++i)
             n += getChild(i)->getTag() == CSPointTag;
     }
     double position = n >= 2 ? 0.0 : 0.5;
@@ -192,7 +196,7 @@ long CControlSurfaceLayer::rebuildPoints()
         }
     } else {
         // Points of children are numbered from '1' whatever the base says.
-        for (int i = 0; i < getChildCount(); ++i) {
+        for (int i = 0; i < getChildCount() && records.getItemCount() < n; ++i) {
             CObject const* child = getChild(i);
             if (child->getTag() != CSPointTag)
                 continue;

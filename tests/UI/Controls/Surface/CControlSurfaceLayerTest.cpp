@@ -3,7 +3,10 @@
 // "ui:ui-param" children fill by name, and the range objects it binds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -144,4 +147,49 @@ TEST_F(ControlSurfaceLayerTest, ParameterSlotsCountChangesAndRanges)
     ASSERT_NE(err, 0);
     EXPECT_NE(takeLines(err)[0].find("non-existent"), std::string::npos);
     EXPECT_NE(l.minMaxY.get(), nullptr);
+}
+
+// Counts from the audio side (past the count parameter's maximum, infinite,
+// not a number) and from the document are held to the parameter's maximum
+// and to a fixed bound before any record is made.
+TEST_F(ControlSurfaceLayerTest, HostileCountsMakeBoundedRecords)
+{
+    struct Case {
+        double max;   // of the count parameter
+        double value; // sent by the audio side
+        int points;
+    };
+    double const inf = std::numeric_limits<double>::infinity();
+    Case const cases[] = {
+        {10, 100000, 10},
+        {10, inf, 10},
+        {10, -inf, 0},
+        {10, std::nan(""), 0},
+        {10, 7, 7},
+        {1e12, 1e9, CControlSurfaceBase::MaxPointCount},
+        {inf, inf, CControlSurfaceBase::MaxPointCount},
+    };
+    int n = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(n);
+        std::string const tag = std::to_string(n++);
+        CParamBridge* count = arrayBridge(("count" + tag).c_str(), {{2}}, 1, c.max, {2});
+        CControlSurface* cs = makeSurface(("cs" + tag).c_str());
+        CControlSurfaceLayer* layer =
+            makeLayer(cs, "group", {}, {{"ui-param-count", {{"bridge", narrow(count->getFullName())}}}});
+        update(count, paramControllerInfo(("plugin.count" + tag).c_str(), 0, c.max, {2}), 0, 0, {c.value}, false);
+        EXPECT_EQ(cs->layers[0].pointCount, c.points);
+        EXPECT_LE(cs->layers[0].points.getItemCount(), std::max(c.points, 2));
+        EXPECT_EQ(layer->getIntAttribute("point-count"), c.points);
+        int got = 0, max = 0;
+        EXPECT_EQ(cs->getPointCount(0, got, max, -1), 0);
+        EXPECT_EQ(got, c.points);
+        EXPECT_LE(max, CControlSurfaceBase::MaxPointCount);
+    }
+
+    // A document's count is held to the fixed bound too.
+    CControlSurface* cs = makeSurface("doc");
+    makeLayer(cs, "group", {{"point-count", "2147483647"}});
+    EXPECT_EQ(cs->layers[0].pointCount, CControlSurfaceBase::MaxPointCount);
+    EXPECT_EQ(cs->layers[0].points.getItemCount(), CControlSurfaceBase::MaxPointCount);
 }
