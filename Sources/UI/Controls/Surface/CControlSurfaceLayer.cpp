@@ -27,6 +27,27 @@ bool controlSurfaceLayerHas(CObject const* point, char const* name)
 
 constexpr char const* CSPointTag = "ui:cs-point";
 
+using ControlSurfaceLayerStruct = CControlSurfaceStructs::CCSLayerStruct;
+
+// The layer record's parameter slots by the names that fill them.
+constexpr struct {
+    char const* name;
+    CUIParam* ControlSurfaceLayerStruct::*slot;
+} ControlSurfaceLayerSlots[] = {
+    {"ui-param-xy", &ControlSurfaceLayerStruct::uiParamXY},
+    {"ui-param-x", &ControlSurfaceLayerStruct::uiParamX},
+    {"ui-param-y", &ControlSurfaceLayerStruct::uiParamY},
+    {"ui-param-bw", &ControlSurfaceLayerStruct::uiParamBW},
+    {"ui-param-dyn", &ControlSurfaceLayerStruct::uiParamDyn},
+    {"ui-param-filter-mode", &ControlSurfaceLayerStruct::uiParamFilterMode},
+    {"ui-param-prev-filter-mode", &ControlSurfaceLayerStruct::uiParamPrevFilterMode},
+    {"ui-param-count", &ControlSurfaceLayerStruct::uiParamCount},
+    {"ui-param-sel", &ControlSurfaceLayerStruct::uiParamSel},
+    {"ui-param-reset", &ControlSurfaceLayerStruct::uiParamReset},
+    {"ui-param-freeform-drawing", &ControlSurfaceLayerStruct::uiParamFreeformDrawing},
+    {"ui-param-hide-points", &ControlSurfaceLayerStruct::uiParamHidePoints},
+};
+
 } // namespace
 
 CObject* CControlSurfaceLayer::create()
@@ -100,28 +121,23 @@ void CControlSurfaceLayer::registerParam(CUIParam* param)
         uiParamCount = param;
     if (!l)
         return;
-    using LS = CControlSurfaceStructs::CCSLayerStruct;
-    static constexpr struct {
-        char const* name;
-        CUIParam* LS::*slot;
-    } slots[] = {
-        {"ui-param-xy", &LS::uiParamXY},
-        {"ui-param-x", &LS::uiParamX},
-        {"ui-param-y", &LS::uiParamY},
-        {"ui-param-bw", &LS::uiParamBW},
-        {"ui-param-dyn", &LS::uiParamDyn},
-        {"ui-param-filter-mode", &LS::uiParamFilterMode},
-        {"ui-param-prev-filter-mode", &LS::uiParamPrevFilterMode},
-        {"ui-param-count", &LS::uiParamCount},
-        {"ui-param-sel", &LS::uiParamSel},
-        {"ui-param-reset", &LS::uiParamReset},
-        {"ui-param-freeform-drawing", &LS::uiParamFreeformDrawing},
-        {"ui-param-hide-points", &LS::uiParamHidePoints},
-    };
-    for (auto const& s : slots) {
+    for (auto const& s : ControlSurfaceLayerSlots) {
         if (name == s.name) {
             l->*s.slot = param;
             return;
+        }
+    }
+}
+
+void CControlSurfaceLayer::forgetUIParam(CUIParam* param)
+{
+    CUIParamUpdateHandler::forgetUIParam(param);
+    if (uiParamCount == param)
+        uiParamCount = nullptr;
+    if (ControlSurfaceLayerStruct* l = layer()) {
+        for (auto const& s : ControlSurfaceLayerSlots) {
+            if (l->*s.slot == param)
+                l->*s.slot = nullptr;
         }
     }
 }

@@ -149,6 +149,46 @@ TEST_F(ControlSurfaceLayerTest, ParameterSlotsCountChangesAndRanges)
     EXPECT_NE(l.minMaxY.get(), nullptr);
 }
 
+// A UI parameter released while the view lives leaves its slot empty: the
+// resets, the sending, the re-reading and the read-outs that walk the slots
+// meet no freed object.
+TEST_F(ControlSurfaceLayerTest, AReleasedParameterLeavesItsSlot)
+{
+    arrayBridge("x", {{0.1, 0.2}});
+    arrayBridge("y", {{0.3, 0.4}});
+    arrayBridge("count", {{2}}, 1, 10.0, {2});
+    CControlSurface* cs = makeSurface("cs");
+    CControlSurfaceLayer* layer = makeLayer(cs, "group", {{"is-editable", "true"}},
+                                            {{"ui-param-x", {{"bridge", "ui.x"}}},
+                                             {"ui-param-y", {{"bridge", "ui.y"}}},
+                                             {"ui-param-count", {{"bridge", "ui.count"}}}});
+    auto& l = cs->layers[0];
+    ASSERT_NE(l.uiParamX, nullptr);
+    ASSERT_NE(l.uiParamCount, nullptr);
+    l.uiParamX->release();
+    l.uiParamCount->release();
+    EXPECT_EQ(l.uiParamX, nullptr);
+    EXPECT_EQ(l.uiParamCount, nullptr);
+    EXPECT_EQ(layer->uiParamCount, nullptr);
+    ASSERT_NE(l.uiParamY, nullptr);
+
+    sent();
+    l.getPoint(1)->y = 0.9;
+    cs->updateLayerPoint({0, 1});
+    EXPECT_EQ(cs->sendLayerUpdates(), 0);
+    EXPECT_EQ(changes(), (std::vector<std::string>{"plugin.y g0 1+1 r0 [0.90]"}));
+    cs->updateLayerPointsFromParams(0);
+    EXPECT_EQ(cs->updateExportedReadouts(), 0);
+    l.resetPoint(-1, -1);
+    std::vector<std::string> resets;
+    for (auto const& line : sent()) {
+        if (line.rfind("reset-param", 0) == 0)
+            resets.push_back(line);
+    }
+    EXPECT_EQ(resets.size(), 1u); // y's only
+    EXPECT_EQ(layer->rebuildPoints(), 0);
+}
+
 // Counts from the audio side (past the count parameter's maximum, infinite,
 // not a number) and from the document are held to the parameter's maximum
 // and to a fixed bound before any record is made.
