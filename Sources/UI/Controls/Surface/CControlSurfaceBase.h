@@ -190,8 +190,8 @@ public:
     static constexpr double Epsilon = 2.220446049250313e-16;
     static constexpr int MaxSliders = 30;
     // No layer has more points than this, whatever its count parameter or
-    // "point-count" says (simple x/y mode's own maximum).
-    static constexpr int MaxPointCount = 999;
+    // "point-count" says.
+    static constexpr int MaxPointCount = 4096;
     // Stands for no distance at all in the searches.
     static constexpr double FarDistance = 1e10;
     // Segments shorter than this (pixels) have no position on them.
