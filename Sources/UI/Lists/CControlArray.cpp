@@ -1,6 +1,7 @@
 // The control array's children and what they show.
 #include "UI/Lists/CControlArray.h"
 
+#include "Core/App/CConsole.h"
 #include "Core/App/CErrorCodeInfo.h"
 #include "UI/Layout/CExpressionSystem.h"
 #include "UI/Params/CDynListValueList.h"
@@ -227,20 +228,30 @@ long CControlArray::onObjectValueListUpdate()
 
 long CControlArray::findDynamicLists()
 {
-    if (valueList.get() || isAssigningList)
+    // A wrapper is made once: every refresh would make another one while
+    // it is no computed list.
+    if (valueList.get() || isAssigningList || isWrapperMade)
         return 0;
-    // Bound before to a name that found nothing: again only once it names
-    // an object (a value list there still needs its wrapper).
-    CString const& name = getStringAttribute("object-value-list");
-    if (isValueListAssigned && (name.isEmpty() || !findObject(name)))
+    // Bound before by the attribute, which the reference follows: again only
+    // for a value list that has come since and needs its wrapper.
+    CString const name = getStringAttribute("object-value-list");
+    bool const isWrapping = !name.isEmpty() && dynamic_cast<CValueList*>(findObject(name));
+    if (isValueListAssigned && !isWrapping)
         return 0;
     isAssigningList = true;
     long const err = CDynListValueList::assignValueList(this, valueList, "object-value-list",
                                                         CListEvents::ObjectValueListUpdate, false);
     isAssigningList = false;
     isValueListAssigned = true;
+    isWrapperMade = isWrapping;
     if (err)
         return ZIQ_PASS_OBJECT_ERROR(err);
+    if (isWrapping && !valueList.get())
+        CConsole::logLine(CString::EmptyString,
+                          "Control array %s: the wrapper of value list '%s' is no computed list "
+                          "(dynlist-value-list-tag '%s')",
+                          getFullName().convertToASCII().c_str(), name.convertToASCII().c_str(),
+                          getStringAttribute("dynlist-value-list-tag").convertToASCII().c_str());
     return 0;
 }
 

@@ -123,6 +123,8 @@ private:
     // keep a name that finds nothing from binding round and round.
     bool isAssigningList = false;
     bool isValueListAssigned = false;
+    // The wrapper of a value list exists (whatever its class): none more.
+    bool isWrapperMade = false;
 };
 
 } // namespace ziq

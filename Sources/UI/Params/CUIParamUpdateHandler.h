@@ -56,7 +56,8 @@ public:
     // The UI parameter bound to the declaration, or null.
     CUIParam* getDeclaredParam(int id) const;
     // A UI parameter going away: every declaration bound to it is unbound.
-    void forgetUIParam(CUIParam* param);
+    // Owners that keep the handle elsewhere too drop it there as well.
+    virtual void forgetUIParam(CUIParam* param);
 
     // The owner as a view: whether it is one, and its effective disabled
     // state (the view's own setIsDisabled).

@@ -314,6 +314,41 @@ TEST_F(ControlArrayTest, AValueListIsWrappedAndNewValuesReachTheChildren)
     EXPECT_EQ(shown(0, "object-value"), "0");
 }
 
+// A value list whose wrapper is no computed list (its tag names another
+// class, or there is no tag) gets one wrapper, logged once: the refreshes
+// that automation of the values brings make no more.
+TEST_F(ControlArrayTest, AWrapperThatIsNoListIsMadeOnceAndLoggedOnce)
+{
+    for (char const* tag : {"test:array-object", ""}) {
+        SCOPED_TRACE(tag);
+        describeValues(0, {1});
+        test::RecordingConsole log;
+        arrayOf({{"object-tag", "test:array-item"},
+                 {"object-count", "1"},
+                 {"object-value-list", ".names"},
+                 {"dynlist-value-list-tag", tag}},
+                [&](CControlArray* a) {
+                    handle("ui-param-values", {{"bridge", "ui.vals"}}, a);
+                    auto* names = static_cast<CValueList*>(build(a, "names", CValueList::Tag));
+                    CStructArray<CString, 32> entries;
+                    entries.add(CString("Up"));
+                    EXPECT_EQ(names->setValues(entries), 0);
+                });
+        for (int k = 0; k < 20; ++k)
+            update(values, info, 0, 0, {double(k % 2)}, false);
+        int wrappers = 0;
+        for (int i = 0; i < array->getChildCount(); ++i)
+            wrappers += narrow(array->getChild(i)->getFullName()).find(".dynlist-value-list") != std::string::npos;
+        EXPECT_EQ(wrappers, 1);
+        EXPECT_EQ(array->valueList.get(), nullptr);
+        int logged = 0;
+        for (auto const& line : log.lines)
+            logged += line.find("is no computed list") != std::string::npos;
+        EXPECT_EQ(logged, 1);
+        array->release();
+    }
+}
+
 TEST_F(ControlArrayTest, DisablingBlanksTheTitlesAndAnInactiveParameterDisables)
 {
     describeValues(0, {0, 7});

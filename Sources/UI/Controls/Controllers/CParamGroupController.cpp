@@ -97,8 +97,11 @@ long CParamGroupController::initChilds()
         // This controller's own list is the one being built.
         if (!other || other == this)
             continue;
+        // The other controller and the child a reference was bound from may
+        // go before this one: each is bound again here, by the absolute name
+        // it resolved by there.
         for (int k = 0; k < other->bridges.getItemCount(); ++k)
-            bridges.add(other->bridges[k]);
+            bridges.add().bind(this, other->bridges[k].getTargetFullName(), CString(), nullptr, CString());
     }
     return 0;
 }

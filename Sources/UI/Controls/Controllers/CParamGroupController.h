@@ -9,7 +9,9 @@
 // The set is read once from the children when they are done: a child's
 // "bridge" names one parameter bridge (relative to the child); a child
 // without one may name another controller by "object" (relative to this
-// one), whose bridges as they stand then are taken over.
+// one), whose bridges as they stand then are taken over: bound again with
+// this controller as owner, by their absolute names, so that they outlive
+// the other controller.
 //
 // Groups must lie inside the interface client's group count: a copy or
 // reset for a group outside it does nothing. Without the selector or the

@@ -158,6 +158,10 @@ public:
 
     CControlSurfaceStructs() = default;
     ~CControlSurfaceStructs() override = default;
+
+    // A parameter's value as a count, a point number or a filter mode:
+    // halves away from zero, NaN as 0, held within +-1e9.
+    static int roundToInt(double value);
 };
 
 class CControlSurfaceSweep;
@@ -185,6 +189,9 @@ public:
     // Differences up to this much count as none.
     static constexpr double Epsilon = 2.220446049250313e-16;
     static constexpr int MaxSliders = 30;
+    // No layer has more points than this, whatever its count parameter or
+    // "point-count" says.
+    static constexpr int MaxPointCount = 4096;
     // Stands for no distance at all in the searches.
     static constexpr double FarDistance = 1e10;
     // Segments shorter than this (pixels) have no position on them.
@@ -372,8 +379,12 @@ public:
     // The number of points and its limit, in `group` (-1: each parameter's
     // own); any layer index.
     long getPointCount(int layer, int& count, int& maxCount, int group);
-    // Any layer index; reads the values of points that appear.
+    // Any layer index; reads the values of points that appear. The count
+    // is held to 0..MaxPointCount.
     long setLayerPointCount(int layer, int count);
+    // A count parameter's value as a number of points: rounded, from 0 to
+    // the parameter's maximum and at most MaxPointCount (NaN: 0).
+    static int boundPointCount(CUIParam* countParam, double value);
     // Re-reads every bound parameter; errors are logged.
     void updateLayerPointsFromParams(int layer);
     // The layer's display order: by position when sorted.

@@ -126,6 +126,21 @@ long CControlSurfaceEvents::onMousePressR(CAttributeMap& params)
 
 long CControlSurfaceEvents::onMouseReleaseR(CAttributeMap& params)
 {
+    return endRightGesture(params, false);
+}
+
+long CControlSurfaceEvents::onMouseCancelR()
+{
+    CAttributeMap params;
+    if (long err = endRightGesture(params, true))
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (long err = CControlSurfaceBase::onMouseCancelR())
+        return ZIQ_PASS_OBJECT_ERROR(err);
+    return 0;
+}
+
+long CControlSurfaceEvents::endRightGesture(CAttributeMap& params, bool isCancelled)
+{
     if (copyFreqToClipboard)
         return 0;
     if (isPanning) {
@@ -148,7 +163,7 @@ long CControlSurfaceEvents::onMouseReleaseR(CAttributeMap& params)
     double const x = CAttributeReader::number(params, CViewEventKeys::X);
     double const y = CAttributeReader::number(params, CViewEventKeys::Y);
     bool const isShortStroke = !isFreehandModeAllowed || freehandRightButtonDelta > freehandAccumulated;
-    if (selection && !isSliderMode && isShortStroke && !selection->hasSelectedPointsAt(x, y)) {
+    if (!isCancelled && selection && !isSliderMode && isShortStroke && !selection->hasSelectedPointsAt(x, y)) {
         selection->clearSelectedPoints(false);
         bool const isEditable =
             currentLayer >= 0 && currentLayer < layers.getItemCount() && layers[currentLayer].isEditable;
@@ -157,6 +172,8 @@ long CControlSurfaceEvents::onMouseReleaseR(CAttributeMap& params)
                 selection->selectPoint(drawPoints[i].index, true);
         }
     }
+    if (isCancelled)
+        return 0;
     if (long err = runCommand(CViewEvents::MouseReleaseR, &params))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;

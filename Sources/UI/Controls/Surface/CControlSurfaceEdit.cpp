@@ -13,13 +13,6 @@ namespace ziq {
 
 namespace {
 
-// Halves away from zero; NaN counts as 0.
-int controlSurfaceEditRound(double value)
-{
-    double const v = clampr(value, -1.0e9, 1.0e9);
-    return static_cast<int>(v >= 0.0 ? v + 0.5 : v - 0.5);
-}
-
 CSubDouble controlSurfaceEditValue(double value)
 {
     CSubDouble v;
@@ -81,8 +74,8 @@ long CControlSurfaceBase::insertPointAt(int layer, double x, double y, bool isTe
     } else {
         if (!l.uiParamCount)
             return 0;
-        int const count = controlSurfaceEditRound(l.uiParamCount->getRealValue(0, group)[0]);
-        if (count < 0)
+        int const count = roundToInt(l.uiParamCount->getRealValue(0, group)[0]);
+        if (count < 0 || count >= MaxPointCount)
             return 0;
         for (CUIParam* p : {l.uiParamX, l.uiParamY, l.uiParamBW, l.uiParamDyn, l.uiParamFilterMode,
                             l.uiParamPrevFilterMode, l.uiParamCount}) {
@@ -158,14 +151,14 @@ long CControlSurfaceBase::deletePoint(CCSPointIndex const& index, bool isTempora
     } else {
         if (!l.uiParamCount)
             return 0;
-        count = controlSurfaceEditRound(l.uiParamCount->getRealValue(0, group)[0]);
+        count = roundToInt(l.uiParamCount->getRealValue(0, group)[0]);
     }
     // A point the group does not hold: nothing to move into its place.
     if (n >= count)
         return 0;
 
     if (isTemporary && l.uiParamFilterMode && sweep->tempPointFilterMode != -1) {
-        int const mode = controlSurfaceEditRound(l.uiParamFilterMode->getRealValue(n, group)[0]);
+        int const mode = roundToInt(l.uiParamFilterMode->getRealValue(n, group)[0]);
         if (mode != sweep->tempPointFilterMode)
             return 0;
     }

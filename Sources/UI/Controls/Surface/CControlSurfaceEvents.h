@@ -86,6 +86,9 @@ public:
     long onMousePress(CAttributeMap& params) override;
     long onMouseMove(CAttributeMap& params) override;
     long onMouseRelease(CAttributeMap& params) override;
+    // The release went to another view: the gesture ends as at a release,
+    // but it is no click.
+    long onMouseCancel() override;
     void handlePointDrag(double x, double y, bool isLinked, bool isFine, bool isCtrl);
     long handleSelectArea(double x, double y);
 
@@ -101,6 +104,7 @@ public:
     // --- right button, wheel, extra buttons, popup result ---
     long onMousePressR(CAttributeMap& params) override;
     long onMouseReleaseR(CAttributeMap& params) override;
+    long onMouseCancelR() override;
     long onMouseWheel(CAttributeMap& params) override;
     long onMouseXButtonRelease(CAttributeMap& params) override;
     long onPopupResult(CAttributeMap& params) override;
@@ -191,8 +195,13 @@ private:
     // Within the positions of the automation values 0 and 1.
     double clampToAutomation(double v, bool isY, int layer);
     CCSLinkedChangeStruct* findLinkedChange(CCSPointIndex const& index);
-    // The release's choices: click, rubber band, Shift-click add.
-    long releaseSelection(double x, double y, bool isAlt, bool isShift);
+    // The release's choices: click, rubber band, Shift-click add; a
+    // cancelled gesture clicks nothing.
+    long releaseSelection(double x, double y, bool isAlt, bool isShift, bool isCancelled);
+    // The end of a left-button gesture, by a release or by a cancel.
+    long endLeftGesture(CAttributeMap& params, bool isCancelled);
+    // The end of a right-button gesture, by a release or by a cancel.
+    long endRightGesture(CAttributeMap& params, bool isCancelled);
     // The zoom label's "is-hidden" and place for the rubber band.
     long updateZoomInLabel();
 };

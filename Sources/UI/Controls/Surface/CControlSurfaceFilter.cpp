@@ -3,7 +3,6 @@
 // "add-band-auto-types", and the popup list of filter types.
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/App/CLocalSettings.h"
-#include "Core/Basics/clampr.h"
 #include "UI/Controls/Surface/CControlSurfaceBase.h"
 #include "UI/Controls/Surface/CControlSurfaceSelection.h"
 #include "UI/Layout/CViewArea.h"
@@ -13,13 +12,6 @@
 namespace ziq {
 
 namespace {
-
-// Halves away from zero; NaN counts as 0.
-int controlSurfaceFilterRound(double value)
-{
-    double const v = clampr(value, -1.0e9, 1.0e9);
-    return static_cast<int>(v >= 0.0 ? v + 0.5 : v - 0.5);
-}
 
 CSubDouble controlSurfaceFilterValue(double value)
 {
@@ -40,8 +32,8 @@ void CControlSurfaceBase::togglePointFilterType(CCSPointIndex const& point, bool
     if (!mode || !previous)
         return;
     int const n = point.point;
-    int const current = controlSurfaceFilterRound(mode->getRealValue(n, -1)[0]);
-    int const remembered = controlSurfaceFilterRound(previous->getRealValue(n, -1)[0]);
+    int const current = roundToInt(mode->getRealValue(n, -1)[0]);
+    int const remembered = roundToInt(previous->getRealValue(n, -1)[0]);
     groupUndo.registerParamChange(mode);
     if (current != 0) {
         if (isOnlyEnable)
@@ -72,7 +64,7 @@ double CControlSurfaceBase::getFilterAutoType(int layer, double x)
     CParamBridge* bridge = axis ? axis->getBridge() : nullptr;
     if (!bridge)
         return 0.0;
-    int const r = controlSurfaceFilterRound(bridge->convertAutomationToRealValue(x, 0));
+    int const r = roundToInt(bridge->convertAutomationToRealValue(x, 0));
     for (int i = 0; i < addBandAutoTypes.getItemCount(); ++i) {
         CAddBandAutoTypeStruct const& rule = addBandAutoTypes[i];
         if (rule.from <= r && r <= rule.to)
@@ -118,7 +110,7 @@ long CControlSurfaceBase::showPopupForPointAt(double x, double y)
         CCSLayerStruct& owner = layers[chosen.layer];
         auto* list = dynamic_cast<CValueList*>(findObject(owner.filterTypeTextSource));
         if (owner.uiParamFilterMode && list) {
-            int const mode = controlSurfaceFilterRound(owner.uiParamFilterMode->getRealValue(chosen.point, -1)[0]);
+            int const mode = roundToInt(owner.uiParamFilterMode->getRealValue(chosen.point, -1)[0]);
             params["selected-item"] = mode + list->getLeadingItemCount();
         }
     }

@@ -1,5 +1,7 @@
 #include "UI/Controls/Surface/CControlSurfaceLayer.h"
 
+#include <algorithm>
+
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/Objects/CObjectHandlers.h"
 #include "UI/Params/CUIParam.h"
@@ -24,6 +26,27 @@ bool controlSurfaceLayerHas(CObject const* point, char const* name)
 }
 
 constexpr char const* CSPointTag = "ui:cs-point";
+
+using ControlSurfaceLayerStruct = CControlSurfaceStructs::CCSLayerStruct;
+
+// The layer record's parameter slots by the names that fill them.
+constexpr struct {
+    char const* name;
+    CUIParam* ControlSurfaceLayerStruct::*slot;
+} ControlSurfaceLayerSlots[] = {
+    {"ui-param-xy", &ControlSurfaceLayerStruct::uiParamXY},
+    {"ui-param-x", &ControlSurfaceLayerStruct::uiParamX},
+    {"ui-param-y", &ControlSurfaceLayerStruct::uiParamY},
+    {"ui-param-bw", &ControlSurfaceLayerStruct::uiParamBW},
+    {"ui-param-dyn", &ControlSurfaceLayerStruct::uiParamDyn},
+    {"ui-param-filter-mode", &ControlSurfaceLayerStruct::uiParamFilterMode},
+    {"ui-param-prev-filter-mode", &ControlSurfaceLayerStruct::uiParamPrevFilterMode},
+    {"ui-param-count", &ControlSurfaceLayerStruct::uiParamCount},
+    {"ui-param-sel", &ControlSurfaceLayerStruct::uiParamSel},
+    {"ui-param-reset", &ControlSurfaceLayerStruct::uiParamReset},
+    {"ui-param-freeform-drawing", &ControlSurfaceLayerStruct::uiParamFreeformDrawing},
+    {"ui-param-hide-points", &ControlSurfaceLayerStruct::uiParamHidePoints},
+};
 
 } // namespace
 
@@ -98,28 +121,23 @@ void CControlSurfaceLayer::registerParam(CUIParam* param)
         uiParamCount = param;
     if (!l)
         return;
-    using LS = CControlSurfaceStructs::CCSLayerStruct;
-    static constexpr struct {
-        char const* name;
-        CUIParam* LS::*slot;
-    } slots[] = {
-        {"ui-param-xy", &LS::uiParamXY},
-        {"ui-param-x", &LS::uiParamX},
-        {"ui-param-y", &LS::uiParamY},
-        {"ui-param-bw", &LS::uiParamBW},
-        {"ui-param-dyn", &LS::uiParamDyn},
-        {"ui-param-filter-mode", &LS::uiParamFilterMode},
-        {"ui-param-prev-filter-mode", &LS::uiParamPrevFilterMode},
-        {"ui-param-count", &LS::uiParamCount},
-        {"ui-param-sel", &LS::uiParamSel},
-        {"ui-param-reset", &LS::uiParamReset},
-        {"ui-param-freeform-drawing", &LS::uiParamFreeformDrawing},
-        {"ui-param-hide-points", &LS::uiParamHidePoints},
-    };
-    for (auto const& s : slots) {
+    for (auto const& s : ControlSurfaceLayerSlots) {
         if (name == s.name) {
             l->*s.slot = param;
             return;
+        }
+    }
+}
+
+void CControlSurfaceLayer::forgetUIParam(CUIParam* param)
+{
+    CUIParamUpdateHandler::forgetUIParam(param);
+    if (uiParamCount == param)
+        uiParamCount = nullptr;
+    if (ControlSurfaceLayerStruct* l = layer()) {
+        for (auto const& s : ControlSurfaceLayerSlots) {
+            if (l->*s.slot == param)
+                l->*s.slot = nullptr;
         }
     }
 }
@@ -142,7 +160,8 @@ long CControlSurfaceLayer::updateParamState(CUIParam* param, int elementOffset, 
     if (!cs)
         return 0;
     if (param && param == uiParamCount) {
-        if (long err = setAttribute("point-count", param->getRealValue(0, -1)[0], true))
+        int const count = CControlSurfaceBase::boundPointCount(param, param->getRealValue(0, -1)[0]);
+        if (long err = setAttribute("point-count", count, true))
             return ZIQ_PASS_OBJECT_ERROR(err);
         if (long err = rebuildPoints())
             return ZIQ_PASS_OBJECT_ERROR(err);
@@ -167,10 +186,11 @@ long CControlSurfaceLayer::rebuildPoints()
     CControlSurfaceBase* cs = view();
     if (!cs)
         return 0;
-    int n = getIntAttribute("point-count");
+    // The document, or an object linked to the attribute, may say anything.
+    int n = std::min(getIntAttribute("point-count"), int(CControlSurfaceBase::MaxPointCount));
     bool const isChildMode = n == 0;
     if (isChildMode) {
-        for (int i = 0; i < getChildCount(); ++i)
+        for (int i = 0; i < getChildCount() && n < CControlSurfaceBase::MaxPointCount; ++i)
             n += getChild(i)->getTag() == CSPointTag;
     }
     double position = n >= 2 ? 0.0 : 0.5;
@@ -192,7 +212,7 @@ long CControlSurfaceLayer::rebuildPoints()
         }
     } else {
         // Points of children are numbered from '1' whatever the base says.
-        for (int i = 0; i < getChildCount(); ++i) {
+        for (int i = 0; i < getChildCount() && records.getItemCount() < n; ++i) {
             CObject const* child = getChild(i);
             if (child->getTag() != CSPointTag)
                 continue;

@@ -36,6 +36,8 @@ public:
     void activateParam(CUIParam* param) override;
     void deactivateParam(CUIParam* param) override;
     long updateParamState(CUIParam* param, int elementOffset, int elementCount) override;
+    // Empties the slots that hold the handle: the layer record outlives it.
+    void forgetUIParam(CUIParam* param) override;
 
     // Builds the point records and hands them to the view.
     virtual long rebuildPoints();

@@ -2,7 +2,6 @@
 // the number of the hovered (else active) point while its filter is on.
 #include <cstdint>
 
-#include "Core/Basics/clampr.h"
 #include "UI/Controls/Surface/CControlSurfaceBase.h"
 #include "UI/Controls/Surface/CControlSurfaceSweep.h"
 
@@ -40,8 +39,7 @@ long CControlSurfaceBase::updateCurrentGraphPointAttr(bool force)
     int value = -1;
     if (checkPointIndex(candidate)) {
         if (CUIParam* filter = layers[candidate.layer].uiParamFilterMode) {
-            double const v = clampr(filter->getRealValue(candidate.point, -1)[0], -1.0e9, 1.0e9);
-            int const mode = static_cast<int>(v >= 0.0 ? v + 0.5 : v - 0.5);
+            int const mode = roundToInt(filter->getRealValue(candidate.point, -1)[0]);
             if (mode > 0 || force)
                 value = candidate.point;
         }

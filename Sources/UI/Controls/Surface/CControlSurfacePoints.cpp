@@ -15,14 +15,6 @@ namespace ziq {
 
 namespace {
 
-// Halves away from zero; NaN counts as 0 and the result stays far inside
-// the int range.
-int controlSurfaceRound(double value)
-{
-    double const v = clampr(value, -1.0e9, 1.0e9);
-    return static_cast<int>(v >= 0.0 ? v + 0.5 : v - 0.5);
-}
-
 double controlSurfaceUnit(double value)
 {
     return clampr(value, 0.0, 1.0);
@@ -61,6 +53,13 @@ void CControlSurfaceBase::deactivateParam(int layer, CUIParam*)
     requestViewAreaUpdate();
 }
 
+int CControlSurfaceBase::boundPointCount(CUIParam* countParam, double value)
+{
+    // The audio side may send anything: 1e5, infinity, a maximum of its own.
+    int const maximum = std::min(roundToInt(countParam->getMaxValue(0)), int(MaxPointCount));
+    return clampr(roundToInt(value), 0, std::max(maximum, 0));
+}
+
 long CControlSurfaceBase::getPointCount(int layer, int& count, int& maxCount, int group)
 {
     if (layer < 0 || layer >= layers.getItemCount()) {
@@ -69,8 +68,8 @@ long CControlSurfaceBase::getPointCount(int layer, int& count, int& maxCount, in
     }
     CCSLayerStruct& l = layers[layer];
     if (l.uiParamCount) {
-        count = controlSurfaceRound(l.uiParamCount->getRealValue(0, group)[0]);
-        maxCount = controlSurfaceRound(l.uiParamCount->getMaxValue(0));
+        count = boundPointCount(l.uiParamCount, l.uiParamCount->getRealValue(0, group)[0]);
+        maxCount = std::min(roundToInt(l.uiParamCount->getMaxValue(0)), int(MaxPointCount));
         return 0;
     }
     if (!isSimpleXYParamMode)
@@ -86,8 +85,9 @@ long CControlSurfaceBase::setLayerPointCount(int layer, int count)
 {
     if (layer < 0 || layer >= layers.getItemCount())
         return 0;
-    // A count below zero is no points at all.
-    count = std::max(count, 0);
+    // A count below zero is no points at all; records are never made past
+    // the fixed bound.
+    count = clampr(count, 0, int(MaxPointCount));
     CCSLayerStruct& l = layers[layer];
     if (count == l.pointCount)
         return 0;
@@ -137,7 +137,7 @@ long CControlSurfaceBase::updateParamState(int layer, CUIParam* param, int first
     }
 
     if (is(l.uiParamCount)) {
-        if (long err = setLayerPointCount(layer, controlSurfaceRound(param->getRealValue(0, -1)[0])))
+        if (long err = setLayerPointCount(layer, boundPointCount(param, param->getRealValue(0, -1)[0])))
             return ZIQ_PASS_OBJECT_ERROR(err);
         if (l.uiParamSel) {
             if (long err = updateParamState(layer, l.uiParamSel, 0, 0))
@@ -155,7 +155,7 @@ long CControlSurfaceBase::updateParamState(int layer, CUIParam* param, int first
     }
 
     if (is(l.uiParamSel)) {
-        int const k = controlSurfaceRound(param->getRealValue(0, -1)[0]) - 1;
+        int const k = roundToInt(param->getRealValue(0, -1)[0]) - 1;
         if (layer != -1 && k != -1) {
             if (selection)
                 selection->setNextActivePoint({layer, k});
@@ -183,7 +183,7 @@ long CControlSurfaceBase::updateParamState(int layer, CUIParam* param, int first
         if (long err = updateCurrentGraphPointAttr(false))
             return ZIQ_PASS_OBJECT_ERROR(err);
         for (int e = first; e <= last; ++e) {
-            int const mode = controlSurfaceRound(param->getRealValue(e, -1)[0]);
+            int const mode = roundToInt(param->getRealValue(e, -1)[0]);
             CCSPointStruct* p = l.getPoint(e);
             if (mode == p->filterMode)
                 continue;
@@ -331,7 +331,7 @@ long CControlSurfaceBase::sortSimpleXYPoints(int layer, bool isEnabled, int grou
 
     CMap<int, CPointSortMapItem> items;
     auto insert = [&items](int index, double x, double y) {
-        int key = controlSurfaceRound(x * 10000.0);
+        int key = roundToInt(x * 10000.0);
         while (items.findNode(key))
             ++key;
         items[key] = CPointSortMapItem{index, x, y};

@@ -20,14 +20,6 @@ namespace ziq {
 
 namespace {
 
-// Halves away from zero; NaN counts as 0 and the result stays far inside
-// the int range.
-int controlSurfaceReadoutRound(double value)
-{
-    double const v = clampr(value, -1.0e9, 1.0e9);
-    return static_cast<int>(v >= 0.0 ? v + 0.5 : v - 0.5);
-}
-
 double controlSurfaceReadoutUnit(double value)
 {
     return clampr(value, 0.0, 1.0);
@@ -287,9 +279,9 @@ long CControlSurfaceBase::updateExportedDBDelta()
         if (a && b) {
             CPoint c;
             getCursorCoords(c, true);
-            int const column = controlSurfaceReadoutRound(c.x);
-            int const tenths = controlSurfaceReadoutRound(
-                (controlSurfaceReadoutLevel(*b, column) - controlSurfaceReadoutLevel(*a, column)) * 10.0);
+            int const column = roundToInt(c.x);
+            int const tenths =
+                roundToInt((controlSurfaceReadoutLevel(*b, column) - controlSurfaceReadoutLevel(*a, column)) * 10.0);
             int const magnitude = tenths < 0 ? -tenths : tenths;
             CString text(tenths < 0 ? "-" : "");
             text += CString::itos(magnitude / 10);

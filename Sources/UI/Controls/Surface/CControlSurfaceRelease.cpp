@@ -12,6 +12,7 @@
 #include "UI/Controls/Surface/CControlSurfaceVisual.h"
 #include "UI/Layout/CViewArea.h"
 #include "UI/Text/CTextView.h"
+#include "UI/Views/CViewEvents.h"
 #include "UI/Windows/CWindowSharedData.h"
 #include "Core/Threads/CTimerEvents.h"
 
@@ -31,6 +32,22 @@ constexpr double ControlSurfaceZoomLabelY = 1.0;
 } // namespace
 
 long CControlSurfaceEvents::onMouseRelease(CAttributeMap& params)
+{
+    return endLeftGesture(params, false);
+}
+
+long CControlSurfaceEvents::onMouseCancel()
+{
+    // The pointer stands over another view: a rubber band or zoom rectangle
+    // ends where it was last stretched, anything else where it began.
+    CPoint const at = isSelectionAreaShown ? areaCurrentPosition : pressPosition;
+    CAttributeMap params;
+    params[CViewEventKeys::X] = at.x;
+    params[CViewEventKeys::Y] = at.y;
+    return endLeftGesture(params, true);
+}
+
+long CControlSurfaceEvents::endLeftGesture(CAttributeMap& params, bool isCancelled)
 {
     [[maybe_unused]] auto const [x, y, isAlt, isCtrl, isShift] = readPointerEvent(params);
     isFreehandButtonDown = false;
@@ -61,7 +78,7 @@ long CControlSurfaceEvents::onMouseRelease(CAttributeMap& params)
             failure = ZIQ_PASS_OBJECT_ERROR(err);
     }
     if (!failure) {
-        if (long err = releaseSelection(x, y, isAlt, isShift))
+        if (long err = releaseSelection(x, y, isAlt, isShift, isCancelled))
             failure = ZIQ_PASS_OBJECT_ERROR(err);
     }
     auto keep = [&failure](long err) {
@@ -123,18 +140,19 @@ long CControlSurfaceEvents::onMouseRelease(CAttributeMap& params)
     insertedPoint = CCSPointIndex{};
     if (isSweepEnded && selection)
         selection->restoreStateBeforeSweep();
-    if (long err = CControlSurfaceBase::onMouseRelease(params))
+    long const err = isCancelled ? CControlSurfaceBase::onMouseCancel() : CControlSurfaceBase::onMouseRelease(params);
+    if (err)
         keep(ZIQ_PASS_OBJECT_ERROR(err));
     return failure;
 }
 
-long CControlSurfaceEvents::releaseSelection(double x, double y, bool isAlt, bool isShift)
+long CControlSurfaceEvents::releaseSelection(double x, double y, bool isAlt, bool isShift, bool isCancelled)
 {
     if (!selection)
         return 0;
     int const at = getNearestDrawPoint(x, y, true, false);
     double const moved = std::hypot(pointDrag.dragPos.x, pointDrag.dragPos.y);
-    if (!isShiftOnPress && moved < ControlSurfaceClickDistance && !isBandwidthMode && !isDynamicsMode) {
+    if (!isCancelled && !isShiftOnPress && moved < ControlSurfaceClickDistance && !isBandwidthMode && !isDynamicsMode) {
         if (at < 0 || selection->selectedPoints.find(drawPoints[at].index) < 0)
             selection->clearSelectedPoints(true);
         if (!(isSimpleXYParamMode && insertedPoint.isDefined())) {
@@ -171,7 +189,8 @@ long CControlSurfaceEvents::releaseSelection(double x, double y, bool isAlt, boo
     }
 
     bool const isAtPress = std::hypot(x - pressPosition.x, y - pressPosition.y) < ControlSurfaceClickDistance;
-    if (isDblClickAddPoint && !isSliderMode && isShift && at < 0 && isAtPress && layers.getItemCount() > 0) {
+    if (!isCancelled && isDblClickAddPoint && !isSliderMode && isShift && at < 0 && isAtPress &&
+        layers.getItemCount() > 0) {
         int count = 0, maxCount = 0;
         if (long err = getPointCount(currentLayer, count, maxCount, -1))
             return ZIQ_PASS_OBJECT_ERROR(err);

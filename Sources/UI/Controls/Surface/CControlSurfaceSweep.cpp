@@ -33,19 +33,28 @@ void CControlSurfaceSweep::updateAudioGroups()
     CValueList* list = audioGroupList.get();
     if (!list)
         return;
+    int const current = controlSurface->currentLayer;
+    // A group below 0 inserts into each parameter's own group: named as that
+    // group, so that no group gets two copies, and the stop, removing one,
+    // does not leave the other behind in the user's curve.
+    int own = controlSurface->getAudioGroup(current);
+    CUIParam* count = current >= 0 && current < controlSurface->layers.getItemCount()
+                          ? controlSurface->layers[current].uiParamCount
+                          : nullptr;
+    if (own < 0 && count)
+        own = count->getGroupIndex();
     CStructArray<CString, 32> const& entries = list->getValues(false);
     for (int i = 0; i < entries.getItemCount(); ++i) {
         int group = 0;
-        if (readAudioGroup(entries[i], group) && audioGroups.find(group) < 0)
+        if (!readAudioGroup(entries[i], group))
+            continue;
+        if (group < 0)
+            group = own;
+        if (audioGroups.find(group) < 0)
             audioGroups.add(group);
     }
-    int const current = controlSurface->currentLayer;
-    if (current >= 0 && current < controlSurface->layers.getItemCount()) {
-        if (CUIParam* count = controlSurface->layers[current].uiParamCount) {
-            if (audioGroups.find(count->getGroupIndex()) < 0)
-                audioGroups.add(count->getGroupIndex());
-        }
-    }
+    if (count && audioGroups.find(count->getGroupIndex()) < 0)
+        audioGroups.add(count->getGroupIndex());
 }
 
 long CControlSurfaceSweep::setUnitTitles(CString const& titleX, CString const& titleY, bool isSaving)

@@ -35,8 +35,9 @@ public:
     // Inserts the copies at the press (view pixels); the current group's
     // copy last, selected. A start that inserts none changes nothing else.
     long startSweepingMode(double x, double y);
-    // Groups from the value list's "...;N" entries (N from 1), then the
-    // group of the current layer's count parameter.
+    // Groups from the value list's "...;N" entries (N from 1; one below 1
+    // stands for the current layer's own group), then the group of the
+    // current layer's count parameter.
     void updateAudioGroups();
     // Removes every copy, restores the labels and the current layer.
     long stopSweepingMode();

@@ -1,7 +1,5 @@
 // The wheel, the two extra mouse buttons and the point popup's result of
 // the point-curve editor.
-#include <cmath>
-
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/Basics/clampr.h"
 #include "Core/Objects/CAttributeReader.h"
@@ -12,16 +10,6 @@
 #include "UI/Views/CViewEvents.h"
 
 namespace ziq {
-
-namespace {
-
-// Halves away from zero; NaN counts as 0.
-int controlSurfaceWheelRound(double value)
-{
-    return static_cast<int>(std::lround(clampr(std::isnan(value) ? 0.0 : value, -1e9, 1e9)));
-}
-
-} // namespace
 
 long CControlSurfaceEvents::wheelPointStep(CCSPointIndex const& p, double step)
 {
@@ -125,7 +113,7 @@ long CControlSurfaceEvents::onMouseXButtonRelease(CAttributeMap& params)
     // A list without modes has nothing to step to.
     if (last < 0)
         return 0;
-    int i = controlSurfaceWheelRound(mode->getRealValue(p.point, -1)[0]);
+    int i = roundToInt(mode->getRealValue(p.point, -1)[0]);
     int const button = CAttributeReader::integer(params, CViewEventKeys::XButton);
     if (button == 1)
         ++i;

@@ -250,6 +250,42 @@ TEST_F(ParamGroupControllerTest, AnotherControllersBridgesAreTakenOver)
     EXPECT_EQ(sent().size(), 3u);
 }
 
+// References taken over from another controller resolve by their absolute
+// names from this one: releasing the controller they came from (and its
+// children, their first owners) leaves them working, and a released bridge
+// is skipped.
+TEST_F(ParamGroupControllerTest, TakenOverBridgesOutliveTheControllerTheyCameFrom)
+{
+    CParamBridge* second = stylingBridge("second-bridge", {{7, 7}, {0, 1}, {2, 3}});
+    sent();
+    CParamGroupController* c = load("<core:object name=\"next\" bridge=\"^^second-bridge\"/>");
+    ASSERT_EQ(c->getBridgeCount(), 2);
+    CObject* made = add(owner, "taker", CParamGroupController::Tag);
+    made->setAttribute("group-selector", "ui.groupsel", false);
+    made->setAttribute("interface-client", "ui.interface-client", false);
+    EXPECT_EQ(made->init(), 0);
+    EXPECT_EQ(made->initAttrs(), 0);
+    add(made, "by-object")->setAttribute("object", "^uistyle-controller", false);
+    EXPECT_EQ(made->initChilds(), 0);
+    auto* taker = static_cast<CParamGroupController*>(made);
+    ASSERT_EQ(taker->getBridgeCount(), 2);
+
+    c->release();
+    int const id = (1 << 16) + 1;
+    client->undoStepCounter = 0;
+    EXPECT_EQ(copy(taker, "2"), 0);
+    EXPECT_EQ(sent(), Lines({"create-undo-data " + undo + " 'Group 1 to 2 copy' 0 -1",
+                             change(style, id, "g1 0+2 r1 [1.00 2.00]"), change(second, id, "g1 0+2 r1 [7.00 7.00]"),
+                             "submit-undo-data " + undo + " ''"}));
+
+    second->release();
+    sent();
+    client->undoStepCounter = 0;
+    EXPECT_EQ(copy(taker, "3"), 0);
+    EXPECT_EQ(sent(), Lines({"create-undo-data " + undo + " 'Group 1 to 3 copy' 0 -1",
+                             change(style, id, "g2 0+2 r1 [1.00 2.00]"), "submit-undo-data " + undo + " ''"}));
+}
+
 TEST_F(ParamGroupControllerTest, WithoutSelectorOrClientNothingIsSentAndEachIsLoggedOnce)
 {
     for (char const* missing : {"group-selector", "interface-client"}) {

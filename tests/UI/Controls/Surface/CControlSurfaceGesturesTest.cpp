@@ -527,3 +527,95 @@ TEST_F(ControlSurfaceGesturesTest, AutoScrollStretchesAHeldBand)
     EXPECT_EQ(selected(cs), (CSGIndices{{0, 0}, {0, 1}}));
     EXPECT_TRUE(takeLog().titles.empty());
 }
+
+// The left button coming up over another view sends the pressed surface
+// "mouse-cancel" in place of the release: it ends the gesture as a release
+// does (pointer shown, drag stopped, record closed, timer left) but clicks
+// nothing.
+TEST_F(ControlSurfaceGesturesTest, ACancelEndsTheGestureAsAReleaseDoes)
+{
+    useManualLoopClock();
+    using Steps = std::function<void(CControlSurface*)>;
+    struct Case {
+        char const* what;
+        std::vector<int> preselected;
+        Steps steps;
+        CSGIndices selection;
+        std::vector<std::string> titles;
+        std::vector<double> x, y;
+    };
+    Case const cases[] = {
+        {"a point drag",
+         {1},
+         [&](CControlSurface* cs) {
+             EXPECT_EQ(press(cs, 100, 50.5), 0);
+             EXPECT_EQ(move(cs, 120.1, 40.4), 0);
+             EXPECT_EQ(windowData->hidInfo.cursorHideCount, 1);
+         },
+         {{0, 1}},
+         {"Control point position change"},
+         {0.25, 0.6, 0.75},
+         {0.5, 0.6, 0.5}},
+        {"a rubber band",
+         {},
+         [&](CControlSurface* cs) {
+             EXPECT_EQ(press(cs, 10, 10), 0);
+             EXPECT_EQ(move(cs, 44, 60), 0);
+             EXPECT_TRUE(cs->isSelectionAreaShown);
+         },
+         {{0, 0}},
+         {},
+         {0.25, 0.5, 0.75},
+         {0.5, 0.5, 0.5}},
+        {"a click on empty space is no click",
+         {},
+         [&](CControlSurface* cs) { EXPECT_EQ(press(cs, 120, 90), 0); },
+         {},
+         {},
+         {0.25, 0.5, 0.75},
+         {0.5, 0.5, 0.5}},
+    };
+    int k = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string const tag = "cancel" + std::to_string(k++);
+        CControlSurface* cs =
+            makeSurface(("cs_" + tag).c_str(), {{"is-selection-area-enabled", "true"}, {"update-fps", "15"}});
+        std::vector<CSEditParam> params = curveParams();
+        params.push_back({"ui-param-reset", {{1.0}}});
+        editLayer(cs, "a", {{"is-editable", "true"}, {"point-count", "3"}}, params, tag);
+        layOut(cs, 201, 101);
+        select(cs, c.preselected);
+        takeLog();
+        int const record = cs->groupUndo.getUndoDataId();
+        c.steps(cs);
+        // Released 60 pixels below the surface, over another view.
+        pointerTo(viewOrigin.x + 100, viewOrigin.y + 161);
+        EXPECT_EQ(cs->runEvent("mouse-cancel"), 0);
+
+        EXPECT_EQ(windowData->hidInfo.cursorHideCount, 0);
+        EXPECT_FALSE(cs->isMousePressed);
+        EXPECT_FALSE(cs->pointDrag.isStarted);
+        EXPECT_FALSE(cs->isSelectionAreaShown);
+        EXPECT_FALSE(cs->dragPoint.isDefined());
+        EXPECT_NE(cs->groupUndo.getUndoDataId(), record); // closed, the next one open
+        CSEditLog const log = takeLog();
+        EXPECT_EQ(log.titles, c.titles);
+        EXPECT_EQ(selected(cs), c.selection);
+        std::vector<double> const x = values(("x_" + tag).c_str()), y = values(("y_" + tag).c_str());
+        ASSERT_EQ(x.size(), c.x.size());
+        for (size_t i = 0; i < x.size(); ++i) {
+            EXPECT_NEAR(x[i], c.x[i], 1e-9) << i;
+            EXPECT_NEAR(y[i], c.y[i], 1e-9) << i;
+        }
+        // No click: the reset parameter keeps its value.
+        EXPECT_EQ(values(("reset_" + tag).c_str()), std::vector<double>{1.0});
+        // The update timer ticks to nobody: a pending change stays pending.
+        runLoopFor(0.25);
+        cs->updateLayerPoint(CSGestureIndex{0, 2});
+        runLoopFor(0.2);
+        EXPECT_TRUE(takeLog().changes.empty());
+        EXPECT_EQ(cs->sendLayerUpdates(), 0);
+        takeLog();
+    }
+}

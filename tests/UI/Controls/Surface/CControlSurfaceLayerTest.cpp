@@ -3,7 +3,10 @@
 // "ui:ui-param" children fill by name, and the range objects it binds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -144,4 +147,89 @@ TEST_F(ControlSurfaceLayerTest, ParameterSlotsCountChangesAndRanges)
     ASSERT_NE(err, 0);
     EXPECT_NE(takeLines(err)[0].find("non-existent"), std::string::npos);
     EXPECT_NE(l.minMaxY.get(), nullptr);
+}
+
+// A UI parameter released while the view lives leaves its slot empty: the
+// resets, the sending, the re-reading and the read-outs that walk the slots
+// meet no freed object.
+TEST_F(ControlSurfaceLayerTest, AReleasedParameterLeavesItsSlot)
+{
+    arrayBridge("x", {{0.1, 0.2}});
+    arrayBridge("y", {{0.3, 0.4}});
+    arrayBridge("count", {{2}}, 1, 10.0, {2});
+    CControlSurface* cs = makeSurface("cs");
+    CControlSurfaceLayer* layer = makeLayer(cs, "group", {{"is-editable", "true"}},
+                                            {{"ui-param-x", {{"bridge", "ui.x"}}},
+                                             {"ui-param-y", {{"bridge", "ui.y"}}},
+                                             {"ui-param-count", {{"bridge", "ui.count"}}}});
+    auto& l = cs->layers[0];
+    ASSERT_NE(l.uiParamX, nullptr);
+    ASSERT_NE(l.uiParamCount, nullptr);
+    l.uiParamX->release();
+    l.uiParamCount->release();
+    EXPECT_EQ(l.uiParamX, nullptr);
+    EXPECT_EQ(l.uiParamCount, nullptr);
+    EXPECT_EQ(layer->uiParamCount, nullptr);
+    ASSERT_NE(l.uiParamY, nullptr);
+
+    sent();
+    l.getPoint(1)->y = 0.9;
+    cs->updateLayerPoint({0, 1});
+    EXPECT_EQ(cs->sendLayerUpdates(), 0);
+    EXPECT_EQ(changes(), (std::vector<std::string>{"plugin.y g0 1+1 r0 [0.90]"}));
+    cs->updateLayerPointsFromParams(0);
+    EXPECT_EQ(cs->updateExportedReadouts(), 0);
+    l.resetPoint(-1, -1);
+    std::vector<std::string> resets;
+    for (auto const& line : sent()) {
+        if (line.rfind("reset-param", 0) == 0)
+            resets.push_back(line);
+    }
+    EXPECT_EQ(resets.size(), 1u); // y's only
+    EXPECT_EQ(layer->rebuildPoints(), 0);
+}
+
+// Counts from the audio side (past the count parameter's maximum, infinite,
+// not a number) and from the document are held to the parameter's maximum
+// and to a fixed bound before any record is made.
+TEST_F(ControlSurfaceLayerTest, HostileCountsMakeBoundedRecords)
+{
+    struct Case {
+        double max;   // of the count parameter
+        double value; // sent by the audio side
+        int points;
+    };
+    double const inf = std::numeric_limits<double>::infinity();
+    Case const cases[] = {
+        {10, 100000, 10},
+        {10, inf, 10},
+        {10, -inf, 0},
+        {10, std::nan(""), 0},
+        {10, 7, 7},
+        {1e12, 1e9, CControlSurfaceBase::MaxPointCount},
+        {inf, inf, CControlSurfaceBase::MaxPointCount},
+    };
+    int n = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(n);
+        std::string const tag = std::to_string(n++);
+        CParamBridge* count = arrayBridge(("count" + tag).c_str(), {{2}}, 1, c.max, {2});
+        CControlSurface* cs = makeSurface(("cs" + tag).c_str());
+        CControlSurfaceLayer* layer =
+            makeLayer(cs, "group", {}, {{"ui-param-count", {{"bridge", narrow(count->getFullName())}}}});
+        update(count, paramControllerInfo(("plugin.count" + tag).c_str(), 0, c.max, {2}), 0, 0, {c.value}, false);
+        EXPECT_EQ(cs->layers[0].pointCount, c.points);
+        EXPECT_LE(cs->layers[0].points.getItemCount(), std::max(c.points, 2));
+        EXPECT_EQ(layer->getIntAttribute("point-count"), c.points);
+        int got = 0, max = 0;
+        EXPECT_EQ(cs->getPointCount(0, got, max, -1), 0);
+        EXPECT_EQ(got, c.points);
+        EXPECT_LE(max, CControlSurfaceBase::MaxPointCount);
+    }
+
+    // A document's count is held to the fixed bound too.
+    CControlSurface* cs = makeSurface("doc");
+    makeLayer(cs, "group", {{"point-count", "2147483647"}});
+    EXPECT_EQ(cs->layers[0].pointCount, CControlSurfaceBase::MaxPointCount);
+    EXPECT_EQ(cs->layers[0].points.getItemCount(), CControlSurfaceBase::MaxPointCount);
 }

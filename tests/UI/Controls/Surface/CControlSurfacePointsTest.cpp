@@ -3,6 +3,8 @@
 // order, simple x/y sorting and defaults, hidden points.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -183,4 +185,43 @@ TEST_F(ControlSurfacePointsTest, SimpleXYDefaultsAreMappedAndWrittenBackUnchange
     EXPECT_EQ(cs->sendLayerUpdates(), 0);
     EXPECT_EQ(changes(), (std::vector<std::string>{"plugin.xy g0 0+2 r0 [0.10 0.50 0.75 0.50]"}));
     EXPECT_FALSE(cs->isSimpleXYDefaultsShown);
+}
+
+// A value that is not a number reads as 0 wherever a parameter's value is
+// rounded to a count, a point number or a filter mode.
+TEST_F(ControlSurfacePointsTest, NotANumberReadsAsZero)
+{
+    double const nan = std::nan("");
+    arrayBridge("x", {{0.1, 0.2, 0.3}});
+    CParamBridge* filter = arrayBridge("filter", {{1, 2, 3}}, 1, 10.0);
+    CParamBridge* sel = arrayBridge("sel", {{0}}, 1, 10.0);
+    CControlSurface* cs = makeSurface("cs");
+    makeLayer(cs, "group", {{"is-editable", "true"}, {"point-count", "3"}},
+              {{"ui-param-x", {{"bridge", "ui.x"}}},
+               {"ui-param-filter-mode", {{"bridge", "ui.filter"}}},
+               {"ui-param-sel", {{"bridge", "ui.sel"}}}});
+    auto& l = cs->layers[0];
+    auto info = [](char const* name) { return paramControllerInfo(name, 0, 10, {0}); };
+
+    update(filter, info("plugin.filter"), 0, 0, {nan, 2, nan}, false);
+    EXPECT_EQ(l.getPoint(0)->filterMode, 0);
+    EXPECT_EQ(l.getPoint(1)->filterMode, 2);
+    EXPECT_EQ(l.getPoint(2)->filterMode, 0);
+
+    // A selection of 2 asks for point 1; NaN then means no active point.
+    update(sel, info("plugin.sel"), 0, 0, {2}, false);
+    EXPECT_TRUE((cs->nextActivePoint == CControlSurfaceStructs::CCSPointIndex{0, 1}));
+    ASSERT_EQ(cs->selection->updateActivePoint({0, 1}, true), 0);
+    update(sel, info("plugin.sel"), 0, 0, {nan}, false);
+    EXPECT_FALSE(cs->activePoint.isDefined());
+    EXPECT_FALSE(cs->nextActivePoint.isDefined() && cs->nextActivePoint.point < 0);
+
+    // The shared rounding: halves away from zero, NaN 0, far values held.
+    struct Case {
+        double value;
+        int rounded;
+    };
+    for (Case const c : {Case{2.5, 3}, Case{2.49, 2}, Case{-2.5, -3}, Case{nan, 0}, Case{1e300, 1000000000},
+                         Case{-std::numeric_limits<double>::infinity(), -1000000000}})
+        EXPECT_EQ(CControlSurfaceStructs::roundToInt(c.value), c.rounded) << c.value;
 }

@@ -131,6 +131,15 @@ TEST_F(ControlSurfacePrecisionSliderTest, ScriptedGestures)
              EXPECT_EQ(release(cs, x5 - 100, y), 0);
          },
          0.5 - 100.0 * fine / PrecisionSliderWidth, x5, true},
+        {"released 60 pixels below, over another view: cancelled", 0.0,
+         [&](CControlSurface* cs) {
+             ASSERT_EQ(press(cs, x0, y), 0);
+             EXPECT_EQ(move(cs, x0 + 100, y), 0);
+             EXPECT_EQ(windowData->hidInfo.cursorHideCount, 1);
+             pointerTo(viewOrigin.x + x0 + 100, viewOrigin.y + y + 60);
+             EXPECT_EQ(cs->runEvent("mouse-cancel"), 0);
+         },
+         100.0 / PrecisionSliderWidth, x0, true},
         {"a click without movement", 0.3,
          [&](CControlSurface* cs) {
              ASSERT_EQ(press(cs, x3, y), 0);

@@ -143,6 +143,29 @@ TEST_F(ControlSurfaceSweepTest, StartAndStop)
     ASSERT_EQ(cs->sweep->stopSweepingMode(), 0);
 }
 
+// An entry without a number stands for the layer's own group, which the
+// list names once whatever else names it: one copy goes in and the stop
+// takes it out, leaving the user's points as they were.
+TEST_F(ControlSurfaceSweepTest, AnEntryForTheOwnGroupMakesNoSecondCopy)
+{
+    setEntries("groups", {"L;1", "own;"});
+    CControlSurface* cs = sweepSurface("cs", {{"temp-point-filter-mode", "4"}, {"label-units-x", "^ux"}});
+    ASSERT_EQ(cs->sweep->startSweepingMode(30, 50), 0);
+    EXPECT_EQ(counts("cs"), (std::vector<double>{3, 1, 3}));
+    EXPECT_EQ(cs->sweep->tempPoints.getItemCount(), 1);
+    ASSERT_EQ(cs->sweep->stopSweepingMode(), 0);
+    EXPECT_EQ(counts("cs"), (std::vector<double>{2, 1, 3}));
+    // The elements past the count are no points.
+    auto points = [&](char const* name) {
+        std::vector<double> v = values(name, 0);
+        v.resize(2);
+        return v;
+    };
+    EXPECT_EQ(points("x_cs"), (std::vector<double>{0.1, 0.2}));
+    EXPECT_EQ(points("filter-mode_cs"), (std::vector<double>{1, 1}));
+    EXPECT_EQ(points("bw_cs"), (std::vector<double>{0.5, 0.5}));
+}
+
 TEST_F(ControlSurfaceSweepTest, StartsThatInsertNothingOrFail)
 {
     setEntries("groups", {"L;1", "R;2"});

@@ -109,6 +109,33 @@ TEST_F(ControlSurfaceX11, SliderDraggedWithXEventsMovesItsSetting)
     EXPECT_EQ(x11->getDisplay()->getErrorCount(), 0);
 }
 
+// Without "is-intercepting" a release below the slider lands on another
+// view, and the window sends the slider "mouse-cancel" in its place: the
+// drag still ends, the pointer shows and the setting keeps the drag's value.
+TEST_F(ControlSurfaceX11, SliderReleasedOverAnotherViewEndsItsDrag)
+{
+    ASSERT_NE(cs, nullptr);
+    Window const w = xWindowOf(mainRoot);
+    ASSERT_NE(w, 0u);
+    cs->isIntercepting = false; // as a document without "is-intercepting" makes it
+    ziq::CRectangle const& view = cs->viewArea->totalRect;
+    int const x = int(std::lround(view.x + cs->drawPoints[0].visualPosition.x)), y = int(view.y + PrecisionSliderRow);
+    pointer(w, MotionNotify, x, y);
+    pointer(w, ButtonPress, x, y);
+    ASSERT_TRUE(cs->isMousePressed);
+    for (int step = 1; step <= 5; ++step)
+        pointer(w, MotionNotify, x + 10 * step, y);
+    EXPECT_EQ(x11->getCursor()->getHideCount(), 1);
+    pointer(w, ButtonRelease, x + 50, y + 60);
+    EXPECT_FALSE(cs->isMousePressed);
+    EXPECT_FALSE(cs->pointDrag.isStarted);
+    EXPECT_EQ(x11->getCursor()->getHideCount(), 0);
+    drainLoop();
+    EXPECT_NEAR(std::stod(narrow(setting->getStringAttribute("drag-precision"))), 0.25 + 50.0 / PrecisionSliderWidth,
+                1e-4);
+    EXPECT_EQ(x11->getDisplay()->getErrorCount(), 0);
+}
+
 } // namespace
 } // namespace ziqtest
 
