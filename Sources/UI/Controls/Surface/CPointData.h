@@ -13,8 +13,9 @@ struct CControlSurfaceEvents::CPointData {
     static constexpr double MaxX = 20000.01;
     // Rows whose x lie closer than this are one point.
     static constexpr double SameX = 0.01;
-    // The most points an import gives a layer, whatever its count allows.
-    static constexpr int MaxPoints = 4096;
+    // The most points an import gives a layer, whatever its count allows:
+    // as many as any layer holds.
+    static constexpr int MaxPoints = CControlSurfaceBase::MaxPointCount;
     // The longest row of a sane file: five cells of up to 24 characters,
     // their separators and the line end.
     static constexpr int MaxRowBytes = 128;
