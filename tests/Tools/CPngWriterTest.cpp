@@ -58,5 +58,5 @@ TEST(CPngWriter, RefusesWhatItCannotWrite)
     }
     EXPECT_EQ(CPngWriter::write("/tmp/x.png", pixel, 0, 1, 4), "cannot make a PNG of 0 x 1 pixels");
     EXPECT_EQ(CPngWriter::write("/nonexistent-folder/x.png", pixel, 1, 1, 4),
-              "cannot write '/nonexistent-folder/x.png'");
+              "cannot write '/nonexistent-folder/x.png': No such file or directory");
 }

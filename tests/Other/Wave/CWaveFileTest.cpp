@@ -39,7 +39,10 @@ TEST_P(WaveFormats, WrittenFilesReadBack)
     ASSERT_EQ(errorMessage(writeSignal(writer, path, frames, 3001)), "");
 
     const std::string bytes = readFile(path);
-    const size_t dataStart = f.mask ? 68 : 44;
+    // Stereo float in its usual places goes out with the plain float tag;
+    // float data has the format's extension size and a "fact" chunk.
+    const bool extensible = f.mask != 0 && !(f.isFloat && f.mask == 3);
+    const size_t dataStart = (extensible ? 68 : 44) + (f.isFloat ? (extensible ? 12 : 14) : 0);
     ASSERT_GE(bytes.size(), dataStart);
     EXPECT_EQ(bytes.substr(dataStart - 8, 4), "data");
     EXPECT_EQ(u32At(bytes, dataStart - 4), frames * writer.blockAlign);
@@ -50,7 +53,7 @@ TEST_P(WaveFormats, WrittenFilesReadBack)
     EXPECT_EQ(reader.isFloat, f.isFloat);
     EXPECT_EQ(reader.physicalBits, f.physicalBits);
     EXPECT_EQ(reader.realBits, f.realBits);
-    EXPECT_EQ(reader.channelMask, f.mask);
+    EXPECT_EQ(reader.channelMask, extensible ? f.mask : 0);
     EXPECT_EQ(reader.sampleRate, 48000.0);
     EXPECT_EQ(reader.frameCount, frames);
     EXPECT_EQ(reader.dataOffset, static_cast<int64_t>(dataStart));
