@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <immintrin.h>
 
-// Built with -ffp-contract=off: a multiply and an add fused into one rounding
-// would change the bits.
+// Built with -ffp-contract=off, as the whole project is: a multiply and an
+// add fused into one rounding would change the bits.
 
 namespace ziq {
 

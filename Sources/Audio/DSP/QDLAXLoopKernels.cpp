@@ -61,9 +61,6 @@ void loopSse2(CQDLAXLoopLanes& lanes, const double* mix, int count)
     }
 }
 
-// Only AVX itself: with FMA enabled the compiler could fuse the multiplies
-// and adds, and the bits would change.
-//
 // Turns of four samples: each lane's four taps come in one load and four
 // lanes' rows are transposed in registers, so that a register holds one
 // sample of four lanes; the results go back the same way. A tap that lies
@@ -160,12 +157,9 @@ __attribute__((target("avx"))) void loopAvx(CQDLAXLoopLanes& lanes, const double
 }
 
 // AVX-512F: turns of eight samples, eight lanes to a register, transposed in
-// registers. The products are pinned to registers of their own, since with
-// AVX-512 the compiler could fuse them with the adds and change the bits.
-// The samples after the last whole turn, and a call whose tap lies within
-// eight samples of its line, go to the AVX kernel.
-#define ZIQ_UNFUSED(x) __asm__("" : "+v"(x))
-
+// registers. The samples after the last whole turn, and a call whose tap
+// lies within eight samples of its line, go to the AVX kernel.
+//
 // GCC 12 takes the deliberately undefined sources inside the AVX-512
 // intrinsics for uninitialised reads.
 #pragma GCC diagnostic push
@@ -210,15 +204,9 @@ __attribute__((target("avx512f"))) void loopAvx512(CQDLAXLoopLanes& lanes, const
                     // Channel 0, channel 1, four times over.
                     const __m512d m = _mm512_castps_pd(
                         _mm512_maskz_broadcast_f32x4(0xFFFF, _mm_castpd_ps(_mm_loadu_pd(mix + 2 * (i + k)))));
-                    __m512d scaled = _mm512_mul_pd(x[k], gain[v]);
-                    ZIQ_UNFUSED(scaled);
-                    const __m512d in = _mm512_add_pd(scaled, m);
-                    __m512d lowStep = _mm512_mul_pd(a[v], _mm512_sub_pd(in, lp));
-                    ZIQ_UNFUSED(lowStep);
-                    lp = _mm512_add_pd(lp, lowStep);
-                    __m512d highStep = _mm512_mul_pd(b[v], _mm512_sub_pd(lp, hp));
-                    ZIQ_UNFUSED(highStep);
-                    hp = _mm512_add_pd(hp, highStep);
+                    const __m512d in = _mm512_add_pd(_mm512_mul_pd(x[k], gain[v]), m);
+                    lp = _mm512_add_pd(lp, _mm512_mul_pd(a[v], _mm512_sub_pd(in, lp)));
+                    hp = _mm512_add_pd(hp, _mm512_mul_pd(b[v], _mm512_sub_pd(lp, hp)));
                     x[k] = _mm512_sub_pd(lp, hp);
                 }
                 lowPass[v] = lp;
@@ -251,7 +239,6 @@ __attribute__((target("avx512f"))) void loopAvx512(CQDLAXLoopLanes& lanes, const
 }
 
 #pragma GCC diagnostic pop
-#undef ZIQ_UNFUSED
 
 static_assert(Registers * 4 <= CQDLAXLoopLanes::MaxLanes);
 
