@@ -292,10 +292,25 @@ TEST_F(ProductDefaultPreset, ADefaultReachesEveryCommandObjectResetsToItAndStart
     other->terminate();
     other->release();
 
-    // A new instance starts from it.
+    // A new instance starts from it, reports it, and asks the host once to
+    // read the values when the host hands it the state (Ardour holds each
+    // parameter's default until then).
     RecordingVST3* fresh = new RecordingVST3;
     ASSERT_EQ(fresh->initialize(&context), kResultOk);
+    vst3host::ComponentHandler freshHandler;
+    ASSERT_EQ(fresh->setComponentHandler(&freshHandler), kResultTrue);
     EXPECT_DOUBLE_EQ(value(*fresh, DefaultPresetPreDelay), chosen);
+    EXPECT_DOUBLE_EQ(fresh->getParamNormalized(DefaultPresetPreDelayId),
+                     effect->getParamNormalized(DefaultPresetPreDelayId));
+    EXPECT_TRUE(freshHandler.calls.empty());
+    vst3host::MemoryStream state;
+    ASSERT_EQ(static_cast<IComponent*>(fresh)->getState(&state), kResultOk);
+    state.pos = 0;
+    EXPECT_EQ(fresh->setComponentState(&state), kResultOk);
+    EXPECT_EQ(freshHandler.calls, std::vector<std::string>{"restart 4"});
+    ASSERT_EQ(fresh->setActive(1), kResultOk);
+    EXPECT_EQ(freshHandler.calls.size(), 1u);
+    fresh->setActive(0);
     fresh->terminate();
     fresh->release();
 }
