@@ -1001,9 +1001,14 @@ TEST_F(ProductEditorView, EachKnobsReadOutShowsItsParametersTextInsideTheKnob)
         EXPECT_FALSE(readout->isClickThrough);
         EXPECT_FALSE(EditorViewParamText(knob).empty());
         EXPECT_FALSE(readout->getStringAttribute("title").isEmpty());
-        bool const damping = std::string(k.bridge).starts_with("ui.damp");
-        EXPECT_EQ(narrow(readout->getStringAttribute("accept-chars")), damping ? "0123456789.,Kk" : "0123456789.,-");
-        EXPECT_EQ(readout->getIntAttribute("max-paragraph-length"), 9);
+        // Digits and the letters of the knob's units.
+        std::string const bridge = k.bridge;
+        char const* const chars = bridge.starts_with("ui.damp")     ? "0123456789., hHzZkK"
+                                  : bridge == "ui.width-bridge"     ? "0123456789.,- %"
+                                  : bridge.ends_with("gain-bridge") ? "0123456789.,- dDbB"
+                                                                    : "0123456789.,- msMS";
+        EXPECT_EQ(narrow(readout->getStringAttribute("accept-chars")), chars);
+        EXPECT_EQ(readout->getIntAttribute("max-paragraph-length"), 12);
         EXPECT_EQ(narrow(readout->getStringAttribute("tab-group")), "knobs");
         // Below the knob's centre, inside the knob's own rectangle.
         CRectangle const r = readout->viewArea->totalRect, kr = knob->viewArea->totalRect;
@@ -1063,7 +1068,7 @@ TEST_F(ProductEditorView, TypingIntoTimesReadOutIsOneEditForTheHostAndEscapeWrit
     // The on-screen keyboard opens beside the box, in a window of its own.
     EXPECT_EQ(backend().getWindows().size(), 2u);
     EXPECT_TRUE(handler.calls.empty()) << handler.calls.front();
-    typeKeys(box, "1500");
+    typeKeys(box, "1.5");
     pressKey(box, KeyEnter);
     runLoopFor(0.1);
     EXPECT_EQ(editBoxOf(readout), nullptr);
@@ -1080,8 +1085,8 @@ TEST_F(ProductEditorView, TypingIntoTimesReadOutIsOneEditForTheHostAndEscapeWrit
     char last[64];
     std::snprintf(last, sizeof last, "perform %s %f", id.c_str(), after);
     EXPECT_EQ(handler.calls[handler.calls.size() - 2], last);
-    // The bare number is read in the parameter's unit; the echo shows the
-    // parameter's own text with its unit, the knob follows.
+    // The bare number is read in the unit shown (seconds); the echo shows
+    // the parameter's own text with its unit, the knob follows.
     EXPECT_EQ(EditorViewParamText(knob), "1500");
     std::string const shown = "1.50 s";
     EXPECT_EQ(narrow(readout->getStringAttribute("title")), shown);
