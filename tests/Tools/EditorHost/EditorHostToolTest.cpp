@@ -317,9 +317,9 @@ TEST_F(EditorHostTool, AClickOnTheOperatorCountOpensItsPopupAndARowChoosesTheCou
     for (size_t i : {0u, 1u, 3u, 5u, 8u})
         EXPECT_EQ(popups[i], "none") << result.out;
     for (size_t i : {2u, 4u, 6u, 7u})
-        EXPECT_EQ(popups[i].rfind("55 x 102 at ", 0), 0u) << popups[i];
+        EXPECT_EQ(popups[i].rfind("63 x 102 at ", 0), 0u) << popups[i];
     EXPECT_EQ(result.out.find("edit: "), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("popup-shot: list.png, 55 x 102\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("popup-shot: list.png, 63 x 102\n"), std::string::npos) << result.out;
 
     std::vector<ziqtest::PngPicture> pictures(3);
     char const* const names[] = {"24.png", "32.png", "back.png"};

@@ -35,6 +35,7 @@
 #include "UI/Graphics/CSectorMap.h"
 #include "UI/Params/CParamBridge.h"
 #include "UI/PngTestSupport.h"
+#include "UI/Text/CTextEditor.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Windows/CEditorMainWindow.h"
 #include "UI/Windows/Renderer/CWindowRenderer.h"
@@ -1621,6 +1622,18 @@ TEST_F(ProductEditorView, AnOperatorCountChoiceInItsPopupWritesTheCountAndCloses
     list->editor->update();
     ASSERT_EQ(list->editor->getParagraphCount(), 6);
     EXPECT_EQ(narrow(list->editor->getParagraph(4)->text), "48 ops");
+    // The list as wide as its rows need (the widest and its inner border)
+    // fits its window: every count whole and centred in what shows.
+    showFrame();
+    CRectangle const shownList = list->viewArea->totalRect;
+    int const shownWidth = backend().getWindows()[2]->getTarget().getWidth();
+    EXPECT_LE(shownList.x + shownList.width, shownWidth + 0.5);
+    for (int i = 0; i < 6; ++i) {
+        CTextWrapper::CParagraph const* row = list->editor->getParagraph(i);
+        ASSERT_EQ(row->lines.getItemCount(), 1) << i;
+        EXPECT_GE(shownList.x + row->lines[0].x, 1.0) << i;
+        EXPECT_LE(shownList.x + row->lines[0].x + row->lines[0].width, shownWidth - 1.0) << i;
+    }
     // The popup paints its whole window: nothing left unpainted (black)
     // behind or between its items.
     showFrame();
