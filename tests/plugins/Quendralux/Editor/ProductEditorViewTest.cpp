@@ -2053,6 +2053,73 @@ TEST_F(ProductEditorView, TheModeEditorOpensFromItsButtonTurnsItsSixKnobsAndClos
     EXPECT_EQ(backend().getWindows().size(), 1u);
 }
 
+// A knob of the mode editor hovered, the pointer gone off the editor's
+// windows (to the host's), the mode editor closed and opened again without
+// the pointer coming back: the new window shows neither the knob's scale
+// nor its hint, and the next pointer move hovers what lies under it.
+TEST_F(ProductEditorView, TheModeEditorOpenedAgainShowsNoHoverLeftFromBefore)
+{
+    CAudioWrapperVST3Editor* view = nullptr;
+    openShownRoot(&view);
+    auto const hovered = [](CWinDrag* mode) {
+        auto* knob = dynamic_cast<CKnob*>(mode->findObject(CString(".c.knobs.row.knob.knob-base")));
+        EXPECT_NE(knob, nullptr);
+        CKnobLabels* labels = knob ? knob->labels.get() : nullptr;
+        bool const scale = labels && labels->activeStates.findNode(CString("show"));
+        auto* status = dynamic_cast<CTextView*>(mode->findObject(CString(".window-status.label")));
+        std::string hint;
+        if (status) {
+            status->editor->update();
+            hint = status->editor->getParagraphCount() ? narrow(status->editor->getParagraph(0)->text) : "";
+        }
+        return std::string(scale ? "scale" : "no scale") + ", hint \"" + hint + "\"";
+    };
+    // As the mode editor's window reports the pointer: in screen pixels.
+    auto const pointer = [](char const* event, double x, double y) {
+        CPlatHeadlessWindow* w = backend().getWindows()[1];
+        CPlatEventParams p;
+        p.setDouble("x", w->x + x);
+        p.setDouble("y", w->y + y);
+        w->deliver(event, &p);
+        drainLoop();
+    };
+    auto const knobCentre = [](CWinDrag* mode) {
+        auto* knob = dynamic_cast<CKnob*>(mode->findObject(CString(".c.knobs.row.knob.knob-base")));
+        return knob ? EditorViewKnobCentre(knob) : std::pair<double, double>{};
+    };
+    std::string const hint = "scale, hint \"Operators: how many pairs of delay lines the reverb runs.\"";
+    CWinDrag* mode = openModeEditor(view);
+    ASSERT_NE(mode, nullptr);
+    ASSERT_EQ(backend().getWindows().size(), 2u);
+    EXPECT_EQ(hovered(mode), "no scale, hint \"\"");
+    auto const [x, y] = knobCentre(mode);
+    pointer("mouse-move", x, y);
+    showFrame();
+    EXPECT_EQ(hovered(mode), hint);
+    pointer("mouse-exit", x, y);
+    showFrame();
+    EXPECT_EQ(hovered(mode), "no scale, hint \"\"");
+
+    // Closed and opened again by the buttons, the pointer still away.
+    CAttributeMap params;
+    CObject* close = mode->findObject(CString(".window-title.close"));
+    ASSERT_NE(close, nullptr);
+    ASSERT_EQ(close->runEvent("mouse-press", params), 0);
+    ASSERT_EQ(close->runEvent("mouse-release", params), 0);
+    runLoopFor(0.2);
+    ASSERT_EQ(modeEditorOf(view), nullptr);
+    mode = openModeEditor(view);
+    ASSERT_NE(mode, nullptr);
+    runLoopFor(0.5);
+    showFrame();
+    EXPECT_EQ(hovered(mode), "no scale, hint \"\"");
+
+    // The pointer back on the knob hovers it again.
+    pointer("mouse-move", x, y);
+    showFrame();
+    EXPECT_EQ(hovered(mode), hint);
+}
+
 // The name's edit box opened with the host's window high and low on the
 // screen: the on-screen keyboard never covers the field, below it where
 // there is room and above it where there is not.
