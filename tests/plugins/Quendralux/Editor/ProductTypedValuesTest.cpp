@@ -9,17 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "Audio/CAudioEditorUI.h"
-#include "Audio/VST/CAudioWrapperVST3Editor.h"
-#include "Audio/VST/RunLoopTestSupport.h"
-#include "Core/MainLoopTestSupport.h"
 #include "Core/StringTestSupport.h"
-#include "Platform/CPlatHeadlessWindow.h"
-#include "Platform/CPlatWindowOrder.h"
 #include "UI/Controls/Dialogs/CWinDrag.h"
 #include "UI/Controls/Display/CReadOut.h"
-#include "UI/Windows/CEditorMainWindow.h"
-#include "plugins/Quendralux/ProductVST3Fixture.h"
+#include "plugins/Quendralux/ProductEditorFixture.h"
 
 using namespace ziq;
 using namespace ziq::vst;
@@ -28,7 +21,6 @@ using namespace ziqtest;
 namespace {
 
 constexpr uintptr_t TypedValuesHostWindow = 0x4a00017;
-constexpr int TypedValuesKeyEnter = 0x7F06;
 
 // One knob's read-out: below the main window (`inModeEditor` false) or the
 // mode editor's window, and what typing does to it, in order.
@@ -111,57 +103,10 @@ std::vector<TypedValuesKnob> const TypedValuesKnobs = {
     {"Makeup", ".c.knobs.row.knob#5", true, {{"2", "2.0 dB"}, {"-3 dB", "-3.0 dB"}, {"15", "12.0 dB"}}},
 };
 
-class ProductTypedValues : public ProductVST3 {
+class ProductTypedValues : public ProductEditor {
 protected:
-    void SetUp() override
-    {
-        ProductVST3::SetUp();
-        CAudioEditorUI::install(&CEditorMainWindow::instance());
-        mainLoop().setMainThread();
-        useManualLoopClock();
-        drainLoop();
-        CPlatHeadlessWindowOrder::instance().frontToBack.clear();
-        CPlatHeadlessWindowBackend::instance().reset();
-        view = static_cast<CAudioWrapperVST3Editor*>(effect->createView("editor"));
-        ASSERT_NE(view, nullptr);
-        ASSERT_EQ(view->setFrame(&frame), kResultOk);
-        ASSERT_EQ(view->attached(reinterpret_cast<void*>(TypedValuesHostWindow), kPlatformTypeX11EmbedWindowID),
-                  kResultOk);
-        showFrame();
-    }
-    void TearDown() override
-    {
-        if (view) {
-            view->removed();
-            view->setFrame(nullptr);
-            view->release();
-        }
-        drainLoop();
-        CAudioEditorUI::install(nullptr);
-        ProductVST3::TearDown();
-    }
+    ProductTypedValues() : ProductEditor(TypedValuesHostWindow) {}
 
-    static void showFrame()
-    {
-        drainLoop();
-        runLoopFor(1.0 / 30.0 + 0.001);
-        CPlatHeadlessWindowBackend::instance().flushPaints();
-    }
-    static void click(CObject* target)
-    {
-        CAttributeMap params;
-        ASSERT_EQ(target->runEvent("mouse-press", params), 0);
-        ASSERT_EQ(target->runEvent("mouse-release", params), 0);
-        showFrame();
-    }
-    static void pressKey(CObject* box, int code)
-    {
-        CAttributeMap m;
-        m[CString("keycode")] = code;
-        m[CString("is-ctrl")] = 0;
-        m[CString("is-shift")] = 0;
-        ASSERT_EQ(box->runEvent("key-press", m), 0);
-    }
     // The mode editor's window, opened from the main window's button.
     CWinDrag* modeEditor()
     {
@@ -200,14 +145,11 @@ protected:
             return false;
         for (char const* c = text; *c; ++c)
             pressKey(box, *c);
-        pressKey(box, TypedValuesKeyEnter);
+        pressKey(box, KeyEnter);
         runLoopFor(0.1);
         showFrame();
         return readout->editBoxPopupName.isEmpty();
     }
-
-    HostPlugFrame frame{nullptr};
-    CAudioWrapperVST3Editor* view = nullptr;
 };
 
 } // namespace

@@ -25,7 +25,7 @@
 #include "UI/Presets/CPresetManager.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Windows/CEditorMainWindow.h"
-#include "plugins/Quendralux/ProductVST3Fixture.h"
+#include "plugins/Quendralux/ProductEditorFixture.h"
 
 using namespace ziq;
 using namespace ziq::vst;
@@ -51,23 +51,14 @@ public:
     int room;
 };
 
-class ProductDefaultPreset : public ProductVST3 {
+class ProductDefaultPreset : public ProductEditor {
 protected:
+    ProductDefaultPreset() : ProductEditor(DefaultPresetHostWindow) {}
+
     void SetUp() override
     {
-        ProductVST3::SetUp();
-        CAudioEditorUI::install(&CEditorMainWindow::instance());
-        mainLoop().setMainThread();
-        useManualLoopClock();
-        drainLoop();
-        CPlatHeadlessWindowOrder::instance().frontToBack.clear();
-        CPlatHeadlessWindowBackend::instance().reset();
-        view = static_cast<CAudioWrapperVST3Editor*>(effect->createView("editor"));
+        ProductEditor::SetUp();
         ASSERT_NE(view, nullptr);
-        ASSERT_EQ(view->setFrame(&frame), kResultOk);
-        ASSERT_EQ(view->attached(reinterpret_cast<void*>(DefaultPresetHostWindow), kPlatformTypeX11EmbedWindowID),
-                  kResultOk);
-        drainLoop();
         CObject* root = view->getEditorRoot();
         control = dynamic_cast<CPluginControl*>(root->findObject(CString("ui.plugin-control")));
         history = dynamic_cast<CHistory*>(
@@ -79,17 +70,6 @@ protected:
         ASSERT_NE(history, nullptr);
         ASSERT_NE(presets, nullptr);
         ASSERT_NE(reset, nullptr);
-    }
-    void TearDown() override
-    {
-        if (view) {
-            view->removed();
-            view->setFrame(nullptr);
-            view->release();
-        }
-        drainLoop();
-        CAudioEditorUI::install(nullptr);
-        ProductVST3::TearDown();
     }
 
     CPresetManager* openManager()
@@ -145,8 +125,6 @@ protected:
         drainLoop();
     }
 
-    HostPlugFrame frame{nullptr};
-    CAudioWrapperVST3Editor* view = nullptr;
     CPluginControl* control = nullptr;
     CHistory* history = nullptr;
     CView* presets = nullptr;
