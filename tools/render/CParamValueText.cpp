@@ -4,76 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Audio/Converters/CUnitText.h"
+
 namespace ziq {
-
-namespace {
-
-std::string lower(std::string text)
-{
-    for (char& c : text)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// A plain decimal number at the start of `text`: sign, digits with at most
-// one point, an exponent. Its length, or 0 when there is none.
-size_t numberLength(std::string const& text)
-{
-    size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    size_t digits = 0;
-    while (i < text.size() && isDigit(text[i]))
-        ++i, ++digits;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && isDigit(text[i]))
-            ++i, ++digits;
-    }
-    if (digits == 0)
-        return 0;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        size_t j = i + 1;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
-            ++j;
-        size_t exponentDigits = 0;
-        while (j < text.size() && isDigit(text[j]))
-            ++j, ++exponentDigits;
-        if (exponentDigits)
-            i = j;
-    }
-    return i;
-}
-
-// The factor that takes a value written with `suffix` to the parameter's
-// `unit`; 0 when the suffix is no unit of that kind.
-double factorOf(std::string const& suffix, std::string const& unit)
-{
-    std::string const u = lower(unit);
-    if (suffix.empty() || suffix == u)
-        return 1.0;
-    if (u == "ms" && suffix == "s")
-        return 1000.0;
-    if (u == "hz" && (suffix == "k" || suffix == "khz"))
-        return 1000.0;
-    return 0.0;
-}
-
-} // namespace
 
 std::string CParamValueText::acceptedUnits(std::string const& unit)
 {
-    std::string const u = lower(unit);
-    if (u == "ms")
-        return "ms or s";
-    if (u == "hz")
-        return "Hz or kHz";
-    return unit;
+    return CUnitText::acceptedUnits(CString(unit.c_str())).c_str();
 }
 
 std::string CParamValueText::read(std::string const& text, std::string const& unit)
@@ -88,21 +25,20 @@ std::string CParamValueText::read(std::string const& text, std::string const& un
     plain = trimmed;
     if (trimmed.empty())
         return "the value is empty";
-    size_t const length = numberLength(trimmed);
-    std::string suffix;
-    for (size_t i = length; i < trimmed.size(); ++i)
-        if (!std::isspace(static_cast<unsigned char>(trimmed[i])))
-            suffix += char(std::tolower(static_cast<unsigned char>(trimmed[i])));
+    // No decimal comma: "2,000" would be two.
+    double read = 0.0;
+    CString suffix;
+    bool const leads = CUnitText::split(CString::fromUTF8(trimmed.c_str()), false, read, suffix);
     if (unit.empty()) {
         // A switch or a choice: its own words go to the plug-in as they are.
-        if (length && suffix.empty()) {
+        if (leads && suffix.isEmpty()) {
             isNumber = true;
-            number = std::strtod(trimmed.c_str(), nullptr);
+            number = read;
         }
         return {};
     }
-    double const factor = length ? factorOf(suffix, unit) : 0.0;
-    double const value = length ? std::strtod(trimmed.substr(0, length).c_str(), nullptr) * factor : 0.0;
+    double const factor = leads ? CUnitText::factorOf(suffix, CString(unit.c_str())) : 0.0;
+    double const value = read * factor;
     if (factor == 0.0 || !std::isfinite(value))
         return "give a number without thousands separators, optionally followed by its unit (" + acceptedUnits(unit) +
                ")";

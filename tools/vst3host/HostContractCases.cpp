@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -562,6 +565,204 @@ void stateRoundTripIsExact(IPluginFactory* factory, char const* cid)
     check(fx.state() == saved, "a state round trip gives back the same bytes");
 }
 
+// The values a host holds for an instance's parameters. A reading host
+// takes them from the controller at creation; a host like Ardour starts
+// from each parameter's default, hands the component's state to the
+// controller and reads the values only when the effect asks it to. Both
+// read again at a restart with kParamValuesChanged.
+class HostView {
+public:
+    enum Start { FromController, FromDefaults };
+
+    HostView(Instance& fx, Start start, char const* name) : effect(fx), host(name)
+    {
+        for (int32 i = 0; i < effect.controller->getParameterCount(); ++i) {
+            ParameterInfo info{};
+            effect.controller->getParameterInfo(i, info);
+            ids.push_back(info.id);
+            values.push_back(start == FromDefaults ? info.defaultNormalizedValue
+                                                   : effect.controller->getParamNormalized(info.id));
+        }
+        seenRestarts = effect.handler.restarts;
+    }
+
+    // Reads again when the effect asked for it since the last look.
+    void follow()
+    {
+        if (effect.handler.restarts != seenRestarts &&
+            (effect.handler.lastRestart & IComponentHandler::kParamValuesChanged))
+            for (size_t i = 0; i < ids.size(); ++i)
+                values[i] = effect.controller->getParamNormalized(ids[i]);
+        seenRestarts = effect.handler.restarts;
+    }
+    double of(ParamID id) const
+    {
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (ids[i] == id)
+                return values[i];
+        return -1.0;
+    }
+    // Whether the host holds `value` for every parameter `valueOf` gives
+    // one for; the others are printed.
+    template <typename F>
+    bool holds(char const* what, char const* against, F&& valueOf) const
+    {
+        bool all = true;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            double value = 0.0;
+            if (valueOf(ids[i], value) && std::fabs(values[i] - value) > 1e-9) {
+                std::printf("  %s: parameter %u: %s holds %.9g, %s %.9g\n", what, ids[i], host, values[i], against,
+                            value);
+                all = false;
+            }
+        }
+        return all;
+    }
+
+private:
+    Instance& effect;
+    char const* host;
+    std::vector<ParamID> ids;
+    std::vector<double> values;
+    int seenRestarts = 0;
+};
+
+// An impulse through a started instance, every channel of every block
+// after another; `first` goes with the first block, the hosts look at the
+// effect's requests after each one.
+std::vector<float> impulseThrough(Instance& fx, IParameterChanges* first, std::vector<HostView*> const& hosts)
+{
+    int const frames = 256;
+    Block b(2, 2, frames);
+    b.in[0][0] = b.in[1][0] = 1.0f;
+    std::vector<float> response;
+    for (int k = 0; k < 200; ++k) {
+        fx.run(b, frames, k == 0 ? first : nullptr);
+        for (HostView* host : hosts)
+            host->follow();
+        for (auto const& channel : b.out)
+            response.insert(response.end(), channel.begin(), channel.end());
+        b.in[0][0] = b.in[1][0] = 0.0f;
+    }
+    return response;
+}
+
+// A new instance: what a host holds from creation on is what its
+// controller reports and what its processor runs. The processor's values
+// are heard: a second new instance given every value the host holds, as a
+// host that writes its controls out does, must sound the same. `expected`,
+// when given, are the values the instance must start from.
+void newInstanceReportsWhatItRuns(IPluginFactory* factory, char const* cid, char const* what,
+                                  std::vector<std::pair<ParamID, double>> const* expected)
+{
+    Instance fx(factory, cid);
+    check(fx.ready(), "an instance for the values it starts from");
+    if (!fx.ready())
+        return;
+    HostView reader(fx, HostView::FromController, "a reading host");
+    HostView ardour(fx, HostView::FromDefaults, "a host that starts from the defaults");
+    std::vector<HostView*> const hosts = {&reader, &ardour};
+    // What Ardour does next: the component's state handed to the controller.
+    MemoryStream stream;
+    check(fx.component->getState(&stream) == kResultOk, "getState of a new instance");
+    stream.pos = 0;
+    fx.controller->setComponentState(&stream);
+    for (HostView* host : hosts)
+        host->follow();
+    auto const controllerNow = [&](ParamID id, double& value) {
+        value = fx.controller->getParamNormalized(id);
+        return true;
+    };
+    auto const startValue = [&](ParamID id, double& value) {
+        for (auto const& [known, start] : *expected)
+            if (known == id) {
+                value = start;
+                return true;
+            }
+        return false;
+    };
+    bool before = true;
+    for (HostView* host : hosts) {
+        before = host->holds(what, "the controller reports", controllerNow) && before;
+        if (expected)
+            before = host->holds(what, "the instance should start from", startValue) && before;
+    }
+    check(before, "before the first block the host holds the values a new instance starts from");
+
+    check(fx.start(48000.0), "an instance for the values it starts from starts");
+    for (HostView* host : hosts)
+        host->follow();
+    std::vector<float> const heard = impulseThrough(fx, nullptr, hosts);
+    bool after = true;
+    for (HostView* host : hosts)
+        after = host->holds(what, "the controller reports", controllerNow) && after;
+    check(after, "after the first blocks the host holds every value the controller reports");
+
+    Instance twin(factory, cid);
+    check(twin.ready() && twin.start(48000.0), "a second instance for the values the first one runs");
+    if (!twin.ready())
+        return;
+    ParameterChanges given;
+    for (ParamID id : twin.automatable)
+        given.queues.emplace_back(id, std::vector<std::pair<int32, double>>{{0, ardour.of(id)}});
+    std::vector<float> const told = impulseThrough(twin, &given, {});
+    double peak = 0.0, apart = 0.0;
+    for (size_t i = 0; i < heard.size() && i < told.size(); ++i) {
+        peak = std::fmax(peak, std::fabs(double(heard[i])));
+        apart = std::fmax(apart, std::fabs(double(heard[i]) - double(told[i])));
+    }
+    std::printf("contract: a new instance %s: the hosts hold what the controller reports: %s; audio peak %.6f, "
+                "%.3g apart from an instance given the host's values\n",
+                what, before && after ? "yes" : "no", peak, apart);
+    check(peak > 1e-3, "a new instance's impulse response is heard");
+    check(apart <= 1e-6 * peak, "a new instance runs the values the host reads from its controller");
+}
+
+// Where the product keeps the user's default preset, below the host's
+// (scratch) configuration folder.
+constexpr char const* DefaultPresetItem = "/Quarmel/Audio Plug-Ins/Quendralux/default-preset";
+
+// A new instance without a default preset and with one. The module keeps
+// the item once read: this runs after every other case.
+void newInstancesStartWhereTheHostSees(IPluginFactory* factory, char const* cid)
+{
+    char const* config = std::getenv("XDG_CONFIG_HOME");
+    if (!config || !*config) {
+        check(false, "the host runs in a configuration folder of its own");
+        return;
+    }
+    std::string const item = std::string(config) + DefaultPresetItem;
+    std::error_code error;
+    std::filesystem::remove(item, error);
+    newInstanceReportsWhatItRuns(factory, cid, "without a default preset", nullptr);
+
+    // The default: another program with every value moved, as the state
+    // holds it (the preset manager stores the same record).
+    std::vector<unsigned char> preset;
+    std::vector<std::pair<ParamID, double>> chosen;
+    {
+        Instance fx(factory, cid);
+        check(fx.ready(), "an instance for the default preset");
+        if (!fx.ready())
+            return;
+        fx.controller->setParamNormalized(fx.programId, fx.program(3));
+        for (size_t p = 0; p < fx.automatable.size(); ++p)
+            if (fx.automatable[p] != fx.bypassId)
+                fx.controller->setParamNormalized(fx.automatable[p], std::fmod(0.31 + 0.173 * double(p), 0.9) + 0.05);
+        for (ParamID id : fx.automatable)
+            chosen.emplace_back(id, fx.controller->getParamNormalized(id));
+        preset = fx.state();
+    }
+    std::filesystem::create_directories(std::filesystem::path(item).parent_path(), error);
+    std::ofstream file(item, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<char const*>(preset.data()), std::streamsize(preset.size()));
+    file.close();
+    bool const written = !preset.empty() && file.good();
+    check(written, "the default preset written into the host's configuration folder");
+    if (written)
+        newInstanceReportsWhatItRuns(factory, cid, "with a default preset", &chosen);
+}
+
 } // namespace
 
 void playContractCases(IPluginFactory* factory, char const* classId)
@@ -576,6 +777,7 @@ void playContractCases(IPluginFactory* factory, char const* classId)
     noAllocationsOnNewThreads(factory, classId);
     wildValues(factory, classId);
     stateRoundTripIsExact(factory, classId);
+    newInstancesStartWhereTheHostSees(factory, classId);
 }
 
 } // namespace vst3host

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
@@ -297,12 +298,41 @@ void wildCalls(Effect& fx)
     std::printf("wild calls: done\n");
 }
 
+// A temporary folder as XDG_CONFIG_HOME for the host's life, removed
+// with what the effect wrote there.
+class ScratchConfig {
+public:
+    ScratchConfig()
+    {
+        std::error_code error;
+        std::filesystem::path base = std::filesystem::temp_directory_path(error);
+        if (error)
+            base = "/tmp";
+        std::string pattern = (base / "quendralux-vst3-host-XXXXXX").string();
+        if (mkdtemp(pattern.data()) && setenv("XDG_CONFIG_HOME", pattern.c_str(), 1) == 0)
+            folder = pattern;
+    }
+    ~ScratchConfig()
+    {
+        std::error_code error;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, error);
+    }
+    ScratchConfig(ScratchConfig const&) = delete;
+    ScratchConfig& operator=(ScratchConfig const&) = delete;
+    bool ready() const { return !folder.empty(); }
+
+private:
+    std::string folder;
+};
+
 char const* const VST3HostUsage =
     "usage: quendralux-vst3-host [--program N] [--seconds S] [--] BUNDLE.vst3\n"
     "Loads the bundle through its exported entry points only, as a Linux host does,\n"
     "lists its class, parameters, programs and buses, renders an impulse through\n"
     "program N (default 0) for S seconds (default 1), saves and restores its state,\n"
-    "and plays the calls real hosts make beyond what the interfaces promise.\n"
+    "and plays the calls real hosts make beyond what the interfaces promise, in a\n"
+    "configuration folder of its own (a temporary XDG_CONFIG_HOME, removed at the end).\n"
     "  --program N   0 to 1000000, a program the effect lists\n"
     "  --seconds S   above 0 up to 3600\n"
     "  --help        this text;  --version  the version\n"
@@ -366,6 +396,13 @@ int main(int argc, char** argv)
     }
     if (bundle.empty())
         return vst3HostUsageError("name the bundle to load");
+    // The effect keeps settings and the user's default preset: it runs in a
+    // configuration folder of its own, never the user's.
+    ScratchConfig config;
+    if (!config.ready()) {
+        std::printf("no scratch configuration folder could be made\n");
+        return 1;
+    }
     ziq::CVST3Module module;
     std::string const problem = module.load(bundle);
     if (!problem.empty()) {

@@ -114,6 +114,11 @@ tresult CAudioWrapperVST3::initialize(FUnknown* context)
                                                              static_cast<CAudioWrapper*>(this));
     if (!parameters.addParameter(programParameter))
         programParameter = nullptr;
+    // An instance that starts from the user's default preset: the host
+    // reads the values at its first call that hands over state or
+    // activates, where it knows the parameter list.
+    if (isAwayFromDefaults())
+        pendingRestartFlags |= IComponentHandler::kParamValuesChanged;
     applyBusLayout();
     runPostedWork();
     return kResultOk;
@@ -223,12 +228,30 @@ tresult CAudioWrapperVST3::setActive(TBool state)
         if (modOutput)
             modOutput->clear();
     }
-    if (int32 const flags = pendingRestartFlags) {
-        pendingRestartFlags = 0;
-        if (componentHandler)
-            componentHandler->restartComponent(flags);
-    }
+    sendPendingRestart();
     return kResultOk;
+}
+
+bool CAudioWrapperVST3::isAwayFromDefaults()
+{
+    CAudioHostParamList* list = getHostParamList();
+    int const count = list ? list->getHostParamCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        Parameter* parameter = parameters.getParameter(ParamID(i));
+        // A factory value kept in single precision is no value of its own.
+        if (parameter && std::fabs(parameter->getNormalized() - parameter->getInfo().defaultNormalizedValue) > 1e-6)
+            return true;
+    }
+    return false;
+}
+
+void CAudioWrapperVST3::sendPendingRestart()
+{
+    int32 const flags = pendingRestartFlags;
+    if (!flags || !componentHandler)
+        return;
+    pendingRestartFlags = 0;
+    componentHandler->restartComponent(flags);
 }
 
 tresult CAudioWrapperVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
@@ -688,7 +711,11 @@ tresult CAudioWrapperVST3::setComponentState(IBStream* state)
     runPostedWork();
     if (!isLive())
         return kResultFalse;
-    return SingleComponentEffect::setComponentState(state);
+    tresult const result = SingleComponentEffect::setComponentState(state);
+    // Ardour hands the component's state over right after it read the
+    // parameter list: the first moment it can read the values.
+    sendPendingRestart();
+    return result;
 }
 
 tresult CAudioWrapperVST3::setParamNormalized(ParamID id, ParamValue value)

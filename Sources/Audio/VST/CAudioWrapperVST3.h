@@ -142,6 +142,11 @@ private:
     // Silences the host's output channels from `first` on.
     static void silenceOutputs(vst::ProcessData& data, int first);
     void setOffline(bool isOffline);
+    // Whether a parameter's value is not its default: a host that takes the
+    // defaults until told otherwise (Ardour) must read the values.
+    bool isAwayFromDefaults();
+    // Sends the pending restart flags, when there are any and a handler.
+    void sendPendingRestart();
 
     CVST3HostParamTexts* paramTexts;
     vst::ProgramListID programListId = 0;
@@ -155,7 +160,9 @@ private:
     std::atomic<int> requestedMode{0};
     bool coreInitialized = false;
     // Restart flags a host call could not send at once (a bank of another
-    // size loaded by the host); sent at the next activation or state load.
+    // size loaded by the host, the values of an instance that starts away
+    // from its parameters' defaults); sent at the next activation, state
+    // load or state handed to the controller.
     vst::int32 pendingRestartFlags = 0;
     vst::UnitInfo rootUnit{};
     vst::UnitID selectedUnit = 0;

@@ -1,5 +1,7 @@
 #include "Core/App/CLocalSettings.h"
 
+#include <cmath>
+
 #include "Core/App/CAppData.h"
 #include "Core/App/CConsole.h"
 
@@ -25,11 +27,16 @@ double CLocalSettings::readUIScale(CString const& text)
     // NaN fails both comparisons and is refused with the rest.
     if (ok && scale >= MinUIScale && scale <= MaxUIScale)
         return scale;
-    if (ok || !text.isEmpty()) {
-        auto bytes = text.convertToUTF8();
-        CConsole::logLine(CString::EmptyString, "Stored ui-scale '%s' is no usable scale; using 1.0",
-                          reinterpret_cast<char const*>(bytes.getData()));
+    auto bytes = text.convertToUTF8();
+    char const* const stored = reinterpret_cast<char const*>(bytes.getData());
+    if (ok && scale > 0.0 && std::isfinite(scale)) {
+        double const held = scale < MinUIScale ? MinUIScale : MaxUIScale;
+        CConsole::logLine(CString::EmptyString, "Stored ui-scale '%s' is outside %.1f to %.1f; using %.1f", stored,
+                          MinUIScale, MaxUIScale, held);
+        return held;
     }
+    if (ok || !text.isEmpty())
+        CConsole::logLine(CString::EmptyString, "Stored ui-scale '%s' is no usable scale; using 1.0", stored);
     return 1.0;
 }
 

@@ -11,18 +11,19 @@ public:
     // Scales the editor's design sizes to pixels; 0 until init() ran.
     double uiScale = 0.0;
 
-    // Scales outside this range are taken as damage: the readers multiply
-    // and divide by the scale, and no screen holds a larger editor.
-    static constexpr double MinUIScale = 0.25;
-    static constexpr double MaxUIScale = 16.0;
+    // The scales the settings' selector stores. A stored scale past them
+    // (edited by hand, or damaged) is held to the nearer one: a larger
+    // editor leaves its windows off every screen.
+    static constexpr double MinUIScale = 0.5;
+    static constexpr double MaxUIScale = 3.0;
 
     // Reads the item "ui-scale" of the local store (AppDataLocal).
     void init();
     // The same from another store.
     void init(CAppData& store);
 
-    // The scale a stored text stands for: 1.0 for text that does not read
-    // as a number or reads as a scale outside the range.
+    // The scale a stored text stands for: held to MinUIScale..MaxUIScale;
+    // 1.0 for text that does not read as a number above 0.
     static double readUIScale(CString const& text);
 };
 

@@ -93,9 +93,10 @@ long CView::handleVisibilityUpdate()
         return ZIQ_PASS_OBJECT_ERROR(err);
     // A view shown under a resting pointer gets the hover without waiting
     // for the pointer to move. Without the shared data there is no pointer
-    // to ask about; the hover stays as it is.
+    // to ask about, and a pointer gone off the editor's windows is nowhere
+    // in them: the hover stays as it is.
     CWindowSharedData* shared = windowSharedData.get();
-    if (!shared)
+    if (!shared || !shared->hidInfo.isPosKnown)
         return 0;
     if (shared->getViewAt(shared->hidInfo.pos.x, shared->hidInfo.pos.y, false) != this)
         return 0;

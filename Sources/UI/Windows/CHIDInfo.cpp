@@ -9,8 +9,10 @@ namespace ziq {
 void CHIDInfo::updateFromCurrentState(bool isUpdatePos, bool isUpdateRefPos)
 {
     CPlatPointerState const now = CPlatCursor::get()->query();
-    if (isUpdatePos)
+    if (isUpdatePos) {
         pos = CPoint{now.x, now.y};
+        isPosKnown = true;
+    }
     isAlt = now.isAlt;
     isCtrl = now.isCtrl;
     isButtonL = now.isButtonL;
@@ -31,6 +33,7 @@ void CHIDInfo::updateFromMouseEvent(CAttributeMap& params)
 {
     pos.x = CAttributeReader::number(params, CViewEventKeys::X);
     pos.y = CAttributeReader::number(params, CViewEventKeys::Y);
+    isPosKnown = true;
     isButtonL = CAttributeReader::flag(params, CViewEventKeys::IsButtonL);
     isButtonR = CAttributeReader::flag(params, CViewEventKeys::IsButtonR);
     updateFromKeyEvent(params);
@@ -51,6 +54,7 @@ void CHIDInfo::removeUpdateHandler(CHIDInfoUpdateHandler* handler)
 void CHIDInfo::setProgrammaticPosition(CPoint const& point)
 {
     pos = refPos = point;
+    isPosKnown = true;
     // A handler may end its drag (leave, or make another leave) while it
     // hears: only handlers still joined are told.
     CArray<CHIDInfoUpdateHandler*, 32> joined = updateHandlers;

@@ -24,6 +24,11 @@ public:
 class CHIDInfo {
 public:
     CPoint pos;
+    // Whether `pos` is where the pointer is: false from the moment the
+    // pointer left the editor's windows until a mouse event tells again,
+    // so that no window shown meanwhile takes a hover from a place the
+    // pointer left.
+    bool isPosKnown = true;
     // The pointer as of the last mouse event or programmatic move; drags
     // measure movement from here.
     CPoint refPos;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/AppDataTestSupport.h"
+#include "Core/LogCapture.h"
 
 using ziq::CLocalSettings;
 using ziq::CString;
@@ -23,10 +24,18 @@ TEST(CLocalSettings, ScaleFromTheStoredText)
         {".5", 0.5},
         {"+2", 2.0},
         {"125e-2", 1.25},
-        {"1.5E+1", 15.0},
         {"0.8", 0.8},
-        {"0,25", 0.25},
-        {"16", 16.0},
+        {"0,5", 0.5},
+        {"3", 3.0},
+        // Past what the settings' selector stores: held to it.
+        {"16", 3.0},
+        {"1.5E+1", 3.0},
+        {"3.01", 3.0},
+        {"16.5", 3.0},
+        {"1e300", 3.0},
+        {"0,25", 0.5},
+        {"0.49", 0.5},
+        {"1.5E-1", 0.5},
         // Not a number.
         {"1.", 1.0},
         {"1.2.3", 1.0},
@@ -38,13 +47,10 @@ TEST(CLocalSettings, ScaleFromTheStoredText)
         {"--1", 1.0},
         {"-", 1.0},
         {"", 1.0},
-        // Numbers, but no usable scale.
+        // Numbers, but no scale at all.
         {"-.5", 1.0},
         {"0", 1.0},
         {"-2", 1.0},
-        {"1.5E-1", 1.0},
-        {"16.5", 1.0},
-        {"1e300", 1.0},
         {"1e999", 1.0},
     };
     for (auto const& c : cases) {
@@ -55,6 +61,17 @@ TEST(CLocalSettings, ScaleFromTheStoredText)
         EXPECT_EQ(settings.uiScale, 0.0);
         settings.init(store);
         EXPECT_DOUBLE_EQ(settings.uiScale, c.scale) << (c.text ? c.text : "(none)");
+    }
+
+    // What was held, and why, in the log.
+    {
+        ziq::test::RecordingConsole console;
+        ASSERT_TRUE(store.setString("ui-scale", "16", nullptr));
+        CLocalSettings settings;
+        settings.init(store);
+        ASSERT_EQ(console.lines.size(), 1u);
+        EXPECT_NE(console.lines[0].find("Stored ui-scale '16' is outside 0.5 to 3.0; using 3.0"), std::string::npos)
+            << console.lines[0];
     }
 
     // Stored data that holds no stream string.

@@ -481,7 +481,7 @@ TEST_F(EditorHostProduct, RedRecoloursEveryOpenWindowAndTheDefaultSchemeRestores
     // Opened in this order they stack as windows 1, 2 and 3; the settings
     // window on top covers the others down to y 215, so their regions lie
     // below it. A shot of the main window raises it: it comes last.
-    std::string const red = "click-window 3 194 78; wait 800; ", plain = "click-window 3 125 78; wait 800; ";
+    std::string const red = "click-window 3 194 86; wait 800; ", plain = "click-window 3 125 86; wait 800; ";
     std::string script =
         std::string("wait 1000; ") + EditorProductPresets + EditorProductOptions + EditorProductSettings + "windows; ";
     for (std::string const step : {"0", "red", "back"}) {
@@ -496,13 +496,13 @@ TEST_F(EditorHostProduct, RedRecoloursEveryOpenWindowAndTheDefaultSchemeRestores
     auto const result = run({"-c", script});
     EXPECT_NE(result.out.find("window 1: 534 x 358 at "), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("window 2: 424 x 308 at "), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("window 3: 624 x 214 at "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("window 3: 624 x 222 at "), std::string::npos) << result.out;
     struct Region {
         char const* window;
         int x0, y0, x1, y1;
     };
     for (Region const r : {Region{"main", 0, 0, 992, 190}, Region{"presets", 0, 310, 534, 355},
-                           Region{"global", 0, 220, 424, 305}, Region{"settings", 0, 0, 624, 214}}) {
+                           Region{"global", 0, 220, 424, 305}, Region{"settings", 0, 0, 624, 222}}) {
         std::string const name = r.window;
         double const before = redness(name + "-0.png", r.x0, r.y0, r.x1, r.y1);
         double const reddened = redness(name + "-red.png", r.x0, r.y0, r.x1, r.y1);

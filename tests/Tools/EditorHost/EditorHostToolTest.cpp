@@ -317,9 +317,9 @@ TEST_F(EditorHostTool, AClickOnTheOperatorCountOpensItsPopupAndARowChoosesTheCou
     for (size_t i : {0u, 1u, 3u, 5u, 8u})
         EXPECT_EQ(popups[i], "none") << result.out;
     for (size_t i : {2u, 4u, 6u, 7u})
-        EXPECT_EQ(popups[i].rfind("55 x 102 at ", 0), 0u) << popups[i];
+        EXPECT_EQ(popups[i].rfind("63 x 102 at ", 0), 0u) << popups[i];
     EXPECT_EQ(result.out.find("edit: "), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("popup-shot: list.png, 55 x 102\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("popup-shot: list.png, 63 x 102\n"), std::string::npos) << result.out;
 
     std::vector<ziqtest::PngPicture> pictures(3);
     char const* const names[] = {"24.png", "32.png", "back.png"};
@@ -449,24 +449,26 @@ TEST_F(EditorHostTool, TheEditorUsesTheHostsDisplayAndWindowsListsEveryWindow)
     EXPECT_NE(listed.find("\nhost window: 160 x 100 at 0, 0, \"editor host\"\n"), std::string::npos) << listed;
 }
 
-// "1500" typed into the Time knob's read-out (id 3, below the knob's centre
-// near 229, 116) under the test's own Xvfb, once as X key events and once
-// by clicks on the on-screen keyboard that the click on the read-out opens:
-// each is one host gesture to the same value, the keyboard goes with the
-// box, and the read-out shows the same text both times, unlike "3000".
+// "1.5" typed into the Time knob's read-out (id 3, below the knob's centre
+// near 229, 116; it shows seconds, so 1.5 s) under the test's own Xvfb,
+// once as X key events and once by clicks on the on-screen keyboard that
+// the click on the read-out opens: each is one host gesture to the same
+// value, the keyboard goes with the box, and the read-out shows the same
+// text both times, unlike "3".
 TEST_F(EditorHostTool, TypingIntoTheTimeReadOutByKeysAndByTheOnScreenKeyboard)
 {
     if (!startDisplay())
         GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
-    // The keyboard's digit pad and its OK key, in the keyboard window.
-    std::string const pad = "click-window 1 291 66; click-window 1 318 42; click-window 1 318 91; "
-                            "click-window 1 318 91; click-window 1 403 66";
+    // The keyboard's digit pad ("1", ".", "5") and its OK key, in the
+    // keyboard window.
+    std::string const pad = "click-window 1 291 66; click-window 1 291 91; click-window 1 318 42; "
+                            "click-window 1 403 66";
     std::vector<std::string> const args = {
         QUENDRALUX_BUNDLE, "-c",
-        "wait 1000; click 229 116; wait 300; windows; key 1; key 5; key 0; key 0; key Return; wait 300; value 3; "
+        "wait 1000; click 229 116; wait 300; windows; key 1; key period; key 5; key Return; wait 300; value 3; "
         "windows; shot " +
             path("keys.png") +
-            "; click 229 116; wait 300; key 3; key 0; key 0; key 0; key Return; "
+            "; click 229 116; wait 300; key 3; key Return; "
             "wait 300; shot " +
             path("other.png") + "; click 229 116; wait 300; windows; " + pad + "; wait 300; value 3; windows; shot " +
             path("pad.png")};
@@ -498,7 +500,7 @@ TEST_F(EditorHostTool, TypingIntoTheTimeReadOutByKeysAndByTheOnScreenKeyboard)
     for (size_t at = 0; (at = result.out.find(after, at)) != std::string::npos; ++at)
         ++seen;
     EXPECT_EQ(seen, 2) << result.out;
-    // The read-out's pixels: alike for the same text, other for "3000".
+    // The read-out's pixels: alike for the same text, other for "3".
     std::vector<ziqtest::PngPicture> pictures(3);
     char const* const names[] = {"keys.png", "other.png", "pad.png"};
     for (size_t i = 0; i < 3; ++i) {

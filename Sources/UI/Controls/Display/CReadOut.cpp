@@ -8,6 +8,7 @@
 #include "UI/Controls/Controllers/CUIParamController.h"
 #include "UI/Params/CParamBridge.h"
 #include "Audio/Converters/CAudioParamConverter.h"
+#include "Audio/Converters/CUnitText.h"
 #include "UI/Params/CUIParam.h"
 #include "UI/Views/CViewEvents.h"
 
@@ -146,27 +147,39 @@ CString CReadOut::withUnit(CString const& text) const
     return text + " " + label;
 }
 
-CString CReadOut::withoutUnit(CString const& text) const
+bool CReadOut::isSameValue(CString const& a, CString const& b) const
 {
+    if (a == b)
+        return true;
+    CParamBridge const* bridge = uiParam ? uiParam->getBridge() : nullptr;
+    CAudioParamConverter const* converter = bridge && bridge->isValid() ? bridge->paramInfo.getConverter(0) : nullptr;
+    if (!converter || bridge->paramStorage.info.dataType != CAudioParamStorageInfo::DataReal)
+        return false;
+    bool readA = false, readB = false;
+    double const x = converter->convertStringToReal(bridge->paramInfo, 0, a, &readA);
+    double const y = converter->convertStringToReal(bridge->paramInfo, 0, b, &readB);
+    return readA && readB && x == y;
+}
+
+bool CReadOut::readTyped(CString const& typed, CString const& shown, CString& out) const
+{
+    out = typed.trim();
     CString const label = unitLabel();
-    CString t = text.trim();
-    int const n = t.getLength();
-    if (label.isEmpty() || n == 0)
-        return t;
-    auto const endsWith = [&](char const* suffix) {
-        CString const s(suffix);
-        return n >= s.getLength() && t.substr(n - s.getLength()) == s;
-    };
-    if (label == "Hz" && endsWith("kHz"))
-        return t.substr(0, n - 3).trim() + "k";
-    if (label == "ms" && !endsWith("ms") && endsWith("s")) {
-        bool ok = false;
-        double const s = t.substr(0, n - 1).trim().getDouble(0.0, &ok);
-        return ok ? CString::ftos(s * 1000.0, 3) : t;
+    double number = 0.0;
+    CString unit;
+    if (label.isEmpty() || !CUnitText::split(out, true, number, unit))
+        return true;
+    // A bare number is in the unit shown for the value now: "2.5" over
+    // "3.00 s" is seconds, over "750 ms" milliseconds.
+    if (unit.isEmpty()) {
+        double shownNumber = 0.0;
+        CUnitText::split(shown, true, shownNumber, unit);
     }
-    if (endsWith(label.c_str()))
-        return t.substr(0, n - label.getLength()).trim();
-    return t;
+    double const factor = CUnitText::factorOf(unit, label);
+    if (factor == 0.0)
+        return false;
+    out = CString::ftos(number * factor, 6);
+    return true;
 }
 
 long CReadOut::updateParamState(CUIParam* param, int, int)
@@ -217,18 +230,19 @@ long CReadOut::handleTextChange()
     if (old.isEmpty())
         old = defaultValue();
     CString const shown = withUnit(old);
-    // The shown text left as it was is no change, whatever its unit.
-    bool const unchanged = typed == shown;
-    typed = withoutUnit(typed);
-    if (typed.isEmpty())
-        typed = defaultValue();
+    // The shown text left as it was is no change, whatever its unit; a unit
+    // of another kind ("5 dB" for a time) changes nothing either.
+    bool unchanged = typed == shown;
+    CString read = defaultValue();
+    if (!typed.isEmpty() && !readTyped(typed, shown, read))
+        unchanged = true;
     if (long err = setAttributeLiteral("title", shown, true))
         return ZIQ_PASS_OBJECT_ERROR(err);
     // An empty text has no value to give, and without an element there is
     // nothing to write: the parameter keeps its own.
-    if (element >= 0 && !unchanged && !typed.isEmpty() && typed != old) {
+    if (element >= 0 && !unchanged && !read.isEmpty() && !isSameValue(read, old)) {
         uiParam->startChange(false, -1, nullptr);
-        uiParam->setStringValue(element, typed, 0);
+        uiParam->setStringValue(element, read, 0);
         uiParam->finishChange();
     }
     if (long err = CTextView::handleTextChange())

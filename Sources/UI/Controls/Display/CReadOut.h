@@ -3,8 +3,9 @@
 // parameter as the parameter's own text. It makes its UI parameter child
 // (on a bridge or a shared attribute) and, when asked, a controller child
 // for drags and the wheel; it can show the parameter's unit after the
-// text; typed text goes to the parameter as a string
-// value in one change bracket, and the parameter parses it.
+// text, and then reads typed numbers in the unit shown unless they carry
+// one of their own; typed text goes to the parameter as a string value in
+// one change bracket, and the parameter parses it.
 #include <cstdint>
 
 #include "Core/Text/CString.h"
@@ -54,11 +55,17 @@ private:
     CString readValueText();
     CString defaultValue() const;
     // With "is-unit-shown": the parameter's unit after its text, in the
-    // form a musician reads ("3.00 s" for 3000 ms, "7.00 kHz" for 7.00k Hz),
-    // and the typed form of such a text back as the converter reads it.
+    // form a musician reads ("3.00 s" for 3000 ms, "7.00 kHz" for 7.00k Hz).
     CString unitLabel() const;
     CString withUnit(CString const& text) const;
-    CString withoutUnit(CString const& text) const;
+    // Typed text as the converter reads it: a number with a unit of the
+    // parameter's kind, or none for the unit `shown` has, in the
+    // parameter's own unit; other text as typed. False for a unit of
+    // another kind.
+    bool readTyped(CString const& typed, CString const& shown, CString& out) const;
+    // Whether two texts read as the same value of the parameter: a value
+    // typed past a limit that the parameter holds already writes nothing.
+    bool isSameValue(CString const& a, CString const& b) const;
 };
 
 } // namespace ziq

@@ -5,6 +5,7 @@
 // factor; a click writes that button's factor with four decimals, read at
 // the next start of the module. Factors outside MinScale to MaxScale are
 // not written.
+#include "Core/App/CLocalSettings.h"
 #include "Core/Objects/CSharedAttribute.h"
 #include "Core/Objects/CTarget.h"
 #include "UI/Controls/Selectors/CSelector.h"
@@ -14,9 +15,9 @@ namespace ziq {
 class CSelectorScale : public CSelector {
 public:
     static constexpr char const* Tag = "ui:selector-scale";
-    // The factors a click may store.
-    static constexpr double MinScale = 0.5;
-    static constexpr double MaxScale = 3.0;
+    // The factors a click may store: those the start-up reader takes.
+    static constexpr double MinScale = CLocalSettings::MinUIScale;
+    static constexpr double MaxScale = CLocalSettings::MaxUIScale;
     // Farther than this from every button marks none.
     static constexpr double NoDistance = 999.0;
 

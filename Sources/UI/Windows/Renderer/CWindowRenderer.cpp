@@ -196,11 +196,15 @@ long CWindowRenderer::onContentReady()
         nativeWindow->show(isPopupWindow);
     if (long err = constrainWindowToScreen())
         return ZIQ_PASS_OBJECT_ERROR(err);
-    // Hover and hint follow the pointer at once, as if it had just moved.
-    CAttributeMap params;
+    // Hover and hint follow the pointer at once, as if it had just moved;
+    // a pointer gone off the editor's windows hovers nothing here before
+    // it comes back.
     CWindowSharedData* shared = windowSharedData.get();
-    params[CViewEventKeys::X] = shared ? shared->hidInfo.pos.x : 0.0;
-    params[CViewEventKeys::Y] = shared ? shared->hidInfo.pos.y : 0.0;
+    if (!shared || !shared->hidInfo.isPosKnown)
+        return 0;
+    CAttributeMap params;
+    params[CViewEventKeys::X] = shared->hidInfo.pos.x;
+    params[CViewEventKeys::Y] = shared->hidInfo.pos.y;
     if (long err = onMouseMove(params))
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;

@@ -338,6 +338,9 @@ long CWindowRenderer::onMouseExit()
 {
     CWindowSharedData* shared = windowSharedData.get();
     CPopupPositionRest::wake(*this);
+    // Until the pointer comes back its last place is nobody's.
+    if (shared)
+        shared->hidInfo.isPosKnown = false;
     // An intercepting view keeps the hover while the pointer is outside.
     if (!shared || !isPointerInside || isBlocked(this) || shared->getInterceptingView())
         return 0;
@@ -387,6 +390,8 @@ long CWindowRenderer::onAutoClickTimer()
     if (autoClickTime > now)
         return 0;
     autoClickTime = now + timeout;
+    if (!shared->hidInfo.isPosKnown)
+        return 0;
     CPoint const pos = shared->hidInfo.pos;
     CView* view = shared->getViewAt(pos.x, pos.y, false);
     while (view && view->isClickThrough)

@@ -35,6 +35,7 @@
 #include "UI/Graphics/CSectorMap.h"
 #include "UI/Params/CParamBridge.h"
 #include "UI/PngTestSupport.h"
+#include "UI/Text/CTextEditor.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Windows/CEditorMainWindow.h"
 #include "UI/Windows/Renderer/CWindowRenderer.h"
@@ -1001,9 +1002,14 @@ TEST_F(ProductEditorView, EachKnobsReadOutShowsItsParametersTextInsideTheKnob)
         EXPECT_FALSE(readout->isClickThrough);
         EXPECT_FALSE(EditorViewParamText(knob).empty());
         EXPECT_FALSE(readout->getStringAttribute("title").isEmpty());
-        bool const damping = std::string(k.bridge).starts_with("ui.damp");
-        EXPECT_EQ(narrow(readout->getStringAttribute("accept-chars")), damping ? "0123456789.,Kk" : "0123456789.,-");
-        EXPECT_EQ(readout->getIntAttribute("max-paragraph-length"), 9);
+        // Digits and the letters of the knob's units.
+        std::string const bridge = k.bridge;
+        char const* const chars = bridge.starts_with("ui.damp")     ? "0123456789., hHzZkK"
+                                  : bridge == "ui.width-bridge"     ? "0123456789.,- %"
+                                  : bridge.ends_with("gain-bridge") ? "0123456789.,- dDbB"
+                                                                    : "0123456789.,- msMS";
+        EXPECT_EQ(narrow(readout->getStringAttribute("accept-chars")), chars);
+        EXPECT_EQ(readout->getIntAttribute("max-paragraph-length"), 12);
         EXPECT_EQ(narrow(readout->getStringAttribute("tab-group")), "knobs");
         // Below the knob's centre, inside the knob's own rectangle.
         CRectangle const r = readout->viewArea->totalRect, kr = knob->viewArea->totalRect;
@@ -1063,7 +1069,7 @@ TEST_F(ProductEditorView, TypingIntoTimesReadOutIsOneEditForTheHostAndEscapeWrit
     // The on-screen keyboard opens beside the box, in a window of its own.
     EXPECT_EQ(backend().getWindows().size(), 2u);
     EXPECT_TRUE(handler.calls.empty()) << handler.calls.front();
-    typeKeys(box, "1500");
+    typeKeys(box, "1.5");
     pressKey(box, KeyEnter);
     runLoopFor(0.1);
     EXPECT_EQ(editBoxOf(readout), nullptr);
@@ -1080,8 +1086,8 @@ TEST_F(ProductEditorView, TypingIntoTimesReadOutIsOneEditForTheHostAndEscapeWrit
     char last[64];
     std::snprintf(last, sizeof last, "perform %s %f", id.c_str(), after);
     EXPECT_EQ(handler.calls[handler.calls.size() - 2], last);
-    // The bare number is read in the parameter's unit; the echo shows the
-    // parameter's own text with its unit, the knob follows.
+    // The bare number is read in the unit shown (seconds); the echo shows
+    // the parameter's own text with its unit, the knob follows.
     EXPECT_EQ(EditorViewParamText(knob), "1500");
     std::string const shown = "1.50 s";
     EXPECT_EQ(narrow(readout->getStringAttribute("title")), shown);
@@ -1616,6 +1622,18 @@ TEST_F(ProductEditorView, AnOperatorCountChoiceInItsPopupWritesTheCountAndCloses
     list->editor->update();
     ASSERT_EQ(list->editor->getParagraphCount(), 6);
     EXPECT_EQ(narrow(list->editor->getParagraph(4)->text), "48 ops");
+    // The list as wide as its rows need (the widest and its inner border)
+    // fits its window: every count whole and centred in what shows.
+    showFrame();
+    CRectangle const shownList = list->viewArea->totalRect;
+    int const shownWidth = backend().getWindows()[2]->getTarget().getWidth();
+    EXPECT_LE(shownList.x + shownList.width, shownWidth + 0.5);
+    for (int i = 0; i < 6; ++i) {
+        CTextWrapper::CParagraph const* row = list->editor->getParagraph(i);
+        ASSERT_EQ(row->lines.getItemCount(), 1) << i;
+        EXPECT_GE(shownList.x + row->lines[0].x, 1.0) << i;
+        EXPECT_LE(shownList.x + row->lines[0].x + row->lines[0].width, shownWidth - 1.0) << i;
+    }
     // The popup paints its whole window: nothing left unpainted (black)
     // behind or between its items.
     showFrame();
@@ -2033,6 +2051,73 @@ TEST_F(ProductEditorView, TheModeEditorOpensFromItsButtonTurnsItsSixKnobsAndClos
     runLoopFor(0.2);
     EXPECT_EQ(modeEditorOf(view), nullptr);
     EXPECT_EQ(backend().getWindows().size(), 1u);
+}
+
+// A knob of the mode editor hovered, the pointer gone off the editor's
+// windows (to the host's), the mode editor closed and opened again without
+// the pointer coming back: the new window shows neither the knob's scale
+// nor its hint, and the next pointer move hovers what lies under it.
+TEST_F(ProductEditorView, TheModeEditorOpenedAgainShowsNoHoverLeftFromBefore)
+{
+    CAudioWrapperVST3Editor* view = nullptr;
+    openShownRoot(&view);
+    auto const hovered = [](CWinDrag* mode) {
+        auto* knob = dynamic_cast<CKnob*>(mode->findObject(CString(".c.knobs.row.knob.knob-base")));
+        EXPECT_NE(knob, nullptr);
+        CKnobLabels* labels = knob ? knob->labels.get() : nullptr;
+        bool const scale = labels && labels->activeStates.findNode(CString("show"));
+        auto* status = dynamic_cast<CTextView*>(mode->findObject(CString(".window-status.label")));
+        std::string hint;
+        if (status) {
+            status->editor->update();
+            hint = status->editor->getParagraphCount() ? narrow(status->editor->getParagraph(0)->text) : "";
+        }
+        return std::string(scale ? "scale" : "no scale") + ", hint \"" + hint + "\"";
+    };
+    // As the mode editor's window reports the pointer: in screen pixels.
+    auto const pointer = [](char const* event, double x, double y) {
+        CPlatHeadlessWindow* w = backend().getWindows()[1];
+        CPlatEventParams p;
+        p.setDouble("x", w->x + x);
+        p.setDouble("y", w->y + y);
+        w->deliver(event, &p);
+        drainLoop();
+    };
+    auto const knobCentre = [](CWinDrag* mode) {
+        auto* knob = dynamic_cast<CKnob*>(mode->findObject(CString(".c.knobs.row.knob.knob-base")));
+        return knob ? EditorViewKnobCentre(knob) : std::pair<double, double>{};
+    };
+    std::string const hint = "scale, hint \"Operators: how many pairs of delay lines the reverb runs.\"";
+    CWinDrag* mode = openModeEditor(view);
+    ASSERT_NE(mode, nullptr);
+    ASSERT_EQ(backend().getWindows().size(), 2u);
+    EXPECT_EQ(hovered(mode), "no scale, hint \"\"");
+    auto const [x, y] = knobCentre(mode);
+    pointer("mouse-move", x, y);
+    showFrame();
+    EXPECT_EQ(hovered(mode), hint);
+    pointer("mouse-exit", x, y);
+    showFrame();
+    EXPECT_EQ(hovered(mode), "no scale, hint \"\"");
+
+    // Closed and opened again by the buttons, the pointer still away.
+    CAttributeMap params;
+    CObject* close = mode->findObject(CString(".window-title.close"));
+    ASSERT_NE(close, nullptr);
+    ASSERT_EQ(close->runEvent("mouse-press", params), 0);
+    ASSERT_EQ(close->runEvent("mouse-release", params), 0);
+    runLoopFor(0.2);
+    ASSERT_EQ(modeEditorOf(view), nullptr);
+    mode = openModeEditor(view);
+    ASSERT_NE(mode, nullptr);
+    runLoopFor(0.5);
+    showFrame();
+    EXPECT_EQ(hovered(mode), "no scale, hint \"\"");
+
+    // The pointer back on the knob hovers it again.
+    pointer("mouse-move", x, y);
+    showFrame();
+    EXPECT_EQ(hovered(mode), hint);
 }
 
 // The name's edit box opened with the host's window high and low on the

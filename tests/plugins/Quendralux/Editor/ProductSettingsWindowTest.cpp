@@ -21,6 +21,8 @@
 #include "UI/Controls/Dialogs/CWinDrag.h"
 #include "UI/Controls/Info/CLastCheckDate.h"
 #include "UI/Controls/Info/CPluginInfoList.h"
+#include "UI/Layout/CViewArea.h"
+#include "UI/Text/CTextEditor.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Windows/CEditorMainWindow.h"
 #include "plugins/Quendralux/ProductVST3Fixture.h"
@@ -231,6 +233,30 @@ TEST_F(ProductSettingsWindow, TheUpdateCheckSaysSoWhenNoBrowserOpens)
     drainLoop();
     EXPECT_EQ(textOf(link), "(last checked on Jun 3, 1993) No web browser could be opened.");
     EXPECT_EQ(narrow(AppDataLocal.getString(CString(CLastCheckDate::DateItem), "<none>")), "Jun 3, 1993");
+    // The whole note shows: every line inside the link's own rectangle,
+    // which the buttons either side of it leave free.
+    showFrame();
+    CRectangle const r = link->viewArea->totalRect;
+    for (char const* name : {".c.update.check-update", ".c.update.whatsnew"}) {
+        SCOPED_TRACE(name);
+        auto* b = dynamic_cast<CView*>(w->findObject(CString(name)));
+        ASSERT_NE(b, nullptr);
+        CRectangle const o = b->viewArea->totalRect;
+        EXPECT_TRUE(r.x >= o.x + o.width || o.x >= r.x + r.width || r.y >= o.y + o.height || o.y >= r.y + r.height);
+    }
+    double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+    link->viewArea->getInnerBorder(left, top, right, bottom);
+    CTextEditor* text = link->editor.get();
+    double width = 0.0, height = 0.0;
+    text->getTextSize(width, height);
+    EXPECT_LE(width, r.width - left - right + 0.5);
+    CTextWrapper::CParagraph const* note = text->getParagraph(0);
+    ASSERT_GE(note->lines.getItemCount(), 1);
+    for (int i = 0; i < note->lines.getItemCount(); ++i) {
+        CTextWrapper::CLine const& line = note->lines[i];
+        EXPECT_GE(line.y, 0.0) << i;
+        EXPECT_LE(line.y + line.height, r.height + 0.5) << i;
+    }
 
     bin.add("xdg-open");
     click(w->findObject(CString(".c.update.check-update")));

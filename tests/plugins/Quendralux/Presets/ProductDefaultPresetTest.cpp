@@ -25,7 +25,7 @@
 #include "UI/Presets/CPresetManager.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Windows/CEditorMainWindow.h"
-#include "plugins/Quendralux/ProductVST3Fixture.h"
+#include "plugins/Quendralux/ProductEditorFixture.h"
 
 using namespace ziq;
 using namespace ziq::vst;
@@ -51,23 +51,14 @@ public:
     int room;
 };
 
-class ProductDefaultPreset : public ProductVST3 {
+class ProductDefaultPreset : public ProductEditor {
 protected:
+    ProductDefaultPreset() : ProductEditor(DefaultPresetHostWindow) {}
+
     void SetUp() override
     {
-        ProductVST3::SetUp();
-        CAudioEditorUI::install(&CEditorMainWindow::instance());
-        mainLoop().setMainThread();
-        useManualLoopClock();
-        drainLoop();
-        CPlatHeadlessWindowOrder::instance().frontToBack.clear();
-        CPlatHeadlessWindowBackend::instance().reset();
-        view = static_cast<CAudioWrapperVST3Editor*>(effect->createView("editor"));
+        ProductEditor::SetUp();
         ASSERT_NE(view, nullptr);
-        ASSERT_EQ(view->setFrame(&frame), kResultOk);
-        ASSERT_EQ(view->attached(reinterpret_cast<void*>(DefaultPresetHostWindow), kPlatformTypeX11EmbedWindowID),
-                  kResultOk);
-        drainLoop();
         CObject* root = view->getEditorRoot();
         control = dynamic_cast<CPluginControl*>(root->findObject(CString("ui.plugin-control")));
         history = dynamic_cast<CHistory*>(
@@ -79,17 +70,6 @@ protected:
         ASSERT_NE(history, nullptr);
         ASSERT_NE(presets, nullptr);
         ASSERT_NE(reset, nullptr);
-    }
-    void TearDown() override
-    {
-        if (view) {
-            view->removed();
-            view->setFrame(nullptr);
-            view->release();
-        }
-        drainLoop();
-        CAudioEditorUI::install(nullptr);
-        ProductVST3::TearDown();
     }
 
     CPresetManager* openManager()
@@ -145,8 +125,6 @@ protected:
         drainLoop();
     }
 
-    HostPlugFrame frame{nullptr};
-    CAudioWrapperVST3Editor* view = nullptr;
     CPluginControl* control = nullptr;
     CHistory* history = nullptr;
     CView* presets = nullptr;
@@ -292,10 +270,25 @@ TEST_F(ProductDefaultPreset, ADefaultReachesEveryCommandObjectResetsToItAndStart
     other->terminate();
     other->release();
 
-    // A new instance starts from it.
+    // A new instance starts from it, reports it, and asks the host once to
+    // read the values when the host hands it the state (Ardour holds each
+    // parameter's default until then).
     RecordingVST3* fresh = new RecordingVST3;
     ASSERT_EQ(fresh->initialize(&context), kResultOk);
+    vst3host::ComponentHandler freshHandler;
+    ASSERT_EQ(fresh->setComponentHandler(&freshHandler), kResultTrue);
     EXPECT_DOUBLE_EQ(value(*fresh, DefaultPresetPreDelay), chosen);
+    EXPECT_DOUBLE_EQ(fresh->getParamNormalized(DefaultPresetPreDelayId),
+                     effect->getParamNormalized(DefaultPresetPreDelayId));
+    EXPECT_TRUE(freshHandler.calls.empty());
+    vst3host::MemoryStream state;
+    ASSERT_EQ(static_cast<IComponent*>(fresh)->getState(&state), kResultOk);
+    state.pos = 0;
+    EXPECT_EQ(fresh->setComponentState(&state), kResultOk);
+    EXPECT_EQ(freshHandler.calls, std::vector<std::string>{"restart 4"});
+    ASSERT_EQ(fresh->setActive(1), kResultOk);
+    EXPECT_EQ(freshHandler.calls.size(), 1u);
+    fresh->setActive(0);
     fresh->terminate();
     fresh->release();
 }
