@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -18,13 +19,14 @@ struct ProgramExit {
     int status = -1;
 };
 
-// args[0] is the program, looked up in PATH when searchPath is set. Standard
-// output and error go to the given files (created or truncated). The child
-// gets this process's environment without GoogleTest's shard settings: a
-// test executable started again must run the tests it is asked for, not
-// this shard's share of them.
-inline ProgramExit runProgram(std::vector<std::string> args, const std::string& outFile, const std::string& errFile,
-                              bool searchPath)
+// Starts args[0], looked up in PATH when searchPath is set, without waiting
+// for it; -1 when it did not start. Standard output and error go to the
+// given files (created or truncated). The child gets this process's
+// environment without GoogleTest's shard settings: a test executable
+// started again must run the tests it is asked for, not this shard's share
+// of them.
+inline pid_t startProgram(std::vector<std::string> args, const std::string& outFile, const std::string& errFile,
+                          bool searchPath)
 {
     std::vector<char*> argv;
     for (auto& a : args)
@@ -41,16 +43,29 @@ inline ProgramExit runProgram(std::vector<std::string> args, const std::string& 
             env.push_back(*e);
     env.push_back(nullptr);
     pid_t pid = 0;
-    int status = 0;
-    ProgramExit result;
     int const started = searchPath ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data())
                                    : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (started == 0 && waitpid(pid, &status, 0) == pid) {
+    return started == 0 ? pid : -1;
+}
+
+// Waits for a child that startProgram started.
+inline ProgramExit waitProgram(pid_t pid)
+{
+    ProgramExit result;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid) {
         result.exited = WIFEXITED(status);
         result.status = result.exited ? WEXITSTATUS(status) : -1;
     }
     return result;
+}
+
+// Starts the program as startProgram does and waits for it.
+inline ProgramExit runProgram(std::vector<std::string> args, const std::string& outFile, const std::string& errFile,
+                              bool searchPath)
+{
+    return waitProgram(startProgram(std::move(args), outFile, errFile, searchPath));
 }
 
 } // namespace ziqtest

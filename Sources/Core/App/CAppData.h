@@ -4,12 +4,20 @@
 // named after the item, holding one compressed block; reads look in the
 // cache, then in the user's folder, the computer-wide folder, beside the
 // bundle and last in an embedded default. A write replaces the item's file
-// and tells every bridge that follows the item.
+// and tells every bridge that follows the item. A change made from what was
+// read (read, change, write) holds the item's lock, which other processes
+// sharing the folder respect too.
+#include <functional>
+#include <map>
+#include <memory>
+#include <thread>
+
 #include "Core/Containers/CMap.h"
 #include "Core/Memory/CBuffer.h"
 #include "Core/Objects/CBridgeBase.h"
 #include "Core/Text/CString.h"
 #include "Core/Threads/CSyncObject.h"
+#include "Platform/CPlatFileLock.h"
 
 namespace ziq {
 
@@ -20,6 +28,8 @@ public:
     // Largest raw size of an item. Items are settings, lists and banks;
     // a claim above this in a file is taken as damage.
     static constexpr int MaxItemSize = 64 * 1024 * 1024;
+    // How long taking an item's lock waits for another holder.
+    static constexpr double LockWaitSeconds = 5.0;
 
     struct CItemData {
         int id = 0; // the block tag the data was read or written with
@@ -46,6 +56,42 @@ public:
     // tells the item's followers, with `sender` in the event. False, with a
     // log line and no event, when the item was not stored.
     bool setData(CString const& item, CByteBuffer const& data, void* sender, int id);
+
+    // The item's lock: the lock file "<item>.lock" in the user's folder,
+    // held from the read to the write of a change so that no other holder
+    // (another window, another process) writes in between. The thread that
+    // holds it may take it again; other threads and processes wait up to
+    // LockWaitSeconds, then get an error. Never on the audio thread. Without
+    // a usable user folder there is no file to keep whole, and no lock.
+    long lockItem(CString const& item);
+    void unlockItem(CString const& item);
+
+    // Holds one level of an item's lock until unlock() or destruction.
+    class CItemLock {
+    public:
+        CItemLock() = default;
+        ~CItemLock() { unlock(); }
+        CItemLock(CItemLock const&) = delete;
+        CItemLock& operator=(CItemLock const&) = delete;
+        // Nothing more when this object holds that item's lock already.
+        long lock(CAppData& store, CString const& item);
+        void unlock();
+        bool isLocked() const { return store != nullptr; }
+
+    private:
+        CAppData* store = nullptr;
+        CString item;
+    };
+
+    // When the user's file of the item is a regular file whose block does
+    // not read, or whose payload `isValid` refuses, renames it
+    // "<item>.damaged-<UTC date and time>" beside itself (never over an
+    // earlier one) under the item's lock and forgets the cached copy, so
+    // that the item reads as if never stored there. True, with the new path
+    // in `asideName`, when it did; `code` gets an error when the lock or the
+    // rename failed.
+    bool setAsideDamaged(CString const& item, int id, std::function<bool(CByteBuffer const&)> const& isValid,
+                         CString& asideName, long& code);
 
     // Items holding one stream string, tagged "dstr". A missing item reads
     // as `defaultValue`, one that holds no readable string as empty text.
@@ -82,8 +128,11 @@ private:
     bool ensureUserFolderUsable();
     // Reads one block from a file or from the item's embedded default; a
     // damaged source is logged.
-    enum class CSourceResult { Missing, Damaged, Read };
-    CSourceResult readFile(CString const& item, CString const& path, CByteBuffer& out, int id, int maxBytes);
+    // Refused: something that cannot be read as a file (a folder, a FIFO,
+    // a file we may not read) stands where the item's file would be.
+    enum class CSourceResult { Missing, Refused, Damaged, Read };
+    CSourceResult readFile(CString const& item, CString const& path, CByteBuffer& out, int id, int maxBytes,
+                           bool isLogged = true);
     CSourceResult readEmbedded(CString const& item, CByteBuffer& out, int id, int maxBytes);
     // Logs "Application data item '<item>' <what>", followed by the message
     // of `code` when there is one (the code is released).
@@ -105,6 +154,16 @@ private:
     long lastFilter = 0;
     CMap<CString, long> names;
     CMap<long, CItemData> cache;
+
+    // The item locks this process holds, by filter id: the thread and how
+    // often it took the lock; the lock file is held from the first to the
+    // last.
+    struct CLockState {
+        CPlatFileLock file;
+        std::thread::id owner;
+        int depth = 0;
+    };
+    std::map<long, std::unique_ptr<CLockState>> itemLocks;
 };
 
 // The data of this product.

@@ -8,6 +8,7 @@
 #include "Core/Streams/CFileWriter.h"
 #include "Core/Streams/CMemoryReader.h"
 #include "Core/Streams/CResourceReader.h"
+#include "Platform/CPlatFiles.h"
 
 namespace ziq {
 
@@ -50,7 +51,7 @@ void CAppData::logItem(CString const& item, CString const& what, long code)
 }
 
 CAppData::CSourceResult CAppData::readFile(CString const& item, CString const& path, CByteBuffer& out, int id,
-                                           int maxBytes)
+                                           int maxBytes, bool isLogged)
 {
     // Most sources are absent: asking first spares the failed open and the
     // error it would build. (The open reads a backslash as a slash, so such
@@ -61,20 +62,26 @@ CAppData::CSourceResult CAppData::readFile(CString const& item, CString const& p
     if (long code = file.open(path, false)) {
         // Only an absent file is no source. Anything else in its place (a
         // folder, a FIFO, a device, a file we may not read) is refused and
-        // skipped as a damaged one.
+        // skipped.
         if (!CSystem::isFileNameExists(path)) {
             isError(code);
             return CSourceResult::Missing;
         }
-        logItem(item, "in '" + path + "' cannot be read and was skipped", code);
-        return CSourceResult::Damaged;
+        if (isLogged)
+            logItem(item, "in '" + path + "' cannot be read and was skipped", code);
+        else
+            isError(code);
+        return CSourceResult::Refused;
     }
     long code = readItemBlock(file, out, id, maxBytes);
     if (long closeCode = file.close())
         logItem(item, "was read, but closing '" + path + "' failed", closeCode);
     if (!code)
         return CSourceResult::Read;
-    logItem(item, "in '" + path + "' is damaged and was skipped", code);
+    if (isLogged)
+        logItem(item, "in '" + path + "' is damaged and was skipped", code);
+    else
+        isError(code);
     return CSourceResult::Damaged;
 }
 
@@ -123,7 +130,7 @@ void CAppData::getData(CString const& item, CByteBuffer& out, int id, bool reloa
     bool read = false;
     bool anyDamaged = false;
     auto tried = [&](CSourceResult result) {
-        anyDamaged = anyDamaged || result == CSourceResult::Damaged;
+        anyDamaged = anyDamaged || result == CSourceResult::Damaged || result == CSourceResult::Refused;
         return result == CSourceResult::Read;
     };
     CString const* folders[] = {&userFolder, &localFolder, &extraFolder};
@@ -172,12 +179,17 @@ bool CAppData::setData(CString const& item, CByteBuffer const& data, void* sende
         }
         filter = getFilterNoSync(item);
 
+        // Left by writers that were killed: nobody else will remove them.
+        CPlatFiles::removeStaleTemporaries(
+            CPlatFiles::folderOf(reinterpret_cast<char const*>(userFolder.convertToUTF8().getData())));
+
         // A new file beside the old one takes its place only once it is
         // complete and on the disk; the old file and the cache stay as they
-        // were when anything fails.
+        // were when anything fails. Something else in the item's place (a
+        // FIFO, a device) is refused, as the reader refuses it.
         CString path = userFolder + item;
         CFileWriter file;
-        long code = file.openReplace(path);
+        long code = file.openReplace(path, CFileWriter::ESpecialTarget::Refuse);
         if (!code)
             code = file.writeCompressedData(data, id);
         if (!code)

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "Core/App/CErrorCodeInfo.h"
+#include "Platform/CPlatFiles.h"
 
 namespace ziq {
 
@@ -46,6 +47,7 @@ CFileWriter::~CFileWriter()
 long CFileWriter::open(const CString& fileName, bool append)
 {
     discard();
+    noWait = false;
     long code = prepareOpen(fileName, true, ZIQ_SOURCE_PATH, __LINE__);
     if (code)
         return code;
@@ -117,9 +119,34 @@ int checkWritable(const std::string& path, const struct stat& st)
 
 } // namespace
 
-long CFileWriter::openReplace(const CString& fileName)
+long CFileWriter::openInPlace(const CString& fileName, ESpecialTarget special)
+{
+    if (special == ESpecialTarget::Wait)
+        return open(fileName, false);
+    if (special == ESpecialTarget::Refuse)
+        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString,
+                               "@ziqstr_CFileWriter_openReplace_NotRegular Unable to write file '%1' - it is no "
+                               "regular file.",
+                               name);
+    // Without O_NONBLOCK a FIFO's open waits for a reader for good.
+    descriptor = openSystemFile(name, O_WRONLY | O_NONBLOCK | O_NOCTTY);
+    if (descriptor == -1) {
+        int const error = errno;
+        if (error == ENXIO)
+            return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString,
+                                   "@ziqstr_CFileWriter_openReplace_NoReader Unable to write file '%1' - it is a "
+                                   "FIFO that no program reads.",
+                                   name);
+        return fail(__LINE__, OpenError, name, "rewriting", CFileBase::reasonOf(error));
+    }
+    noWait = true;
+    return 0;
+}
+
+long CFileWriter::openReplace(const CString& fileName, ESpecialTarget special)
 {
     discard();
+    noWait = false;
     long code = prepareOpen(fileName, true, ZIQ_SOURCE_PATH, __LINE__);
     if (code)
         return code;
@@ -132,16 +159,19 @@ long CFileWriter::openReplace(const CString& fileName)
     // in /proc/self/fd and /dev/fd read "pipe:[N]" for a pipe, no file name.
     auto bytes = name.convertToUTF8();
     struct stat opened;
-    if (stat(reinterpret_cast<const char*>(bytes.data), &opened) == 0 && !S_ISREG(opened.st_mode))
-        return open(fileName, false);
+    if (stat(reinterpret_cast<const char*>(bytes.data), &opened) == 0 && !S_ISREG(opened.st_mode) &&
+        !S_ISDIR(opened.st_mode))
+        return openInPlace(fileName, special);
 
     std::string target;
     int error = followLinks(name, target);
     struct stat old;
     bool exists = !error && stat(target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode))
-        return open(fileName, false);
-    if (exists)
+    if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode))
+        return openInPlace(fileName, special);
+    if (exists && S_ISDIR(old.st_mode))
+        error = EISDIR;
+    if (exists && !error)
         error = checkWritable(target, old);
     if (error)
         return fail(__LINE__, OpenError, name, "rewriting", CFileBase::reasonOf(error));
@@ -149,13 +179,11 @@ long CFileWriter::openReplace(const CString& fileName)
     // A short name of our own in the target's folder, so that the final
     // rename stays within one file system and even the longest target name
     // leaves room for it; O_EXCL keeps us off anybody else's file.
-    size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    static std::atomic<int> counter{0};
+    std::string folder = CPlatFiles::folderOf(target);
+    static std::atomic<unsigned long> counter{0};
     error = EEXIST;
     for (int attempt = 0; attempt < 100 && descriptor == -1 && error == EEXIST; ++attempt) {
-        std::string candidate = folder + ".ziq" + std::to_string(getpid()) + '-' +
-                                std::to_string(counter.fetch_add(1, std::memory_order_relaxed)) + ".tmp";
+        std::string candidate = CPlatFiles::temporaryName(folder, counter.fetch_add(1, std::memory_order_relaxed));
         CString candidateName = systemName(candidate);
         descriptor = openSystemFile(candidateName, O_WRONLY | O_CREAT | O_EXCL);
         if (descriptor == -1)
@@ -202,6 +230,13 @@ long CFileWriter::commit()
     }
     tempName = CString::EmptyString;
     replacedName = CString::EmptyString;
+    // The rename lives in the folder: only its sync keeps the new file
+    // through a power loss.
+    if (int error = CPlatFiles::syncFolder(CPlatFiles::folderOf(reinterpret_cast<const char*>(to.data))))
+        return fail(__LINE__,
+                    "@ziqstr_CFileWriter_commit_FolderSyncError File '%1' was replaced, but its folder "
+                    "could not be synced (%2).",
+                    target, CFileBase::reasonOf(error));
     return 0;
 }
 
@@ -239,9 +274,18 @@ long CFileWriter::write(const void* buffer, int count)
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     size_t left = static_cast<size_t>(count);
     while (left > 0) {
-        ssize_t written = ::write(descriptor, bytes, left);
+        ssize_t written =
+            noWait ? CPlatFiles::writeWithoutSignal(descriptor, bytes, left) : ::write(descriptor, bytes, left);
         if (written == -1 && errno == EINTR)
             continue;
+        if (written == -1 && noWait && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (CPlatFiles::waitWritable(descriptor, StallMilliseconds))
+                continue;
+            return fail(__LINE__,
+                        "@ziqstr_CFileWriter_write_Stalled Unable to write to file '%1' (it took no data for %2 "
+                        "seconds).",
+                        name, num(StallMilliseconds / 1000));
+        }
         if (written == -1)
             return fail(__LINE__, "@ziqstr_CFileWriter_write_WriteError Unable to write to file '%1' (%2).", name,
                         CFileBase::reasonOf(errno));

@@ -15,15 +15,28 @@ public:
     // Writes into the named file itself: appended to, or emptied first.
     long open(const CString& fileName, bool append);
 
+    // What openReplace does with a target that exists and is no regular
+    // file (a FIFO, a device); a folder is always refused.
+    enum class ESpecialTarget {
+        // Opened as open() opens it and written in place: the tools' pipes.
+        Wait,
+        // Written in place without waiting on another program: a FIFO that
+        // nobody reads fails at once, and a reader that takes no bytes for
+        // StallMilliseconds fails the write. For what a user chose.
+        NoWait,
+        // Refused: stored data is only ever a regular file.
+        Refuse,
+    };
+    static constexpr int StallMilliseconds = 1000;
+
     // Safe replacement of stored data: writes go to a new temporary file
     // beside the target; commit() (or close()) puts it in the target's
-    // place, discard() (or destruction without commit) removes it and leaves
-    // the old file. A target we may not write is refused as open() refuses
-    // it (and one without its owner's write permission even for the
-    // superuser); a symbolic link stays and the file it leads to is replaced.
-    // A target that exists and is no regular file (a FIFO, a device) is
-    // opened as open() opens it and written in place; a folder is refused.
-    long openReplace(const CString& fileName);
+    // place and syncs the folder, discard() (or destruction without commit)
+    // removes it and leaves the old file. A target we may not write is
+    // refused as open() refuses it (and one without its owner's write
+    // permission even for the superuser); a symbolic link stays and the file
+    // it leads to is replaced.
+    long openReplace(const CString& fileName, ESpecialTarget special = ESpecialTarget::Wait);
     long commit();
     void discard();
     bool isReplacing() const override { return tempName.getLength() > 0; }
@@ -40,9 +53,14 @@ protected:
     bool takeReplacement(CFileBase& giver) override;
 
 private:
+    long openInPlace(const CString& fileName, ESpecialTarget special);
+
     CString tempName;
     // The file that commit() replaces: the target with its links followed.
     CString replacedName;
+    // Opened without waiting: writes wait a bounded time and never raise
+    // SIGPIPE.
+    bool noWait = false;
 };
 
 } // namespace ziq

@@ -31,6 +31,9 @@ struct CControlEvents {
     static constexpr char ButtonXButton[] = "button-xbutton";
     static constexpr char RebuildButtons[] = "rebuild-buttons";
     static constexpr char SharedBanksUpdate[] = "shared-banks-update";
+    // The command that tells the user a stored bank list was damaged and
+    // kept aside (on the preset windows and on the main window).
+    static constexpr char ErrorBanksDamaged[] = "error-banks-damaged";
     // Controllers: the undo history and a parameter group's copy and reset.
     static constexpr char HistoryChange[] = "history-change";
     static constexpr char UndoClicked[] = "undo-clicked";

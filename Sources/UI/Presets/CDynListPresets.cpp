@@ -3,6 +3,7 @@
 #include "UI/Presets/CDynListPresets.h"
 
 #include "Audio/Registry/CAudioParamRegistry.h"
+#include "Audio/Registry/CAudioSharedBanks.h"
 #include "Core/App/CConsole.h"
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/Objects/CAttributeReader.h"
@@ -10,6 +11,7 @@
 #include "Core/Streams/CMemoryReader.h"
 #include "UI/Text/CTextWrapper.h"
 #include "UI/Presets/CPresetEvents.h"
+#include "UI/Views/CView.h"
 
 namespace ziq {
 
@@ -212,16 +214,24 @@ long CDynListPresets::loadSharedBanks(CString const& itemName, bool isUserStore,
 {
     if (itemName.isEmpty())
         return 0;
-    CAppData::CByteBuffer data;
-    dataStore().getData(itemName, data, BlockIdList, isReload);
-    if (data.getSize() == 0)
-        return 0;
     // Whole or not at all: a cut list never becomes the banks offered.
-    CMemoryReader reader(data);
-    if (long err = CAudioPresetBank::importList(reader, isUserStore ? userBanks : sharedBanks))
+    long err = 0;
+    CAudioSharedBanks::EState const state =
+        CAudioSharedBanks::load(dataStore(), itemName, isReload, isUserStore ? userBanks : sharedBanks, err);
+    if (state == CAudioSharedBanks::EState::Missing)
+        return 0;
+    if (state == CAudioSharedBanks::EState::Unreadable)
         return ZIQ_PASS_OBJECT_ERROR(err);
-    if (long err = notifyDynListChange())
-        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (long notify = notifyDynListChange())
+        return ZIQ_PASS_OBJECT_ERROR(notify);
+    // This reader found the damage: the window it lists for tells the user.
+    if (state == CAudioSharedBanks::EState::SetAside) {
+        CObject* holder = getParent();
+        while (holder && !dynamic_cast<CView*>(holder))
+            holder = holder->getParent();
+        if (CView* root = holder ? static_cast<CView*>(holder)->rootView : nullptr)
+            logAndDrop(root->runCommand(CString(CPresetEvents::ErrorBanksDamaged), nullptr));
+    }
     return 0;
 }
 

@@ -55,6 +55,8 @@ struct CPresetEvents {
     static constexpr char QuestionAsked[] = "question-asked";
     // The user banks changed in the store (the selectors' name).
     static constexpr auto& SharedBanksUpdate = CControlEvents::SharedBanksUpdate;
+    // A stored bank list was damaged and is kept aside.
+    static constexpr auto& ErrorBanksDamaged = CControlEvents::ErrorBanksDamaged;
     // The plug-in commands: A/B swap, copy, reset, and the default preset
     // changed on the audio side.
     static constexpr auto& OnAB = CControlEvents::OnAB;

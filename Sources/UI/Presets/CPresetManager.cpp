@@ -28,10 +28,14 @@ void presetManagerLog(long& code)
 }
 
 // An operation as an event handler; its error is passed to the sender.
+// A change that stopped before its store lets the user-bank item go too.
 template <long (CPresetManager::*Operation)()>
 long presetManagerRun(CObject* object)
 {
-    if (long err = (static_cast<CPresetManager*>(object)->*Operation)())
+    auto* window = static_cast<CPresetManager*>(object);
+    long const err = (window->*Operation)();
+    window->changeLock.unlock();
+    if (err)
         return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());
     return 0;
 }
@@ -39,7 +43,10 @@ long presetManagerRun(CObject* object)
 template <long (CPresetManager::*Operation)(CAttributeMap&)>
 long presetManagerRunWith(CObject* object, CAttributeMap& params)
 {
-    if (long err = (static_cast<CPresetManager*>(object)->*Operation)(params))
+    auto* window = static_cast<CPresetManager*>(object);
+    long const err = (window->*Operation)(params);
+    window->changeLock.unlock();
+    if (err)
         return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());
     return 0;
 }

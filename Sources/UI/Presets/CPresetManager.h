@@ -118,6 +118,10 @@ public:
     bool isSharedBanksDamaged = false;
     // What each open question named, by the event its answer runs.
     CMap<CString, CSelectionMark> askedMarks;
+    // The user-bank item's lock, held by a change from its reload to its
+    // store, so that no other window or process stores in between; let go
+    // once the change is stored, or when its operation ends.
+    CAppData::CItemLock changeLock;
 
     CPresetManager() = default;
     ~CPresetManager() override;

@@ -2,6 +2,7 @@
 // follower that reloads them after any window's store, and the window's
 // remembered selection.
 #include "Audio/Registry/CAudioParamRegistry.h"
+#include "Audio/Registry/CAudioSharedBanks.h"
 #include "Core/App/CConsole.h"
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/Streams/CCompressedBlock.h"
@@ -21,22 +22,15 @@ long CPresetManager::loadSharedBanks(bool bypassCache)
     CString const& storeName = getStringAttribute("store-name");
     if (storeName.isEmpty())
         return 0;
-    CAppData::CByteBuffer data;
-    bool damaged = false;
-    dataStore().getData(storeName, data, BlockIdList, bypassCache, CAppData::MaxItemSize, &damaged);
     long err = 0;
-    if (data.getSize() > 0) {
-        // Read whole or not at all: a cut list never becomes the banks shown.
-        CMemoryReader reader(data);
-        err = CAudioPresetBank::importList(reader, sharedBanks);
-        // A copy from the cache over a damaged file still marks the file.
-        damaged = damaged || err != 0;
-    } else if (!damaged) {
+    CAudioSharedBanks::EState const state =
+        CAudioSharedBanks::load(dataStore(), storeName, bypassCache, sharedBanks, err);
+    if (state == CAudioSharedBanks::EState::Missing) {
         // Never stored (or gone): nothing of the user's can be lost.
         isSharedBanksDamaged = false;
         return 0;
     }
-    if (damaged) {
+    if (state == CAudioSharedBanks::EState::Unreadable) {
         if (!isSharedBanksDamaged)
             CConsole::logLine(getFullName(),
                               "The user banks in '%s' did not read completely; they are not stored again until "
@@ -53,6 +47,10 @@ long CPresetManager::loadSharedBanks(bool bypassCache)
             isError(err);
         return ZIQ_PASS_OBJECT_ERROR(refresh);
     }
+    // The damaged item is aside and the banks start empty: this reader
+    // found it, and tells the user.
+    if (state == CAudioSharedBanks::EState::SetAside)
+        logAndDrop(runErrorCommand(CPresetEvents::ErrorBanksDamaged));
     if (err)
         return ZIQ_PASS_OBJECT_ERROR(err);
     return 0;

@@ -58,7 +58,11 @@ long CPresetManager::setDefaultPreset(CAppData::CByteBuffer const& data)
 
 long CPresetManager::_onPresetSetDefault(CObject* object)
 {
-    if (long err = static_cast<CPresetManager*>(object)->onPresetSetDefault())
+    auto* window = static_cast<CPresetManager*>(object);
+    long const err = window->onPresetSetDefault();
+    // The reload before it took the user-bank item's lock.
+    window->changeLock.unlock();
+    if (err)
         return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());
     return 0;
 }

@@ -12,7 +12,9 @@ namespace ziq {
 long CPresetManager::writeBlockFile(CFileWriter& file, CString const& path,
                                     CBuffer<unsigned char, 48, CZiqMemAllocator> const& data, int blockId)
 {
-    if (long err = file.openReplace(path))
+    // A FIFO or a device the user chose is written without waiting on
+    // whatever is (or is not) at its other end.
+    if (long err = file.openReplace(path, CFileWriter::ESpecialTarget::NoWait))
         return ZIQ_PASS_ERROR(err);
     long err = file.writeCompressedData(data, blockId);
     if (!err)

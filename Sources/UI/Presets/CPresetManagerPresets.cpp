@@ -38,10 +38,20 @@ CFileDialog::CCreateDialogParams presetManagerPresetDialog(int mode, char const*
 
 bool CPresetManager::refreshForChange(CSelectionMark* mark, char const* operation)
 {
+    CString const& storeName = getStringAttribute("store-name");
+    if (!storeName.isEmpty()) {
+        if (long err = changeLock.lock(dataStore(), storeName)) {
+            CConsole::logLine(getFullName(), "%s: not done, the stored user banks could not be locked.", operation);
+            logAndDrop(err);
+            logAndDrop(runErrorCommand(CPresetEvents::ErrorBanksStore));
+            return false;
+        }
+    }
     if (long err = loadSharedBanks(true))
         logAndDrop(err);
     if (isSharedBanksDamaged) {
         CConsole::logLine(getFullName(), "%s: not done, the stored user banks did not read completely.", operation);
+        logAndDrop(runErrorCommand(CPresetEvents::ErrorBanksStore));
         return false;
     }
     if (mark && !locate(*mark)) {
@@ -57,6 +67,7 @@ long CPresetManager::storeAndShow(char const* fullCommand)
     CWriteSeqBuffer out(2048);
     bool isTooLarge = false;
     long const err = storeSharedBanks(out, &isTooLarge);
+    changeLock.unlock();
     // A change that was not stored is dropped: the window shows the item,
     // and no bank at all while there is none.
     if (err) {
@@ -237,7 +248,9 @@ long CPresetManager::onRegistryPresetData(int tag, CAudioPreset const& preset)
     CAction const action = node->value;
     actions.erase(tag);
     if (action.isBankStore) {
-        if (long err = storePresetReply(action, preset))
+        long const err = storePresetReply(action, preset);
+        changeLock.unlock();
+        if (err)
             return ZIQ_PASS_OBJECT_ERROR(err);
         return 0;
     }

@@ -1,6 +1,7 @@
 #include "Core/Streams/CFileWriter.h"
 
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -19,6 +20,19 @@
 
 using namespace ziq;
 using namespace ziqtest;
+
+// Every fsync() of the libraries comes here (the executable links with
+// --wrap=fsync): a test can see what was synced, and when.
+extern "C" int __real_fsync(int fd);
+namespace {
+std::function<void(int fd)> fileWriterOnSync;
+} // namespace
+extern "C" int __wrap_fsync(int fd)
+{
+    if (fileWriterOnSync)
+        fileWriterOnSync(fd);
+    return __real_fsync(fd);
+}
 
 namespace {
 
@@ -349,25 +363,26 @@ TEST_F(FileWriterTest, ReplaceWritesOtherKindsOfFilesInPlace)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::string link = dir.path("pipe.lnk");
     ASSERT_EQ(symlink("pipe", link.c_str()), 0);
-    for (std::string const& name : {fifo, link}) {
-        SCOPED_TRACE(name);
-        int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-        ASSERT_NE(reader, -1);
-        CFileWriter writer;
-        ASSERT_EQ(writer.openReplace(name.c_str()), 0);
-        EXPECT_FALSE(writer.isReplacing());
-        ASSERT_EQ(writer.write("abc", 3), 0);
-        ASSERT_EQ(writer.commit(), 0);
-        char got[8] = {};
-        EXPECT_EQ(::read(reader, got, sizeof got), 3);
-        EXPECT_STREQ(got, "abc");
-        ::close(reader);
-        struct stat st;
-        ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
-        EXPECT_TRUE(S_ISFIFO(st.st_mode));
-        ASSERT_EQ(lstat(link.c_str(), &st), 0);
-        EXPECT_TRUE(S_ISLNK(st.st_mode));
-    }
+    for (auto const mode : {CFileWriter::ESpecialTarget::Wait, CFileWriter::ESpecialTarget::NoWait})
+        for (std::string const& name : {fifo, link}) {
+            SCOPED_TRACE(name + (mode == CFileWriter::ESpecialTarget::Wait ? "" : ", no wait"));
+            int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+            ASSERT_NE(reader, -1);
+            CFileWriter writer;
+            ASSERT_EQ(writer.openReplace(name.c_str(), mode), 0);
+            EXPECT_FALSE(writer.isReplacing());
+            ASSERT_EQ(writer.write("abc", 3), 0);
+            ASSERT_EQ(writer.commit(), 0);
+            char got[8] = {};
+            EXPECT_EQ(::read(reader, got, sizeof got), 3);
+            EXPECT_STREQ(got, "abc");
+            ::close(reader);
+            struct stat st;
+            ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+            ASSERT_EQ(lstat(link.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+        }
 
     // A null device of our own where the system lets us make one.
     std::string device = dir.path("null");
@@ -454,6 +469,82 @@ TEST_F(FileWriterTest, FailedCommitRemovesTheTemporaryFile)
     EXPECT_EQ(lines[0], "Unable to replace file '" + folder + "' (" + std::string(std::strerror(EISDIR)) + ").");
     EXPECT_EQ(dir.list(), std::vector<std::string>{"folder"});
     EXPECT_FALSE(writer.isOpen());
+}
+
+// After the rename the folder is synced too, so the new name survives a
+// power loss: the folder's sync comes after the file's, and by then the
+// target holds the new bytes.
+TEST_F(FileWriterTest, CommitSyncsTheFolderAfterTheRename)
+{
+    writeFile(target, "old");
+    std::vector<std::string> syncs;
+    fileWriterOnSync = [&](int fd) {
+        struct stat st;
+        ASSERT_EQ(fstat(fd, &st), 0);
+        syncs.push_back(S_ISDIR(st.st_mode) ? "folder, target " + readFile(target) : "file");
+    };
+    CFileWriter writer;
+    ASSERT_EQ(writer.openReplace(target.c_str()), 0);
+    ASSERT_EQ(writer.write("new", 3), 0);
+    EXPECT_EQ(writer.commit(), 0);
+    fileWriterOnSync = nullptr;
+    EXPECT_EQ(syncs, (std::vector<std::string>{"file", "folder, target new"}));
+}
+
+// Stored data is only ever a regular file: asked to, the writer refuses
+// anything else at once and leaves it as it is.
+TEST_F(FileWriterTest, ReplaceRefusesOtherKindsOfFilesWhenAsked)
+{
+    std::string const fifo = dir.path("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string const link = dir.path("null.lnk");
+    ASSERT_EQ(symlink("/dev/null", link.c_str()), 0);
+    for (std::string const& name : {fifo, link}) {
+        SCOPED_TRACE(name);
+        CFileWriter writer;
+        EXPECT_EQ(errorMessage(writer.openReplace(name.c_str(), CFileWriter::ESpecialTarget::Refuse)),
+                  "Unable to write file '" + name + "' - it is no regular file.");
+        EXPECT_FALSE(writer.isOpen());
+    }
+    auto names = dir.list();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"null.lnk", "pipe"}));
+}
+
+// A FIFO the user chose never holds the writer: without a reader it fails
+// at once, a reader that takes nothing fails the write after a while, one
+// that goes away gives the broken pipe and no signal.
+TEST_F(FileWriterTest, ReplaceNeverWaitsOnAFifoWhenAsked)
+{
+    std::string const fifo = dir.path("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto const noWait = CFileWriter::ESpecialTarget::NoWait;
+    CFileWriter writer;
+    EXPECT_EQ(errorMessage(writer.openReplace(fifo.c_str(), noWait)),
+              "Unable to write file '" + fifo + "' - it is a FIFO that no program reads.");
+
+    // More than the pipe holds, and nobody reads it.
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_NE(reader, -1);
+    ASSERT_EQ(writer.openReplace(fifo.c_str(), noWait), 0);
+    std::vector<char> block(1 << 20, 'x');
+    EXPECT_EQ(errorMessage(writer.write(block.data(), int(block.size()))),
+              "Unable to write to file '" + fifo + "' (it took no data for 1 seconds).");
+    ASSERT_EQ(writer.close(), 0);
+    ::close(reader);
+
+    reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_NE(reader, -1);
+    ASSERT_EQ(writer.openReplace(fifo.c_str(), noWait), 0);
+    ::close(reader);
+    // The default action of SIGPIPE would end the test here.
+    EXPECT_EQ(errorMessage(writer.write("abc", 3)),
+              "Unable to write to file '" + fifo + "' (" + std::strerror(EPIPE) + ").");
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+    ASSERT_EQ(writer.close(), 0);
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"pipe"});
 }
 
 } // namespace

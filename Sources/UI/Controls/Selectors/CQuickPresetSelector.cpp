@@ -3,6 +3,7 @@
 #include "UI/Controls/Selectors/CQuickPresetSelector.h"
 
 #include "Audio/Registry/CAudioParamRegistry.h"
+#include "Audio/Registry/CAudioSharedBanks.h"
 #include "Core/App/CConsole.h"
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/Objects/CAttributeReader.h"
@@ -125,27 +126,20 @@ long CQuickPresetSelector::loadSharedBanks(CString const& itemName, bool isUser,
 {
     if (itemName.isEmpty())
         return 0;
-    CAppData::CByteBuffer data;
-    dataStore().getData(itemName, data, BlockIdList, bypassCache);
-    if (data.getSize() == 0)
-        return 0;
     CAudioPresetBank::CBankList& banks = isUser ? userPresetBanks : presetBanks;
-    CMemoryReader counter(data);
-    int count = 0;
-    if (long err = counter.readInt32(count))
+    // Whole or not at all, so that a name always stands for the preset at
+    // its position.
+    long err = 0;
+    CAudioSharedBanks::EState const state = CAudioSharedBanks::load(dataStore(), itemName, bypassCache, banks, err);
+    if (state == CAudioSharedBanks::EState::Missing)
+        return 0;
+    if (state == CAudioSharedBanks::EState::Unreadable)
         return ZIQ_PASS_OBJECT_ERROR(err);
-    if (count <= 0) {
-        // A list of no banks: nothing to offer, and the names say so.
-        banks.setItemCount(0);
-    } else {
-        // Whole or not at all, so that a name always stands for the preset
-        // at its position.
-        CMemoryReader reader(data);
-        if (long err = CAudioPresetBank::importList(reader, banks))
-            return ZIQ_PASS_OBJECT_ERROR(err);
-    }
-    if (long err = updatePresetList(isUser))
-        return ZIQ_PASS_OBJECT_ERROR(err);
+    if (long update = updatePresetList(isUser))
+        return ZIQ_PASS_OBJECT_ERROR(update);
+    // This reader found the damage: the main window tells the user.
+    if (state == CAudioSharedBanks::EState::SetAside && rootView)
+        logAndDrop(rootView->runCommand(CString(CControlEvents::ErrorBanksDamaged), nullptr));
     return 0;
 }
 

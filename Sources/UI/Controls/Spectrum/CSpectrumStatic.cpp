@@ -96,7 +96,7 @@ long CSpectrum::storeToFile(CString const& path)
     if (long err = data.storeSet(bytes))
         return ZIQ_PASS_OBJECT_ERROR(err);
     CFileWriter file;
-    if (long err = file.openReplace(path))
+    if (long err = file.openReplace(path, CFileWriter::ESpecialTarget::NoWait))
         return ZIQ_PASS_OBJECT_ERROR(err);
     if (long err = file.writeCompressedData(bytes, BlockIdSpectrum)) {
         file.discard();

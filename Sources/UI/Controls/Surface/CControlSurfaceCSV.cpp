@@ -45,7 +45,7 @@ CString csvFileName(CAttributeMap const& params)
 bool csvWriteFile(CString const& name, CCSVTable const& table)
 {
     CFileWriter file;
-    long err = file.openReplace(name);
+    long err = file.openReplace(name, CFileWriter::ESpecialTarget::NoWait);
     if (!err) {
         CString::UTF8Buffer const bytes = table.getAsString().convertToUTF8();
         err = file.write(bytes.getData(), bytes.getSize() - 1); // without the terminating 0

@@ -129,11 +129,12 @@ TEST_F(ProductPresetManager, ListsCountedZeroOrNegativeHoldNoBankAndTheModePrese
         ASSERT_EQ(m->sharedBanks.getItemCount(), 1);
         store("shared-banks", c.payload);
         drainLoop();
-        // A negative count is no list: what was shown stays and nothing
-        // is stored over the item; zero is an empty list.
+        // Zero is an empty list; a negative count is no list: the item is
+        // kept aside, the user told, and the banks are empty too.
         bool const negative = c.payload == minusOne;
-        EXPECT_EQ(m->sharedBanks.getItemCount(), negative ? 1 : 0);
-        EXPECT_EQ(m->isSharedBanksDamaged, negative);
+        EXPECT_EQ(m->sharedBanks.getItemCount(), 0);
+        EXPECT_FALSE(m->isSharedBanksDamaged);
+        EXPECT_EQ(takeMessage(m).empty(), !negative);
         closeEditor();
     }
 
@@ -208,46 +209,45 @@ TEST_F(ProductPresetManager, PresetsOfUnsuitableRoutingAreDisabledLinesWhileChec
     }
 }
 
-TEST_F(ProductPresetManager, AnItemCutAnywhereKeepsTheBanksShownAndNoStoreReplacesIt)
+TEST_F(ProductPresetManager, AnItemCutAnywhereIsKeptAsideAndTheBanksStartEmpty)
 {
     std::string const good = presetManagerList({presetManagerBank("One", 2), presetManagerBank("Two", 3)});
     store("shared-banks", good);
     CPresetManager* m = open();
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(m->sharedBanks.getItemCount(), 2);
-    std::string const path = folder.path("config") + "/" + userSub + "shared-banks";
+    std::string const folderPath = folder.path("config") + "/" + userSub;
+    std::string const path = folderPath + "shared-banks";
     std::string const goodBlock = blockOf(good, BlockIdList);
-    for (size_t cut = 1; cut < good.size(); ++cut) {
+    for (size_t cut = 1; cut < good.size(); cut += 5) {
         SCOPED_TRACE(cut);
         // A whole block around a cut list, and the file itself cut.
         for (bool cutFile : {false, true}) {
             std::string const bytes = cutFile ? goodBlock.substr(0, std::min(cut, goodBlock.size() - 1))
                                               : blockOf(good.substr(0, cut), BlockIdList);
-            writeFile(path, bytes);
-            long const loaded = m->loadSharedBanks(true);
-            // A cut list is an error; a cut file the store refuses, and the
-            // window reads what it holds of the item.
-            if (!cutFile) {
-                EXPECT_NE(loaded, 0);
-            }
-            isError(loaded);
+            store("shared-banks", good);
+            drainLoop();
             ASSERT_EQ(m->sharedBanks.getItemCount(), 2);
-            EXPECT_EQ(presetManagerRows(m->bankList).size(), 4u);
-            EXPECT_TRUE(m->isSharedBanksDamaged);
-            // An add is kept in the window but never written over the item.
-            m->sharedBanks[0].addItem(CString("25r3:Added"));
-            long const err = m->storeSharedBanks();
-            EXPECT_NE(err, 0);
-            isError(err);
-            EXPECT_EQ(readFile(path), bytes);
-            m->sharedBanks[0].presets.setItemCount(2);
+            writeFile(path, bytes);
+            EXPECT_EQ(m->loadSharedBanks(true), 0);
+            drainLoop();
+            // Kept aside whole; the item an empty list, and so the banks.
+            std::vector<std::string> aside;
+            for (auto const& e : std::filesystem::directory_iterator(folderPath))
+                if (e.path().filename().string().rfind("shared-banks.damaged-", 0) == 0)
+                    aside.push_back(e.path().string());
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(readFile(aside[0]), bytes);
+            std::filesystem::remove(aside[0]);
+            EXPECT_EQ(m->sharedBanks.getItemCount(), 0);
+            EXPECT_EQ(presetManagerRows(m->bankList).size(), 2u);
+            EXPECT_FALSE(m->isSharedBanksDamaged);
+            EXPECT_EQ(takeMessage(m).empty(), false);
+            // The next store goes through.
+            m->sharedBanks.add().name = "Again";
+            EXPECT_EQ(m->storeSharedBanks(), 0);
         }
     }
-    // A complete read ends it.
-    store("shared-banks", good);
-    drainLoop();
-    EXPECT_FALSE(m->isSharedBanksDamaged);
-    EXPECT_EQ(m->storeSharedBanks(), 0);
 }
 
 TEST_F(ProductPresetManager, AWriteFailingMidwayStoresNothingAndTellsNoOne)

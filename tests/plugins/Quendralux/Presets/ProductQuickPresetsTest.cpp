@@ -4,6 +4,7 @@
 // (its list, choosing, stepping, the title).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -368,13 +369,13 @@ TEST_F(ProductQuickPresets, ThePresetPopupsChoicesReachTheAudioSideAndUpdatesAnn
     EXPECT_EQ(items(list, 3), (QuickPresetsLines{"N"}));
     EXPECT_EQ(listener->take(), (QuickPresetsLines{"dynamic-list-updated"}));
 
-    // A count of 2 over one bank: logged, nothing replaced, nobody told.
+    // A count of 2 over one bank: kept aside with a log line, the list
+    // emptied, and that announced too.
     ziq::test::RecordingConsole log;
     store("shared-banks", quickPresetsList({quickPresetsBank("Half", {"H"})}, 2));
     drainLoop();
-    ASSERT_EQ(list->sharedBanks.getItemCount(), 1);
-    EXPECT_EQ(narrow(list->sharedBanks[0].name), "New");
-    EXPECT_TRUE(listener->take().empty());
+    EXPECT_EQ(list->sharedBanks.getItemCount(), 0);
+    EXPECT_FALSE(listener->take().empty());
     EXPECT_FALSE(log.lines.empty());
 }
 
@@ -543,7 +544,7 @@ TEST_F(ProductQuickPresets, TheTitleFollowsTheModeNameUnlessTheForcedTitlesFilte
     }
 }
 
-TEST_F(ProductQuickPresets, ADamagedItemChangesNothingShownOrChosenAndAnEmptyListClearsTheNames)
+TEST_F(ProductQuickPresets, ADamagedItemIsKeptAsideAndItsListEmptiesAsAnEmptyOneDoes)
 {
     openEditor();
     ASSERT_FALSE(HasFatalFailure());
@@ -551,43 +552,44 @@ TEST_F(ProductQuickPresets, ADamagedItemChangesNothingShownOrChosenAndAnEmptyLis
     ASSERT_NE(s, nullptr);
     listener->listenObject(s->getFullName(), "dynamic-list-updated", "dynamic-list-updated");
     std::string const good = quickPresetsList({quickPresetsBank("", {"Hall", "Room"}, "25r3A")});
-    store("mode-presets-user", good);
-    drainLoop();
-    listener->take();
-    QuickPresetsLines const shown = items(s, 0);
-    ASSERT_EQ(shown.back(), "Room");
-    // Cut anywhere, or with a count past its banks: logged, and the list,
-    // its banks and what a choice activates stay.
+    std::string const path = itemPath("mode-presets-user");
+    auto const keptAside = [&path] {
+        std::vector<std::string> found;
+        for (auto const& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+            if (e.path().filename().string().rfind("mode-presets-user.damaged-", 0) == 0)
+                found.push_back(e.path().string());
+        return found;
+    };
+    // Cut anywhere, with a count past its banks, or counted below 0: kept
+    // aside whole, and the list, its banks and what a choice activates are
+    // those of an empty list. So is a list counted 0, which stays.
     std::vector<std::string> damaged;
     for (size_t cut = 1; cut < good.size(); cut += 7)
         damaged.push_back(good.substr(0, cut));
     damaged.push_back(quickPresetsList({quickPresetsBank("", {"X"}, "25r3A")}, 2));
+    damaged.push_back(quickPresetsList({}, -1));
+    damaged.push_back(quickPresetsList({}, 0));
     for (std::string const& bytes : damaged) {
         SCOPED_TRACE(bytes.size());
-        writeFile(itemPath("mode-presets-user"), blockOf(bytes, BlockIdList));
-        long const err = s->loadSharedBanks(CString("mode-presets-user"), true, true);
-        EXPECT_NE(err, 0);
-        isError(err);
-        EXPECT_EQ(items(s, 0), shown);
-        ASSERT_EQ(s->userPresetBanks.getItemCount(), 1);
-        EXPECT_EQ(narrow(s->userPresetBanks[0].presets[1].name), "25r3A:Room");
-        EXPECT_TRUE(listener->take().empty());
-    }
-    EXPECT_EQ(choose(s, CQuickPresetSelector::UserPresetListName, "1"), 0);
-    EXPECT_EQ(titleOf(s), "Room");
-
-    // A list of no banks, counted 0 or below: nothing left to offer, and
-    // the popup is told.
-    for (int count : {0, -1}) {
-        SCOPED_TRACE(count);
         store("mode-presets-user", good);
         drainLoop();
+        EXPECT_EQ(choose(s, CQuickPresetSelector::UserPresetListName, "1"), 0);
+        ASSERT_EQ(titleOf(s), "Room");
         listener->take();
-        store("mode-presets-user", quickPresetsList({}, count));
+        writeFile(path, blockOf(bytes, BlockIdList));
+        EXPECT_EQ(s->loadSharedBanks(CString("mode-presets-user"), true, true), 0);
         drainLoop();
+        std::vector<std::string> const aside = keptAside();
+        if (bytes == quickPresetsList({}, 0)) {
+            EXPECT_TRUE(aside.empty());
+        } else {
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(readFile(aside[0]), blockOf(bytes, BlockIdList));
+            std::filesystem::remove(aside[0]);
+        }
         EXPECT_EQ(s->userPresetNames.getItemCount(), 0);
         EXPECT_EQ(s->userPresetBanks.getItemCount(), 0);
-        EXPECT_EQ(listener->take(), (QuickPresetsLines{"dynamic-list-updated", "dynamic-list-updated"}));
+        EXPECT_FALSE(listener->take().empty());
         EXPECT_EQ(items(s, 0).size(), 6u);
         EXPECT_EQ(choose(s, CQuickPresetSelector::UserPresetListName, "0"), 0);
         EXPECT_EQ(titleOf(s), "Room");
