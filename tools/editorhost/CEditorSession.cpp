@@ -18,6 +18,9 @@ constexpr InterfaceId EditorSessionContentScaleId{0x65ED9690, 0x8AC44525, 0x8AAD
 constexpr int EditorSessionExposeTime = 30;
 // The largest editor this host makes a window for.
 constexpr int EditorSessionMaxSide = 16384;
+// Passes of the loop that settle the editor's work before a render: enough
+// for posts made from posts, bounded for a descriptor that stays readable.
+constexpr int EditorSessionSettlePasses = 64;
 
 std::string editorSessionSize(ViewRect const& r)
 {
@@ -529,6 +532,13 @@ std::string CEditorSession::run(CEditorCommand const& command)
         timerCallsSeen = runLoop.timerCalls;
         break;
     case Kind::Render: {
+        // What the editor has sent reaches the instance before the click,
+        // however long the loop ran before: its pending main-loop work runs
+        // now, and the instance takes every change over as it starts
+        // processing again.
+        if (window)
+            window->sync();
+        runLoop.runUntilIdle(EditorSessionSettlePasses);
         CEditorAudio::Measure measure;
         error = audio.render(command.x, measure);
         if (error.empty()) {

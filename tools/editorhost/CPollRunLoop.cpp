@@ -112,64 +112,76 @@ void CPollRunLoop::sweep()
 void CPollRunLoop::runFor(std::chrono::milliseconds time)
 {
     Clock::time_point const deadline = Clock::now() + time;
-    std::vector<pollfd> polled;
-    std::vector<size_t> owners;
-    for (;;) {
-        Clock::time_point now = Clock::now();
-        Clock::time_point wake = deadline;
-        for (Timer const& t : timers)
-            if (t.live)
-                wake = std::min(wake, t.due);
-        polled.clear();
-        owners.clear();
-        for (size_t i = 0; i < watches.size(); ++i) {
-            if (watches[i].live) {
-                polled.push_back({watches[i].fd, POLLIN, 0});
-                owners.push_back(i);
-            }
-        }
-        auto const wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(wake - now, Clock::duration(0)));
-        int const ready = poll(polled.data(), nfds_t(polled.size()), int(std::min<long long>(wait.count(), 1 << 30)));
-        ++dispatching;
-        // Entries added by a handler wait for the next pass; the ones polled
-        // are still at their indices, since nothing is erased meanwhile.
-        for (size_t k = 0; ready > 0 && k < polled.size(); ++k) {
-            Watch& w = watches[owners[k]];
-            if (!polled[k].revents || !w.live)
-                continue;
-            if (polled[k].revents & POLLNVAL) {
-                // Closed while registered: polling it again would spin.
-                w.live = false;
-                say(w.handler ? "runloop: an event handler's descriptor was closed while registered; it is dropped"
-                              : "runloop: the host's descriptor was closed");
-                continue;
-            }
-            // A handler may register more and so move the entries: nothing of
-            // them is used once it runs.
-            if (w.handler) {
-                w.handler->onFDIsSet(w.fd);
-            } else {
-                std::function<void()> const call = w.onReadable;
-                call();
-            }
-        }
-        now = Clock::now();
-        size_t const timerCount = timers.size();
-        for (size_t i = 0; i < timerCount; ++i) {
-            if (!timers[i].live || timers[i].due > now)
-                continue;
-            // A late loop skips the ticks it missed rather than running them back to back.
-            timers[i].due += timers[i].interval;
-            if (timers[i].due <= now)
-                timers[i].due = now + timers[i].interval;
-            ++timerCalls;
-            timers[i].handler->onTimer();
-        }
-        --dispatching;
-        sweep();
-        if (Clock::now() >= deadline)
+    do
+        runPass(deadline);
+    while (Clock::now() < deadline);
+}
+
+void CPollRunLoop::runUntilIdle(int maxPasses)
+{
+    for (int i = 0; i < maxPasses; ++i)
+        if (runPass(Clock::now()) == 0)
             return;
+}
+
+int CPollRunLoop::runPass(Clock::time_point until)
+{
+    int called = 0;
+    Clock::time_point now = Clock::now();
+    Clock::time_point wake = until;
+    for (Timer const& t : timers)
+        if (t.live)
+            wake = std::min(wake, t.due);
+    std::vector<pollfd> polled;
+    std::vector<size_t> owners; // the watch of each polled entry
+    for (size_t i = 0; i < watches.size(); ++i) {
+        if (watches[i].live) {
+            polled.push_back({watches[i].fd, POLLIN, 0});
+            owners.push_back(i);
+        }
     }
+    auto const wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(wake - now, Clock::duration(0)));
+    int const ready = poll(polled.data(), nfds_t(polled.size()), int(std::min<long long>(wait.count(), 1 << 30)));
+    ++dispatching;
+    // Entries added by a handler wait for the next pass; the ones polled
+    // are still at their indices, since nothing is erased meanwhile.
+    for (size_t k = 0; ready > 0 && k < polled.size(); ++k) {
+        Watch& w = watches[owners[k]];
+        if (!polled[k].revents || !w.live)
+            continue;
+        if (polled[k].revents & POLLNVAL) {
+            // Closed while registered: polling it again would spin.
+            w.live = false;
+            say(w.handler ? "runloop: an event handler's descriptor was closed while registered; it is dropped"
+                          : "runloop: the host's descriptor was closed");
+            continue;
+        }
+        ++called;
+        // A handler may register more and so move the entries: nothing of
+        // them is used once it runs.
+        if (w.handler) {
+            w.handler->onFDIsSet(w.fd);
+        } else {
+            std::function<void()> const call = w.onReadable;
+            call();
+        }
+    }
+    now = Clock::now();
+    size_t const timerCount = timers.size();
+    for (size_t i = 0; i < timerCount; ++i) {
+        if (!timers[i].live || timers[i].due > now)
+            continue;
+        // A late loop skips the ticks it missed rather than running them back to back.
+        timers[i].due += timers[i].interval;
+        if (timers[i].due <= now)
+            timers[i].due = now + timers[i].interval;
+        ++timerCalls;
+        ++called;
+        timers[i].handler->onTimer();
+    }
+    --dispatching;
+    sweep();
+    return called;
 }
 
 } // namespace ziq

@@ -29,6 +29,10 @@ public:
     // One pass at least: waits for descriptors and timers until the time has
     // passed, calling each as it comes due.
     void runFor(std::chrono::milliseconds time);
+    // Passes that wait for nothing, until one finds nothing readable and no
+    // timer due (at most maxPasses): work a handler left for a later pass
+    // (a post from a post) runs too, whatever the clock says.
+    void runUntilIdle(int maxPasses);
 
     // What the plug-in has registered.
     int getEventHandlerCount() const;
@@ -60,6 +64,9 @@ private:
 
     void say(std::string const& line) const;
     void sweep();
+    // One pass: waits until `until` at most for a descriptor or a timer,
+    // then calls what is readable and due; the number of handlers called.
+    int runPass(Clock::time_point until);
 
     std::vector<Watch> watches;
     std::vector<Timer> timers;

@@ -67,9 +67,10 @@ char const* const EditorHostUsage =
     "  shot-screen FILE     the whole screen (every shown window) as a PNG\n"
     "  memory               prints the host's resident memory in MB\n"
     "  render MS            renders a click through the instance, MS long in all, on\n"
-    "                       an audio thread, the editor's edits since the last render\n"
-    "                       handed in as the host's parameter changes; prints the\n"
-    "                       peak, the tail (until 60 dB below the peak) and the energy\n"
+    "                       an audio thread, once the editor's pending loop work has\n"
+    "                       run, the editor's edits since the last render handed in\n"
+    "                       as the host's parameter changes; prints the peak, the\n"
+    "                       tail (until 60 dB below the peak) and the energy\n"
     "  values               prints every parameter: id, normalized value, text, title\n"
     "Exits with 0 when every step held, 1 when one failed or the effect broke\n"
     "the host's contract, 2 for a wrong command line.\n";

@@ -131,7 +131,7 @@ void CModQXReverb::process()
 {
     acquireInputData();
     reserveIfSettingUp();
-    followOfflineMode();
+    prepareNetworkUpdate();
     dspblk out[2];
     network.process(inputBlock(inputIndex[0]), inputBlock(inputIndex[1]), blockLength, out[0], out[1]);
     for (int c = 0; c < 2; ++c)

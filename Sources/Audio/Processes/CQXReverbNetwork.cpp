@@ -369,6 +369,12 @@ void CQXReverbNetwork::process(dspblk left, dspblk right, int n, dspblk& outLeft
     // them, so the update asked before comes into force in this block.
     if (growing && growthWaits && hasPending)
         grower.waitUntilReady();
+    // Setting up, where memory may be taken, a waiting update takes its
+    // blocks at once: what sounds once processing starts never depends on
+    // the worker's timing. The worker's blocks, when they come, join the
+    // reserve.
+    if (growing && hasPending && mayTakeMemory)
+        update(pendingParams, pendingChanged, false, sampleRate, blockManager);
     if (growing && adoptGrownBlocks() && hasPending)
         update(pendingParams, pendingChanged, false, sampleRate, blockManager);
     const int count = activeCount;

@@ -36,6 +36,11 @@ Bytes X11ClipboardBytes(std::string const& s)
     return Bytes(s.begin(), s.end());
 }
 
+// How long a child's read and the test's wait for a record may take: only a
+// hung client comes near it. Megabytes converted under a sanitizer on a
+// busy machine take seconds, and these reads are not about the wait.
+constexpr std::chrono::seconds X11ClipboardPatience{120};
+
 bool X11ClipboardPut(CPlatClipboard& c, char const* type, CPlatClipboard::Kind kind, Bytes const& bytes, int item = 0)
 {
     return c.putFlavor(item, CPlatClipboard::Flavor{type, kind}, bytes.data(), bytes.size());
@@ -107,7 +112,7 @@ public:
     // The next record; false when the child ended or took too long.
     bool receive(Bytes& record, Display* display, CPlatX11Clipboard* clipboard)
     {
-        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto const deadline = std::chrono::steady_clock::now() + X11ClipboardPatience;
         while (std::chrono::steady_clock::now() < deadline) {
             if (buffer.size() >= 8) {
                 uint64_t n;
@@ -169,9 +174,10 @@ void X11ClipboardServeUntilClosed(Display* display, CPlatX11Clipboard& clipboard
 void X11ClipboardReportRead(Display* display, int toTest)
 {
     CPlatX11Clipboard reader(display);
-    // Converting megabytes under a sanitizer on a busy machine can take
-    // longer than the usual second; these reads are not about the wait.
-    reader.setReadTimeout(std::chrono::seconds(5));
+    // Neither the wait for a piece nor the whole read's deadline may end a
+    // read that makes progress, however loaded the machine.
+    reader.setReadTimeout(X11ClipboardPatience);
+    reader.setReadDeadline(X11ClipboardPatience);
     reader.synchronize();
     int count = reader.getItemCount();
     X11ClipboardSend(toTest, X11ClipboardBytes(std::to_string(count)));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -113,13 +114,17 @@ TEST(CPollRunLoop, TimersTickAtTheirIntervalWithoutBursts)
     PollRunLoopTicker fast, slow;
     EXPECT_EQ(loop.registerTimer(&fast, 0), kInvalidArgument);
     EXPECT_EQ(loop.registerTimer(nullptr, 10), kInvalidArgument);
+    // The slow one never comes due, however slowly the test runs.
+    auto const registered = std::chrono::steady_clock::now();
     ASSERT_EQ(loop.registerTimer(&fast, 10), kResultOk);
-    ASSERT_EQ(loop.registerTimer(&slow, 1000), kResultOk);
+    ASSERT_EQ(loop.registerTimer(&slow, 3600 * 1000), kResultOk);
     loop.runFor(milliseconds(100));
-    // A tick is never early: at most one per interval; the loop sleeps
-    // between them rather than returning at once.
+    // A tick is never early: at most one per interval since the timer was
+    // registered (the test may stall between that and the run); the loop
+    // sleeps between them rather than returning at once.
+    auto const intervals = (std::chrono::steady_clock::now() - registered) / milliseconds(10);
     EXPECT_GE(fast.ticks, 1);
-    EXPECT_LE(fast.ticks, 10);
+    EXPECT_LE(fast.ticks, intervals);
     EXPECT_EQ(slow.ticks, 0);
     // A loop that did not run for a while catches up with one tick, not many.
     usleep(60000);
@@ -160,18 +165,63 @@ TEST(CPollRunLoop, HandlersChangeTheRegistrationsWhileCalled)
     ASSERT_EQ(loop.registerTimer(&self, 5), kResultOk);
     ASSERT_EQ(loop.registerTimer(&other, 5), kResultOk);
     p.put("x");
-    loop.runFor(milliseconds(30));
+    // Passes one at a time, each after its timers are due: what each pass
+    // calls does not depend on how fast the machine runs the loop.
+    usleep(10000);
+    loop.runFor(milliseconds(0));
     EXPECT_EQ(once.fds.size(), 1u);
     for (PollRunLoopReader const& reader : added)
-        EXPECT_FALSE(reader.fds.empty()) << "registered during a call, called in a later pass";
+        EXPECT_TRUE(reader.fds.empty()) << "registered during a call, not called in the same pass";
     EXPECT_EQ(self.ticks, 1);
     EXPECT_EQ(other.ticks, 0);
-    EXPECT_GE(late.ticks, 1);
+    EXPECT_EQ(late.ticks, 0) << "registered during a call, not called in the same pass";
+    usleep(2000);
+    loop.runFor(milliseconds(0));
+    EXPECT_EQ(once.fds.size(), 1u);
+    for (PollRunLoopReader const& reader : added)
+        EXPECT_EQ(reader.fds.size(), 1u) << "registered during a call, called in the next pass";
+    EXPECT_EQ(self.ticks, 1);
+    EXPECT_EQ(other.ticks, 0);
+    EXPECT_EQ(late.ticks, 1);
     EXPECT_EQ(loop.getEventHandlerCount(), 64);
     EXPECT_EQ(loop.getTimerCount(), 1);
     loop.dropPluginHandlers();
     EXPECT_EQ(loop.getEventHandlerCount(), 0);
     EXPECT_EQ(loop.getTimerCount(), 0);
+}
+
+// Settling runs what a pass left for the next (a handler that makes another
+// descriptor readable, in a chain) and stops at the first pass that finds
+// nothing to do, or at its bound for a descriptor that stays readable.
+TEST(CPollRunLoop, RunUntilIdleRunsChainedWorkAndStopsAtItsBound)
+{
+    CPollRunLoop loop;
+    PollRunLoopPipe first, second, third, stuck;
+    PollRunLoopReader a, b, c, always;
+    a.then = [&] { second.put("b"); };
+    b.then = [&] { third.put("c"); };
+    ASSERT_EQ(loop.registerEventHandler(&a, first.fds[0]), kResultOk);
+    ASSERT_EQ(loop.registerEventHandler(&b, second.fds[0]), kResultOk);
+    ASSERT_EQ(loop.registerEventHandler(&c, third.fds[0]), kResultOk);
+    PollRunLoopTicker due, notDue;
+    ASSERT_EQ(loop.registerTimer(&due, 5), kResultOk);
+    ASSERT_EQ(loop.registerTimer(&notDue, 3600 * 1000), kResultOk);
+    usleep(10000);
+    first.put("a");
+    loop.runUntilIdle(10);
+    EXPECT_EQ(a.got + b.got + c.got, "abc");
+    EXPECT_GE(due.ticks, 1);
+    EXPECT_EQ(notDue.ticks, 0);
+
+    always.drain = false;
+    ASSERT_EQ(loop.registerEventHandler(&always, stuck.fds[0]), kResultOk);
+    stuck.put("s");
+    loop.runUntilIdle(5);
+    EXPECT_EQ(always.fds.size(), 5u);
+    EXPECT_EQ(c.fds.size(), 1u);
+    EXPECT_EQ(loop.unregisterEventHandler(&always), kResultOk);
+    loop.runUntilIdle(5);
+    EXPECT_EQ(always.fds.size(), 5u);
 }
 
 TEST(CPollRunLoop, DropsAHandlerWhoseDescriptorWasClosed)

@@ -426,7 +426,10 @@ TEST_F(EditorHostProduct, AUserBankMadeInOneEditorShowsInTheOthers)
 
 // The mode selector's list holds the six mode presets; each chosen in turn
 // shows its name on the selector and makes the rendered click sound
-// different from every other.
+// different from every other. The render follows the choice at once: the
+// mode, with the longer delay lines it may need, is in force for the click
+// however loaded the machine is; the selector's face is shot once the
+// editor's timers had their time.
 TEST_F(EditorHostProduct, TheModeSelectorStepsThroughTheSixModePresets)
 {
     if (!startDisplay())
@@ -434,7 +437,7 @@ TEST_F(EditorHostProduct, TheModeSelectorStepsThroughTheSixModePresets)
     std::string script = "wait 1000; ";
     for (int i = 0; i < 6; ++i)
         script += "click 896 163; wait 400; popup; popup-click 40 " + std::to_string(8 + 17 * i) +
-                  "; wait 400; render 3000; " + shot("mode" + std::to_string(i) + ".png");
+                  "; render 3000; wait 400; " + shot("mode" + std::to_string(i) + ".png");
     auto const result = run({"-c", script});
     EXPECT_NE(result.out.find("popup: 81 x 102 at "), std::string::npos) << result.out;
     auto const renders = editorProductRenders(result.out);

@@ -109,3 +109,42 @@ TEST_F(ProductReserve, OnceAtTheRateProcessingStartsAt)
         EXPECT_TRUE(covered(reverb->network));
     }
 }
+
+// A change of mode made while processing runs, handed over when the host
+// stops processing (whose pass may take no memory), waits for the worker's
+// rings; starting processing again, whose set-up may take memory, brings it
+// into force before the first host block, however late the worker is.
+TEST_F(ProductReserve, AChangeWaitingForRingsIsInForceOnceProcessingStartsAgain)
+{
+    ziqtest::ProductInstance instance;
+    ASSERT_EQ(instance.build(), 0);
+    CAudioWrapperOffline& core = instance.core;
+    core.updateSampleRate(48000);
+    core.setHostChannelCounts(2, 0, 2);
+    core.setSampleFormats(false, false);
+    core.startProcessing();
+    constexpr int Block = 256;
+    std::vector<float> in(size_t(Block) * 2), out(size_t(Block) * 2);
+    void* ins[] = {in.data(), in.data() + Block};
+    void* outs[] = {out.data(), out.data() + Block};
+    for (int b = 0; b < 8; ++b)
+        core.performProcess(ins, outs, Block);
+    CModQXReverb* reverb = instance.reverb();
+    ASSERT_NE(reverb, nullptr);
+    EXPECT_EQ(reverb->network.getOperatorCount(), 48);
+    const int tapBefore = reverb->network.getOperator(0).getOutputTap().delay;
+
+    // The longest rings the mode and the delays can ask for.
+    for (char const* path : {"plugin.modMain.modQuendralux.predelay", "plugin.modMain.modQuendralux.space"})
+        write(core, path, 150);
+    write(core, "plugin.modMain.modQuendralux.mode-params.op-count", 60);
+    write(core, "plugin.modMain.modQuendralux.mode-params.delay-ramp", 5);
+    write(core, "plugin.modMain.modQuendralux.mode-params.len-ramp", 5);
+    core.finishProcessing();
+    core.startProcessing();
+    reverb = instance.reverb();
+    ASSERT_NE(reverb, nullptr);
+    EXPECT_FALSE(reverb->network.isWaitingForRings());
+    EXPECT_EQ(reverb->network.getOperatorCount(), 120);
+    EXPECT_GT(reverb->network.getOperator(0).getOutputTap().delay, 3 * tapBefore);
+}
