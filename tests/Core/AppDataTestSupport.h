@@ -130,4 +130,24 @@ private:
     std::list<std::string> embedded;
 };
 
+// The product's own store's folder below each root of the tree.
+inline constexpr char AppDataLocalSub[] = "Quarmel/Audio Plug-Ins/Quendralux/";
+
+// The product's own store, on the scratch tree.
+struct AppDataLocalStore : ziq::CAppDataLocal {
+    explicit AppDataLocalStore(AppDataTree const& tree) : CAppDataLocal("Quarmel", "Audio Plug-Ins", "Quendralux")
+    {
+        tree.attach(*this);
+    }
+};
+
+// What the store gives for the item; "stale" stays only if getData leaves
+// the output as it was.
+inline std::string appDataRead(ziq::CAppData& store, char const* item, int id = ziq::BlockIdData, bool reload = false)
+{
+    AppBytes out = bytesOf("stale");
+    store.getData(item, out, id, reload);
+    return textOf(out);
+}
+
 } // namespace ziqtest

@@ -19,9 +19,11 @@
 #include "Platform/CPlatFileLock.h"
 
 using ziq::BlockIdData;
-using ziq::CAppData;
 using ziq::CString;
 using ziqtest::AppBytes;
+using ziqtest::AppDataLocalStore;
+using ziqtest::AppDataLocalSub;
+using ziqtest::appDataRead;
 using ziqtest::AppDataTree;
 using ziqtest::blockOf;
 using ziqtest::bytesOf;
@@ -29,22 +31,6 @@ using ziqtest::readFile;
 using ziqtest::textOf;
 
 namespace {
-
-char const* const AppDataLocksSub = "Quarmel/Audio Plug-Ins/Quendralux/";
-
-struct AppDataLocksStore : ziq::CAppDataLocal {
-    explicit AppDataLocksStore(AppDataTree const& tree) : CAppDataLocal("Quarmel", "Audio Plug-Ins", "Quendralux")
-    {
-        tree.attach(*this);
-    }
-};
-
-std::string appDataLocksRead(CAppData& store, char const* item, bool reload = false)
-{
-    AppBytes out;
-    store.getData(item, out, BlockIdData, reload);
-    return textOf(out);
-}
 
 // A child process that runs until it is told to end.
 class AppDataLocksChild {
@@ -98,7 +84,7 @@ private:
 TEST(CAppDataLocks, AnItemsLockIsOneHoldersAtATime)
 {
     AppDataTree tree;
-    AppDataLocksStore store(tree);
+    AppDataLocalStore store(tree);
     CString const item("shared-banks");
     ASSERT_EQ(store.lockItem(item), 0);
     ASSERT_EQ(store.lockItem(item), 0);
@@ -116,7 +102,7 @@ TEST(CAppDataLocks, AnItemsLockIsOneHoldersAtATime)
     store.unlockItem(item);
     EXPECT_TRUE(other.get());
 
-    std::string const lockFile = tree.user(AppDataLocksSub) + "shared-banks.lock";
+    std::string const lockFile = tree.user(AppDataLocalSub) + "shared-banks.lock";
     ziq::CPlatFileLock held;
     AppDataLocksChild child([&] {
         std::string error;
@@ -139,8 +125,8 @@ TEST(CAppDataLocks, AnItemsLockIsOneHoldersAtATime)
 TEST(CAppDataLocks, ADamagedFileIsSetAsideBesideItself)
 {
     AppDataTree tree;
-    AppDataLocksStore store(tree);
-    std::string const folder = tree.user(AppDataLocksSub);
+    AppDataLocalStore store(tree);
+    std::string const folder = tree.user(AppDataLocalSub);
     std::string const path = folder + "banks";
     auto const refuseBad = [](AppBytes const& data) { return textOf(data) != "bad"; };
     CString aside;
@@ -160,7 +146,7 @@ TEST(CAppDataLocks, ADamagedFileIsSetAsideBesideItself)
         EXPECT_EQ(readFile(name), bytes);
         EXPECT_FALSE(std::filesystem::exists(path));
         // Neither the file nor the copy the store kept of it serve now.
-        EXPECT_EQ(appDataLocksRead(store, "banks"), "");
+        EXPECT_EQ(appDataRead(store, "banks"), "");
         kept.push_back(name);
     }
     EXPECT_NE(kept[0], kept[1]);
@@ -185,8 +171,8 @@ TEST(CAppDataLocks, ADamagedFileIsSetAsideBesideItself)
 TEST(CAppDataLocks, AWriteRemovesTheTemporaryFilesOfEndedWriters)
 {
     AppDataTree tree;
-    AppDataLocksStore store(tree);
-    std::string const folder = tree.user(AppDataLocksSub);
+    AppDataLocalStore store(tree);
+    std::string const folder = tree.user(AppDataLocalSub);
     std::filesystem::create_directories(folder);
     pid_t const ended = fork();
     if (ended == 0)
@@ -212,7 +198,7 @@ TEST(CAppDataLocks, AWriteRemovesTheTemporaryFilesOfEndedWriters)
     for (auto const& name : kept)
         EXPECT_TRUE(std::filesystem::exists(folder + name)) << name;
     EXPECT_TRUE(std::filesystem::is_directory(folder + ".ziq" + dead + "-2.tmp"));
-    EXPECT_EQ(appDataLocksRead(store, "item", true), "value");
+    EXPECT_EQ(appDataRead(store, "item", BlockIdData, true), "value");
 }
 
 // Something that is no regular file where an item is stored (a FIFO, a
@@ -233,9 +219,9 @@ TEST(CAppDataLocks, AnItemThatIsNoRegularFileIsNotStored)
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         AppDataTree tree;
-        AppDataLocksStore store(tree);
-        std::string const path = tree.user(AppDataLocksSub) + "preset-manager-selection";
-        std::filesystem::create_directories(tree.user(AppDataLocksSub));
+        AppDataLocalStore store(tree);
+        std::string const path = tree.user(AppDataLocalSub) + "preset-manager-selection";
+        std::filesystem::create_directories(tree.user(AppDataLocalSub));
         c.make(path);
         auto stored =
             std::async(std::launch::async, [&] { return store.setString("preset-manager-selection", "3 5", nullptr); });

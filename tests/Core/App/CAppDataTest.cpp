@@ -24,6 +24,7 @@ using ziq::CAppDataLocal;
 using ziq::CBridgeEventData;
 using ziq::CString;
 using ziqtest::AppBytes;
+using ziqtest::appDataRead;
 using ziqtest::AppDataTree;
 using ziqtest::blockOf;
 using ziqtest::bytesOf;
@@ -32,22 +33,10 @@ using ziqtest::textOf;
 
 namespace {
 
-char const* const LocalSub = "Quarmel/Audio Plug-Ins/Quendralux/";
+char const* const LocalSub = ziqtest::AppDataLocalSub;
 char const* const GlobalSub = "Quarmel/Audio Plug-Ins/";
 
-struct Store : CAppDataLocal {
-    explicit Store(AppDataTree const& tree) : CAppDataLocal("Quarmel", "Audio Plug-Ins", "Quendralux")
-    {
-        tree.attach(*this);
-    }
-};
-
-std::string appDataRead(CAppData& store, char const* item, int id = BlockIdData, bool reload = false)
-{
-    AppBytes out = bytesOf("stale");
-    store.getData(item, out, id, reload);
-    return textOf(out);
-}
+using Store = ziqtest::AppDataLocalStore;
 
 // What the followers of the stores saw.
 struct Seen {
