@@ -3,6 +3,8 @@
 
 #include "Core/App/CConsole.h"
 #include "Core/App/CErrorCodeInfo.h"
+#include "Core/Basics/clampr.h"
+#include "Core/Text/CRange.h"
 #include "UI/Layout/CExpressionSystem.h"
 #include "UI/Params/CDynListValueList.h"
 #include "UI/Params/CUIParam.h"
@@ -158,7 +160,9 @@ void CControlArray::deactivateParam(CUIParam*)
 
 int CControlArray::roundValue(double value)
 {
-    return int(value >= 0 ? value + 0.5 : value - 0.5);
+    // A parameter may hold anything; held far inside int, so that the
+    // difference of two values stays there too.
+    return clampr(int(CRange::roundHalfAway(value)), -1000000000, 1000000000);
 }
 
 long CControlArray::updateParamState(CUIParam* param, int, int)

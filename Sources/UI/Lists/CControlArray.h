@@ -98,7 +98,7 @@ public:
     // Brings every child's value and text up to date.
     long updateFromCurrentValues();
 
-    // Halves away from zero.
+    // Halves away from zero, NaN as 0, held within +-1e9.
     static int roundValue(double value);
 
     static long _attrElement(CObject* object, CAttribute& value);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -165,6 +166,11 @@ TEST_F(ControlArrayTest, TheCountComesFromTheTitleListACountParameterOrTheAttrib
         {"1", {}, 2.5, 3},
         {"1", {}, -5, 0},
         {"1", {}, 1000, CControlArray::MaxObjectCount},
+        // Past the int range, infinite or NaN: held, never converted as they are.
+        {"1", {}, 1e10, CControlArray::MaxObjectCount},
+        {"1", {}, HUGE_VAL, CControlArray::MaxObjectCount},
+        {"1", {}, -1e10, 0},
+        {"1", {}, NAN, 0},
     };
     int n = 0;
     for (auto const& c : cases) {

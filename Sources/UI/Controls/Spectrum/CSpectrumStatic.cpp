@@ -20,6 +20,22 @@
 
 namespace ziq {
 
+namespace {
+
+// The one message for a transform length the analysis cannot take.
+long spectrumBadFFTSize(int fftSize, CString const& context)
+{
+    static_assert(CSpectrum::MaxFFTSize == 2097152, "the message names the limit");
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", fftSize);
+    return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, context,
+                           "@ziqstr_CSpectrum_readFromWaveFile_BadFFTSize Invalid FFT length %1: a power of two "
+                           "from 2 to 2097152 is required.",
+                           CString(text));
+}
+
+} // namespace
+
 // --- stored spectra ---
 
 long CSpectrum::readSpectrumFile(CString const& path, CAudioRawData& out, CString const& context)
@@ -214,14 +230,8 @@ long long CSpectrum::getHop(int fftSize, double overlap)
 
 long CSpectrum::checkAnalysisSettings(int fftSize, double overlap, CString const& context)
 {
-    if (fftSize < MinFFTSize || fftSize > MaxFFTSize || (fftSize & (fftSize - 1)) != 0) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", fftSize);
-        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, context,
-                               "@ziqstr_CSpectrum_readFromWaveFile_BadFFTSize Invalid FFT length %1: a power of two "
-                               "from 2 to 2097152 is required.",
-                               CString(text));
-    }
+    if (fftSize < MinFFTSize || fftSize > MaxFFTSize || (fftSize & (fftSize - 1)) != 0)
+        return spectrumBadFFTSize(fftSize, context);
     static_assert(MaxFFTSize / 2 + 1 == CSpectrumData::MaxValueCount);
     if (getHop(fftSize, overlap) < 1) {
         char text[32];
@@ -282,10 +292,7 @@ long CSpectrum::analyseWaveFile(CWaveFile& wave, CProgressBar* progress, int mod
         ++order;
     CDSPRealFFTKeeper keeper(order);
     if (!keeper.fft)
-        return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, context,
-                               "@ziqstr_CSpectrum_readFromWaveFile_BadFFTSize Invalid FFT length %1: a power of two "
-                               "from 2 to 1073741824 is required.",
-                               CString());
+        return spectrumBadFFTSize(fftSize, context);
 
     using CSamples = CBuffer<double, 48, CZiqMemAllocator>;
     CSamples window, work, accumulator;

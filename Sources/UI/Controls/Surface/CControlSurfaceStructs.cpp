@@ -1,16 +1,13 @@
 #include "UI/Controls/Surface/CControlSurfaceBase.h"
 
-#include <cmath>
-
 #include "Core/Basics/clampr.h"
+#include "Core/Text/CRange.h"
 
 namespace ziq {
 
 int CControlSurfaceStructs::roundToInt(double value)
 {
-    // clampr gives its lower bound for NaN.
-    double const v = std::isnan(value) ? 0.0 : clampr(value, -1.0e9, 1.0e9);
-    return static_cast<int>(v >= 0.0 ? v + 0.5 : v - 0.5);
+    return clampr(int(CRange::roundHalfAway(value)), -1000000000, 1000000000);
 }
 
 CControlSurfaceStructs::CCSPointStruct* CControlSurfaceStructs::CCSLayerStruct::getPoint(int index)
