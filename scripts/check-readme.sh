@@ -11,15 +11,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:?usage: check-readme.sh BUILD-DIR}" && pwd)
 readme=$root/README.md
 work=$(mktemp -d)
-# The install below lists the scratch home in the build folder's list: the
-# list of the user's own install is put back as it was.
-manifest="$build/install_manifest.txt"
-[ -f "$manifest" ] && cp -p "$manifest" "$work.manifest"
-restore() {
-  if [ -f "$work.manifest" ]; then mv -f "$work.manifest" "$manifest"; else rm -f "$manifest"; fi
-  rm -rf "$work"
-}
-trap restore EXIT
+# The install below lists the scratch home in the build folder's list.
+source "$root/scripts/keep-install-manifest.sh"
+keep_install_manifest "$build" "$work"
 fails=0
 fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 
