@@ -5,14 +5,9 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 home=$(mktemp -d)
-# The build folder's list of a real install is put back as it was.
+source "$(dirname "$0")/keep-install-manifest.sh"
+keep_install_manifest "$build" "$home"
 manifest="$build/install_manifest.txt"
-[ -f "$manifest" ] && cp -p "$manifest" "$home.manifest"
-restore() {
-  if [ -f "$home.manifest" ]; then mv -f "$home.manifest" "$manifest"; else rm -f "$manifest"; fi
-  rm -rf "$home"
-}
-trap restore EXIT
 HOME="$home" cmake --install "$build" >/dev/null
 so="$home/.vst3/Quendralux.vst3/Contents/x86_64-linux/Quendralux.so"
 [ -f "$so" ] || { echo "not installed: $so"; exit 1; }

@@ -11,7 +11,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:?usage: check-readme.sh BUILD-DIR}" && pwd)
 readme=$root/README.md
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The install below lists the scratch home in the build folder's list.
+source "$root/scripts/keep-install-manifest.sh"
+keep_install_manifest "$build" "$work"
 fails=0
 fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 

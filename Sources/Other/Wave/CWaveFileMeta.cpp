@@ -15,6 +15,8 @@ using namespace wavefile;
 namespace {
 
 constexpr int MetaBlockSize = 2048;
+// Longest piece of sampler data read at a time.
+constexpr int SamplerPiece = 1 << 16;
 
 // value × to / from, halves away from zero; unscaled when a rate is unusable.
 int64_t rescale(int64_t value, double to, double from)
@@ -190,8 +192,18 @@ long CWaveFile::readWAVEsmpl(long long size)
         if (dataBytes > INT_MAX)
             return ZIQ_WAVE_FAIL("@ziqstr_CWaveFile_readWAVEsmpl_SizeError Sampler data of %1 bytes is too large.",
                                  num(dataBytes));
-        info.samplerData.reset(static_cast<int>(dataBytes));
-        if ((code = readBytes(info.samplerData.data, static_cast<int>(dataBytes))))
+        // Taken as the bytes come: in a stream the chunk's size was checked
+        // against nothing. The data holds what was read, all or a part.
+        const int total = static_cast<int>(dataBytes);
+        int got = 0;
+        while (got < total && !code) {
+            const int n = total - got < SamplerPiece ? total - got : SamplerPiece;
+            info.samplerData.updateCapacity(got + n);
+            if (!(code = readBytes(info.samplerData.data + got, n)))
+                got += n;
+        }
+        info.samplerData.increaseCapacity(got);
+        if (code)
             return ZIQ_PASS_ERROR(code);
     }
     return 0;

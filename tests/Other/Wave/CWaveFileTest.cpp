@@ -783,4 +783,32 @@ TEST(WaveReader, PipesAndFifosAreReadAsStreams)
     EXPECT_EQ(readAll(file), got);
 }
 
+// A stream's chunk sizes are checked against nothing: the sampler data a
+// short stream claims is taken as its bytes come, not all at once; data
+// that is there is read whole, in pieces.
+TEST(WaveReader, StreamsTakeNoMemoryForBytesTheyDoNotHold)
+{
+    const std::string fmt = chunk("fmt ", fmtContent(1, 1, 8000, 2, 16));
+    const unsigned claimed = 1u << 28;
+    const std::string cut =
+        WaveBytes().tag("smpl").u32(36 + claimed).raw(std::string(28, '\0')).u32(0).u32(claimed).raw("abc").s;
+    WaveFileTestPipeFeed shortFeed(riffFile(fmt + cut, 0xFFFFFFFF));
+    CWaveFile shortStream;
+    EXPECT_NE(errorMessage(shortStream.loadFile(shortFeed.path().c_str(), true)), "");
+    ASSERT_TRUE(shortStream.sampler);
+    EXPECT_LE(shortStream.sampler->samplerData.size, 3);
+
+    std::string blob(150001, '\0');
+    for (size_t i = 0; i < blob.size(); ++i)
+        blob[i] = static_cast<char>(i * 7 + i / 251);
+    const std::string whole = chunk("smpl", WaveBytes().raw(std::string(28, '\0')).u32(0).u32(blob.size()).raw(blob).s);
+    WaveFileTestPipeFeed wholeFeed(riffFile(fmt + whole + chunk("data", WaveBytes().u16(0x4000).s), 0xFFFFFFFF));
+    CWaveFile wholeStream;
+    ASSERT_EQ(errorMessage(wholeStream.loadFile(wholeFeed.path().c_str(), true)), "");
+    ASSERT_TRUE(wholeStream.sampler);
+    ASSERT_EQ(wholeStream.sampler->samplerData.size, static_cast<int>(blob.size()));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(wholeStream.sampler->samplerData.data), blob.size()), blob);
+    EXPECT_EQ(readAll(wholeStream)[0], std::vector<double>{0.5});
+}
+
 } // namespace
