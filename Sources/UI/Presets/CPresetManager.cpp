@@ -97,7 +97,8 @@ void CPresetManager::registerHandlers(CObjectHandlers& handlers)
     handlers.regEvent(CPresetEvents::BankSave, CPlainEventHandler(&presetManagerRun<&CPresetManager::onBankSave>));
     handlers.regEvent(CPresetEvents::PerformBankSave,
                       CAttrEventHandler(&presetManagerRunWith<&CPresetManager::onPerformBankSave>));
-    handlers.regEvent(CPresetEvents::PresetSetDefault, CPlainEventHandler(&_onPresetSetDefault));
+    handlers.regEvent(CPresetEvents::PresetSetDefault,
+                      CPlainEventHandler(&presetManagerRun<&CPresetManager::onPresetSetDefault>));
     handlers.regEvent(CPresetEvents::QuestionAsked,
                       CAttrEventHandler(&presetManagerRunWith<&CPresetManager::onQuestionAsked>));
 }

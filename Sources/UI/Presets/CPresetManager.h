@@ -93,9 +93,12 @@ public:
         bool isInsert = false;  // with isBankStore: at the selected row
         bool isReplace = false; // with isBankStore: over the selected row
         bool isSetDefault = false;
-        CString fileName;      // folder followed by the file's name
-        int32_t bankIndex = 0; // into sharedBanks
-        CSelectionMark mark;   // with isBankStore: what the request was made on
+        CString fileName; // folder followed by the file's name
+        // Into sharedBanks; with isBankStore, with presetRow, the selection
+        // when the request went.
+        int32_t bankIndex = 0;
+        int32_t presetRow = -1;
+        CSelectionMark mark; // with isBankStore: what the request was made on
     };
 
     CMap<int, CAction> actions;    // by tag; tags are never reused
@@ -261,7 +264,6 @@ public:
 
     static long _onPresetUpdate(CObject* object);
     static long _onSharedBanksUpdate(CObject* object);
-    static long _onPresetSetDefault(CObject* object);
 
 private:
     // A change of the user banks starts from the item as stored now, so that
@@ -270,6 +272,13 @@ private:
     // when that is gone. Without a mark only the reload and its completeness
     // count.
     bool refreshForChange(CSelectionMark* mark, char const* operation);
+    // The same for an operation that only reads the banks (a file saved, the
+    // default preset set): no lock, and an item that does not read leaves
+    // the banks shown.
+    bool refreshForRead(CSelectionMark& mark, char const* operation);
+    // Points the mark at what it names in the banks held; false, logged and
+    // told with "error-banks-changed" when that is gone.
+    bool findAgain(CSelectionMark& mark, char const* operation);
     // Stores the user banks after a change, then shows them; a change the
     // store refuses is dropped again, the window shows what is stored, and
     // the user is told with `fullCommand` when the banks would hold more than

@@ -182,7 +182,7 @@ long CPresetManager::onPerformBankSave(CAttributeMap& params)
         CConsole::logLine(getFullName(), "No bank selected: nothing saved.");
         return 0;
     }
-    if (!refreshForChange(&mark, "Saving the bank"))
+    if (!refreshForRead(mark, "Saving the bank"))
         return 0;
     int const u = mark.bankIndex;
     CWriteSeqBuffer out(2048);

@@ -24,7 +24,7 @@ long CPresetManager::onPresetSetDefault()
         requestPreset(action, mark.bankIndex == -1, mark.presetRow, -1);
         return 0;
     }
-    if (!mark.hasPreset || !refreshForChange(&mark, "Setting the default preset"))
+    if (!mark.hasPreset || !refreshForRead(mark, "Setting the default preset"))
         return 0;
     return storeDefaultPreset(sharedBanks[mark.bankIndex].presets[mark.presetRow]);
 }
@@ -53,17 +53,6 @@ long CPresetManager::setDefaultPreset(CAppData::CByteBuffer const& data)
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                "@ziqstr_CPresetManager_setDefaultPreset_NotStored The default preset could not be "
                                "stored.");
-    return 0;
-}
-
-long CPresetManager::_onPresetSetDefault(CObject* object)
-{
-    auto* window = static_cast<CPresetManager*>(object);
-    long const err = window->onPresetSetDefault();
-    // The reload before it took the user-bank item's lock.
-    window->changeLock.unlock();
-    if (err)
-        return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());
     return 0;
 }
 

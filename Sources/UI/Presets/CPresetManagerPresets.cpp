@@ -54,12 +54,25 @@ bool CPresetManager::refreshForChange(CSelectionMark* mark, char const* operatio
         logAndDrop(runErrorCommand(CPresetEvents::ErrorBanksStore));
         return false;
     }
-    if (mark && !locate(*mark)) {
-        CConsole::logLine(getFullName(), "%s: dropped, the user banks changed meanwhile.", operation);
-        logAndDrop(runErrorCommand(CPresetEvents::ErrorBanksChanged));
-        return false;
-    }
-    return true;
+    return !mark || findAgain(*mark, operation);
+}
+
+bool CPresetManager::refreshForRead(CSelectionMark& mark, char const* operation)
+{
+    // Nothing of the item changes: it is read again without its lock, and
+    // one that does not read leaves the banks the window shows.
+    if (long err = loadSharedBanks(true))
+        logAndDrop(err);
+    return findAgain(mark, operation);
+}
+
+bool CPresetManager::findAgain(CSelectionMark& mark, char const* operation)
+{
+    if (locate(mark))
+        return true;
+    CConsole::logLine(getFullName(), "%s: dropped, the user banks changed meanwhile.", operation);
+    logAndDrop(runErrorCommand(CPresetEvents::ErrorBanksChanged));
+    return false;
 }
 
 long CPresetManager::storeAndShow(char const* fullCommand)
@@ -69,14 +82,9 @@ long CPresetManager::storeAndShow(char const* fullCommand)
     long const err = storeSharedBanks(out, &isTooLarge);
     changeLock.unlock();
     // A change that was not stored is dropped: the window shows the item,
-    // and no bank at all while there is none.
+    // read into no banks, so that none is shown while none is stored.
     if (err) {
-        CAppData::CByteBuffer stored;
-        bool damaged = false;
-        dataStore().getData(getStringAttribute("store-name"), stored, BlockIdList, true, CAppData::MaxItemSize,
-                            &damaged);
-        if (stored.getSize() == 0 && !damaged)
-            sharedBanks.clear();
+        sharedBanks.clear();
         if (long reload = loadSharedBanks(true))
             logAndDrop(reload);
     }
@@ -165,9 +173,12 @@ long CPresetManager::requestBankStore(CSelectionMark const& mark, bool isInsert,
     action.isInsert = isInsert;
     action.isReplace = isReplace;
     action.mark = mark;
-    action.bankIndex = action.mark.bankIndex;
+    // A question's answer may come after a reload moved the selection: the
+    // reply checks the selection as it is now.
+    action.bankIndex = getUserBankIndex();
+    action.presetRow = getPresetRow();
     // A window without banks gets its first one with the first reply.
-    bool const isFirstBank = sharedBanks.getItemCount() == 0 && action.bankIndex == 0;
+    bool const isFirstBank = sharedBanks.getItemCount() == 0 && mark.bankIndex == 0;
     if (!action.mark.hasBank && !isFirstBank)
         return 0;
     // The current state, as a preset.
@@ -188,12 +199,10 @@ long CPresetManager::onPresetReplace()
 long CPresetManager::storePresetReply(CAction const& action, CAudioPreset const& preset)
 {
     // The reply acts on the bank and preset the request was made on,
-    // wherever they are now, and only while the user stays on them.
+    // wherever they are now, and only while the user stays where the
+    // request left the selection.
     CSelectionMark mark = action.mark;
-    auto const isSelectionKept = [&] {
-        return getUserBankIndex() == mark.bankIndex && getPresetRow() == mark.presetRow;
-    };
-    if (!isSelectionKept()) {
+    if (getUserBankIndex() != action.bankIndex || getPresetRow() != action.presetRow) {
         CConsole::logLine(getFullName(), "The stored state was dropped: the selection changed before it arrived.");
         return 0;
     }
@@ -407,7 +416,7 @@ long CPresetManager::onPerformPresetSave(CAttributeMap& params)
         requestPreset(action, mark.bankIndex == -1, mark.presetRow, -1);
         return 0;
     }
-    if (!mark.hasPreset || !refreshForChange(&mark, "Saving the preset"))
+    if (!mark.hasPreset || !refreshForRead(mark, "Saving the preset"))
         return 0;
     CWriteSeqBuffer out(2048);
     if (long err = sharedBanks[mark.bankIndex].presets[mark.presetRow].exportData(out))

@@ -243,6 +243,7 @@ TEST_F(ProductPresetOperations, AReplyActsOnlyWhileTheSelectionStillNamesItsPres
         action.isInsert = !c.isReplace;
         action.mark = m->markSelection();
         action.bankIndex = action.mark.bankIndex;
+        action.presetRow = action.mark.presetRow;
         int const tag = m->addAction(action);
         if (!c.between.empty())
             writeFile(path, blockOf(c.between, BlockIdList));

@@ -103,6 +103,8 @@ TEST_F(ProductPresetQuestions, AnAnswerActsOnWhatTheQuestionNamedOrOnNothing)
          "U{Theirs,P0,P1*,P2} E{} Z{Old0}", false},
         {"replace a preset deleted there", ".c.presets.buttons.replace", 2, 1, "", "preset gone",
          "U{P0,P2} E{} Z{Old0}", true},
+        {"replace the last preset, one above it deleted there", ".c.presets.buttons.replace", 2, 2, "", "preset gone",
+         "U{P0,P2*} E{} Z{Old0}", false},
         {"rename a preset moved down", "rename", 2, 1, "", "preset above", "U{Theirs,P0,Mine,P2} E{} Z{Old0}", false},
         {"rename a preset deleted there", "rename", 2, 1, "", "preset gone", "U{P0,P2} E{} Z{Old0}", true},
         {"rename a bank moved down", "rename-bank", 3, -1, "", "bank above", "New{} U{P0,P1,P2} Mine{} Z{Old0}", false},

@@ -329,6 +329,44 @@ TEST_F(ProductSharedStore, AFifoInPlaceOfAStoredItemIsRefusedAndTheEditorCloses)
     }
 }
 
+// What only reads the user banks (a preset or bank saved to a file, the
+// default preset set) takes no lock a change needs: it works while another
+// program holds the item, or its lock file cannot be had.
+TEST_F(ProductSharedStore, AReadOfTheBanksTakesNoLock)
+{
+    CPresetManager* m = openWithBanks();
+    ASSERT_NE(m, nullptr);
+    // A folder where the item's lock file should be: no change can lock it.
+    ASSERT_TRUE(std::filesystem::create_directory(itemPath("shared-banks.lock")));
+    choose(m, 2, 1);
+    EXPECT_EQ(run(m, "perform-preset-save", chosen(folder.path("kept.cpf"))), 0);
+    EXPECT_EQ(takeMessage(m), "");
+    CAudioPreset preset;
+    EXPECT_EQ(preset.load(CString::fromUTF8(folder.path("kept.cpf").c_str())), 0);
+    EXPECT_EQ(narrow(preset.name), "25r3:P1");
+
+    EXPECT_EQ(run(m, "perform-bank-save", chosen(folder.path("kept.cbf"))), 0);
+    EXPECT_EQ(takeMessage(m), "");
+    CAudioPresetBank bank;
+    EXPECT_EQ(bank.load(CString::fromUTF8(folder.path("kept.cbf").c_str())), 0);
+    EXPECT_EQ(narrow(bank.name) + " " + std::to_string(bank.presets.getItemCount()), "U 3");
+
+    EXPECT_EQ(run(m, "preset-set-default"), 0);
+    EXPECT_EQ(takeMessage(m), "");
+    CAppData::CByteBuffer stored;
+    AppDataLocal.getData(CString("default-preset"), stored, BlockIdPreset, true);
+    CMemoryReader reader(stored);
+    CAudioPreset def;
+    ASSERT_EQ(def.importData(reader), 0);
+    EXPECT_EQ(narrow(def.name), "25r3:P1");
+
+    // A change is still refused, and says so.
+    EXPECT_EQ(run(m, "bank-add"), 0);
+    EXPECT_EQ(takeMessage(m), "User banks: The change could not be stored in the settings folder, so it was undone.");
+    EXPECT_EQ(bankCount(itemPath("shared-banks")), 3);
+    std::filesystem::remove(itemPath("shared-banks.lock"));
+}
+
 // A FIFO the user chose as a preset or bank file: written when a program
 // reads it, refused at once with the window's message when none does.
 TEST_F(ProductSharedStore, AFifoChosenAsAPresetOrBankFileNeverWaits)
