@@ -1,6 +1,8 @@
 #include "UI/Controls/Display/CReadOut.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Core/Objects/CAttributeReader.h"
 #include "Core/App/CErrorCodeInfo.h"
@@ -178,7 +180,11 @@ bool CReadOut::readTyped(CString const& typed, CString const& shown, CString& ou
     double const factor = CUnitText::factorOf(unit, label);
     if (factor == 0.0)
         return false;
-    out = CString::ftos(number * factor, 6);
+    // A number past what a double holds once in the parameter's unit is
+    // past its limit too: held at the largest double, which the parameter
+    // clamps like any value out of its range.
+    double const largest = std::numeric_limits<double>::max();
+    out = CString::ftos(std::clamp(number * factor, -largest, largest), 6);
     return true;
 }
 

@@ -206,4 +206,26 @@ TEST_F(ProductTypedValues, TimesTypedValuesReachTheHostAndAUnitOfAnotherKindChan
         EXPECT_EQ(narrow(readout->getStringAttribute("title")), "10.0 s");
     }
     EXPECT_TRUE(handler.calls.empty()) << handler.calls.front();
+
+    // Pasted: a number past what a double holds once in the knob's unit is
+    // past the limit as well; a text that reads as no value writes nothing,
+    // not even an empty edit.
+    auto const paste = [&](char const* text) {
+        readout->editor->changeParagraph(0, CString(text));
+        ASSERT_EQ(readout->handleTextChange(), 0);
+        showFrame();
+    };
+    for (auto const& [typed, shown] : std::vector<std::pair<char const*, char const*>>{
+             {"3", "3.00 s"}, {"1e308 s", "10.0 s"}, {"3", "3.00 s"}, {"-1e308 s", "200 ms"}}) {
+        SCOPED_TRACE(typed);
+        paste(typed);
+        EXPECT_EQ(narrow(readout->getStringAttribute("title")), shown);
+    }
+    handler.calls.clear();
+    for (char const* none : {"ms", "s", "nan", "inf", "-", "."}) {
+        SCOPED_TRACE(none);
+        paste(none);
+        EXPECT_EQ(narrow(readout->getStringAttribute("title")), "200 ms");
+    }
+    EXPECT_TRUE(handler.calls.empty()) << handler.calls.front();
 }
