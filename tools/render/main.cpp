@@ -178,7 +178,7 @@ int main(int argc, char** argv)
     ziq::CSettingsFolder settings;
     std::string message;
     if (!options.userSettings && (IsFrameworkTool || options.engine != "framework"))
-        message = settings.useEmpty();
+        message = settings.useEmpty(ToolName);
     if (!message.empty()) {
         // No render with settings other than those asked for.
     } else if (options.engine == "framework") {

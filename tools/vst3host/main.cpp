@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
@@ -17,6 +16,7 @@
 
 #include "Audio/VST/IPlugView.h"
 #include "Audio/VST/IPluginFactory.h"
+#include "CSettingsFolder.h"
 #include "CVST3Module.h"
 #include "HostCheck.h"
 #include "HostContractCases.h"
@@ -298,34 +298,6 @@ void wildCalls(Effect& fx)
     std::printf("wild calls: done\n");
 }
 
-// A temporary folder as XDG_CONFIG_HOME for the host's life, removed
-// with what the effect wrote there.
-class ScratchConfig {
-public:
-    ScratchConfig()
-    {
-        std::error_code error;
-        std::filesystem::path base = std::filesystem::temp_directory_path(error);
-        if (error)
-            base = "/tmp";
-        std::string pattern = (base / "quendralux-vst3-host-XXXXXX").string();
-        if (mkdtemp(pattern.data()) && setenv("XDG_CONFIG_HOME", pattern.c_str(), 1) == 0)
-            folder = pattern;
-    }
-    ~ScratchConfig()
-    {
-        std::error_code error;
-        if (!folder.empty())
-            std::filesystem::remove_all(folder, error);
-    }
-    ScratchConfig(ScratchConfig const&) = delete;
-    ScratchConfig& operator=(ScratchConfig const&) = delete;
-    bool ready() const { return !folder.empty(); }
-
-private:
-    std::string folder;
-};
-
 char const* const VST3HostUsage =
     "usage: quendralux-vst3-host [--program N] [--seconds S] [--] BUNDLE.vst3\n"
     "Loads the bundle through its exported entry points only, as a Linux host does,\n"
@@ -398,9 +370,9 @@ int main(int argc, char** argv)
         return vst3HostUsageError("name the bundle to load");
     // The effect keeps settings and the user's default preset: it runs in a
     // configuration folder of its own, never the user's.
-    ScratchConfig config;
-    if (!config.ready()) {
-        std::printf("no scratch configuration folder could be made\n");
+    ziq::CSettingsFolder config;
+    if (std::string const problem = config.useEmpty("quendralux-vst3-host"); !problem.empty()) {
+        std::printf("%s\n", problem.c_str());
         return 1;
     }
     ziq::CVST3Module module;

@@ -79,8 +79,9 @@ CAudioSharedBanks::EState CAudioSharedBanks::load(CAppData& store, CString const
             err = ZIQ_PASS_ERROR(asideErr);
         if (!err)
             err = createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString,
-                                  "@ziqstr_CAudioSharedBanks_load_Refused The bank list '%1' cannot be read: "
-                                  "something that is no file to read stands in its place.",
+                                  "@ziqstr_CAudioSharedBanks_load_Refused The bank list '%1' cannot be read: it "
+                                  "is damaged where it cannot be set aside (a copy outside the user's settings "
+                                  "folder), or something that is no file to read stands in its place.",
                                   item);
         return EState::Unreadable;
     }

@@ -9,16 +9,16 @@
 
 namespace ziq {
 
-std::string CSettingsFolder::useEmpty()
+std::string CSettingsFolder::useEmpty(std::string const& tool)
 {
     remove();
     const char* tmp = std::getenv("TMPDIR");
-    const std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/quendralux-render-XXXXXX";
+    const std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/" + tool + "-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back(0);
     if (!mkdtemp(name.data()))
         return "cannot make a settings folder in '" + pattern.substr(0, pattern.rfind('/')) +
-               "' (the render uses the factory settings): " + std::strerror(errno);
+               "': " + std::strerror(errno);
     folder = name.data();
     setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
     return {};
