@@ -20,6 +20,11 @@ int roundToSamples(double x)
 
 double CModQXReverbDelay::onePoleCoefficient(double frequency, double sampleRate)
 {
+    // Past the Nyquist frequency the curve folds back into heavier damping:
+    // the corner stops there, where the coefficient is largest.
+    const double nyquist = 0.5 * sampleRate;
+    if (frequency > nyquist)
+        frequency = nyquist;
     double u = 2.0 - std::cos(2.0 * std::numbers::pi * frequency / sampleRate);
     return (1.0 - u) + std::sqrt(u * u - 1.0);
 }

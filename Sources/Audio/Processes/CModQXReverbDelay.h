@@ -41,7 +41,9 @@ public:
 
     CModQXReverbDelay() = default;
 
-    // Coefficient of a one-pole low-pass whose -3 dB point lies at f.
+    // Coefficient of a one-pole low-pass whose -3 dB point lies at f, or at
+    // the Nyquist frequency for an f the rate cannot hold (the least damping
+    // the rate gives).
     static double onePoleCoefficient(double frequency, double sampleRate);
 
     // New damping frequencies: the first call sets the coefficients at once

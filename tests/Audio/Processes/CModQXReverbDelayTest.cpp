@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <complex>
 #include <numbers>
 #include <random>
@@ -50,6 +51,54 @@ TEST(CModQXReverbDelayCoefficient, HalfPowerAtTheFrequency)
         double magnitude = std::abs(a / (1.0 - (1.0 - a) * z));
         EXPECT_NEAR(magnitude, std::sqrt(0.5), 1e-9) << c.f << " Hz at " << c.fs;
     }
+}
+
+// A corner the rate cannot hold gives the least damping the rate can: the
+// coefficient rises with the corner up to the Nyquist frequency and stays
+// there, finite and stable. Corners the rate holds keep the plain formula's
+// bits (every setting at 44.1 kHz and above among them).
+TEST(CModQXReverbDelayCoefficient, CornersPastTheNyquistFrequencyDampLeast)
+{
+    for (double fs : {11025.0, 22050.0, 32000.0, 44100.0, 48000.0, 96000.0}) {
+        SCOPED_TRACE(fs);
+        const double least = ziqtest::onePole(0.5 * fs, fs);
+        double previous = 0.0;
+        for (double f = 5.0; f <= 2.0 * fs; f += fs / 997) {
+            const double a = CModQXReverbDelay::onePoleCoefficient(f, fs);
+            ASSERT_TRUE(std::isfinite(a)) << f;
+            ASSERT_GT(a, 0.0) << f;
+            ASSERT_LT(a, 1.0) << f; // pole 1 - a inside the unit circle
+            ASSERT_GE(a, previous) << f << " Hz damps more than a lower corner";
+            if (f < 0.5 * fs)
+                ASSERT_EQ(a, ziqtest::onePole(f, fs)) << f;
+            else
+                ASSERT_EQ(a, least) << f;
+            previous = a;
+        }
+        // The ends of both damping ranges.
+        for (double f : {5.0, 1000.0, 2000.0, 21000.0}) {
+            const double a = CModQXReverbDelay::onePoleCoefficient(f, fs);
+            EXPECT_EQ(a, f < 0.5 * fs ? ziqtest::onePole(f, fs) : least) << f;
+        }
+    }
+    EXPECT_EQ(CModQXReverbDelay::onePoleCoefficient(21000, 44100), ziqtest::onePole(21000, 44100));
+}
+
+// Both filters of an operator: the low-pass at 22.05 kHz, and the high-pass
+// at a rate under twice its top corner.
+TEST_F(CModQXReverbDelayTest, BothFiltersHoldTheirCornersBelowTheNyquistFrequency)
+{
+    CModQXReverbDelay op;
+    op.init(manager, 2000, 441, false, 0);
+    op.setDamping(20, 21000, 22050);
+    EXPECT_EQ(op.a, ziqtest::onePole(11025, 22050));
+    EXPECT_GT(op.a, ziqtest::onePole(10000, 22050));
+    EXPECT_EQ(op.highDampingFrequency, 21000); // the setting, as stored
+    CModQXReverbDelay low;
+    low.init(manager, 2000, 441, false, 0);
+    low.setDamping(1000, 21000, 1500);
+    EXPECT_EQ(low.a, ziqtest::onePole(750, 1500));
+    EXPECT_EQ(low.b, ziqtest::onePole(750, 1500));
 }
 
 TEST_F(CModQXReverbDelayTest, FirstDampingIsAtOnceLaterOnesFadeAndQueue)
