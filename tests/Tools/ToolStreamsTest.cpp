@@ -3,8 +3,12 @@
 // after a restored state.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "ToolRunSupport.h"
@@ -82,6 +86,88 @@ TEST_F(ToolStreams, PipesAndFifosRenderAsTheirFile)
         EXPECT_EQ(made.err.find("quendralux-render"), std::string::npos) << made.err;
         EXPECT_EQ(ziqtest::readWave(path("piped.wav")).data, file.data);
     }
+}
+
+// dd sleeps in its open of the FIFO (of=), waiting for a reader: the kernel
+// names the wait, or, where it keeps that hidden, dd sleeps in an open with
+// its input (if=, standard input) already open.
+bool toolStreamsWaitsInOpen(pid_t pid, std::string const& input)
+{
+    std::string const proc = "/proc/" + std::to_string(pid) + "/";
+    if (ziq::test::slurp(proc + "wchan").find("wait_for_partner") != std::string::npos)
+        return true;
+    std::string const call = ziq::test::slurp(proc + "syscall");
+    std::string const stat = ziq::test::slurp(proc + "stat");
+    size_t const state = stat.rfind(") ");
+    std::error_code error;
+    return (call.rfind("257 ", 0) == 0 || call.rfind("2 ", 0) == 0) && state != std::string::npos &&
+           stat.size() > state + 2 && stat[state + 2] == 'S' &&
+           std::filesystem::read_symlink(proc + "fd/0", error) == input;
+}
+
+struct ToolStreamsEnd {
+    bool killed = false; // still running at the bound: ended by the test
+    bool exited = false;
+    int status = -1;
+    int signal = 0;
+};
+
+// Waits for a child up to a bound; one still running then is killed, so that
+// a test that would wait for good fails instead.
+ToolStreamsEnd toolStreamsWaitBounded(pid_t pid, int seconds)
+{
+    ToolStreamsEnd end;
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < seconds * 100 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++i)
+        usleep(10000);
+    if (done == 0) {
+        end.killed = true;
+        kill(pid, SIGKILL);
+        done = waitpid(pid, &status, 0);
+    }
+    if (done == pid) {
+        end.exited = WIFEXITED(status);
+        end.status = end.exited ? WEXITSTATUS(status) : -1;
+        end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+    return end;
+}
+
+// A FIFO whose writer came first, with every close of a FIFO in the render
+// held back: the render opens it once, reads it whole, and the writer ends
+// normally. Opened, closed and opened again, the FIFO would let the waiting
+// writer through to no reader (SIGPIPE) and then wait for one that is gone.
+TEST_F(ToolStreams, AFifoWhoseWriterCameFirstIsReadWhole)
+{
+    writeInput(30000); // more than a pipe holds
+    std::string const seed = "ZIQ_NOISE_SEED=3";
+    std::string const bin = QUENDRALUX_RENDER_BIN;
+    auto const file = runTool("/usr/bin/env", {seed, bin, path("in.wav"), path("file.wav"), "--tail", "0.5"});
+    ASSERT_EQ(file.status, 0) << file.err;
+    ASSERT_EQ(mkfifo(path("in.fifo").c_str(), 0600), 0);
+    pid_t const writer = ziqtest::startProgram({"dd", "if=" + path("in.wav"), "of=" + path("in.fifo"), "bs=65536"},
+                                               path("dd.out"), path("dd.err"), true);
+    ASSERT_GT(writer, 0);
+    bool waiting = false;
+    for (int i = 0; i < 3000 && !(waiting = toolStreamsWaitsInOpen(writer, path("in.wav"))); ++i)
+        usleep(10000);
+    if (!waiting) {
+        toolStreamsWaitBounded(writer, 0);
+        GTEST_SKIP() << "/proc does not tell that the writer waits in its open";
+    }
+    pid_t const reader = ziqtest::startProgram({"/usr/bin/env", seed, std::string("LD_PRELOAD=") + ZIQ_CLOSE_DELAY_SHIM,
+                                                bin, path("in.fifo"), path("fifo.wav"), "--tail", "0.5"},
+                                               path("render.out"), path("render.err"), false);
+    ASSERT_GT(reader, 0);
+    auto const rendered = toolStreamsWaitBounded(reader, 120);
+    // A writer the render never let through still waits in its open.
+    auto const wrote = toolStreamsWaitBounded(writer, rendered.killed ? 0 : 30);
+    EXPECT_FALSE(rendered.killed) << "the render waited for a writer that was gone";
+    EXPECT_TRUE(rendered.exited && rendered.status == 0) << ziq::test::slurp(path("render.err"));
+    EXPECT_TRUE(wrote.exited && wrote.status == 0)
+        << "the writer ended by signal " << wrote.signal << ": " << ziq::test::slurp(path("dd.err"));
+    EXPECT_EQ(ziqtest::readWave(path("fifo.wav")).data, ziqtest::readWave(path("file.wav")).data);
 }
 
 // A LIST chunk whose INFO part is cut short (other readers read the audio

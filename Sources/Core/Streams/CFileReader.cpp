@@ -22,6 +22,13 @@ long fail(int line, const char* message, const CString& a1, const CString& a2, c
     return createErrorCode(0, ZIQ_SOURCE_PATH, line, CString::EmptyString, message, a1, a2, a3, a4);
 }
 
+bool isFifoPath(const CString& fileName)
+{
+    auto bytes = fileName.convertToUTF8();
+    struct stat st;
+    return stat(reinterpret_cast<const char*>(bytes.data), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
 } // namespace
 
 CFileReader::~CFileReader() = default;
@@ -35,9 +42,16 @@ long CFileReader::open(const CString& fileName, bool readWrite, bool acceptStrea
         borrowStandardStream(0, "stdin");
         return 0;
     }
-    // A FIFO or a device in a file's place would block the open or never end
-    // a read: the open does not wait, and only a regular file is kept.
-    descriptor = openSystemFile(name, (readWrite ? O_RDWR | O_CREAT : O_RDONLY) | O_NONBLOCK | O_NOCTTY);
+    // A FIFO is looked at before it is opened: its one open waits for its
+    // writer, as reading a named stream means. Closed and opened again, it
+    // would let a waiting writer through to no reader (SIGPIPE) and then
+    // wait for a writer that is gone.
+    bool const namedStream = !readWrite && acceptStream && isFifoPath(name);
+    // Anything else in a file's place (a FIFO where a file is expected, a
+    // device) must not block the open: it does not wait, and only a regular
+    // file, or a device where a stream is accepted, is kept.
+    int const wait = namedStream ? 0 : O_NONBLOCK;
+    descriptor = openSystemFile(name, (readWrite ? O_RDWR | O_CREAT : O_RDONLY) | wait | O_NOCTTY);
     int error = descriptor == -1 ? errno : 0;
     struct stat st;
     if (!error && fstat(descriptor, &st) != 0)
@@ -45,14 +59,10 @@ long CFileReader::open(const CString& fileName, bool readWrite, bool acceptStrea
     // A folder opens read-only here, then reports a size no file has and
     // fails every read: refuse it by name.
     bool const folder = error == EISDIR || (!error && S_ISDIR(st.st_mode));
-    bool const stream = !error && !readWrite && acceptStream && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode));
-    if (stream && S_ISFIFO(st.st_mode)) {
-        // Opened without waiting, a FIFO whose writer has not come yet reads
-        // as ended; opened again, it waits for the writer.
-        ::close(descriptor);
-        descriptor = openSystemFile(name, O_RDONLY | O_NOCTTY);
-        error = descriptor == -1 ? errno : 0;
-    }
+    // A FIFO put in the path's place after it was looked at was opened
+    // without waiting, and would read as ended: it is refused.
+    bool const stream =
+        !error && !readWrite && acceptStream && ((namedStream && S_ISFIFO(st.st_mode)) || S_ISCHR(st.st_mode));
     bool const special = !error && !folder && !stream && !S_ISREG(st.st_mode);
     if (!error && !folder && !special) {
         // Reads wait for their bytes as before.

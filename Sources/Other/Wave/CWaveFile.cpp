@@ -27,6 +27,11 @@ const char* const BeyondFileError =
 
 // Longest piece of a text item read at a time.
 constexpr int TextPiece = 4096;
+// Real cue, LIST and smpl chunks hold a few MB at most (a sampler loop is 24
+// bytes): one past this is skipped as damaged, not held in memory.
+constexpr long long MetaChunkBound = 16LL << 20;
+// Bytes of a skipped chunk a stream reads and drops at a time.
+constexpr int StreamSkipPiece = 1 << 14;
 
 // What a stream's walk takes as its size until the stream ends: no chunk
 // passes it, and a frame count below it fits every sum.
@@ -226,9 +231,18 @@ long CWaveFile::readWAVE(long long& left)
             if (!code) {
                 seenDS64 = true;
                 // From here on the walk is measured against the 64-bit size
-                // (it counts the bytes after the size field at offset 4).
+                // (it counts the bytes after the size field at offset 4);
+                // past the end it gets the 32-bit size's rule.
                 left = riff64 - (next - 8);
+                if (left > inputSize - next) {
+                    left = inputSize - next;
+                    isRiffSizeRepaired = !isInputStream;
+                }
             }
+        } else if (isMetaChunk(id) && size > MetaChunkBound) {
+            code = ZIQ_WAVE_FAIL("@ziqstr_CWaveFile_readWAVE_MetaSizeError Size of %1 bytes passes the %2 bytes a "
+                                 "metadata chunk may hold.",
+                                 num(size), num(MetaChunkBound));
         } else if (id == fourCC("cue ")) {
             code = readWAVECuePoints(size);
         } else if (id == fourCC("LIST")) {
@@ -238,9 +252,16 @@ long CWaveFile::readWAVE(long long& left)
         }
         // Metadata damaged within its chunk costs only itself: the chunk's
         // own size, checked above, still leads past it to the audio.
-        if (code && (id == fourCC("cue ") || id == fourCC("LIST") || id == fourCC("smpl"))) {
+        if (code && isMetaChunk(id)) {
             skipDamagedChunk(id, code);
             code = 0;
+            // A stream may end inside a chunk it was never asked to keep:
+            // then no data follows.
+            bool ended = false;
+            if (isInputStream && (code = skipStreamTo(next, ended)))
+                return ZIQ_PASS_ERROR(code);
+            if (ended)
+                break;
         }
         if (code)
             return ZIQ_PASS_ERROR(code);
@@ -321,6 +342,31 @@ long CWaveFile::readGUID(CGUID& guid)
         return ZIQ_PASS_ERROR(code);
     guid = guidOf(bytes);
     return 0;
+}
+
+bool CWaveFile::isMetaChunk(long long id)
+{
+    return id == fourCC("cue ") || id == fourCC("LIST") || id == fourCC("smpl");
+}
+
+long CWaveFile::skipStreamTo(long long next, bool& ended)
+{
+    ended = false;
+    long long position = 0;
+    long code = input->getPosition(position);
+    unsigned char piece[StreamSkipPiece];
+    while (!code && position < next) {
+        int count = next - position < StreamSkipPiece ? static_cast<int>(next - position) : StreamSkipPiece;
+        const int wanted = count;
+        if ((code = input->readStreamed(piece, count)))
+            break;
+        position += count;
+        if (count < wanted) {
+            ended = true;
+            break;
+        }
+    }
+    return code ? ZIQ_PASS_ERROR(code) : 0;
 }
 
 void CWaveFile::skipDamagedChunk(long long id, long code)

@@ -277,6 +277,10 @@ private:
     // A metadata chunk whose reader failed: the failure becomes a line of
     // readWarnings and the walk goes on after the chunk.
     void skipDamagedChunk(long long id, long code);
+    static bool isMetaChunk(long long id);
+    // Reads a stream up to byte `next` and drops what it read, in pieces;
+    // `ended` tells that the stream ended first.
+    long skipStreamTo(long long next, bool& ended);
     long readText(long long size, CString& text);
     void decodeBlock(double* const* channels, int delivered, int count);
     long writeMetadata();

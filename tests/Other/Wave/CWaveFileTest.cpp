@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <csignal>
 #include <fcntl.h>
@@ -10,6 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "Audio/AllocationCounter.h"
 #include "Core/Streams/CFileWriter.h"
 #include "WaveTestSupport.h"
 
@@ -455,7 +458,7 @@ TEST(WaveReader, SizesPastTheEndAreReadToTheEndInWholeFrames)
          riffFile(chunk("ds64", WaveBytes().u64(0x7FFFFFFFFFFFFFFF).u64(0x7FFFFFFFFFFFFFC3).s) + fmt16 +
                       dataClaiming(0xFFFFFFFF, frames),
                   0xFFFFFFFF, "RF64"),
-         3, true, false},
+         3, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -650,20 +653,21 @@ TEST(WaveReader, SampleDataCutShortKeepsItsWholeFrames)
 }
 
 // Bytes fed into a pipe by a thread of their own; path() reads them as a
-// named stream, the way a shell hands a pipe to a program.
+// named stream, the way a shell hands a pipe to a program. Long runs of
+// zeros between the bytes and their tail are written piece by piece.
 class WaveFileTestPipeFeed {
 public:
-    explicit WaveFileTestPipeFeed(std::string bytes)
+    explicit WaveFileTestPipeFeed(std::string bytes, size_t zeros = 0, std::string tail = std::string())
     {
         EXPECT_EQ(pipe(ends), 0);
-        writer = std::thread([this, bytes = std::move(bytes)] {
+        writer = std::thread([this, bytes = std::move(bytes), zeros, tail = std::move(tail)] {
             blockPipeSignal();
-            for (size_t done = 0; done < bytes.size();) {
-                const ssize_t n = write(ends[1], bytes.data() + done, bytes.size() - done);
-                if (n <= 0)
-                    break;
-                done += size_t(n);
-            }
+            const std::string piece(std::min<size_t>(zeros, 1 << 20), '\0');
+            bool open = send(bytes);
+            for (size_t done = 0; open && done < zeros; done += piece.size())
+                open = send(piece.substr(0, std::min(piece.size(), zeros - done)));
+            if (open)
+                send(tail);
             close(ends[1]);
         });
     }
@@ -684,6 +688,17 @@ public:
     std::string path() const { return "/proc/self/fd/" + std::to_string(ends[0]); }
 
 private:
+    bool send(const std::string& bytes)
+    {
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t n = write(ends[1], bytes.data() + done, bytes.size() - done);
+            if (n <= 0)
+                return false;
+            done += size_t(n);
+        }
+        return true;
+    }
+
     int ends[2] = {-1, -1};
     std::thread writer;
 };
@@ -789,7 +804,8 @@ TEST(WaveReader, PipesAndFifosAreReadAsStreams)
 TEST(WaveReader, StreamsTakeNoMemoryForBytesTheyDoNotHold)
 {
     const std::string fmt = chunk("fmt ", fmtContent(1, 1, 8000, 2, 16));
-    const unsigned claimed = 1u << 28;
+    // Within what a metadata chunk may hold: one past it is not read at all.
+    const unsigned claimed = 1u << 23;
     const std::string cut =
         WaveBytes().tag("smpl").u32(36 + claimed).raw(std::string(28, '\0')).u32(0).u32(claimed).raw("abc").s;
     WaveFileTestPipeFeed shortFeed(riffFile(fmt + cut, 0xFFFFFFFF));
@@ -809,6 +825,128 @@ TEST(WaveReader, StreamsTakeNoMemoryForBytesTheyDoNotHold)
     ASSERT_EQ(wholeStream.sampler->samplerData.size, static_cast<int>(blob.size()));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(wholeStream.sampler->samplerData.data), blob.size()), blob);
     EXPECT_EQ(readAll(wholeStream)[0], std::vector<double>{0.5});
+}
+
+// A metadata chunk past what real ones hold (a sampler chunk claiming 2 GB
+// of a stream, or really holding 20 MB) is skipped with a warning, never
+// held: what the read allocates stays small, and the audio after it is read.
+TEST(WaveReader, OversizedMetadataIsSkippedNotHeld)
+{
+    constexpr size_t MB = 1 << 20;
+    const std::string fmt = chunk("fmt ", fmtContent(1, 1, 8000, 2, 16));
+    const std::string audio = chunk("data", WaveBytes().u16(0x4000).u16(0xC000).s);
+    // A sampler chunk's head: its size, no loops, the rest sampler data.
+    const auto smpl = [](uint64_t size) {
+        return WaveBytes().tag("smpl").u32(size).raw(std::string(28, '\0')).u32(0).u32(size - 36).s;
+    };
+    const std::string real = fmt + smpl(36 + 20 * MB);
+    struct Case {
+        const char* name;
+        bool stream;
+        std::string head;
+        size_t zeros;
+        std::string tail;
+        uint64_t claimed;
+        const char* error;
+    } const cases[] = {
+        {"a stream claiming 2 GB, then 300 MB", true, riffFile(fmt + smpl(0x7FFFFFF0), 0xFFFFFFFF), 300 * MB, "",
+         0x7FFFFFF0, "File lacks recognized PCM sound data."},
+        {"20 MB of sampler data in a stream", true, riffFile(real, 0xFFFFFFFF), 20 * MB, audio, 36 + 20 * MB, ""},
+        {"20 MB of sampler data in a file", false, riffFile(real, 4 + real.size() + 20 * MB + audio.size()), 20 * MB,
+         audio, 36 + 20 * MB, ""},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<WaveFileTestPipeFeed> feed;
+        std::string path = dir.path("big.wav");
+        if (c.stream) {
+            feed = std::make_unique<WaveFileTestPipeFeed>(c.head, c.zeros, c.tail);
+            path = feed->path();
+        } else {
+            writeFile(path, c.head + std::string(c.zeros, '\0') + c.tail);
+        }
+        CWaveFile wave;
+        std::string error;
+        std::vector<std::vector<double>> frames;
+        unsigned long requested = 0;
+        {
+            AllocationCounter counter;
+            error = errorMessage(wave.loadFile(path.c_str(), c.stream));
+            if (error.empty())
+                frames = readAll(wave);
+            requested = counter.totalRequested();
+        }
+        EXPECT_LT(requested, 4 * MB);
+        EXPECT_EQ(*c.error ? error.substr(0, std::strlen(c.error)) : error, c.error);
+        EXPECT_FALSE(wave.sampler);
+        std::string warnings;
+        for (int i = 0; i < wave.readWarnings.getItemCount(); ++i)
+            warnings += reinterpret_cast<const char*>(wave.readWarnings[i].convertToUTF8().data);
+        EXPECT_EQ(warnings, "the metadata chunk 'smpl' is damaged (Size of " + std::to_string(c.claimed) +
+                                " bytes passes the 16777216 bytes a metadata chunk may hold.); it was skipped");
+        if (!*c.error) {
+            EXPECT_EQ(frames, (std::vector<std::vector<double>>{{0.5, -0.5}}));
+        }
+    }
+}
+
+// RF64 sizes past the end read alike as a file and as a stream: a RIFF size
+// past the end (a writer cut off) lets the chunks run to the end, a data
+// size past it reads what is there, and what neither can take is refused
+// the same way by both.
+TEST(WaveReader, RF64SizesReadAlikeAsFileAndStream)
+{
+    const std::string fmt = chunk("fmt ", fmtContent(1, 2, 8000, 4, 16));
+    const std::string frames = WaveBytes().u16(1).u16(2).u16(3).u16(4).u16(5).u16(6).s;
+    const std::string after = chunk("JUNK", "abcd");
+    // The RIFF size counts from offset 8; the ds64 chunk is 36 bytes.
+    const uint64_t exact = 4 + 36 + fmt.size() + 8 + frames.size();
+    const auto rf64 = [&](uint64_t riff, uint64_t data, const std::string& tail = std::string(),
+                          std::string ds64 = std::string()) {
+        if (ds64.empty())
+            ds64 = chunk("ds64", WaveBytes().u64(riff).u64(data).u64(0).u32(0).s);
+        return riffFile(ds64 + fmt + WaveBytes().tag("data").u32(0xFFFFFFFF).s + frames + tail, 0xFFFFFFFF, "RF64");
+    };
+    const uint64_t top = 0x7FFFFFFFFFFFFFFF;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        size_t frames; // 0: refused
+    } const cases[] = {
+        {"exact sizes", rf64(exact, frames.size()), 3},
+        {"riff size 8 past the end", rf64(exact + 8, frames.size()), 3},
+        {"riff size 8 past the chunk after the data", rf64(exact + after.size() + 8, frames.size(), after), 3},
+        {"sizes of 2^63 - 1", rf64(top, top), 3},
+        {"riff size of 2^63 - 1", rf64(top, frames.size()), 3},
+        {"data size 8 past the end", rf64(exact, frames.size() + 8), 3},
+        {"data size 2^63", rf64(exact, top + 1), 0},
+        {"riff size 2^63", rf64(top + 1, frames.size()), 0},
+        {"ds64 cut short", rf64(0, 0, "", chunk("ds64", WaveBytes().u64(exact).s)), 0},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir.path("in.wav"), c.bytes);
+        CWaveFile file;
+        const std::string fileError = errorMessage(file.loadFile(dir.path("in.wav").c_str()));
+        WaveFileTestPipeFeed feed(c.bytes);
+        CWaveFile stream;
+        const std::string streamError = errorMessage(stream.loadFile(feed.path().c_str(), true));
+        EXPECT_EQ(fileError, streamError);
+        if (!c.frames) {
+            EXPECT_NE(fileError, "");
+            continue;
+        }
+        if (!fileError.empty()) {
+            ADD_FAILURE() << fileError;
+            continue;
+        }
+        auto const got = readAll(file);
+        ASSERT_EQ(got[1].size(), c.frames);
+        EXPECT_EQ(got[1][2], 6 / 32768.0);
+        EXPECT_EQ(readAll(stream), got);
+    }
 }
 
 } // namespace
