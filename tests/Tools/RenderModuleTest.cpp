@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "CVST3Engine.h"
+#include "Core/AppDataTestSupport.h"
 #include "Core/FileTestSupport.h"
 #include "Support/EnvSupport.h"
 #include "Support/ProcessSupport.h"
@@ -148,6 +151,80 @@ TEST_F(RenderModule, TheUsersStoredSettingsCountOnlyWhenAskedFor)
     EXPECT_TRUE(render("users-framework.wav", {"--user-settings", "--engine", "framework"}) == users);
     EXPECT_NE(helpLists({"--help", "--user-settings"}).find(" 0  Space88\n"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path("tmp")));
+}
+
+// A damaged stored default (a cut block, an item count past what the record
+// holds, bytes that are no block) is kept aside whole by the plug-in a render
+// with --user-settings loads, through either engine: the render says so once
+// and is the factory render, and a default stored again counts again.
+TEST_F(RenderModule, ADamagedDefaultPresetIsKeptAsideToldAndTheFactoryProgramRenders)
+{
+    env.set("XDG_CONFIG_HOME", dir.path("config"));
+    auto const render = [&](std::string const& out, std::vector<std::string> options) {
+        std::vector<std::string> args = {in, dir.path(out), "--tail", "1"};
+        args.insert(args.end(), options.begin(), options.end());
+        Outcome const r = run(args);
+        EXPECT_EQ(r.status, 0) << out << ": " << r.err;
+        return std::make_pair(ziqtest::readFile(dir.path(out)), r.err);
+    };
+    auto const plant = [&] {
+        auto const planted = ziqtest::runProgram({ZIQ_PLANT_SETTINGS_BIN, dir.path("config")}, dir.path("stdout.txt"),
+                                                 dir.path("stderr.txt"), false);
+        ASSERT_TRUE(planted.exited && planted.status == 0) << ziqtest::readFile(dir.path("stderr.txt"));
+    };
+    std::string const factory = render("factory.wav", {}).first;
+    plant();
+    std::string const folder = dir.path("config") + "/Quarmel/Audio Plug-Ins/Quendralux/";
+    std::string const item = folder + "default-preset";
+    std::string const good = ziqtest::readFile(item);
+    std::string const users = render("users.wav", {"--user-settings"}).first;
+    ASSERT_FALSE(users == factory);
+
+    std::string payload;
+    ASSERT_TRUE(ziqtest::readOneBlock(good, ziq::BlockIdPreset, payload));
+    // The record: the name as a stream string, then the item count.
+    int32_t nameBytes = 0;
+    std::memcpy(&nameBytes, payload.data(), 4);
+    int32_t const count = 0x7fff;
+    std::memcpy(&payload[size_t(4 + nameBytes)], &count, 4);
+    struct Damage {
+        char const* name;
+        std::string bytes;
+    } const damages[] = {{"cut block", good.substr(0, good.size() / 2)},
+                         {"bad item count", ziqtest::blockOf(payload, ziq::BlockIdPreset)},
+                         {"no block", std::string("\x13\x37 these bytes were never a preset", 36)}};
+    auto const keptAside = [&] {
+        std::vector<std::string> out;
+        for (auto const& e : std::filesystem::directory_iterator(folder))
+            if (e.path().filename().string().rfind("default-preset.damaged-", 0) == 0)
+                out.push_back(e.path().string());
+        return out;
+    };
+    for (Damage const& damage : damages) {
+        for (char const* engine : {"module", "framework"}) {
+            SCOPED_TRACE(std::string(damage.name) + ", " + engine);
+            for (std::string const& old : keptAside())
+                std::filesystem::remove(old);
+            ziqtest::writeFile(item, damage.bytes);
+            auto const [audio, err] = render("damaged.wav", {"--user-settings", "--engine", engine});
+            std::vector<std::string> const aside = keptAside();
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_TRUE(ziqtest::readFile(aside[0]) == damage.bytes);
+            EXPECT_FALSE(std::filesystem::exists(item));
+            std::string const told = "quendralux-render" + std::string(engine[0] == 'f' ? "-framework" : "") +
+                                     ": warning: the stored default preset could not be read; it is kept aside as '" +
+                                     aside[0] + "', and the factory program is used in its place\n";
+            EXPECT_EQ(err, told);
+            EXPECT_TRUE(audio == factory);
+            // Told once: the next render finds no default preset.
+            auto const [again, quiet] = render("again.wav", {"--user-settings", "--engine", engine});
+            EXPECT_EQ(quiet, "");
+            EXPECT_TRUE(again == factory);
+            EXPECT_EQ(keptAside(), aside);
+        }
+    }
+    plant();
+    EXPECT_TRUE(render("stored-again.wav", {"--user-settings"}).first == users);
 }
 
 // The tail the module reports to a host covers the longest ring-down to

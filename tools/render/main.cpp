@@ -9,14 +9,18 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <pthread.h>
+#include <set>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 #include "CRenderJob.h"
 #include "CRenderOptions.h"
 #include "CSettingsFolder.h"
 #include "CVST3Engine.h"
+#include "Core/App/CAppData.h"
 #if QUENDRALUX_RENDER_FRAMEWORK
 #include "CQuendraluxEngine.h"
 #include "Core/App/CApplication.h"
@@ -78,6 +82,37 @@ void catchStopSignals()
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+// The plug-in keeps a damaged stored default preset aside as it starts
+// ("default-preset.damaged-<time>" beside it) and says so in its editor
+// only: the files that appear while it starts are told here.
+std::set<std::string> keptAsideDefaults()
+{
+    std::set<std::string> found;
+    const std::string prefix = std::string("default-preset.damaged-");
+    for (ziq::CAppData* store :
+         {static_cast<ziq::CAppData*>(&ziq::AppDataLocal), static_cast<ziq::CAppData*>(&ziq::AppDataGlobal)}) {
+        store->assignBaseFolder();
+        const auto folder = store->getUserFolder().convertToUTF8();
+        std::error_code ignored;
+        for (std::filesystem::directory_iterator it(reinterpret_cast<const char*>(folder.getData()), ignored), end;
+             !ignored && it != end; it.increment(ignored)) {
+            if (it->path().filename().string().rfind(prefix, 0) == 0)
+                found.insert(it->path().string());
+        }
+    }
+    return found;
+}
+
+void warnKeptAside(const std::set<std::string>& before)
+{
+    for (const std::string& path : keptAsideDefaults())
+        if (!before.count(path))
+            std::fprintf(stderr,
+                         "%s: warning: the stored default preset could not be read; it is kept aside as '%s', and "
+                         "the factory program is used in its place\n",
+                         ToolName, path.c_str());
+}
+
 int fail(const std::string& message)
 {
     std::fprintf(stderr, "%s: %s\n", ToolName, message.c_str());
@@ -132,7 +167,10 @@ std::string runFramework(const ziq::CRenderOptions& options, char**)
     std::string message;
     {
         ziq::CQuendraluxEngine engine;
+        const std::set<std::string> before = options.userSettings ? keptAsideDefaults() : std::set<std::string>();
         message = engine.build();
+        if (options.userSettings)
+            warnKeptAside(before);
         if (message.empty())
             message = runWith(options, engine);
     }
@@ -187,7 +225,10 @@ int main(int argc, char** argv)
         // The engine leaves the module on every path, before a signal ends
         // the program below.
         ziq::CVST3Engine engine;
+        const std::set<std::string> before = options.userSettings ? keptAsideDefaults() : std::set<std::string>();
         message = engine.open(options.modulePath.empty() ? QUENDRALUX_DEFAULT_MODULE : options.modulePath);
+        if (options.userSettings)
+            warnKeptAside(before);
         if (message.empty())
             message = runWith(options, engine);
     }

@@ -6,6 +6,7 @@
 #include "Audio/Params/CAudioParam.h"
 #include "Audio/Params/CAudioParamDef.h"
 #include "Core/App/CAppData.h"
+#include "Core/App/CConsole.h"
 #include "Core/App/CErrorCodeInfo.h"
 #include "Core/Streams/CCompressedBlock.h"
 #include "Core/Streams/CMemoryReader.h"
@@ -119,28 +120,64 @@ long CAudioParamRegistry::loadBanks()
 
     // The preset manager may keep the default in either store; the
     // product's own store wins.
-    CAppData::CByteBuffer bytes;
-    // No larger than a preset may be, checked before it is inflated.
-    AppDataLocal.getData(CString(DefPresetItemName), bytes, BlockIdPreset, false, CAudioPreset::MaxRecordBytes);
-    if (bytes.getSize() == 0)
-        AppDataGlobal.getData(CString(DefPresetItemName), bytes, BlockIdPreset, false, CAudioPreset::MaxRecordBytes);
-    if (bytes.getSize() > 0) {
-        CMemoryReader in(bytes);
-        CAudioPreset stored;
-        // A preset of another plug-in would make every host state saved
-        // under its name unreadable; a damaged one would not apply. Stale
-        // items are left out when program 0 is applied.
-        long err = stored.importData(in);
-        if (!err)
-            err = checkPresetStructure(stored);
-        if (!err && isPresetCompatible(stored))
-            sessionBank->presets[0] = stored;
-        else if (err)
-            logError(createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+    CAudioPreset stored;
+    long readErr = 0;
+    bool read = readDefaultPreset(AppDataLocal, stored, readErr);
+    if (!read) {
+        if (readErr)
+            logError(createErrorCode(readErr, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
                                      "@ziqstr_CAudioParamRegistry_loadBanks_DefaultPreset The stored default preset "
                                      "cannot be read; it is not used."));
+        readErr = 0;
+        read = readDefaultPreset(AppDataGlobal, stored, readErr);
     }
+    // A preset of another plug-in would make every host state saved under
+    // its name unreadable. Stale items are left out when program 0 is
+    // applied.
+    if (read && isPresetCompatible(stored))
+        sessionBank->presets[0] = stored;
+    else if (readErr)
+        logError(createErrorCode(readErr, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                                 "@ziqstr_CAudioParamRegistry_loadBanks_DefaultPreset The stored default preset "
+                                 "cannot be read; it is not used."));
     return 0;
+}
+
+bool CAudioParamRegistry::readDefaultPreset(CAppData& store, CAudioPreset& preset, long& err)
+{
+    auto const importWhole = [](CAppData::CByteBuffer const& data, CAudioPreset& target) -> long {
+        CMemoryReader in(data);
+        if (long failed = target.importData(in))
+            return ZIQ_PASS_ERROR(failed);
+        if (long failed = checkPresetStructure(target))
+            return ZIQ_PASS_ERROR(failed);
+        return 0;
+    };
+    CAudioPreset read;
+    auto const import = [&](CAppData::CByteBuffer const& data) { return importWhole(data, read); };
+    auto const isWhole = [&](CAppData::CByteBuffer const& data) {
+        CAudioPreset scratch;
+        return !isError(importWhole(data, scratch));
+    };
+    CString const item(DefPresetItemName);
+    CAppData::CItemLock lock;
+    // No larger than a preset may be, checked before it is inflated.
+    CAppData::CWholeRead const result =
+        store.readWhole(item, BlockIdPreset, false, CAudioPreset::MaxRecordBytes, import, isWhole, lock);
+    err = result.err;
+    if (result.state == CAppData::EWholeState::SetAside) {
+        auto const aside = result.asideName.convertToUTF8();
+        CConsole::logLine(CString::EmptyString,
+                          "The stored default preset could not be read; it is kept aside as '%s', %s",
+                          reinterpret_cast<char const*>(aside.getData()),
+                          result.isStandInRead ? "and the copy that stands in for it is used."
+                                               : "and the factory program is used in its place.");
+    }
+    bool const isRead = result.state == CAppData::EWholeState::Read ||
+                        (result.state == CAppData::EWholeState::SetAside && result.isStandInRead);
+    if (isRead)
+        preset = read;
+    return isRead;
 }
 
 long CAudioParamRegistry::loadEnumBank()

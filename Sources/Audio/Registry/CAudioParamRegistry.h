@@ -24,6 +24,7 @@
 
 namespace ziq {
 
+class CAppData;
 class CAudioParam;
 class CAudioParamDef;
 class CAudioParamRegistry;
@@ -46,6 +47,16 @@ public:
     static constexpr char const* Tag = "audio:param-registry";
     // Application data item of the user's default preset.
     static char const* const DefPresetItemName;
+    // The one reader of that item, at an instance's start and in its
+    // editor: the store's item into `preset`, whole or not at all (its
+    // record and every item's storage record read). A damaged file of the
+    // user's is kept aside, as damaged banks are, and the item read as if
+    // it had never been there; the store keeps its path for the reader that
+    // tells the user. An item that no longer fits its parameter is no
+    // damage: it is skipped when the preset applies. True when `preset`
+    // holds what was read; `err` says why an item that stands there cannot
+    // be had. Never on the audio thread: it may wait for the item's lock.
+    static bool readDefaultPreset(CAppData& store, CAudioPreset& preset, long& err);
 
     using CRemapPair = CPair<CString, CString>;
     using CRemapPairs = CStructArray<CRemapPair, 32>;

@@ -93,6 +93,47 @@ public:
     bool setAsideDamaged(CString const& item, int id, std::function<bool(CByteBuffer const&)> const& isValid,
                          CString& asideName, long& code);
 
+    // The path of the item's file set aside last that no reader has told
+    // the user of yet: true, and forgotten, when there is one. A reader that
+    // cannot tell at once (an instance starting without its editor) leaves
+    // it for one that can.
+    bool takeUntoldAside(CString const& item, CString& asideName);
+
+    // How a whole read of an item ended.
+    enum class EWholeState {
+        // No source holds the item.
+        Missing,
+        // `import` took the item.
+        Read,
+        // The user's file of the item was damaged and is kept aside now, as
+        // `asideName`; what the item reads as without it stands in.
+        SetAside,
+        // The item cannot be had: something that is no file to read stands
+        // in its place, or the damage is where it cannot be set aside.
+        Unreadable,
+    };
+    struct CWholeRead {
+        EWholeState state = EWholeState::Missing;
+        CString asideName;
+        // SetAside: whether `import` took what stands in, and whether no
+        // source holds the item any more.
+        bool isStandInRead = false;
+        bool isGone = false;
+        // Unreadable: why, when a read or the lock said so (the caller's).
+        long err = 0;
+    };
+    // Reads the item whole or not at all. `import` fills the caller's
+    // target from a payload, an error when the payload is not whole (the
+    // target may then be half filled); `isWhole` tells the same without a
+    // target. A damaged file in the user's folder is kept aside
+    // (setAsideDamaged), and the item read again without it; `lock` then
+    // holds the item's lock until the caller lets it go, so that the caller
+    // may store in the file's place before any other writer. `bypassCache`
+    // reads the files again rather than the store's copy.
+    CWholeRead readWhole(CString const& item, int id, bool bypassCache, int maxBytes,
+                         std::function<long(CByteBuffer const&)> const& import,
+                         std::function<bool(CByteBuffer const&)> const& isWhole, CItemLock& lock);
+
     // Items holding one stream string, tagged "dstr". A missing item reads
     // as `defaultValue`, one that holds no readable string as empty text.
     CString getString(CString const& item, CString const& defaultValue);
@@ -154,6 +195,7 @@ private:
     long lastFilter = 0;
     CMap<CString, long> names;
     CMap<long, CItemData> cache;
+    CMap<long, CString> untoldAside;
 
     // The item locks this process holds, by filter id: the thread and how
     // often it took the lock; the lock file is held from the first to the

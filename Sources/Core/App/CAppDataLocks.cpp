@@ -156,9 +156,22 @@ bool CAppData::setAsideDamaged(CString const& item, int id, std::function<bool(C
     asideName.assignUTF8(reinterpret_cast<unsigned char const*>(aside.c_str()));
     {
         CSyncKeeper keep(sync);
-        cache.erase(getFilterNoSync(item));
+        long const filter = getFilterNoSync(item);
+        cache.erase(filter);
+        untoldAside[filter] = asideName;
     }
     logItem(item, "in '" + path + "' was damaged and is kept aside as '" + asideName + "'", 0);
+    return true;
+}
+
+bool CAppData::takeUntoldAside(CString const& item, CString& asideName)
+{
+    CSyncKeeper keep(sync);
+    auto* found = untoldAside.findNode(getFilterNoSync(item));
+    if (!found)
+        return false;
+    asideName = found->value;
+    untoldAside.erase(getFilterNoSync(item));
     return true;
 }
 

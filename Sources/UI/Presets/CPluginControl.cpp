@@ -2,9 +2,8 @@
 
 #include "Audio/Registry/CAudioParamRegistry.h"
 #include "Core/App/CErrorCodeInfo.h"
-#include "Core/Streams/CCompressedBlock.h"
-#include "Core/Streams/CMemoryReader.h"
 #include "UI/Presets/CPresetEvents.h"
+#include "UI/Views/CView.h"
 
 namespace ziq {
 
@@ -39,6 +38,7 @@ void CPluginControl::registerHandlers(CObjectHandlers& handlers)
     handlers.regEvent(CPresetEvents::OnCopy, CPlainEventHandler(&_onCopy));
     handlers.regEvent(CPresetEvents::OnReset, CPlainEventHandler(&_onReset));
     handlers.regEvent(CPresetEvents::DefaultPresetUpdate, CPlainEventHandler(&_onDefaultPresetUpdate));
+    handlers.regEvent(CPresetEvents::DefaultPresetAside, CPlainEventHandler(&_onDefaultPresetAside));
 }
 
 long CPluginControl::init()
@@ -80,22 +80,37 @@ CAudioInterfaceClient* CPluginControl::listeningClient()
 void CPluginControl::loadDefaultPreset()
 {
     // Only the local store: the preset manager always writes it there.
-    CAppData::CByteBuffer bytes;
-    AppDataLocal.getData(CString(CAudioParamRegistry::DefPresetItemName), bytes, BlockIdPreset, false,
-                         CAudioPreset::MaxRecordBytes);
-    if (bytes.getSize() == 0)
-        return;
     CPtrKeeper<CAudioPreset*> read(new CAudioPreset);
-    CMemoryReader in(bytes);
-    if (long err = read->importData(in)) {
+    long err = 0;
+    bool const isRead = CAudioParamRegistry::readDefaultPreset(AppDataLocal, *read, err);
+    // The message window opens once the editor's windows are there.
+    if (!getStringAttribute("message-view").isEmpty()) {
+        CAttributeMap params;
+        runEventBridged(CString(), CPresetEvents::DefaultPresetAside, params);
+    }
+    if (!isRead) {
         // The preset read before stays in use.
-        logAndDrop(createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
-                                   "@ziqstr_CPluginControl_loadDefaultPreset_Damaged The stored default preset "
-                                   "cannot be read; the one read before stays in use."));
+        if (err)
+            logAndDrop(createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, getFullName(),
+                                       "@ziqstr_CPluginControl_loadDefaultPreset_Damaged The stored default preset "
+                                       "cannot be read; the one read before stays in use."));
         return;
     }
     defaultPreset.takeOver(read);
     hasDefaultPreset = true;
+}
+
+long CPluginControl::onDefaultPresetAside()
+{
+    auto* view = dynamic_cast<CView*>(findObject(getStringAttribute("message-view")));
+    CString aside;
+    if (!view || !AppDataLocal.takeUntoldAside(CString(CAudioParamRegistry::DefPresetItemName), aside))
+        return 0;
+    CAttributeMap params;
+    params["title-message"] = CString("The stored default preset was damaged and could not be read. It is kept aside "
+                                      "in the settings folder as '") +
+                              aside.substr(aside.rfindChar('/') + 1) + "'; the factory program is used in its place.";
+    return view->runCommand(CString(CPresetEvents::ErrorDefaultPresetDamaged), &params);
 }
 
 void CPluginControl::sendDefaultPreset()
@@ -156,6 +171,13 @@ long CPluginControl::_onCopy(CObject* object)
 long CPluginControl::_onReset(CObject* object)
 {
     if (long err = static_cast<CPluginControl*>(object)->onReset())
+        return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());
+    return 0;
+}
+
+long CPluginControl::_onDefaultPresetAside(CObject* object)
+{
+    if (long err = static_cast<CPluginControl*>(object)->onDefaultPresetAside())
         return createErrorCode(err, ZIQ_SOURCE_PATH, __LINE__, CString());
     return 0;
 }

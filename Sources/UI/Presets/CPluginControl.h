@@ -10,7 +10,9 @@
 // It also follows the user's default preset, the local application data item
 // "default-preset": read at start and after every store of it in the
 // process, and handed to the audio side as the values a reset restores. A
-// stored item that does not read leaves the preset read before.
+// stored item that does not read leaves the preset read before; a damaged
+// one kept aside (by this reader or by the instance as it started) is told
+// once, by "error-default-preset-damaged" on the view "message-view".
 #include <cstdint>
 
 #include "Audio/Registry/CAudioPreset.h"
@@ -67,13 +69,17 @@ public:
     // Reads the default preset again and hands it over.
     virtual long onDefaultPresetUpdate();
 
-    // Replaces defaultPreset by the local item when it reads whole.
+    // Replaces defaultPreset by the local item when it reads whole, and has
+    // a kept-aside one told.
     void loadDefaultPreset();
+    // Tells of a damaged default preset kept aside that nobody told of yet.
+    virtual long onDefaultPresetAside();
 
     static long _onAB(CObject* object);
     static long _onCopy(CObject* object);
     static long _onReset(CObject* object);
     static long _onDefaultPresetUpdate(CObject* object);
+    static long _onDefaultPresetAside(CObject* object);
 
 private:
     // The client while this object listens to a registry, else null.

@@ -63,6 +63,11 @@ struct CPresetEvents {
     static constexpr char OnCopy[] = "on-copy";
     static constexpr char OnReset[] = "on-reset";
     static constexpr char DefaultPresetUpdate[] = "default-preset-update";
+    // The stored default preset was damaged and is kept aside: the command
+    // on the main window that tells the user, and the plug-in command
+    // object's own event that runs it once the window is there.
+    static constexpr char ErrorDefaultPresetDamaged[] = "error-default-preset-damaged";
+    static constexpr char DefaultPresetAside[] = "default-preset-aside";
     // The quick preset list's choice, heard under the protocol message's
     // name that it becomes.
     static constexpr auto& ActivatePreset = CParamMessages::ActivatePreset;

@@ -4,17 +4,53 @@
 // its editor attached to a host window, its first frame shown, and the
 // helpers its tests click and type with.
 #include <cstdint>
+#include <string>
 
 #include "Audio/CAudioEditorUI.h"
 #include "Audio/VST/CAudioWrapperVST3Editor.h"
 #include "Audio/VST/RunLoopTestSupport.h"
 #include "Core/MainLoopTestSupport.h"
+#include "Core/StringTestSupport.h"
 #include "Platform/CPlatHeadlessWindow.h"
 #include "Platform/CPlatWindowOrder.h"
+#include "UI/Controls/Dialogs/CWinDrag.h"
+#include "UI/Presets/CPresetManager.h"
 #include "UI/Windows/CEditorMainWindow.h"
 #include "plugins/Quendralux/ProductVST3Fixture.h"
 
 namespace ziqtest {
+
+// The message window open in the editor under `object` (a preset window
+// aside), or null.
+inline ziq::CWinDrag* findMessage(ziq::CObject* object)
+{
+    if (!object)
+        return nullptr;
+    auto* w = dynamic_cast<ziq::CWinDrag*>(object);
+    if (w && !dynamic_cast<ziq::CPresetManager*>(object) && !w->getStringAttribute("title-message").isEmpty())
+        return w;
+    for (int i = 0; i < object->getChildCount(); ++i)
+        if (ziq::CWinDrag* found = findMessage(object->getChild(i)))
+            return found;
+    return nullptr;
+}
+
+// The message window open in the editor under `root`, as "title: text",
+// closed again; "" when none is open.
+inline std::string takeMessageIn(ziq::CObject* root)
+{
+    runLoopFor(0.2);
+    drainLoop();
+    ziq::CWinDrag* w = findMessage(root);
+    if (!w)
+        return std::string();
+    std::string const text = ziqtest::narrow(w->getStringAttribute("title")) + ": " +
+                             ziqtest::narrow(w->getStringAttribute("title-message"));
+    EXPECT_EQ(w->runEvent("close-window"), 0);
+    runLoopFor(0.2);
+    drainLoop();
+    return text;
+}
 
 class ProductEditor : public ProductVST3 {
 protected:

@@ -23,6 +23,7 @@
 #include "UI/Presets/CPresetManager.h"
 #include "UI/Text/CTextView.h"
 #include "UI/Windows/CEditorMainWindow.h"
+#include "plugins/Quendralux/ProductEditorFixture.h"
 #include "plugins/Quendralux/ProductVST3Fixture.h"
 
 using namespace ziq;
@@ -187,33 +188,7 @@ protected:
 
     // The message window a failure opened on the window, as "title: text",
     // closed again; "" when none is open.
-    std::string takeMessage(CPresetManager* m)
-    {
-        (void)m;
-        runLoopFor(0.2);
-        drainLoop();
-        CWinDrag* w = findMessage(view->getEditorRoot());
-        if (!w)
-            return std::string();
-        std::string const text =
-            narrow(w->getStringAttribute("title")) + ": " + narrow(w->getStringAttribute("title-message"));
-        EXPECT_EQ(w->runEvent("close-window"), 0);
-        runLoopFor(0.2);
-        drainLoop();
-        return text;
-    }
-    static CWinDrag* findMessage(CObject* object)
-    {
-        if (!object)
-            return nullptr;
-        auto* w = dynamic_cast<CWinDrag*>(object);
-        if (w && !dynamic_cast<CPresetManager*>(object) && !w->getStringAttribute("title-message").isEmpty())
-            return w;
-        for (int i = 0; i < object->getChildCount(); ++i)
-            if (CWinDrag* found = findMessage(object->getChild(i)))
-                return found;
-        return nullptr;
-    }
+    std::string takeMessage(CPresetManager*) { return takeMessageIn(view->getEditorRoot()); }
     // A click on the button, the loop run after it; the release's result.
     static long click(CObject* button)
     {

@@ -4,7 +4,12 @@
 // the history control's list and buttons over the audio side's history.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Audio/CAudioEditorUI.h"
@@ -12,6 +17,7 @@
 #include "Audio/VST/CAudioWrapperVST3Editor.h"
 #include "Audio/VST/RunLoopTestSupport.h"
 #include "Core/AppDataTestSupport.h"
+#include "Core/FileTestSupport.h"
 #include "Core/MainLoopTestSupport.h"
 #include "Core/Streams/CCompressedBlock.h"
 #include "Core/Streams/CMemoryReader.h"
@@ -122,6 +128,48 @@ protected:
     {
         ASSERT_EQ(effect->setParamNormalized(DefaultPresetPreDelayId, normalized), kResultTrue);
         runLoopFor(0.1);
+        drainLoop();
+    }
+
+    std::string productFolder() const { return folder.path("config") + "/" + userSub; }
+    // The files of the product's folder kept aside as damaged defaults.
+    std::vector<std::string> keptAside() const
+    {
+        std::vector<std::string> out;
+        for (auto const& e : std::filesystem::directory_iterator(productFolder()))
+            if (e.path().filename().string().rfind("default-preset.damaged-", 0) == 0)
+                out.push_back(e.path().string());
+        return out;
+    }
+    // Every host parameter's value, by id.
+    static std::vector<std::pair<ParamID, double>> hostValues(RecordingVST3& instance)
+    {
+        std::vector<std::pair<ParamID, double>> out;
+        for (int32 i = 0; i < instance.getParameterCount(); ++i) {
+            ParameterInfo info{};
+            EXPECT_EQ(instance.getParameterInfo(i, info), kResultTrue);
+            out.emplace_back(info.id, instance.getParamNormalized(info.id));
+        }
+        return out;
+    }
+    // An editor on `instance`, in a host window of its own.
+    static CAudioWrapperVST3Editor* openEditor(RecordingVST3& instance, HostPlugFrame& hostFrame)
+    {
+        auto* editor = static_cast<CAudioWrapperVST3Editor*>(instance.createView("editor"));
+        EXPECT_NE(editor, nullptr);
+        if (!editor)
+            return nullptr;
+        EXPECT_EQ(editor->setFrame(&hostFrame), kResultOk);
+        EXPECT_EQ(editor->attached(reinterpret_cast<void*>(DefaultPresetHostWindow + 2), kPlatformTypeX11EmbedWindowID),
+                  kResultOk);
+        drainLoop();
+        return editor;
+    }
+    static void closeEditor(CAudioWrapperVST3Editor* editor)
+    {
+        editor->removed();
+        editor->setFrame(nullptr);
+        editor->release();
         drainLoop();
     }
 
@@ -381,4 +429,124 @@ TEST_F(ProductDefaultPreset, TheHistoryFollowsTheAudioSideAndItsButtonsMoveInIt)
     client->undoHistoryPosition = -1;
     EXPECT_EQ(history->onHistoryChange(), 0);
     EXPECT_EQ(state(), "4@-1 undo-off redo-off");
+}
+
+// A stored default that does not read (a cut block, an item count past what
+// the record holds, bytes that are no block at all) is kept aside whole by
+// whichever reader meets it: a new instance as it starts, or the editor
+// opened on an instance that started before the damage. The editor tells
+// once; the new instance starts from the factory program; the next
+// Set-as-Default stores again.
+TEST_F(ProductDefaultPreset, ADamagedDefaultIsKeptAsideToldOnceAndTheFactoryProgramUsed)
+{
+    std::vector<std::pair<ParamID, double>> const factory = hostValues(*effect);
+    setPreDelay(0.3);
+    CPresetManager* m = openManager();
+    ASSERT_NE(m, nullptr);
+    choose(m, 0, m->currentProgram);
+    ASSERT_EQ(m->runEvent(CString("preset-set-default")), 0);
+    runLoopFor(0.1);
+    drainLoop();
+    std::string const path = productFolder() + "default-preset";
+    std::string const good = readFile(path);
+    std::string payload;
+    ASSERT_TRUE(readOneBlock(good, BlockIdPreset, payload));
+    // The record: the name as a stream string, then the item count.
+    int32_t nameBytes = 0;
+    std::memcpy(&nameBytes, payload.data(), 4);
+    std::string badCount = payload;
+    int32_t const count = 0x7fff;
+    std::memcpy(&badCount[size_t(4 + nameBytes)], &count, 4);
+
+    struct Damage {
+        char const* name;
+        std::string bytes;
+    } const damages[] = {{"cut block", good.substr(0, good.size() / 2)},
+                         {"bad item count", blockOf(badCount, BlockIdPreset)},
+                         {"no block", std::string("\x13\x37 these bytes were never a preset", 36)}};
+    std::string const told = "Default preset: The stored default preset was damaged and could not be read. It is kept "
+                             "aside in the settings folder as '";
+    enum Reader { NewInstance, EditorOfARunningInstance };
+    for (Damage const& damage : damages) {
+        for (Reader reader : {NewInstance, EditorOfARunningInstance}) {
+            SCOPED_TRACE(std::string(damage.name) + (reader == NewInstance ? ", new instance" : ", editor"));
+            for (std::string const& old : keptAside())
+                std::filesystem::remove(old);
+            AppDataLocal.assignBaseFolder();
+            if (view)
+                closeEditor(std::exchange(view, nullptr));
+            writeFile(path, damage.bytes);
+
+            RecordingVST3* fresh = nullptr;
+            RecordingVST3* instance = effect;
+            if (reader == NewInstance) {
+                fresh = new RecordingVST3;
+                ASSERT_EQ(fresh->initialize(&context), kResultOk);
+                instance = fresh;
+            }
+            HostPlugFrame freshFrame{nullptr};
+            CAudioWrapperVST3Editor* freshView = openEditor(*instance, freshFrame);
+            ASSERT_NE(freshView, nullptr);
+            CObject* root = freshView->getEditorRoot();
+
+            // Kept aside whole, beside where it was; nothing in its place.
+            std::vector<std::string> const aside = keptAside();
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_TRUE(readFile(aside[0]) == damage.bytes);
+            EXPECT_FALSE(std::filesystem::exists(path));
+            // Told once, with the name it is kept under.
+            std::string const name = std::filesystem::path(aside[0]).filename().string();
+            EXPECT_EQ(takeMessageIn(root), told + name + "'; the factory program is used in its place.");
+            EXPECT_EQ(takeMessageIn(root), "");
+            if (reader == NewInstance) {
+                EXPECT_EQ(hostValues(*fresh), factory);
+            }
+
+            // The next Set-as-Default stores again, and the kept file stays.
+            auto* presetsButton =
+                dynamic_cast<CView*>(root->findObject(CString("ui.main-window.window-status.presets")));
+            ASSERT_NE(presetsButton, nullptr);
+            click(presetsButton);
+            CPresetManager* manager = nullptr;
+            for (int i = presetsButton->getChildCount() - 1; i >= 0 && !manager; --i)
+                manager = dynamic_cast<CPresetManager*>(presetsButton->getChild(i));
+            ASSERT_NE(manager, nullptr);
+            choose(manager, 1, 2);
+            ASSERT_EQ(manager->runEvent(CString("preset-set-default")), 0);
+            runLoopFor(0.1);
+            drainLoop();
+            EXPECT_EQ(storedDefault(), narrow(manager->factoryPresetNames[2]));
+            EXPECT_EQ(keptAside(), aside);
+            EXPECT_EQ(takeMessageIn(root), "");
+
+            closeEditor(freshView);
+            if (fresh) {
+                fresh->terminate();
+                fresh->release();
+            }
+        }
+    }
+
+    // Something that is no file to read in its place (a FIFO) stays where it
+    // is: the instance starts from the factory program, and nothing is told.
+    for (std::string const& old : keptAside())
+        std::filesystem::remove(old);
+    std::filesystem::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    AppDataLocal.assignBaseFolder();
+    RecordingVST3* fresh = new RecordingVST3;
+    ASSERT_EQ(fresh->initialize(&context), kResultOk);
+    HostPlugFrame freshFrame{nullptr};
+    CAudioWrapperVST3Editor* freshView = openEditor(*fresh, freshFrame);
+    ASSERT_NE(freshView, nullptr);
+    EXPECT_EQ(takeMessageIn(freshView->getEditorRoot()), "");
+    EXPECT_EQ(hostValues(*fresh), factory);
+    EXPECT_TRUE(keptAside().empty());
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    closeEditor(freshView);
+    fresh->terminate();
+    fresh->release();
+    std::filesystem::remove(path);
 }
