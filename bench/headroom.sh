@@ -27,7 +27,7 @@
 # --from/--to  the tones' range (default 65.41 and 2093.0 Hz: C2 to C7)
 # --seconds  how long each tone and mix lasts (default 10)
 # --jobs     renders run at once (default 8)
-# About 400 renders: a minute or two on 8 cores.
+# About 350 renders: a minute or two on 8 cores.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
