@@ -6,6 +6,7 @@
 #ifdef QUENDRALUX_EDITOR_HOST_BIN
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -675,6 +676,42 @@ TEST_F(EditorHostTool, TheEditorsWindowsHideAndComeBackWithTheHostsWindow)
     ASSERT_NE(mapped, std::string::npos);
     std::string const whileHidden = result.out.substr(hidden, mapped - hidden);
     EXPECT_EQ(whileHidden.find("timer registered ("), whileHidden.find("timer registered (250 ms)")) << whileHidden;
+}
+
+// Hidden while the host's automation arrives (the render hands the editor's
+// drag in as the host's parameter changes, which keeps the instance's
+// catch-up busy), the editor wakes its host four times a second, not fifty:
+// the host's timer calls are counted against the run's own length, never
+// timed. Shown again, its fast timer comes back and it follows a drag.
+TEST_F(EditorHostTool, AHiddenEditorWakesItsHostOnlyAtTheIdlePace)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    auto const started = std::chrono::steady_clock::now();
+    auto const result = run({QUENDRALUX_BUNDLE, "-c",
+                             "wait 1000; drag 229 60 229 20; wait 300; unmap; wait 300; render 300; timers; "
+                             "wait 3000; timers; map; wait 500; value 3; drag 229 60 229 90; wait 300; value 3"});
+    double const elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.find("FAULT"), std::string::npos) << result.out;
+    size_t const hidden = result.out.find("> wait 3000\n");
+    ASSERT_NE(hidden, std::string::npos) << result.out;
+    std::string const counted = "\ntimers: ";
+    size_t const count = result.out.find(counted, hidden);
+    ASSERT_NE(count, std::string::npos) << result.out;
+    // Four calls a second over a wait no longer than the whole run (about
+    // 12 in the three seconds; the busy catch-up's pace gave 100).
+    int const calls = std::stoi(result.out.substr(count + counted.size()));
+    EXPECT_LE(calls, int(4.0 * elapsed) + 2) << result.out;
+    size_t const mapped = result.out.find("> map\n", count);
+    ASSERT_NE(mapped, std::string::npos) << result.out;
+    std::string const fast = "runloop: timer registered (";
+    size_t const at = result.out.find(fast, mapped);
+    ASSERT_NE(at, std::string::npos) << result.out;
+    EXPECT_LT(std::stoi(result.out.substr(at + fast.size())), 250) << result.out;
+    std::vector<std::string> const values = editorHostToolValues(result.out.substr(mapped), 3);
+    ASSERT_EQ(values.size(), 2u) << result.out;
+    EXPECT_NE(values[0], values[1]) << result.out;
 }
 
 // The edit box open, the keyboard given to another of the host's windows,
