@@ -678,6 +678,22 @@ TEST_F(EditorHostTool, TheEditorsWindowsHideAndComeBackWithTheHostsWindow)
     EXPECT_EQ(whileHidden.find("timer registered ("), whileHidden.find("timer registered (250 ms)")) << whileHidden;
 }
 
+// The mode editor's presets window, opened by its button, carries the
+// product's name on the desktop as the editor's other windows do.
+TEST_F(EditorHostTool, TheModePresetsWindowIsNamedWithTheProduct)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    auto const result =
+        run({QUENDRALUX_BUNDLE, "-c", "wait 1000; click 562 168; wait 300; click-window 1 478 160; wait 300; windows"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::string const named = ", \"Quendralux \xE2\x80\x93 Reverb Mode Presets\"\n";
+    size_t const at = result.out.find(named);
+    ASSERT_NE(at, std::string::npos) << result.out;
+    size_t const line = result.out.rfind('\n', at) + 1;
+    EXPECT_EQ(result.out.compare(line, 10, "window 2: "), 0) << result.out;
+}
+
 // Hidden while the host's automation arrives (the render hands the editor's
 // drag in as the host's parameter changes, which keeps the instance's
 // catch-up busy), the editor wakes its host four times a second, not fifty:
