@@ -678,6 +678,42 @@ TEST_F(EditorHostTool, TheEditorsWindowsHideAndComeBackWithTheHostsWindow)
     EXPECT_EQ(whileHidden.find("timer registered ("), whileHidden.find("timer registered (250 ms)")) << whileHidden;
 }
 
+// A unit of another kind typed as X keys into a knob's box arrives whole and
+// changes nothing: "5 kHz" and "50 %" into Time (id 3), "2.5 s" into High
+// damping (id 6, its read-out near 513, 116). A number typed after them is
+// taken as before.
+TEST_F(EditorHostTool, AUnitOfAnotherKindTypedByKeysChangesNothing)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    struct Case {
+        char const* keys;
+        int x;
+        int id;
+    } const cases[] = {{"5 space k H z", 229, 3}, {"5 0 space percent", 229, 3}, {"2 period 5 space s", 513, 6}};
+    std::string script = "wait 1000";
+    for (Case const& c : cases) {
+        std::string const id = std::to_string(c.id);
+        script += "; value " + id + "; click " + std::to_string(c.x) + " 116; wait 300; keys " + c.keys +
+                  " Return; wait 300; value " + id;
+    }
+    script += "; click 229 116; wait 300; keys 2 Return; wait 300; value 3";
+    auto const result = run({QUENDRALUX_BUNDLE, "-c", script});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.find("FAULT"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("edit: begin 6"), std::string::npos) << result.out;
+    std::vector<std::string> const damping = editorHostToolValues(result.out, 6);
+    ASSERT_EQ(damping.size(), 2u) << result.out;
+    EXPECT_EQ(damping[0], damping[1]);
+    std::vector<std::string> const time = editorHostToolValues(result.out, 3);
+    ASSERT_EQ(time.size(), 5u) << result.out;
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(time[i], time[0]) << i;
+    EXPECT_NE(time[4], time[0]);
+    size_t const edit = result.out.find("edit: begin 3");
+    EXPECT_GT(edit, result.out.find("> keys 2 Return")) << result.out;
+}
+
 // The mode editor's presets window, opened by its button, carries the
 // product's name on the desktop as the editor's other windows do.
 TEST_F(EditorHostTool, TheModePresetsWindowIsNamedWithTheProduct)
