@@ -55,6 +55,9 @@ public:
     // Events one host block can queue: 32 per host parameter plus room for
     // MIDI; further events of the block are dropped.
     static constexpr int MaxExtEvents = 1024;
+    // The catch-up timer's pace once nothing was noted for a while, in
+    // seconds; the pace of a hidden editor's host timer too.
+    static constexpr double CatchUpIdleInterval = 0.25;
 
     struct CExtEvent {
         static constexpr int TypeMIDI = 0;

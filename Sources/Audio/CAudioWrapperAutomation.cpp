@@ -16,12 +16,11 @@ namespace ziq {
 namespace {
 
 // How often the main loop applies what the audio thread noted; after
-// CatchUpIdleAfter seconds with nothing noted, only every CatchUpIdleInterval
-// until the audio thread notes something again (an idle editor barely wakes
-// its host).
+// CatchUpIdleAfter seconds with nothing noted, only every
+// CAudioWrapper::CatchUpIdleInterval until the audio thread notes something
+// again (an idle editor barely wakes its host).
 constexpr double CatchUpInterval = 0.02;
 constexpr double CatchUpIdleAfter = 2.0;
-constexpr double CatchUpIdleInterval = 0.25;
 
 } // namespace
 

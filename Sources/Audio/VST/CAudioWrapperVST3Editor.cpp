@@ -27,7 +27,12 @@ namespace {
 // takes over. Several editors of one process share the one main loop.
 class CEditorRunLoops {
 public:
-    bool lend(void const* view, IRunLoop* loop)
+    CEditorRunLoops()
+    {
+        backend.setHiddenPace([this] { return isEveryEditorHidden(); },
+                              uint64(CAudioWrapper::CatchUpIdleInterval * 1000.0));
+    }
+    bool lend(CAudioWrapperVST3Editor const* view, IRunLoop* loop)
     {
         giveBack(view);
         if (!backend.attach(loop)) {
@@ -62,9 +67,19 @@ public:
 
 private:
     struct Entry {
-        void const* view;
+        CAudioWrapperVST3Editor const* view;
         IRunLoop* loop;
     };
+    // Each lending view's editor stands still while the host hides it (its
+    // timer group paused); one not shown yet counts as shown.
+    bool isEveryEditorHidden() const
+    {
+        CPlatMainLoop const& loop = CPlatMainLoop::instance();
+        return !entries.empty() && std::all_of(entries.begin(), entries.end(), [&loop](Entry const& e) {
+            CObject const* root = e.view->getEditorRoot();
+            return root && loop.isGroupPaused(root->getSerial());
+        });
+    }
     void reattachNewest()
     {
         while (!entries.empty()) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace ziq {
 
@@ -77,6 +78,13 @@ void CRunLoopBackend::timersChanged(double /*nextDue*/)
     wake();
 }
 
+void CRunLoopBackend::setHiddenPace(std::function<bool()> isHidden, uint64 milliseconds)
+{
+    isHiddenNow = std::move(isHidden);
+    hiddenPeriod = milliseconds;
+    retime();
+}
+
 uint64 CRunLoopBackend::wantedPeriod() const
 {
     double const shortest = mainLoop.shortestInterval();
@@ -84,7 +92,12 @@ uint64 CRunLoopBackend::wantedPeriod() const
         return 0;
     // Whole ms, rounded up: a tick never comes before the due time of a
     // timer added together with the host timer.
-    return std::clamp(uint64(std::ceil(shortest * 1000.0)), TickMilliseconds, MaxTickMilliseconds);
+    uint64 const period = std::clamp(uint64(std::ceil(shortest * 1000.0)), TickMilliseconds, MaxTickMilliseconds);
+    // A hidden editor costs its host no more than the instances' idle
+    // catch-up, whatever other timers (an instance's busy catch-up) ask.
+    if (isHiddenNow && isHiddenNow())
+        return std::max(period, hiddenPeriod);
+    return period;
 }
 
 void CRunLoopBackend::retime()

@@ -8,9 +8,11 @@
 //
 // The host timer ticks at the loop's shortest timer interval (10 ms to 1 s)
 // and is there only while the loop has timers, so an idle editor wakes its
-// host only as often as its own timers ask. It is registered again from the
-// event handler or an fd's handler, never from its own tick.
+// host only as often as its own timers ask; while the host hides every
+// editor it ticks no faster than the hidden pace. It is registered again
+// from the event handler or an fd's handler, never from its own tick.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,6 +45,11 @@ public:
     std::vector<int> getRegisteredFds() const;
     // The host timer's interval now, in ms; 0 for none.
     vst::uint64 getTimerMilliseconds() const { return timerPeriod; }
+    // Main thread. While `isHidden` answers true (the host shows none of
+    // the editors), the host timer's interval is at least `milliseconds`:
+    // what falls due meanwhile runs at the next tick, once. The answer is
+    // asked again whenever the loop's timers change.
+    void setHiddenPace(std::function<bool()> isHidden, vst::uint64 milliseconds);
 
     // --- CPlatMainLoopBackend ---
     // Under the loop's lock.
@@ -113,6 +120,8 @@ private:
     vst::uint64 timerPeriod = 0;
     // Main thread: inside one of the host's calls, whose end retimes.
     int hostCallDepth = 0;
+    std::function<bool()> isHiddenNow;
+    vst::uint64 hiddenPeriod = 0;
 };
 
 } // namespace ziq

@@ -127,6 +127,51 @@ TEST(CRunLoopBackend, TheHostTimerFollowsTheLoopsShortestInterval)
     EXPECT_TRUE(host.timers.empty());
 }
 
+// While the editors are hidden (here: their timer group paused) the host
+// timer ticks no faster than the hidden pace, whatever the loop's other
+// timers ask; a slower one keeps its own interval, and shown again the
+// fastest counts.
+TEST(CRunLoopBackend, WhileHiddenTheHostTimerKeepsTheHiddenPace)
+{
+    CPlatMainLoop loop;
+    loop.useManualClock(0.0);
+    HostRunLoop host;
+    CRunLoopBackend backend(loop);
+    ASSERT_TRUE(backend.attach(&host));
+    constexpr uint64_t editor = 7;
+    backend.setHiddenPace([&] { return loop.isGroupPaused(editor); }, 250);
+    host.dispatchReadable();
+    auto const period = [&] { return host.timers.empty() ? uint64(0) : host.timers[0].second; };
+
+    loop.addTimer(
+        0.034, [] {}, editor);
+    CPlatMainLoop::TimerId const busy = loop.addTimer(0.02, [] {});
+    host.dispatchReadable();
+    EXPECT_EQ(period(), 20u);
+    loop.setGroupPaused(editor, true);
+    host.dispatchReadable();
+    EXPECT_EQ(period(), 250u);
+    loop.setGroupPaused(editor, false);
+    host.dispatchReadable();
+    EXPECT_EQ(period(), 20u);
+    loop.setGroupPaused(editor, true);
+    loop.removeTimer(busy);
+    loop.addTimer(2.0, [] {});
+    host.dispatchReadable();
+    EXPECT_EQ(period(), 1000u);
+    // The due timers run at the hidden pace's ticks, each once.
+    int ticks = 0;
+    loop.addTimer(0.02, [&] { ++ticks; });
+    host.dispatchReadable();
+    EXPECT_EQ(period(), 250u);
+    loop.advanceTime(0.25);
+    host.tick();
+    EXPECT_EQ(ticks, 1);
+
+    backend.detach();
+    EXPECT_TRUE(host.timers.empty());
+}
+
 TEST(CRunLoopBackend, AHostThatRefusesLeavesNothingAttached)
 {
     CPlatMainLoop loop;

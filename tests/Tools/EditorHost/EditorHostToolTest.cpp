@@ -6,6 +6,7 @@
 #ifdef QUENDRALUX_EDITOR_HOST_BIN
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -675,6 +676,94 @@ TEST_F(EditorHostTool, TheEditorsWindowsHideAndComeBackWithTheHostsWindow)
     ASSERT_NE(mapped, std::string::npos);
     std::string const whileHidden = result.out.substr(hidden, mapped - hidden);
     EXPECT_EQ(whileHidden.find("timer registered ("), whileHidden.find("timer registered (250 ms)")) << whileHidden;
+}
+
+// A unit of another kind typed as X keys into a knob's box arrives whole and
+// changes nothing: "5 kHz" and "50 %" into Time (id 3), "2.5 s" into High
+// damping (id 6, its read-out near 513, 116). A number typed after them is
+// taken as before.
+TEST_F(EditorHostTool, AUnitOfAnotherKindTypedByKeysChangesNothing)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    struct Case {
+        char const* keys;
+        int x;
+        int id;
+    } const cases[] = {{"5 space k H z", 229, 3}, {"5 0 space percent", 229, 3}, {"2 period 5 space s", 513, 6}};
+    std::string script = "wait 1000";
+    for (Case const& c : cases) {
+        std::string const id = std::to_string(c.id);
+        script += "; value " + id + "; click " + std::to_string(c.x) + " 116; wait 300; keys " + c.keys +
+                  " Return; wait 300; value " + id;
+    }
+    script += "; click 229 116; wait 300; keys 2 Return; wait 300; value 3";
+    auto const result = run({QUENDRALUX_BUNDLE, "-c", script});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.find("FAULT"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("edit: begin 6"), std::string::npos) << result.out;
+    std::vector<std::string> const damping = editorHostToolValues(result.out, 6);
+    ASSERT_EQ(damping.size(), 2u) << result.out;
+    EXPECT_EQ(damping[0], damping[1]);
+    std::vector<std::string> const time = editorHostToolValues(result.out, 3);
+    ASSERT_EQ(time.size(), 5u) << result.out;
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(time[i], time[0]) << i;
+    EXPECT_NE(time[4], time[0]);
+    size_t const edit = result.out.find("edit: begin 3");
+    EXPECT_GT(edit, result.out.find("> keys 2 Return")) << result.out;
+}
+
+// The mode editor's presets window, opened by its button, carries the
+// product's name on the desktop as the editor's other windows do.
+TEST_F(EditorHostTool, TheModePresetsWindowIsNamedWithTheProduct)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    auto const result =
+        run({QUENDRALUX_BUNDLE, "-c", "wait 1000; click 562 168; wait 300; click-window 1 478 160; wait 300; windows"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::string const named = ", \"Quendralux \xE2\x80\x93 Reverb Mode Presets\"\n";
+    size_t const at = result.out.find(named);
+    ASSERT_NE(at, std::string::npos) << result.out;
+    size_t const line = result.out.rfind('\n', at) + 1;
+    EXPECT_EQ(result.out.compare(line, 10, "window 2: "), 0) << result.out;
+}
+
+// Hidden while the host's automation arrives (the render hands the editor's
+// drag in as the host's parameter changes, which keeps the instance's
+// catch-up busy), the editor wakes its host four times a second, not fifty:
+// the host's timer calls are counted against the run's own length, never
+// timed. Shown again, its fast timer comes back and it follows a drag.
+TEST_F(EditorHostTool, AHiddenEditorWakesItsHostOnlyAtTheIdlePace)
+{
+    if (!startDisplay())
+        GTEST_SKIP() << "no Xvfb: the editor host's run needs one";
+    auto const started = std::chrono::steady_clock::now();
+    auto const result = run({QUENDRALUX_BUNDLE, "-c",
+                             "wait 1000; drag 229 60 229 20; wait 300; unmap; wait 300; render 300; timers; "
+                             "wait 3000; timers; map; wait 500; value 3; drag 229 60 229 90; wait 300; value 3"});
+    double const elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.find("FAULT"), std::string::npos) << result.out;
+    size_t const hidden = result.out.find("> wait 3000\n");
+    ASSERT_NE(hidden, std::string::npos) << result.out;
+    std::string const counted = "\ntimers: ";
+    size_t const count = result.out.find(counted, hidden);
+    ASSERT_NE(count, std::string::npos) << result.out;
+    // Four calls a second over a wait no longer than the whole run (about
+    // 12 in the three seconds; the busy catch-up's pace gave 100).
+    int const calls = std::stoi(result.out.substr(count + counted.size()));
+    EXPECT_LE(calls, int(4.0 * elapsed) + 2) << result.out;
+    size_t const mapped = result.out.find("> map\n", count);
+    ASSERT_NE(mapped, std::string::npos) << result.out;
+    std::string const fast = "runloop: timer registered (";
+    size_t const at = result.out.find(fast, mapped);
+    ASSERT_NE(at, std::string::npos) << result.out;
+    EXPECT_LT(std::stoi(result.out.substr(at + fast.size())), 250) << result.out;
+    std::vector<std::string> const values = editorHostToolValues(result.out.substr(mapped), 3);
+    ASSERT_EQ(values.size(), 2u) << result.out;
+    EXPECT_NE(values[0], values[1]) << result.out;
 }
 
 // The edit box open, the keyboard given to another of the host's windows,

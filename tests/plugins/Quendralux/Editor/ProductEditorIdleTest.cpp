@@ -12,6 +12,7 @@
 
 #include "Audio/CAudioEditorUI.h"
 #include "Audio/VST/CAudioWrapperVST3Editor.h"
+#include "Audio/VST/RunLoopTestSupport.h"
 #include "Core/Threads/CTimer.h"
 #include "Core/MainLoopTestSupport.h"
 #include "Platform/CPlatHeadlessWindow.h"
@@ -248,6 +249,83 @@ TEST_F(ProductEditorIdle, AHiddenEditorRunsNoTimerAndShowsTheCurrentValuesWhenSh
     EXPECT_EQ(shown.paints, 1);
     EXPECT_NE(knob->value, before);
     EXPECT_EQ(mainLoop().getActiveTimerCount(), openTimers);
+}
+
+// A host's run loop lends the editor its timer: while the host hides the
+// editor, the host's timer is called no more often than the instance's
+// idle catch-up asks (four times a second), even with the host's automation
+// arriving every block; shown again, the timer is fast again and the knob
+// shows where the automation left it.
+TEST_F(ProductEditorIdle, AHiddenEditorsHostTimerKeepsTheCatchUpsIdlePace)
+{
+    HostRunLoop hostLoop;
+    HostPlugFrame frame(&hostLoop);
+    startProcessing();
+    view = static_cast<CAudioWrapperVST3Editor*>(effect->createView("editor"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->setFrame(&frame), kResultOk);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(EditorIdleHostWindow), kPlatformTypeX11EmbedWindowID), kResultOk);
+    auto* knob = dynamic_cast<CKnob*>(view->getEditorRoot()->findObject(CString(EditorIdleTimeKnob)));
+    ASSERT_NE(knob, nullptr);
+    ASSERT_EQ(backend().getWindows().size(), 1u);
+    CPlatHeadlessWindow* window = backend().getWindows()[0];
+
+    // The host's loop `seconds` on in 5 ms steps: its timer called once per
+    // period it was given, the readable handlers served; with `automate`
+    // a block carrying a new Time value every 40 ms. The host's timer
+    // calls, and the shortest period it was given.
+    struct HostRun {
+        int calls = 0;
+        vst::uint64 shortest = 0;
+    };
+    double value = 0.2;
+    auto const hostRun = [&](double seconds, bool automate) {
+        HostRun r;
+        double const end = mainLoop().now() + seconds;
+        double lastCall = mainLoop().now(), lastBlock = mainLoop().now();
+        while (mainLoop().now() < end) {
+            mainLoop().advanceTime(0.005);
+            double const now = mainLoop().now();
+            if (automate && now - lastBlock >= 0.04 - 1e-9) {
+                lastBlock = now;
+                value = value > 0.8 ? 0.2 : value + 0.05;
+                vst3host::ParameterChanges changes;
+                changes.queues.emplace_back(EditorIdleTimeId, std::vector<std::pair<int32, double>>{{0, value}});
+                runBlock(512, &changes);
+            }
+            hostLoop.dispatchReadable();
+            if (hostLoop.timers.empty())
+                continue;
+            vst::uint64 const period = hostLoop.timers.front().second;
+            r.shortest = r.shortest == 0 ? period : std::min(r.shortest, period);
+            if (now - lastCall >= double(period) / 1000.0 - 1e-9) {
+                lastCall = now;
+                hostLoop.tick();
+                ++r.calls;
+            }
+            backend().flushPaints();
+        }
+        return r;
+    };
+    hostRun(1.0, false);
+
+    window->hostHidden(true);
+    HostRun const hidden = hostRun(3.0, true);
+    EXPECT_LE(hidden.calls, 3 * 4 + 2);
+    EXPECT_GE(hidden.shortest, 250u);
+    double const automated = value;
+
+    window->hostHidden(false);
+    HostRun const shown = hostRun(1.0, false);
+    EXPECT_LT(shown.shortest, 250u);
+    EXPECT_NEAR(knob->value, automated, 1e-6);
+
+    view->removed();
+    view->setFrame(nullptr);
+    view->release();
+    view = nullptr;
+    EXPECT_TRUE(hostLoop.timers.empty());
+    EXPECT_TRUE(hostLoop.handlers.empty());
 }
 
 // The on-screen keyboard (a helper window) open and left alone: once

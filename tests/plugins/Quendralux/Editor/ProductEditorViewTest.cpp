@@ -1002,13 +1002,9 @@ TEST_F(ProductEditorView, EachKnobsReadOutShowsItsParametersTextInsideTheKnob)
         EXPECT_FALSE(readout->isClickThrough);
         EXPECT_FALSE(EditorViewParamText(knob).empty());
         EXPECT_FALSE(readout->getStringAttribute("title").isEmpty());
-        // Digits and the letters of the knob's units.
-        std::string const bridge = k.bridge;
-        char const* const chars = bridge.starts_with("ui.damp")     ? "0123456789., hHzZkK"
-                                  : bridge == "ui.width-bridge"     ? "0123456789.,- %"
-                                  : bridge.ends_with("gain-bridge") ? "0123456789.,- dDbB"
-                                                                    : "0123456789.,- msMS";
-        EXPECT_EQ(narrow(readout->getStringAttribute("accept-chars")), chars);
+        // Digits and the letters of every unit, so that a unit of another
+        // kind reaches the parsing whole.
+        EXPECT_EQ(narrow(readout->getStringAttribute("accept-chars")), "0123456789.,- mMsShHzZkKdDbB%");
         EXPECT_EQ(readout->getIntAttribute("max-paragraph-length"), 12);
         EXPECT_EQ(narrow(readout->getStringAttribute("tab-group")), "knobs");
         // Below the knob's centre, inside the knob's own rectangle.

@@ -134,8 +134,9 @@ protected:
         return dynamic_cast<CReadOut*>(base->findObject(CString(k.path) + ".knob-base.readout"));
     }
     // Clicks the read-out, types `text` key by key into its edit box and
-    // presses Return; false when no box opened.
-    static bool typeInto(CReadOut* readout, char const* text)
+    // presses Return; false when no box opened. `inBox` gets what the box
+    // held before Return.
+    static bool typeInto(CReadOut* readout, char const* text, std::string* inBox = nullptr)
     {
         click(readout);
         if (readout->editBoxPopupName.isEmpty())
@@ -145,6 +146,8 @@ protected:
             return false;
         for (char const* c = text; *c; ++c)
             pressKey(box, *c);
+        if (inBox && box->editor && box->editor->getParagraphCount() > 0)
+            *inBox = narrow(box->editor->getParagraph(0)->text);
         pressKey(box, KeyEnter);
         runLoopFor(0.1);
         showFrame();
@@ -228,4 +231,40 @@ TEST_F(ProductTypedValues, TimesTypedValuesReachTheHostAndAUnitOfAnotherKindChan
         EXPECT_EQ(narrow(readout->getStringAttribute("title")), "200 ms");
     }
     EXPECT_TRUE(handler.calls.empty()) << handler.calls.front();
+}
+
+TEST_F(ProductTypedValues, AUnitOfAnotherKindTypedKeyByKeyArrivesWholeAndChangesNothing)
+{
+    // Each knob's box takes the letters of every unit, so the text reaches
+    // the parsing whole and is refused there, not cut to a number of the
+    // knob's own unit ("5 kHz" into Time was 5.00 s).
+    std::vector<std::pair<int, char const*>> const typedOtherKind = {
+        {0, "5 kHz"},  {1, "2 dB"}, {2, "5 kHz"}, {2, "50 %"},  {2, "5 dB"},       {3, "3 ms"}, {4, "2.5 s"},
+        {5, "2.5 s"},  {5, "5 %"},  {6, "5 Hz"},  {7, "50 %"},  {8, "1 k"},        {9, "2 s"},  {10, "10 MS"},
+        {11, "5 kHz"}, {12, "3 %"}, {13, "2 s"},  {14, "2 Hz"}, {15, "-12.5 kHz"}, {16, "2 ms"}};
+    int const count = effect->getParameterCount();
+    auto const hostValues = [&] {
+        std::vector<double> values;
+        for (int i = 0; i < count; ++i) {
+            ParameterInfo info{};
+            effect->getParameterInfo(i, info);
+            values.push_back(effect->getParamNormalized(info.id));
+        }
+        return values;
+    };
+    for (auto const& [index, typed] : typedOtherKind) {
+        TypedValuesKnob const& k = TypedValuesKnobs[size_t(index)];
+        SCOPED_TRACE(std::string(k.name) + ": " + typed);
+        CReadOut* readout = readOutOf(k);
+        ASSERT_NE(readout, nullptr);
+        std::string const before = narrow(readout->getStringAttribute("title"));
+        std::vector<double> const hostBefore = hostValues();
+        handler.calls.clear();
+        std::string inBox;
+        ASSERT_TRUE(typeInto(readout, typed, &inBox));
+        EXPECT_EQ(inBox, typed);
+        EXPECT_EQ(narrow(readout->getStringAttribute("title")), before);
+        EXPECT_EQ(hostValues(), hostBefore);
+        EXPECT_TRUE(handler.calls.empty()) << handler.calls.front();
+    }
 }

@@ -40,6 +40,13 @@ std::string presetFilesName(std::string const& path)
     return narrow(preset.name);
 }
 
+// The headless window a preset window shows in; null when it has none.
+CPlatHeadlessWindow* presetFilesWindowOf(CPresetManager* m)
+{
+    CWindowRenderer* renderer = m->findWindow();
+    return renderer ? dynamic_cast<CPlatHeadlessWindow*>(renderer->nativeWindow) : nullptr;
+}
+
 } // namespace
 
 TEST_F(ProductPresetFiles, APresetFileGoesIntoTheSelectedBankOrIsRefusedWithAMessage)
@@ -303,9 +310,7 @@ TEST_F(ProductPresetFiles, TheChoosersSayWhatTheyDoAndTheManagerStepsAsideMeanwh
     CPlatFileChooser::attachBackend(&chooser);
     CPresetManager* m = openWithBanks();
     ASSERT_NE(m, nullptr);
-    CWindowRenderer* renderer = m->findWindow();
-    ASSERT_NE(renderer, nullptr);
-    auto* window = dynamic_cast<CPlatHeadlessWindow*>(renderer->nativeWindow);
+    CPlatHeadlessWindow* window = presetFilesWindowOf(m);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->name, "Quendralux \xE2\x80\x93 Presets");
     ASSERT_NE(window->owner, nullptr);
@@ -339,6 +344,21 @@ TEST_F(ProductPresetFiles, TheChoosersSayWhatTheyDoAndTheManagerStepsAsideMeanwh
         drainLoop();
         EXPECT_TRUE(window->isShowing());
     }
+}
+
+// The reverb mode presets are named for the desktop like the editor's other
+// windows, the product's name first; the caption keeps its own title.
+TEST_F(ProductPresetFiles, TheModePresetsWindowCarriesTheProductsName)
+{
+    CAttributeMap extra;
+    extra["store-name"] = "mode-presets-user";
+    extra["param-registry"] = "plugin.param-registry-mode";
+    CPresetManager* modes = open("ui:presets", extra);
+    ASSERT_NE(modes, nullptr);
+    CPlatHeadlessWindow* window = presetFilesWindowOf(modes);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->name, "Quendralux \xE2\x80\x93 Reverb Mode Presets");
+    EXPECT_EQ(narrow(modes->getStringAttribute("title")), "Reverb Mode Presets");
 }
 
 #ifdef ZIQDATA_BIN
