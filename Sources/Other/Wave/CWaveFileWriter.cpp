@@ -86,7 +86,8 @@ long CWaveFile::saveFile(const CString& fileName)
     long code = checkWriteFormat();
     if (code)
         return ZIQ_PASS_ERROR(code);
-    if ((code = outFile.openReplace(fileName)))
+    // A WAVE file is always what someone asked to write, never stored data.
+    if ((code = outFile.openReplace(fileName, CFileWriter::ESpecialTarget::Wait, CFileWriter::UserFileMode)))
         return ZIQ_PASS_ERROR(code);
     chunkPos = 0;
     isWave64 = false;
