@@ -169,6 +169,31 @@ TEST(RenderOptionsTest, ParsesAndRefusesTable)
     EXPECT_TRUE(h.wantsHelp);
 }
 
+// The usage names every option the parser takes, and the parser takes every
+// option of its table (a value after those that take one).
+TEST(RenderOptionsTest, TheUsageNamesEveryOptionTheParserTakes)
+{
+    const std::string usage = CRenderOptions::usage("quendralux-render");
+    for (const auto& option : CRenderOptions::optionNames()) {
+        SCOPED_TRACE(option.name);
+        EXPECT_NE(usage.find(std::string("  ") + option.name + " "), std::string::npos) << usage;
+        for (const char* word : {option.name, option.alias}) {
+            if (!word)
+                continue;
+            std::vector<const char*> argv = {"r", "in.wav", "out.wav", word};
+            if (!option.flag)
+                argv.push_back(std::string(word) == "--engine" ? "framework" : "1=1");
+            CRenderOptions o;
+            const std::string problem = o.parse(static_cast<int>(argv.size()), argv.data());
+            EXPECT_EQ(problem.find("unknown option"), std::string::npos) << problem;
+            EXPECT_EQ(problem.find("needs a value"), std::string::npos) << problem;
+            if (option.flag) {
+                EXPECT_TRUE(o.*option.flag);
+            }
+        }
+    }
+}
+
 TEST(RenderJobTest, MonoFloatInputGivesStereoFloatWithTheTailUntilQuiet)
 {
     ziqtest::TempDir dir;

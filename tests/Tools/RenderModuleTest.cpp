@@ -63,6 +63,16 @@ protected:
         return result;
     }
 
+    // The input rendered into `out` with a tail of 1 s; the output's bytes.
+    std::string renderWithTail(std::string const& out, std::vector<std::string> const& options)
+    {
+        std::vector<std::string> args = {in, dir.path(out), "--tail", "1"};
+        args.insert(args.end(), options.begin(), options.end());
+        Outcome const r = run(args);
+        EXPECT_EQ(r.status, 0) << out << ": " << r.err;
+        return ziqtest::readFile(dir.path(out));
+    }
+
     ziqtest::ScopedEnv env;
     ziqtest::TempDir dir;
     std::string const in = dir.path("in.wav");
@@ -123,14 +133,7 @@ TEST_F(RenderModule, TheUsersStoredSettingsCountOnlyWhenAskedFor)
     env.set("XDG_CONFIG_HOME", dir.path("config"));
     env.set("TMPDIR", dir.path("tmp"));
     std::filesystem::create_directory(dir.path("tmp"));
-    auto const render = [&](std::string const& out, std::vector<std::string> options) {
-        std::vector<std::string> args = {in, dir.path(out), "--tail", "1"};
-        args.insert(args.end(), options.begin(), options.end());
-        Outcome const r = run(args);
-        EXPECT_EQ(r.status, 0) << out << ": " << r.err;
-        return ziqtest::readFile(dir.path(out));
-    };
-    std::string const factory = render("factory.wav", {});
+    std::string const factory = renderWithTail("factory.wav", {});
     auto const helpLists = [&](std::vector<std::string> args) {
         args.insert(args.begin(), QUENDRALUX_RENDER_BIN);
         ziqtest::runProgram(args, dir.path("help.txt"), dir.path("stderr.txt"), false);
@@ -143,12 +146,12 @@ TEST_F(RenderModule, TheUsersStoredSettingsCountOnlyWhenAskedFor)
     ASSERT_TRUE(planted.exited && planted.status == 0) << ziqtest::readFile(dir.path("stderr.txt"));
     for (std::vector<std::string> const& options :
          {std::vector<std::string>{}, {"--program", "0"}, {"--engine", "framework"}})
-        EXPECT_TRUE(render("stored.wav", options) == factory) << options.size();
+        EXPECT_TRUE(renderWithTail("stored.wav", options) == factory) << options.size();
     EXPECT_NE(helpLists({"--help"}).find(" 0  Default\n"), std::string::npos);
 
-    std::string const users = render("users.wav", {"--user-settings"});
+    std::string const users = renderWithTail("users.wav", {"--user-settings"});
     EXPECT_FALSE(users == factory);
-    EXPECT_TRUE(render("users-framework.wav", {"--user-settings", "--engine", "framework"}) == users);
+    EXPECT_TRUE(renderWithTail("users-framework.wav", {"--user-settings", "--engine", "framework"}) == users);
     EXPECT_NE(helpLists({"--help", "--user-settings"}).find(" 0  Space88\n"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path("tmp")));
 }
@@ -225,6 +228,25 @@ TEST_F(RenderModule, ADamagedDefaultPresetIsKeptAsideToldAndTheFactoryProgramRen
     }
     plant();
     EXPECT_TRUE(render("stored-again.wav", {"--user-settings"}).first == users);
+}
+
+// An administrator's defaults in the computer-wide folder (pointed here at
+// a folder of the test's own through XDG_CONFIG_DIRS) count as the user's
+// do: only with --user-settings, through either engine.
+TEST_F(RenderModule, TheComputerWideSettingsCountOnlyWhenAskedFor)
+{
+    env.set("XDG_CONFIG_HOME", dir.path("config"));
+    env.set("XDG_CONFIG_DIRS", dir.path("etc") + ":/etc/xdg");
+    std::filesystem::create_directory(dir.path("etc"));
+    std::string const factory = renderWithTail("factory.wav", {});
+    auto const planted = ziqtest::runProgram({ZIQ_PLANT_SETTINGS_BIN, dir.path("etc")}, dir.path("stdout.txt"),
+                                             dir.path("stderr.txt"), false);
+    ASSERT_TRUE(planted.exited && planted.status == 0) << ziqtest::readFile(dir.path("stderr.txt"));
+    for (std::vector<std::string> const& options : {std::vector<std::string>{}, {"--engine", "framework"}})
+        EXPECT_TRUE(renderWithTail("plain.wav", options) == factory) << options.size();
+    std::string const computer = renderWithTail("computer.wav", {"--user-settings"});
+    EXPECT_FALSE(computer == factory);
+    EXPECT_TRUE(renderWithTail("computer-framework.wav", {"--user-settings", "--engine", "framework"}) == computer);
 }
 
 // The tail the module reports to a host covers the longest ring-down to

@@ -499,8 +499,84 @@ TEST_F(RenderTool, HelpListsTheParametersWithRangesAndUnits)
          {"time               Decay setting (measured RT60: 0.9 to 1.35 times it at 200 ms, 0.45 to 1.3 at 10000 ms, "
           "by program), 200 to 10000 ms",
           "predelay           Pre-delay, 10.0 to 150 ms", "width              Stereo width, 0.0 to 100.0 %",
-          "damphi             High damping, 2.00k to 21.0k Hz", "bypass-enable      Bypass, Off to On"})
+          "damphi             High damping, 2.00k to 21.0k Hz", "bypass-enable      Bypass, Off to On",
+          "  --engine E         module (default): render through the bundle; framework:"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
+// The files a render writes (the output, the state) are created as other
+// programs create theirs, 0666 less the umask the tool inherits.
+TEST_F(RenderTool, OutputFilesFollowTheUmask)
+{
+    std::string const in = dir.path("in.wav");
+    ASSERT_EQ(ziqtest::writeWave(in, 48000.0, 2, 16, false, ziqtest::impulse(2, 480)), "");
+    for (mode_t const mask : {mode_t(002), mode_t(022)}) {
+        SCOPED_TRACE(mask);
+        mode_t const old = umask(mask);
+        ToolOutcome const r = run({in, dir.path("out.wav"), "--tail", "0", "--state-out", dir.path("state.bin")});
+        umask(old);
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (char const* name : {"out.wav", "state.bin"}) {
+            struct stat st;
+            ASSERT_EQ(stat(dir.path(name).c_str(), &st), 0) << name;
+            EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask) << name;
+            std::filesystem::remove(dir.path(name));
+        }
+    }
+}
+
+// A ZIQ_NOISE_SEED that is no seed is told once, in the process that
+// renders (the one that hands over to the framework's tool says nothing),
+// and the render goes on; a seed (or an empty value, as unset) says nothing,
+// and two renders with one seed are the same file.
+TEST_F(RenderTool, AMalformedNoiseSeedIsToldOnce)
+{
+    std::string const in = dir.path("in.wav");
+    ASSERT_EQ(ziqtest::writeWave(in, 48000.0, 2, 24, false, ziqtest::impulse(2, 4800)), "");
+    std::string const said = "' ignored: it takes a whole number from 0 to 4294967295; the clock seeds the noise and "
+                             "the dither\n";
+    struct Case {
+        char const* seed;
+        bool warned;
+    } const cases[] = {
+        {"abc", true}, {"-1", true}, {"1.5", true},        {"0x10", true},        {"99999999999", true},
+        {" 5", true},  {"+5", true}, {"4294967296", true}, {"4294967295", false}, {"", false},
+    };
+    for (auto const& c : cases) {
+        for (char const* engine : {"module", "framework"}) {
+            SCOPED_TRACE(std::string(c.seed) + " " + engine);
+            ziqtest::ScopedEnv env;
+            env.set("ZIQ_NOISE_SEED", c.seed);
+            ToolOutcome const r = run({in, dir.path("out.wav"), "--tail", "0.1", "--engine", engine});
+            EXPECT_EQ(r.status, 0) << r.err;
+            std::string const tool =
+                engine == std::string("module") ? "quendralux-render" : "quendralux-render-framework";
+            std::string const warning = tool + ": warning: ZIQ_NOISE_SEED '" + c.seed + said;
+            if (c.warned) {
+                EXPECT_EQ(r.err, warning);
+            } else {
+                EXPECT_EQ(r.err, "");
+            }
+        }
+    }
+    ziqtest::ScopedEnv env;
+    env.set("ZIQ_NOISE_SEED", "4294967295");
+    ASSERT_EQ(run({in, dir.path("again.wav"), "--tail", "0.1"}).status, 0);
+    ASSERT_EQ(run({in, dir.path("out.wav"), "--tail", "0.1"}).status, 0);
+    EXPECT_TRUE(ziqtest::readFile(dir.path("again.wav")) == ziqtest::readFile(dir.path("out.wav")));
+}
+
+// Every bus a host sees is listed: the audio ones and the MIDI input.
+TEST_F(RenderTool, TheTestHostListsTheEventBusesToo)
+{
+    auto const exit = ziqtest::runProgram({QUENDRALUX_VST3_HOST_BIN, QUENDRALUX_BUNDLE}, dir.path("stdout.txt"),
+                                          dir.path("stderr.txt"), false);
+    std::string const out = ziqtest::readFile(dir.path("stdout.txt"));
+    EXPECT_TRUE(exit.exited && exit.status == 0) << out << ziqtest::readFile(dir.path("stderr.txt"));
+    for (char const* line :
+         {"bus: audio in 0 \"Audio In\", 2 channels\n", "bus: audio out 0 \"Audio Out\", 2 channels\n",
+          "bus: event in 0 \"MIDI In\", 1 channel\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
 }
 
 } // namespace

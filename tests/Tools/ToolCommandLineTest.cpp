@@ -83,4 +83,17 @@ TEST_F(ToolCommandLine, HelpVersionAndUnknownOptions)
     }
 }
 
+// The demo input is one file on every build: its dither is seeded, not
+// taken from the clock, whatever ZIQ_NOISE_SEED says.
+TEST_F(ToolCommandLine, TheDemoSignalIsTheSameEveryRun)
+{
+    auto const first = runTool(QUENDRALUX_DEMO_SIGNAL_BIN, {path("a.wav")});
+    ASSERT_EQ(first.status, 0) << first.err;
+    auto const second = runTool("/usr/bin/env", {"ZIQ_NOISE_SEED=77", QUENDRALUX_DEMO_SIGNAL_BIN, path("b.wav")});
+    ASSERT_EQ(second.status, 0) << second.err;
+    std::string const a = ziq::test::slurp(path("a.wav"));
+    EXPECT_GT(a.size(), 192000u * 6);
+    EXPECT_TRUE(a == ziq::test::slurp(path("b.wav")));
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -210,6 +211,58 @@ TEST_F(ToolStreams, FloatRendersReadWithoutAWarning)
             EXPECT_EQ(info.err.find("WARN"), std::string::npos) << info.err;
         }
     }
+}
+
+// A render written to a pipe promises no more than it then carries: with a
+// fixed tail the header's sizes are those of the data that follows; with the
+// automatic one, whose length is known only at its end, the data size is
+// the mark sox writes and reads as "until the end" (0x7FFFF000), whatever
+// the frame size; sox reads either without a warning.
+TEST_F(ToolStreams, StreamHeadersPromiseNoMoreThanTheStreamCarries)
+{
+    bool const hasSox = shell("command -v sox").status == 0;
+    std::string const render = std::string("ZIQ_NOISE_SEED=5 \"") + QUENDRALUX_RENDER_BIN + "\" in.wav -";
+    struct Format {
+        int bits;
+        bool isFloat;
+    } const formats[] = {{16, false}, {24, false}, {32, false}, {32, true}};
+    for (auto const& f : formats) {
+        ASSERT_EQ(ziqtest::writeWave(path("in.wav"), 48000.0, 2, f.bits, f.isFloat, ziqtest::impulse(2, 4800)), "");
+        for (std::string const tail : {" --tail 0.25", ""}) {
+            SCOPED_TRACE(std::to_string(f.bits) + (f.isFloat ? " float" : "") + tail);
+            auto const made = shell(render + tail + " | cat > s.wav");
+            ASSERT_EQ(made.status, 0) << made.err;
+            std::string const bytes = ziq::test::slurp(path("s.wav"));
+            auto const u32 = [&](size_t at) {
+                uint32_t value = 0;
+                for (int k = 0; k < 4; ++k)
+                    value |= uint32_t(uint8_t(bytes.at(at + size_t(k)))) << (8 * k);
+                return value;
+            };
+            ASSERT_EQ(bytes.substr(0, 4), "RIFF");
+            size_t at = 12;
+            while (at + 8 <= bytes.size() && bytes.substr(at, 4) != "data")
+                at += 8 + u32(at + 4) + (u32(at + 4) & 1);
+            ASSERT_LE(at + 8, bytes.size());
+            uint32_t const dataSize = u32(at + 4);
+            size_t const follows = bytes.size() - (at + 8);
+            if (tail.empty()) {
+                EXPECT_EQ(dataSize, 0x7FFFF000u);
+                EXPECT_LT(follows, dataSize);
+            } else {
+                EXPECT_EQ(dataSize, (4800u + 12000u) * 2u * unsigned(f.bits / 8));
+                EXPECT_EQ(dataSize + (dataSize & 1), follows);
+                EXPECT_EQ(u32(4), bytes.size() - 8);
+            }
+            if (!hasSox)
+                continue;
+            auto const read = shell(render + tail + " | sox -t wav - -t wav sox.wav");
+            EXPECT_EQ(read.status, 0) << read.err;
+            EXPECT_EQ(read.err.find("WARN"), std::string::npos) << read.err;
+        }
+    }
+    if (!hasSox)
+        GTEST_SKIP() << "sox is not installed: the headers were checked, not read by sox";
 }
 
 TEST_F(ToolStreams, OutputsNamedRf64AreRf64)

@@ -48,6 +48,9 @@ std::string CDemoSignal::write(const std::string& path)
     wave.realBits = 24;
     wave.blockAlign = 6;
     double* channels[2] = {signal[0].data(), signal[1].data()};
+    // The dither is otherwise seeded from the clock: a fixed seed keeps the
+    // file the same every run, so a build's demo input is always one file.
+    CWaveFile::rndinit.store(DitherSeed);
     long code = wave.saveFile(CString::fromUTF8(path.c_str()));
     if (!code)
         code = wave.writeData(channels, static_cast<int>(signal[0].size()));

@@ -6,8 +6,20 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Platform/CPlatSystem.h"
+
 namespace ziq {
 namespace {
+
+const char* const NoiseSeedVariable = "ZIQ_NOISE_SEED";
+
+const CRenderOptions::OptionName* findOption(const std::string& word)
+{
+    for (const auto& option : CRenderOptions::optionNames())
+        if (word == option.name || (option.alias && word == option.alias))
+            return &option;
+    return nullptr;
+}
 
 bool parseInt(const std::string& text, long lo, long hi, int& out)
 {
@@ -36,12 +48,41 @@ bool parseSeconds(const std::string& text, double& out)
 
 } // namespace
 
+const std::vector<CRenderOptions::OptionName>& CRenderOptions::optionNames()
+{
+    static const std::vector<OptionName> names = {
+        {"--program", nullptr, nullptr},
+        {"--param", nullptr, nullptr},
+        {"--tail", nullptr, nullptr},
+        {"--block", nullptr, nullptr},
+        {"--state-in", nullptr, nullptr},
+        {"--state-out", nullptr, nullptr},
+        {"--module", nullptr, nullptr},
+        {"--engine", nullptr, nullptr},
+        {"--user-settings", nullptr, &CRenderOptions::userSettings},
+        {"--quiet", "-q", &CRenderOptions::quiet},
+        {"--help", "-h", &CRenderOptions::wantsHelp},
+        {"--version", nullptr, &CRenderOptions::wantsVersion},
+    };
+    return names;
+}
+
+std::string CRenderOptions::noiseSeedWarning()
+{
+    const char* text = std::getenv(NoiseSeedVariable);
+    uint32_t seed = 0;
+    if (!text || !*text || CPlatSystem::environmentNumber(NoiseSeedVariable, seed))
+        return {};
+    return std::string(NoiseSeedVariable) + " '" + text +
+           "' ignored: it takes a whole number from 0 to 4294967295; the clock seeds the noise and the dither";
+}
+
 std::string CRenderOptions::usage(const std::string& tool)
 {
     const std::string indent(tool.size(), ' ');
     return "usage: " + tool + " IN.wav OUT.wav [--program N] [--param NAME=VALUE ...]\n" + "       " + indent +
            " [--tail SECONDS] [--block N] [--state-in FILE]\n" + "       " + indent +
-           " [--state-out FILE] [--module PATH] [--user-settings]\n" +
+           " [--state-out FILE] [--module PATH] [--engine E]\n" + "       " + indent + " [--user-settings]\n" +
            "  --program N        program to start from (default 0, \"Default\": the factory\n"
            "                     programs below); after --state-in, the state's own\n"
            "                     program N, edits kept\n"
@@ -57,17 +98,27 @@ std::string CRenderOptions::usage(const std::string& tool)
            "  --state-out FILE   save the plug-in's state after the render\n"
            "  --module PATH      the Quendralux.vst3 bundle to render through (default:\n"
            "                     the one built with this tool)\n"
-           "  --user-settings    use what the editor stored for this user: the default\n"
-           "                     preset (program 0 and the start) and the settings; without\n"
-           "                     it the factory ones, so a command gives one file anywhere\n"
+           "  --engine E         module (default): render through the bundle; framework:\n"
+           "                     through quendralux-render-framework, the product's\n"
+           "                     instance built by the framework, to compare the two\n"
+           "  --user-settings    use what the editor stored: the default preset (program\n"
+           "                     0 and the start) and the settings, read from\n"
+           "                     $XDG_CONFIG_HOME (default ~/.config), then from the\n"
+           "                     computer-wide folder, /etc/xdg (or the first folder in\n"
+           "                     $XDG_CONFIG_DIRS that holds them), each below\n"
+           "                     Quarmel/Audio Plug-Ins/Quendralux; without it neither\n"
+           "                     is read: the factory ones, so a command gives one file\n"
+           "                     anywhere\n"
            "  --quiet            no progress line (it is shown only on a terminal)\n"
            "  --help             this text, the programs and the parameters\n"
            "  --version          the tool's and the product's version\n"
            "  --                 the names that follow are files, even if they start with '-'\n"
            "IN.wav or OUT.wav may be '-': standard input or output (a WAVE stream).\n"
            "OUT may end in .wav, .wave, .rf64 (written as RF64) or have no extension.\n"
-           "environment: ZIQ_NOISE_SEED=N makes the denormal noise and the dither\n"
-           "             repeatable: two renders with one seed give the same file\n"
+           "environment: ZIQ_NOISE_SEED=N (a whole number from 0 to 4294967295) makes\n"
+           "             the denormal noise and the dither repeatable: two renders with\n"
+           "             one seed give the same file; unset or empty, the clock seeds\n"
+           "             them (any other value is ignored with a warning)\n"
            "exit status: 0 rendered (warnings may be printed); 1 the command line was\n"
            "             wrong or the render failed, and no output was written\n";
 }
@@ -99,20 +150,8 @@ std::string CRenderOptions::parse(int argc, const char* const* argv)
             optionsEnded = true;
             continue;
         }
-        if (arg == "--help" || arg == "-h") {
-            wantsHelp = true;
-            continue;
-        }
-        if (arg == "--version") {
-            wantsVersion = true;
-            continue;
-        }
-        if (arg == "--quiet" || arg == "-q") {
-            quiet = true;
-            continue;
-        }
-        if (arg == "--user-settings") {
-            userSettings = true;
+        if (const OptionName* option = findOption(arg); option && option->flag) {
+            this->*option->flag = true;
             continue;
         }
         if (arg[0] == '-' && arg.compare(0, 2, "--") != 0)
@@ -130,8 +169,8 @@ std::string CRenderOptions::parse(int argc, const char* const* argv)
             value = arg.substr(eq + 1);
             hasValue = true;
         }
-        if (key != "--program" && key != "--param" && key != "--tail" && key != "--block" && key != "--state-in" &&
-            key != "--state-out" && key != "--module" && key != "--engine")
+        const OptionName* option = findOption(key);
+        if (!option || option->flag)
             return "unknown option '" + key + "'";
         if (!hasValue) {
             if (i + 1 >= argc)

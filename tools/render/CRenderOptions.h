@@ -25,9 +25,20 @@ struct CRenderOptions {
     bool userSettings = false; // the user's stored default preset and settings, not the factory ones
     std::string stateIn, stateOut;
     std::string modulePath; // empty: the bundle in the build tree
-    // Not in the usage: "framework" renders through the framework's own
-    // instance, to compare the module's output with.
+    // "framework" renders through the framework's own instance, to compare
+    // the module's output with.
     std::string engine = "module";
+
+    // An option the parser takes: its name as the usage gives it, a short
+    // form or null, and the flag it sets; without one a value follows it
+    // (or comes after '=').
+    struct OptionName {
+        const char* name;
+        const char* alias;
+        bool CRenderOptions::*flag;
+    };
+    // Every option parse() takes.
+    static const std::vector<OptionName>& optionNames();
 
     // Empty on success, else what was wrong. "--help" or "--version"
     // anywhere only sets its flag; the paths are then not required. "-" is
@@ -36,6 +47,10 @@ struct CRenderOptions {
 
     // The usage text, as the tool named `tool` prints it.
     static std::string usage(const std::string& tool);
+    // What to say when ZIQ_NOISE_SEED is set but holds no seed (the noise
+    // and the dither are then seeded from the clock); empty when it is
+    // unset, empty or a seed.
+    static std::string noiseSeedWarning();
     // A file name's extension in lower case; empty without one (a device or
     // a pipe such as /dev/stdout).
     static std::string extensionOf(const std::string& path);

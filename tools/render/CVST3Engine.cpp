@@ -429,7 +429,8 @@ std::string CVST3Engine::saveState(const std::string& path)
     // beside it, so a failed write keeps an older state; anything else (a
     // FIFO, a device) is written in place rather than renamed over.
     CFileWriter file;
-    long code = file.openReplace(CString::fromUTF8(path.c_str()));
+    long code =
+        file.openReplace(CString::fromUTF8(path.c_str()), CFileWriter::ESpecialTarget::Wait, CFileWriter::UserFileMode);
     if (!code)
         code = file.write(stream.bytes.data(), static_cast<int>(stream.bytes.size()));
     if (!code)

@@ -144,6 +144,9 @@ std::string runWith(const ziq::CRenderOptions& options, ziq::CRenderEngine& engi
         std::printf("%s (Quendralux %s)\n", ToolName, QUENDRALUX_VERSION);
         return {};
     }
+    // Said here, in the one process that renders.
+    if (const std::string seed = ziq::CRenderOptions::noiseSeedWarning(); !seed.empty())
+        std::fprintf(stderr, "%s: warning: %s\n", ToolName, seed.c_str());
     ziq::CRenderJob job;
     job.stopRequest = &stopSignal;
     // A progress line is for a person at a terminal, never for a log.

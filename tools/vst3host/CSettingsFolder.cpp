@@ -20,7 +20,14 @@ std::string CSettingsFolder::useEmpty(std::string const& tool)
         return "cannot make a settings folder in '" + pattern.substr(0, pattern.rfind('/')) +
                "': " + std::strerror(errno);
     folder = name.data();
+    // The computer-wide folder (/etc/xdg) is no more the tool's than the
+    // user's: an empty one of its own stands in for it too.
+    const std::string computer = folder + "/computer-wide";
+    std::error_code error;
+    if (!std::filesystem::create_directory(computer, error))
+        return "cannot make a settings folder '" + computer + "': " + error.message();
     setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", computer.c_str(), 1);
     return {};
 }
 

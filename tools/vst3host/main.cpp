@@ -301,10 +301,12 @@ void wildCalls(Effect& fx)
 char const* const VST3HostUsage =
     "usage: quendralux-vst3-host [--program N] [--seconds S] [--] BUNDLE.vst3\n"
     "Loads the bundle through its exported entry points only, as a Linux host does,\n"
-    "lists its class, parameters, programs and buses, renders an impulse through\n"
-    "program N (default 0) for S seconds (default 1), saves and restores its state,\n"
-    "and plays the calls real hosts make beyond what the interfaces promise, in a\n"
-    "configuration folder of its own (a temporary XDG_CONFIG_HOME, removed at the end).\n"
+    "lists its class, parameters, programs and buses (audio and event, the MIDI\n"
+    "input hosts offer), renders an impulse through program N (default 0) for S\n"
+    "seconds (default 1), saves and restores its state, and plays the calls real\n"
+    "hosts make beyond what the interfaces promise, in configuration folders of its\n"
+    "own (a temporary XDG_CONFIG_HOME, and XDG_CONFIG_DIRS for the computer-wide\n"
+    "one, removed at the end).\n"
     "  --program N   0 to 1000000, a program the effect lists\n"
     "  --seconds S   above 0 up to 3600\n"
     "  --help        this text;  --version  the version\n"
@@ -442,12 +444,16 @@ int main(int argc, char** argv)
         fx.units->getProgramName(list.id, p, name);
         std::printf("  %2d %s\n", p, narrow(name).c_str());
     }
-    for (BusDirection dir : {kInput, kOutput}) {
-        for (int32 i = 0; i < fx.component->getBusCount(kAudio, dir); ++i) {
-            BusInfo bus{};
-            fx.component->getBusInfo(kAudio, dir, i, bus);
-            std::printf("bus: audio %s %d \"%s\", %d channels\n", dir == kInput ? "in" : "out", i,
-                        narrow(bus.name).c_str(), bus.channelCount);
+    // Every bus a host sees: the audio ones and the event (MIDI) ones.
+    for (MediaType type : {kAudio, kEvent}) {
+        for (BusDirection dir : {kInput, kOutput}) {
+            for (int32 i = 0; i < fx.component->getBusCount(type, dir); ++i) {
+                BusInfo bus{};
+                check(fx.component->getBusInfo(type, dir, i, bus) == kResultOk, "getBusInfo");
+                std::printf("bus: %s %s %d \"%s\", %d channel%s\n", type == kAudio ? "audio" : "event",
+                            dir == kInput ? "in" : "out", i, narrow(bus.name).c_str(), bus.channelCount,
+                            bus.channelCount == 1 ? "" : "s");
+            }
         }
     }
 

@@ -31,8 +31,7 @@ CString withoutTrailingSlash(CString const& folder)
 
 CAppData::CAppData(CString const& subPath, CString const& moduleSubPath, CString const& resourcePrefix,
                    CString const& extraSubPath)
-    : subPath(subPath), moduleSubPath(moduleSubPath), resourcePrefix(resourcePrefix), extraSubPath(extraSubPath),
-      localDomainFolder(CPlatPreferences::LocalFolder)
+    : subPath(subPath), moduleSubPath(moduleSubPath), resourcePrefix(resourcePrefix), extraSubPath(extraSubPath)
 {
 }
 
@@ -94,8 +93,14 @@ bool CAppData::assignBaseFolder()
     // Cached items came from the folders being replaced.
     cache.clear();
 
-    if (!localDomainFolder.isEmpty())
+    if (isLocalDomainFromSystem) {
+        auto sub = withoutTrailingSlash(subPath).convertToUTF8();
+        std::string const root = CPlatPreferences::computerFolder(reinterpret_cast<char const*>(sub.getData()));
+        localFolder.assignUTF8(reinterpret_cast<unsigned char const*>(root.c_str()));
+        localFolder = localFolder + "/" + subPath;
+    } else if (!localDomainFolder.isEmpty()) {
         localFolder = localDomainFolder + "/" + subPath;
+    }
 
     std::string user;
     if (!CPlatPreferences::userFolder(user)) {
@@ -116,6 +121,7 @@ bool CAppData::assignBaseFolder()
 void CAppData::setLocalDomainFolder(CString const& folder)
 {
     CSyncKeeper keep(sync);
+    isLocalDomainFromSystem = false;
     localDomainFolder = folder.isEmpty() ? folder : withoutTrailingSlash(folder);
 }
 

@@ -151,7 +151,8 @@ public:
     // user's Preferences folder is unknown.
     bool assignBaseFolder();
     // The computer-wide Preferences folder used by the next assignBaseFolder;
-    // empty for none.
+    // empty for none. Until it is set, the system's, looked up with the
+    // user's (CPlatPreferences::computerFolder).
     void setLocalDomainFolder(CString const& folder);
 
     // Whether the name can be a file in the store's folder: not empty, not
@@ -187,6 +188,7 @@ private:
     CString localFolder;
     CString extraFolder;
     CString localDomainFolder;
+    bool isLocalDomainFromSystem = true;
     bool foldersAssigned = false;
     bool folderTried = false;
     bool folderUsable = false;

@@ -79,10 +79,10 @@ void CFileBase::borrowStandardStream(int fd, const char* streamName)
     borrowed = true;
 }
 
-int CFileBase::openSystemFile(const CString& fileName, int flags)
+int CFileBase::openSystemFile(const CString& fileName, int flags, int mode)
 {
     auto bytes = fileName.convertToUTF8();
-    return ::open(reinterpret_cast<const char*>(bytes.data), flags | O_CLOEXEC, 0644);
+    return ::open(reinterpret_cast<const char*>(bytes.data), flags | O_CLOEXEC, static_cast<mode_t>(mode));
 }
 
 CString CFileBase::reasonOf(int error)

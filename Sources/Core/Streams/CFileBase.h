@@ -57,8 +57,9 @@ protected:
     long prepareOpen(const CString& fileName, bool isWritable, const CString& sourcePath, int line);
     // Lends a standard stream to this object under the given name.
     void borrowStandardStream(int fd, const char* streamName);
-    // The name as UTF-8 bytes for the system.
-    static int openSystemFile(const CString& fileName, int flags);
+    // The name as UTF-8 bytes for the system; a file it creates gets `mode`
+    // less the user's mask.
+    static int openSystemFile(const CString& fileName, int flags, int mode = 0644);
     // Moves the giver's replacement to this object; false when this kind of
     // file cannot finish one.
     virtual bool takeReplacement(CFileBase& giver)

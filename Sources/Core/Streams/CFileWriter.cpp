@@ -44,7 +44,7 @@ CFileWriter::~CFileWriter()
     discard();
 }
 
-long CFileWriter::open(const CString& fileName, bool append)
+long CFileWriter::open(const CString& fileName, bool append, int newFileMode)
 {
     discard();
     noWait = false;
@@ -59,7 +59,8 @@ long CFileWriter::open(const CString& fileName, bool append)
         borrowStandardStream(2, "stderr");
         return 0;
     }
-    descriptor = openSystemFile(name, append ? O_WRONLY | O_APPEND | O_CREAT : O_WRONLY | O_CREAT | O_TRUNC);
+    descriptor =
+        openSystemFile(name, append ? O_WRONLY | O_APPEND | O_CREAT : O_WRONLY | O_CREAT | O_TRUNC, newFileMode);
     if (descriptor == -1)
         return fail(__LINE__, OpenError, name, append ? "appending" : "rewriting", CFileBase::reasonOf(errno));
     return 0;
@@ -119,10 +120,10 @@ int checkWritable(const std::string& path, const struct stat& st)
 
 } // namespace
 
-long CFileWriter::openInPlace(const CString& fileName, ESpecialTarget special)
+long CFileWriter::openInPlace(const CString& fileName, ESpecialTarget special, int newFileMode)
 {
     if (special == ESpecialTarget::Wait)
-        return open(fileName, false);
+        return open(fileName, false, newFileMode);
     if (special == ESpecialTarget::Refuse)
         return createErrorCode(0, ZIQ_SOURCE_PATH, __LINE__, CString::EmptyString,
                                "@ziqstr_CFileWriter_openReplace_NotRegular Unable to write file '%1' - it is no "
@@ -143,7 +144,7 @@ long CFileWriter::openInPlace(const CString& fileName, ESpecialTarget special)
     return 0;
 }
 
-long CFileWriter::openReplace(const CString& fileName, ESpecialTarget special)
+long CFileWriter::openReplace(const CString& fileName, ESpecialTarget special, int newFileMode)
 {
     discard();
     noWait = false;
@@ -161,14 +162,14 @@ long CFileWriter::openReplace(const CString& fileName, ESpecialTarget special)
     struct stat opened;
     if (stat(reinterpret_cast<const char*>(bytes.data), &opened) == 0 && !S_ISREG(opened.st_mode) &&
         !S_ISDIR(opened.st_mode))
-        return openInPlace(fileName, special);
+        return openInPlace(fileName, special, newFileMode);
 
     std::string target;
     int error = followLinks(name, target);
     struct stat old;
     bool exists = !error && stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode))
-        return openInPlace(fileName, special);
+        return openInPlace(fileName, special, newFileMode);
     if (exists && S_ISDIR(old.st_mode))
         error = EISDIR;
     if (exists && !error)
@@ -185,7 +186,7 @@ long CFileWriter::openReplace(const CString& fileName, ESpecialTarget special)
     for (int attempt = 0; attempt < 100 && descriptor == -1 && error == EEXIST; ++attempt) {
         std::string candidate = CPlatFiles::temporaryName(folder, counter.fetch_add(1, std::memory_order_relaxed));
         CString candidateName = systemName(candidate);
-        descriptor = openSystemFile(candidateName, O_WRONLY | O_CREAT | O_EXCL);
+        descriptor = openSystemFile(candidateName, O_WRONLY | O_CREAT | O_EXCL, newFileMode);
         if (descriptor == -1)
             error = errno;
         else

@@ -12,8 +12,15 @@ public:
     // Drops an uncommitted replacement, then closes.
     ~CFileWriter() override;
 
+    // Permission bits of a file the writer creates, before the user's mask
+    // takes its share: stored data (settings, presets, banks) keeps 0644;
+    // a file the user asked for (a render, an export) gets 0666, as other
+    // programs create theirs, so that a group-writable mask holds for it.
+    static constexpr int StoredFileMode = 0644;
+    static constexpr int UserFileMode = 0666;
+
     // Writes into the named file itself: appended to, or emptied first.
-    long open(const CString& fileName, bool append);
+    long open(const CString& fileName, bool append, int newFileMode = StoredFileMode);
 
     // What openReplace does with a target that exists and is no regular
     // file (a FIFO, a device); a folder is always refused.
@@ -36,7 +43,8 @@ public:
     // refused as open() refuses it (and one without its owner's write
     // permission even for the superuser); a symbolic link stays and the file
     // it leads to is replaced.
-    long openReplace(const CString& fileName, ESpecialTarget special = ESpecialTarget::Wait);
+    long openReplace(const CString& fileName, ESpecialTarget special = ESpecialTarget::Wait,
+                     int newFileMode = StoredFileMode);
     long commit();
     void discard();
     bool isReplacing() const override { return tempName.getLength() > 0; }
@@ -53,7 +61,7 @@ protected:
     bool takeReplacement(CFileBase& giver) override;
 
 private:
-    long openInPlace(const CString& fileName, ESpecialTarget special);
+    long openInPlace(const CString& fileName, ESpecialTarget special, int newFileMode);
 
     CString tempName;
     // The file that commit() replaces: the target with its links followed.

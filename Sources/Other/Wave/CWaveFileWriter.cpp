@@ -16,8 +16,10 @@ namespace {
 // RIFF size, data size, sample count and an empty size table).
 constexpr int DS64ChunkBytes = 8 + 28;
 constexpr int ShiftBlock = 1 << 20;
-// The largest data size stream readers take as "until the end" (sox writes
-// it too), cut to whole frames where it is written.
+// The data size of a stream whose length is unknown: the exact value sox
+// writes and reads as "until the end". Cut to whole frames (24-bit frames do
+// not divide it) it is a length like any other, which the stream then falls
+// short of, and sox warns of a premature end.
 constexpr long long UnknownStreamBytes = 0x7FFFF000LL;
 
 // A "fact" chunk's 32-bit frame count; RF64 gives a larger one in "ds64".
@@ -86,7 +88,8 @@ long CWaveFile::saveFile(const CString& fileName)
     long code = checkWriteFormat();
     if (code)
         return ZIQ_PASS_ERROR(code);
-    if ((code = outFile.openReplace(fileName)))
+    // A WAVE file is always what someone asked to write, never stored data.
+    if ((code = outFile.openReplace(fileName, CFileWriter::ESpecialTarget::Wait, CFileWriter::UserFileMode)))
         return ZIQ_PASS_ERROR(code);
     chunkPos = 0;
     isWave64 = false;
@@ -125,8 +128,7 @@ long CWaveFile::saveFile(const CString& fileName)
 long CWaveFile::writeStreamHeader()
 {
     const int formatBytes = formatChunkBytes();
-    const long long dataBytes =
-        streamFrameCount >= 0 ? streamFrameCount * blockAlign : UnknownStreamBytes - UnknownStreamBytes % blockAlign;
+    const long long dataBytes = streamFrameCount >= 0 ? streamFrameCount * blockAlign : UnknownStreamBytes;
     const long long riffSize = 4 + formatBytes + 8 + dataBytes + dataBytes % 2;
     long code = 0;
     if (riffSize > riffSizeLimit || writeRF64) {

@@ -77,6 +77,28 @@ TEST(CAppData, FoldersFollowTheEnvironment)
     EXPECT_EQ(ziqtest::toStd(local.getString("k", "none")), "none");
 }
 
+// Until a test sets it, the computer-wide folder is the system's, looked up
+// with the user's: XDG_CONFIG_DIRS as it is when the folders are assigned.
+TEST(CAppData, TheComputerWideFolderFollowsXdgConfigDirs)
+{
+    AppDataTree tree;
+    CAppDataLocal local("Quarmel", "Audio Plug-Ins", "Quendralux");
+    tree.env.set("XDG_CONFIG_DIRS", tree.dir.path("etc"));
+    ASSERT_TRUE(local.assignBaseFolder());
+    EXPECT_EQ(ziqtest::toStd(local.getLocalFolder()), tree.local(LocalSub));
+    {
+        // An item of the computer-wide folder, stored there as a user's.
+        ziqtest::ScopedEnv admin;
+        admin.set("XDG_CONFIG_HOME", tree.dir.path("etc"));
+        CAppDataLocal writer("Quarmel", "Audio Plug-Ins", "Quendralux");
+        ASSERT_TRUE(writer.setString("k", "abc", nullptr));
+    }
+    EXPECT_EQ(ziqtest::toStd(local.getString("k", "none")), "abc");
+    tree.env.unset("XDG_CONFIG_DIRS");
+    ASSERT_TRUE(local.assignBaseFolder());
+    EXPECT_EQ(ziqtest::toStd(local.getLocalFolder()), std::string("/etc/xdg/") + LocalSub);
+}
+
 TEST(CAppData, ItemsRoundTripAsFilesOfOneCompressedBlock)
 {
     AppDataTree tree;

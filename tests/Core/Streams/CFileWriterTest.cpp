@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -86,6 +88,48 @@ TEST_F(FileWriterTest, NewFilesGetMode644)
     EXPECT_EQ(st.st_mode & 0777, 0644u);
     ASSERT_EQ(stat(dir.path("replaced.bin").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+// A file the user asked for gets 0666 less the umask, as other programs
+// create theirs, by either open and through the temporary file; stored data
+// keeps 0644 less the umask.
+TEST_F(FileWriterTest, NewFilesGetTheirModeLessTheUmask)
+{
+    struct Case {
+        mode_t mask;
+        int mode;
+        mode_t expected;
+    } const cases[] = {
+        {002, CFileWriter::UserFileMode, 0664},   {022, CFileWriter::UserFileMode, 0644},
+        {077, CFileWriter::UserFileMode, 0600},   {002, CFileWriter::StoredFileMode, 0644},
+        {027, CFileWriter::StoredFileMode, 0640},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mask) + " " + std::to_string(c.mode));
+        std::string const opened = dir.path("opened.bin");
+        std::string const replaced = dir.path("replaced.bin");
+        mode_t const old = umask(c.mask);
+        mode_t temporary = 0;
+        {
+            CFileWriter writer;
+            EXPECT_EQ(writer.open(opened.c_str(), false, c.mode), 0);
+            CFileWriter replacer;
+            EXPECT_EQ(replacer.openReplace(replaced.c_str(), CFileWriter::ESpecialTarget::Wait, c.mode), 0);
+            struct stat st;
+            EXPECT_EQ(fstat(replacer.getDescriptor(), &st), 0);
+            temporary = st.st_mode & 0777;
+            EXPECT_EQ(replacer.commit(), 0);
+        }
+        umask(old);
+        struct stat st;
+        ASSERT_EQ(stat(opened.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.expected);
+        ASSERT_EQ(stat(replaced.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.expected);
+        EXPECT_EQ(temporary, c.expected);
+        std::remove(opened.c_str());
+        std::remove(replaced.c_str());
+    }
 }
 
 TEST_F(FileWriterTest, CountsBelowOneMakeNoSystemCall)

@@ -333,7 +333,9 @@ TEST(WaveWriter, StreamsIntoAPipeWithTheSizesUpFront)
         close(ends[0]);
         if (*c.error)
             continue;
-        const uint32_t dataBytes = c.announced < 0 ? 0x7FFFF000u - 0x7FFFF000u % 6 : uint32_t(c.announced * 6);
+        // Unknown: sox's own mark exactly, though 24-bit frames do not divide
+        // it; any other size is a length the stream would fall short of.
+        const uint32_t dataBytes = c.announced < 0 ? 0x7FFFF000u : uint32_t(c.announced * 6);
         if (c.riffLimit < 0xFFFFFFFFLL) {
             EXPECT_EQ(bytes.substr(0, 4), "RF64");
             EXPECT_EQ(u32At(bytes, 20), bytes.size() - 8);
