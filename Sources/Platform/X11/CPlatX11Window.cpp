@@ -534,7 +534,9 @@ void CPlatX11Window::bringToFront()
 
 bool CPlatX11Window::beginDesktopMove()
 {
-    if (!managed || !isPressHeld || !isLive() || !backend.isOffered("_NET_WM_MOVERESIZE"))
+    // Only a press of the real pointer: a manager follows the real one, and
+    // would wait for a release that a sent press never has.
+    if (!managed || !isPressHeld || lastPress.send_event || !isLive() || !backend.isOffered("_NET_WM_MOVERESIZE"))
         return false;
     isPressHeld = false;
     // The press grabbed the pointer for us; the manager needs it.
