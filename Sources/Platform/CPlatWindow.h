@@ -92,6 +92,18 @@ public:
     // whose host window is hidden, a top-level window hidden with its owner
     // or by setHidden): no frame needs drawing then.
     virtual bool isShowing() const { return true; }
+    // Whether another program's window, or one of the editor's it does not
+    // own, lies over part of this top-level window; false where nobody can
+    // tell.
+    virtual bool isCovered() { return false; }
+    // A top-level window comes to the front and asks the desktop for the
+    // keyboard, as a click on it would.
+    virtual void bringToFront() { show(false); }
+    // The desktop takes over the drag that the last press in this top-level
+    // window began (a window manager moves the window until the button goes
+    // up; the press ends with a release at its point). False where it does
+    // not: the editor moves the window itself.
+    virtual bool beginDesktopMove() { return false; }
     // A top-level window leaves the screen (a dialog it opened runs) and
     // comes back; it reports "window-hidden" and "window-shown" as with its
     // owner. Nothing for an embedded window.

@@ -21,6 +21,8 @@ struct CPlatWindowEvents {
     static constexpr char CloseWindow[] = "close-window";
     static constexpr char WindowShown[] = "window-shown";
     static constexpr char WindowHidden[] = "window-hidden";
+    // The keyboard went to a window that is none of the editor's.
+    static constexpr char FocusLost[] = "focus-lost";
 };
 
 struct CPlatWindowEventKeys {

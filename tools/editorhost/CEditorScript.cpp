@@ -72,8 +72,9 @@ std::string CEditorCommand::describe() const
         return "click-window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y) +
                (button != 1 ? " " + std::to_string(button) : std::string());
     case Kind::DragWindow:
-        return "drag-window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
-               std::to_string(toX) + " " + std::to_string(toY) +
+    case Kind::RealDragWindow:
+        return std::string(kind == Kind::DragWindow ? "drag-window " : "xdrag-window ") + std::to_string(window) + " " +
+               std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(toX) + " " + std::to_string(toY) +
                (steps != DragSteps ? " " + std::to_string(steps) : std::string());
     case Kind::MoveWindow:
         return "move-window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y);
@@ -101,6 +102,8 @@ std::string CEditorCommand::describe() const
         return "values";
     case Kind::Focus:
         return "focus";
+    case Kind::Cover:
+        return "cover " + std::to_string(window);
     case Kind::Timers:
         return "timers";
     case Kind::ShotScreen:
@@ -175,6 +178,12 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
          6,
          "N X0 Y0 X1 Y1 [STEPS]",
          {{1, 64}, {0, 32767}, {0, 32767}, {0, 32767}, {0, 32767}, {1, 1000}}},
+        {"xdrag-window",
+         Kind::RealDragWindow,
+         5,
+         6,
+         "N X0 Y0 X1 Y1 [STEPS]",
+         {{1, 64}, {0, 32767}, {0, 32767}, {0, 32767}, {0, 32767}, {1, 1000}}},
         {"move-window", Kind::MoveWindow, 3, 3, "N X Y", {{1, 64}, {0, 32767}, {0, 32767}}},
         {"shot-window", Kind::ShotWindow, 2, size_t(-1), "N FILE", {{1, 64}}},
         {"keys", Kind::Keys, 1, 64, "NAME...", {}},
@@ -186,6 +195,7 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
         {"render", Kind::Render, 1, 1, "MILLISECONDS", {{1, 60000}}},
         {"values", Kind::Values, 0, 0, "nothing", {}},
         {"focus", Kind::Focus, 0, 0, "nothing", {}},
+        {"cover", Kind::Cover, 1, 1, "N", {{1, 64}}},
         {"timers", Kind::Timers, 0, 0, "nothing", {}},
         {"shot-screen", Kind::ShotScreen, 1, size_t(-1), "FILE", {}},
     };
@@ -197,8 +207,9 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
         error =
             "unknown command '" + name +
             "' (click, drag, key, resize, shot, wait, close, reopen, editor, value, popup, popup-click, popup-shot, "
-            "windows, click-window, drag-window, move-window, shot-window, keys, xkey, clicks, unmap, map, memory, "
-            "render, values, focus, timers, shot-screen)";
+            "windows, click-window, drag-window, xdrag-window, move-window, shot-window, keys, xkey, clicks, unmap, "
+            "map, memory, "
+            "render, values, focus, cover, timers, shot-screen)";
         return false;
     }
     if (args.size() < form->least || args.size() > form->most) {
@@ -212,8 +223,9 @@ bool CEditorScript::parseLine(std::string const& line, CEditorCommand& command)
     // A window's number comes first.
     bool const isWindow = command.kind == Kind::ClickWindow || command.kind == Kind::ShotWindow ||
                           command.kind == Kind::Clicks || command.kind == Kind::DragWindow ||
+                          command.kind == Kind::RealDragWindow || command.kind == Kind::Cover ||
                           command.kind == Kind::MoveWindow;
-    bool const isWindowDrag = command.kind == Kind::DragWindow;
+    bool const isWindowDrag = command.kind == Kind::DragWindow || command.kind == Kind::RealDragWindow;
     int* const windowTargets[] = {command.kind == Kind::Clicks ? &command.count : &command.window,
                                   &command.x,
                                   &command.y,

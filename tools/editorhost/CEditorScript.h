@@ -10,6 +10,10 @@
 //                         the on-screen keyboard), numbered from 1, bottom first
 //   click-window N X Y [BUTTON]  a press and release at a point of window N
 //   drag-window N X0 Y0 X1 Y1 [STEPS]  a drag as "drag" does, in window N
+//   xdrag-window N X0 Y0 X1 Y1 [STEPS]  the same by the real pointer (XTEST),
+//                         as a window manager sees it
+//   cover N               another program's window (the host's, named "cover")
+//                         put over window N
 //   move-window N X Y     the pointer moved to a point of window N, no button held
 //   shot-window N FILE    window N as a PNG
 //   resize W H            the host resizes the editor
@@ -61,7 +65,9 @@ struct CEditorCommand {
         Windows,
         ClickWindow,
         DragWindow,
+        RealDragWindow,
         MoveWindow,
+        Cover,
         ShotWindow,
         Keys,
         RealKey,

@@ -352,6 +352,31 @@ std::string CEditorSession::otherWindow(CEditorCommand const& command)
         window->sendPointerToOther(other, Pointer::Release, x, y);
         return {};
     }
+    if (command.kind == CEditorCommand::Kind::Cover) {
+        window->cover(other);
+        return {};
+    }
+    if (command.kind == CEditorCommand::Kind::RealDragWindow) {
+        // The real pointer, placed at the window's points on the screen.
+        if (command.toX >= other.width || command.toY >= other.height || command.x >= other.width ||
+            command.y >= other.height)
+            return "the drag from " + std::to_string(command.x) + ", " + std::to_string(command.y) + " to " +
+                   std::to_string(command.toX) + ", " + std::to_string(command.toY) + outside;
+        std::string why;
+        if (!window->moveRealPointer(other.x + command.x, other.y + command.y, why) ||
+            !window->pressRealButton(1, true, why))
+            return "cannot drag by the real pointer: " + why;
+        runLoopFor(DragStepMilliseconds);
+        for (int i = 1; i <= command.steps && why.empty(); ++i) {
+            window->moveRealPointer(other.x + command.x + (command.toX - command.x) * i / command.steps,
+                                    other.y + command.y + (command.toY - command.y) * i / command.steps, why);
+            runLoopFor(DragStepMilliseconds);
+        }
+        window->pressRealButton(1, false, why);
+        if (!why.empty())
+            return "cannot drag by the real pointer: " + why;
+        return {};
+    }
     if (command.kind == CEditorCommand::Kind::ClickWindow) {
         if (!window->sendClickToOther(other, command.x, command.y, command.button))
             return "the point " + std::to_string(command.x) + ", " + std::to_string(command.y) +
@@ -478,7 +503,9 @@ std::string CEditorSession::run(CEditorCommand const& command)
         break;
     case Kind::ClickWindow:
     case Kind::DragWindow:
+    case Kind::RealDragWindow:
     case Kind::MoveWindow:
+    case Kind::Cover:
     case Kind::ShotWindow:
         error = otherWindow(command);
         break;

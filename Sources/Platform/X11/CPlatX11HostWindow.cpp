@@ -124,6 +124,9 @@ bool CPlatX11HostWindow::makeWindow(int newWidth, int newHeight)
 
 void CPlatX11HostWindow::destroyWindow()
 {
+    for (unsigned long each : covers)
+        XDestroyWindow(display, each);
+    covers.clear();
     if (topLevel)
         XDestroyWindow(display, topLevel);
     topLevel = window = 0;
@@ -164,6 +167,26 @@ void CPlatX11HostWindow::unmap()
     XFlush(display);
 }
 
+void CPlatX11HostWindow::cover(CPlatHostChildGeometry const& other)
+{
+    int const screen = DefaultScreen(display);
+    Window const made =
+        XCreateSimpleWindow(display, RootWindow(display, screen), other.x, other.y, unsigned(other.width),
+                            unsigned(other.height), 0, WhitePixel(display, screen), WhitePixel(display, screen));
+    XStoreName(display, made, "cover");
+    // Placed where asked, under a window manager too.
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = other.x;
+    hints.y = other.y;
+    hints.width = other.width;
+    hints.height = other.height;
+    XSetWMNormalHints(display, made, &hints);
+    XMapRaised(display, made);
+    XSync(display, False);
+    covers.push_back(made);
+}
+
 void CPlatX11HostWindow::processEvents()
 {
     XSync(display, False);
@@ -194,24 +217,59 @@ void CPlatX11HostWindow::takeFocus()
     trap.held();
 }
 
-bool CPlatX11HostWindow::typeRealKey(std::string const& keyName, std::string& error)
+namespace {
+
+// XTEST's call of the name, loaded at run time: only this tool sends real
+// input, and a system without the library still runs the rest. Null with
+// the message when the library or the server's extension is missing.
+void* hostWindowXTest(Display* display, char const* name, std::string& error)
 {
-    using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
     using Query = int (*)(Display*, int*, int*, int*, int*);
-    // Loaded at run time: only this tool types real keys, and a system
-    // without the library still runs the rest.
     static void* const library = dlopen("libXtst.so.6", RTLD_LAZY | RTLD_LOCAL);
-    auto const fake = library ? reinterpret_cast<FakeKey>(dlsym(library, "XTestFakeKeyEvent")) : nullptr;
+    void* const call = library ? dlsym(library, name) : nullptr;
     auto const query = library ? reinterpret_cast<Query>(dlsym(library, "XTestQueryExtension")) : nullptr;
     int event = 0, errorBase = 0, major = 0, minor = 0;
-    if (!fake || !query) {
+    if (!call || !query) {
         error = "no XTEST library (libXtst.so.6)";
-        return false;
+        return nullptr;
     }
     if (!query(display, &event, &errorBase, &major, &minor)) {
         error = "the X server has no XTEST extension";
-        return false;
+        return nullptr;
     }
+    return call;
+}
+
+} // namespace
+
+bool CPlatX11HostWindow::moveRealPointer(int rootX, int rootY, std::string& error)
+{
+    using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+    auto const fake = reinterpret_cast<FakeMotion>(hostWindowXTest(display, "XTestFakeMotionEvent", error));
+    if (!fake)
+        return false;
+    fake(display, -1, rootX, rootY, 0);
+    XSync(display, False);
+    return true;
+}
+
+bool CPlatX11HostWindow::pressRealButton(int button, bool isDown, std::string& error)
+{
+    using FakeButton = int (*)(Display*, unsigned int, int, unsigned long);
+    auto const fake = reinterpret_cast<FakeButton>(hostWindowXTest(display, "XTestFakeButtonEvent", error));
+    if (!fake)
+        return false;
+    fake(display, unsigned(button), isDown ? True : False, 0);
+    XSync(display, False);
+    return true;
+}
+
+bool CPlatX11HostWindow::typeRealKey(std::string const& keyName, std::string& error)
+{
+    using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
+    auto const fake = reinterpret_cast<FakeKey>(hostWindowXTest(display, "XTestFakeKeyEvent", error));
+    if (!fake)
+        return false;
     KeySym const symbol = XStringToKeysym(keyName.c_str());
     KeyCode const code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
     if (code == 0) {
@@ -313,6 +371,51 @@ bool CPlatX11HostWindow::readBackPopup(std::vector<uint8_t>& rgba, int& popupWid
     return readBackWindow(popup.window, rgba, popupWidth, popupHeight, error);
 }
 
+unsigned long CPlatX11HostWindow::findClient(unsigned long frame, int depth)
+{
+    Atom const wmState = XInternAtom(display, "WM_STATE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool const listed = XGetWindowProperty(display, frame, wmState, 0, 0, False, AnyPropertyType, &type, &format,
+                                           &count, &after, &data) == Success &&
+                        type != None;
+    if (data)
+        XFree(data);
+    if (listed || depth <= 0)
+        return listed ? frame : 0;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned number = 0;
+    unsigned long client = 0;
+    if (XQueryTree(display, frame, &root, &parent, &children, &number))
+        for (unsigned i = 0; i < number && !client; ++i)
+            client = findClient(children[i], depth - 1);
+    if (children)
+        XFree(children);
+    return client;
+}
+
+CPlatHostChildGeometry CPlatX11HostWindow::describeRootChild(CPlatHostChildGeometry const& rootChild,
+                                                             bool isOverrideRedirect)
+{
+    CPlatHostChildGeometry each = rootChild;
+    unsigned long const id = rootChild.window;
+    // A window manager's frame stands for the window it holds: its place
+    // and size are the client's, and events go to the client.
+    unsigned long const client = isOverrideRedirect ? 0 : findClient(id, 3);
+    XWindowAttributes inner{};
+    Window child = 0;
+    if (client && client != id && XGetWindowAttributes(display, client, &inner) &&
+        XTranslateCoordinates(display, client, DefaultRootWindow(display), 0, 0, &each.x, &each.y, &child)) {
+        each.window = client;
+        each.width = inner.width;
+        each.height = inner.height;
+    }
+    return each;
+}
+
 std::vector<CPlatHostChildGeometry> CPlatX11HostWindow::getOtherWindows()
 {
     std::vector<CPlatHostChildGeometry> found;
@@ -325,9 +428,13 @@ std::vector<CPlatHostChildGeometry> CPlatX11HostWindow::getOtherWindows()
     for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes attributes{};
         if (children[i] == topLevel || !XGetWindowAttributes(display, children[i], &attributes) ||
-            attributes.map_state != IsViewable)
+            attributes.map_state != IsViewable || attributes.c_class == InputOnly)
             continue;
-        found.push_back({children[i], attributes.x, attributes.y, attributes.width, attributes.height, true});
+        CPlatHostChildGeometry const each =
+            describeRootChild({children[i], attributes.x, attributes.y, attributes.width, attributes.height, true},
+                              attributes.override_redirect);
+        if (each.window != topLevel)
+            found.push_back(each);
     }
     if (children)
         XFree(children);
@@ -348,14 +455,15 @@ std::vector<CPlatTopLevelWindow> CPlatX11HostWindow::getTopLevelWindows()
         return found;
     for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(display, children[i], &attributes))
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.c_class == InputOnly)
             continue;
         CPlatTopLevelWindow& each = found.emplace_back();
-        each.geometry = {children[i],      attributes.x,      attributes.y,
-                         attributes.width, attributes.height, attributes.map_state == IsViewable};
-        each.isHost = children[i] == topLevel;
+        each.geometry = describeRootChild({children[i], attributes.x, attributes.y, attributes.width, attributes.height,
+                                           attributes.map_state == IsViewable},
+                                          attributes.override_redirect);
+        each.isHost = each.geometry.window == topLevel;
         each.isOverrideRedirect = attributes.override_redirect;
-        each.name = readName(children[i]);
+        each.name = readName(each.geometry.window);
     }
     if (children)
         XFree(children);

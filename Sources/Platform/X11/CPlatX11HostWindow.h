@@ -123,6 +123,13 @@ public:
     // wherever the keyboard is. False with the message when the server or
     // the system lacks XTEST, or for an unknown name.
     bool typeRealKey(std::string const& keyName, std::string& error);
+    // Another window of the display (named "cover", on this connection)
+    // put over the other window's place, on top; it goes with the window.
+    void cover(CPlatHostChildGeometry const& other);
+    // The real pointer moved to the root's point, and a button of it
+    // pressed or released, at the server (XTEST); false as typeRealKey.
+    bool moveRealPointer(int rootX, int rootY, std::string& error);
+    bool pressRealButton(int button, bool isDown, std::string& error);
     // The keys (X keysym names) that reached this window since the last
     // call, a key passed on by the editor marked " (passed)"; read by
     // processEvents.
@@ -130,6 +137,11 @@ public:
 
 private:
     CPlatX11HostWindow(_XDisplay* display, std::string name);
+    // The window a window manager lists (WM_STATE): the frame itself or one
+    // inside it, up to `depth` levels down; 0 for none.
+    unsigned long findClient(unsigned long frame, int depth);
+    // A child of the root as the lists give it: a frame as its client.
+    CPlatHostChildGeometry describeRootChild(CPlatHostChildGeometry const& rootChild, bool isOverrideRedirect);
     // The window's name as a window manager shows it; empty without one.
     std::string readName(unsigned long id);
     // The topmost window among the children of the parent (this window
@@ -160,6 +172,7 @@ private:
     int warpX = 0, warpY = 0;
     bool isPointerPlaced = false;
     std::vector<std::string> receivedKeys;
+    std::vector<unsigned long> covers;
 };
 
 } // namespace ziq

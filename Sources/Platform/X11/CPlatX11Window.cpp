@@ -233,18 +233,28 @@ bool CPlatX11Window::flushPaint()
 
 bool CPlatX11Window::handleParentEvent(XEvent const& event)
 {
-    if (dead || (event.type != UnmapNotify && event.type != MapNotify && event.type != ReparentNotify))
+    if (dead || (event.type != UnmapNotify && event.type != MapNotify && event.type != ReparentNotify &&
+                 event.type != PropertyNotify))
         return false;
     // Structure events name the window they were selected on first: only a
     // change of one of the host's windows themselves counts.
     Window const about = event.xany.window;
-    Window const changed = event.type == UnmapNotify ? event.xunmap.window
-                           : event.type == MapNotify ? event.xmap.window
-                                                     : event.xreparent.window;
+    Window const changed = event.type == UnmapNotify      ? event.xunmap.window
+                           : event.type == MapNotify      ? event.xmap.window
+                           : event.type == PropertyNotify ? event.xproperty.window
+                                                          : event.xreparent.window;
     auto const found = std::find_if(ancestors.begin(), ancestors.end(),
                                     [about](CAncestor const& each) { return each.window == about; });
     if (about != changed || found == ancestors.end())
         return false;
+    if (event.type == PropertyNotify) {
+        // The host's top-level window named another window it belongs to
+        // (Ardour does so as it shows it): openbox then forgets the windows
+        // transient for it, and the host's window, raised, covers them.
+        if (event.xproperty.atom == XA_WM_TRANSIENT_FOR)
+            backend.restackOwnedBy(this);
+        return false;
+    }
     if (event.type == ReparentNotify) {
         // A window manager puts the host's top-level window into a frame of
         // its own: the frame is followed from then on.
@@ -292,7 +302,7 @@ void CPlatX11Window::watchAncestors()
         bool const isKnown =
             std::any_of(ancestors.begin(), ancestors.end(), [at](CAncestor const& each) { return each.window == at; });
         if (!isKnown)
-            XSelectInput(display, at, StructureNotifyMask);
+            XSelectInput(display, at, StructureNotifyMask | PropertyChangeMask);
         XWindowAttributes state;
         chain.push_back({at, XGetWindowAttributes(display, at, &state) && state.map_state != IsUnmapped});
         Window rootOf = 0, up = 0;
@@ -391,7 +401,7 @@ void CPlatX11Window::setSizeHints(double x, double y)
                     reinterpret_cast<unsigned char const*>(hints), 18);
 }
 
-void CPlatX11Window::updateTransientFor()
+Window CPlatX11Window::updateTransientFor()
 {
     // The nearest owner the window manager knows of: a named window, or the
     // host's top-level window of the embedded one.
@@ -400,11 +410,166 @@ void CPlatX11Window::updateTransientFor()
         above = above->owner;
     Window const target = !above ? 0 : above->parent ? above->findHostTopLevel() : above->window;
     if (!target || !isLive())
-        return;
+        return 0;
     long const value = long(target);
     XChangeProperty(display, window, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace,
                     reinterpret_cast<unsigned char const*>(&value), 1);
     backend.getDisplay()->dispatchQueuedLater();
+    return target;
+}
+
+void CPlatX11Window::restackAboveOwner()
+{
+    if (!managed || !isShown || !isVisible || !isLive())
+        return;
+    // The same value again: a window manager reads the property anew.
+    Window const target = updateTransientFor();
+    if (!target)
+        return;
+    // Just above that window, not above every other program's; through the
+    // window manager where there is one (ICCCM's synthetic request).
+    XWindowChanges changes{};
+    changes.sibling = target;
+    changes.stack_mode = Above;
+    XReconfigureWMWindow(display, window, DefaultScreen(display), CWSibling | CWStackMode, &changes);
+    // It waited for the server's answer.
+    backend.getDisplay()->dispatchQueuedLater();
+}
+
+bool CPlatX11Window::owns(CPlatX11Window const* other) const
+{
+    // Owners are few levels deep; the bound keeps a cycle from holding us.
+    int depth = 0;
+    for (CPlatX11Window const* at = other ? other->owner : nullptr; at && depth < 64; at = at->owner, ++depth)
+        if (at == this)
+            return true;
+    return false;
+}
+
+Window CPlatX11Window::findRootChild(Window of) const
+{
+    Window const root = backend.getDisplay()->getRoot();
+    Window at = of;
+    for (int depth = 0; at && depth < 64; ++depth) {
+        Window rootOf = 0, up = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, at, &rootOf, &up, &children, &count))
+            return 0;
+        if (children)
+            XFree(children);
+        if (up == root)
+            return at;
+        at = up;
+    }
+    return 0;
+}
+
+bool CPlatX11Window::isCovered()
+{
+    if (parent || !isLive() || !mapped)
+        return false;
+    Window const self = findRootChild(window);
+    XWindowAttributes own{};
+    if (!self || !XGetWindowAttributes(display, self, &own))
+        return false;
+    // What the window owns (its lists, the windows it opened) covers nothing.
+    std::vector<Window> ours{self};
+    for (CPlatX11Window* each : backend.getWindows())
+        if (owns(each) && each->isLive())
+            ours.push_back(findRootChild(each->window));
+    Window rootOf = 0, up = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, backend.getDisplay()->getRoot(), &rootOf, &up, &children, &count))
+        return false;
+    bool covered = false;
+    bool isAbove = false; // bottom first: the windows after ours lie above it
+    for (unsigned int i = 0; i < count && !covered; ++i) {
+        if (children[i] == self) {
+            isAbove = true;
+            continue;
+        }
+        if (!isAbove || std::find(ours.begin(), ours.end(), children[i]) != ours.end())
+            continue;
+        XWindowAttributes other{};
+        if (!XGetWindowAttributes(display, children[i], &other) || other.map_state != IsViewable ||
+            other.c_class == InputOnly)
+            continue;
+        covered = other.x < own.x + own.width && own.x < other.x + other.width && other.y < own.y + own.height &&
+                  own.y < other.y + other.height;
+    }
+    if (children)
+        XFree(children);
+    backend.getDisplay()->dispatchQueuedLater();
+    return covered;
+}
+
+void CPlatX11Window::bringToFront()
+{
+    if (!managed) {
+        show(false);
+        return;
+    }
+    if (!isShown || !isVisible || !isLive())
+        return;
+    updateTransientFor();
+    XRaiseWindow(display, window);
+    if (backend.isOffered("_NET_ACTIVE_WINDOW")) {
+        // Asked by a click on the editor's button: a direct request of the
+        // user's, as a pager's is (source 2), which no manager refuses.
+        XEvent message{};
+        message.xclient.type = ClientMessage;
+        message.xclient.window = window;
+        message.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        message.xclient.format = 32;
+        message.xclient.data.l[0] = 2;
+        message.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, backend.getDisplay()->getRoot(), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &message);
+    }
+    backend.raiseModals();
+    XFlush(display);
+}
+
+bool CPlatX11Window::beginDesktopMove()
+{
+    // Only a press of the real pointer: a manager follows the real one, and
+    // would wait for a release that a sent press never has.
+    if (!managed || !isPressHeld || lastPress.send_event || !isLive() || !backend.isOffered("_NET_WM_MOVERESIZE"))
+        return false;
+    isPressHeld = false;
+    // The press grabbed the pointer for us; the manager needs it.
+    XUngrabPointer(display, CurrentTime);
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window;
+    message.xclient.message_type = XInternAtom(display, "_NET_WM_MOVERESIZE", False);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = lastPress.x_root;
+    message.xclient.data.l[1] = lastPress.y_root;
+    message.xclient.data.l[2] = 8; // _NET_WM_MOVERESIZE_MOVE
+    message.xclient.data.l[3] = long(lastPress.button);
+    message.xclient.data.l[4] = 1; // a normal application
+    XSendEvent(display, backend.getDisplay()->getRoot(), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &message);
+    XFlush(display);
+    // The release goes to the manager: the press ends here, at its point,
+    // once the handler that asked is done.
+    XButtonEvent release = lastPress;
+    release.type = ButtonRelease;
+    if (release.button >= 1 && release.button <= 5)
+        release.state |= Button1Mask << (release.button - 1);
+    std::weak_ptr<CPlatX11Window*> weak = self;
+    CPlatMainLoop::instance().post([weak, release]() mutable {
+        auto alive = weak.lock();
+        if (!alive || !*alive || !(*alive)->isLive())
+            return;
+        CPlatX11EventTranslate::CResult result;
+        if ((*alive)->translate.button(release, result))
+            (*alive)->deliver(result);
+    });
+    return true;
 }
 
 void CPlatX11Window::setHidden(bool isHidden)
@@ -553,6 +718,9 @@ void CPlatX11Window::handleEvent(XEvent& event)
     switch (event.type) {
     case ButtonPress:
     case ButtonRelease:
+        isPressHeld = event.type == ButtonPress;
+        if (isPressHeld)
+            lastPress = event.xbutton;
         if (translate.button(event.xbutton, result))
             deliver(result);
         return;
@@ -610,6 +778,16 @@ void CPlatX11Window::handleEvent(XEvent& event)
         return;
     case UnmapNotify:
         mapped = false;
+        return;
+    case FocusOut:
+        // The keyboard went to another program's window (the host's, taken
+        // back by a click on its title bar): an edit in progress ends rather
+        // than keep a caret the keys no longer reach. Grabs and moves among
+        // our own windows are no loss.
+        if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab ||
+            event.xfocus.detail == NotifyInferior || event.xfocus.detail == NotifyPointer || backend.hasFocus())
+            return;
+        deliver(CPlatWindowEvents::FocusLost, nullptr);
         return;
     case ClientMessage:
         // The window manager passes on the user's request to close it.
@@ -771,6 +949,59 @@ void CPlatX11WindowBackend::raiseModals()
     for (CPlatX11Window* window : windows)
         if (window->isModal() && !window->isDead())
             XRaiseWindow(display->getDisplay(), window->getWindow());
+}
+
+void CPlatX11WindowBackend::restackOwnedBy(CPlatX11Window* owner)
+{
+    if (!isOpen())
+        return;
+    // Made in order: a window's owner is restacked before it.
+    std::vector<CPlatX11Window*> const all = windows;
+    for (CPlatX11Window* each : all)
+        if (std::find(windows.begin(), windows.end(), each) != windows.end() && owner->owns(each))
+            each->restackAboveOwner();
+    raiseModals();
+    XFlush(display->getDisplay());
+}
+
+bool CPlatX11WindowBackend::isOffered(char const* hint)
+{
+    if (!isOpen())
+        return false;
+    Display* d = display->getDisplay();
+    Atom const supported = XInternAtom(d, "_NET_SUPPORTED", True);
+    Atom const wanted = XInternAtom(d, hint, True);
+    if (supported == None || wanted == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    // The list is a few hundred atoms at most.
+    if (XGetWindowProperty(d, display->getRoot(), supported, 0, 4096, False, XA_ATOM, &type, &format, &count, &after,
+                           &data) == Success &&
+        type == XA_ATOM && format == 32 && data) {
+        auto const* atoms = reinterpret_cast<long const*>(data);
+        found = std::find(atoms, atoms + count, long(wanted)) != atoms + count;
+    }
+    if (data)
+        XFree(data);
+    display->dispatchQueuedLater();
+    return found;
+}
+
+bool CPlatX11WindowBackend::hasFocus()
+{
+    if (!isOpen())
+        return false;
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display->getDisplay(), &focus, &revert);
+    display->dispatchQueuedLater();
+    return focus != None && std::any_of(windows.begin(), windows.end(), [focus](CPlatX11Window const* each) {
+               return each->getWindow() == focus && !each->isDead();
+           });
 }
 
 CPlatWindow* CPlatX11WindowBackend::findTopLevel(uint64_t handle)

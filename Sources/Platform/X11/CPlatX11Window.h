@@ -60,6 +60,14 @@ public:
     void detachClient() override { client = nullptr; }
     bool isShowing() const override { return isVisible; }
     void setHidden(bool isHidden) override;
+    // Against the root's windows as stacked now (a window manager's frames
+    // count as the windows they hold).
+    bool isCovered() override;
+    // Raised, and activated through the window manager where it offers that
+    // (_NET_ACTIVE_WINDOW).
+    void bringToFront() override;
+    // _NET_WM_MOVERESIZE, where the window manager offers it.
+    bool beginDesktopMove() override;
     void blit(CPlatImage const& image, int x, int y) override;
     // The keyboard goes to the window (the window that takes key presses).
     void takeFocus() override;
@@ -115,8 +123,16 @@ private:
     // WM_NORMAL_HINTS: the place and the one size it takes.
     void setSizeHints(double x, double y);
     // WM_TRANSIENT_FOR: the owner's window, or the host's top-level window
-    // for an owner embedded in it.
-    void updateTransientFor();
+    // for an owner embedded in it; that window, 0 when unknown.
+    Window updateTransientFor();
+    // A shown named window says again whose it is and goes just above that
+    // window: a window manager may have forgotten it when the host's
+    // top-level window changed its own WM_TRANSIENT_FOR.
+    void restackAboveOwner();
+    // Whether `other` belongs to this window, directly or through others.
+    bool owns(CPlatX11Window const* other) const;
+    // The root's child that holds the window (a window manager's frame).
+    Window findRootChild(Window of) const;
     // Seen or not after the owner's state and setHidden: maps or unmaps a
     // shown top-level window and tells the client and the windows it owns.
     void updateVisibility();
@@ -149,6 +165,9 @@ private:
     bool modal = false;
     bool wantsFocus = false;
     uint64_t focusBefore = 0;
+    // The last press in the window, for a move the desktop takes over.
+    XButtonEvent lastPress{};
+    bool isPressHeld = false;
     // Embedded: the host's window can be seen; top-level: neither hidden
     // with its owner nor by setHidden.
     bool isVisible = true;
@@ -224,6 +243,13 @@ private:
     void updateOwnedBy(CPlatX11Window* owner);
     // Keeps the modal windows above the others, in the order they were made.
     void raiseModals();
+    // The shown named windows `owner` owns, in the order they were made,
+    // above the windows they belong to again.
+    void restackOwnedBy(CPlatX11Window* owner);
+    // Whether the window manager lists the hint in _NET_SUPPORTED.
+    bool isOffered(char const* hint);
+    // Whether the keyboard is in one of the backend's windows now.
+    bool hasFocus();
     // The connection was lost: detached, and every window closed.
     void handleLoss();
     static void retire(CPlatX11WindowBackend* backend);

@@ -29,6 +29,11 @@ long CView::onPopupToggle(CAttributeMap& params)
             localPopupWindow = CString();
             isPopupOpen = false;
         } else {
+            // A window of its own that lies hidden under others comes to the
+            // front: closing what the user cannot see would look like nothing.
+            auto* renderer = dynamic_cast<CWindowRenderer*>(popup);
+            if (!alwaysCreate && renderer && renderer->bringToFrontIfCovered())
+                return 0;
             waitFor = popup->getFullName();
             if (long err = popup->runEvent(CViewEvents::CloseWindow))
                 return ZIQ_PASS_OBJECT_ERROR(err);
@@ -45,6 +50,8 @@ long CView::onPopupToggle(CAttributeMap& params)
     if (mainRoot) {
         if (auto* entry = mainRoot->popupWindows.findNode(tag)) {
             if (auto* open = dynamic_cast<CWindowRenderer*>(findObject(entry->value))) {
+                if (!alwaysCreate && open->bringToFrontIfCovered())
+                    return 0;
                 waitFor = open->getFullName();
                 if (long err = open->runEvent(CViewEvents::CloseWindow))
                     return ZIQ_PASS_OBJECT_ERROR(err);

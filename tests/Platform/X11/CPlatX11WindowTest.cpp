@@ -13,9 +13,11 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/CPlatClipboard.h"
@@ -80,10 +82,16 @@ struct X11WindowTest : ::testing::Test {
     std::unique_ptr<CPlatX11WindowBackend> backend;
     Display* ours = nullptr;
 
+    // Set by a test that runs under a window manager.
+    bool isManaged = false;
+
     void SetUp() override
     {
         if (!server.startXvfb(24))
             GTEST_SKIP() << "Xvfb did not start";
+        std::string why;
+        if (isManaged && !server.startOpenbox(testing::TempDir(), why))
+            GTEST_SKIP() << why;
         CPlatMainLoop::instance().setMainThread();
         host.reset(XOpenDisplay(server.name.c_str()));
         ASSERT_TRUE(host);
@@ -114,6 +122,56 @@ struct X11WindowTest : ::testing::Test {
         XMapWindow(host.get(), window);
         XSync(host.get(), False);
         return window;
+    }
+};
+
+// The same under openbox, the window manager of the Ardour it stands for.
+struct X11WindowManagedTest : X11WindowTest {
+    X11WindowManagedTest() { isManaged = true; }
+
+    // The place from the bottom in the manager's stacking list; -1 for none.
+    int stackedAt(Window window)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        int at = -1;
+        Display* h = host.get();
+        if (XGetWindowProperty(h, DefaultRootWindow(h), XInternAtom(h, "_NET_CLIENT_LIST_STACKING", False), 0, 1024,
+                               False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+            format == 32 && data)
+            for (unsigned long i = 0; i < count; ++i)
+                if (Window(reinterpret_cast<long*>(data)[i]) == window)
+                    at = int(i);
+        if (data)
+            XFree(data);
+        return at;
+    }
+    // Runs the loop until the test holds, at most about 3 s.
+    template <typename Test>
+    bool settleUntil(Test const& test)
+    {
+        for (int i = 0; i < 300; ++i) {
+            settle();
+            if (test())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    // What the manager does at a click on the window's title bar.
+    void activate(Window window)
+    {
+        Display* h = host.get();
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window;
+        e.xclient.message_type = XInternAtom(h, "_NET_ACTIVE_WINDOW", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 2;
+        XSendEvent(h, DefaultRootWindow(h), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XSync(h, False);
     }
 };
 
@@ -532,6 +590,57 @@ TEST_F(X11WindowTest, OwnedWindowsFollowTheHostsTopLevelWindow)
     popup.reset();
     embedded.reset();
     EXPECT_EQ(backend->getDisplay()->getErrorCount(), 0);
+}
+
+// Under openbox, as in Ardour: the host's plug-in window is transient for
+// one of its main windows and says so again, for the same or another one,
+// after the editor's named windows have appeared (openbox then forgets the
+// windows transient for it); raised then (a click on its title bar), it
+// must not cover the named window, nor a named window that one owns.
+TEST_F(X11WindowManagedTest, NamedWindowsStayAboveWhenTheHostSaysWhoseItsWindowIsAgain)
+{
+    Display* h = host.get();
+    Window const editor = XCreateSimpleWindow(h, DefaultRootWindow(h), 0, 0, 600, 450, 0, 0, 0);
+    Window const mixer = XCreateSimpleWindow(h, DefaultRootWindow(h), 20, 0, 600, 450, 0, 0, 0);
+    Window const top = XCreateSimpleWindow(h, DefaultRootWindow(h), 30, 40, 400, 300, 0, 0, 0);
+    Window const inner = XCreateSimpleWindow(h, top, 0, 0, 400, 300, 0, 0, 0);
+    XSetTransientForHint(h, top, editor);
+    XMapWindow(h, inner);
+    for (Window each : {editor, mixer, top})
+        XMapWindow(h, each);
+    XSync(h, False);
+    ASSERT_TRUE(settleUntil([&] { return stackedAt(top) >= 0 && stackedAt(editor) >= 0 && stackedAt(mixer) >= 0; }));
+    X11WindowTestClient mainClient, namedClient, childClient;
+    std::unique_ptr<CPlatWindow> embedded(backend->createEmbedded(inner, 200, 100, &mainClient));
+    ASSERT_TRUE(embedded);
+    std::unique_ptr<CPlatWindow> manager(
+        backend->createTopLevel(50, 60, 100, 80, &namedClient, {embedded.get(), "Presets"}));
+    std::unique_ptr<CPlatWindow> child(backend->createTopLevel(90, 90, 50, 50, &childClient, {manager.get(), "Child"}));
+    ASSERT_TRUE(manager && child);
+    Window const managerId = Window(manager->getHandle()), childId = Window(child->getHandle());
+    manager->show(false);
+    child->show(false);
+    auto const above = [&] {
+        return stackedAt(managerId) > stackedAt(top) && stackedAt(childId) > stackedAt(managerId);
+    };
+    ASSERT_TRUE(settleUntil(above));
+
+    for (Window owner : {editor, mixer, mixer, editor}) {
+        SCOPED_TRACE(owner == editor ? "transient for the editor" : "transient for the mixer");
+        XSetTransientForHint(h, top, owner);
+        XSync(h, False);
+        settle();
+        // The manager raises and focuses the plug-in window.
+        activate(top);
+        ASSERT_TRUE(settleUntil([&] {
+            return x11WindowTestLongs(h, DefaultRootWindow(h), "_NET_ACTIVE_WINDOW") == std::vector<long>{long(top)};
+        }));
+        EXPECT_TRUE(settleUntil(above)) << stackedAt(top) << " " << stackedAt(managerId) << " " << stackedAt(childId);
+    }
+    EXPECT_EQ(backend->getDisplay()->getErrorCount(), 0);
+    child.reset();
+    manager.reset();
+    embedded.reset();
 }
 
 // Keys typed ahead of a slow frame all arrive, in order, and moves queued

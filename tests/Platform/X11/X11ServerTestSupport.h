@@ -9,7 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -53,9 +57,80 @@ public:
 
     ~X11Server() { stop(); }
 
+    // Starts openbox on the server, with a configuration of the test's own
+    // in `folder`, and waits until it manages windows. False with the
+    // reason when it is not installed or did not come up.
+    bool startOpenbox(std::string const& folder, std::string& why)
+    {
+        if (access("/usr/bin/openbox", X_OK) != 0) {
+            why = "openbox is not installed (/usr/bin/openbox)";
+            return false;
+        }
+        // One desktop; the rest is openbox's own default.
+        std::string const rc = folder + "/openbox-rc.xml";
+        if (FILE* file = std::fopen(rc.c_str(), "w")) {
+            std::fputs("<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+                       "<placement><policy>Smart</policy></placement>\n"
+                       "<desktops><number>1</number></desktops>\n</openbox_config>\n",
+                       file);
+            std::fclose(file);
+        } else {
+            why = "cannot write " + rc;
+            return false;
+        }
+        std::string const display = "DISPLAY=" + name;
+        std::vector<char*> env;
+        for (char** each = environ; *each; ++each)
+            if (std::string(*each).rfind("DISPLAY=", 0) != 0)
+                env.push_back(*each);
+        env.push_back(const_cast<char*>(display.c_str()));
+        env.push_back(nullptr);
+        char const* argv[] = {"openbox", "--sm-disable", "--config-file", rc.c_str(), nullptr};
+        if (posix_spawn(&wmPid, "/usr/bin/openbox", nullptr, nullptr, const_cast<char**>(argv), env.data()) != 0) {
+            wmPid = -1;
+            why = "openbox did not start";
+            return false;
+        }
+        Display* d = XOpenDisplay(name.c_str());
+        if (!d) {
+            why = "cannot open " + name;
+            return false;
+        }
+        // Up once it manages a window: a probe mapped now gets its WM_STATE
+        // (a bounded wait; a busy machine takes seconds to start it).
+        Window const probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+        XMapWindow(d, probe);
+        XSync(d, False);
+        Atom const state = XInternAtom(d, "WM_STATE", False);
+        bool up = false;
+        for (int i = 0; i < 2000 && !up; ++i) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            up = XGetWindowProperty(d, probe, state, 0, 2, False, AnyPropertyType, &type, &format, &count, &after,
+                                    &data) == Success &&
+                 count > 0;
+            if (data)
+                XFree(data);
+            if (!up)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        XDestroyWindow(d, probe);
+        XCloseDisplay(d);
+        if (!up)
+            why = "openbox did not manage a window within 20 s";
+        return up;
+    }
+
     // Ends the server (its clients' connections break).
     void stop()
     {
+        if (wmPid > 0) {
+            kill(wmPid, SIGTERM);
+            waitpid(wmPid, nullptr, 0);
+        }
+        wmPid = -1;
         if (pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
@@ -67,6 +142,7 @@ public:
 
 private:
     pid_t pid = -1;
+    pid_t wmPid = -1;
 };
 
 struct DisplayCloser {

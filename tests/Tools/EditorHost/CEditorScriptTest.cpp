@@ -42,6 +42,8 @@ TEST(CEditorScript, LinesAndTheirMessages)
         {"shot-window 1  /tmp/k b.png ", "shot-window 1 /tmp/k b.png"},
         {"drag-window 2 350 49 390 49\ndrag-window 64 0 0 32767 32767 1000\ndrag-window 1 1 2 3 4 8",
          "drag-window 2 350 49 390 49|drag-window 64 0 0 32767 32767 1000|drag-window 1 1 2 3 4"},
+        {"xdrag-window 1 150 8 300 108 10\nxdrag-window 2 1 2 3 4",
+         "xdrag-window 1 150 8 300 108 10|xdrag-window 2 1 2 3 4"},
         {"move-window 1 287 79", "move-window 1 287 79"},
         {"render 1\nrender 60000\nvalues", "render 1|render 60000|values"},
         {"render 0", "s:1: 'render': '0' is not a whole number from 1 to 60000"},
@@ -49,17 +51,19 @@ TEST(CEditorScript, LinesAndTheirMessages)
         {"values 3", "s:1: 'values' takes nothing"},
         {"focus\ntimers\nshot-screen  s b.png ", "focus|timers|shot-screen s b.png"},
         {"timers 2", "s:1: 'timers' takes nothing"},
+        {"cover 2\ncover 64", "cover 2|cover 64"},
+        {"cover 0", "s:1: 'cover': '0' is not a whole number from 1 to 64"},
         // Each editor is closed and reopened on its own.
         {"close\neditor 2\nshot a.png\nclose\neditor 1\nreopen", "close|editor 2|shot a.png|close|editor 1|reopen"},
         // Bad lines.
         {"klick 1 2",
          "s:1: unknown command 'klick' (click, drag, key, resize, shot, wait, close, reopen, editor, "
-         "value, popup, popup-click, popup-shot, windows, click-window, drag-window, move-window, "
-         "shot-window, keys, xkey, clicks, unmap, map, memory, render, values, focus, timers, shot-screen)"},
+         "value, popup, popup-click, popup-shot, windows, click-window, drag-window, xdrag-window, move-window, "
+         "shot-window, keys, xkey, clicks, unmap, map, memory, render, values, focus, cover, timers, shot-screen)"},
         {"Click 1 2",
          "s:1: unknown command 'Click' (click, drag, key, resize, shot, wait, close, reopen, editor, "
-         "value, popup, popup-click, popup-shot, windows, click-window, drag-window, move-window, "
-         "shot-window, keys, xkey, clicks, unmap, map, memory, render, values, focus, timers, shot-screen)"},
+         "value, popup, popup-click, popup-shot, windows, click-window, drag-window, xdrag-window, move-window, "
+         "shot-window, keys, xkey, clicks, unmap, map, memory, render, values, focus, cover, timers, shot-screen)"},
         {"click 1", "s:1: 'click' takes X Y [BUTTON]"},
         {"click 1 2 3 4", "s:1: 'click' takes X Y [BUTTON]"},
         {"click -1 2", "s:1: 'click': '-1' is not a whole number from 0 to 32767"},

@@ -59,6 +59,14 @@ protected:
         return true;
     }
 
+    // The same with openbox managing it, as the editor runs in Ardour;
+    // false with the reason when either does not start.
+    bool startManagedDisplay(std::string& why)
+    {
+        why = "no Xvfb: the editor host's run needs one";
+        return startDisplay() && server.startOpenbox(path(""), why);
+    }
+
     // The shot's pixel as r, g, b; empty when the file is no PNG of that size.
     std::vector<int> colourAt(std::string const& name, int width, int height, int x, int y)
     {
@@ -782,6 +790,103 @@ TEST_F(EditorHostTool, AClickBackIntoTheEditBoxTakesTheKeyboardBack)
     EXPECT_EQ(result.out.find("host: key"), std::string::npos) << result.out;
     size_t const typed = result.out.find("> xkey Return\nedit: begin 3\nedit: perform 3 ");
     EXPECT_NE(typed, std::string::npos) << result.out;
+    std::vector<std::string> const values = editorHostToolValues(result.out, 3);
+    ASSERT_EQ(values.size(), 2u) << result.out;
+    EXPECT_NE(values[0], values[1]) << result.out;
+}
+
+// The place of the window named `name` in each "windows" list of the run,
+// from the bottom; -1 where it is not shown. With its place on the screen.
+struct EditorHostToolListed {
+    int at = -1;
+    int x = 0, y = 0;
+};
+std::vector<EditorHostToolListed> editorHostToolListed(std::string const& out, std::string const& name)
+{
+    std::vector<EditorHostToolListed> lists;
+    for (size_t at = 0; (at = out.find("> windows\nwindows: ", at)) != std::string::npos; ++at) {
+        EditorHostToolListed listed;
+        size_t const end = out.find("\nhost window: ", at);
+        for (size_t line = out.find("\nwindow ", at); line < end; line = out.find("\nwindow ", line + 1)) {
+            std::string const text = out.substr(line + 1, out.find('\n', line + 1) - line - 1);
+            if (text.find("\"" + name + "\"") == std::string::npos)
+                continue;
+            listed.at = std::stoi(text.substr(7));
+            size_t const place = text.find(" at ");
+            listed.x = std::stoi(text.substr(place + 4));
+            listed.y = std::stoi(text.substr(text.find(", ", place) + 2));
+        }
+        lists.push_back(listed);
+    }
+    return lists;
+}
+
+// Under openbox: the preset manager opened, another program's window put
+// over it; a click on Presets brings the covered manager to the front (it
+// once closed it, unseen); a click on Presets with it on top closes it, as
+// the button toggles it.
+TEST_F(EditorHostTool, ThePresetsButtonBringsItsCoveredWindowToTheFront)
+{
+    std::string why;
+    if (!startManagedDisplay(why))
+        GTEST_SKIP() << why;
+    auto const result = run({QUENDRALUX_BUNDLE, "-c",
+                             "wait 1000; click 889 202; wait 500; windows; cover 1; wait 300; windows; click 889 202; "
+                             "wait 500; windows; click 889 202; wait 500; windows"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    auto const managers = editorHostToolListed(result.out, "Quendralux \xE2\x80\x93 Presets");
+    auto const covers = editorHostToolListed(result.out, "cover");
+    ASSERT_EQ(managers.size(), 4u) << result.out;
+    // Shown, covered, in front, closed.
+    EXPECT_NE(managers[0].at, -1) << result.out;
+    EXPECT_LT(managers[1].at, covers[1].at) << result.out;
+    EXPECT_GT(managers[2].at, covers[2].at) << result.out;
+    EXPECT_EQ(managers[3].at, -1) << result.out;
+}
+
+// Under openbox: a drag of the preset manager's caption by the real pointer
+// moves it by as much (it once stayed where it was).
+TEST_F(EditorHostTool, ACaptionDragMovesThePresetManagerUnderAWindowManager)
+{
+    std::string why;
+    if (!startManagedDisplay(why))
+        GTEST_SKIP() << why;
+    auto const result = run({QUENDRALUX_BUNDLE, "-c",
+                             "wait 1000; click 889 202; wait 500; windows; xdrag-window 1 150 8 300 108 10; wait 500; "
+                             "windows"});
+    if (result.err.find("XTEST") != std::string::npos)
+        GTEST_SKIP() << result.err;
+    EXPECT_EQ(result.status, 0) << result.err;
+    auto const places = editorHostToolListed(result.out, "Quendralux \xE2\x80\x93 Presets");
+    ASSERT_EQ(places.size(), 2u) << result.out;
+    ASSERT_NE(places[1].at, -1) << result.out;
+    EXPECT_NEAR(places[1].x - places[0].x, 150, 4) << result.out;
+    EXPECT_NEAR(places[1].y - places[0].y, 100, 4) << result.out;
+}
+
+// Under openbox: Time's edit box open, "7" typed into it, the host's window
+// takes the keyboard back (a click on its title bar): the box ends its edit
+// then, as a click elsewhere in the editor ends it, so the value is taken
+// and no box is left open with its caret while Return goes to the host.
+TEST_F(EditorHostTool, TheEditBoxEndsItsEditWhenTheHostTakesTheKeyboard)
+{
+    std::string why;
+    if (!startManagedDisplay(why))
+        GTEST_SKIP() << why;
+    auto const result =
+        run({QUENDRALUX_BUNDLE, "-c",
+             "wait 1000; value 3; click 229 116; wait 300; xkey 7; wait 200; focus; wait 300; xkey Return; wait 300; "
+             "value 3"});
+    if (result.err.find("XTEST") != std::string::npos)
+        GTEST_SKIP() << result.err;
+    EXPECT_EQ(result.status, 0) << result.err;
+    size_t const focus = result.out.find("> focus\n"), enter = result.out.find("> xkey Return\n");
+    ASSERT_NE(focus, std::string::npos) << result.out;
+    ASSERT_NE(enter, std::string::npos) << result.out;
+    std::string const meanwhile = result.out.substr(focus, enter - focus);
+    EXPECT_NE(meanwhile.find("edit: begin 3\nedit: perform 3 "), std::string::npos) << result.out;
+    EXPECT_NE(meanwhile.find("edit: end 3\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("edit: ", enter), std::string::npos) << result.out;
     std::vector<std::string> const values = editorHostToolValues(result.out, 3);
     ASSERT_EQ(values.size(), 2u) << result.out;
     EXPECT_NE(values[0], values[1]) << result.out;

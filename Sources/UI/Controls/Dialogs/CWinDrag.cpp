@@ -2,6 +2,7 @@
 
 #include "Core/App/CErrorCodeInfo.h"
 #include "UI/Windows/CWindowEvents.h"
+#include "UI/Windows/Renderer/CWindowRenderer.h"
 
 namespace ziq {
 
@@ -41,6 +42,11 @@ long CWinDrag::onMousePress(CAttributeMap& params)
     if (!win)
         return 0;
     isDragging = true;
+    isDesktopMoveAsked = true;
+    // Every move of the drag is the body's, also one that reaches a view
+    // inside it before the window has followed the pointer.
+    if (CWindowSharedData* shared = windowSharedData.get())
+        shared->setInterceptingView(this);
     windowStartX = win->getDoubleAttribute("actual-x");
     windowStartY = win->getDoubleAttribute("actual-y");
     // No axis, no hidden pointer, no return: the pointer stays on the body.
@@ -55,11 +61,22 @@ long CWinDrag::onMouseMove(CAttributeMap& params)
         return 0;
     if (long err = CFrame::onMouseMove(params))
         return ZIQ_PASS_OBJECT_ERROR(err);
-    // Shift changes nothing: the window follows the pointer one to one.
-    dragInfo.update(false);
     CObject* win = window.get();
     if (!win)
         return 0;
+    // Under a window manager the window is the manager's to move: it takes
+    // the drag over at the first move (the button is surely held then).
+    auto* renderer = dynamic_cast<CWindowRenderer*>(win);
+    if (isDesktopMoveAsked) {
+        isDesktopMoveAsked = false;
+        if (renderer && renderer->beginDesktopMove()) {
+            isDragging = false;
+            dragInfo.stop();
+            return 0;
+        }
+    }
+    // Shift changes nothing: the window follows the pointer one to one.
+    dragInfo.update(false);
     // One origin handler serves both: "y" moves the window to both.
     long err = win->setAttribute("x", windowStartX + dragInfo.dragPos.x, false);
     if (!err)

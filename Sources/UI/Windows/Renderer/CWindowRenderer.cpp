@@ -243,6 +243,20 @@ bool CWindowRenderer::isBelowWindow(CWindowRenderer const& other) const
     return mine < 0 || theirs < 0 || mine > theirs;
 }
 
+bool CWindowRenderer::bringToFrontIfCovered()
+{
+    if (isEmbedded || isPopupWindow || isHelperWindow || !nativeWindow || !nativeWindow->isShowing() ||
+        !nativeWindow->isCovered())
+        return false;
+    nativeWindow->bringToFront();
+    return true;
+}
+
+bool CWindowRenderer::beginDesktopMove()
+{
+    return !isEmbedded && !isPopupWindow && !isHelperWindow && nativeWindow && nativeWindow->beginDesktopMove();
+}
+
 long CWindowRenderer::onMoveMouseCursor(CAttributeMap& params)
 {
     double x = 0.0, y = 0.0;

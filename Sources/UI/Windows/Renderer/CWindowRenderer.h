@@ -125,6 +125,12 @@ public:
     // inside the host's view never is), so among unlisted windows the one
     // asked about counts as in front.
     bool isBelowWindow(CWindowRenderer const& other) const;
+    // A window of its own that another window covers comes to the front:
+    // true. False for a window on top, a popup or the embedded window.
+    bool bringToFrontIfCovered();
+    // The desktop moves the window for the drag the last press began (a
+    // window manager does); false when the editor is to move it.
+    bool beginDesktopMove();
 
     // --- native window ---
     // Makes the native window on the first call that finds the renderer's
