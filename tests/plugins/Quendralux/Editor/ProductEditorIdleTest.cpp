@@ -49,10 +49,13 @@ class ProductEditorIdle : public ProductVST3 {
 protected:
     void SetUp() override
     {
-        ProductVST3::SetUp();
-        CAudioEditorUI::install(&CEditorMainWindow::instance());
+        // The clock first: the instance's own timers (its automation
+        // catch-up) fall due on the clock the test moves, not at a time of
+        // the monotonic clock the manual one may never reach.
         mainLoop().setMainThread();
         useManualLoopClock();
+        ProductVST3::SetUp();
+        CAudioEditorUI::install(&CEditorMainWindow::instance());
         drainLoop();
         CPlatHeadlessWindowOrder::instance().frontToBack.clear();
         backend().reset();
