@@ -96,6 +96,9 @@ public:
     // own, lies over part of this top-level window; false where nobody can
     // tell.
     virtual bool isCovered() { return false; }
+    // The same at one point of the screen (global pixels): whether what the
+    // user sees there is another window.
+    virtual bool isCoveredAt(int, int) { return false; }
     // A top-level window comes to the front and asks the desktop for the
     // keyboard, as a click on it would.
     virtual void bringToFront() { show(false); }

@@ -467,6 +467,17 @@ Window CPlatX11Window::findRootChild(Window of) const
 
 bool CPlatX11Window::isCovered()
 {
+    return findCover(nullptr);
+}
+
+bool CPlatX11Window::isCoveredAt(int x, int y)
+{
+    int const at[] = {x, y};
+    return findCover(at);
+}
+
+bool CPlatX11Window::findCover(int const* at)
+{
     if (parent || !isLive() || !mapped)
         return false;
     Window const self = findRootChild(window);
@@ -496,8 +507,12 @@ bool CPlatX11Window::isCovered()
         if (!XGetWindowAttributes(display, children[i], &other) || other.map_state != IsViewable ||
             other.c_class == InputOnly)
             continue;
-        covered = other.x < own.x + own.width && own.x < other.x + other.width && other.y < own.y + own.height &&
-                  own.y < other.y + other.height;
+        if (at)
+            covered =
+                other.x <= at[0] && at[0] < other.x + other.width && other.y <= at[1] && at[1] < other.y + other.height;
+        else
+            covered = other.x < own.x + own.width && own.x < other.x + other.width && other.y < own.y + own.height &&
+                      own.y < other.y + other.height;
     }
     if (children)
         XFree(children);

@@ -63,6 +63,7 @@ public:
     // Against the root's windows as stacked now (a window manager's frames
     // count as the windows they hold).
     bool isCovered() override;
+    bool isCoveredAt(int x, int y) override;
     // Raised, and activated through the window manager where it offers that
     // (_NET_ACTIVE_WINDOW).
     void bringToFront() override;
@@ -133,6 +134,8 @@ private:
     bool owns(CPlatX11Window const* other) const;
     // The root's child that holds the window (a window manager's frame).
     Window findRootChild(Window of) const;
+    // isCovered over the whole window, or at the point `at` where given.
+    bool findCover(int const* at);
     // Seen or not after the owner's state and setHidden: maps or unmaps a
     // shown top-level window and tells the client and the windows it owns.
     void updateVisibility();

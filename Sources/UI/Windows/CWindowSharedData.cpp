@@ -158,10 +158,12 @@ void CWindowSharedData::setRealFocusedWindow(CWindowRenderer* window)
 
 // --- hit test and clock ---
 
-CView* CWindowSharedData::getViewAt(double x, double y, bool isHintLookup)
+CView* CWindowSharedData::getViewAt(double x, double y, bool isHintLookup, CWindowRenderer* arrivedIn)
 {
     CWindowRenderer* candidate = nullptr;
     double width = 0.0, height = 0.0;
+    double arrivedWidth = 0.0, arrivedHeight = 0.0;
+    bool isInArrived = false;
     for (int i = 0; i < registeredWindows.getItemCount(); ++i) {
         auto* window = resolve<CWindowRenderer>(this, registeredWindows[i]);
         if (!window || window->getBoolAttribute("is-blocked"))
@@ -175,11 +177,23 @@ CView* CWindowSharedData::getViewAt(double x, double y, bool isHintLookup)
         double const ox = window->actualX, oy = window->actualY;
         if (!(ox <= x && oy <= y && x < ox + w && y < oy + h))
             continue;
+        if (window == arrivedIn) {
+            isInArrived = true;
+            arrivedWidth = w;
+            arrivedHeight = h;
+        }
         if (!candidate || candidate->isBelowWindow(*window)) {
             candidate = window;
             width = w;
             height = h;
         }
+    }
+    // The editor's order puts a helper above the embedded window always;
+    // where another window hides it, what shows is the event's own window.
+    if (isInArrived && candidate != arrivedIn && candidate->isCoveredAt(x, y)) {
+        candidate = arrivedIn;
+        width = arrivedWidth;
+        height = arrivedHeight;
     }
     if (!candidate)
         return nullptr;

@@ -104,8 +104,10 @@ public:
     // holds the point, then its sector map's view there. The window's inner
     // border, and the pixel just inside it, hit nothing (no window below is
     // tried). With isHintLookup the nearest view up from the hit one that
-    // carries a hint.
-    virtual CView* getViewAt(double x, double y, bool isHintLookup);
+    // carries a hint. `arrivedIn`, the window the event came to, takes the
+    // point from a window of ours above it that another window covers
+    // there: the user saw and meant the window the display gave it to.
+    virtual CView* getViewAt(double x, double y, bool isHintLookup, CWindowRenderer* arrivedIn = nullptr);
     // Advances the editor clock; the first call sets it to 0.
     void updateTime();
     // The editor clock, read afresh while frames sleep.

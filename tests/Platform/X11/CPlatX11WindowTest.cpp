@@ -592,6 +592,40 @@ TEST_F(X11WindowTest, OwnedWindowsFollowTheHostsTopLevelWindow)
     EXPECT_EQ(backend->getDisplay()->getErrorCount(), 0);
 }
 
+// A named window asked whether it is covered at a point: by another
+// program's window there, yes; where nothing lies over it, or only a window
+// it owns, no. The embedded window tells nothing.
+TEST_F(X11WindowTest, ANamedWindowIsCoveredWhereAnotherProgramsWindowLies)
+{
+    Display* h = host.get();
+    Window const top = hostWindow(0, 0, 400, 300);
+    Window const inner = XCreateSimpleWindow(h, top, 0, 0, 400, 300, 0, 0, 0);
+    XMapWindow(h, inner);
+    XSync(h, False);
+    X11WindowTestClient mainClient, namedClient, childClient;
+    std::unique_ptr<CPlatWindow> embedded(backend->createEmbedded(inner, 200, 100, &mainClient));
+    ASSERT_TRUE(embedded);
+    std::unique_ptr<CPlatWindow> manager(
+        backend->createTopLevel(50, 60, 100, 80, &namedClient, {embedded.get(), "Presets"}));
+    std::unique_ptr<CPlatWindow> child(
+        backend->createTopLevel(120, 120, 50, 50, &childClient, {manager.get(), "Child"}));
+    ASSERT_TRUE(manager && child);
+    manager->show(false);
+    child->show(false);
+    settle();
+    hostWindow(100, 60, 100, 40);
+    settle();
+    struct Case {
+        int x, y;
+        bool isCovered;
+    };
+    for (Case const c :
+         {Case{60, 70, false}, Case{110, 70, true}, Case{149, 99, true}, Case{149, 100, false}, Case{130, 130, false}})
+        EXPECT_EQ(manager->isCoveredAt(c.x, c.y), c.isCovered) << c.x << ", " << c.y;
+    EXPECT_TRUE(manager->isCovered());
+    EXPECT_FALSE(embedded->isCoveredAt(110, 70));
+}
+
 // Under openbox, as in Ardour: the host's plug-in window is transient for
 // one of its main windows and says so again, for the same or another one,
 // after the editor's named windows have appeared (openbox then forgets the

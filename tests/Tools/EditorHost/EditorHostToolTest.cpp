@@ -844,6 +844,51 @@ TEST_F(EditorHostTool, ThePresetsButtonBringsItsCoveredWindowToTheFront)
     EXPECT_EQ(managers[3].at, -1) << result.out;
 }
 
+// Under openbox: the mode editor, which opens over the Mode button, put
+// under another program's window. A click on Mode brings it to the front,
+// and a drag on the Low knob, where the hidden editor's Cross-feed knob
+// lies, turns Low and leaves the mode editor as it was (both once went to
+// the hidden editor, as the editor's own order puts it above its main
+// window). Moved off the button, the editor closes at a click on Mode.
+TEST_F(EditorHostTool, ThePlugInWindowTakesTheClicksWhereItsCoveredModeEditorLies)
+{
+    std::string why;
+    if (!startManagedDisplay(why))
+        GTEST_SKIP() << why;
+    auto const result =
+        run({QUENDRALUX_BUNDLE, "-c",
+             "wait 1000; click 562 168; wait 500; shot-window 1 " + path("before.png") +
+                 "; cover 1; wait 300; windows; value 7; drag 597 82 597 42; wait 300; value 7; click 562 168; "
+                 "wait 500; windows; shot-window 2 " +
+                 path("after.png") +
+                 "; drag-window 2 150 10 150 190; wait 300; drag-window 2 150 10 150 100; wait 500; windows; "
+                 "click 562 168; wait 500; windows"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    auto const modes = editorHostToolListed(result.out, "Quendralux \xE2\x80\x93 Reverb Mode");
+    auto const covers = editorHostToolListed(result.out, "cover");
+    ASSERT_EQ(modes.size(), 4u) << result.out;
+    // Covered, in front, moved below the host's window, closed.
+    EXPECT_LT(modes[0].at, covers[0].at) << result.out;
+    EXPECT_GT(modes[1].at, covers[1].at) << result.out;
+    EXPECT_GT(modes[2].y, 284 + 215) << result.out;
+    EXPECT_EQ(modes[3].at, -1) << result.out;
+    std::vector<std::string> const values = editorHostToolValues(result.out, 7);
+    ASSERT_EQ(values.size(), 2u) << result.out;
+    EXPECT_NE(values[0], values[1]) << result.out;
+    ziqtest::PngPicture before, after;
+    std::string const first = ziqtest::readFile(path("before.png")), second = ziqtest::readFile(path("after.png"));
+    ASSERT_TRUE(ziqtest::pngDecode(std::vector<uint8_t>(first.begin(), first.end()), before)) << result.out;
+    ASSERT_TRUE(ziqtest::pngDecode(std::vector<uint8_t>(second.begin(), second.end()), after)) << result.out;
+    ASSERT_EQ(before.width, after.width);
+    ASSERT_EQ(before.height, after.height);
+    ASSERT_EQ(before.channels, after.channels);
+    int changed = 0;
+    for (int y = 0; y < before.height; ++y)
+        for (int x = 0; x < before.width; ++x)
+            changed += std::memcmp(before.pixel(x, y), after.pixel(x, y), size_t(before.channels)) != 0;
+    EXPECT_EQ(changed, 0);
+}
+
 // Under openbox: a drag of the preset manager's caption by the real pointer
 // moves it by as much (it once stayed where it was).
 TEST_F(EditorHostTool, ACaptionDragMovesThePresetManagerUnderAWindowManager)

@@ -5,6 +5,7 @@
 
 #include <pthread.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "Core/App/CErrorCodeInfo.h"
@@ -250,6 +251,12 @@ bool CWindowRenderer::bringToFrontIfCovered()
         return false;
     nativeWindow->bringToFront();
     return true;
+}
+
+bool CWindowRenderer::isCoveredAt(double x, double y)
+{
+    return nativeWindow && nativeWindow->isShowing() &&
+           nativeWindow->isCoveredAt(int(std::floor(x)), int(std::floor(y)));
 }
 
 bool CWindowRenderer::beginDesktopMove()

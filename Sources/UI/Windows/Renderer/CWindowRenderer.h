@@ -128,6 +128,9 @@ public:
     // A window of its own that another window covers comes to the front:
     // true. False for a window on top, a popup or the embedded window.
     bool bringToFrontIfCovered();
+    // Whether another window lies over this one's own at a global point
+    // (false where the platform cannot tell).
+    bool isCoveredAt(double x, double y);
     // The desktop moves the window for the drag the last press began (a
     // window manager does); false when the editor is to move it.
     bool beginDesktopMove();

@@ -87,7 +87,7 @@ long CWindowRenderer::onMouseButton(CAttributeMap& params)
         return 0;
     }
 
-    CView* target = shared->getViewAt(x, y, false);
+    CView* target = shared->getViewAt(x, y, false, this);
     CView* intercepting = shared->getInterceptingView();
     CView* pressed = viewNamed(this, shared->pressedViewPath);
     CView* popupView = viewNamed(this, shared->popupViewPath);
@@ -196,12 +196,12 @@ long CWindowRenderer::onMouseButton(CAttributeMap& params)
     if (long err = target->updateDelayedOperations())
         return ZIQ_PASS_OBJECT_ERROR(err);
     CPoint const pos = shared->hidInfo.pos;
-    CView* hover = shared->getViewAt(pos.x, pos.y, false);
+    CView* hover = shared->getViewAt(pos.x, pos.y, false, this);
     if (hover && hover != target) {
         if (long err = shared->setHoverView(hover))
             return ZIQ_PASS_OBJECT_ERROR(err);
     }
-    CView* hint = shared->getViewAt(pos.x, pos.y, true);
+    CView* hint = shared->getViewAt(pos.x, pos.y, true, this);
     if (hint && hint != target) {
         if (long err = shared->setHintView(hint, nullptr))
             return ZIQ_PASS_OBJECT_ERROR(err);
@@ -232,8 +232,8 @@ long CWindowRenderer::onMouseMove(CAttributeMap& params)
                  y = CAttributeReader::number(params, CViewEventKeys::Y);
 
     CView* intercepting = shared->getInterceptingView();
-    CView* target = shared->getViewAt(x, y, false);
-    CView* hintTarget = shared->getViewAt(x, y, true);
+    CView* target = shared->getViewAt(x, y, false, this);
+    CView* hintTarget = shared->getViewAt(x, y, true, this);
     CView* other = nullptr;
     if (!intercepting) {
         if (!target) {
