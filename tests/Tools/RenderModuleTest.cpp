@@ -195,7 +195,7 @@ TEST_F(RenderModule, ADamagedDefaultPresetIsKeptAsideToldAndTheFactoryProgramRen
         std::string bytes;
     } const damages[] = {{"cut block", good.substr(0, good.size() / 2)},
                          {"bad item count", ziqtest::blockOf(payload, ziq::BlockIdPreset)},
-                         {"no block", std::string("\x13\x37 these bytes were never a preset", 36)}};
+                         {"no block", std::string("\x13\x37 these bytes were never a preset")}};
     auto const keptAside = [&] {
         std::vector<std::string> out;
         for (auto const& e : std::filesystem::directory_iterator(folder))

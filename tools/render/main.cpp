@@ -38,10 +38,11 @@
 
 #if defined(ZIQ_UNDER_ASAN)
 // The leak checker cannot walk the thread-local storage of a module loaded at
-// run time (the plug-in module); leaks are still checked without it.
+// run time (the plug-in module); leaks are still checked without it. The
+// list of suppressions it used would end the tool's own messages.
 extern "C" const char* __lsan_default_options()
 {
-    return "use_tls=0";
+    return "use_tls=0:print_suppressions=0";
 }
 #endif
 

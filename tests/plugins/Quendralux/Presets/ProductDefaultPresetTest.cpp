@@ -463,7 +463,7 @@ TEST_F(ProductDefaultPreset, ADamagedDefaultIsKeptAsideToldOnceAndTheFactoryProg
         std::string bytes;
     } const damages[] = {{"cut block", good.substr(0, good.size() / 2)},
                          {"bad item count", blockOf(badCount, BlockIdPreset)},
-                         {"no block", std::string("\x13\x37 these bytes were never a preset", 36)}};
+                         {"no block", std::string("\x13\x37 these bytes were never a preset")}};
     std::string const told = "Default preset: The stored default preset was damaged and could not be read. It is kept "
                              "aside in the settings folder as '";
     enum Reader { NewInstance, EditorOfARunningInstance };
