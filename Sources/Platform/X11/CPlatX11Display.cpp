@@ -65,6 +65,23 @@ bool CPlatX11Display::isLost(Display* display)
     return ours && ours->lost;
 }
 
+bool CPlatX11Display::hasManagerState(Display* display, Window window)
+{
+    Atom const wmState = XInternAtom(display, "WM_STATE", True);
+    if (wmState == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool const listed = XGetWindowProperty(display, window, wmState, 0, 0, False, AnyPropertyType, &type, &format,
+                                           &count, &after, &data) == Success &&
+                        type != None;
+    if (data)
+        XFree(data);
+    return listed;
+}
+
 CPlatX11Display* CPlatX11Display::find(Display* display)
 {
     for (CPlatX11Display* ours : instances)

@@ -51,6 +51,9 @@ public:
     static CPlatX11Display* get();
     // Whether `display` is a connection of ours that was lost.
     static bool isLost(Display* display);
+    // Whether a window manager lists `window` as a client of its own: it
+    // carries WM_STATE.
+    static bool hasManagerState(Display* display, Window window);
 
     Display* getDisplay() const { return display; }
     Window getRoot() const { return DefaultRootWindow(display); }

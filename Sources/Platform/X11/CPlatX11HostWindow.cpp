@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdint>
 #include <utility>
+
+#include "Platform/X11/CPlatX11Display.h"
 // Last: Xlib's names stand for the pointers from here on.
 #include "Platform/X11/CPlatX11Api.h"
 
@@ -373,16 +375,7 @@ bool CPlatX11HostWindow::readBackPopup(std::vector<uint8_t>& rgba, int& popupWid
 
 unsigned long CPlatX11HostWindow::findClient(unsigned long frame, int depth)
 {
-    Atom const wmState = XInternAtom(display, "WM_STATE", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool const listed = XGetWindowProperty(display, frame, wmState, 0, 0, False, AnyPropertyType, &type, &format,
-                                           &count, &after, &data) == Success &&
-                        type != None;
-    if (data)
-        XFree(data);
+    bool const listed = CPlatX11Display::hasManagerState(display, frame);
     if (listed || depth <= 0)
         return listed ? frame : 0;
     Window root = 0, parent = 0;

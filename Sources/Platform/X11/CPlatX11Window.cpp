@@ -327,23 +327,9 @@ Window CPlatX11Window::findHostTopLevel()
 {
     if (!parent || !isLive())
         return 0;
-    Atom const wmState = XInternAtom(display, "WM_STATE", True);
-    for (CAncestor const& ancestor : ancestors) {
-        Window const each = ancestor.window;
-        if (wmState == None)
-            break;
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        bool const listed = XGetWindowProperty(display, each, wmState, 0, 0, False, AnyPropertyType, &type, &format,
-                                               &count, &after, &data) == Success &&
-                            type != None;
-        if (data)
-            XFree(data);
-        if (listed)
-            return each;
-    }
+    for (CAncestor const& ancestor : ancestors)
+        if (CPlatX11Display::hasManagerState(display, ancestor.window))
+            return ancestor.window;
     return ancestors.empty() ? 0 : ancestors.back().window;
 }
 
